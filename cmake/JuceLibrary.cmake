@@ -1,0 +1,51 @@
+# JUCE modules compile once, into one static library that every target links.
+add_library(vandrel_juce STATIC)
+target_link_libraries(vandrel_juce
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_dsp
+        juce::juce_gui_extra
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_lto_flags)
+
+target_compile_definitions(vandrel_juce
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_MP3AUDIOFORMAT=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+    INTERFACE
+        $<TARGET_PROPERTY:vandrel_juce,COMPILE_DEFINITIONS>)
+
+target_include_directories(vandrel_juce
+    INTERFACE
+        $<TARGET_PROPERTY:vandrel_juce,INCLUDE_DIRECTORIES>)
+
+# Libraries that the modules above pull in on Linux, re-exported to whoever links the static library.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VANDREL_JUCE_SYSDEPS REQUIRED IMPORTED_TARGET alsa freetype2 fontconfig)
+target_link_libraries(vandrel_juce PUBLIC PkgConfig::VANDREL_JUCE_SYSDEPS Threads::Threads ${CMAKE_DL_LIBS} rt)
+
+set_target_properties(vandrel_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE TRUE
+    VISIBILITY_INLINES_HIDDEN TRUE
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)
+
+# Helper for our own static libraries: warnings on, C++20.
+function(vandrel_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
+endfunction()

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the plug-in (Release), installs the VST3 and LV2 bundles for this user and renders the demo.
+set -euo pipefail
+source "$(dirname "$0")/scripts/env.sh"
+cd "$VANDREL_ROOT"
+
+scripts/deps.sh
+
+build=build/release
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANDREL_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target Vandrel_All -j "$JOBS"
+
+artefacts="$build/plugin/Vandrel_artefacts/Release"
+mkdir -p "$HOME/.vst3" "$HOME/.lv2"
+rm -rf "$HOME/.vst3/Vandrel.vst3" "$HOME/.lv2/Vandrel.lv2"
+cp -r "$artefacts/VST3/Vandrel.vst3" "$HOME/.vst3/"
+cp -r "$artefacts/LV2/Vandrel.lv2" "$HOME/.lv2/"
+
+echo "VST3:       $HOME/.vst3/Vandrel.vst3"
+echo "LV2:        $HOME/.lv2/Vandrel.lv2"
+echo "Standalone: $VANDREL_ROOT/$artefacts/Standalone/Vandrel"

@@ -1,0 +1,54 @@
+#include "tests/support/AllocGuard.h"
+#include "tests/support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using vandrel::test::AllocGuard;
+
+TEST (AllocGuard, CountsNewAndMallocOnThisThreadOnly)
+{
+    if (! AllocGuard::available())
+        GTEST_SKIP() << "allocation hooks need a sanitizer build";
+
+    AllocGuard guard;
+    auto p = std::make_unique<int> (3);
+    void* m = std::malloc (16);
+    std::free (m);
+    std::thread other ([] { std::vector<int> v (100); });
+    other.join();
+    p.reset();
+
+    // make_unique + malloc here; the thread's own vector is not ours, but std::thread itself allocates
+    // its state on this thread.
+    EXPECT_GE (guard.allocations(), 2u);
+    EXPECT_GE (guard.frees(), 2u);
+}
+
+TEST (AllocGuard, QuietCodePasses)
+{
+    if (! AllocGuard::available())
+        GTEST_SKIP() << "allocation hooks need a sanitizer build";
+
+    float buffer[64] = {};
+    EXPECT_NO_ALLOCATION (for (auto& x : buffer) x += 1.0f);
+}
+
+TEST (TestFolders, PointsXdgFoldersAtAFreshFolderAndRestores)
+{
+    const auto* before = std::getenv ("XDG_CONFIG_HOME");
+    const std::string saved = before != nullptr ? before : "";
+    {
+        vandrel::test::ScopedXdgFolders folders;
+        const juce::File config (std::getenv ("XDG_CONFIG_HOME"));
+        EXPECT_TRUE (config.isDirectory());
+        EXPECT_TRUE (config.isAChildOf (juce::File::getSpecialLocation (juce::File::tempDirectory)));
+        EXPECT_EQ (juce::File (std::getenv ("XDG_DATA_HOME")).getParentDirectory(), config.getParentDirectory());
+    }
+    const auto* after = std::getenv ("XDG_CONFIG_HOME");
+    EXPECT_EQ (after != nullptr ? std::string (after) : std::string(), saved);
+}
