@@ -7,7 +7,7 @@ cd "$VANDREL_ROOT"
 scripts/deps.sh
 
 build=build/test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANDREL_SANITIZE=ON \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DVANDREL_SANITIZE=ON \
       -DVANDREL_BUILD_PLUGIN=OFF -DVANDREL_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$JOBS"
 cd "$build"

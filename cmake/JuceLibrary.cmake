@@ -6,9 +6,7 @@ target_link_libraries(vandrel_juce
         juce::juce_audio_processors
         juce::juce_dsp
         juce::juce_gui_extra
-    PUBLIC
-        juce::juce_recommended_config_flags
-        juce::juce_recommended_lto_flags)
+    )
 
 target_compile_definitions(vandrel_juce
     PUBLIC

@@ -19,7 +19,8 @@ thread_local std::size_t freeCount = 0;
 } // namespace
 
 #if VANDREL_HAVE_ASAN
-#include <sanitizer/allocator_interface.h>
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                        void (*) (const volatile void*));
 
 namespace
 {

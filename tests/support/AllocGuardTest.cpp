@@ -15,18 +15,24 @@ TEST (AllocGuard, CountsNewAndMallocOnThisThreadOnly)
     if (! AllocGuard::available())
         GTEST_SKIP() << "allocation hooks need a sanitizer build";
 
-    AllocGuard guard;
-    auto p = std::make_unique<int> (3);
-    void* m = std::malloc (16);
-    std::free (m);
-    std::thread other ([] { std::vector<int> v (100); });
-    other.join();
-    p.reset();
+    std::size_t othersAllocations = 0;
+    {
+        AllocGuard guard;
+        auto p = std::make_unique<int> (3);
+        void* volatile m = std::malloc (16); // volatile: the pair must not be optimised away
+        std::free (m);
+        p.reset();
+        EXPECT_EQ (guard.allocations(), 2u);
+        EXPECT_EQ (guard.frees(), 2u);
 
-    // make_unique + malloc here; the thread's own vector is not ours, but std::thread itself allocates
-    // its state on this thread.
-    EXPECT_GE (guard.allocations(), 2u);
-    EXPECT_GE (guard.frees(), 2u);
+        std::thread other ([&] {
+            AllocGuard inner;
+            std::vector<int> v (100);
+            othersAllocations = inner.allocations();
+        });
+        other.join();
+    }
+    EXPECT_EQ (othersAllocations, 1u);
 }
 
 TEST (AllocGuard, QuietCodePasses)
