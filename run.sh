@@ -19,3 +19,10 @@ cp -r "$artefacts/LV2/Vandrel.lv2" "$HOME/.lv2/"
 echo "VST3:       $HOME/.vst3/Vandrel.vst3"
 echo "LV2:        $HOME/.lv2/Vandrel.lv2"
 echo "Standalone: $VANDREL_ROOT/$artefacts/Standalone/Vandrel"
+
+# The LV2 bundle must be visible to hosts under its URI.
+if command -v lv2info >/dev/null; then
+    LV2_PATH="$HOME/.lv2" lv2info "https://plugins.brastok.example/vandrel" | grep -q "Name: *Vandrel" \
+        || { echo "lv2info does not list the plug-in" >&2; exit 1; }
+    echo "lv2info lists https://plugins.brastok.example/vandrel"
+fi

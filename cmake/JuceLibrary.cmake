@@ -29,7 +29,7 @@ target_include_directories(vandrel_juce
 
 # Libraries that the modules above pull in on Linux, re-exported to whoever links the static library.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(VANDREL_JUCE_SYSDEPS REQUIRED IMPORTED_TARGET alsa freetype2 fontconfig)
+pkg_check_modules(VANDREL_JUCE_SYSDEPS REQUIRED IMPORTED_TARGET alsa freetype2 fontconfig libpng libjpeg zlib)
 target_link_libraries(vandrel_juce PUBLIC PkgConfig::VANDREL_JUCE_SYSDEPS Threads::Threads ${CMAKE_DL_LIBS} rt)
 
 set_target_properties(vandrel_juce PROPERTIES

@@ -6,7 +6,7 @@ packages=(
     build-essential cmake ninja-build ccache pkg-config git
     juce-modules-source libeigen3-dev nlohmann-json3-dev libsoxr-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libasound2-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
+    libasound2-dev libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     lilv-utils xvfb xauth
     clang libclang-rt-14-dev
