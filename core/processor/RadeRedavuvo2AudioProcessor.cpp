@@ -1,4 +1,4 @@
-#include "core/RadeRedavuvo2AudioProcessor.h"
+#include "core/processor/RadeRedavuvo2AudioProcessor.h"
 
 RadeRedavuvo2AudioProcessor::RadeRedavuvo2AudioProcessor()
     : juce::AudioProcessor (BusesProperties()

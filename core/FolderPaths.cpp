@@ -1,0 +1,45 @@
+#include "core/FolderPaths.h"
+
+#include <cstdlib>
+
+namespace vandrel
+{
+namespace
+{
+juce::File xdgFolder (const char* variable, const char* fallbackBelowHome)
+{
+    if (const auto* value = std::getenv (variable); value != nullptr && juce::File::isAbsolutePath (value))
+        return juce::File (value);
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (fallbackBelowHome);
+}
+} // namespace
+
+juce::File xdgDataHome() { return xdgFolder ("XDG_DATA_HOME", ".local/share"); }
+juce::File xdgConfigHome() { return xdgFolder ("XDG_CONFIG_HOME", ".config"); }
+} // namespace vandrel
+
+juce::String getDataFolder()
+{
+    const auto path = vandrel::xdgDataHome().getFullPathName() + "/Brastok/" + "VandrelData";
+    juce::File (path).createDirectory();
+    return path;
+}
+
+juce::File getUserSupportFolder()
+{
+    return juce::File (vandrel::xdgConfigHome().getFullPathName() + "/Brastok/");
+}
+
+juce::String getAppDataFolder()
+{
+    const auto path = getUserSupportFolder().getFullPathName() + "/Vandrel/";
+    juce::File (path).createDirectory();
+    return path;
+}
+
+juce::String getMidiFolder()
+{
+    const auto path = vandrel::xdgConfigHome().getFullPathName() + "/Vandrel/";
+    juce::File (path).createDirectory();
+    return path;
+}

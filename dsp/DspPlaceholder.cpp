@@ -1,2 +1,0 @@
-// Keeps the DSP library non-empty until its first blocks land.
-namespace ModellingDSP::BrastokDSP { int dspLibraryAnchor = 0; }

@@ -1,0 +1,65 @@
+#include "core/FolderPaths.h"
+#include "core/SafeFileWrite.h"
+#include "tests/support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+TEST (FolderPaths, FollowTheXdgLocationsAndCreateTheirFolders)
+{
+    vandrel::test::ScopedXdgFolders xdg;
+
+    const auto data = getDataFolder();
+    EXPECT_EQ (data, xdg.dataHome().getFullPathName() + "/Brastok/VandrelData");
+    EXPECT_FALSE (data.endsWith ("/"));
+    EXPECT_TRUE (juce::File (data).isDirectory());
+    EXPECT_EQ (getDataFolder(), data);
+
+    const auto user = getAppDataFolder();
+    EXPECT_EQ (user, xdg.configHome().getFullPathName() + "/Brastok/Vandrel/");
+    EXPECT_TRUE (juce::File (user).isDirectory());
+    EXPECT_EQ (getAppDataFolder(), user);
+    EXPECT_EQ (getUserSupportFolder(), xdg.configHome().getChildFile ("Brastok"));
+
+    const auto midi = getMidiFolder();
+    EXPECT_EQ (midi, xdg.configHome().getFullPathName() + "/Vandrel/");
+    EXPECT_TRUE (juce::File (midi).isDirectory());
+}
+
+TEST (FolderPaths, RelativeXdgValuesFallBackToTheHomeDefaults)
+{
+    vandrel::test::ScopedXdgFolders xdg;
+    setenv ("XDG_CONFIG_HOME", "relative/path", 1);
+    EXPECT_EQ (vandrel::xdgConfigHome(),
+               juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config"));
+}
+
+TEST (SafeFileWrite, ReplacesWholeContentAndWritesCrLf)
+{
+    vandrel::test::ScopedXdgFolders xdg;
+    const auto file = xdg.configHome().getChildFile ("sub/test.ini");
+    ASSERT_TRUE (vandrel::replaceFileText (file, "a very long first content\nline"));
+    ASSERT_TRUE (vandrel::replaceFileText (file, "x\ny\r\nz"));
+    EXPECT_EQ (file.loadFileAsString(), "x\r\ny\r\nz");
+    // No temporary file is left beside the target.
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories
+                                                                 | juce::File::ignoreHiddenFiles), 1);
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST (SafeFileWrite, AFailedWriteKeepsTheOldFile)
+{
+    vandrel::test::ScopedXdgFolders xdg;
+    const auto folder = xdg.configHome().getChildFile ("ro");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("keep.ini");
+    ASSERT_TRUE (vandrel::replaceFileText (file, "old"));
+    folder.setReadOnly (true);
+    if (geteuid() == 0)
+    {
+        folder.setReadOnly (false);
+        GTEST_SKIP() << "root ignores folder permissions";
+    }
+    EXPECT_FALSE (vandrel::replaceFileText (file, "new"));
+    folder.setReadOnly (false);
+    EXPECT_EQ (file.loadFileAsString(), "old");
+}
