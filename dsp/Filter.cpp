@@ -1,0 +1,469 @@
+#include "dsp/Filter.h"
+
+#include <cmath>
+
+namespace ModellingDSP::BrastokDSP
+{
+namespace
+{
+constexpr double pi = juce::MathConstants<double>::pi;
+
+double gainToLinear (double gainDb) noexcept
+{
+    return gainDb > -100.0 ? std::pow (10.0, gainDb * 0.05) : 0.0;
+}
+
+double limitQ (double q) noexcept
+{
+    return std::isfinite (q) ? std::max (q, minDesignQ) : 0.7;
+}
+
+// The forms of juce::dsp::IIR::ArrayCoefficients<double> (7.0.12), as {b0, b1, b2, a0, a1, a2}, computed here
+// so that they never allocate and never assert.
+std::array<double, 6> iirLowPass (double fs, double f, double q) noexcept
+{
+    const double n = 1.0 / std::tan (pi * f / fs);
+    const double nSquared = n * n;
+    const double invQ = 1.0 / q;
+    const double c1 = 1.0 / (1.0 + invQ * n + nSquared);
+    return { c1, c1 * 2.0, c1, 1.0, c1 * 2.0 * (1.0 - nSquared), c1 * (1.0 - invQ * n + nSquared) };
+}
+
+std::array<double, 6> iirHighPass (double fs, double f, double q) noexcept
+{
+    const double n = std::tan (pi * f / fs);
+    const double nSquared = n * n;
+    const double invQ = 1.0 / q;
+    const double c1 = 1.0 / (1.0 + n * invQ + nSquared);
+    return { c1, c1 * -2.0, c1, 1.0, c1 * 2.0 * (nSquared - 1.0), c1 * (1.0 - n * invQ + nSquared) };
+}
+
+std::array<double, 6> iirBandPass (double fs, double f, double q) noexcept
+{
+    const double n = 1.0 / std::tan (pi * f / fs);
+    const double nSquared = n * n;
+    const double invQ = 1.0 / q;
+    const double c1 = 1.0 / (1.0 + invQ * n + nSquared);
+    return { c1 * n * invQ, 0.0, -c1 * n * invQ, 1.0, c1 * 2.0 * (1.0 - nSquared), c1 * (1.0 - invQ * n + nSquared) };
+}
+
+std::array<double, 6> iirNotch (double fs, double f, double q) noexcept
+{
+    const double n = 1.0 / std::tan (pi * f / fs);
+    const double nSquared = n * n;
+    const double invQ = 1.0 / q;
+    const double c1 = 1.0 / (1.0 + n * invQ + nSquared);
+    const double b0 = c1 * (1.0 + nSquared);
+    const double b1 = 2.0 * c1 * (1.0 - nSquared);
+    return { b0, b1, b0, 1.0, b1, c1 * (1.0 - n * invQ + nSquared) };
+}
+
+std::array<double, 6> iirAllPass (double fs, double f, double q) noexcept
+{
+    const double n = 1.0 / std::tan (pi * f / fs);
+    const double nSquared = n * n;
+    const double invQ = 1.0 / q;
+    const double c1 = 1.0 / (1.0 + invQ * n + nSquared);
+    const double b0 = c1 * (1.0 - n * invQ + nSquared);
+    const double b1 = c1 * 2.0 * (1.0 - nSquared);
+    return { b0, b1, 1.0, 1.0, b1, b0 };
+}
+
+// Peak and high shelf: the gain factor is lifted to 1e-15 so that a gain at or below -100 dB stays finite.
+std::array<double, 6> iirPeak (double fs, double f, double q, double gainFactor) noexcept
+{
+    const double A = std::sqrt (std::max (gainFactor, 1.0e-15));
+    const double omega = 2.0 * pi * std::max (f, 2.0) / fs;
+    const double alpha = std::sin (omega) / (q * 2.0);
+    const double c2 = -2.0 * std::cos (omega);
+    const double alphaTimesA = alpha * A;
+    const double alphaOverA = alpha / A;
+    return { 1.0 + alphaTimesA, c2, 1.0 - alphaTimesA, 1.0 + alphaOverA, c2, 1.0 - alphaOverA };
+}
+
+std::array<double, 6> iirHighShelf (double fs, double f, double q, double gainFactor) noexcept
+{
+    const double A = std::sqrt (std::max (gainFactor, 1.0e-15));
+    const double aminus1 = A - 1.0;
+    const double aplus1 = A + 1.0;
+    const double omega = 2.0 * pi * std::max (f, 2.0) / fs;
+    const double coso = std::cos (omega);
+    const double beta = std::sin (omega) * std::sqrt (A) / q;
+    const double aminus1TimesCoso = aminus1 * coso;
+    return { A * (aplus1 + aminus1TimesCoso + beta),
+             A * -2.0 * (aminus1 + aplus1 * coso),
+             A * (aplus1 + aminus1TimesCoso - beta),
+             aplus1 - aminus1TimesCoso + beta,
+             2.0 * (aminus1 - aplus1 * coso),
+             aplus1 - aminus1TimesCoso - beta };
+}
+
+// Cookbook shelves with s = sqrt (A) / q x sin w, A = 10^(g / 40), as {b0, b1, b2, a0, a1, a2}.
+std::array<double, 6> cookbookLowShelf (double A, double cosw, double s) noexcept
+{
+    return { A * ((A + 1.0) - (A - 1.0) * cosw + s),
+             2.0 * A * ((A - 1.0) - (A + 1.0) * cosw),
+             A * ((A + 1.0) - (A - 1.0) * cosw - s),
+             (A + 1.0) + (A - 1.0) * cosw + s,
+             -2.0 * ((A - 1.0) + (A + 1.0) * cosw),
+             (A + 1.0) + (A - 1.0) * cosw - s };
+}
+
+std::array<double, 6> cookbookHighShelf (double A, double cosw, double s) noexcept
+{
+    return { A * ((A + 1.0) + (A - 1.0) * cosw + s),
+             -2.0 * A * ((A - 1.0) + (A + 1.0) * cosw),
+             A * ((A + 1.0) + (A - 1.0) * cosw - s),
+             (A + 1.0) - (A - 1.0) * cosw + s,
+             2.0 * ((A - 1.0) - (A + 1.0) * cosw),
+             (A + 1.0) - (A - 1.0) * cosw - s };
+}
+
+void setSection (BiquadSection& section, const std::array<double, 6>& c) noexcept
+{
+    section.setCoefficients (c[0], c[1], c[2], c[3], c[4], c[5]);
+}
+} // namespace
+
+double limitDesignFrequency (double frequency, double sampleRate) noexcept
+{
+    if (! std::isfinite (frequency))
+        frequency = 1000.0;
+
+    return juce::jlimit (minDesignFrequency, std::max (minDesignFrequency, maxDesignFrequencyRatio * sampleRate), frequency);
+}
+
+//==============================================================================
+void BiquadSection::setCoefficients (double nb0, double nb1, double nb2, double na0, double na1, double na2) noexcept
+{
+    const double inv = na0 != 0.0 ? 1.0 / na0 : 0.0;
+    b0 = nb0 * inv;
+    b1 = nb1 * inv;
+    b2 = nb2 * inv;
+    a1 = na1 * inv;
+    a2 = na2 * inv;
+}
+
+void TransposedBiquad::setCoefficients (const std::array<double, 6>& c) noexcept
+{
+    const double inv = c[3] != 0.0 ? 1.0 / c[3] : 0.0;
+    b0 = c[0] * inv;
+    b1 = c[1] * inv;
+    b2 = c[2] * inv;
+    a1 = c[4] * inv;
+    a2 = c[5] * inv;
+}
+
+void StateVariableSection::design (Mode mode, double frequency, double q, double rate) noexcept
+{
+    sampleRate = rate;
+    g = std::tan (pi * frequency / rate); // the stored float value of pi
+    k = 1.0 / q;
+    a1 = 1.0 / (1.0 + g * (g + k));
+    a2 = g * a1;
+    a3 = g * a2;
+
+    switch (mode)
+    {
+        case lowPass:  m0 = 0.0; m1 = 0.0; m2 = 1.0; break;
+        case highPass: m0 = 1.0; m1 = -k;  m2 = -1.0; break;
+        case bandPass: m0 = 0.0; m1 = 1.0; m2 = 0.0; break;
+    }
+}
+
+//==============================================================================
+void designBiquad (BiquadSection& section, int type, double frequency, double sampleRate, double q, double gainDb) noexcept
+{
+    if (type < 0 || type > 8 || ! (sampleRate > 0.0))
+    {
+        section.setCoefficients (1.0, 0.0, 0.0, 1.0, 0.0, 0.0);
+        return;
+    }
+
+    const double f = limitDesignFrequency (frequency, sampleRate);
+    q = limitQ (q);
+    const double w = 2.0 * pi * f / sampleRate;
+    const double sinw = std::sin (w);
+    const double cosw = std::cos (w);
+    const double alpha = sinw / (2.0 * q);
+    const double a0 = 1.0 + alpha, a1 = -2.0 * cosw, a2 = 1.0 - alpha;
+
+    switch (type)
+    {
+        case 0: section.setCoefficients ((1.0 - cosw) / 2.0, 1.0 - cosw, (1.0 - cosw) / 2.0, a0, a1, a2); break;
+        case 1: section.setCoefficients ((1.0 + cosw) / 2.0, -(1.0 + cosw), (1.0 + cosw) / 2.0, a0, a1, a2); break;
+        case 2: section.setCoefficients (sinw / 2.0, 0.0, -sinw / 2.0, a0, a1, a2); break;
+        case 3: section.setCoefficients (alpha, 0.0, -alpha, a0, a1, a2); break;
+        case 4: section.setCoefficients (1.0, -2.0 * cosw, 1.0, a0, a1, a2); break;
+        case 5: section.setCoefficients (1.0 - alpha, -2.0 * cosw, 1.0 + alpha, a0, a1, a2); break;
+        default:
+        {
+            const double A = std::pow (10.0, gainDb / 40.0);
+
+            if (type == 6)
+                section.setCoefficients (1.0 + alpha * A, -2.0 * cosw, 1.0 - alpha * A,
+                                         1.0 + alpha / A, -2.0 * cosw, 1.0 - alpha / A);
+            else if (type == 7)
+                setSection (section, cookbookLowShelf (A, cosw, std::sqrt (A) / q * sinw));
+            else
+                setSection (section, cookbookHighShelf (A, cosw, std::sqrt (A) / q * sinw));
+            break;
+        }
+    }
+}
+
+void designMatchedBiquad (MatchedBiquad& r, int type, double frequency, double sampleRate, double q, double gainDb) noexcept
+{
+    if (type < 0 || type > 8 || ! (sampleRate > 0.0))
+        return; // the coefficients of the previous design stay
+
+    double Q = q;
+
+    if (r.proportional && r.qMinimum < r.qCentre && r.qCentre < r.qMaximum)
+    {
+        r.qRange.start = r.qMinimum;
+        r.qRange.end = r.qMaximum;
+        r.qRange.skew = -std::log (2.0) / std::log ((r.qCentre - r.qMinimum) / (r.qMaximum - r.qMinimum));
+        const double p = r.gainForFullQ != 0.0 ? std::min (std::abs (gainDb / r.gainForFullQ), 1.0) : 1.0;
+        Q = std::max (r.qScale * (r.qMinimum + (r.qMaximum - r.qMinimum) * std::pow (p, 1.0 / r.qRange.skew)), 0.1);
+    }
+
+    Q = limitQ (Q);
+    r.designedQ = Q;
+
+    const double f = limitDesignFrequency (frequency, sampleRate);
+    const double w = 2.0 * pi * f / sampleRate;
+    const double sinw = std::sin (w);
+    const double cosw = std::cos (w);
+
+    // Prewarped alpha: puts the lower band edge of the digital filter where the analog prototype has it.
+    const double invTwoQ = 1.0 / (2.0 * Q);
+    const double t = std::tan (pi * f / sampleRate * (std::sqrt (1.0 + invTwoQ * invTwoQ) - invTwoQ)) * (1.0 + cosw) / sinw;
+    const double alpha = sinw * (1.0 / t - t) / 2.0;
+
+    auto& s = r.scratch;
+    s[0] = alpha;
+    double& a0 = s[1];
+    double& a1 = s[2];
+    double& a2 = s[3];
+    double& b0 = s[4];
+    double& b1 = s[5];
+    double& b2 = s[6];
+
+    if (type <= 5)
+    {
+        a0 = 1.0 + alpha;
+        a1 = -2.0 * cosw;
+        a2 = 1.0 - alpha;
+
+        switch (type)
+        {
+            case 0: b0 = (1.0 - cosw) / 2.0; b1 = 1.0 - cosw; b2 = b0; break;
+            case 1: b0 = (1.0 + cosw) / 2.0; b1 = -(1.0 + cosw); b2 = b0; break;
+            case 2: b0 = sinw / 2.0; b1 = 0.0; b2 = -sinw / 2.0; break;
+            case 3: b0 = alpha; b1 = 0.0; b2 = -alpha; break;
+            case 4: b0 = 1.0; b1 = -2.0 * cosw; b2 = 1.0; break;
+            default: b0 = 1.0 - alpha; b1 = -2.0 * cosw; b2 = 1.0 + alpha; break;
+        }
+    }
+    else if (type == 6)
+    {
+        // Matched second-order peaking (Vicanek, "Matched Second Order Digital Filters").
+        const double A = std::pow (10.0, gainDb / 40.0);
+        const double G = A * A;
+        const double d2 = 1.0 / (4.0 * A * A * Q * Q);
+        const double c = d2 > 1.0 ? std::cosh (w * std::sqrt (d2 - 1.0)) : std::cos (w * std::sqrt (1.0 - d2));
+        const double e = std::exp (-0.5 * w / (A * Q));
+        a0 = 1.0;
+        a1 = -2.0 * e * c;
+        a2 = e * e;
+        const double A0 = (1.0 + a1 + a2) * (1.0 + a1 + a2);
+        const double A1 = (1.0 - a1 + a2) * (1.0 - a1 + a2);
+        const double A2 = -4.0 * a2;
+        const double sn = std::sin (w / 2.0) * std::sin (w / 2.0);
+        const double phi0 = 1.0 - sn;
+        const double phi1 = sn;
+        const double phi2 = 4.0 * phi0 * phi1;
+        const double R1 = G * G * (A0 * phi0 + A1 * phi1 + A2 * phi2);
+        const double R2 = G * G * (A1 - A0 + 4.0 * (phi0 - phi1) * A2);
+        const double B2 = (R1 - R2 * phi1 - A0) / (4.0 * phi1 * phi1);
+        const double B1 = A0 + R2 + 4.0 * (phi1 - phi0) * B2;
+        b1 = (std::sqrt (A0) - std::sqrt (B1)) / 2.0;
+        const double W = std::sqrt (A0) - b1;
+        b0 = (W + std::sqrt (W * W + B2)) / 2.0;
+        b2 = -B2 / (4.0 * b0);
+        s[7] = A0; s[8] = A1; s[9] = A2; s[10] = R1; s[11] = R2; s[12] = B2;
+    }
+    else
+    {
+        const double A = std::pow (10.0, gainDb / 40.0);
+        // Low shelf: not prewarped; high shelf: s = 2 sqrt (A) alpha' (prewarped).
+        const auto c = type == 7 ? cookbookLowShelf (A, cosw, std::sqrt (A) / Q * sinw)
+                                 : cookbookHighShelf (A, cosw, 2.0 * std::sqrt (A) * alpha);
+        b0 = c[0]; b1 = c[1]; b2 = c[2]; a0 = c[3]; a1 = c[4]; a2 = c[5];
+    }
+
+    r.type = type;
+    r.frequency = frequency;
+    r.q = q;
+    r.gain = gainDb;
+
+    const double inv = a0 != 0.0 ? 1.0 / a0 : 0.0;
+    r.b0 = b0 * inv;
+    r.b1 = b1 * inv;
+    r.b2 = b2 * inv;
+    r.a1 = a1 * inv;
+    r.a2 = a2 * inv;
+}
+
+//==============================================================================
+void Filter::prepare (float newSampleRate)
+{
+    sampleRate = newSampleRate;
+    gainRamp.reset (8820); // a fixed count, whatever the rate
+    // A prepare ends any ramp at its target; the design follows the target, not a value part-way.
+    gain = gainRamp.getTarget();
+    updateCoefficients (type, frequency, sampleRate, q, gain);
+}
+
+float Filter::processSample (float x)
+{
+    if (gainRamp.isRamping())
+    {
+        gainRamp.next();
+
+        if (smoothGain)
+        {
+            // Every step redesigns, the last one on the target itself.
+            gain = gainRamp.getCurrent();
+            updateCoefficients (type, frequency, sampleRate, q, gain);
+        }
+    }
+
+    switch (type)
+    {
+        case 2: case 5: case 7: case 12: case 13:
+            return directForm.processSample (x);
+        case 9: case 10: case 11:
+            return (float) svf.processSample (x);
+        default:
+            return (float) iir.processSample (x);
+    }
+}
+
+void Filter::setParameter (int index, float value)
+{
+    switch (index)
+    {
+        case 0: frequency = value; break;
+        case 1: q = value; break;
+        case 2: type = std::isfinite (value) ? (int) std::clamp (value, -1000.0f, 1000.0f) : -1; break; // toward zero
+        case 3:
+            gain = value;
+            gainRamp.setTarget (value);
+            if (smoothGain)
+                return;
+            break;
+        default: break;
+    }
+
+    updateCoefficients (type, frequency, sampleRate, q, gain);
+}
+
+void Filter::setParameter (const juce::String& name, float value)
+{
+    if (name == "gain")
+    {
+        gain = value;
+        gainRamp.setTarget (value);
+        if (smoothGain)
+            return;
+    }
+    else if (name == "frequency")
+        frequency = value;
+    else if (name == "q")
+        q = value;
+    else if (name == "type")
+        type = std::isfinite (value) ? (int) std::clamp (value, -1000.0f, 1000.0f) : -1;
+
+    prepare (sampleRate);
+}
+
+float Filter::getParameter (int index) const
+{
+    switch (index)
+    {
+        case 0: return frequency;
+        case 1: return q;
+        case 2: return (float) type;
+        case 3: return gain;
+        default: return 0.0f;
+    }
+}
+
+void Filter::reset() noexcept
+{
+    iir.reset();
+    svf.reset();
+    directForm.reset();
+}
+
+void Filter::updateCoefficients (int newType, double f, double fs, double newQ, double gainDb) noexcept
+{
+    // Designed at every rate the host gives (the design kept its 44.1 kHz coefficients below 44.1 kHz).
+    if (! (fs > 0.0) || newType < 0 || newType > 13)
+        return;
+
+    const double G = gainToLinear (gainDb);
+    f = limitDesignFrequency (f, fs);
+    newQ = limitQ (newQ);
+
+    switch (newType)
+    {
+        case 0: iir.setCoefficients (iirLowPass (fs, f, newQ)); break;
+        case 1: iir.setCoefficients (iirHighPass (fs, f, newQ)); break;
+        case 3: iir.setCoefficients (iirBandPass (fs, f, newQ)); break;
+        case 4: iir.setCoefficients (iirNotch (fs, f, newQ)); break;
+        case 6: iir.setCoefficients (iirPeak (fs, f, newQ, G)); break;
+        case 8: iir.setCoefficients (iirHighShelf (fs, f, newQ, G)); break;
+        case 9: svf.design (StateVariableSection::lowPass, f, newQ, fs); break;
+        case 10: svf.design (StateVariableSection::highPass, f, newQ, fs); break;
+        case 11: svf.design (StateVariableSection::bandPass, f, newQ, fs); break;
+        default:
+        {
+            const double w = 2.0 * pi * f / fs;
+            const double sinw = std::sin (w);
+            const double cosw = std::cos (w);
+            const double alpha = sinw / (2.0 * newQ);
+
+            if (newType == 2)
+            {
+                directForm.setCoefficients (sinw / 2.0, 0.0, -sinw / 2.0, 1.0 + alpha, -2.0 * cosw, 1.0 - alpha);
+            }
+            else if (newType == 5)
+            {
+                directForm.setCoefficients (1.0 - alpha, -2.0 * cosw, 1.0 + alpha, 1.0 + alpha, -2.0 * cosw, 1.0 - alpha);
+                iir.setCoefficients (iirAllPass (fs, f, newQ)); // held, never run by this type
+            }
+            else
+            {
+                const double A = std::pow (10.0, gainDb / 40.0); // no -100 dB floor
+                const double s = std::sqrt (A) / newQ * sinw;
+                setSection (directForm, newType == 13 ? cookbookHighShelf (A, cosw, s) : cookbookLowShelf (A, cosw, s));
+            }
+            break;
+        }
+    }
+}
+
+//==============================================================================
+template <>
+StereoProcessor<Filter>::StereoProcessor()
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* f = processors.add (new Filter());
+        f->prepare (44100.0f);
+    }
+}
+} // namespace ModellingDSP::BrastokDSP

@@ -1,0 +1,203 @@
+#pragma once
+
+// Part 2.102: the general-purpose filter block, the cookbook biquad designer and the matched biquad.
+// Every realisation keeps its coefficients in fixed storage and redesigns without allocating, so a filter
+// may be redesigned on the audio thread (also per sample during a gain glide).
+
+#include "dsp/SingleSampleProcess.h"
+
+#include <array>
+
+namespace ModellingDSP::BrastokDSP
+{
+// Highest frequency (as a fraction of the rate) any designer here uses: requests above it are limited, so
+// a design at a low host rate stays a valid filter instead of folding past Nyquist.
+inline constexpr double maxDesignFrequencyRatio = 0.45;
+// Lowest frequency (Hz) and Q the designers use; zero or negative values would divide by zero.
+inline constexpr double minDesignFrequency = 0.01;
+inline constexpr double minDesignQ = 0.001;
+
+// Frequency (Hz) limited to minDesignFrequency .. 0.45 x rate.
+double limitDesignFrequency (double frequency, double sampleRate) noexcept;
+
+// Direct-form I biquad section in double: y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2, coefficients divided
+// by a0. A new section is the identity.
+struct BiquadSection
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    double y1 = 0.0, y2 = 0.0, x1 = 0.0, x2 = 0.0;
+
+    float processSample (float sample) noexcept
+    {
+        const double x = sample;
+        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return (float) y;
+    }
+
+    void setCoefficients (double nb0, double nb1, double nb2, double na0, double na1, double na2) noexcept;
+    void reset() noexcept { y1 = y2 = x1 = x2 = 0.0; }
+};
+
+// The second-order section of juce::dsp::IIR::Filter<double> (transposed direct form II, the same
+// arithmetic), with its coefficients in place of the framework's reference-counted coefficient object.
+// A new section is the framework's unity pass-through.
+struct TransposedBiquad
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    double s1 = 0.0, s2 = 0.0;
+
+    double processSample (double x) noexcept
+    {
+        const double y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    // Coefficients as {b0, b1, b2, a0, a1, a2}, divided by a0 (a zero a0 gives zeros, as the framework).
+    void setCoefficients (const std::array<double, 6>& c) noexcept;
+    void reset() noexcept { s1 = s2 = 0.0; }
+};
+
+// Trapezoidal state-variable section (types 9, 10, 11 of Filter).
+struct StateVariableSection
+{
+    double sampleRate = 44100.0;
+    double cutoff = 3.0; // stored at construction only; the design never updates it
+    double Q = 0.7;
+    double pi = (double) juce::MathConstants<float>::pi;
+    double g = 0.0, k = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0, m0 = 0.0, m1 = 0.0, m2 = 1.0;
+    double ic1eq = 0.0, ic2eq = 0.0;
+
+    // Response of the design: the low, high and band outputs of the same section.
+    enum Mode { lowPass, highPass, bandPass };
+
+    StateVariableSection() { design (lowPass, cutoff, Q, sampleRate); }
+
+    // g = tan (pi f / fs) with the float value of pi, k = 1 / q; the state is kept.
+    void design (Mode mode, double frequency, double q, double rate) noexcept;
+
+    double processSample (double x) noexcept
+    {
+        const double h = x - ic2eq;
+        const double band = a1 * ic1eq + a2 * h;
+        const double low = ic2eq + a2 * ic1eq + a3 * h;
+        ic1eq = 2.0 * band - ic1eq;
+        ic2eq = 2.0 * low - ic2eq;
+        return m0 * x + m1 * band + m2 * low;
+    }
+
+    void reset() noexcept { ic1eq = ic2eq = 0.0; }
+};
+
+// Writes the cookbook coefficients (divided by a0) of the type into the section, leaving its state alone.
+// Types: 0 low-pass, 1 high-pass, 2 band-pass (peak gain q), 3 band-pass (0 dB peak), 4 notch, 5 all-pass,
+// 6 peak, 7 low shelf, 8 high shelf. Any other type writes the identity. Frequency in Hz (limited to
+// 0.45 x rate), gain in dB.
+void designBiquad (BiquadSection& section, int type, double frequency, double sampleRate, double q, double gainDb) noexcept;
+
+// Biquad with prewarped bandwidth, matched peaking (Vicanek) and an optional gain-dependent Q. Plain record;
+// owners set the proportional-Q fields directly and store the sample rate after a design.
+struct MatchedBiquad
+{
+    double frequency = 1000.0;
+    double q = 0.7;
+    int type = 0;
+    double gain = 0.0; // dB
+    double sampleRate = 44100.0;
+    double qScale = 1.0;
+    double gainForFullQ = 12.0; // dB
+    double qMaximum = 0.7;
+    double qCentre = 0.6;
+    double qMinimum = 0.5;
+    bool proportional = false;
+
+    // The proportional-Q range written by the design: start, end and skew (the mapping p^(1 / skew)).
+    struct QRange
+    {
+        double start = 0.0, end = 1.0, skew = 1.0;
+    } qRange;
+
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    double y1 = 0.0, y2 = 0.0, x1 = 0.0, x2 = 0.0;
+
+    // alpha, a0, a1, a2, b0, b1, b2 (unnormalised), then the six intermediates of the matched peaking design.
+    std::array<double, 13> scratch { 0.0, 1.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 };
+
+    // The Q the last design used (after the proportional mapping).
+    double designedQ = 0.7;
+
+    float processSample (float sample) noexcept
+    {
+        const double x = sample;
+        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return (float) y;
+    }
+
+    void reset() noexcept { y1 = y2 = x1 = x2 = 0.0; }
+};
+
+// Designs the record for the type (0 to 8 as designBiquad; 6 is the matched peaking design); other types
+// leave its coefficients as they were. Frequency in Hz (limited to 0.45 x rate), gain in dB.
+void designMatchedBiquad (MatchedBiquad& record, int type, double frequency, double sampleRate, double q, double gainDb) noexcept;
+
+// The general-purpose filter block of 14 types (parameter 2):
+//  0 low-pass, 1 high-pass, 3 band-pass, 4 notch, 6 peak, 8 high shelf (the framework's IIR forms);
+//  2 band-pass (peak gain q), 5 all-pass, 7 and 12 low shelf, 13 high shelf (cookbook direct form);
+//  9 low-pass, 10 high-pass, 11 band-pass (state variable).
+// Parameters: 0 frequency (Hz), 1 q, 2 type (truncated toward zero), 3 gain (dB). With smooth gain set,
+// gain changes ramp over 8820 samples and the filter is redesigned on every ramp step.
+class Filter : public SingleSampleProcess
+{
+public:
+    void prepare (float sampleRate) override;
+    float processSample (float x) override;
+    void setParameter (int index, float value) override;
+    void setParameter (const juce::String& name, float value) override;
+    float getParameter (int index) const override;
+
+    // Designs the realisation of the type, in place, keeping every state. Frequency limited to 0.45 x rate.
+    void updateCoefficients (int type, double frequency, double sampleRate, double q, double gainDb) noexcept;
+
+    void setSmoothGain (bool shouldSmooth) noexcept { smoothGain = shouldSmooth; }
+    bool getSmoothGain() const noexcept { return smoothGain; }
+    void setEnabled (bool shouldBeEnabled) noexcept { enabled = shouldBeEnabled; }
+    bool isEnabled() const noexcept { return enabled; }
+
+    // Clears every realisation's state (not part of the design's interface; for owners that restart).
+    void reset() noexcept;
+
+    float getSampleRate() const noexcept { return sampleRate; }
+    const LinearRamp& getGainRamp() const noexcept { return gainRamp; }
+    const TransposedBiquad& getIIRSection() const noexcept { return iir; }
+    const StateVariableSection& getStateVariableSection() const noexcept { return svf; }
+    const BiquadSection& getDirectFormSection() const noexcept { return directForm; }
+
+    // Read only by the filter bank (Part 2.103).
+    bool enabled = true;
+
+private:
+    LinearRamp gainRamp;
+    bool smoothGain = false;
+    float frequency = 20.0f;
+    float q = 0.7f;
+    int type = 0;
+    float gain = 0.0f;
+    float sampleRate = 44100.0f;
+    TransposedBiquad iir;
+    StateVariableSection svf;
+    BiquadSection directForm { 0.0, 0.0, 0.0, 0.0, 0.0 }; // silent until designed
+};
+
+// StereoProcessor<Filter>: two filters with their defaults, each prepared at 44100 Hz (Part 0.11).
+template <>
+StereoProcessor<Filter>::StereoProcessor();
+} // namespace ModellingDSP::BrastokDSP

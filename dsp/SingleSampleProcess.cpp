@@ -1,0 +1,109 @@
+#include "dsp/SingleSampleProcess.h"
+
+namespace ModellingDSP::BrastokDSP
+{
+//==============================================================================
+void OnePoleLP::prepare (float newSampleRate)
+{
+    sampleRate = sampleRateCopy = newSampleRate;
+    cutoff = std::min (frequency, 20000.0f);
+    w = 6.2831855f * cutoff;
+    inv = 1.0f / (3.0f * sampleRate + w);
+    a = (3.0f * sampleRate - w) * inv;
+    b = w * inv;
+    // The filter state is kept across prepare.
+}
+
+float OnePoleLP::processSample (float x)
+{
+    return lowPass (x);
+}
+
+void OnePoleLP::setParameter (int index, float value)
+{
+    if (index == 0)
+        frequency = value;
+
+    // Any index recomputes the coefficients from the stored frequency and rate.
+    prepare (sampleRate);
+}
+
+float OnePoleLP::getParameter (int index) const
+{
+    return index == 0 ? frequency : 0.0f;
+}
+
+float OnePoleHP::processSample (float x)
+{
+    return x - lowPass (x);
+}
+
+//==============================================================================
+void DCBlocker::prepare (float newSampleRate)
+{
+    x1 = y1 = 0.0;
+    const double v = ((double) newSampleRate / 1000.0) * (timeFactor * 4.535147190093994);
+    R = (v - 1.0) / v;
+    sampleRate = newSampleRate;
+}
+
+float DCBlocker::processSample (float x)
+{
+    const double y = ((double) x - x1) + R * y1;
+    x1 = x;
+    y1 = y;
+    return (float) y;
+}
+
+void DCBlocker::setParameter (int index, float value)
+{
+    if (index == 0)
+    {
+        timeFactor = value;
+        prepare ((float) sampleRate);
+    }
+}
+
+float DCBlocker::getParameter (int index) const
+{
+    return index == 0 ? (float) timeFactor : 0.0f;
+}
+
+//==============================================================================
+SimpleToneControl::SimpleToneControl()
+{
+    tone.setCurrentAndTarget (0.5f);
+    tone.reset (881);
+}
+
+void SimpleToneControl::prepare (float newSampleRate)
+{
+    tone.reset ((double) newSampleRate, (double) 0.02f); // floor (fs x 0.02f): 881 at 44100 Hz
+    sampleRate = newSampleRate;
+    frequency = 600.0f;
+    w = 3769.9114f;
+    inv = 1.0f / (3.0f * sampleRate + w);
+    a = (3.0f * sampleRate - w) * inv;
+    b = w * inv;
+}
+
+float SimpleToneControl::processSample (float x)
+{
+    const float v = tone.next();
+    const float y = a * state + b * (2.0f * x);
+    output = state = y;
+    const float t = 2.0f * v - 1.0f;
+    return x + t * (x - 2.0f * y);
+}
+
+void SimpleToneControl::setParameter (int index, float value)
+{
+    if (index == 0)
+        tone.setTarget (value);
+}
+
+float SimpleToneControl::getParameter (int index) const
+{
+    return index == 0 ? tone.getTarget() : 0.0f;
+}
+} // namespace ModellingDSP::BrastokDSP

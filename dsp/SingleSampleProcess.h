@@ -1,0 +1,210 @@
+#pragma once
+
+// Part 2.101: the single-sample block interface, the stereo wrapper and the simple blocks that many others
+// reuse (one-pole low-pass and high-pass, DC blocker, half-wave gain, tilt tone control).
+
+#include "core/JuceIncludes.h"
+#include "dsp/LinearRamp.h"
+
+namespace ModellingDSP::BrastokDSP
+{
+// A block prepared for a sample rate that takes one float sample and returns one, tuned through numbered
+// parameters. A freshly constructed block carries its 44100 Hz values, so it is usable before `prepare`.
+// [audio thread] for prepare/processSample/setParameter: blocks take no locks; owners call them in turn.
+class SingleSampleProcess
+{
+public:
+    virtual ~SingleSampleProcess() = default;
+
+    // Stores the rate (Hz) and recomputes the coefficients; whether state is cleared is each block's rule.
+    virtual void prepare (float sampleRate) = 0;
+
+    virtual float processSample (float sample) = 0;
+
+    virtual void setParameter (int index, float value) = 0;
+
+    // Parameter by name; blocks that answer to no name keep this version, which does nothing.
+    virtual void setParameter (const juce::String& name, float value) { juce::ignoreUnused (name, value); }
+
+    // The stored value of a numbered parameter (0 for an index the block does not store), so that owners and
+    // tests can read a setting back.
+    virtual float getParameter (int index) const { juce::ignoreUnused (index); return 0.0f; }
+};
+
+// Two blocks of one type run over a stereo block: element 0 serves channel 0, the last element channel 1.
+// The array is public: owners prepare the blocks and set their parameters by walking it.
+// A block type may specialise the constructor (Filter and OneKnobGate do, in their own headers).
+template <typename T>
+class StereoProcessor
+{
+public:
+    StereoProcessor()
+    {
+        processors.add (new T());
+        processors.add (new T());
+    }
+
+    ~StereoProcessor()
+    {
+        for (int i = processors.size(); --i >= 0;)
+            processors.remove (i);
+    }
+
+    StereoProcessor (const StereoProcessor&) = delete;
+    StereoProcessor& operator= (const StereoProcessor&) = delete;
+
+    // Prepares both blocks with the rate (Hz). [audio thread or while not processing]
+    void prepare (float sampleRate)
+    {
+        for (auto* p : processors)
+            p->prepare (sampleRate);
+    }
+
+    // Sets a numbered parameter on both blocks.
+    void setParameter (int index, float value)
+    {
+        for (auto* p : processors)
+            p->setParameter (index, value);
+    }
+
+    // Processes the block in place, the two channels interleaved sample by sample. A mono block runs only
+    // element 0; channels from index 2 on are left untouched. [audio thread]
+    void process (const juce::dsp::AudioBlock<float>& block) noexcept
+    {
+        const auto numSamples = block.getNumSamples();
+        const auto numChannels = block.getNumChannels();
+
+        if (processors.isEmpty() || numChannels == 0)
+            return;
+
+        auto* first = processors.getFirst();
+        auto* last = processors.getLast();
+        float* left = block.getChannelPointer (0);
+        float* right = numChannels >= 2 ? block.getChannelPointer (1) : nullptr;
+
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            left[i] = first->processSample (left[i]);
+
+            if (right != nullptr)
+                right[i] = last->processSample (right[i]);
+        }
+    }
+
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+    {
+        process (context.getOutputBlock());
+    }
+
+    T& operator[] (int index) const noexcept { return *processors.getUnchecked (index); }
+
+    juce::OwnedArray<T> processors;
+};
+
+// One-pole low-pass with the constant 3 x fs in place of the usual 2 x fs (its corner lies below the nominal
+// cutoff; DC gain exactly 1). Parameter 0: cutoff in Hz, used up to 20000.
+class OnePoleLP : public SingleSampleProcess
+{
+public:
+    void prepare (float sampleRate) override;
+    float processSample (float x) override;
+    void setParameter (int index, float value) override;
+    using SingleSampleProcess::setParameter;
+    float getParameter (int index) const override;
+
+    float getCutoff() const noexcept { return cutoff; }
+    float getA() const noexcept { return a; }
+    float getB() const noexcept { return b; }
+
+protected:
+    float lowPass (float x) noexcept
+    {
+        const float y = a * state + b * (2.0f * x);
+        output = state = y;
+        return y;
+    }
+
+    float frequency = 20.0f;
+    float sampleRate = 44100.0f;
+    // 44100 Hz defaults of an 81 Hz cutoff (the first prepare or parameter change designs the stored 20 Hz).
+    float cutoff = 81.0f;
+    float w = 508.938f;
+    float inv = 1.0f / (3.0f * 44100.0f + 508.938f);
+    float a = (3.0f * 44100.0f - 508.938f) * (1.0f / (3.0f * 44100.0f + 508.938f));
+    float b = 508.938f * (1.0f / (3.0f * 44100.0f + 508.938f));
+    float sampleRateCopy = 44100.0f;
+    float output = 0.0f;
+    float state = 0.0f;
+};
+
+// The same low-pass step; returns the input minus the low band.
+class OnePoleHP : public OnePoleLP
+{
+public:
+    float processSample (float x) override;
+};
+
+// DC blocker y = x - x1 + R y1 in double, R from a time factor (parameter 0): v = fs / 1000 x factor x
+// 4.535147... samples (200 x factor at 44100 Hz), R = (v - 1) / v. prepare clears the state.
+class DCBlocker : public SingleSampleProcess
+{
+public:
+    void prepare (float sampleRate) override;
+    float processSample (float x) override;
+    void setParameter (int index, float value) override;
+    using SingleSampleProcess::setParameter;
+    float getParameter (int index) const override;
+
+    double getR() const noexcept { return R; }
+
+private:
+    double sampleRate = 44100.0;
+    double timeFactor = 3.0;
+    double R = (double) 0.995f; // a time factor of 1 at 44100 Hz until the first prepare
+    double x1 = 0.0, y1 = 0.0;
+};
+
+// Half-wave gain: positive samples are multiplied by the gain (parameter 0, linear), others pass unchanged.
+class PostBias : public SingleSampleProcess
+{
+public:
+    void prepare (float) override {}
+    float processSample (float x) override { return x > 0.0f ? x * gain : x; }
+    void setParameter (int index, float value) override
+    {
+        if (index == 0)
+            gain = value;
+    }
+    using SingleSampleProcess::setParameter;
+    float getParameter (int index) const override { return index == 0 ? gain : 0.0f; }
+
+private:
+    float gain = 0.0f;
+};
+
+// Tilt tone control around a fixed 600 Hz one-pole: tone 0 gives twice the low band, 0.5 the input exactly,
+// 1 twice the high band. Parameter 0 (tone, 0..1) ramps over floor(0.02 x fs) samples.
+class SimpleToneControl : public SingleSampleProcess
+{
+public:
+    SimpleToneControl();
+
+    void prepare (float sampleRate) override;
+    float processSample (float x) override;
+    void setParameter (int index, float value) override;
+    using SingleSampleProcess::setParameter;
+    float getParameter (int index) const override;
+
+    const LinearRamp& getToneRamp() const noexcept { return tone; }
+
+private:
+    float frequency = 600.0f;
+    float w = 3769.9114f;
+    float inv = 1.0f / (3.0f * 44100.0f + 3769.9114f);
+    float a = (3.0f * 44100.0f - 3769.9114f) * (1.0f / (3.0f * 44100.0f + 3769.9114f));
+    float b = 3769.9114f * (1.0f / (3.0f * 44100.0f + 3769.9114f));
+    float sampleRate = 44100.0f;
+    float output = 0.0f, state = 0.0f;
+    LinearRamp tone;
+};
+} // namespace ModellingDSP::BrastokDSP

@@ -1,0 +1,4 @@
+#pragma once
+
+// StereoProcessor<T> lives with the single-sample interface; this header is the name other parts include.
+#include "dsp/SingleSampleProcess.h"
