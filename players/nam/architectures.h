@@ -40,7 +40,8 @@ namespace config
     inline constexpr int kMaxDilation = 1 << 16;
     inline constexpr int kMaxKernel = 64;
     inline constexpr int kMaxLayers = 256;
-    inline constexpr int kMaxReceptiveField = 1 << 20;
+    inline constexpr int kMaxReceptiveField = 1 << 17;
+    inline constexpr long kMaxStateFloats = 64L << 20; // 256 MB of buffers
 
     const nlohmann::json& member (const nlohmann::json& object, const char* key, const char* where);
     int integer (const nlohmann::json& object, const char* key, int min, int max, const char* where);

@@ -86,6 +86,11 @@ namespace
         }
         if (totalRf > kMaxReceptiveField)
             throw ModelError ("WaveNet receptive field is too large");
+        long stateFloats = 0; // every layer keeps max_history columns of its array
+        for (const auto& a : cfg.arrays)
+            stateFloats += static_cast<long> (a.dilations.size()) * a.channels * (a.max_history() + 4L * kDefaultMaxBlockSize);
+        if (stateFloats > kMaxStateFloats)
+            throw ModelError ("WaveNet is too large to run");
 
         // Each array reads the previous one's output and adds to its head.
         if (cfg.arrays.front().input_size != 1)

@@ -1,0 +1,224 @@
+// Inference: the reference renders, hand-made models, block splitting and allocation.
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "nam/dsp.h"
+#include "nam/render.h"
+#include "nam/wav.h"
+#include "tests/support/AllocGuard.h"
+
+namespace
+{
+const std::filesystem::path kData = VANDREL_SHARED_DATA_DIR "/nam";
+
+std::vector<double> run_blocks (nam::DSP& model, const std::vector<double>& in, const std::vector<int>& blockPattern)
+{
+    std::vector<double> out (in.size());
+    std::size_t pos = 0;
+    for (std::size_t b = 0; pos < in.size(); ++b)
+    {
+        const int n = static_cast<int> (std::min<std::size_t> (static_cast<std::size_t> (blockPattern[b % blockPattern.size()]), in.size() - pos));
+        model.process (in.data() + pos, out.data() + pos, n);
+        model.finalize_ (n);
+        pos += static_cast<std::size_t> (n);
+    }
+    return out;
+}
+
+std::vector<double> noise (std::size_t n, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<double> dist (-0.5, 0.5);
+    std::vector<double> x (n);
+    for (auto& v : x)
+        v = dist (rng);
+    return x;
+}
+
+nam::dspData hand_made (const char* architecture, nlohmann::json config, std::vector<float> weights)
+{
+    nam::dspData d;
+    d.version = "0.5.4";
+    d.architecture = architecture;
+    d.config = std::move (config);
+    d.weights = std::move (weights);
+    return d;
+}
+
+// Every model with a reference render reproduces it through the render path the tool uses
+// (blocks of 64 after the pre-warm).
+TEST (NamModel, ReproducesReferenceRenders)
+{
+    const auto input = nam::read_wav (kData / "input_pluck_48k.wav");
+    for (const char* name : { "wavenet", "lstm", "wavenet_a1_standard" })
+    {
+        SCOPED_TRACE (name);
+        const auto expected = nam::read_wav (kData / (std::string (name) + "_output_pluck_48k.wav"));
+        const auto out = std::filesystem::temp_directory_path() / (std::string ("nam_render_") + name + ".wav");
+        nam::render_file (kData / (std::string (name) + ".nam"), kData / "input_pluck_48k.wav", out);
+        const auto got = nam::read_wav (out);
+        std::filesystem::remove (out);
+        ASSERT_EQ (got.samples.size(), input.samples.size());
+        ASSERT_EQ (expected.samples.size(), input.samples.size());
+        double worst = 0.0;
+        std::size_t where = 0;
+        for (std::size_t i = 0; i < got.samples.size(); ++i)
+            if (const double e = std::abs (double (got.samples[i]) - expected.samples[i]); e > worst)
+            {
+                worst = e;
+                where = i;
+            }
+        EXPECT_LT (worst, 1e-4) << "worst error at sample " << where;
+    }
+}
+
+// The same output whatever the block sizes, including blocks above the prepared maximum.
+TEST (NamModel, OutputDoesNotDependOnBlockSizes)
+{
+    const auto in = noise (3000, 7);
+    for (const char* name : { "wavenet", "wavenet_a1_standard", "lstm" })
+    {
+        SCOPED_TRACE (name);
+        nam::dspData data;
+        auto a = nam::get_dsp (kData / (std::string (name) + ".nam"), data);
+        auto b = nam::get_dsp (data);
+        auto c = nam::get_dsp (data);
+        b->prepare (100);
+        c->prepare (100);
+        const auto ref = run_blocks (*a, in, { 64 });
+        const auto big = run_blocks (*b, in, { 3000 }); // 30 pieces of 100
+        const auto uneven = run_blocks (*c, in, { 1, 17, 100, 3, 64 });
+        for (std::size_t i = 0; i < in.size(); ++i)
+        {
+            ASSERT_NEAR (big[i], ref[i], 1e-6) << "sample " << i;
+            ASSERT_NEAR (uneven[i], ref[i], 1e-6) << "sample " << i;
+        }
+    }
+}
+
+TEST (NamModel, ProcessRunsInPlace)
+{
+    nam::dspData data;
+    auto a = nam::get_dsp (kData / "wavenet.nam", data);
+    auto b = nam::get_dsp (data);
+    const auto in = noise (500, 3);
+    const auto ref = run_blocks (*a, in, { 64 });
+    auto buf = in;
+    for (std::size_t pos = 0; pos < buf.size(); pos += 64)
+        b->process (buf.data() + pos, buf.data() + pos, static_cast<int> (std::min<std::size_t> (64, buf.size() - pos)));
+    for (std::size_t i = 0; i < in.size(); ++i)
+        ASSERT_DOUBLE_EQ (buf[i], ref[i]);
+}
+
+TEST (NamModel, ReportsLoudnessAndRate)
+{
+    nam::dspData data;
+    auto model = nam::get_dsp (kData / "wavenet.nam", data);
+    EXPECT_TRUE (model->HasLoudness());
+    EXPECT_NEAR (model->GetLoudness(), -20.0207, 1e-4);
+    EXPECT_EQ (model->GetExpectedSampleRate(), 48000.0);
+
+    auto standard = nam::get_dsp (kData / "wavenet_a1_standard.nam", data);
+    EXPECT_FALSE (standard->HasLoudness());
+    EXPECT_EQ (data.expected_sample_rate, -1.0); // no "sample_rate" in the file
+    EXPECT_EQ (nam::model_sample_rate (data), 48000.0);
+}
+
+// y[n] = b + sum_j w[j] x[n - j]
+TEST (NamModel, HandMadeLinear)
+{
+    const std::vector<float> w { 0.5f, -0.25f, 0.125f, 2.0f };
+    auto model = nam::get_dsp (hand_made ("Linear", { { "receptive_field", 3 }, { "bias", true } }, { w[0], w[1], w[2], 0.1f }));
+    const auto x = noise (200, 11);
+    const auto y = run_blocks (*model, x, { 7, 64 });
+    for (std::size_t n = 0; n < x.size(); ++n)
+    {
+        double e = 0.1;
+        for (std::size_t j = 0; j < 3 && j <= n; ++j)
+            e += w[j] * x[n - j];
+        ASSERT_NEAR (y[n], e, 1e-6) << "sample " << n;
+    }
+}
+
+// Two blocks of two channels (dilations 1 and 2), batch norm and ReLU, computed here directly.
+TEST (NamModel, HandMadeConvNet)
+{
+    // Block 0 (1 -> 2 channels), weights per output channel: [tap x(t-1), tap x(t)].
+    const float a0[2][2] = { { 0.3f, 0.7f }, { -0.6f, 0.2f } };
+    // Block 1 (2 -> 2 channels, dilation 2), per (out, in): [tap x(t-2), tap x(t)].
+    const float a1[2][2][2] = { { { 0.5f, -0.4f }, { 0.1f, 0.9f } }, { { -0.2f, 0.3f }, { 0.8f, -0.5f } } };
+    // Batch norm per block: mean, var, weight, bias (per channel), then eps.
+    const float bn[2][4][2] = { { { 0.1f, -0.1f }, { 1.5f, 0.5f }, { 1.2f, 0.8f }, { 0.05f, -0.02f } },
+                                { { 0.0f, 0.2f }, { 0.9f, 2.0f }, { 0.7f, 1.1f }, { 0.1f, 0.0f } } };
+    const float eps = 1e-3f;
+    const float head[2] = { 0.6f, -0.9f }, headBias = 0.05f;
+
+    std::vector<float> w;
+    for (auto& o : a0)
+        w.insert (w.end(), { o[0], o[1] });
+    for (auto& b : bn[0])
+        w.insert (w.end(), { b[0], b[1] });
+    w.push_back (eps);
+    for (auto& o : a1)
+        for (auto& i : o)
+            w.insert (w.end(), { i[0], i[1] });
+    for (auto& b : bn[1])
+        w.insert (w.end(), { b[0], b[1] });
+    w.push_back (eps);
+    w.insert (w.end(), { head[0], head[1], headBias });
+
+    auto model = nam::get_dsp (hand_made ("ConvNet",
+                                          { { "channels", 2 }, { "dilations", { 1, 2 } }, { "batchnorm", true }, { "activation", "ReLU" } },
+                                          w));
+    const auto x = noise (300, 5);
+    const auto y = run_blocks (*model, x, { 64, 5 });
+
+    auto norm = [&] (int block, int c, double v) {
+        const auto& b = bn[block];
+        const double s = b[2][c] / std::sqrt (double (b[1][c]) + eps);
+        return std::max (0.0, s * (v - b[0][c]) + b[3][c]);
+    };
+    // The model is settled on zeros before the first sample: x < 0 is 0, and so the block outputs
+    // there are the blocks' response to zeros.
+    auto xin = [&] (long t) { return t < 0 ? 0.0 : x[static_cast<std::size_t> (t)]; };
+    auto h0 = [&] (long t, int c) { return norm (0, c, a0[c][0] * xin (t - 1) + a0[c][1] * xin (t)); };
+    for (long t = 0; t < static_cast<long> (x.size()); ++t)
+    {
+        double out = headBias;
+        for (int c = 0; c < 2; ++c)
+        {
+            double v = 0.0;
+            for (int i = 0; i < 2; ++i)
+                v += a1[c][i][0] * h0 (t - 2, i) + a1[c][i][1] * h0 (t, i);
+            out += head[c] * norm (1, c, v);
+        }
+        ASSERT_NEAR (y[static_cast<std::size_t> (t)], out, 1e-5) << "sample " << t;
+    }
+}
+
+TEST (NamModel, ProcessDoesNotAllocate)
+{
+    if (! vandrel::test::AllocGuard::available())
+        GTEST_SKIP() << "allocation counting needs the sanitizer build";
+    const auto in = noise (5000, 2);
+    std::vector<double> out (in.size());
+    for (const char* name : { "wavenet", "wavenet_a1_standard", "lstm" })
+    {
+        SCOPED_TRACE (name);
+        nam::dspData data;
+        auto model = nam::get_dsp (kData / (std::string (name) + ".nam"), data);
+        // Covers buffer rewinds and a block above the prepared maximum.
+        EXPECT_NO_ALLOCATION (for (std::size_t p = 0; p + 64 <= in.size(); p += 64) {
+            model->process (in.data() + p, out.data() + p, 64);
+            model->finalize_ (64);
+        });
+        EXPECT_NO_ALLOCATION (model->process (in.data(), out.data(), static_cast<int> (in.size())));
+        EXPECT_NO_ALLOCATION (model->reset());
+    }
+}
+
+} // namespace
