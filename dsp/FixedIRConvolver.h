@@ -1,0 +1,68 @@
+#pragma once
+
+#include "dsp/SharedConvolutionQueue.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+namespace ModellingDSP::BrastokDSP
+{
+// A pair of short impulse responses recorded at 44.1 kHz, held in a table of 2,049 floats: IR A in floats
+// 0 .. L-1 (L = 512, 768 or 1024), IR B in floats 1024 .. 2047, and a gain value in float 2048 that no
+// processing applies. Both responses are resampled to the host rate on prepare. The owner runs IR A before
+// its nonlinear stages (processIrA); process runs IR B and the output level.
+class FixedIRConvolver
+{
+public:
+    static constexpr int tableSize = 2049;
+    static constexpr int irBOffset = 1024;
+    static constexpr int irBLength = 1024;
+    static constexpr float tableRate = 44100.0f;
+    static constexpr float outputLevel = 0.425f;
+
+    // Copies the table; the caller's table need not outlive the convolver. irALength is limited to 1 .. 1024.
+    FixedIRConvolver (const float* table, int irALength);
+    explicit FixedIRConvolver (const float* table);
+
+    // [host's preparing thread or message thread] Resamples both responses and loads and prepares both
+    // engines (allocates). Never from a per-block factor switch.
+    void prepare (double sampleRate, const juce::dsp::ProcessSpec& spec);
+
+    // [audio thread] IR B, then x sqrt (44100 / rate) x 0.425.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // [audio thread] The owner's IR A step: engine A, then x sqrt (44100 / rate).
+    void processIrA (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // A one-channel response at 44.1 kHz brought to hostRate, scaled by sqrt (44100 / hostRate). Allocates.
+    static juce::AudioBuffer<float> resampleImpulse (const juce::AudioBuffer<float>& impulse, float hostRate);
+
+    // Both engines run with zero latency.
+    int getLatencySamples() const noexcept { return engineB.getLatency(); }
+
+    juce::dsp::Convolution& getEngineA() noexcept { return engineA; }
+    juce::dsp::Convolution& getEngineB() noexcept { return engineB; }
+    const juce::AudioBuffer<float>& getIrA() const noexcept { return irA; }
+    const juce::AudioBuffer<float>& getIrB() const noexcept { return irB; }
+    float getGain() const noexcept { return gain; }
+    float getSampleRate() const noexcept { return sampleRate; }
+    int getIrALength() const noexcept { return irALength; }
+
+    // Set by an owner before prepare: the engines normalise both responses.
+    bool normalise = false;
+
+private:
+    float rateCompensation() const noexcept;
+
+    int irALength = 1024;
+    juce::dsp::ProcessSpec hostSpec { 44100.0, 512, 2 };
+    float gain = 1.0f; // the table's gain value; kept, never applied
+    juce::AudioBuffer<float> irA, irB, table;
+
+    SharedConvolutionQueue queue; // declared before the engines, which refer to it
+    juce::dsp::Convolution engineA { juce::dsp::Convolution::Latency { 0 }, queue.get() };
+    juce::dsp::Convolution engineB { juce::dsp::Convolution::Latency { 0 }, queue.get() };
+
+    float sampleRate = 44100.0f; // Hz
+};
+} // namespace ModellingDSP::BrastokDSP

@@ -1,0 +1,330 @@
+#include "dsp/IRConvolver.h"
+#include "dsp/Resample.h"
+#include "tests/support/AllocGuard.h"
+#include "tests/support/ConvolutionWait.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+// Compiled in here until the shared test-support library carries it.
+#include "tests/support/ConvolutionWait.cpp"
+
+namespace
+{
+juce::AudioBuffer<float> makeBuffer (int channels, int samples, float (*fill) (int channel, int index))
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (c, i, fill (c, i));
+    return buffer;
+}
+
+float ramp (int channel, int index) { return 0.001f * (float) (index + 1) + (float) channel; }
+
+// A 32-bit float WAV image of the buffer.
+juce::MemoryBlock makeWav (const juce::AudioBuffer<float>& buffer, double rate)
+{
+    juce::MemoryBlock data;
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::MemoryOutputStream (data, false), rate,
+                                 (unsigned int) buffer.getNumChannels(), 32, {}, 0));
+        if (writer == nullptr)
+            return {};
+        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    }
+    return data;
+}
+
+// Zero crossings (upward) with linear interpolation, first to last, over [from, to).
+double measureFrequency (const float* x, int from, int to, double rate)
+{
+    double first = -1.0, last = -1.0;
+    int count = 0;
+    for (int i = from; i + 1 < to; ++i)
+    {
+        if (x[i] < 0.0f && x[i + 1] >= 0.0f)
+        {
+            const double t = i + (double) -x[i] / (double) (x[i + 1] - x[i]);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++count;
+        }
+    }
+    return count > 1 ? rate * (count - 1) / (last - first) : 0.0;
+}
+
+// One block of an impulse (or silence) through the convolver; returns channel 0.
+std::vector<float> runImpulse (IRConvolver& conv, int channels, int samples, float height = 1.0f)
+{
+    juce::AudioBuffer<float> block (channels, samples);
+    block.clear();
+    for (int c = 0; c < channels; ++c)
+        block.setSample (c, 0, height);
+    juce::dsp::AudioBlock<float> audio (block);
+    conv.process (juce::dsp::ProcessContextReplacing<float> (audio));
+    return { block.getReadPointer (0), block.getReadPointer (0) + samples };
+}
+
+void runSilentBlock (IRConvolver& conv, juce::AudioBuffer<float>& block)
+{
+    block.clear();
+    juce::dsp::AudioBlock<float> audio (block);
+    conv.process (juce::dsp::ProcessContextReplacing<float> (audio));
+}
+
+const juce::dsp::ProcessSpec spec48 { 48000.0, 256, 2 };
+} // namespace
+
+TEST (ResampleBuffer, LengthFollowsTheTruncatedFloatFormulaAndASineKeepsItsFrequency)
+{
+    auto in = makeBuffer (1, 1000, [] (int, int i) { return (float) std::sin (2.0 * M_PI * 1000.0 * i / 48000.0); });
+    juce::AudioBuffer<float> out;
+    resampleBuffer (out, in, 48000.0f, 44100.0f);
+
+    ASSERT_EQ (out.getNumChannels(), 1);
+    EXPECT_EQ (out.getNumSamples(), 918);
+
+    const double f = measureFrequency (out.getReadPointer (0), 100, 818, 44100.0);
+    EXPECT_NEAR (f, 1000.0, 1.0);
+
+    // Amplitude scaled by sqrt (48000 / 44100) away from the edges.
+    float peak = 0.0f;
+    for (int i = 200; i < 700; ++i)
+        peak = std::max (peak, std::abs (out.getSample (0, i)));
+    EXPECT_NEAR (peak, std::sqrt (48000.0f / 44100.0f), 2e-3f);
+}
+
+TEST (ResampleBuffer, EdgeCases)
+{
+    const auto in = makeBuffer (2, 100, ramp);
+    juce::AudioBuffer<float> out;
+
+    // Equal rates: channel 0 unchanged, other channels dropped.
+    resampleBuffer (out, in, 44100.0f, 44100.0f);
+    ASSERT_EQ (out.getNumChannels(), 1);
+    ASSERT_EQ (out.getNumSamples(), 100);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ (out.getSample (0, i), in.getSample (0, i));
+
+    struct Case { float from, to; int inSamples; };
+    for (const auto& c : { Case { 0.0f, 44100.0f, 100 }, Case { 44100.0f, 0.0f, 100 }, Case { -1.0f, 44100.0f, 100 },
+                           Case { NAN, 44100.0f, 100 }, Case { 48000.0f, 44100.0f, 0 } })
+    {
+        juce::AudioBuffer<float> source (1, c.inSamples);
+        source.clear();
+        resampleBuffer (out, source, c.from, c.to);
+        EXPECT_EQ (out.getNumChannels(), 1) << c.from << " -> " << c.to;
+        EXPECT_EQ (out.getNumSamples(), 0) << c.from << " -> " << c.to;
+    }
+}
+
+TEST (IRConvolver, SilentUntilLoadedWithoutAllocating)
+{
+    IRConvolver conv;
+    conv.prepare (spec48);
+
+    juce::AudioBuffer<float> block (2, 256);
+    for (int i = 0; i < 256; ++i)
+        block.setSample (0, i, 0.5f), block.setSample (1, i, -0.25f);
+    juce::dsp::AudioBlock<float> audio (block);
+    EXPECT_NO_ALLOCATION (conv.process (juce::dsp::ProcessContextReplacing<float> (audio)));
+    EXPECT_EQ (block.getMagnitude (0, 256), 0.0f);
+}
+
+TEST (IRConvolver, OutputScalingAndZeroLatency)
+{
+    struct Case { bool doubleOutput, normalise; float expected; };
+    // A 0.5 impulse recorded at the host rate. The framework normalises it to 0.125 / sqrt (0.25) x 0.5.
+    for (const auto& c : { Case { false, false, 0.5f }, Case { true, false, 1.0f },
+                           Case { false, true, 0.125f }, Case { true, true, 0.25f } })
+    {
+        IRConvolver conv;
+        conv.doubleOutput = c.doubleOutput;
+        conv.normalise = c.normalise;
+        conv.prepare (spec48);
+
+        juce::AudioBuffer<float> ir (1, 64);
+        ir.clear();
+        ir.setSample (0, 0, 0.5f);
+        const auto wav = makeWav (ir, 48000.0);
+        conv.loadFromMemory (wav.getData(), wav.getSize(), 0);
+
+        const auto out = runImpulse (conv, 2, 256);
+        const auto name = ::testing::Message() << "double " << c.doubleOutput << " normalise " << c.normalise;
+        EXPECT_NEAR (out[0], c.expected, 1e-5f) << name;
+        EXPECT_NEAR (out[1], 0.0f, 1e-6f) << name;
+        EXPECT_EQ (conv.getLatencySamples(), 0) << name;
+    }
+}
+
+TEST (IRConvolver, LengthLimitCutsBeforeConversion)
+{
+    IRConvolver conv;
+    conv.maxLengthMs = 200.0f;
+    conv.prepare ({ 96000.0, 512, 1 });
+    auto ir = makeBuffer (1, 30000, ramp);
+    conv.setImpulseResponse (ir, 96000.0);
+    EXPECT_EQ (conv.getCurrentIRSize(), 19200);
+
+    IRConvolver converted;
+    converted.maxLengthMs = 200.0f;
+    converted.prepare ({ 44100.0, 512, 1 });
+    auto ir2 = makeBuffer (1, 30000, ramp);
+    converted.setImpulseResponse (ir2, 96000.0);
+    EXPECT_EQ (converted.getCurrentIRSize(), (int) (float) (44100.0 / 96000.0 * 19200)); // 8820
+}
+
+TEST (IRConvolver, LoadFromMemorySetsTheLengthExactly)
+{
+    struct Case { int fileSamples, maxSamples, expectedSamples; };
+    for (const auto& c : { Case { 1000, 2048, 2048 }, Case { 5000, 2048, 2048 }, Case { 1000, 0, 1000 } })
+    {
+        IRConvolver conv;
+        conv.prepare ({ 44100.0, 512, 2 });
+        const auto source = makeBuffer (2, c.fileSamples, ramp);
+        const auto wav = makeWav (source, 44100.0);
+        conv.loadFromMemory (wav.getData(), wav.getSize(), c.maxSamples);
+
+        const auto name = ::testing::Message() << c.fileSamples << " samples, limit " << c.maxSamples;
+        ASSERT_EQ (conv.storedImpulse.getNumChannels(), 2) << name;
+        ASSERT_EQ (conv.storedImpulse.getNumSamples(), c.expectedSamples) << name;
+        EXPECT_EQ (conv.storedSampleRate.load(), 44100.0f) << name;
+
+        const int kept = std::min (c.fileSamples, c.expectedSamples);
+        for (int i = 0; i < c.expectedSamples; ++i)
+        {
+            const float want = i < kept ? source.getSample (1, i) : 0.0f;
+            ASSERT_EQ (conv.storedImpulse.getSample (1, i), want) << name << " at " << i;
+        }
+        EXPECT_EQ (conv.getCurrentIRSize(), c.expectedSamples) << name;
+    }
+}
+
+TEST (IRConvolver, FileLoadMatchesMemoryLoad)
+{
+    const auto source = makeBuffer (1, 1000, ramp);
+    const auto wav = makeWav (source, 48000.0);
+    const auto file = juce::File::createTempFile (".wav");
+    ASSERT_TRUE (file.replaceWithData (wav.getData(), wav.getSize()));
+
+    IRConvolver conv;
+    conv.prepare ({ 44100.0, 512, 1 });
+    conv.loadImpulseResponseFile (file, 2048);
+    file.deleteFile();
+
+    EXPECT_EQ (conv.storedImpulse.getNumSamples(), 2048);
+    EXPECT_EQ (conv.storedSampleRate.load(), 48000.0f);
+    EXPECT_EQ (conv.getCurrentIRSize(), (int) (float) (44100.0 / 48000.0 * 2048));
+}
+
+TEST (IRConvolver, UnreadableOrOversizedImagesGiveAnEmptyResponseAt44100)
+{
+    const char garbage[] = "certainly not an audio file";
+    const auto nineChannels = makeWav (makeBuffer (9, 16, ramp), 48000.0);
+    const auto zeroRate = makeWav (makeBuffer (1, 16, ramp), 0.0);
+
+    struct Case { const char* name; const void* data; size_t size; };
+    for (const auto& c : { Case { "garbage", garbage, sizeof (garbage) }, Case { "null", nullptr, 0 },
+                           Case { "nine channels", nineChannels.getData(), nineChannels.getSize() },
+                           Case { "rate 0", zeroRate.getData(), zeroRate.getSize() } })
+    {
+        if (c.size == 0 && c.data != nullptr)
+            continue; // the writer refused to make this image
+
+        IRConvolver conv;
+        conv.prepare ({ 48000.0, 256, 1 });
+        conv.loadFromMemory (c.data, c.size, 0);
+        EXPECT_EQ (conv.storedImpulse.getNumChannels(), 1) << c.name;
+        EXPECT_EQ (conv.storedImpulse.getNumSamples(), 0) << c.name;
+        EXPECT_EQ (conv.storedSampleRate.load(), 44100.0f) << c.name;
+        EXPECT_TRUE (conv.loaded.load()) << c.name;
+    }
+}
+
+TEST (IRConvolver, PrepareReloadsFromTheStoredSourceOnlyAtANewRate)
+{
+    IRConvolver conv;
+    conv.prepare ({ 44100.0, 256, 1 });
+    const auto wav = makeWav (makeBuffer (1, 1000, ramp), 48000.0);
+    conv.loadFromMemory (wav.getData(), wav.getSize(), 0);
+    ASSERT_EQ (conv.getCurrentIRSize(), 918);
+
+    // A response handed over directly (not stored) replaces the running one.
+    auto direct = makeBuffer (1, 300, ramp);
+    conv.setImpulseResponse (direct, 44100.0);
+    juce::AudioBuffer<float> block (1, 256);
+    ASSERT_TRUE (vandrel::test::waitForImpulseResponse ([&] { runSilentBlock (conv, block); },
+                                                        [&] { return conv.getCurrentIRSize() == 300; }, 0));
+
+    conv.prepare ({ 44100.0, 256, 1 });
+    EXPECT_EQ (conv.getCurrentIRSize(), 300) << "same rate: no reload";
+
+    conv.prepare ({ 96000.0, 256, 1 });
+    EXPECT_EQ (conv.getCurrentIRSize(), 2000) << "new rate: converted again from the 48 kHz source";
+    EXPECT_TRUE (conv.loaded.load());
+}
+
+TEST (IRConvolver, HandOverWaitsForTheLockWithoutBlockingAndWithoutAllocating)
+{
+    IRConvolver conv;
+    conv.prepare (spec48);
+    auto first = makeBuffer (1, 100, ramp);
+    conv.setImpulseResponse (first, 48000.0);
+    ASSERT_EQ (conv.getCurrentIRSize(), 100);
+
+    auto second = makeBuffer (1, 700, ramp);
+    conv.setImpulseResponse (second, 48000.0);
+    ASSERT_TRUE (conv.hasPending);
+
+    std::atomic<bool> held { false }, release { false };
+    std::thread holder ([&] {
+        const juce::SpinLock::ScopedLockType lock (conv.pendingLock);
+        held = true;
+        while (! release.load())
+            std::this_thread::yield();
+    });
+    while (! held.load())
+        std::this_thread::yield();
+
+    juce::AudioBuffer<float> block (2, 256);
+    runSilentBlock (conv, block); // returns although the lock is taken
+    EXPECT_TRUE (conv.hasPending);
+    EXPECT_EQ (conv.getCurrentIRSize(), 100);
+
+    release = true;
+    holder.join();
+
+    EXPECT_NO_ALLOCATION (runSilentBlock (conv, block));
+    EXPECT_FALSE (conv.hasPending);
+
+    ASSERT_TRUE (vandrel::test::waitForImpulseResponse (
+        [&] { EXPECT_NO_ALLOCATION (runSilentBlock (conv, block)); },
+        [&] { return conv.getCurrentIRSize() == 700; },
+        vandrel::test::convolutionCrossfadeBlocks (48000.0, 256)));
+
+    // After the crossfade the new response alone sounds.
+    const auto out = runImpulse (conv, 2, 256);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_NEAR (out[(size_t) i], ramp (0, i), 1e-4f) << i;
+}
+
+TEST (IRConvolver, LongHostBlocksRunInChunks)
+{
+    IRConvolver conv;
+    conv.prepare ({ 48000.0, 64, 1 });
+    auto ir = makeBuffer (1, 200, ramp);
+    conv.setImpulseResponse (ir, 48000.0);
+
+    const auto out = runImpulse (conv, 1, 1000);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_NEAR (out[(size_t) i], i < 200 ? ramp (0, i) : 0.0f, 1e-4f) << i;
+}
