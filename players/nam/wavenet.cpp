@@ -137,6 +137,7 @@ namespace
             int dilation = 1;
             std::vector<Dyn> convDyn; // K taps, oldest first: (gated ? 2C : C) x C
             std::vector<MatCC> convFixed;
+            VecC biasFixed, mixinFixed; // copies of convBias and mixin for the fixed-size kernels
             Eigen::VectorXf convBias, mixin; // (gated ? 2C : C)
             MatCC w1x1;
             VecC b1x1;
@@ -176,8 +177,12 @@ namespace
                 for (int i = 0; i < ch; ++i)
                     layer.b1x1 (i) = w.next();
                 if constexpr (kFixed)
+                {
                     for (const auto& m : layer.convDyn)
                         layer.convFixed.push_back (m);
+                    layer.biasFixed = layer.convBias;
+                    layer.mixinFixed = layer.mixin;
+                }
                 layers.push_back (std::move (layer));
             }
             headW.resize (cfg.head_size, ch);
@@ -250,14 +255,13 @@ namespace
             for (int j = 0; j < n; ++j)
             {
                 const long t = start + j;
-                VecC acc = layer.convBias + layer.mixin * c (j);
+                // lazyProduct keeps the small fixed-size products inline (no call into GEMV).
+                VecC acc = layer.biasFixed + layer.mixinFixed * c (j);
                 for (int k = 0; k < kernel; ++k)
-                    acc.noalias() += layer.convFixed[static_cast<std::size_t> (k)] * x.col (t - d * (kernel - 1 - k));
+                    acc += layer.convFixed[static_cast<std::size_t> (k)].lazyProduct (x.col (t - d * (kernel - 1 - k)));
                 apply_activation (activation, acc);
                 headSum.col (j) += acc;
-                VecC y = x.col (t) + layer.b1x1;
-                y.noalias() += layer.w1x1 * acc;
-                next.col (j) = y;
+                next.col (j) = x.col (t) + layer.b1x1 + layer.w1x1.lazyProduct (acc);
             }
         }
 
