@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "nam/activations.h"
+#include "nam/architectures.h"
 #include "nam/dsp.h"
 #include "nam/render.h"
 #include "nam/wav.h"
@@ -197,6 +199,58 @@ TEST (NamModel, HandMadeConvNet)
             out += head[c] * norm (1, c, v);
         }
         ASSERT_NEAR (y[static_cast<std::size_t> (t)], out, 1e-5) << "sample " << t;
+    }
+}
+
+// The fixed-size kernels against the dynamic-size ones, on the standard model.
+TEST (NamModel, FixedSizeKernelsMatchDynamicOnes)
+{
+    nam::dspData data;
+    nam::read_dsp_data (kData / "wavenet_a1_standard.nam", data);
+    auto fixed = nam::get_dsp (data);
+    auto dynamic = nam::make_wavenet_generic (data);
+    const auto in = noise (2000, 9);
+    const auto a = run_blocks (*fixed, in, { 64 });
+    const auto b = run_blocks (*dynamic, in, { 64 });
+    for (std::size_t i = 0; i < in.size(); ++i)
+        ASSERT_NEAR (a[i], b[i], 1e-6) << "sample " << i;
+}
+
+// A gated WaveNet of one channel and two layers (dilations 1, 2), computed here directly:
+// z = W x, a = tanh(z_top) * sigmoid(z_bottom), residual x' = x + w1 a + b1, head = sum of a.
+TEST (NamModel, HandMadeGatedWaveNet)
+{
+    const float r = 0.8f;
+    struct Layer
+    {
+        float w[2][2], b[2], m[2], w1, b1; // w[row][tap], taps oldest first
+    };
+    const Layer L[2] = { { { { 0.4f, 0.9f }, { -0.3f, 0.5f } }, { 0.1f, -0.2f }, { 0.6f, 0.3f }, 0.7f, 0.05f },
+                         { { { -0.5f, 1.1f }, { 0.2f, 0.4f } }, { 0.0f, 0.15f }, { -0.4f, 0.25f }, 0.0f, 0.0f } };
+    const float hw = 1.3f, hb = -0.1f, scale = 0.5f;
+    std::vector<float> w { r };
+    for (const auto& l : L)
+        w.insert (w.end(), { l.w[0][0], l.w[0][1], l.w[1][0], l.w[1][1], l.b[0], l.b[1], l.m[0], l.m[1], l.w1, l.b1 });
+    w.insert (w.end(), { hw, hb, scale });
+    const nlohmann::json array { { "input_size", 1 }, { "condition_size", 1 }, { "head_size", 1 }, { "channels", 1 },
+                                 { "kernel_size", 2 }, { "dilations", { 1, 2 } }, { "activation", "Tanh" },
+                                 { "gated", true }, { "head_bias", true } };
+    auto model = nam::get_dsp (hand_made ("WaveNet", { { "layers", { array } }, { "head", nullptr }, { "head_scale", scale } }, w));
+
+    const auto x = noise (200, 13);
+    const auto y = run_blocks (*model, x, { 64, 9 });
+    auto xin = [&] (long t) { return t < 0 ? 0.0 : x[static_cast<std::size_t> (t)]; };
+    auto act = [&] (int l, double prev, double now, double cond) {
+        const double zt = L[l].w[0][0] * prev + L[l].w[0][1] * now + L[l].b[0] + L[l].m[0] * cond;
+        const double zb = L[l].w[1][0] * prev + L[l].w[1][1] * now + L[l].b[1] + L[l].m[1] * cond;
+        return double (nam::tanh_rational (float (zt))) / (1.0 + std::exp (-zb));
+    };
+    // Layer 0 input is r x; layer 1 input is r x + w1 a0 + b1 (settled on zeros before t = 0).
+    auto in1 = [&] (long t) { return r * xin (t) + L[0].w1 * act (0, r * xin (t - 1), r * xin (t), xin (t)) + L[0].b1; };
+    for (long t = 0; t < static_cast<long> (x.size()); ++t)
+    {
+        const double head = act (0, r * xin (t - 1), r * xin (t), xin (t)) + act (1, in1 (t - 2), in1 (t), xin (t));
+        ASSERT_NEAR (y[static_cast<std::size_t> (t)], scale * (hw * head + hb), 1e-5) << "sample " << t;
     }
 }
 
