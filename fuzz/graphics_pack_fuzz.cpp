@@ -1,0 +1,27 @@
+// Fuzz entry point for the graphics pack reader and the image decoding behind the store's lookup.
+
+#include "gui/GraphicsPack.h"
+#include "gui/ImageDecoding.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    juce::MemoryInputStream in (data, size, false);
+    GraphicsStore store;
+    GraphicsPack::readRecords (in, store);
+
+    // The reader never invents bytes: every record holds part of the input.
+    size_t total = 0;
+    for (const auto& block : store.data)
+        total += block.getSize();
+    if (store.names.size() != store.data.size() || total > size)
+        __builtin_trap();
+
+    // Decode each record as the store's lookup would (without the message-thread image cache).
+    for (const auto& block : store.data)
+        ImageDecoding::decode (block.getData(), block.getSize());
+
+    return 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "gui/GraphicsStore.h"
+
+// The graphics pack ("newgfx.dat"): records until the end of the file, each a 0-terminated UTF-8
+// name, a signed 64-bit little-endian byte count and that many bytes of an encoded image file.
+// No header, count or checksum.
+namespace GraphicsPack
+{
+// Appends every record of `stream` to `store`. Sizes are untrusted: a record never takes more than
+// the bytes that remain, a negative size takes all of them, a size that cannot be read whole is 0.
+void readRecords (juce::InputStream& stream, GraphicsStore& store);
+
+// Reads the pack file through a buffered stream. A file that cannot be opened adds nothing.
+void readFile (const juce::File& packFile, GraphicsStore& store);
+
+// One record in the pack format.
+void writeRecord (juce::OutputStream& out, const juce::String& name, const void* bytes, size_t numBytes);
+
+// Writes a pack of every file directly inside `imageFolder` (hidden files skipped), named by file
+// name and sorted by it. Returns false when the folder or the output cannot be used.
+bool writeFromFolder (const juce::File& packFile, const juce::File& imageFolder);
+
+// Reads `packFile` into `store` the first time it is called for that store; later calls do nothing.
+// The store counts as loaded even when the file could not be read. Returns true when it read now.
+// [message thread, the processor's createEditor]
+bool loadOnce (GraphicsStore& store, const juce::File& packFile);
+} // namespace GraphicsPack

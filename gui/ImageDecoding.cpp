@@ -1,0 +1,161 @@
+#include "gui/ImageDecoding.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+
+namespace ImageDecoding
+{
+namespace
+{
+bool sizeAllowed (juce::int64 width, juce::int64 height) noexcept
+{
+    return width > 0 && height > 0 && width <= maxSide && height <= maxSide && width * height <= maxPixels;
+}
+
+juce::Image decodePng (const void* bytes, size_t numBytes)
+{
+    png_image png;
+    std::memset (&png, 0, sizeof (png));
+    png.version = PNG_IMAGE_VERSION;
+
+    // The simplified API recovers from errors internally and frees its state when it fails.
+    if (! png_image_begin_read_from_memory (&png, bytes, numBytes))
+        return {};
+
+    if (! sizeAllowed (png.width, png.height))
+    {
+        png_image_free (&png);
+        return {};
+    }
+
+    png.format = PNG_FORMAT_BGRA; // the byte order of juce::PixelARGB on little-endian machines
+    juce::Image image (juce::Image::ARGB, (int) png.width, (int) png.height, false);
+    {
+        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+        if (! png_image_finish_read (&png, nullptr, pixels.data, pixels.lineStride, nullptr))
+        {
+            png_image_free (&png);
+            return {};
+        }
+
+        // JUCE keeps ARGB premultiplied; PNG alpha is straight.
+        for (int y = 0; y < pixels.height; ++y)
+        {
+            auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
+            for (int x = 0; x < pixels.width; ++x)
+                line[x].premultiply();
+        }
+    }
+    png_image_free (&png);
+    return image;
+}
+
+struct JpegError
+{
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void jpegFail (j_common_ptr info)
+{
+    std::longjmp (reinterpret_cast<JpegError*> (info->err)->jump, 1);
+}
+
+void jpegSilent (j_common_ptr) {}
+void jpegSilentLevel (j_common_ptr, int) {}
+
+// Decodes to packed RGB rows in `rgb`. No object with a destructor lives in this frame, so the
+// longjmp out of libjpeg's error handler skips nothing; `rgb` belongs to the caller.
+bool readJpeg (const void* bytes, size_t numBytes, std::vector<unsigned char>& rgb, int& width, int& height)
+{
+    jpeg_decompress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error (&error.manager);
+    error.manager.error_exit = jpegFail;
+    error.manager.output_message = jpegSilent;
+    error.manager.emit_message = jpegSilentLevel;
+
+    if (setjmp (error.jump) != 0)
+    {
+        jpeg_destroy_decompress (&info);
+        return false;
+    }
+
+    jpeg_create_decompress (&info);
+    jpeg_mem_src (&info, static_cast<const unsigned char*> (bytes), (unsigned long) numBytes);
+    jpeg_read_header (&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_calc_output_dimensions (&info);
+
+    if (! sizeAllowed (info.output_width, info.output_height))
+    {
+        jpeg_destroy_decompress (&info);
+        return false;
+    }
+
+    width = (int) info.output_width;
+    height = (int) info.output_height;
+    rgb.resize ((size_t) width * (size_t) height * 3);
+
+    jpeg_start_decompress (&info);
+    while (info.output_scanline < info.output_height)
+    {
+        JSAMPROW row = rgb.data() + (size_t) info.output_scanline * (size_t) width * 3;
+        jpeg_read_scanlines (&info, &row, 1);
+    }
+    jpeg_finish_decompress (&info);
+    jpeg_destroy_decompress (&info);
+    return true;
+}
+
+juce::Image decodeJpeg (const void* bytes, size_t numBytes)
+{
+    std::vector<unsigned char> rgb;
+    int width = 0, height = 0;
+    if (! readJpeg (bytes, numBytes, rgb, width, height))
+        return {};
+
+    juce::Image image (juce::Image::RGB, width, height, false);
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < height; ++y)
+    {
+        const auto* source = rgb.data() + (size_t) y * (size_t) width * 3;
+        for (int x = 0; x < width; ++x, source += 3)
+            pixels.setPixelColour (x, y, juce::Colour (source[0], source[1], source[2]));
+    }
+    return image;
+}
+
+bool startsWith (const void* bytes, size_t numBytes, const char* signature, size_t length) noexcept
+{
+    return numBytes >= length && std::memcmp (bytes, signature, length) == 0;
+}
+} // namespace
+
+juce::Image decode (const void* bytes, size_t numBytes)
+{
+    if (bytes == nullptr || numBytes < 5)
+        return {};
+
+    if (startsWith (bytes, numBytes, "\x89PNG\r\n\x1a\n", 8))
+        return decodePng (bytes, numBytes);
+
+    if (startsWith (bytes, numBytes, "\xff\xd8\xff", 3))
+        return decodeJpeg (bytes, numBytes);
+
+    // GIF goes through JUCE's own decoder, which does not rely on a system library.
+    if (startsWith (bytes, numBytes, "GIF87a", 6) || startsWith (bytes, numBytes, "GIF89a", 6))
+    {
+        juce::MemoryInputStream in (bytes, numBytes, false);
+        juce::GIFImageFormat gif;
+        return gif.decodeImage (in);
+    }
+
+    return {};
+}
+} // namespace ImageDecoding

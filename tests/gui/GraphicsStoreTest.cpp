@@ -1,0 +1,82 @@
+#include "gui/GraphicsStore.h"
+#include "tests/gui/GraphicsTestImages.h"
+
+#include <gtest/gtest.h>
+
+using vandrel::test::makePng;
+
+namespace
+{
+class GraphicsStoreTest : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI gui; // the image cache runs a timer
+    GraphicsStore store;
+};
+} // namespace
+
+TEST_F (GraphicsStoreTest, FolderPrefixFindsTheLastComponentAndSharesTheCachedImage)
+{
+    store.addRecord ("knob.png", makePng (8, 6, juce::Colours::red));
+
+    const auto bare = store.getImage ("knob.png");
+    const auto nested = store.getImage ("panels/amp/knob.png");
+    ASSERT_TRUE (bare.isValid());
+    EXPECT_EQ (bare.getWidth(), 8);
+    EXPECT_EQ (bare.getHeight(), 6);
+    EXPECT_TRUE (nested == bare) << "second lookup should return the cached image, not a new decode";
+    EXPECT_TRUE (store.getImage ("knob.png") == bare);
+}
+
+TEST_F (GraphicsStoreTest, NamesAreExactAndCaseSensitive)
+{
+    store.addRecord ("Knob.png", makePng (4, 4, juce::Colours::red));
+
+    for (auto name : { "knob.png", "KNOB.PNG", "Knob.png ", "Knob", "Knob.png/", "" })
+        EXPECT_TRUE (store.getImage (name).isNull()) << "'" << name << "'";
+    EXPECT_TRUE (store.getImage ("a/Knob.png").isValid());
+}
+
+TEST_F (GraphicsStoreTest, FirstOfTwoEqualNamesWins)
+{
+    store.addRecord ("bg.png", makePng (3, 2, juce::Colours::red));
+    store.addRecord ("bg.png", makePng (5, 7, juce::Colours::blue));
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (store.getImage ("x/bg.png").getWidth(), 3);
+}
+
+TEST_F (GraphicsStoreTest, BadBlocksGiveNullEveryTimeAndLaterEntriesStillDecode)
+{
+    auto corrupt = makePng (4, 4, juce::Colours::green);
+    corrupt.removeSection (8, 40); // header intact, chunks broken
+    store.addRecord ("corrupt.png", corrupt); // crashed the system libpng through JUCE
+    store.addRecord ("empty.png", {});
+    store.addRecord ("short.png", juce::MemoryBlock ("\x89PNG", 4));
+    store.addRecord ("good.png", makePng (9, 2, juce::Colours::white));
+
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_TRUE (store.getImage ("corrupt.png").isNull());
+        EXPECT_TRUE (store.getImage ("empty.png").isNull());
+        EXPECT_TRUE (store.getImage ("short.png").isNull());
+    }
+    EXPECT_EQ (store.getImage ("good.png").getWidth(), 9);
+}
+
+TEST_F (GraphicsStoreTest, TwoStoresNeverShareImagesAtTheSameIndex)
+{
+    GraphicsStore other;
+    store.addRecord ("bg.png", makePng (2, 2, juce::Colours::red));
+    other.addRecord ("bg.png", makePng (6, 6, juce::Colours::red));
+
+    const auto mine = store.getImage ("bg.png");
+    EXPECT_EQ (other.getImage ("bg.png").getWidth(), 6);
+    EXPECT_EQ (mine.getWidth(), 2);
+}
+
+TEST_F (GraphicsStoreTest, EmptyStoreFindsNothing)
+{
+    EXPECT_EQ (store.size(), 0);
+    EXPECT_TRUE (store.getImage ("knob.png").isNull());
+}
