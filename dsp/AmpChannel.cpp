@@ -1,22 +1,9 @@
 #include "dsp/AmpChannel.h"
 
 #include <cmath>
-#include <limits>
 
 namespace ModellingDSP::BrastokDSP
 {
-namespace
-{
-    // The float comparison the smoothed values were written against (newer JUCE): equal within
-    // the smallest normal float or within one epsilon of the larger magnitude. JUCE 7.0.5 tests
-    // for exact equality only.
-    bool nearlyEqual (float a, float b) noexcept
-    {
-        const auto diff = std::abs (a - b);
-        return diff <= std::numeric_limits<float>::min()
-            || diff <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
-    }
-} // namespace
 
 AmpChannelSelector::AmpChannelSelector (int* flag,
                                         const juce::Array<Channel*>& channelList,
@@ -32,6 +19,8 @@ AmpChannelSelector::AmpChannelSelector (int* flag,
       channels (channelList),
       activeChannel (defaultChannel)
 {
+    fadeGain.setCurrentAndTarget (1.0f);
+
     for (int i = 0; i < channels.size(); ++i)
     {
         const auto prefix = prefixes[i];
@@ -63,14 +52,6 @@ void AmpChannelSelector::prepare (double sampleRate, int maximumBlockSize)
             channel->prepare (sampleRate, maximumBlockSize);
 }
 
-void AmpChannelSelector::setFadeTarget (float target) noexcept
-{
-    if (nearlyEqual (target, fadeGain.getTargetValue()))
-        return;
-
-    fadeGain.setTargetValue (target); // jumps when the fade length is below 1
-}
-
 void AmpChannelSelector::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     if (auto* channel = channels[activeChannel])
@@ -80,27 +61,27 @@ void AmpChannelSelector::process (const juce::dsp::ProcessContextReplacing<float
     const auto numChannels = block.getNumChannels();
     const auto numSamples = block.getNumSamples();
 
-    if (! fadeGain.isSmoothing())
+    if (! fadeGain.isRamping())
     {
-        if (fadeGain.getTargetValue() != 1.0f)
-            block.multiplyBy (fadeGain.getTargetValue());
+        if (fadeGain.getTarget() != 1.0f)
+            block.multiplyBy (fadeGain.getTarget());
     }
     else
     {
         for (size_t i = 0; i < numSamples; ++i)
         {
-            const auto g = fadeGain.getNextValue();
+            const auto g = fadeGain.next();
             for (size_t ch = 0; ch < numChannels; ++ch)
                 block.getChannelPointer (ch)[i] *= g;
         }
     }
 
     // One extra step per block; the switch happens once that step reads silence.
-    if (fadeGain.getNextValue() != 0.0f)
+    if (fadeGain.next() != 0.0f)
         return;
 
     activeChannel = requestedChannel.load (std::memory_order_relaxed);
-    setFadeTarget (1.0f);
+    fadeGain.setTarget (1.0f);
 }
 
 const juce::String* AmpChannelSelector::findRoute (int channel, const juce::String& id) const noexcept
@@ -123,7 +104,7 @@ void AmpChannelSelector::parameterChanged (const juce::String& id, float value)
         const auto last = juce::jmax (0, channels.size() - 1);
         const auto index = std::isfinite (value) ? juce::jlimit (0, last, (int) juce::jlimit (-1.0e6f, 1.0e6f, value)) : 0;
         requestedChannel.store (index, std::memory_order_relaxed);
-        setFadeTarget (0.0f);
+        fadeGain.setTarget (0.0f); // at once while the fade length is 0
         return;
     }
 

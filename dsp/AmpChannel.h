@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/LinearRamp.h"
+
 #include <atomic>
 #include <vector>
 
@@ -66,7 +68,7 @@ public:
     int getActiveChannel() const noexcept { return activeChannel; }
     int getRequestedChannel() const noexcept { return requestedChannel.load (std::memory_order_relaxed); }
     int getFadeLengthSamples() const noexcept { return fadeLength; }
-    float getFadeGain() const noexcept { return fadeGain.getCurrentValue(); }
+    float getFadeGain() const noexcept { return fadeGain.getCurrent(); }
 
 private:
     struct Route
@@ -75,14 +77,13 @@ private:
         juce::String fullId, localId;
     };
 
-    void setFadeTarget (float target) noexcept;
     const juce::String* findRoute (int channel, const juce::String& id) const noexcept;
 
     int* changeFlag = nullptr;
     juce::String layout;
     juce::StringArray prefixes, prefixedIds;
     std::atomic<int> requestedChannel { 0 };
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> fadeGain { 1.0f };
+    LinearRamp fadeGain;               // starts at 1, no ramp
     int fadeLength = 0; // samples per fade; 0 until prepared (a request then switches at once)
     const juce::String channelParameterId { "channel" };
     juce::Array<Channel*> channels;

@@ -1,0 +1,104 @@
+#include "dsp/InputCap.h"
+
+#include "dsp/AmpFilterSetup.h"
+
+namespace ModellingDSP::BrastokDSP
+{
+InputCap::InputCap()
+{
+    gain.setCurrentAndTarget (1.0f);
+    setUpFilter (filter, 9, 5.0f, 0.7f, 0.0f, 44100.0f);
+    capOnePole.setParameter (0, capFrequency);
+    capOnePole.prepare (44100.0f);
+}
+
+void InputCap::prepare (float newSampleRate)
+{
+    sampleRate = newSampleRate;
+    filter.prepare (newSampleRate);
+    capOnePole.setParameter (0, capFrequency); // used up to 20000 Hz
+    capOnePole.prepare (newSampleRate);
+    gain.reset (newSampleRate, 0.02); // ramps of 20 ms; a running ramp ends at its target
+}
+
+void InputCap::setParameter (int index, float value)
+{
+    switch (index)
+    {
+        case 0:
+            capFrequency = value;
+            filter.setParameter (0, value);
+            break;
+        case 1: filter.setParameter (1, value); break;
+        case 2: capOn = value == 1.0f; break;
+        case 3:
+            mode = (int) value;
+            if (mode == 1)
+                filter.setParameter (2, 9.0f);
+            else if (mode == 2)
+                filter.setParameter (2, 10.0f);
+            else if (mode == 3)
+                filter.setParameter (2, 11.0f);
+            break;
+        case 4: gain.setTarget (value); break;
+        case 5: lowerGain = value; break;
+        case 6: upperGain = value; break;
+        case 7: brightWeight = value; break;
+        default: break;
+    }
+
+    // The one-pole split follows every change at once (and takes a new gain without a ramp).
+    if (mode == 0)
+        prepare (sampleRate);
+}
+
+float InputCap::getParameter (int index) const
+{
+    switch (index)
+    {
+        case 0: return capFrequency;
+        case 1: return filter.getParameter (1);
+        case 2: return capOn ? 1.0f : 0.0f;
+        case 3: return (float) mode;
+        case 4: return gain.getTarget();
+        case 5: return lowerGain;
+        case 6: return upperGain;
+        case 7: return brightWeight;
+        default: return 0.0f;
+    }
+}
+
+float InputCap::rangePosition (float g) const noexcept
+{
+    if (! (upperGain > lowerGain))
+        return 0.0f;
+
+    return (std::clamp (g, lowerGain, upperGain) - lowerGain) / (upperGain - lowerGain);
+}
+
+float InputCap::processSample (float x)
+{
+    const float g = gain.next();
+
+    if (! capOn)
+        return g * x;
+
+    switch (mode)
+    {
+        case 0:
+        {
+            const float L = capOnePole.processSample (x);
+            const float H = x - L;
+            return g * L + brightWeight * H * highBandGain (g);
+        }
+        case 1: return g * (x + brightWeight * rangePosition (g) * filter.processSample (x));
+        case 2: return g * (x - brightWeight * rangePosition (g) * filter.processSample (x));
+        case 3:
+        {
+            const float F = filter.processSample (x);
+            return g * F + (x - F) * highBandGain (g);
+        }
+        default: return x;
+    }
+}
+} // namespace ModellingDSP::BrastokDSP

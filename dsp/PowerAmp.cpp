@@ -1,0 +1,407 @@
+#include "dsp/PowerAmp.h"
+
+#include "dsp/AmpFilterSetup.h"
+
+#include <cmath>
+
+namespace ModellingDSP::BrastokDSP
+{
+namespace
+{
+    float toGain (float dB) noexcept { return dB > -100.0f ? std::pow (10.0f, dB / 20.0f) : 0.0f; }
+
+    // atan (g u) / atan (g), which tends to u as the drive g falls to 0.
+    double normalisedAtan (double g, double u) noexcept
+    {
+        return g == 0.0 ? u : std::atan (g * u) / std::atan (g);
+    }
+} // namespace
+
+//==============================================================================
+PowerAmp::PowerAmp()
+{
+    setUpFilter (gridA, 9, 60.0f, 0.7f, 0.0f, 44100.0f);
+    setUpFilter (gridB, 9, 60.0f, 0.7f, 0.0f, 44100.0f);
+    setUpFilter (presenceFilter, 3, 1000.0f, 0.55f, 0.0f, 44100.0f);
+    setUpFilter (depthFilter, 3, 1000.0f, 0.55f, 0.0f, 44100.0f);
+    setUpFilter (shelfA, 7, 100.0f, 0.3826f, 0.0f, 44100.0f);
+    setUpFilter (shelfB, 7, 100.0f, 0.3826f, 0.0f, 44100.0f);
+    setUpFilter (extraFilter, 9, 100.0f, 0.5f, 0.0f, 44100.0f);
+    dcA.prepare (44100.0f);
+    dcB.prepare (44100.0f);
+    inputOnePole.setParameter (0, 81.0f);
+    inputOnePole.prepare (44100.0f);
+}
+
+void PowerAmp::prepare (float newSampleRate)
+{
+    sampleRate = newSampleRate;
+    for (auto* f : { &gridA, &gridB, &presenceFilter, &depthFilter, &shelfA, &shelfB, &extraFilter })
+        f->prepare (newSampleRate);
+    dcA.prepare (newSampleRate);
+    dcB.prepare (newSampleRate);
+    inputOnePole.prepare (newSampleRate); // cutoff used up to 20000 Hz
+}
+
+float PowerAmp::getMasterFactor() const noexcept
+{
+    return master >= 0.5f ? 1.0f - 1.8f * (std::min (master, 1.0f) - 0.5f) : 1.0f;
+}
+
+float PowerAmp::getPresenceDepthWeight() const noexcept
+{
+    return inputGain < 1.0f ? inputGain : 1.0f + 0.3f * inputGain * (presenceDepthMode == 2 ? 0.4f : 1.0f);
+}
+
+void PowerAmp::setParameter (int index, float value)
+{
+    switch (index)
+    {
+        case 0: model = (int) value; break;
+        case 1: inputGain = value; break;
+        case 2: outputGain = value; break;
+        case 3: positiveExtra = value; break;
+        case 4: linearExtra = value; break;
+        case 5: linearOutput = value; break;
+        case 6:
+            presenceDepthMode = (int) value;
+            if (value == 1.0f)
+            {
+                presenceFilter.setParameter (2, 3.0f);
+                depthFilter.setParameter (2, 3.0f);
+            }
+            else if (value == 2.0f)
+            {
+                presenceFilter.setParameter (2, 8.0f); // high shelf
+                depthFilter.setParameter (2, 7.0f);    // low shelf
+            }
+            break;
+        case 7: presenceFilter.setParameter (1, value); break;
+        case 8: presenceFilter.setParameter (0, value); break;
+        case 9:
+            presence = value;
+            presenceFilter.setParameter (3, value);
+            break;
+        case 10: depthFilter.setParameter (1, value); break;
+        case 11: depthFilter.setParameter (0, value); break;
+        case 12:
+            depth = value;
+            depthFilter.setParameter (3, value);
+            break;
+        case 13:
+        {
+            master = value;
+            const float r = value < shelfThreshold ? 0.0f : (std::min (value, 1.0f) - shelfThreshold) / shelfThreshold;
+            shelfA.setParameter (3, -maximumCut * r);
+            shelfB.setParameter (3, -maximumCut * shelfBRatio * r);
+            break;
+        }
+        case 14: shelfUse = (int) value; break;
+        case 15: break;
+        case 16: maximumCut = value; break;
+        case 17:
+            shelfA.setParameter (0, value);
+            shelfB.setParameter (0, value);
+            break;
+        case 18: shelfBRatio = value; break;
+        case 19:
+            shelfA.setParameter (1, value);
+            shelfB.setParameter (1, value);
+            break;
+        case 20: k1 = value; break;
+        case 21: k2 = value; break;
+        case 22: k3 = value; break;
+        case 23: k4 = value; break;
+        case 24: k5 = value; break;
+        case 25: k6 = value; break;
+        case 26: inputOnePoleOn = value != 0.0f; break;
+        case 27: inputOnePoleMix = value; break;
+        case 28:
+            inputOnePole.setParameter (0, value); // used up to 20000 Hz, at the stored rate
+            break;
+        case 29: inputOnePoleOutput = (int) value; break;
+        case 30: extraFilter.setParameter (0, value); break;
+        case 31: extraFilterMix = value; break;
+        case 32: extraFilter.setParameter (1, value); break;
+        case 33:
+        {
+            const int n = (int) value;
+            if (n == 1)
+                extraFilter.setParameter (2, 10.0f);
+            else if (n == 2)
+                extraFilter.setParameter (2, 9.0f);
+            else if (n == 3)
+                extraFilter.setParameter (2, 2.0f);
+            extraFilterUse = n;
+            break;
+        }
+        case 34: dryAtanWeight = value; break;
+        case 35:
+            dcA.setParameter (0, value); // clears the blockers' state
+            dcB.setParameter (0, value);
+            break;
+        case 36: bypass = value == 1.0f; break;
+        default: break;
+    }
+}
+
+void PowerAmp::setParameter (const juce::String& name, float value)
+{
+    if (name == "def")
+        model = (int) value;
+    else if (name == "ingain")
+        inputGain = value;
+    else if (name == "outgain")
+        outputGain = value;
+    else if (name == "poop")
+        positiveExtra = value;
+    else if (name == "pee")
+        linearExtra = value;
+    else if (name == "handlePresenceAndDepth")
+        presenceDepthMode = (int) value; // the filter types stay
+    else if (name == "presenceQ")
+        presenceFilter.setParameter (1, value);
+    else if (name == "presenceFreq")
+        presenceFilter.setParameter (0, value);
+    else if (name == "presence")
+        presence = value; // the filter gain stays
+    else if (name == "depthQ")
+        depthFilter.setParameter (1, value);
+    else if (name == "depthFreq")
+        depthFilter.setParameter (0, value);
+    else if (name == "depth")
+        depth = value;
+}
+
+float PowerAmp::getParameter (int index) const
+{
+    switch (index)
+    {
+        case 0: return (float) model;
+        case 1: return inputGain;
+        case 2: return outputGain;
+        case 3: return positiveExtra;
+        case 4: return linearExtra;
+        case 5: return linearOutput;
+        case 6: return (float) presenceDepthMode;
+        case 7: return presenceFilter.getParameter (1);
+        case 8: return presenceFilter.getParameter (0);
+        case 9: return presence;
+        case 10: return depthFilter.getParameter (1);
+        case 11: return depthFilter.getParameter (0);
+        case 12: return depth;
+        case 13: return master;
+        case 14: return (float) shelfUse;
+        case 16: return maximumCut;
+        case 17: return shelfA.getParameter (0);
+        case 18: return shelfBRatio;
+        case 19: return shelfA.getParameter (1);
+        case 20: return k1;
+        case 21: return k2;
+        case 22: return k3;
+        case 23: return k4;
+        case 24: return k5;
+        case 25: return k6;
+        case 26: return inputOnePoleOn ? 1.0f : 0.0f;
+        case 27: return inputOnePoleMix;
+        case 28: return inputOnePole.getParameter (0);
+        case 29: return (float) inputOnePoleOutput;
+        case 30: return extraFilter.getParameter (0);
+        case 31: return extraFilterMix;
+        case 32: return extraFilter.getParameter (1);
+        case 33: return (float) extraFilterUse;
+        case 34: return dryAtanWeight;
+        case 35: return dcA.getParameter (0);
+        case 36: return bypass ? 1.0f : 0.0f;
+        default: return 0.0f;
+    }
+}
+
+float PowerAmp::processSample (float x)
+{
+    const float f = getMasterFactor();
+
+    float P = presenceFilter.processSample (x);
+    P = presenceDepthMode == 1 ? P * presence : f * (P - x);
+    float D = depthFilter.processSample (x);
+    D = presenceDepthMode == 1 ? D * depth : f * (D - x);
+
+    if (bypass)
+        return presenceDepthMode > 0 ? inputGain * (P + x + D) : inputGain * x;
+
+    float u = x;
+    if (shelfUse >= 1)
+        u = shelfA.processSample (u);
+    if (inputOnePoleOn)
+    {
+        const float L = inputOnePole.processSample (u);
+        u = u + inputOnePoleMix * (inputOnePoleOutput != 0 ? L : u - L);
+    }
+
+    float y = u * inputGain;
+    if (presenceDepthMode >= 1)
+    {
+        const float c = getPresenceDepthWeight();
+        y = y + c * P + c * D;
+    }
+
+    float out;
+    if (model != 0)
+    {
+        // Arctangent pair: each half is compressed by a level-dependent slope, biased by its grid filter
+        // (which only ever pulls down) and bent by a normalised arctangent of drive g = input gain.
+        const auto slope = [] (double d) { return 0.5451584 * std::exp (-0.3241584 * std::max (d, 0.0)) + 0.4473253; };
+        const double yd = y;
+        const double a = y > 0.0f ? yd * slope (yd - 1.5) : yd;
+        const double b = y < 0.0f ? -yd * slope (-yd - 1.5) : -yd;
+        const double gA = std::min (gridA.processSample ((float) a), 0.0f);
+        const double gB = std::min (gridB.processSample ((float) b), 0.0f);
+        const double g = inputGain;
+        const double z = 1.5 * normalisedAtan (g, a - 1.5 + 0.5 * gA) - 1.5 * normalisedAtan (g, b - 1.5 + 0.5 * gB);
+        out = dcA.processSample ((float) z);
+    }
+    else
+    {
+        // Rational pair: two soft halves with separate DC blockers, then a second rational stage each.
+        const double s = (double) k1 * y;
+        double a = y > 0.0f ? s / (1.0 + s / k3) : s / (1.0 - s / k2);
+        a += (double) linearExtra * y;
+        if (y > 0.0f)
+            a += std::abs ((double) positiveExtra * y);
+        const double b = y > 0.0f ? s / (1.0 + s / k2) : s / (1.0 - s / k3);
+
+        const float A = dcA.processSample ((float) a);
+        const float B = dcB.processSample ((float) b);
+        const float v = k4 * A;
+        const float w = k4 * B;
+        out = v / (A > 0.0f ? 1.0f + v / k6 : 1.0f - v / k5)
+            + w / (B > 0.0f ? 1.0f + w / k6 : 1.0f - w / k5)
+            + linearOutput * y;
+    }
+
+    if (shelfUse >= 2)
+        out = shelfB.processSample (out);
+    if (extraFilterUse > 0)
+        out = out + extraFilterMix * std::abs (extraFilter.processSample (out));
+
+    return out * outputGain + dryAtanWeight * std::atan (u);
+}
+
+//==============================================================================
+PowerAmpSingle::PowerAmpSingle()
+{
+    masterOnePole.setParameter (0, masterSplitFrequency);
+    presenceOnePole.setParameter (0, presenceFrequency);
+    depthOnePole.setParameter (0, depthFrequency);
+    prepare (44100.0f);
+}
+
+void PowerAmpSingle::setUpSplitOnePoles()
+{
+    presenceOnePole.setParameter (0, presenceFrequency);
+    depthOnePole.setParameter (0, depthFrequency);
+}
+
+void PowerAmpSingle::prepare (float newSampleRate)
+{
+    sampleRate = newSampleRate;
+    presenceOnePole.prepare (newSampleRate);
+    depthOnePole.prepare (newSampleRate);
+    masterOnePole.prepare (newSampleRate);
+    dcBlocker.prepare (newSampleRate);
+}
+
+void PowerAmpSingle::setParameter (int index, float value)
+{
+    switch (index)
+    {
+        case 0: maximumMasterBoost = value; break;
+        case 1: drive = value; break;
+        case 2: unityPosition = value; break;
+        case 3:
+            masterSplitFrequency = value;
+            masterOnePole.setParameter (0, value);
+            break;
+        case 4: presenceDepthOn = value != 0.0f; break;
+        case 5: presenceFrequency = value; setUpSplitOnePoles(); break;
+        case 6: depthFrequency = value; setUpSplitOnePoles(); break;
+        case 7: presenceMaximum = value; setUpSplitOnePoles(); break;
+        case 8: depthMaximum = value; setUpSplitOnePoles(); break;
+        case 9:
+        {
+            // Below the unity position the master falls 12 dB towards 0 and then linearly to silence; above it
+            // the master boosts up to the maximum while the output gives back half of that.
+            const float p = value;
+            const float t = juce::jlimit (0.1f, 0.9f, unityPosition);
+            if (p >= t)
+            {
+                const float r = (p - t) / (1.0f - t);
+                master = toGain (maximumMasterBoost * r);
+                outputGain = toGain (-0.5f * maximumMasterBoost * r * outputCompensation);
+            }
+            else
+            {
+                master = toGain (12.0f * p / t - 12.0f);
+                if (p < t / 2.0f)
+                    master *= p / (t / 2.0f);
+                outputGain = 1.0f;
+            }
+            masterPosition = p;
+            break;
+        }
+        case 10: positiveGain = value; break;
+        case 11: depthGain = value < 0.5f ? 2.0f * value : toGain (2.0f * (value - 0.5f) * depthMaximum); break;
+        case 12: presenceGain = value < 0.5f ? 2.0f * value : toGain (2.0f * (value - 0.5f) * presenceMaximum); break;
+        case 13: outputCompensation = value; break;
+        default: break;
+    }
+}
+
+float PowerAmpSingle::getParameter (int index) const
+{
+    switch (index)
+    {
+        case 0: return maximumMasterBoost;
+        case 1: return drive;
+        case 2: return unityPosition;
+        case 3: return masterSplitFrequency;
+        case 4: return presenceDepthOn ? 1.0f : 0.0f;
+        case 5: return presenceFrequency;
+        case 6: return depthFrequency;
+        case 7: return presenceMaximum;
+        case 8: return depthMaximum;
+        case 9: return masterPosition;
+        case 10: return positiveGain;
+        case 11: return depthGain;
+        case 12: return presenceGain;
+        case 13: return outputCompensation;
+        default: return 0.0f;
+    }
+}
+
+float PowerAmpSingle::processSample (float x)
+{
+    float H = 0.0f, L = 0.0f, m = x;
+    if (presenceDepthOn)
+    {
+        H = x - presenceOnePole.processSample (x);
+        L = depthOnePole.processSample (x);
+        m = x - (L + H);
+    }
+
+    const float M = masterOnePole.processSample (m);
+    const float mm = master >= 1.0f ? M + master * (m - M) : master * m;
+
+    const float v = (master >= 1.0f || ! presenceDepthOn)
+                        ? 0.1f * (presenceGain * H + depthGain * L + mm)
+                        : 0.1f * master * (presenceGain * H + m + depthGain * L);
+
+    float s = v > 0.0f ? std::tanh (20.0f * drive * v) + 0.3f * v : 0.3f * v + std::tanh (2.0f * v);
+    s = dcBlocker.processSample (s);
+
+    float out = (float) ((double) (outputGain * 0.5f * std::tanh (1.1f * s)) / (double) 0.11f);
+    if (out > 0.0f)
+        out *= positiveGain;
+    return out;
+}
+} // namespace ModellingDSP::BrastokDSP

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "dsp/Filter.h"
+#include "dsp/SingleSampleProcess.h"
+
+namespace ModellingDSP::BrastokDSP
+{
+// Push-pull power stage of the fixed-chain and impulse-pair amps: presence/depth filters, low shelves that
+// cut the bass as the master rises, an optional input one-pole, a rational (model 0) or arctangent
+// (other models) push-pull pair, an optional rectified extra filter, output and dry gains.
+// Parameters 0..36 by index (getParameter reads them back); a few also by name.
+class PowerAmp : public SingleSampleProcess
+{
+public:
+    PowerAmp();
+
+    void prepare (float sampleRate) override;
+    float processSample (float x) override;
+    void setParameter (int index, float value) override;
+    void setParameter (const juce::String& name, float value) override;
+    float getParameter (int index) const override;
+
+    // f: scales the presence/depth differences as the master rises above 0.5 (1 at or below, 0.1 at 1).
+    float getMasterFactor() const noexcept;
+    // c: weight of the presence and depth terms added to the input in modes >= 1.
+    float getPresenceDepthWeight() const noexcept;
+
+    const Filter& getPresenceFilter() const noexcept { return presenceFilter; }
+    const Filter& getDepthFilter() const noexcept { return depthFilter; }
+    const Filter& getShelfA() const noexcept { return shelfA; }
+    const Filter& getShelfB() const noexcept { return shelfB; }
+    const Filter& getExtraFilter() const noexcept { return extraFilter; }
+
+private:
+    int presenceDepthMode = 0;
+    float presence = 0.0f, depth = 0.0f;
+    float dryAtanWeight = 0.0f;
+    float k1 = 1.7f, k2 = 23.6f, k3 = 0.5f, k4 = 4.0f, k5 = 1.01f, k6 = 1.01f;
+    bool bypass = false;
+    int shelfUse = 0;
+    float shelfThreshold = 0.5f;
+    float maximumCut = 40.0f;   // dB of shelf A cut at master 1
+    float shelfBRatio = 0.3f;
+    float positiveExtra = 0.0f, linearExtra = 0.0f, linearOutput = 0.0f;
+    int model = 0;
+    float inputGain = 1.0f, outputGain = 1.0f;
+    float master = 0.5f;
+    float sampleRate = 44100.0f;
+
+    Filter gridA, gridB, presenceFilter, depthFilter, shelfA, shelfB;
+    DCBlocker dcA, dcB;
+    OnePoleLP inputOnePole;
+    bool inputOnePoleOn = false;
+    float inputOnePoleMix = 1.0f;
+    int inputOnePoleOutput = 0; // 0: add the high band, other: the low band
+    Filter extraFilter;
+    int extraFilterUse = 0;
+    float extraFilterMix = 1.0f;
+};
+
+// Compact push-pull stage of the core-based amps: presence/depth split by one-poles, a master with its own
+// knob curve (index 9), an asymmetric tanh pair, a DC blocker and an output tanh. Parameters 0..13.
+class PowerAmpSingle : public SingleSampleProcess
+{
+public:
+    PowerAmpSingle();
+
+    void prepare (float sampleRate) override;
+    float processSample (float x) override;
+    void setParameter (int index, float value) override;
+    using SingleSampleProcess::setParameter;
+    float getParameter (int index) const override;
+
+    float getMaster() const noexcept { return master; }
+    float getOutputGain() const noexcept { return outputGain; }
+
+private:
+    void setUpSplitOnePoles();
+
+    float outputCompensation = 1.0f;
+    float presenceGain = 1.0f, depthGain = 1.0f;
+    float masterPosition = 0.5f;
+    float master = 1.0f;
+    float outputGain = 1.0f;
+    OnePoleLP masterOnePole, presenceOnePole, depthOnePole;
+    DCBlocker dcBlocker;
+    float maximumMasterBoost = 1.0f; // dB
+    float drive = 0.1f;
+    float unityPosition = 0.5f;
+    float masterSplitFrequency = 22.0f;
+    bool presenceDepthOn = true;
+    float presenceFrequency = 12000.0f, depthFrequency = 200.0f;
+    float presenceMaximum = 6.0f, depthMaximum = 6.0f; // dB
+    float positiveGain = 1.0f;
+    float sampleRate = 44100.0f;
+};
+} // namespace ModellingDSP::BrastokDSP

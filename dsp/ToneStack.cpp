@@ -1,0 +1,162 @@
+#include "dsp/ToneStack.h"
+
+#include "dsp/AmpFilterSetup.h"
+
+#include <cmath>
+
+namespace ModellingDSP::BrastokDSP
+{
+namespace
+{
+    // Retunes a section only where its frequency or Q moved, then designs it at the rate.
+    void retune (Filter& section, float frequency, float q, float sampleRate)
+    {
+        if (section.getParameter (0) != frequency)
+            section.setParameter (0, frequency);
+        if (section.getParameter (1) != q)
+            section.setParameter (1, q);
+        section.prepare (sampleRate);
+    }
+} // namespace
+
+ToneStack::ToneStack()
+{
+    setUpFilter (trebleSection, 10, trebleFrequency, toneQ, 0.0f, 44100.0f);
+    setUpFilter (bassSection, 10, bassFrequency, bassQ, 0.0f, 44100.0f);
+    setUpFilter (midSection, 10, midFrequency, toneQ, 0.0f, 44100.0f);
+    setUpFilter (lowMidSection, 10, midFrequency, toneQ, 0.0f, 44100.0f);
+    setUpFilter (lowSection, 9, lowFrequency, toneQ, 0.0f, 44100.0f);
+}
+
+void ToneStack::prepare (float newSampleRate)
+{
+    sampleRate = newSampleRate;
+    retune (trebleSection, trebleFrequency, toneQ, newSampleRate);
+    retune (bassSection, bassFrequency, bassQ, newSampleRate);
+    retune (midSection, midFrequency, toneQ, newSampleRate);
+    retune (lowMidSection, midFrequency, toneQ, newSampleRate);
+    retune (lowSection, lowFrequency, toneQ, newSampleRate);
+
+    tiltHigh.prepare (newSampleRate);
+    tiltLow.prepare (newSampleRate);
+    tilt = juce::jlimit (-1.0f, 1.0f, 2.0f * mid - 1.0f);
+    tiltHigh.setParameter (0, 22.0f);
+    tiltLow.setParameter (0, 22000.0f); // the one-pole uses at most 20000 Hz
+
+    // The tilt corners move on curved tapers: the low-pass from 22 kHz down to 234 Hz, the high band
+    // from 22 Hz up to 1064 Hz.
+    if (tilt < 0.0f)
+    {
+        float u = std::min (std::abs (1.0f - std::abs (tilt)), 1.0f);
+        if (u > 0.0f)
+            u = std::pow (u, 1.0f / 0.1696615f);
+        tiltLow.setParameter (0, 234.0f + 21766.0f * u);
+    }
+    else if (tilt > 0.0f)
+    {
+        float u = std::min (std::abs (tilt), 1.0f);
+        if (u > 0.0f)
+            u = std::pow (u, 1.0f / 0.3922482f);
+        tiltHigh.setParameter (0, 22.0f + 1042.0f * u);
+    }
+}
+
+void ToneStack::setParameter (int index, float value)
+{
+    switch (index)
+    {
+        case 0: lowPathWeight = value; break;
+        case 1: trebleWeight = value; break;
+        case 2: midWeight = value; break;
+        case 3: trebleFrequency = value; break;
+        case 4: bassFrequency = value; break;
+        case 5: midFrequency = value; break;
+        case 6: lowFrequency = value; break;
+        case 7: toneQ = value; break;
+        case 8: bassQ = value; break;
+        case 9: bass = std::max (value, 0.06f); break;
+        case 10: mid = std::max (value, 0.14f); break;
+        case 11: treble = value; break;
+        case 12: bass = value; break;
+        case 13: mid = value; break;
+        case 14: directWeight = value; break;
+        case 15: trebleSkewCentre = value; break;
+        case 16: kind = (int) value; break;
+        case 17: threeBand = value == 1.0f; break;
+        case 18: noSkew = value == 1.0f; break;
+        default: break;
+    }
+
+    prepare (sampleRate);
+}
+
+float ToneStack::getParameter (int index) const
+{
+    switch (index)
+    {
+        case 0: return lowPathWeight;
+        case 1: return trebleWeight;
+        case 2: return midWeight;
+        case 3: return trebleFrequency;
+        case 4: return bassFrequency;
+        case 5: return midFrequency;
+        case 6: return lowFrequency;
+        case 7: return toneQ;
+        case 8: return bassQ;
+        case 9: case 12: return bass;
+        case 10: case 13: return mid;
+        case 11: return treble;
+        case 14: return directWeight;
+        case 15: return trebleSkewCentre;
+        case 16: return (float) kind;
+        case 17: return threeBand ? 1.0f : 0.0f;
+        case 18: return noSkew ? 1.0f : 0.0f;
+        default: return 0.0f;
+    }
+}
+
+float ToneStack::processSample (float x)
+{
+    if (threeBand)
+    {
+        const float lo = lowSection.processSample (x);
+        const float hi = trebleSection.processSample (x);
+        return treble * hi + bass * lo + mid * (x - lo - hi);
+    }
+
+    if (kind == 1)
+    {
+        const float highBand = tiltHigh.processSample (x); // x minus the tilt-high low-pass
+        const float LB = tiltLow.processSample (x);
+        if (tilt > 0.0f)
+            return tilt * highBand + (1.0f - tilt) * x;
+        if (tilt < 0.0f)
+            return std::abs (tilt) * LB + (1.0f - std::abs (tilt)) * x;
+        return x;
+    }
+
+    // Passive stack. Above mid 0.5 the treble control skews around its centre and the whole stack loses
+    // a little level as mid or treble rise.
+    float tr = treble;
+    if (mid > 0.5f && ! noSkew)
+        tr = (float) (trebleSkewCentre + 2.0 * (treble - trebleSkewCentre) * (1.0 - 0.7 * mid));
+
+    const float s0 = trebleSection.processSample (x);
+    const float s2 = midSection.processSample (x);
+    const float l = lowSection.processSample (x);
+    const float s3 = lowMidSection.processSample (l);
+    const float s1 = bassSection.processSample (l);
+
+    float sum = s0 * tr * trebleWeight + s2 * mid * midWeight + s3 * lowPathWeight - s1 * bass;
+
+    if (! noSkew)
+    {
+        if (mid > 0.5f)
+            sum = (float) (sum * (1.0 - 0.21 * (2.0 * mid - 1.0)));
+        if (treble > 0.5f)
+            sum = (float) (sum * (1.0 - 0.21 * (2.0 * treble - 1.0)));
+    }
+
+    return 2.0f * (sum + directWeight * x);
+}
+} // namespace ModellingDSP::BrastokDSP

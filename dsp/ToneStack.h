@@ -1,0 +1,43 @@
+#pragma once
+
+#include "dsp/Filter.h"
+#include "dsp/SingleSampleProcess.h"
+
+namespace ModellingDSP::BrastokDSP
+{
+// The amp's bass/mid/treble network: a passive-stack model of five state-variable sections (default), a
+// plain low/mid/high split (index 17) or a one-knob tilt driven by the mid value (kind 1, index 16).
+// Every parameter change re-prepares the block at the stored rate; that redesigns in place and never
+// allocates, so owners apply changes on the audio thread.
+class ToneStack : public SingleSampleProcess
+{
+public:
+    ToneStack();
+
+    void prepare (float sampleRate) override;
+    float processSample (float x) override;
+    void setParameter (int index, float value) override;
+    using SingleSampleProcess::setParameter;
+    float getParameter (int index) const override;
+
+    float getTilt() const noexcept { return tilt; }
+    float getTiltHighFrequency() const noexcept { return tiltHigh.getParameter (0); }
+    float getTiltLowFrequency() const noexcept { return tiltLow.getParameter (0); }
+
+private:
+    float trebleSkewCentre = 0.5f;
+    bool threeBand = false;
+    bool noSkew = false;
+    int kind = 0;
+    float tilt = 0.0f;
+    float directWeight = 0.0f;
+    float lowPathWeight = 0.3f, trebleWeight = 0.7f, midWeight = 0.4f;
+    float trebleFrequency = 1549.0f, bassFrequency = 8.0f, midFrequency = 289.373f, lowFrequency = 219.222f; // Hz
+    float sampleRate = 44100.0f;
+    Filter trebleSection, bassSection, midSection, lowMidSection, lowSection;
+    float toneQ = 0.5f, bassQ = 0.5f;
+    float bass = 0.5f, mid = 0.5f, treble = 0.5f;
+    OnePoleHP tiltHigh; // high band of the tilt above 0: x minus its low-pass
+    OnePoleLP tiltLow;  // low band of the tilt below 0
+};
+} // namespace ModellingDSP::BrastokDSP
