@@ -1,0 +1,106 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <vector>
+
+namespace ModellingDSP::BrastokDSP
+{
+// Raises a block to 2, 4, 8 or 16 times its rate and brings it back through a cascade of 2x polyphase IIR
+// half-band stages (first-order all-pass sections, two paths). The first stage is steep (13 coefficients,
+// transition width 0.01); every later stage works on an already band-limited signal and needs only 4.
+//
+// All memory is sized in prepare. [audio thread] upsample/downsample/reset never allocate as long as the
+// block is no longer than the prepared maximum; callers split longer host blocks into chunks.
+class HalfBandOversampler
+{
+public:
+    static constexpr int numFirstStageCoefficients = 13;
+    static constexpr int numLaterStageCoefficients = 4;
+    static constexpr int maxStages = 4;
+
+    HalfBandOversampler() = default;
+
+    // factor 2, 4, 8 or 16 (other values are taken to the nearest power of two in that range).
+    // Allocates unless already prepared for this factor and channel count with room for maxBlockSize host
+    // samples, in which case it only clears states and buffers.
+    void prepare (int factor, int numChannels, int maxBlockSize);
+
+    // Sets the host-rate length of the next block. Grows the stage buffers (allocation) when numSamples
+    // exceeds the capacity: only prepare and non-realtime callers do that.
+    void ensureCapacity (int numSamples);
+
+    // Clears filter states and stage buffers. [audio thread] no allocation.
+    void reset() noexcept;
+
+    // Reads current-length samples of each channel (up to the prepared channel count) from the block's start
+    // and fills the last-stage buffers with current length x factor samples per channel. [audio thread]
+    void upsample (const juce::dsp::AudioBlock<float>& block) noexcept;
+
+    // Writes current-length host-rate samples of one channel, computed from its last-stage buffer.
+    // A channel beyond those of the last upsample is left alone. [audio thread]
+    void downsample (int channel, float* destination) noexcept;
+
+    // One all-pass coefficient of an elliptic half-band design (index from 0, order n, transition
+    // parameter k, series parameter q).
+    static double designCoefficient (int index, int order, double k, double q);
+
+    bool isPrepared() const noexcept { return prepared; }
+    int getFactor() const noexcept { return factor; }
+    int getStageCount() const noexcept { return stageCount; }
+    int getCapacity() const noexcept { return capacity; }
+    int getCurrentLength() const noexcept { return currentLength; }
+    // Channels of the last upsampled block (at most the prepared count).
+    int getNumChannels() const noexcept { return numActiveChannels; }
+    int getNumPreparedChannels() const noexcept { return numChannels; }
+    int getOversampledLength() const noexcept { return currentLength << stageCount; }
+    // Start of each channel's last-stage buffer: the channels of the oversampled block.
+    float* const* getChannelPointers() noexcept { return channelPointers.data(); }
+
+    const std::array<double, numFirstStageCoefficients + numLaterStageCoefficients>& getCoefficients() const noexcept
+    {
+        return coefficients;
+    }
+
+private:
+    // Sections of one 2x stage for one channel and direction. Even-numbered sections form path A, odd ones
+    // path B; y = a (v - y1) + x1 per section.
+    template <int N>
+    struct AllPassChain
+    {
+        std::array<float, N> a {}, x1 {}, y1 {};
+
+        void clear() noexcept
+        {
+            x1.fill (0.0f);
+            y1.fill (0.0f);
+        }
+
+        // One input sample to two output samples (path A first).
+        void up (float v, float& outA, float& outB) noexcept;
+        // Two input samples (s0 earlier) to one output sample.
+        float down (float s0, float s1) noexcept;
+    };
+
+    using FirstStage = AllPassChain<numFirstStageCoefficients>;
+    using LaterStage = AllPassChain<numLaterStageCoefficients>;
+
+    float* buffer (int channel, int stage) noexcept { return buffers[(size_t) (channel * stageCount + stage)].data(); }
+
+    int stageCount = 0;
+    bool prepared = false;
+    int capacity = 0;
+    int currentLength = 0;
+    int numChannels = 0;
+    int numActiveChannels = 0;
+    int factor = 0;
+    std::vector<float*> channelPointers;
+    bool coefficientsDesigned = false;
+    std::array<double, numFirstStageCoefficients + numLaterStageCoefficients> coefficients {};
+    std::vector<FirstStage> firstUp, firstDown;
+    std::vector<LaterStage> laterUp, laterDown; // channel c, later stage s at c x (stageCount - 1) + s - 1
+    std::vector<std::vector<float>> buffers;    // channel c, stage s at c x stageCount + s
+};
+} // namespace ModellingDSP::BrastokDSP

@@ -1,0 +1,123 @@
+#include "dsp/OversamplingHost.h"
+
+#include <cmath>
+
+namespace ModellingDSP::BrastokDSP
+{
+OversamplingHost::OversamplingHost()
+{
+    for (int i = 1; i < numFactors; ++i)
+        engines[(size_t) i] = std::make_unique<HalfBandOversampler>();
+
+    fadeGain.setCurrentAndTarget (1.0f);
+}
+
+void OversamplingHost::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    const int numChannels = (int) std::max (1u, spec.numChannels);
+    const int maxBlock = (int) std::max (1u, spec.maximumBlockSize);
+
+    for (int i = 1; i < numFactors; ++i)
+        engines[(size_t) i]->prepare (1 << i, numChannels, maxBlock);
+
+    hostSpec = spec;
+    fadeGain.reset ((int) std::floor (fadeSeconds * spec.sampleRate));
+
+    if (innerPrepare)
+    {
+        // Once at the largest factor first, so that anything the wrapped blocks size by rate is already big
+        // enough when a factor switch re-prepares them on the audio thread.
+        oversampledSpec = hostSpec;
+        oversampledSpec.sampleRate = (double) (juce::int32) (hostSpec.sampleRate * factorTable.back());
+        innerPrepare();
+    }
+
+    updateOversampledSpec();
+
+    if (innerPrepare)
+        innerPrepare();
+}
+
+void OversamplingHost::updateOversampledSpec() noexcept
+{
+    oversampledSpec = hostSpec;
+    // Whole hertz: 44100.5 Hz at 2x gives 88201 Hz.
+    oversampledSpec.sampleRate = (double) (juce::int32) (hostSpec.sampleRate * factorTable[(size_t) factorIndex]);
+}
+
+void OversamplingHost::setFactorIndex (int index) noexcept
+{
+    index = juce::jlimit (0, numFactors - 1, index);
+
+    if (index == factorIndex)
+        return;
+
+    factorIndex = index;
+    fadeGain.setTarget (0.0f);
+}
+
+void OversamplingHost::applyPendingFactor (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    if (fadedOut == 0)
+        return;
+
+    block.clear();
+
+    // The new engine starts from silence; its buffers were sized in prepare.
+    if (factorIndex > 0)
+        engines[(size_t) factorIndex]->reset();
+
+    updateOversampledSpec();
+
+    if (innerPrepare)
+        innerPrepare();
+
+    fadeGain.setTarget (1.0f);
+    fadedOut = 0;
+}
+
+juce::dsp::AudioBlock<float> OversamplingHost::upsample (const juce::dsp::AudioBlock<float>& chunk) noexcept
+{
+    if (! engineActive())
+        return chunk;
+
+    auto& engine = *engines[(size_t) indexInUse];
+    // Chunks are never longer than the prepared maximum, so this only sets the length.
+    engine.ensureCapacity ((int) chunk.getNumSamples());
+    engine.upsample (chunk);
+
+    return { engine.getChannelPointers(), (size_t) engine.getNumChannels(), 0, (size_t) engine.getOversampledLength() };
+}
+
+void OversamplingHost::downsample (const juce::dsp::AudioBlock<float>& chunk) noexcept
+{
+    if (! engineActive() || chunk.getNumChannels() == 0)
+        return;
+
+    auto& engine = *engines[(size_t) indexInUse];
+    engine.downsample (0, chunk.getChannelPointer (0));
+
+    if (chunk.getNumChannels() >= 2)
+        engine.downsample (1, chunk.getChannelPointer (1));
+}
+
+void OversamplingHost::applyFade (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const size_t numChannels = block.getNumChannels();
+    float* left = numChannels >= 1 ? block.getChannelPointer (0) : nullptr;
+    float* right = numChannels >= 2 ? block.getChannelPointer (1) : nullptr;
+
+    for (size_t i = 0; i < block.getNumSamples(); ++i)
+    {
+        const float g = fadeGain.next();
+
+        if (left != nullptr)
+            left[i] *= g;
+        if (right != nullptr)
+            right[i] *= g;
+
+        if (g == fadeGain.getTarget() && fadeGain.getTarget() == 0.0f)
+            fadedOut = 1;
+    }
+}
+} // namespace ModellingDSP::BrastokDSP
