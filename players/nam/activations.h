@@ -49,7 +49,7 @@ inline float sigmoid (float x) noexcept { return 1.0f / (1.0f + std::exp (-x)); 
 
 // Applies an activation in place to any Eigen matrix expression (vectorised by Eigen).
 template <typename Xpr>
-void apply_activation (Activation a, Xpr&& m) noexcept
+[[gnu::always_inline]] inline void apply_activation (Activation a, Xpr&& m) noexcept
 {
     auto x = m.array();
     switch (a)

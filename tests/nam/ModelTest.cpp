@@ -254,6 +254,20 @@ TEST (NamModel, HandMadeGatedWaveNet)
     }
 }
 
+// A 44.1 kHz signal through a 48 kHz identity model comes back aligned (latency removed).
+TEST (NamModel, RenderResamplesOtherRatesAndRemovesTheLatency)
+{
+    auto identity = nam::get_dsp (hand_made ("Linear", { { "receptive_field", 1 }, { "bias", false } }, { 1.0f }));
+    std::vector<float> in (4410);
+    for (std::size_t i = 0; i < in.size(); ++i)
+        in[i] = static_cast<float> (0.5 * std::sin (2.0 * M_PI * 500.0 * double (i) / 44100.0));
+    const auto out = nam::render (*identity, 48000.0, in, 44100.0, 64);
+    ASSERT_EQ (out.size(), in.size());
+    // The latency is rounded to whole samples: at most half a sample of 500 Hz is left (0.018).
+    for (std::size_t i = 100; i < in.size() - 100; ++i)
+        ASSERT_NEAR (out[i], in[i], 0.02) << "sample " << i;
+}
+
 TEST (NamModel, ProcessDoesNotAllocate)
 {
     if (! vandrel::test::AllocGuard::available())
