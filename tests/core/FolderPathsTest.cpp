@@ -46,20 +46,11 @@ TEST (SafeFileWrite, ReplacesWholeContentAndWritesCrLf)
     EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 }
 
-TEST (SafeFileWrite, AFailedWriteKeepsTheOldFile)
+TEST (SafeFileWrite, RefusesWhenTheFolderCannotExist)
 {
     vandrel::test::ScopedXdgFolders xdg;
-    const auto folder = xdg.configHome().getChildFile ("ro");
-    ASSERT_TRUE (folder.createDirectory());
-    const auto file = folder.getChildFile ("keep.ini");
-    ASSERT_TRUE (vandrel::replaceFileText (file, "old"));
-    folder.setReadOnly (true);
-    if (geteuid() == 0)
-    {
-        folder.setReadOnly (false);
-        GTEST_SKIP() << "root ignores folder permissions";
-    }
-    EXPECT_FALSE (vandrel::replaceFileText (file, "new"));
-    folder.setReadOnly (false);
-    EXPECT_EQ (file.loadFileAsString(), "old");
+    const auto blocker = xdg.configHome().getChildFile ("plain-file");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    EXPECT_FALSE (vandrel::replaceFileText (blocker.getChildFile ("settings.ini"), "new"));
+    EXPECT_EQ (blocker.loadFileAsString(), "x");
 }
