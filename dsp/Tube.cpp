@@ -1,0 +1,219 @@
+#include "dsp/Tube.h"
+
+#include <cmath>
+
+namespace ModellingDSP::BrastokDSP
+{
+namespace
+{
+// tanh(k x) / tanh(k) and atan(k x) / atan(k); at k = 0 (0 / 0) the plain signal, their limit.
+float normalisedTanh (float x, float k) noexcept { return k == 0.0f ? x : std::tanh (k * x) / std::tanh (k); }
+float normalisedAtan (float x, float k) noexcept { return k == 0.0f ? x : std::atan (k * x) / std::atan (k); }
+
+// Soft compression of positive input above the knee: 0.9924837 below it, falling towards 0.447 above.
+double compressionFactor (double v, double knee) noexcept
+{
+    return 0.5451584 * std::exp (-0.3241584 * std::max (v - knee, 0.0)) + 0.4473253;
+}
+} // namespace
+
+float KneeShaper::process (float u, float k) noexcept
+{
+    if (k == 0.0f)
+        return u;
+
+    const float z = k * u;
+    const float ta = std::atan (kneeAbove);
+    const float tb = std::atan (kneeBelow);
+    float K;
+
+    if (z >= kneeAbove)
+        K = ta + (1.0f - ta * ta) * std::atan (z - kneeAbove);
+    else if (z <= -kneeBelow)
+        K = (1.0f - tb * tb) * std::atan (z + kneeBelow) - tb;
+    else
+        K = std::atan (z);
+
+    const float r = dcBlocker.processSample (K);
+    return (r * (1.0f - mix) + mix * z) / k;
+}
+
+//==============================================================================
+Tube::Tube()
+{
+    gridFilter.setParameter (2, 9.0f);
+    gridFilter.setParameter (0, gridFrequency);
+    gridFilter.setParameter (1, gridQ);
+    gridFilter.setParameter (3, 0.0f);
+
+    lowPassFilter.setParameter (2, 0.0f);
+    lowPassFilter.setParameter (0, lowPassFrequency);
+    lowPassFilter.setParameter (1, 0.707f);
+    lowPassFilter.setParameter (3, 0.0f);
+
+    shelfFilter.setParameter (2, 12.0f);
+    shelfFilter.setParameter (0, shelfFrequency);
+    shelfFilter.setParameter (1, 0.7f);
+    shelfFilter.setParameter (3, -1.0f);
+
+    Tube::prepare (44100.0f);
+}
+
+void Tube::prepare (float newSampleRate)
+{
+    sampleRate = newSampleRate;
+    kneeShaper.dcBlocker.prepare (sampleRate);
+    outputDcBlocker.prepare (sampleRate);
+    gridFilter.prepare (sampleRate);
+    lowPassFilter.prepare (sampleRate);
+    shelfFilter.prepare (sampleRate);
+    dryOnePole.setup (std::min (dryHighPassCutoff, 20000.0f), sampleRate);
+    dryOnePole.clear();
+}
+
+void Tube::setParameter (int index, float value)
+{
+    switch (index)
+    {
+        case 0: shiftDepth = value; break;
+        case 1: bias = value; break;
+        case 2: ceiling = value; break;
+        case 3: floor = value; break;
+        case 4: drive = value; break;
+        case 5: gridFrequency = value; gridFilter.setParameter (0, value); break;
+        case 6: gridQ = value; gridFilter.setParameter (1, value); break;
+        case 7: dryGain = value; break;
+        case 8:
+            dryHighPassCutoff = value;
+            dryOnePole.setup (std::min (value, 20000.0f), sampleRate);
+            break;
+        case 9: outputDcTimeFactor = value; outputDcBlocker.setParameter (0, value); break; // clears its state
+        case 10: inputGainA = value; break;
+        case 11: inputGainB = value; break;
+        case 12: filterPlacement = std::isfinite (value) ? (int) std::clamp (value, -1000.0f, 1000.0f) : 0; break;
+        case 13: shelfFrequency = value; shelfFilter.setParameter (0, value); break;
+        case 14: lowPassFrequency = value; lowPassFilter.setParameter (0, value); break;
+        case 15: biasOffset = value; break;
+        case 16: positiveGain = value; break;
+        case 17: shaperMode = std::isfinite (value) ? (int) std::clamp (value, -1000.0f, 1000.0f) : 0; break;
+        default: break;
+    }
+}
+
+float Tube::getParameter (int index) const
+{
+    switch (index)
+    {
+        case 0: return shiftDepth;
+        case 1: return bias;
+        case 2: return ceiling;
+        case 3: return floor;
+        case 4: return drive;
+        case 5: return gridFrequency;
+        case 6: return gridQ;
+        case 7: return dryGain;
+        case 8: return dryHighPassCutoff;
+        case 9: return outputDcTimeFactor;
+        case 10: return inputGainA;
+        case 11: return inputGainB;
+        case 12: return (float) filterPlacement;
+        case 13: return shelfFrequency;
+        case 14: return lowPassFrequency;
+        case 15: return biasOffset;
+        case 16: return positiveGain;
+        case 17: return (float) shaperMode;
+        default: return 0.0f;
+    }
+}
+
+float Tube::shape (float u) noexcept
+{
+    switch (shaperMode)
+    {
+        case 1: return normalisedTanh (u, drive);
+        case 2: return normalisedAtan (u, drive);
+        case 3: return kneeShaper.process (u, drive);
+        default: break;
+    }
+
+    // Piecewise: linear up to the bias, a cubic up to the ceiling, tanh down to the floor.
+    if (u > bias)
+    {
+        if (u > ceiling)
+            return ceiling;
+
+        const double d = ceiling > 1.0f ? (double) ceiling - bias : 1.0;
+        const double w = ((double) u - bias) / d;
+        return (float) (bias + ((double) ceiling - bias) * 1.5 * w * (1.0 - w * w / 3.0));
+    }
+
+    if (u > 0.0f)
+        return u;
+
+    if (u < floor)
+        return floor;
+
+    const float d = floor < -1.0f ? std::abs (floor) : 1.0f;
+    return std::abs (floor) * normalisedTanh (u / d, drive);
+}
+
+float Tube::processSample (float x)
+{
+    float v = inputGainA * inputGainB * x;
+
+    if (v > 0.0f)
+        v = (float) ((double) v * compressionFactor (v, bias));
+
+    const float g = gridFilter.processSample (v);
+    const float offset = biasOffset + std::abs (std::min (g, 0.0f) * shiftDepth);
+
+    if (filterPlacement == 1)
+        v = lowPassFilter.processSample (shelfFilter.processSample (v));
+
+    float y = shape (v + offset);
+    y -= shape (offset);
+
+    y = outputDcBlocker.processSample (y);
+
+    if (filterPlacement == 2)
+        y = lowPassFilter.processSample (shelfFilter.processSample (y));
+
+    if (y > 0.0f)
+        y *= positiveGain;
+
+    float d = dryGain * x;
+    if (dryHighPassCutoff > 22.0f)
+        d -= dryOnePole.process (d);
+
+    return d - y;
+}
+
+//==============================================================================
+template <typename StageType>
+StereoProcessorCascadeOversampled<StageType>::StereoProcessorCascadeOversampled (int numStages)
+    : stageCount (std::max (1, numStages))
+{
+    for (int i = 0; i < stageCount; ++i)
+        stages.add (new StageType());
+
+    innerPrepare = [this]
+    {
+        const auto rate = (float) getOversampledSpec().sampleRate;
+        for (auto* stage : stages)
+            for (auto* block : stage->processors)
+                block->prepare (rate);
+    };
+}
+
+template <typename StageType>
+void StereoProcessorCascadeOversampled<StageType>::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    processWith (context.getOutputBlock(), [this] (const juce::dsp::AudioBlock<float>& inner)
+    {
+        for (auto* stage : stages)
+            stage->process (inner);
+    });
+}
+
+template class StereoProcessorCascadeOversampled<StereoProcessor<Tube>>;
+} // namespace ModellingDSP::BrastokDSP

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "dsp/Filter.h"
+#include "dsp/OnePoleSection.h"
+#include "dsp/OversamplingHost.h"
+#include "dsp/SingleSampleProcess.h"
+
+namespace ModellingDSP::BrastokDSP
+{
+// Knee shaper with its own DC blocker: atan with straight-slope continuations past the knees, used by the
+// tube's shaper mode 3 and the screamer's mode 2. Knees, slopes and mix are fixed.
+struct KneeShaper
+{
+    float kneeAbove = 0.5f, kneeBelow = 0.025f;
+    float slopeAbove = 1.0f, slopeBelow = 1.0f; // not read by the shape: the knee terms use slope 1
+    float mix = 0.0f;
+    DCBlocker dcBlocker;
+
+    // u through the knees with drive k, the DC blocker (advanced on every call), the mix and / k.
+    // k = 0 passes u.
+    float process (float u, float k) noexcept;
+};
+
+// One preamp triode stage: input gain, soft compression above the bias, a bias that follows a slow low-pass
+// of the signal, one of four shapers, a DC blocker, optional fixed filters, asymmetric output gain and an
+// inverting output with an optional dry path. Numbered parameters 0..17 (see setParameter).
+// [audio thread] processSample and setParameter are allocation-free; setParameter never prepares.
+class Tube : public SingleSampleProcess
+{
+public:
+    Tube();
+
+    void prepare (float sampleRate) override;
+    float processSample (float x) override;
+    // 0 shift depth, 1 bias, 2 ceiling, 3 floor, 4 drive, 5 grid filter Hz, 6 grid filter Q, 7 dry gain,
+    // 8 dry high-pass Hz, 9 output DC blocker time factor (clears it), 10 input gain A, 11 input gain B,
+    // 12 filter placement (0 none, 1 before the shaper, 2 after the DC blocker), 13 shelf Hz,
+    // 14 low-pass Hz, 15 bias offset, 16 positive gain, 17 shaper mode (0 piecewise, 1 tanh, 2 atan, 3 knees).
+    void setParameter (int index, float value) override;
+    using SingleSampleProcess::setParameter;
+    float getParameter (int index) const override;
+
+    // The shaper of the selected mode (mode 3 advances its DC blocker).
+    float shape (float u) noexcept;
+
+    float getSampleRate() const noexcept { return sampleRate; }
+    const OnePoleSection& getDryOnePole() const noexcept { return dryOnePole; }
+    const Filter& getGridFilter() const noexcept { return gridFilter; }
+
+private:
+    float sampleRate = 44100.0f;
+    float dryGain = 0.0f;
+    float inputGainA = 1.5f, inputGainB = 1.0f;
+    int shaperMode = 0;
+    float positiveGain = 1.0f;
+    float biasOffset = 0.0f;
+    int filterPlacement = 0;
+    KneeShaper kneeShaper;
+    float dryHighPassCutoff = 22000.0f; // Hz
+    float shiftDepth = 1.0f;
+    float bias = 1.5f;
+    float ceiling = 4.0f;
+    float floor = -1.5f;
+    float drive = 1.0f;
+    float outputDcTimeFactor = 3.0f;
+    float gridFrequency = 5.0f, gridQ = 0.7f;
+    float lowPassFrequency = 10000.0f, shelfFrequency = 80.0f;
+    DCBlocker outputDcBlocker;
+    Filter gridFilter, lowPassFilter, shelfFilter;
+    OnePoleSection dryOnePole;
+};
+
+// N stereo tube stages run in order at the oversampled rate of the host (N >= 1). Owners walk `stages` to set
+// parameters on both tubes of each stage and pick the factor through the host.
+template <typename StageType>
+class StereoProcessorCascadeOversampled : public OversamplingHost
+{
+public:
+    explicit StereoProcessorCascadeOversampled (int stageCount);
+
+    // [audio thread] Replaces the block with its processed version (channels 0 and 1).
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    int getStageCount() const noexcept { return stageCount; }
+
+    const int stageCount;
+    juce::OwnedArray<StageType> stages;
+};
+
+extern template class StereoProcessorCascadeOversampled<StereoProcessor<Tube>>;
+using TubeCascade = StereoProcessorCascadeOversampled<StereoProcessor<Tube>>;
+} // namespace ModellingDSP::BrastokDSP

@@ -1,0 +1,141 @@
+#include "dsp/Drive.h"
+#include "tests/support/AllocGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace ModellingDSP::BrastokDSP;
+
+TEST (LowHigh, KnobMappingAndCrossoverSwitch)
+{
+    struct Case { float knob, amount; };
+    for (const auto& c : { Case { 0.5f, 1.0f }, Case { 1.0f, 8.0f }, Case { 0.04f, 0.08f }, Case { 0.0f, 0.0f },
+                           Case { 0.75f, 4.5f } })
+    {
+        LowHigh lh;
+        lh.setParameter (0, c.knob);
+        EXPECT_FLOAT_EQ (lh.getParameter (0), c.amount) << c.knob;
+        lh.setParameter (1, c.knob);
+        EXPECT_FLOAT_EQ (lh.getParameter (1), c.amount) << c.knob;
+    }
+
+    LowHigh lh;
+    lh.setParameter (2, 300.0f);
+    lh.setParameter (3, 3000.0f);
+    EXPECT_EQ (lh.getParameter (2), 300.0f);
+    EXPECT_EQ (lh.getParameter (3), 3000.0f);
+    EXPECT_EQ (lh.getCrossover(), 300.0f);
+    lh.setParameter (1, 0.04f); // high amount 0.08 < 0.1
+    EXPECT_EQ (lh.getCrossover(), 3000.0f);
+}
+
+TEST (LowHigh, UnityAmountsPassTheInput)
+{
+    LowHigh lh;
+    lh.prepare (48000.0f);
+    for (int i = 0; i < 200; ++i)
+    {
+        const float x = std::sin (0.3f * (float) i);
+        ASSERT_NEAR (lh.processSample (x), x, 1e-6f);
+    }
+}
+
+TEST (Scratcher, AmountRateFactorAndStereoDefaults)
+{
+    Scratcher s;
+    s.prepare (88200.0f);
+    EXPECT_NEAR (s.getRateFactor(), 0.70710678, 1e-6);
+
+    for (int i = 0; i < 50; ++i)
+    {
+        const float x = std::sin (0.2f * (float) i);
+        ASSERT_EQ (s.processSample (x), x);
+    }
+
+    s.setParameter (1, 0.5f);
+    s.setParameter (2, 0.0f);
+    EXPECT_EQ (s.getParameter (1), 0.5f);
+    EXPECT_EQ (s.getParameter (2), 0.0f);
+    s.setParameter (2, 1.0f);
+    EXPECT_EQ (s.getParameter (2), 1.0f);
+    // Rectified: never below the input.
+    for (int i = 0; i < 50; ++i)
+    {
+        const float x = std::sin (0.2f * (float) i);
+        ASSERT_GE (s.processSample (x), x);
+    }
+
+    StereoProcessor<Scratcher> pair;
+    EXPECT_EQ (pair.processors[0]->getParameter (0), 1985.0f);
+    EXPECT_EQ (pair.processors[1]->getParameter (0), 1985.0f);
+}
+
+TEST (ScreamerDistortion, ParametersReadBackByIndex)
+{
+    ScreamerDistortion s;
+    for (int i = 0; i <= 10; ++i)
+    {
+        const float v = i == 9 ? 2.0f : 0.5f + (float) i;
+        s.setParameter (i, v);
+        EXPECT_EQ (s.getParameter (i), v) << i;
+    }
+    s.setParameter (9, 1.8f);
+    EXPECT_EQ (s.getParameter (9), 1.0f);
+}
+
+// First samples of fresh blocks: the DC blocker passes its first input unchanged.
+TEST (ScreamerDistortion, DefaultsAndSaturation)
+{
+    struct Case { const char* name; float cleanMix, positive, tone, x, expected; };
+    const float c05 = 0.5f - 0.3333333f * 0.125f;
+    const Case cases[] = {
+        { "defaults, negative", 1.0f, 0.0f, 22000.0f, -0.5f, -5.0f - c05 },
+        { "defaults, positive half dropped", 1.0f, 0.0f, 22000.0f, 0.5f, 5.0f },
+        { "saturates at +2/3", 0.0f, 1.0f, 22000.0f, 10.0f, 2.0f / 3.0f },
+        { "saturates at -2/3", 0.0f, 1.0f, 22000.0f, -10.0f, -2.0f / 3.0f },
+        { "no tone low-pass at 22 kHz and above", 0.0f, 1.0f, 30000.0f, -0.5f, -c05 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScreamerDistortion s;
+        s.setParameter (4, c.cleanMix);
+        s.setParameter (3, c.positive);
+        s.setParameter (10, c.tone);
+        s.prepare (44100.0f);
+        EXPECT_NEAR (s.processSample (c.x), c.expected, 1e-5f) << c.name;
+    }
+
+    // Below 22 kHz the tone one-pole smooths the shaped part.
+    ScreamerDistortion toned;
+    toned.setParameter (4, 0.0f);
+    toned.setParameter (10, 1000.0f);
+    EXPECT_LT (std::abs (toned.processSample (-0.5f)), 0.5f * c05);
+}
+
+TEST (ScreamerDistortion, OversampledPairDoesNotAllocate)
+{
+    ScreamerOversampled pedal;
+    pedal.prepare ({ 44100.0, 128, 2 });
+    for (auto* s : pedal.processors)
+    {
+        s->setParameter (0, 20.0f);
+        s->setParameter (9, 2.0f);
+    }
+    pedal.setFactorIndex (3);
+
+    std::vector<float> l (128), r (128);
+    float* ch[] = { l.data(), r.data() };
+    for (int block = 0; block < 60; ++block)
+    {
+        for (int i = 0; i < 128; ++i)
+            l[(size_t) i] = r[(size_t) i] = 0.1f * std::sin (0.02f * (float) (i + 128 * block));
+        juce::dsp::AudioBlock<float> b (ch, 2, 128);
+        EXPECT_NO_ALLOCATION (pedal.process (juce::dsp::ProcessContextReplacing<float> (b)));
+    }
+    EXPECT_EQ (pedal.getIndexInUse(), 3);
+    EXPECT_TRUE (std::isfinite (l[127]));
+    EXPECT_EQ (l[127], r[127]);
+}

@@ -1,0 +1,154 @@
+#include "dsp/Tube.h"
+#include "tests/support/AllocGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace ModellingDSP::BrastokDSP;
+
+TEST (Tube, ParametersReadBackByIndex)
+{
+    Tube t;
+    for (int i = 0; i <= 17; ++i)
+    {
+        // Integer-valued where the tube truncates (placement 12, mode 17).
+        const float v = (i == 12 || i == 17) ? 2.0f : 0.25f + 0.5f * (float) i;
+        t.setParameter (i, v);
+        EXPECT_EQ (t.getParameter (i), v) << "index " << i;
+    }
+
+    t.setParameter (17, 2.9f);
+    EXPECT_EQ (t.getParameter (17), 2.0f); // truncated toward zero
+    t.setParameter (12, -1.7f);
+    EXPECT_EQ (t.getParameter (12), -1.0f);
+    t.setParameter (18, 5.0f); // ignored
+    EXPECT_EQ (t.getParameter (18), 0.0f);
+}
+
+// The default stage passes small positive input at 1.5 x 0.9924837, inverted; the DC blocker passes its first
+// sample unchanged.
+TEST (Tube, DefaultSmallSignalGain)
+{
+    Tube t;
+    t.prepare (48000.0f);
+    EXPECT_NEAR (t.processSample (0.01f) / 0.01f, -1.489, 1e-3);
+}
+
+TEST (Tube, ModeZeroBelowTheFloorGivesAPositiveConstant)
+{
+    Tube t;
+    t.setParameter (0, 0.0f); // no grid-filter offset
+    t.prepare (44100.0f);
+    EXPECT_FLOAT_EQ (t.processSample (-10.0f), 1.5f);
+
+    // The floor holds for any input below it (before the DC blocker starts to pull).
+    Tube u;
+    u.setParameter (0, 0.0f);
+    u.setParameter (3, -2.0f);
+    EXPECT_FLOAT_EQ (u.processSample (-50.0f), 2.0f);
+}
+
+TEST (Tube, Shapers)
+{
+    struct Case { const char* name; int mode; float drive, bias, ceiling, floor, u, expected; };
+    const double cubic1 = 0.5 + 0.5 * 1.5 * 0.3 * (1.0 - 0.09 / 3.0); // ceiling 1: d = 1
+    const Case cases[] = {
+        { "tanh", 1, 2.0f, 1.5f, 4.0f, -1.5f, 0.3f, std::tanh (0.6f) / std::tanh (2.0f) },
+        { "atan", 2, 2.0f, 1.5f, 4.0f, -1.5f, -0.3f, std::atan (-0.6f) / std::atan (2.0f) },
+        { "tanh, zero drive", 1, 0.0f, 1.5f, 4.0f, -1.5f, 0.3f, 0.3f },
+        { "atan, zero drive", 2, 0.0f, 1.5f, 4.0f, -1.5f, 0.3f, 0.3f },
+        { "knees, zero drive", 3, 0.0f, 1.5f, 4.0f, -1.5f, 0.3f, 0.3f },
+        { "knees, first sample", 3, 1.0f, 1.5f, 4.0f, -1.5f, 0.2f, std::atan (0.2f) },
+        { "linear up to the bias", 0, 1.0f, 1.5f, 4.0f, -1.5f, 1.2f, 1.2f },
+        { "ceiling", 0, 1.0f, 1.5f, 4.0f, -1.5f, 5.0f, 4.0f },
+        { "cubic, ceiling <= 1", 0, 1.0f, 0.5f, 1.0f, -1.5f, 0.8f, (float) cubic1 },
+        { "floor", 0, 1.0f, 1.5f, 4.0f, -1.5f, -2.0f, -1.5f },
+        { "below zero", 0, 1.0f, 1.5f, 4.0f, -1.5f, -0.75f, 1.5f * std::tanh (-0.5f) / std::tanh (1.0f) },
+        { "below zero, zero drive", 0, 0.0f, 1.5f, 4.0f, -1.5f, -0.75f, -0.75f },
+    };
+
+    for (const auto& c : cases)
+    {
+        Tube t;
+        t.setParameter (17, (float) c.mode);
+        t.setParameter (4, c.drive);
+        t.setParameter (1, c.bias);
+        t.setParameter (2, c.ceiling);
+        t.setParameter (3, c.floor);
+        EXPECT_NEAR (t.shape (c.u), c.expected, 1e-6f) << c.name;
+    }
+}
+
+TEST (Tube, DryPathOnePoleOnlyAbove22Hz)
+{
+    struct Case { float cutoff; bool filtered; };
+    for (const auto& c : { Case { 22.0f, false }, Case { 10.0f, false }, Case { 100.0f, true } })
+    {
+        Tube t;
+        t.setParameter (10, 0.0f); // no shaped path: y = S(offset) - S(offset) = 0
+        t.setParameter (7, 1.0f);
+        t.setParameter (8, c.cutoff);
+
+        float maxDiff = 0.0f;
+        for (int i = 0; i < 64; ++i)
+        {
+            const float x = std::sin (0.1f * (float) i);
+            maxDiff = std::max (maxDiff, std::abs (t.processSample (x) - x));
+        }
+        if (c.filtered)
+            EXPECT_GT (maxDiff, 1e-3f) << c.cutoff;
+        else
+            EXPECT_EQ (maxDiff, 0.0f) << c.cutoff;
+    }
+}
+
+TEST (Tube, IndexNineClearsTheOutputDcBlocker)
+{
+    Tube fresh, used;
+    const float first = fresh.processSample (0.2f);
+
+    for (int i = 0; i < 200; ++i)
+        used.processSample (0.2f);
+    EXPECT_GT (std::abs (used.processSample (0.2f) - first), 0.01f);
+
+    used.setParameter (9, 3.0f);
+    EXPECT_FLOAT_EQ (used.processSample (0.2f), first);
+}
+
+TEST (Tube, CascadeRunsEveryStageAtTheOversampledRate)
+{
+    TubeCascade cascade (8);
+    EXPECT_EQ (cascade.stages.size(), 8);
+    cascade.setFactorIndex (2);
+    cascade.prepare ({ 48000.0, 256, 2 });
+
+    for (auto* stage : cascade.stages)
+        for (auto* tube : stage->processors)
+            EXPECT_EQ (tube->getSampleRate(), 192000.0f);
+
+    for (auto* stage : cascade.stages)
+        for (auto* tube : stage->processors)
+            tube->setParameter (4, 2.0f);
+
+    std::vector<float> l (256), r (256);
+    float* ch[] = { l.data(), r.data() };
+    for (int block = 0; block < 20; ++block)
+    {
+        for (int i = 0; i < 256; ++i)
+            l[(size_t) i] = r[(size_t) i] = 0.3f * std::sin (0.05f * (float) (i + 256 * block));
+        juce::dsp::AudioBlock<float> b (ch, 2, 256);
+        EXPECT_NO_ALLOCATION (cascade.process (juce::dsp::ProcessContextReplacing<float> (b)));
+    }
+
+    for (int i = 0; i < 256; ++i)
+    {
+        ASSERT_TRUE (std::isfinite (l[(size_t) i]));
+        ASSERT_EQ (l[(size_t) i], r[(size_t) i]);
+    }
+    EXPECT_GT (std::abs (l[100]), 1e-3f);
+
+    TubeCascade empty (0); // at least one stage
+    EXPECT_EQ (empty.getStageCount(), 1);
+}
