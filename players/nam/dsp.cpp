@@ -11,6 +11,11 @@ double model_sample_rate (const dspData& data) noexcept
 
 void DSP::process (const double* input, double* output, int num_frames) noexcept
 {
+    if (maxBlock == 0) // never prepared: silence rather than a stuck loop
+    {
+        std::fill (output, output + std::max (0, num_frames), 0.0);
+        return;
+    }
     // Converted through float scratch buffers, which also lets input and output alias.
     for (int done = 0; done < num_frames;)
     {
