@@ -1,0 +1,315 @@
+#include "core/DirtManager.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+namespace BrastokGUI
+{
+namespace
+{
+    // Attribute lookup with an exact (case-sensitive) name match; XmlElement's own lookup ignores case.
+    const juce::String* findAttribute (const juce::XmlElement& e, const char* name)
+    {
+        for (int i = 0; i < e.getNumAttributes(); ++i)
+            if (e.getAttributeName (i) == name)
+                return &e.getAttributeValue (i);
+        return nullptr;
+    }
+
+    juce::String attributeOr (const juce::XmlElement& e, const char* name, const juce::String& fallback)
+    {
+        if (auto* v = findAttribute (e, name))
+            return *v;
+        return fallback;
+    }
+
+    float numberOr (const juce::XmlElement& e, const char* name, float fallback)
+    {
+        if (auto* v = findAttribute (e, name))
+            return (float) v->getDoubleValue();
+        return fallback;
+    }
+
+    // Skew of "aux1"/"aux2": 0 dB in the middle of -70..24 dB.
+    constexpr float auxSkew = 2.351249f;
+} // namespace
+
+float skewForCentre (float min, float max, float centre) noexcept
+{
+    if (! (centre > min && centre < max))
+        return 1.0f;
+
+    const float skew = -0.6931472f / std::log ((centre - min) / (max - min));
+    return std::isfinite (skew) && skew > 0.0f ? skew : 1.0f;
+}
+
+//==============================================================================
+// Marks one parameter dirty on whichever thread changed it.
+class DirtManager::Recorder : public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    Recorder (DirtManager& m, int i) : manager (m), index (i) {}
+    void parameterChanged (const juce::String&, float) override { manager.markPending (index); }
+
+private:
+    DirtManager& manager;
+    const int index;
+};
+
+//==============================================================================
+DirtManager::DirtManager (juce::AudioProcessor& owner, const juce::String& stateType, const juce::String& parameterXml)
+    : parameterState (owner, nullptr, juce::Identifier (stateType.isEmpty() ? juce::String ("none") : stateType),
+                      parseParameterXml (parameterXml))
+{
+    const auto count = (size_t) parameterIds.size();
+    pendingFlags = std::make_unique<std::atomic<bool>[]> (count);
+    rawValues.reserve (count);
+    recorders.reserve (count);
+
+    for (int i = 0; i < parameterIds.size(); ++i)
+    {
+        pendingFlags[(size_t) i].store (false);
+        rawValues.push_back (parameterState.getRawParameterValue (parameterIds[i]));
+        recorders.push_back (std::make_unique<Recorder> (*this, i));
+    }
+
+    for (auto& buffer : bindingBuffers)
+        buffer.reserve (count);
+
+    ownerProcessor = &owner;
+}
+
+DirtManager::~DirtManager()
+{
+    for (int i = 0; i < (int) recorders.size(); ++i)
+        parameterState.removeParameterListener (parameterIds[i], recorders[(size_t) i].get());
+
+    if (ownerListener != nullptr)
+        for (auto& id : parameterIds)
+            parameterState.removeParameterListener (id, this);
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout DirtManager::parseParameterXml (const juce::String& text)
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    // A text that does not parse is read as a list without parameters.
+    if (auto root = juce::parseXML (text))
+    {
+        for (auto* e : root->getChildIterator())
+        {
+            if (! e->getTagName().equalsIgnoreCase ("parameter"))
+                continue;
+
+            const auto type = attributeOr (*e, "type", "float");
+            const auto id = attributeOr (*e, "id", {});
+            const auto label = attributeOr (*e, "label", {});
+            const auto min = numberOr (*e, "min", 0.0f);
+            const auto max = numberOr (*e, "max", 1.0f);
+            const auto def = numberOr (*e, "default", 0.0f);
+            const auto interval = numberOr (*e, "interval", 0.01f);
+
+            juce::NormalisableRange<float> range (min, max, interval, 1.0f, false);
+
+            if (auto* centre = findAttribute (*e, "centre"); centre != nullptr && centre->isNotEmpty())
+                range.skew = skewForCentre (min, max, (float) centre->getDoubleValue());
+
+            if (type == "float")
+                layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, label, range, def));
+            else if (type == "int")
+                layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { id, 1 }, label,
+                                                                       (int) min, (int) max, (int) def));
+
+            parameterIds.add (id);
+            parameterLabels.add (label);
+        }
+    }
+
+    for (int n = 1; n <= numAutomationParameters; ++n)
+    {
+        const auto id = "Automation" + juce::String (n);
+        const auto name = "Automation " + juce::String (n);
+        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
+                                                                 juce::NormalisableRange<float> (0.0f, 1.0f, 0.01f), 0.0f));
+        parameterIds.add (id);
+        parameterLabels.add (name);
+    }
+
+    for (auto* id : { "aux1", "aux2" })
+    {
+        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, id,
+                                                                 juce::NormalisableRange<float> (-70.0f, 24.0f, 0.0f, auxSkew),
+                                                                 0.0f));
+        parameterIds.add (id);
+        parameterLabels.add (id);
+    }
+
+    return layout;
+}
+
+//==============================================================================
+void DirtManager::parameterChanged (const juce::String&, float)
+{
+    if (hostProcessor != nullptr && onParameterChanged)
+        onParameterChanged();
+}
+
+void DirtManager::addOwnerListener (juce::AudioProcessorValueTreeState::Listener& owner)
+{
+    jassert (ownerListener == nullptr);
+    if (ownerListener != nullptr)
+        return;
+
+    ownerListener = &owner;
+
+    for (int i = 0; i < parameterIds.size(); ++i)
+    {
+        parameterState.addParameterListener (parameterIds[i], recorders[(size_t) i].get());
+        parameterState.addParameterListener (parameterIds[i], this);
+    }
+}
+
+void DirtManager::markPending (int index) noexcept
+{
+    // The parameter's raw value is already stored; the flag is set after it, the summary flag last,
+    // so a delivery that sees the summary also sees the flag and the value.
+    pendingFlags[(size_t) index].store (true, std::memory_order_release);
+    anyPending.store (true, std::memory_order_release);
+}
+
+bool DirtManager::deliverPendingParameterChanges() noexcept
+{
+    if (ownerListener == nullptr || ! anyPending.exchange (false, std::memory_order_acq_rel))
+        return false;
+
+    // A change recorded while this loop runs either is seen here or sets anyPending again for the
+    // next block; the value handed over is always the latest stored one.
+    bool delivered = false;
+    for (size_t i = 0; i < rawValues.size(); ++i)
+    {
+        if (! pendingFlags[i].exchange (false, std::memory_order_acq_rel))
+            continue;
+
+        if (auto* raw = rawValues[i])
+        {
+            ownerListener->parameterChanged (parameterIds.getReference ((int) i), raw->load (std::memory_order_acquire));
+            delivered = true;
+        }
+    }
+    return delivered;
+}
+
+//==============================================================================
+void DirtManager::setAutomationValue (int automationNumber, float value) noexcept
+{
+    const float x = juce::jlimit (0.0f, 1.0f, value);
+
+    // Enter the published buffer; re-check so a writer that switched buffers meanwhile is not raced.
+    int index;
+    for (;;)
+    {
+        index = publishedBuffer.load();
+        bufferReaders[index].fetch_add (1);
+        if (publishedBuffer.load() == index)
+            break;
+        bufferReaders[index].fetch_sub (1);
+    }
+
+    // Every binding with this number moves (a cleared binding holds 0 and never matches). Going
+    // through the parameter's 0-to-1 scale gives the same value as converting to its range and
+    // setting that, without touching the value tree on this thread.
+    for (const auto& bound : bindingBuffers[index])
+        if (bound.automationNumber == automationNumber)
+            bound.parameter->setValueNotifyingHost (x);
+
+    bufferReaders[index].fetch_sub (1);
+}
+
+void DirtManager::publishBindings()
+{
+    std::lock_guard<std::mutex> lock (bindingWriteMutex);
+
+    const int next = 1 - publishedBuffer.load();
+    while (bufferReaders[next].load() != 0)
+        std::this_thread::yield();
+
+    auto& buffer = bindingBuffers[next];
+    buffer.clear();
+    for (const auto& binding : automationBindings)
+    {
+        if (binding.automationNumber < 1 || binding.automationNumber > numAutomationParameters)
+            continue;
+        if (auto* parameter = parameterState.getParameter (binding.parameterId))
+            buffer.push_back ({ parameter, binding.automationNumber });
+    }
+
+    publishedBuffer.store (next);
+}
+
+void DirtManager::setAutomationNumber (const AutomationBinding& binding)
+{
+    bool found = false;
+    for (auto& existing : automationBindings)
+    {
+        if (existing.parameterId == binding.parameterId)
+        {
+            existing.automationNumber = binding.automationNumber;
+            found = true;
+            break;
+        }
+    }
+
+    if (! found)
+        automationBindings.add (binding);
+
+    publishBindings();
+}
+
+int DirtManager::getAutomationNumber (const juce::String& parameterId) const
+{
+    for (const auto& binding : automationBindings)
+        if (binding.parameterId == parameterId)
+            return binding.automationNumber;
+    return 0;
+}
+
+juce::String DirtManager::getAutomationString() const
+{
+    juce::String text;
+    for (int i = 0; i < automationBindings.size(); ++i)
+    {
+        const auto& binding = automationBindings.getReference (i);
+        text << binding.parameterId << ";" << juce::String (binding.automationNumber);
+        if (i + 1 < automationBindings.size())
+            text << ";";
+    }
+    return text;
+}
+
+void DirtManager::setAutomationString (const juce::String& text)
+{
+    if (text.isEmpty())
+        return;
+
+    // Split at every ';', keeping empty tokens.
+    juce::StringArray tokens;
+    for (int start = 0;;)
+    {
+        const int end = text.indexOfChar (start, ';');
+        if (end < 0)
+        {
+            tokens.add (text.substring (start));
+            break;
+        }
+        tokens.add (text.substring (start, end));
+        start = end + 1;
+    }
+
+    for (int i = 0; i < tokens.size(); i += 2)
+    {
+        const int number = i + 1 < tokens.size() ? std::atoi (tokens[i + 1].toRawUTF8()) : 0;
+        setAutomationNumber ({ tokens[i], number });
+    }
+}
+} // namespace BrastokGUI

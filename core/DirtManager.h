@@ -1,0 +1,108 @@
+#pragma once
+
+#include "core/JuceIncludes.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace BrastokGUI
+{
+// One user binding: `parameterId` follows host automation number `automationNumber` (1..18; 0 = cleared).
+struct AutomationBinding
+{
+    juce::String parameterId;
+    int automationNumber = 0;
+};
+
+// Skew that puts `centre` at the middle of the travel of [min, max]. A centre that is not strictly
+// inside the range (or an empty range) has no meaningful skew and gives 1 instead of NaN or 0.
+float skewForCentre (float min, float max, float centre) noexcept;
+
+// The parameters of one owner (a gear unit or the plug-in processor): built from the owner's
+// parameter-list XML plus the 18 automation parameters and the "aux1"/"aux2" trims, held in a
+// value-tree parameter state whose tree is the owner's saved settings.
+//
+// Parameter changes arrive on any thread. The owner never sees them there: a recorder per parameter
+// marks the parameter dirty (lock-free, no allocation) and the owner's audio thread calls
+// deliverPendingParameterChanges() before it processes, which hands each dirty parameter's latest
+// value to the owner's parameterChanged(). The manager's own change notification to the host
+// processor (onParameterChanged) stays immediate, on the calling thread.
+class DirtManager : public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    // [message thread] Adds the parameters to `owner`; `stateType` names the settings tree.
+    DirtManager (juce::AudioProcessor& owner, const juce::String& stateType, const juce::String& parameterXml);
+    ~DirtManager() override;
+
+    // [any thread] Host notification: calls onParameterChanged when hostProcessor is set.
+    void parameterChanged (const juce::String& parameterId, float newValue) override;
+
+    // [message thread, owner's constructor] Listens to every parameter on the owner's behalf: for each id
+    // in list order a recorder for `owner`, then the manager itself. Call once.
+    void addOwnerListener (juce::AudioProcessorValueTreeState::Listener& owner);
+
+    // [audio thread] Calls the owner's parameterChanged(id, latest value) for every parameter changed
+    // since the last call. Returns true when anything was delivered. Never allocates or blocks.
+    bool deliverPendingParameterChanges() noexcept;
+    bool hasPendingParameterChanges() const noexcept { return anyPending.load (std::memory_order_acquire); }
+
+    // [thread of the host's automation, usually audio] Moves every parameter bound to `automationNumber`
+    // to `value` (0..1, clamped) on the parameter's own scale. Lock-free against binding edits.
+    void setAutomationValue (int automationNumber, float value) noexcept;
+
+    // [message thread] Replaces the number of the first binding with the same id, else appends.
+    void setAutomationNumber (const AutomationBinding& binding);
+    int getAutomationNumber (const juce::String& parameterId) const;
+    const juce::Array<AutomationBinding>& getAutomationBindings() const noexcept { return automationBindings; }
+
+    // [message thread] Bindings as "id;number;id;number" (no trailing ';'), and back. Reading adds or
+    // updates the bindings it names and leaves the others.
+    juce::String getAutomationString() const;
+    void setAutomationString (const juce::String& text);
+
+    bool hasParameter (const juce::String& parameterId) const { return parameterIds.contains (parameterId); }
+
+    juce::AudioProcessor* hostProcessor = nullptr;  // null = change notification off
+    juce::AudioProcessor* ownerProcessor = nullptr;
+    juce::String changeParameterId;                 // processor parameter the callback advances ("internal")
+    std::function<void()> onParameterChanged;       // set before the unit reaches the audio thread
+    juce::StringArray parameterIds;                 // list ids, then "Automation1".."Automation18", "aux1", "aux2"
+    juce::StringArray parameterLabels;              // parallel to parameterIds
+    juce::AudioProcessorValueTreeState parameterState;
+
+    static constexpr int numAutomationParameters = 18;
+
+private:
+    juce::AudioProcessorValueTreeState::ParameterLayout parseParameterXml (const juce::String& text);
+
+    class Recorder;
+    void markPending (int index) noexcept;
+    void publishBindings();
+
+    // Recorders and their dirty flags, one per entry of parameterIds.
+    std::vector<std::unique_ptr<Recorder>> recorders;
+    std::unique_ptr<std::atomic<bool>[]> pendingFlags;
+    std::vector<std::atomic<float>*> rawValues;  // null for an id without a parameter
+    std::atomic<bool> anyPending { false };
+    juce::AudioProcessorValueTreeState::Listener* ownerListener = nullptr;
+
+    juce::Array<AutomationBinding> automationBindings;  // message-thread copy, in binding order
+
+    // What setAutomationValue reads: the bindings that name a parameter, resolved to the parameter.
+    // Two buffers; the writer fills the one no reader is in, then publishes it. The reader never waits.
+    struct BoundParameter
+    {
+        juce::RangedAudioParameter* parameter = nullptr;
+        int automationNumber = 0;
+    };
+    std::vector<BoundParameter> bindingBuffers[2];
+    std::atomic<int> publishedBuffer { 0 };
+    std::atomic<int> bufferReaders[2] {};
+    std::mutex bindingWriteMutex;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DirtManager)
+};
+} // namespace BrastokGUI
