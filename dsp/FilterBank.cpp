@@ -1,0 +1,196 @@
+#include "dsp/FilterBank.h"
+
+namespace ModellingDSP::BrastokDSP
+{
+FilterBank::FilterBank (const juce::Array<float>& bandList)
+    : FilterBank (bandList.getRawDataPointer(), bandList.size())
+{
+}
+
+FilterBank::FilterBank (const float* bandList, int numValues)
+{
+    const int numBands = bandList != nullptr ? std::max (numValues, 0) / 5 : 0;
+    left.ensureStorageAllocated (numBands);
+    right.ensureStorageAllocated (numBands);
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        const float* v = bandList + band * 5;
+        const bool on = v[4] == 1.0f;
+
+        for (auto* list : { &left, &right })
+        {
+            auto* f = list->add (new Filter());
+            f->setParameter (2, v[0]);
+            f->setParameter (0, v[1]);
+            f->setParameter (1, v[2]);
+            f->setParameter (3, v[3]);
+            f->setEnabled (on);
+            f->prepare (44100.0f);
+        }
+
+        gains.add (v[3]);
+        enabled.add (on);
+    }
+}
+
+FilterBank::~FilterBank()
+{
+    enabled.clear();
+    gains.clear();
+
+    for (int i = right.size(); --i >= 0;)
+        right.remove (i);
+    for (int i = left.size(); --i >= 0;)
+        left.remove (i);
+}
+
+void FilterBank::prepare (float newSampleRate)
+{
+    sampleRate = newSampleRate;
+
+    for (auto* f : left)
+        f->prepare (newSampleRate);
+    for (auto* f : right)
+        f->prepare (newSampleRate);
+}
+
+void FilterBank::process (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto numChannels = block.getNumChannels();
+    const auto numSamples = block.getNumSamples();
+
+    if (numChannels == 0 || numSamples == 0)
+        return;
+
+    auto* const* leftFilters = left.data();
+    auto* const* rightFilters = right.data();
+    const int numLeft = left.size(), numRight = right.size();
+
+    float* l = block.getChannelPointer (0);
+    float* r = numChannels >= 2 ? block.getChannelPointer (1) : nullptr;
+
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        float x = l[i];
+        for (int k = 0; k < numLeft; ++k)
+            if (leftFilters[k]->enabled)
+                x = leftFilters[k]->processSample (x);
+        l[i] = x;
+
+        if (r != nullptr)
+        {
+            float y = r[i];
+            for (int k = 0; k < numRight; ++k)
+                if (rightFilters[k]->enabled)
+                    y = rightFilters[k]->processSample (y);
+            r[i] = y;
+        }
+    }
+}
+
+void FilterBank::applyFactor (float newFactor)
+{
+    factor = newFactor;
+
+    for (int i = 0; i < left.size(); ++i)
+    {
+        const float g = gains.getUnchecked (i) * factor;
+        left.getUnchecked (i)->setParameter (3, g);
+        right.getUnchecked (i)->setParameter (3, g);
+    }
+}
+
+//==============================================================================
+FilterGroup::FilterGroup (const float* bank1List, int bank1Count, const juce::Array<float>& bank2List)
+    : bank1 (bank1List, bank1Count), bank2 (bank2List)
+{
+    // Starts flat.
+    bank1.applyFactor (0.0f);
+    bank2.applyFactor (0.0f);
+}
+
+void FilterGroup::setAmount (float knobValue)
+{
+    // NaN counts as the centre (flat).
+    const float v = std::isfinite (knobValue) ? juce::jlimit (0.0f, 1.0f, knobValue) : 0.5f;
+    amount = rangeStart + (rangeEnd - rangeStart) * v;
+    bank1.applyFactor (amount > 0.0f ? amount : 0.0f);
+    bank2.applyFactor (amount < 0.0f ? -amount : 0.0f);
+}
+
+void FilterGroup::prepare (float sampleRate)
+{
+    bank1.prepare (sampleRate);
+    bank2.prepare (sampleRate);
+}
+
+void FilterGroup::process (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    bank1.process (block);
+    bank2.process (block);
+}
+
+//==============================================================================
+void StereoBiquad::prepare (float newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    designBiquad (left, type, frequency, sampleRate, q, gain);
+    designBiquad (right, type, frequency, sampleRate, q, gain);
+}
+
+BiquadList makeBiquadList (const juce::Array<BiquadBand>& bands)
+{
+    BiquadList list;
+    list.ensureStorageAllocated (bands.size());
+
+    for (const auto& band : bands)
+    {
+        auto* entry = list.add (new StereoBiquad());
+        entry->type = band.type;
+        entry->frequency = (float) band.frequency;
+        entry->q = (float) band.q;
+        entry->gain = (float) band.gain;
+        entry->prepare (44100.0f);
+    }
+
+    return list;
+}
+
+void prepareBiquadList (BiquadList& list, float sampleRate) noexcept
+{
+    for (auto* entry : list)
+        entry->prepare (sampleRate);
+}
+
+void processBiquadList (StereoBiquad* const* entries, int numEntries, const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    const auto& block = context.getOutputBlock();
+    const auto numSamples = block.getNumSamples();
+    const auto numChannels = block.getNumChannels();
+
+    if (numSamples == 0 || numChannels == 0 || entries == nullptr || numEntries <= 0)
+        return;
+
+    float* l = block.getChannelPointer (0);
+    float* r = numChannels >= 2 ? block.getChannelPointer (1) : nullptr;
+
+    for (int e = 0; e < numEntries; ++e)
+    {
+        auto& entry = *entries[e];
+
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            l[i] = entry.left.processSample (l[i]);
+
+            if (r != nullptr)
+                r[i] = entry.right.processSample (r[i]);
+        }
+    }
+}
+
+void processBiquadList (const BiquadList& list, const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    processBiquadList (list.data(), list.size(), context);
+}
+} // namespace ModellingDSP::BrastokDSP

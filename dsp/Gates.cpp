@@ -1,0 +1,228 @@
+#include "dsp/Gates.h"
+
+#include <cmath>
+
+namespace ModellingDSP::BrastokDSP
+{
+//==============================================================================
+float EnvelopeFollower::timeToCoefficient (float ms) const noexcept
+{
+    return std::exp (K / (ms * sampleRate / 1000.0f));
+}
+
+void EnvelopeFollower::prepare (float newSampleRate) noexcept
+{
+    sampleRate = sampleRateCopy = newSampleRate;
+    rmsCoefficient = 1.0f - std::exp (-628.31854f / newSampleRate);
+    meanSquare = 0.0f;
+    attackCoefficient = timeToCoefficient (attackMs);
+    releaseCoefficient = timeToCoefficient (releaseMs);
+    holdSamples = (int) (holdMs * 0.001f * newSampleRate);
+    envelope = 0.0f;
+}
+
+void EnvelopeFollower::setAttackMs (float ms) noexcept
+{
+    attackMs = ms;
+    attackCoefficient = timeToCoefficient (ms);
+}
+
+void EnvelopeFollower::setReleaseMs (float ms) noexcept
+{
+    releaseMs = ms;
+    releaseCoefficient = timeToCoefficient (ms);
+}
+
+void EnvelopeFollower::setHoldMs (float ms) noexcept
+{
+    holdMs = ms;
+    holdSamples = (int) (ms * sampleRate / 1000.0f);
+}
+
+float EnvelopeFollower::process (float x, float p, float a, float b) noexcept
+{
+    const float r = (releaseOverride > 0.0f ? releaseOverride : releaseCoefficient) + a * 0.001f * b;
+
+    float level;
+    if (detector == 2)
+    {
+        meanSquare += (x * x - meanSquare) * rmsCoefficient;
+        level = std::sqrt (meanSquare);
+    }
+    else if (detector == 0 || detector == 1)
+        level = std::abs (x);
+    else
+        level = x;
+
+    if (! inverted)
+    {
+        if (level > envelope)
+        {
+            envelope = level + attackCoefficient * (envelope - level);
+            holdCounter = holdSamples;
+        }
+        else if (holdCounter > 0)
+            --holdCounter;
+        else if (linearRelease)
+            envelope = juce::jlimit (0.0f, 1.0f, envelope - std::abs (1.0f - releaseCoefficient));
+        else
+            envelope = level + r * (envelope - level);
+    }
+    else
+    {
+        if (level < envelope)
+        {
+            envelope = (float) ((double) attackCoefficient * envelope + (1.0 - (double) attackCoefficient) * level);
+            holdCounter = holdSamples;
+        }
+        else if (holdCounter > 0)
+            --holdCounter;
+        else
+            envelope = (float) ((double) r * envelope + (1.0 - (double) r) * level);
+    }
+
+    output = envelope;
+    return p == 1.0f ? envelope : std::pow (envelope, p);
+}
+
+//==============================================================================
+namespace
+{
+void initialiseSideChain (MatchedBiquad& record, int type, double frequency)
+{
+    record.type = type;
+    record.frequency = frequency;
+    record.q = 0.7;
+    record.gain = 0.0;
+    record.qScale = 1.0;
+    record.gainForFullQ = 12.0;
+    record.qMaximum = 0.7;
+    record.qCentre = 0.6;
+    record.qMinimum = 0.5;
+    record.proportional = false;
+}
+
+void designSideChain (MatchedBiquad& record, float sampleRate) noexcept
+{
+    designMatchedBiquad (record, record.type, record.frequency, sampleRate, record.q, record.gain);
+    record.sampleRate = sampleRate;
+}
+} // namespace
+
+SimpleGate::SimpleGate()
+{
+    initialiseSideChain (highPass, 1, 22.0);
+    initialiseSideChain (lowPass, 0, 22000.0);
+    initialiseSideChain (spareHighPass, 1, 22.0);
+    initialiseSideChain (spareLowPass, 0, 22000.0);
+
+    // Usable before the first prepare: the side chain carries its 44100 Hz design.
+    for (auto* r : { &highPass, &lowPass, &spareHighPass, &spareLowPass })
+        designSideChain (*r, 44100.0f);
+}
+
+void SimpleGate::prepare (float sampleRate)
+{
+    follower.prepare (sampleRate);
+    spareFollower.prepare (sampleRate);
+
+    for (auto* r : { &highPass, &lowPass, &spareHighPass, &spareLowPass })
+        designSideChain (*r, sampleRate);
+}
+
+void SimpleGate::setParameter (int index, float value)
+{
+    switch (index)
+    {
+        case 0: follower.setAttackMs (value); break;
+        case 1: follower.setReleaseMs (value); break;
+        case 2:
+            thresholdDb = value;
+            threshold = value > -100.0f ? std::pow (10.0f, value * 0.05f) : 0.0f;
+            break;
+        case 3: follower.setHoldMs (value); break;
+        default: break;
+    }
+}
+
+float SimpleGate::getParameter (int index) const
+{
+    switch (index)
+    {
+        case 0: return follower.attackMs;
+        case 1: return follower.releaseMs;
+        case 2: return thresholdDb;
+        case 3: return follower.holdMs;
+        default: return 0.0f;
+    }
+}
+
+float SimpleGate::detect (float sideChain) noexcept
+{
+    const float band = lowPass.processSample (highPass.processSample (sideChain));
+    const float level = std::abs (band);
+
+    gain = 0.0f;
+    const float lo = threshold - window / 2.0f;
+    const float hi = threshold + window / 2.0f;
+
+    float target;
+    if (level < lo)
+        target = floor;
+    else if (level > hi)
+        target = 1.0f;
+    else if (window > 0.0f)
+        target = floor + (1.0f - floor) * (level - lo) / (hi - lo);
+    else
+        target = 0.0f; // a zero window with the level exactly at the threshold
+
+    gain = follower.process (target, 1.0f, 0.0f, 1.0f);
+    return gain;
+}
+
+//==============================================================================
+OneKnobGate::OneKnobGate()
+{
+    setParameter (0, -150.0f);
+    prepare (44100.0f); // usable before the first prepare
+}
+
+void OneKnobGate::prepare (float sampleRate)
+{
+    // The smoother's own stored frequency, q and rate stay; its state survives.
+    smoother.updateCoefficients (0, speed * 10.0f, sampleRate, 0.5, 1.0);
+}
+
+float OneKnobGate::processSample (float x)
+{
+    if (thresholdDb <= -149.0f)
+        return x; // off: the smoothing state is frozen
+
+    gateGain = std::abs (x) > threshold ? 1.0f : 0.0f;
+    gateGain = smoother.processSample (gateGain);
+    return gateGain * x;
+}
+
+void OneKnobGate::setParameter (int index, float value)
+{
+    if (index == 0)
+    {
+        thresholdDb = value;
+        threshold = std::pow (10.0f, value / 20.0f);
+    }
+}
+
+template <>
+StereoProcessor<OneKnobGate>::StereoProcessor()
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* gate = processors.add (new OneKnobGate());
+        gate->smoother.setParameter (0, 20000.0f);
+        gate->smoother.setParameter (1, 0.7f);
+        gate->smoother.prepare (44100.0f);
+        gate->prepare (44100.0f);
+        gate->setParameter (0, -150.0f);
+    }
+}
+} // namespace ModellingDSP::BrastokDSP
