@@ -1,0 +1,221 @@
+#include "dsp/ReverbTank.h"
+
+#include <cmath>
+
+namespace ModellingDSP::BrastokDSP
+{
+namespace
+{
+constexpr int numLines = 15;
+}
+
+void ReverbTank::StateVariable::design() noexcept
+{
+    c = 2.0f * std::sin (juce::MathConstants<float>::pi * frequency / rate4);
+}
+
+int ReverbTank::lengthOf (float samples) noexcept
+{
+    if (! (samples >= 1.0f)) // below one sample, or NaN
+        return 0;
+    return samples >= (float) maxLength ? maxLength : (int) samples;
+}
+
+ReverbTank::ReverbTank()
+    : storage ((size_t) numLines * (size_t) maxLength, 0.0f)
+{
+    Line* lines[numLines] = { &early1, &early2, &predelayLine, &diffuser1, &diffuser2, &diffuser3, &diffuser4,
+                              &leftAllpass1, &leftDelay1, &leftAllpass2, &leftDelay2,
+                              &rightAllpass1, &rightDelay1, &rightAllpass2, &rightDelay2 };
+    for (int i = 0; i < numLines; ++i)
+        lines[i]->buffer = storage.data() + (size_t) i * (size_t) maxLength;
+
+    for (auto* f : { &inputFilter1, &inputFilter2, &leftDamping, &rightDamping })
+    {
+        f->frequency = 1000.0f;
+        f->rate4 = 4.0f * 44100.0f;
+        f->design();
+    }
+
+    updateBlocks();
+}
+
+void ReverbTank::setLine (Line& line, float lengthSamples, std::initializer_list<float> tapSamples) noexcept
+{
+    line.length = lengthOf (lengthSamples);
+    line.index = 0;
+    line.taps.fill (0);
+
+    const int lastIndex = std::max (line.length - 1, 0);
+    size_t k = 0;
+    for (float t : tapSamples)
+        line.taps[k++] = std::min (lengthOf (t), lastIndex);
+}
+
+void ReverbTank::updateBlocks()
+{
+    lowPass.prepare (sampleRate);
+    for (auto& f : highPass)
+        f.prepare (sampleRate);
+    for (auto& f : tone)
+        f.prepare (sampleRate);
+
+    for (auto* f : { &inputFilter1, &inputFilter2, &leftDamping, &rightDamping })
+    {
+        f->rate4 = 4.0f * sampleRate;
+        f->design();
+        f->clear();
+    }
+
+    std::fill (storage.begin(), storage.end(), 0.0f);
+
+    const float fs = sampleRate, e = earlySize * sampleRate, s = sizeFactor * sampleRate;
+
+    setLine (early1, 0.089f * e, { 0.0219f * e, 0.0354f * e, 0.0389f * e, 0.0414f * e, 0.0692f * e, 0.0f });
+    setLine (early2, 0.069f * e, { 0.0033f * e, 0.0182f * e, 0.0189f * e, 0.0213f * e, 0.0431f * e, 0.0f });
+    setLine (predelayLine, predelay * fs, {});
+    setLine (diffuser1, 0.0048f * fs, {});
+    setLine (diffuser2, 0.0036f * fs, {});
+    setLine (diffuser3, 0.0127f * fs, {});
+    setLine (diffuser4, 0.0093f * fs, {});
+    diffuser1.gain = diffuser2.gain = 0.75f;
+    diffuser3.gain = diffuser4.gain = 0.625f;
+
+    setLine (leftAllpass1, 0.02f * 0.3f * s, {});
+    setLine (leftDelay1, 0.15f * s, { 0.067f * s, 0.011f * s, 0.121f * s });
+    setLine (leftAllpass2, 0.06f * s, { 0.006f * s, 0.041f * s });
+    setLine (leftDelay2, 0.12f * s, { 0.036f * s, 0.089f * s });
+    setLine (rightAllpass1, 0.03f * s, {});
+    setLine (rightDelay1, 0.14f * s, { 0.0089f * s, 0.099f * s, 0.0f });
+    setLine (rightAllpass2, 0.089f * s, { 0.031f * s, 0.011f * s });
+    setLine (rightDelay2, 0.11f * s, { 0.067f * s, 0.0041f * s });
+
+    leftAllpass1.gain = rightAllpass1.gain = decayDiffusion1;
+    leftAllpass2.gain = rightAllpass2.gain = decayDiffusion2;
+
+    leftFeedback = rightFeedback = 0.0f;
+    lastWetLeft = lastWetRight = 0.0f;
+}
+
+void ReverbTank::applySize (float size) noexcept
+{
+    sizeFactor = size;
+    const float s = size * sampleRate;
+
+    // Allpass 1 keeps its running index; the others and their taps restart from the new offsets, with the
+    // third tap of each at 0.
+    leftAllpass1.length = lengthOf (0.02f * s);
+    rightAllpass1.length = lengthOf (0.03f * s);
+
+    auto restart = [] (Line& line, float lengthSamples, float tap0, float tap1)
+    {
+        line.length = lengthOf (lengthSamples);
+        line.index = 0;
+        const int lastIndex = std::max (line.length - 1, 0);
+        line.taps[0] = std::min (lengthOf (tap0), lastIndex);
+        line.taps[1] = std::min (lengthOf (tap1), lastIndex);
+        line.taps[2] = 0;
+    };
+
+    restart (leftDelay1, 0.15f * s, 0.067f * s, 0.011f * s);
+    restart (leftAllpass2, 0.06f * s, 0.006f * s, 0.041f * s);
+    restart (leftDelay2, 0.12f * s, 0.036f * s, 0.089f * s);
+    restart (rightDelay1, 0.14f * s, 0.0089f * s, 0.099f * s);
+    restart (rightAllpass2, 0.089f * s, 0.031f * s, 0.011f * s);
+    restart (rightDelay2, 0.11f * s, 0.067f * s, 0.0041f * s);
+}
+
+void ReverbTank::setSmoothedParameter (float sizeSetting)
+{
+    sizeRamp.setTarget (sizeSetting);
+
+    inputFilter1.frequency = inputFilter2.frequency = inputFilterFrequency;
+    leftDamping.frequency = rightDamping.frequency = tankFilterFrequency;
+    for (auto* f : { &inputFilter1, &inputFilter2, &leftDamping, &rightDamping })
+        f->design();
+}
+
+void ReverbTank::setSize (float percent)
+{
+    const float setting = juce::jlimit (0.1f, 1.0f, percent / 100.0f * 0.98f);
+    setSmoothedParameter (setting);
+    applySize (setting * 0.95f + 0.05f);
+}
+
+void ReverbTank::setLowPassCutoff (float hz) { lowPass.setParameter (0, hz); }
+
+void ReverbTank::setHighPassCutoff (float hz)
+{
+    for (auto& f : highPass)
+        f.setParameter (0, hz);
+}
+
+void ReverbTank::setTone (float tone0to1)
+{
+    for (auto& f : tone)
+        f.setParameter (0, tone0to1);
+}
+
+float ReverbTank::processSample (float x, float* right) noexcept
+{
+    const float xr = right != nullptr ? *right : x;
+
+    decayDiffusion2 = juce::jlimit (0.25f, 0.5f, decay + 0.15f);
+    leftAllpass2.gain = rightAllpass2.gain = decayDiffusion2;
+    leftAllpass1.gain = rightAllpass1.gain = decayDiffusion1;
+
+    const float o1 = inputFilter1.process (x);
+    const float o2 = inputFilter2.process (xr);
+
+    const float m1 = early1.delay (0.3f * o2 + 0.5f * o1);
+    const float m2 = early2.delay (0.5f * o2 + 0.3f * o1);
+
+    const float p = predelayLine.delay (0.5f * (o1 + o2));
+
+    const float d1 = diffuser1.allpass (p);
+    float d2 = diffuser2.allpass (d1);
+    d2 = d2 + crossTerm * d1 * d2;
+    const float d = diffuser4.allpass (diffuser3.allpass (d2));
+
+    const float l = leftDelay2.delay (leftAllpass2.allpass (leftDamping.process (leftDelay1.delay (leftAllpass1.allpass (d + rightFeedback)))));
+    const float r = rightDelay2.delay (rightAllpass2.allpass (rightDamping.process (rightDelay1.delay (rightAllpass1.allpass (d + leftFeedback)))));
+
+    leftFeedback = l * decay;
+    rightFeedback = r * decay;
+
+    auto earlyTaps = [] (const Line& line)
+    {
+        return 0.6f * line.tap (0) + 0.4f * line.tap (1) + 0.3f * line.tap (2) + 0.3f * line.tap (3)
+             + 0.1f * line.tap (4) + 0.1f * line.tap (5);
+    };
+
+    const float leftSum = earlyLevel * (m1 + 2.0f * earlyTaps (early1) + 0.5f * (0.2f * o2 + 0.4f * o1))
+                        + 0.6f * (rightDelay1.tap (1) + rightDelay1.tap (0) + rightDelay2.tap (0) - rightAllpass2.tap (0)
+                                  - leftDelay1.tap (0) - leftAllpass2.tap (0) - leftDelay2.tap (0));
+    const float rightSum = earlyLevel * (m2 + 2.0f * earlyTaps (early2) + 0.5f * (0.4f * o2 + 0.2f * o1))
+                         + 0.6f * (leftDelay1.tap (2) + leftDelay1.tap (1) + leftDelay2.tap (1) - leftAllpass2.tap (1)
+                                   - rightDelay1.tap (2) - rightAllpass2.tap (1) - rightDelay2.tap (1));
+
+    const float wetLeft = tone[0].processSample (highPass[0].processSample (lowPass[0].processSample (leftSum)));
+    const float wetRight = tone[1].processSample (highPass[1].processSample (lowPass[1].processSample (rightSum)));
+    lastWetLeft = wetLeft;
+    lastWetRight = wetRight;
+
+    const float yl = outputGain * (mix * wetLeft + (1.0f - mix) * x);
+    const float yr = outputGain * (mix * wetRight + (1.0f - mix) * xr);
+    const float c = 1.0f - separation;
+
+    if (right != nullptr)
+        *right = yr + c * yl;
+
+    if (sizeRampEnabled && sizeRamp.isRamping())
+    {
+        if (sizeRamp.getRemainingSteps() == 1)
+            sizeRamp.next();
+        else
+            applySize (0.05f + 0.95f * sizeRamp.next());
+    }
+
+    return yl + c * yr;
+}
+} // namespace ModellingDSP::BrastokDSP

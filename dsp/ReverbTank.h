@@ -1,0 +1,145 @@
+#pragma once
+
+#include "dsp/LinearRamp.h"
+#include "dsp/SingleSampleProcess.h"
+
+#include <array>
+#include <vector>
+
+namespace ModellingDSP::BrastokDSP
+{
+// Figure-eight plate network: input state-variable filters, two multi-tap early lines, a predelay, four input
+// diffusers and two cross-coupled tank halves (allpass, delay, damping, allpass, delay), the output taken
+// from signed taps, then a low-pass / high-pass / tilt-tone chain per side and a wet/dry mix.
+// Lengths are seconds x rate (x size inside the tank), every one limited to 0 .. 96,000 samples and every tap
+// offset to length - 1. All buffers are allocated by the constructor (about 5.8 MB); processing never
+// allocates. Shared by the spring, shimmer and rack reverbs.
+class ReverbTank
+{
+public:
+    static constexpr int maxLength = 96000; // samples; 2 s at 48 kHz
+
+    ReverbTank();
+
+    // [audio thread or while not processing] Prepares the output filters for sampleRate, runs the
+    // state-variable filters at four times the rate, clears every buffer and state, and sets every length,
+    // gain and tap from the tables. Call setSize afterwards.
+    void updateBlocks();
+
+    // Gives the size ramp a new target, then designs the input and damping filters from their frequencies.
+    void setSmoothedParameter (float sizeSetting);
+
+    // Size control 0 .. 100: ramps the size setting and applies size 0.05 + 0.95 x setting to the tank at once.
+    void setSize (float percent);
+
+    // One sample. With right == nullptr the tank is mono (right input = x) and returns the left output;
+    // otherwise *right is replaced by the right output. [audio thread]
+    float processSample (float x, float* right) noexcept;
+
+    // Output chain settings for both sides.
+    void setLowPassCutoff (float hz);
+    void setHighPassCutoff (float hz);
+    void setTone (float tone0to1);
+
+    // Parameters, plain fields read on the next sample (lengths and filters on updateBlocks / setSize).
+    float sampleRate = 44100.0f;
+    float tankFilterFrequency = 19000.0f;  // Hz, damping filters
+    float decayDiffusion1 = 0.4f;          // gain of both allpass 1
+    float decayDiffusion2 = 0.5f;          // clamp (decay + 0.15, 0.25, 0.5), recomputed every sample
+    float inputFilterFrequency = 18000.0f; // Hz
+    float predelay = 0.0f;                 // seconds
+    float decay = 0.25f;                   // feedback between the halves
+    float outputGain = 1.0f;
+    float mix = 1.0f;                      // wet share
+    float sizeFactor = 0.4f;
+    float earlyLevel = 0.0f;
+    float crossTerm = 0.0f;
+    float earlySize = 1.0f;
+    float separation = 1.0f;               // outputs cross-mixed with 1 - separation
+    float leftFeedback = 0.0f, rightFeedback = 0.0f;
+    float lastWetLeft = 0.0f, lastWetRight = 0.0f;
+    LinearRamp sizeRamp;                   // size setting; steps per ramp set by the owner
+    bool sizeRampEnabled = false;
+
+    // Output filters: first element left, last right.
+    StereoProcessor<OnePoleLP> lowPass;
+    std::array<OnePoleHP, 2> highPass;
+    std::array<SimpleToneControl, 2> tone;
+
+    // One line of the network: a delay or an allpass over a fixed slice of the shared storage.
+    struct Line
+    {
+        float* buffer = nullptr;
+        int length = 0;
+        float gain = 0.0f;
+        int index = 0;
+        std::array<int, 7> taps {};
+
+        float delay (float u) noexcept
+        {
+            const float out = buffer[index];
+            buffer[index] = u;
+            advance();
+            return out;
+        }
+
+        float allpass (float u) noexcept
+        {
+            const float v = buffer[index] - gain * u;
+            buffer[index] = u + gain * v;
+            advance();
+            return v;
+        }
+
+        float tap (int k) const noexcept { return buffer[taps[(size_t) k]]; }
+
+        void advance() noexcept
+        {
+            if (++index >= length)
+                index = 0;
+            for (auto& t : taps)
+                if (++t >= length)
+                    t = 0;
+        }
+    };
+
+    // Chamberlin state-variable filter run four times per sample; its low output is used.
+    struct StateVariable
+    {
+        float rate4 = 4.0f * 44100.0f;
+        float frequency = 1000.0f;
+        float q = 2.0f;
+        float c = 0.0f;
+        float low = 0.0f, high = 0.0f, band = 0.0f, notch = 0.0f;
+
+        void design() noexcept;
+        void clear() noexcept { low = high = band = notch = 0.0f; }
+
+        float process (float u) noexcept
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                low = low + c * band + 1e-25f; // the offset keeps the states out of denormals
+                high = u - low - q * band;
+                band = band + c * high;
+            }
+            notch = high + low;
+            return low;
+        }
+    };
+
+    StateVariable inputFilter1, inputFilter2, leftDamping, rightDamping;
+    Line early1, early2, predelayLine, diffuser1, diffuser2, diffuser3, diffuser4;
+    Line leftAllpass1, leftDelay1, leftAllpass2, leftDelay2;
+    Line rightAllpass1, rightDelay1, rightAllpass2, rightDelay2;
+
+    // Length in samples of seconds x rate, limited to 0 .. maxLength.
+    static int lengthOf (float samples) noexcept;
+
+private:
+    void applySize (float size) noexcept;
+    void setLine (Line& line, float lengthSamples, std::initializer_list<float> tapSamples) noexcept;
+
+    std::vector<float> storage;
+};
+} // namespace ModellingDSP::BrastokDSP
