@@ -1,0 +1,400 @@
+#include "dsp/Compressors.h"
+
+#include "dsp/AmpFilterSetup.h"
+
+#include <cmath>
+
+namespace ModellingDSP::BrastokDSP
+{
+//==============================================================================
+CompressorCore::CompressorCore()
+{
+    setUpFilter (sideChainFilter, 0, 20000.0f, 0.7f, 0.0f, 44100.0f);
+    attackCoefficient = std::exp (K2 / (attackSeconds * sampleRateD));
+    releaseCoefficient = std::exp (K2 / (releaseSeconds * sampleRateD));
+}
+
+void CompressorCore::setRatio (float r, bool negativeEntry) noexcept
+{
+    if (r == ratio)
+        return;
+
+    if (r < 23.9f)
+    {
+        ratio = r;
+        slope = 1.0f / r - 1.0f;
+        return;
+    }
+
+    // Past 23.9 the curve turns into a limiter and then slightly beyond (over-compression).
+    ratio = std::min (r, 24.0f);
+    const float c = negativeEntry ? 0.1338911f : 0.09184098f;
+    slope = -((ratio - 23.9f) * c / 0.10000038f + 0.95815897f);
+}
+
+void CompressorCore::setKneeWidth (float width) noexcept
+{
+    if (width == kneeWidth)
+        return;
+
+    kneeWidth = width;
+    kneeHalfWidth = width / 2.0f;
+}
+
+void CompressorCore::setAttack (EnvelopeFollower& follower, float ms) noexcept
+{
+    follower.setAttackMs (ms);
+    const double seconds = (double) ms / 1000.0;
+    if (seconds != attackSeconds)
+    {
+        attackSeconds = seconds;
+        attackCoefficient = std::exp (K2 / (seconds * sampleRateD));
+    }
+}
+
+void CompressorCore::setRelease (EnvelopeFollower& follower, float ms) noexcept
+{
+    follower.setReleaseMs (ms);
+    const double seconds = (double) ms / 1000.0;
+    if (seconds != releaseSeconds)
+    {
+        releaseSeconds = seconds;
+        releaseCoefficient = std::exp (K2 / (seconds * sampleRateD));
+    }
+}
+
+void CompressorCore::setTimeShape (EnvelopeFollower& follower, float shape) noexcept
+{
+    timeShape = shape;
+    const int index = shape == 0.0f ? 0 : (shape == 1.0f ? 1 : (shape == 2.0f ? 2 : -1));
+
+    // Other values keep both numerators; everything is still recomputed from the stored times.
+    if (index >= 0)
+    {
+        follower.K = shapeK[index];
+        K2 = shapeK2[index];
+    }
+
+    follower.setAttackMs (follower.attackMs);
+    follower.setReleaseMs (follower.releaseMs);
+    attackCoefficient = std::exp (K2 / (attackSeconds * sampleRateD));
+    releaseCoefficient = std::exp (K2 / (releaseSeconds * sampleRateD));
+}
+
+float CompressorCore::detectLevel (EnvelopeFollower& follower, float s) noexcept
+{
+    if (follower.detector == 2)
+    {
+        follower.meanSquare += (s * s - follower.meanSquare) * follower.rmsCoefficient;
+        return std::sqrt (follower.meanSquare);
+    }
+    if (follower.detector == 0 || follower.detector == 1)
+        return std::abs (s);
+    return s;
+}
+
+double CompressorCore::smoothAttackRelease (double gr) noexcept
+{
+    const double c = y1 > gr ? attackCoefficient : releaseCoefficient;
+    y1 = c * y1 + (1.0 - c) * gr;
+    return y1;
+}
+
+double CompressorCore::smoothDecoupled (double gr) noexcept
+{
+    y2 = std::max (releaseCoefficient * y2 + (1.0 - releaseCoefficient) * gr, gr);
+    y1 = attackCoefficient * y1 + (1.0 - attackCoefficient) * y2;
+    return y1;
+}
+
+void CompressorCore::prepare (float rate) noexcept
+{
+    sampleRate = rate;
+    sampleRateD = rate;
+    attackCoefficient = std::exp (K2 / (attackSeconds * sampleRateD));
+    releaseCoefficient = std::exp (K2 / (releaseSeconds * sampleRateD));
+    y1 = y2 = 0.0;
+    sideChainFilter.reset();
+}
+
+//==============================================================================
+AnalogCompressor::AnalogCompressor()
+{
+    follower.detector = 2;
+    follower.K = CompressorCore::shapeK[2];
+    follower.setAttackMs (0.1f);
+    follower.setReleaseMs (50.0f);
+    follower.setHoldMs (0.0f);
+}
+
+void AnalogCompressor::prepare (float sampleRate)
+{
+    follower.prepare (sampleRate);
+    core.prepare (sampleRate);
+}
+
+void AnalogCompressor::setParameter (int index, float value)
+{
+    switch (index)
+    {
+        case 0: core.threshold = value; break;
+        case 1: core.setRatio (value, false); break;
+        case 2: core.setAttack (follower, value); break;
+        case 3: core.setRelease (follower, value); break;
+        case 4: follower.setHoldMs (value); break;
+        case 5: core.setKneeWidth (value); break;
+        case 6: core.mode = (int) value; break;
+        case 7: core.setTimeShape (follower, value); break;
+        case 8: follower.detector = (int) value; break;
+        case 9: core.sideChainValue = value; break;
+        default: break;
+    }
+}
+
+float AnalogCompressor::getParameter (int index) const
+{
+    switch (index)
+    {
+        case 0: return core.threshold;
+        case 1: return core.ratio;
+        case 2: return follower.attackMs;
+        case 3: return follower.releaseMs;
+        case 4: return follower.holdMs;
+        case 5: return core.kneeWidth;
+        case 6: return (float) core.mode;
+        case 7: return core.timeShape;
+        case 8: return (float) follower.detector;
+        case 9: return core.sideChainValue;
+        default: return 0.0f;
+    }
+}
+
+float AnalogCompressor::processSample (float x)
+{
+    const float s = core.sideChain (x);
+    float gain;
+
+    if (core.mode == 0)
+    {
+        const float e = follower.process (s, 1.0f, 0.0f, 1.0f);
+        gain = dbToGain (core.staticCurve (levelToDb (e)));
+    }
+    else
+    {
+        const float gr = core.staticCurve (levelToDb (CompressorCore::detectLevel (follower, s)));
+        double reduction = 0.0;
+        if (core.mode == 1)
+            reduction = core.smoothAttackRelease (gr);
+        else if (core.mode == 2)
+            reduction = core.smoothDecoupled (gr);
+        gain = (float) dbToGain (reduction);
+    }
+
+    gainReduction = 1.0f - gain;
+    return gain * x;
+}
+
+//==============================================================================
+void OutputLimiter::setStage (int stage, const StageSettings& s) noexcept
+{
+    auto& target = stage == 0 ? stage1 : stage2;
+    settings[stage == 0 ? 0 : 1] = s;
+    target.setThreshold (s.thresholdDb);
+    target.setRatio (juce::jmax (1.0f, s.ratio)); // the framework compressor takes ratios from 1 up
+    target.setAttack (s.attackMs);
+    target.setRelease (s.releaseMs);
+}
+
+void OutputLimiter::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    stage1.prepare (spec);
+    stage2.prepare (spec);
+    outputGain.setCurrentAndTarget (outputGain.getTarget());
+}
+
+void OutputLimiter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (context.isBypassed)
+        return;
+
+    stage1.process (context);
+    stage2.process (context);
+
+    auto& block = context.getOutputBlock();
+    const auto numChannels = block.getNumChannels();
+    const auto numSamples = block.getNumSamples();
+
+    if (outputGain.isRamping())
+    {
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            const auto g = outputGain.next();
+            for (size_t ch = 0; ch < numChannels; ++ch)
+                block.getChannelPointer (ch)[i] *= g;
+        }
+    }
+    else if (outputGain.getTarget() != 1.0f)
+    {
+        block.multiplyBy (outputGain.getTarget());
+    }
+
+    for (size_t ch = 0; ch < numChannels; ++ch)
+    {
+        auto* data = block.getChannelPointer (ch);
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            const auto x = data[i];
+            if (! (std::abs (x) <= 1.0f)) // also catches NaN, which the clip would let through
+                data[i] = x > 1.0f ? 1.0f : (x < -1.0f ? -1.0f : 0.0f);
+        }
+    }
+}
+
+//==============================================================================
+DynamicsShaper::ChannelState::ChannelState()
+{
+    altGain.reset (882);
+    altGain.setCurrentAndTarget (1.0f);
+}
+
+DynamicsShaper::DynamicsShaper()
+{
+    states.add (new ChannelState());
+    states.add (new ChannelState());
+}
+
+void DynamicsShaper::prepare (double sampleRate) noexcept
+{
+    const auto fs = (float) sampleRate;
+    const auto w = 6.2831855f * 80.0f;
+
+    for (auto* s : states)
+    {
+        s->sampleRate = fs;
+        s->attack = std::exp (-1.0f / (s->attackMs / 1000.0f * fs));
+        s->release = std::exp (-1.0f / (s->releaseMs / 1000.0f * fs));
+        const auto inv = 1.0f / (3.0f * fs + w);
+        s->fbA = (3.0f * fs - w) * inv;
+        s->fbB = w * inv;
+        s->altGain.reset (sampleRate, 0.02);
+    }
+}
+
+void DynamicsShaper::setParameter (ChannelState& s, const juce::String& name, float value) noexcept
+{
+    if (name == "attack")
+    {
+        s.attackMs = value;
+        s.attack = std::exp (-1.0f / (value / 1000.0f * s.sampleRate));
+    }
+    if (name == "release")
+    {
+        s.releaseMs = value;
+        s.release = std::exp (-1.0f / (value / 1000.0f * s.sampleRate));
+    }
+    if (name == "gain")
+        s.gain = value;
+    if (name == "bias")
+        s.bias = value;
+    if (name == "mixShape")
+        s.blendExponent = 1.0f / value;
+    if (name == "isTransient")
+        s.transientMode = value == 1.0f;
+    if (name == "isTransientMultiply")
+        s.transientMultiplier = value;
+    if (name == "feedbackGain")
+        s.feedbackGain = value;
+    if (name == "feedbackBiasEnabled")
+        s.feedbackBiasOn = value == 1.0f;
+    if (name == "feedbackBias")
+        s.feedbackBias = value;
+    if (name == "altGain")
+        s.altGain.setTarget (value);
+}
+
+void DynamicsShaper::setParameter (const juce::String& name, float value) noexcept
+{
+    for (auto* s : states)
+        setParameter (*s, name, value);
+}
+
+float DynamicsShaper::processSample (ChannelState& s, float x) noexcept
+{
+    const float g = s.altGain.next();
+    const float y = g * x;
+    const float extraBias = s.feedbackBiasOn ? std::abs (s.feedback) * s.feedbackBias : 0.0f;
+
+    const float level = std::abs (y);
+    const bool above = level > s.levelEnvelope;
+    s.levelEnvelope = level + (above ? s.attack : s.release) * (s.levelEnvelope - level);
+
+    float trigger = above ? 1.0f : 0.0f;
+    if (s.transientMode)
+    {
+        const float state = trigger;
+        trigger = state != s.lastTrigger ? 1.0f : 0.0f; // only on the sample where above/below flips
+        s.lastTrigger = state;
+    }
+    else
+    {
+        s.lastTrigger = trigger;
+    }
+
+    const float v = s.feedback * s.feedbackGain + trigger;
+    s.transientEnvelope = v + (v > s.transientEnvelope ? s.attack : s.release) * (s.transientEnvelope - v);
+
+    float blend = s.transientEnvelope;
+    if (s.transientMode)
+        blend *= s.transientMultiplier;
+    if (blend >= 0.0f && blend <= 1.0f && s.blendExponent != 1.0f)
+        blend = std::pow (blend, s.blendExponent);
+    s.shapedBlend = blend;
+
+    const float k = s.gain;
+    const float beta = s.bias + extraBias;
+
+    const float fb = s.fbA * s.fbState + s.fbB * (2.0f * blend);
+    s.fbOutput = s.fbState = fb;
+    s.feedback = fb;
+
+    // With no drive both curves reduce to the plain signal, and g x / g is x (also for g = 0).
+    if (k == 0.0f)
+        return x;
+
+    const float n = std::tanh (k);
+
+    // altGain 0 would make this 0 / 0: use the curves' slope at the origin, the limit the output
+    // approaches as the gain falls to 0.
+    if (std::abs (g) < 1.0e-6f)
+    {
+        const float tb = std::tanh (k * beta);
+        const double biasedSlope = (double) k * (1.0 - (double) tb * tb) / n;
+        const double plainSlope = (double) k / n;
+        return (float) (((double) blend * biasedSlope + (1.0 - blend) * plainSlope) * x);
+    }
+
+    const float biased = (std::tanh (k * (y + beta)) - std::tanh (k * beta)) / n;
+    const float plain = std::tanh (k * y) / n;
+
+    return (float) (((double) blend * biased + (1.0 - (double) blend) * plain) / (double) g);
+}
+
+void DynamicsShaper::process (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto numChannels = block.getNumChannels();
+    if (numChannels == 0 || states.isEmpty())
+        return;
+
+    auto& first = *states.getFirst();
+    auto& last = *states.getLast();
+    auto* left = block.getChannelPointer (0);
+    auto* right = numChannels >= 2 ? block.getChannelPointer (1) : nullptr;
+
+    for (size_t i = 0; i < block.getNumSamples(); ++i)
+    {
+        left[i] = processSample (first, left[i]);
+        if (right != nullptr)
+            right[i] = processSample (last, right[i]);
+    }
+}
+} // namespace ModellingDSP::BrastokDSP

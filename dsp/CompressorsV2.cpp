@@ -1,0 +1,339 @@
+#include "dsp/CompressorsV2.h"
+
+#include <cmath>
+
+namespace ModellingDSP::BrastokDSP
+{
+namespace
+{
+    constexpr int signedDetector = -1; // any value other than 0, 1, 2: the follower takes its input as is
+
+    int shapeIndex (float shape) noexcept
+    {
+        return shape == 0.0f ? 0 : (shape == 1.0f ? 1 : (shape == 2.0f ? 2 : -1));
+    }
+} // namespace
+
+AnalogCompressorV2::AnalogCompressorV2()
+{
+    mix.reset (44100.0, 0.02);
+    mix.setCurrentAndTarget (1.0f);
+    meterAttack = std::exp (-1.0f / (44100.0f * 1.0e-5f));
+    meterRelease = std::exp (-1.0f / (44100.0f * 0.2f));
+
+    follower1.detector = 2;
+    follower1.K = CompressorCore::shapeK[2];
+    follower1.setAttackMs (0.1f);
+    follower1.setReleaseMs (50.0f);
+    follower1.setHoldMs (0.0f);
+
+    follower2.detector = 0;
+    follower2.K = CompressorCore::shapeK[0];
+    follower2.setAttackMs (0.0f);
+    follower2.setReleaseMs (0.0f);
+}
+
+void AnalogCompressorV2::prepare (float sampleRate)
+{
+    core.prepare (sampleRate);
+    follower1.prepare (sampleRate);
+    follower2.prepare (sampleRate);
+    mix.reset ((double) sampleRate, 0.02); // the mix lands on its target
+    meterAttack = std::exp (-1.0f / (sampleRate * 1.0e-5f));
+    meterRelease = std::exp (-1.0f / (sampleRate * 0.2f));
+    // The meter state and the feedback taps (previous gain and output) carry on.
+    startWithoutReduction();
+}
+
+void AnalogCompressorV2::startWithoutReduction() noexcept
+{
+    // In the gain domain (mode 1) the followers hold a gain: a cleared envelope of 0 would mean full
+    // reduction and mute the output until it released. Restart them at unity instead.
+    if (core.mode == 1)
+        follower1.envelope = follower2.envelope = 1.0f;
+}
+
+void AnalogCompressorV2::setParameter (int index, float value)
+{
+    switch (index)
+    {
+        case 0: core.threshold = value; break;
+        case 1:
+            core.setRatio (std::abs (value), value < 0.0f); // a negative entry gets the steeper top segment
+            ratioCopy = std::abs (value);
+            break;
+        case 2: core.setAttack (follower1, value); break;
+        case 3: core.setRelease (follower1, value); break;
+        case 4: follower1.setHoldMs (value); break;
+        case 5: core.setKneeWidth (value); break;
+        case 6:
+        {
+            const int previousMode = core.mode;
+            core.mode = (int) value;
+            if (core.mode != previousMode)
+                startWithoutReduction();
+            break;
+        }
+        case 7: core.setTimeShape (follower1, value); break;
+        case 8: follower1.detector = (int) value; break;
+        case 9: core.sideChainValue = value; break;
+        case 10: follower1Exponent = value; break;
+        case 11: mix.setTarget (value); break;
+        case 12: follower1.linearRelease = value == 1.0f; break;
+        case 13: secondStageOn = value == 1.0f; break;
+        case 14: follower2.setAttackMs (value); break;
+        case 15: follower2.setReleaseMs (value); break;
+        case 16:
+        {
+            follower2Shape = value;
+            const int i = shapeIndex (value);
+            if (i >= 0)
+                follower2.K = CompressorCore::shapeK[i];
+            follower2.setAttackMs (follower2.attackMs);
+            follower2.setReleaseMs (follower2.releaseMs);
+            break;
+        }
+        case 17: follower2.detector = (int) value; break;
+        case 18: fixedBlendWeight = value; break;
+        case 19: follower2Exponent = value; break;
+        case 20: gainExponent = value; break;
+        case 21: feedbackAmount = value; break;
+        case 22: stored22 = value; break;
+        case 23: releaseModulationOn = value != 0.0f; break;
+        case 24: releaseModulationScale = value; break;
+        case 25: adaptiveBlendOn = value != 0.0f; break;
+        case 26: blendScale = value; break;
+        case 27: detectorOffset = value; break;
+        case 28: stored28 = value; break;
+        case 29: keyGainShaping = value; break;
+        case 30: stage2TimesStage1 = value == 1.0f; break;
+        case 31: programReleaseOn = value == 1.0f; break;
+        case 32:
+            programLowDb = value;
+            programLow = dbToGain (value);
+            break;
+        case 33:
+            programHighDb = value;
+            programHigh = dbToGain (value);
+            break;
+        case 34: programCurve = value; break;
+        case 35: programTimeMs = value; break;
+        default: break;
+    }
+}
+
+float AnalogCompressorV2::getParameter (int index) const
+{
+    switch (index)
+    {
+        case 0: return core.threshold;
+        case 1: return core.ratio;
+        case 2: return follower1.attackMs;
+        case 3: return follower1.releaseMs;
+        case 4: return follower1.holdMs;
+        case 5: return core.kneeWidth;
+        case 6: return (float) core.mode;
+        case 7: return core.timeShape;
+        case 8: return (float) follower1.detector;
+        case 9: return core.sideChainValue;
+        case 10: return follower1Exponent;
+        case 11: return mix.getTarget();
+        case 12: return follower1.linearRelease ? 1.0f : 0.0f;
+        case 13: return secondStageOn ? 1.0f : 0.0f;
+        case 14: return follower2.attackMs;
+        case 15: return follower2.releaseMs;
+        case 16: return follower2Shape;
+        case 17: return (float) follower2.detector;
+        case 18: return fixedBlendWeight;
+        case 19: return follower2Exponent;
+        case 20: return gainExponent;
+        case 21: return feedbackAmount;
+        case 22: return stored22;
+        case 23: return releaseModulationOn ? 1.0f : 0.0f;
+        case 24: return releaseModulationScale;
+        case 25: return adaptiveBlendOn ? 1.0f : 0.0f;
+        case 26: return blendScale;
+        case 27: return detectorOffset;
+        case 28: return stored28;
+        case 29: return keyGainShaping;
+        case 30: return stage2TimesStage1 ? 1.0f : 0.0f;
+        case 31: return programReleaseOn ? 1.0f : 0.0f;
+        case 32: return programLowDb;
+        case 33: return programHighDb;
+        case 34: return programCurve;
+        case 35: return programTimeMs;
+        default: return 0.0f;
+    }
+}
+
+float AnalogCompressorV2::stepInDb (EnvelopeFollower& follower, float inputDb, float exponent, float a, float b) noexcept
+{
+    const int detector = follower.detector;
+    follower.detector = signedDetector;
+    follower.envelope = levelToDb (follower.envelope);
+    const float result = follower.process (inputDb, exponent, a, b);
+    follower.envelope = dbToGain (follower.envelope);
+    follower.detector = detector;
+    return dbToGain (result);
+}
+
+float AnalogCompressorV2::programReleaseCoefficient (float keyLevel) const noexcept
+{
+    // Position of the key inside the program range; an empty range is a step at its top.
+    float t = 0.0f;
+    if (keyLevel >= programHigh)
+        t = 1.0f;
+    else if (keyLevel >= programLow && programHigh > programLow)
+        t = (keyLevel - programLow) / (programHigh - programLow);
+
+    const float u = programCurve == 1.0f ? t : std::pow (t, 1.0f / programCurve);
+    const float releaseMs = programTimeMs * u + follower1.releaseMs;
+    return std::exp (follower1.K / (releaseMs * core.sampleRate * 0.001f));
+}
+
+void AnalogCompressorV2::updateMeter (float x, float gain) noexcept
+{
+    // The reduction is sampled every 2 ms (while the input is not silent) and the meter follows it.
+    if (++holdCounter > core.sampleRate * 0.002f)
+    {
+        holdCounter = 0;
+        heldReduction = std::abs (x) >= 1.0e-5f ? 1.0f - gain : 0.0f;
+    }
+
+    const double target = std::abs (heldReduction);
+    meterAttacking = target > meterState;
+    const double c = meterAttacking ? meterAttack : meterRelease;
+    meterState = c * meterState + (1.0 - c) * target;
+    meterValue = (float) meterState;
+}
+
+float AnalogCompressorV2::processSample (float x)
+{
+    const float m = mix.next();
+    const float s = core.sideChain (useExternalKey ? externalKey : x);
+    const int mode = core.mode;
+
+    if (mode != 0 && mode != 1)
+    {
+        const float gr = core.staticCurve (levelToDb (CompressorCore::detectLevel (follower1, s)));
+        if (mode != 2)
+        {
+            meterValue = 0.0f;
+            return x;
+        }
+
+        const float gain = (float) dbToGain (core.smoothDecoupled (gr));
+        meterValue = 1.0f - gain;
+        const float wet = gain * x;
+        return m * wet + (1.0f - m) * x;
+    }
+
+    follower1.releaseOverride = programReleaseOn ? programReleaseCoefficient (std::abs (s)) : follower1.releaseCoefficient;
+
+    // Rates above 44.1 kHz see proportionally less feedback and release modulation per sample.
+    const float rateScale = 44100.0f / core.sampleRate;
+    const float fb = feedbackAmount * rateScale;
+    const float g = previousGain;
+    const float k = s * (1.0f - g) + g * keyGainShaping * s * std::sqrt (g);
+    const float a = releaseModulationOn ? lastClampedGain * rateScale : 0.0f;
+    const float d = (k + detectorOffset) * (1.0f - fb) + fb * previousOutput;
+    lastDetectorInput = d;
+
+    follower1.inverted = follower2.inverted = (mode == 1);
+
+    float g1;
+    if (mode == 1)
+        g1 = stepInDb (follower1, core.staticCurve (levelToDb (std::abs (d))), follower1Exponent, a, releaseModulationScale);
+    else
+        g1 = follower1.process (std::abs (d), follower1Exponent, a, releaseModulationScale);
+
+    if (secondStageOn)
+    {
+        const float d2 = k + detectorOffset + fb * previousOutput;
+        float g2;
+        if (mode == 1)
+        {
+            g2 = stepInDb (follower2, core.staticCurve (levelToDb (d2)), follower2Exponent, 0.0f, 1.0f);
+            if (stage2TimesStage1)
+                g2 *= g1;
+        }
+        else
+        {
+            g2 = follower2.process (d2, follower2Exponent, 0.0f, 1.0f);
+        }
+
+        const float w = adaptiveBlendOn
+                            ? blendScale * (0.5f + 2.0f * (previousStage2Gain - g2) * (programReleaseOn ? std::abs (k) + 1.0f : 1.0f))
+                            : fixedBlendWeight;
+        previousStage2Gain = g2;
+        g1 = g1 * (1.0f - w) + g2 * w;
+    }
+
+    const float gain = mode == 0 ? dbToGain (core.staticCurve (levelToDb (g1))) : g1;
+    const float shaped = gainExponent == 1.0f ? gain : std::pow (gain, gainExponent);
+    const float clamped = juce::jlimit (0.0f, 1.0f, shaped);
+    lastClampedGain = clamped;
+
+    updateMeter (x, shaped);
+
+    previousGain = clamped;
+    const float wet = clamped * x;
+    previousOutput = wet;
+    return m * wet + (1.0f - m) * x;
+}
+
+//==============================================================================
+StereoSidechainCompressor::StereoSidechainCompressor()
+{
+    compressors.add (new AnalogCompressorV2());
+    compressors.add (new AnalogCompressorV2());
+}
+
+void StereoSidechainCompressor::process (const juce::dsp::AudioBlock<float>& block,
+                                         const juce::dsp::AudioBlock<const float>* sideChain) noexcept
+{
+    const auto numChannels = block.getNumChannels();
+    if (numChannels == 0)
+        return;
+
+    auto& c1 = *compressors.getFirst();
+    auto& c2 = *compressors.getLast();
+    const bool stereo = numChannels >= 2;
+    const bool keyed = sideChain != nullptr || linked;
+    c1.useExternalKey = c2.useExternalKey = keyed;
+
+    auto* left = block.getChannelPointer (0);
+    auto* right = stereo ? block.getChannelPointer (1) : nullptr;
+    const float* keyLeft = nullptr;
+    const float* keyRight = nullptr;
+    if (sideChain != nullptr && sideChain->getNumChannels() > 0)
+    {
+        keyLeft = sideChain->getChannelPointer (0);
+        keyRight = sideChain->getChannelPointer (std::min<size_t> (1, sideChain->getNumChannels() - 1));
+    }
+
+    for (size_t i = 0; i < block.getNumSamples(); ++i)
+    {
+        if (keyLeft != nullptr)
+        {
+            c1.externalKey = keyLeft[i];
+            if (stereo)
+                c2.externalKey = keyRight[i];
+        }
+        else if (keyed)
+        {
+            const float key = stereo ? (left[i] + right[i]) * 0.5f : left[i];
+            c1.externalKey = c2.externalKey = key;
+        }
+
+        left[i] = c1.processSample (left[i]);
+        float m = c1.getMeterValue();
+        if (stereo)
+        {
+            right[i] = c2.processSample (right[i]);
+            m = (m + c2.getMeterValue()) * 0.5f;
+        }
+        meter.store (m, std::memory_order_release);
+    }
+}
+} // namespace ModellingDSP::BrastokDSP

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "dsp/Compressors.h"
+
+#include <atomic>
+
+namespace ModellingDSP::BrastokDSP
+{
+// Feedback compressor: a feed-forward/feedback detector blend, a gain-dependent key, program-dependent
+// release, an optional second detector stage blended with the first, a dry/wet mix and a gain-reduction
+// meter with its own ballistics. Modes 0 (level domain) and 1 (gain domain) are the feedback model,
+// 2 feed-forward with the decoupled smoother, anything else unity.
+// Parameters 0..35 (see setParameter); getParameter reads every one back.
+class AnalogCompressorV2 : public SingleSampleProcess
+{
+public:
+    AnalogCompressorV2();
+
+    void prepare (float sampleRate) override;
+    float processSample (float x) override;
+    void setParameter (int index, float value) override;
+    using SingleSampleProcess::setParameter;
+    float getParameter (int index) const override;
+
+    float getMeterValue() const noexcept { return meterValue; }
+    float getHeldReduction() const noexcept { return heldReduction; }
+    float getSlope() const noexcept { return core.slope; }
+    // The detector input d of the last sample (modes 0 and 1) and the feedback tap.
+    float getLastDetectorInput() const noexcept { return lastDetectorInput; }
+    float getPreviousOutput() const noexcept { return previousOutput; }
+    const LinearRamp& getMixRamp() const noexcept { return mix; }
+    const EnvelopeFollower& getFollower (int stage) const noexcept { return stage == 0 ? follower1 : follower2; }
+
+    // Written by the owner before each sample when keying from another signal.
+    float externalKey = 0.0f;
+    bool useExternalKey = false;
+
+private:
+    // One follower step in dB: the envelope is held in dB for the step (signed detector), then returned
+    // to linear; gives the linear gain of the result.
+    static float stepInDb (EnvelopeFollower& follower, float inputDb, float exponent, float a, float b) noexcept;
+    float programReleaseCoefficient (float keyLevel) const noexcept;
+    void updateMeter (float x, float gain) noexcept;
+    void startWithoutReduction() noexcept;
+
+    float ratioCopy = 4.0f;
+    LinearRamp mix;                   // 0 dry .. 1 wet
+    float previousStage2Gain = 0.0f;
+    float blendCentre = 0.5f;
+    float meterAttack = 0.0f, meterRelease = 0.0f;
+    double meterState = 0.0;
+    bool meterAttacking = false;
+    float previousGain = 0.0f;
+    bool stage2TimesStage1 = false;
+    int holdCounter = 0;
+    float heldReduction = 0.0f;
+    float previousOutput = 0.0f;
+    float feedbackAmount = 0.0f;
+    float releaseModulationScale = 1.0f;
+    float lastClampedGain = 0.0f;
+    bool releaseModulationOn = false;
+    float meterValue = 0.0f;
+    EnvelopeFollower follower1, follower2;
+    CompressorCore core;
+    bool programReleaseOn = false;
+    float programLow = 0.0f, programHigh = 0.0f; // linear
+    float programLowDb = -100.0f, programHighDb = -100.0f;
+    float programCurve = 1.0f;
+    float programTimeMs = 10.0f;
+    float keyGainShaping = 1.0f;
+    bool adaptiveBlendOn = false;
+    float blendScale = 1.0f;
+    float detectorOffset = 0.0f;
+    float follower2Exponent = 1.0f, gainExponent = 1.0f, follower1Exponent = 1.0f;
+    bool secondStageOn = false;
+    float fixedBlendWeight = 0.0f;
+    float follower2Shape = -1.0f; // last shape set (read back only)
+    float stored22 = 0.0f, stored28 = 0.0f;
+    float lastDetectorInput = 0.0f;
+};
+
+// Two feedback compressors on a stereo block, keyed by an external side-chain block or, when linked, by
+// the mean of both channels. Publishes the mean meter value for the panel.
+class StereoSidechainCompressor
+{
+public:
+    StereoSidechainCompressor();
+
+    // [audio thread] sideChain may be null; when given it has at least as many channels as the block.
+    void process (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<const float>* sideChain = nullptr) noexcept;
+
+    // [any thread] The mean meter value of the last sample.
+    float getMeter() const noexcept { return meter.load (std::memory_order_acquire); }
+
+    bool linked = false;
+    std::atomic<float> meter { 0.0f };
+    juce::OwnedArray<AnalogCompressorV2> compressors;
+};
+} // namespace ModellingDSP::BrastokDSP

@@ -1,0 +1,258 @@
+#include "dsp/Compressors.h"
+
+#include "tests/support/AllocGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+using namespace ModellingDSP::BrastokDSP;
+
+//==============================================================================
+TEST (OutputLimiter, OutputStaysWithinUnityForAnyInput)
+{
+    OutputLimiter limiter;
+    limiter.setStage (0, { -10.0f, 4.0f, 1.0f, 50.0f });
+    limiter.setStage (1, { -3.0f, 20.0f, 0.1f, 20.0f });
+    limiter.setGainRampLength (64);
+    limiter.prepare ({ 48000.0, 256, 2 });
+    limiter.setOutputGain (8.0f);
+    EXPECT_FLOAT_EQ (limiter.getStage (1).ratio, 20.0f);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    std::mt19937 rng (42);
+    std::uniform_real_distribution<float> dist (-100.0f, 100.0f);
+    const float specials[] = { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN(), 1.0e30f, -1.0e-30f };
+
+    for (int blockIndex = 0; blockIndex < 8; ++blockIndex)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample (ch, i, dist (rng));
+        if (blockIndex >= 6)
+            for (int i = 0; i < 5; ++i)
+                buffer.setSample (i % 2, 10 * i, specials[i]);
+
+        juce::dsp::AudioBlock<float> block (buffer);
+        EXPECT_NO_ALLOCATION (limiter.process (juce::dsp::ProcessContextReplacing<float> (block)));
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_TRUE (std::abs (buffer.getSample (ch, i)) <= 1.0f) << "block " << blockIndex << " ch " << ch << " i " << i;
+    }
+
+    // Bypassed: untouched.
+    buffer.setSample (0, 0, 5.0f);
+    juce::dsp::AudioBlock<float> block (buffer);
+    juce::dsp::ProcessContextReplacing<float> bypassed (block);
+    bypassed.isBypassed = true;
+    limiter.process (bypassed);
+    EXPECT_EQ (buffer.getSample (0, 0), 5.0f);
+}
+
+//==============================================================================
+namespace
+{
+// A state whose blend stays 0: transient mode with multiplier 0.
+DynamicsShaper::ChannelState plainState (float drive, float altGain)
+{
+    DynamicsShaper::ChannelState s;
+    DynamicsShaper::setParameter (s, "gain", drive);
+    DynamicsShaper::setParameter (s, "isTransient", 1.0f);
+    DynamicsShaper::setParameter (s, "isTransientMultiply", 0.0f);
+    DynamicsShaper::setParameter (s, "altGain", altGain);
+    for (int i = 0; i < 882; ++i) // let the altGain ramp land
+        DynamicsShaper::processSample (s, 0.0f);
+    return s;
+}
+} // namespace
+
+TEST (DynamicsShaper, BlendZeroIsNormalisedTanh)
+{
+    struct Case { float drive, altGain; };
+    for (const auto c : { Case { 4.0f, 1.0f }, Case { 4.0f, 2.5f }, Case { 1.5f, 0.3f } })
+    {
+        auto s = plainState (c.drive, c.altGain);
+        for (const float x : { -1.0f, -0.2f, 0.05f, 0.4f, 1.3f })
+        {
+            const float expected = std::tanh (c.drive * c.altGain * x) / (std::tanh (c.drive) * c.altGain);
+            EXPECT_NEAR (DynamicsShaper::processSample (s, x), expected, 2e-6f) << c.drive << " " << c.altGain << " " << x;
+            EXPECT_EQ (s.shapedBlend, 0.0f);
+        }
+    }
+}
+
+TEST (DynamicsShaper, SilenceInSilenceOutForAnyBlend)
+{
+    // Both curves pass through the origin, the biased one included.
+    DynamicsShaper shaper;
+    auto& s = *shaper.states[0];
+    for (int i = 0; i < 2000; ++i)
+        DynamicsShaper::processSample (s, i < 1000 ? 0.8f * std::sin (0.03f * (float) i) : 0.0f);
+    EXPECT_GT (s.shapedBlend, 0.0f);
+    EXPECT_EQ (DynamicsShaper::processSample (s, 0.0f), 0.0f);
+}
+
+TEST (DynamicsShaper, ZeroDriveAndZeroAltGainStayFinite)
+{
+    // No drive: both curves are the plain signal.
+    auto noDrive = plainState (0.0f, 1.0f);
+    EXPECT_FLOAT_EQ (DynamicsShaper::processSample (noDrive, 0.3f), 0.3f);
+
+    // altGain 0: the output is the curves' slope at the origin times x.
+    auto noGain = plainState (4.0f, 0.0f);
+    const float y = DynamicsShaper::processSample (noGain, 0.3f);
+    EXPECT_NEAR (y, 4.0f / std::tanh (4.0f) * 0.3f, 1e-5f);
+
+    DynamicsShaper shaper;
+    shaper.setParameter ("altGain", 0.0f);
+    shaper.setParameter ("gain", 0.0f);
+    juce::AudioBuffer<float> buffer (2, 1024);
+    for (int i = 0; i < 1024; ++i)
+        buffer.setSample (0, i, std::sin (0.05f * (float) i)), buffer.setSample (1, i, 0.5f);
+    juce::dsp::AudioBlock<float> block (buffer);
+    EXPECT_NO_ALLOCATION (shaper.process (block));
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 1024; ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+}
+
+TEST (DynamicsShaper, NamedParametersReachTheState)
+{
+    DynamicsShaper shaper;
+    shaper.prepare (48000.0);
+    shaper.setParameter ("attack", 10.0f);
+    shaper.setParameter ("mixShape", 2.0f);
+    shaper.setParameter ("feedbackBiasEnabled", 1.0f);
+    shaper.setParameter ("unknown", 5.0f);
+    for (auto* s : shaper.states)
+    {
+        EXPECT_NEAR (s->attack, std::exp (-1.0f / (0.01f * 48000.0f)), 1e-7f);
+        EXPECT_FLOAT_EQ (s->blendExponent, 0.5f);
+        EXPECT_TRUE (s->feedbackBiasOn);
+        EXPECT_EQ (s->altGain.getStepsPerRamp(), 960);
+    }
+}
+
+//==============================================================================
+namespace
+{
+AnalogCompressor makeAnalog (int mode, float ratio, float thresholdDb, float kneeDb)
+{
+    AnalogCompressor c;
+    c.setParameter (0, thresholdDb);
+    c.setParameter (1, ratio);
+    c.setParameter (5, kneeDb);
+    c.setParameter (6, (float) mode);
+    c.prepare (44100.0f);
+    return c;
+}
+} // namespace
+
+TEST (AnalogCompressor, SteadyLevelSettlesOnStaticCurve)
+{
+    // Ratio 4, hard knee, threshold -20 dB, a steady -10 dB: -7.5 dB of gain change in every detector mode.
+    const float level = std::pow (10.0f, -10.0f / 20.0f);
+    const float expectedGain = std::pow (10.0f, -7.5f / 20.0f);
+    for (const int mode : { 0, 1, 2 })
+    {
+        auto c = makeAnalog (mode, 4.0f, -20.0f, 0.0f);
+        float y = 0.0f;
+        for (int i = 0; i < 44100; ++i)
+            y = c.processSample (level);
+        EXPECT_NEAR (y / level, expectedGain, 1e-4f) << "mode " << mode;
+        EXPECT_NEAR (c.getGainReduction(), 1.0f - expectedGain, 1e-4f) << "mode " << mode;
+    }
+}
+
+TEST (AnalogCompressor, RatioOneAndUnityModesPassUnchanged)
+{
+    std::mt19937 rng (9);
+    std::uniform_real_distribution<float> dist (-2.0f, 2.0f);
+
+    struct Case { int mode; float ratio; };
+    for (const auto c : { Case { 0, 1.0f }, Case { 1, 1.0f }, Case { 2, 1.0f }, Case { 3, 8.0f }, Case { 7, 8.0f } })
+    {
+        auto comp = makeAnalog (c.mode, c.ratio, -40.0f, 6.0f);
+        for (int i = 0; i < 2000; ++i)
+        {
+            const float x = dist (rng);
+            ASSERT_EQ (comp.processSample (x), x) << "mode " << c.mode << " sample " << i;
+            ASSERT_EQ (comp.getGainReduction(), 0.0f) << "mode " << c.mode;
+        }
+    }
+}
+
+TEST (AnalogCompressor, RatioSlopesAndLimits)
+{
+    struct Case { float ratio, stored, slope; };
+    const Case cases[] = { { 4.0f, 4.0f, -0.75f }, { 1.0f, 1.0f, 0.0f }, { 23.9f, 23.9f, -0.958159f },
+                           { 23.95f, 23.95f, -1.0041f }, { 30.0f, 24.0f, -1.05f } };
+    for (const auto& c : cases)
+    {
+        AnalogCompressor comp;
+        comp.setParameter (1, c.ratio);
+        EXPECT_NEAR (comp.getParameter (1), c.stored, 1e-5f) << c.ratio;
+        EXPECT_NEAR (comp.getSlope(), c.slope, 1e-4f) << c.ratio;
+    }
+}
+
+TEST (AnalogCompressor, SideChainFilterAboveTwentyTwo)
+{
+    // A Nyquist-rate tone is loud to the plain detector and vanishes behind the side-chain low-pass.
+    struct Case { float value; bool compresses; };
+    for (const auto c : { Case { 22.0f, true }, Case { 22.5f, false } })
+    {
+        auto comp = makeAnalog (1, 8.0f, -30.0f, 0.0f);
+        comp.setParameter (9, c.value);
+        for (int i = 0; i < 8820; ++i)
+            comp.processSample (i % 2 == 0 ? 0.5f : -0.5f);
+        if (c.compresses)
+            EXPECT_GT (comp.getGainReduction(), 0.5f) << c.value;
+        else
+            EXPECT_LT (comp.getGainReduction(), 0.01f) << c.value;
+    }
+}
+
+TEST (AnalogCompressor, TimeShapeKeepsTimesAndReadsBack)
+{
+    AnalogCompressor comp;
+    comp.prepare (48000.0f);
+    comp.setParameter (2, 10.0f);
+    comp.setParameter (3, 100.0f);
+    comp.setParameter (7, 0.0f);
+    EXPECT_EQ (comp.getParameter (2), 10.0f);
+    EXPECT_EQ (comp.getParameter (3), 100.0f);
+    EXPECT_FLOAT_EQ (comp.getFollower().attackCoefficient, std::exp (-2.0f / (10.0f * 48.0f)));
+    EXPECT_NEAR (comp.getCore().attackCoefficient, std::exp (-1.5 / (0.01 * 48000.0)), 1e-9);
+    EXPECT_NEAR (comp.getCore().releaseCoefficient, std::exp (-1.5 / (0.1 * 48000.0)), 1e-9);
+
+    comp.setParameter (7, 5.0f); // not a shape: numerators stay
+    EXPECT_EQ (comp.getFollower().K, -2.0f);
+    EXPECT_EQ (comp.getCore().K2, -1.5);
+
+    const float values[] = { -12.0f, 6.0f, 3.0f, 80.0f, 20.0f, 4.0f, 2.0f, 1.0f, 0.0f, 24.0f };
+    for (int index = 0; index < 10; ++index)
+        comp.setParameter (index, values[index]);
+    for (int index = 0; index < 10; ++index)
+        EXPECT_FLOAT_EQ (comp.getParameter (index), values[index]) << index;
+}
+
+TEST (AnalogCompressor, StereoPairDoesNotAllocate)
+{
+    StereoProcessor<AnalogCompressor> pair;
+    pair.prepare (48000.0f);
+    juce::AudioBuffer<float> buffer (2, 256);
+    for (int i = 0; i < 256; ++i)
+        buffer.setSample (0, i, std::sin (0.1f * (float) i)), buffer.setSample (1, i, 0.5f);
+    juce::dsp::AudioBlock<float> block (buffer);
+    EXPECT_NO_ALLOCATION ({
+        pair.setParameter (0, -20.0f);
+        pair.setParameter (1, 4.0f);
+        pair.setParameter (7, 1.0f);
+        pair.process (block);
+    });
+}
