@@ -1,0 +1,118 @@
+#include "dsp/Chorus.h"
+
+#include <cmath>
+
+namespace ModellingDSP::BrastokDSP
+{
+Chorus::Chorus()
+{
+    rate.setCurrentAndTarget (0.01f);
+    depth.setCurrentAndTarget (0.5f);
+    baseDelay.setCurrentAndTarget (0.5f);
+    tone.setCurrentAndTarget (0.5f);
+    lfoOffset.setCurrentAndTarget (0.0f);
+    lfoShape.setCurrentAndTarget (0.0f);
+    prepare (44100.0f);
+}
+
+void Chorus::prepare (float fs)
+{
+    const int steps = (int) std::floor (0.02 * (double) fs);
+    for (auto* r : { &rate, &depth, &baseDelay, &tone, &lfoOffset, &lfoShape })
+        r->reset (steps);
+
+    sampleRate = fs;
+
+    maxDelaySamples = std::max (1, juce::roundToInt (std::floor (fs)));
+    line.setMaximumDelayInSamples (maxDelaySamples);
+    line.prepare ({ (double) fs, 512, 1 });
+
+    toneW = 3769.9114f;
+    toneInv = 1.0f / (3.0f * fs + toneW);
+    toneA = (3.0f * fs - toneW) * toneInv;
+    toneB = toneW * toneInv;
+}
+
+void Chorus::setParameter (int index, float value)
+{
+    switch (index)
+    {
+        case 0: baseDelay.setTarget (value); break;
+        case 1: rate.setTarget (value); break;
+        case 2: depth.setTarget (value); break;
+        case 3: mix = value; break;
+        case 4: feedback = value; break;
+        case 5: width = value; break;
+        case 6: tone.setTarget (value); break;
+        case 7: lfoOffset.setTarget (value); break;
+        case 8: lfoShape.setTarget (value); break;
+        case 9: voices = (int) value; break;
+        default: break;
+    }
+}
+
+float Chorus::getParameter (int index) const
+{
+    switch (index)
+    {
+        case 0: return baseDelay.getCurrent();
+        case 1: return rate.getCurrent();
+        case 2: return depth.getCurrent();
+        case 3: return mix;
+        case 4: return feedback;
+        case 5: return width;
+        case 6: return tone.getCurrent();
+        case 7: return lfoOffset.getCurrent();
+        case 8: return lfoShape.getCurrent();
+        case 9: return (float) voices;
+        default: return 0.0f;
+    }
+}
+
+float Chorus::processSample (float x)
+{
+    const float r = rate.next(), d = depth.next(), b = baseDelay.next();
+    const float t = tone.next(), o = lfoOffset.next(), h = lfoShape.next();
+
+    sinePhase += r / sampleRate;
+    trianglePhase += r / sampleRate;
+    sinePhase -= std::floor (sinePhase);
+    trianglePhase -= std::floor (trianglePhase);
+
+    constexpr float twoPi = juce::MathConstants<float>::twoPi;
+    const float sine = 0.5f + 0.5f * std::sin (twoPi * (o + sinePhase));
+    const float triangle = 0.5f * (2.0f * std::abs (2.0f * trianglePhase - 1.0f) - (o + 1.0f)) + 0.5f;
+    const float lfo = triangle * (1.0f - h) + sine * h;
+
+    line.pushSample (0, x - feedback * lastOutput);
+
+    const float base = b * sampleRate / 1000.0f;
+    const float delay = width * lfo * d + base;
+
+    // The line's read position moves on once per sample, with the last tap. Delays are limited to the line
+    // (a negative one keeps the tap's previous delay, as the line does).
+    const float limit = (float) (line.getMaximumDelayInSamples() - 1);
+    auto tap = [this, limit] (float samples, bool last)
+    {
+        return line.popSample (0, samples < 0.0f ? samples : std::min (samples, limit), last);
+    };
+
+    float wet;
+    if (voices >= 3)
+        wet = tap (delay, false) + tap (1.6f * delay + 0.6f * base, false) + tap (2.2f * delay + 0.3f * base, true);
+    else if (voices == 2)
+        wet = tap (delay, false) + tap (1.6f * delay + 0.6f * base, true);
+    else
+        wet = tap (delay, true);
+
+    const float lp = toneA * toneState + toneB * (2.0f * wet);
+    toneState = lp;
+    const float k = 2.0f * (t - 0.5f);
+    const float y = wet + k * (wet - 2.0f * lp);
+    lastOutput = y;
+
+    const float m = mix > 0.5f ? 0.5f + (mix - 0.5f) * 0.5f : mix;
+    const float angle = m * juce::MathConstants<float>::halfPi;
+    return x * std::cos (angle) + y * std::sin (angle);
+}
+} // namespace ModellingDSP::BrastokDSP
