@@ -1,0 +1,203 @@
+#include "dsp/SpringReverb.h"
+
+#include <cmath>
+
+namespace ModellingDSP::BrastokDSP
+{
+//==============================================================================
+void EnvelopeBandPass::prepare (float fs, float base, float depthToUse)
+{
+    sampleRate = fs;
+    expFactor = -juce::MathConstants<float>::twoPi * 1000.0f / fs;
+    // The follower runs once per update, so its times are divided by the update period.
+    attackCoefficient = std::exp (expFactor / (attackMs / updatePeriod));
+    releaseCoefficient = std::exp (expFactor / (releaseMs / updatePeriod));
+    envelope = 0.0f;
+    counter = 0;
+
+    baseFrequency = base;
+    depth = depthToUse;
+    q = 151.91f;
+    centre.reset ((int) (fs * (11.61f / updatePeriod) / 1000.0f));
+    centre.setCurrentAndTarget (base);
+}
+
+void EnvelopeBandPass::update (float side) noexcept
+{
+    const float input = std::abs (side);
+    envelope = input + (input > envelope ? attackCoefficient : releaseCoefficient) * (envelope - input);
+
+    const float levelDb = envelope > 0.0f ? std::max (20.0f * std::log10 (envelope), -100.0f) : -100.0f;
+    const float level = juce::jlimit (threshold, 0.0f, levelDb);
+    const float target = baseFrequency + (level - threshold) * (depth * 24020.0f - baseFrequency) / (0.0f - threshold);
+
+    const float f = centre.next();
+    centre.setTarget (target);
+
+    // Above Nyquist the band-pass turns unstable: the centre is limited before the design.
+    const float limited = juce::jlimit (1.0f, 0.45f * sampleRate, f);
+    designBiquad (section, 3, limited, sampleRate, q, 0.0);
+}
+
+float EnvelopeBandPass::process (float x, float side) noexcept
+{
+    if (counter == 0)
+        update (side);
+
+    if (++counter >= (int) updatePeriod)
+        counter = 0;
+
+    return section.processSample (x);
+}
+
+//==============================================================================
+void SpringDelay::prepare (float hostRate)
+{
+    juce::ignoreUnused (hostRate);
+    // The delays keep their 44.1 kHz sample counts at every host rate.
+    delaySamples = (int) (delayMs * ownSampleRate / 1000.0f);
+    line.setMaximumDelayInSamples (std::max (1, (int) (1.5f * (float) delaySamples)));
+    line.prepare ({ (double) ownSampleRate, 512, 1 });
+    designBiquad (section, filterType, filterFrequency, ownSampleRate, filterQ, filterGainDb);
+    section.reset();
+    lastOutput = 0.0f;
+}
+
+//==============================================================================
+SpringReverbChannel::SpringReverbChannel()
+{
+    prepare (44100.0f);
+}
+
+void SpringReverbChannel::prepare (float fs)
+{
+    sampleRate = fs;
+
+    bandPass1.prepare (fs, p[9], p[11]);
+    bandPass2.prepare (fs, p[8], p[10]);
+
+    for (auto* tank : { &tankA, &tankB })
+    {
+        tank->sampleRate = fs;
+        tank->updateBlocks();
+        tank->decay = p[16] / 100.0f * 0.9f;
+        tank->predelay = 0.0f;
+        tank->setTone (p[18] / 100.0f);
+        tank->setSize (p[17]);
+        tank->setHighPassCutoff (22.0f);
+        tank->setLowPassCutoff (22000.0f);
+    }
+    tankA.mix = p[7];
+    tankB.mix = 1.0f;
+
+    const float factors[4] = { 0.0724436f, 0.39810717f, 0.64565426f, 0.60255957f };
+    SpringDelay* delays[4] = { &d1, &d2, &d3, &d4 };
+    for (int i = 0; i < 4; ++i)
+    {
+        delays[i]->prepare (fs);
+        delays[i]->feedback = p[0] * factors[i];
+    }
+    d1.wet = 0.19498f;
+
+    d3.filterType = 0;
+    d3.filterFrequency = 2436.0f;
+    d3.filterQ = 0.67f;
+    d3.filterGainDb = 0.0f;
+    d3.filterEnabled = true;
+    d3.prepare (fs);
+
+    designBiquad (b1, 4, 2772.0, fs, 1.7, 0.0);
+    designBiquad (b2, 0, 2857.6, fs, 1.26, 0.0);
+    designBiquad (b3, 4, 651.7, fs, 0.67, 0.0);
+    designBiquad (b4, 6, 2366.2, fs, 0.66, 13.9);
+    designBiquad (b5, 6, 4753.9, fs, 0.66, -8.4);
+    for (auto* b : { &b1, &b2, &b3, &b4, &b5 })
+        b->reset();
+}
+
+float SpringReverbChannel::processSample (float x, float s) noexcept
+{
+    const float e1 = bandPass1.process (x, s);
+    const float e2 = bandPass2.process (x, s);
+
+    d1.process (8.2f * e1 + d1.feedback * d1.lastOutput);
+    const float a = 8.2f * e1 * d1.dry + d1.wet * d1.lastOutput;
+
+    const float bb2 = b2.processSample (b1.processSample (a));
+    const float bb3 = b3.processSample (8.2f * e2);
+
+    const float t = p[13] * (-0.48f * bb2) + p[12] * (-0.18f * bb3);
+
+    d2.process (t + d2.feedback * d2.lastOutput);
+    const float m2 = t * d2.dry + d2.wet * d2.lastOutput;
+
+    const float bb4 = b4.processSample (tankA.processSample (m2, nullptr));
+    const float v = tankB.processSample (x, nullptr);
+
+    const float w = x + p[14] * t;
+    d3.process (w + d3.feedback * d3.lastOutput);
+    d4.process (x + d4.feedback * d4.lastOutput);
+
+    const float sum = p[1] * 1.176f * (w * d3.dry + d3.wet * d3.lastOutput) + 0.936f * p[2] * v
+                    + p[4] * 6.2f * bb4 + p[3] * (x * d4.dry + d4.wet * d4.lastOutput);
+
+    const float z = b5.processSample (sum);
+    return (1.0f - p[5]) * z + p[5] * std::tanh (p[6] * z) / p[6];
+}
+
+//==============================================================================
+SpringReverb::SpringReverb (const std::array<float, 15>& s)
+{
+    for (auto& channel : channels)
+    {
+        auto& p = channel.p;
+        p = { s[0], s[1], s[2], s[3], s[4], 0.4f, 1.0f, s[10], s[5], 2755.2f,
+              s[6], s[7], 1.0f, s[8], s[9], s[11], s[12], s[13], s[14] };
+    }
+
+    compressor.setThreshold (-6.0f);
+    compressor.setRatio (12.0f);
+    compressor.setAttack (2.0f);
+    compressor.setRelease (1000.0f);
+    // Envelopes for both channels whatever the channel count: a stereo block must never reach a channel
+    // the compressor has no state for.
+    compressor.prepare ({ 44100.0, 512, 2 });
+
+    for (auto& channel : channels)
+        channel.prepare (44100.0f);
+}
+
+void SpringReverb::prepare (double newSampleRate, int numChannels)
+{
+    juce::ignoreUnused (numChannels);
+    compressor.prepare ({ newSampleRate, 512, 2 });
+    compressor.setAttack (2.0f);
+    compressor.setRelease (1000.0f);
+    sampleRate = (float) newSampleRate;
+
+    for (auto& channel : channels)
+        channel.prepare (sampleRate);
+}
+
+void SpringReverb::process (const juce::dsp::AudioBlock<float>& block,
+                            const juce::dsp::AudioBlock<const float>* side) noexcept
+{
+    const size_t numSamples = block.getNumSamples();
+    const size_t numChannels = std::min<size_t> (block.getNumChannels(), 2);
+
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        for (size_t ch = 0; ch < numChannels; ++ch)
+        {
+            float* data = block.getChannelPointer (ch);
+            const float x = data[i];
+            const bool hasSide = side != nullptr && ch < side->getNumChannels() && i < side->getNumSamples();
+            const float s = hasSide ? side->getSample ((int) ch, (int) i) : x;
+
+            const float c = compressor.processSample ((int) ch, x);
+            const float y = channels[ch].processSample (c, s);
+            data[i] = x * dryGain + y * wetGain;
+        }
+    }
+}
+} // namespace ModellingDSP::BrastokDSP

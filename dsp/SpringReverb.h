@@ -1,0 +1,114 @@
+#pragma once
+
+#include "dsp/Filter.h"
+#include "dsp/LinearRamp.h"
+#include "dsp/ReverbTank.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+namespace ModellingDSP::BrastokDSP
+{
+// Narrow band-pass whose centre follows the level of a side signal: base frequency below the threshold,
+// rising towards depth x 24020 Hz at full scale (limited to 0.45 x rate, where the design is stable).
+// The section is redesigned once every 128 samples.
+struct EnvelopeBandPass
+{
+    float updatePeriod = 128.0f; // samples
+    int counter = 0;
+    float q = 151.91f;
+    float baseFrequency = 1000.0f; // Hz
+    float threshold = -30.7f;      // dB
+    float depth = 1.0f;
+    float sampleRate = 44100.0f;
+    float attackMs = 111.77f, releaseMs = 308.45f;
+    LinearRamp centre;             // Hz, stepped once per update
+    float envelope = 0.0f;         // peak follower state (linear level)
+    float expFactor = 0.0f, attackCoefficient = 0.0f, releaseCoefficient = 0.0f;
+    BiquadSection section;
+
+    void prepare (float fs, float base, float depthToUse);
+    float process (float x, float side) noexcept;
+    float getCentreFrequency() const noexcept { return centre.getCurrent(); }
+
+private:
+    void update (float side) noexcept;
+};
+
+// Delay of a fixed number of samples (ms at 44.1 kHz at every host rate) with feedback, an optional output
+// biquad and dry/wet gains used by the owner.
+struct SpringDelay
+{
+    explicit SpringDelay (float ms) : delayMs (ms) {}
+
+    float filterFrequency = 22000.0f; // Hz
+    int filterType = 0;
+    float filterGainDb = 0.0f;
+    float filterQ = 0.70710678f;
+    bool filterEnabled = false;
+    BiquadSection section;
+    float lastOutput = 0.0f;
+    float feedback = 0.0f;
+    float wet = 1.0f, dry = 1.0f;
+    float ownSampleRate = 44100.0f;
+    int delaySamples = 0;
+    float delayMs = 0.0f;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> line;
+
+    // Allocates the line: not on the audio thread.
+    void prepare (float hostRate);
+
+    float process (float u) noexcept
+    {
+        line.pushSample (0, u);
+        float out = line.popSample (0, (float) delaySamples);
+        if (filterEnabled)
+            out = section.processSample (out);
+        lastOutput = out;
+        return out;
+    }
+};
+
+// One channel of the spring reverb: four spring delays, two envelope band-passes, five fixed biquads and
+// two plate tanks. About 12 MB (the tanks' buffers).
+class SpringReverbChannel
+{
+public:
+    SpringReverbChannel();
+
+    // Allocates (delay lines): not on the audio thread.
+    void prepare (float sampleRate);
+    float processSample (float x, float side) noexcept;
+
+    std::array<float, 19> p { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.4f, 1.0f, 0.5f, 473.98f, 2755.2f,
+                              0.06f, 1.0f, 1.0f, 1.0f, 1.0f, 0.6f, 62.21f, 40.0f, 40.0f };
+    float sampleRate = 44100.0f;
+    ReverbTank tankA, tankB;
+    EnvelopeBandPass bandPass1, bandPass2;
+    BiquadSection b1, b2, b3, b4, b5;
+    SpringDelay d1 { 50.0f }, d2 { 66.6f }, d3 { 87.9f }, d4 { 68.4f };
+};
+
+// Stereo spring reverb: a peak compressor in front, one SpringReverbChannel per channel, dry/wet mix.
+// Built with fifteen numbers p1..p15 (the model's spring settings).
+class SpringReverb
+{
+public:
+    explicit SpringReverb (const std::array<float, 15>& settings);
+
+    // [host's preparing thread] Allocates.
+    void prepare (double sampleRate, int numChannels);
+
+    // [audio thread] In place over channel 0, and channel 1 when present. The band-pass envelopes follow
+    // the side block's sample of the same channel when one is given, else the block's own input.
+    void process (const juce::dsp::AudioBlock<float>& block,
+                  const juce::dsp::AudioBlock<const float>* side = nullptr) noexcept;
+
+    juce::dsp::Compressor<float> compressor;
+    float dryGain = 1.0f;
+    float wetGain = 0.0f;
+    float sampleRate = 44100.0f;
+    std::array<SpringReverbChannel, 2> channels;
+};
+} // namespace ModellingDSP::BrastokDSP

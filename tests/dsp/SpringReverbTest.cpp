@@ -1,0 +1,118 @@
+#include "dsp/SpringReverb.h"
+#include "tests/support/AllocGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+using namespace ModellingDSP::BrastokDSP;
+
+namespace
+{
+// The channel defaults as the fifteen construction numbers.
+constexpr std::array<float, 15> defaultSettings { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 473.98f, 0.06f, 1.0f,
+                                                  1.0f, 1.0f, 0.5f, 0.6f, 62.21f, 40.0f, 40.0f };
+
+juce::AudioBuffer<float> noiseBuffer (int channels, int samples, float level, unsigned seed = 11)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-level, level);
+    juce::AudioBuffer<float> b (channels, samples);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            b.setSample (c, i, dist (rng));
+    return b;
+}
+} // namespace
+
+TEST (SpringReverb, WetZeroGivesDryTimesInput)
+{
+    auto reverb = std::make_unique<SpringReverb> (defaultSettings);
+    reverb->prepare (48000.0, 2);
+    reverb->dryGain = 0.8f;
+    ASSERT_EQ (reverb->wetGain, 0.0f);
+
+    auto buffer = noiseBuffer (2, 2048, 0.9f);
+    const auto input = buffer;
+    juce::dsp::AudioBlock<float> block (buffer);
+    EXPECT_NO_ALLOCATION (reverb->process (block));
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 2048; ++i)
+            ASSERT_EQ (buffer.getSample (c, i), 0.8f * input.getSample (c, i));
+}
+
+TEST (SpringReverb, SpringDelaysKeepTheirSampleCountsAtEveryRate)
+{
+    auto reverb = std::make_unique<SpringReverb> (defaultSettings);
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        reverb->prepare (rate, 2);
+        for (const auto& channel : reverb->channels)
+        {
+            EXPECT_EQ (channel.d1.delaySamples, 2205) << rate;
+            EXPECT_EQ (channel.d2.delaySamples, 2937) << rate;
+            EXPECT_EQ (channel.d3.delaySamples, 3876) << rate;
+            EXPECT_EQ (channel.d4.delaySamples, 3016) << rate;
+        }
+    }
+}
+
+TEST (SpringReverb, OneChannelBlockTouchesChannelZeroOnly)
+{
+    auto reverb = std::make_unique<SpringReverb> (defaultSettings);
+    reverb->prepare (44100.0, 1);
+    reverb->wetGain = 1.0f;
+
+    auto buffer = noiseBuffer (1, 4096, 0.5f);
+    juce::dsp::AudioBlock<float> block (buffer);
+    reverb->process (block);
+
+    EXPECT_GT (buffer.getMagnitude (0, 0, 4096), 0.0f);
+    const auto& right = reverb->channels[1];
+    EXPECT_EQ (right.d4.lastOutput, 0.0f);
+    EXPECT_EQ (right.tankB.lastWetLeft, 0.0f);
+    EXPECT_EQ (right.bandPass1.envelope, 0.0f);
+}
+
+TEST (SpringReverb, BandPassCentreFollowsTheSideLevel)
+{
+    struct Case { float sideLevel, depth, expectedCentre; };
+    for (const auto& c : { Case { 0.01f, 0.5f, 2755.2f },            // -40 dB: below the threshold
+                           Case { 1.0f, 0.5f, 0.5f * 24020.0f },     // full scale
+                           Case { 1.0f, 1.0f, 24020.0f } })          // above Nyquist: designed at 0.45 x rate
+    {
+        EnvelopeBandPass bp;
+        bp.prepare (44100.0f, 2755.2f, c.depth);
+        float out = 0.0f;
+        for (int i = 0; i < 44100 * 3; ++i)
+            out = bp.process (0.0f, (i & 1) ? c.sideLevel : -c.sideLevel);
+        EXPECT_NEAR (bp.getCentreFrequency(), c.expectedCentre, 0.01f * c.expectedCentre) << c.sideLevel << ", " << c.depth;
+        EXPECT_TRUE (std::isfinite (out));
+    }
+}
+
+TEST (SpringReverb, FullScaleInputForTenSecondsStaysBounded)
+{
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        auto reverb = std::make_unique<SpringReverb> (defaultSettings); // band-pass 1 depth 1: 24020 Hz
+        reverb->prepare (rate, 1);
+        reverb->wetGain = 1.0f;
+
+        juce::AudioBuffer<float> buffer (1, 4800);
+        float peak = 0.0f;
+        const int blocks = (int) (rate * 10.0 / 4800.0);
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < 4800; ++i)
+                buffer.setSample (0, i, (i / 40) % 2 ? 1.0f : -1.0f); // full-scale square wave
+            juce::dsp::AudioBlock<float> block (buffer);
+            reverb->process (block);
+            peak = std::max (peak, buffer.getMagnitude (0, 0, 4800));
+        }
+        EXPECT_TRUE (std::isfinite (peak)) << rate;
+        EXPECT_LT (peak, 50.0f) << rate;
+    }
+}
