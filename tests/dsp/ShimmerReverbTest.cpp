@@ -1,0 +1,138 @@
+#include "dsp/PitchShifter.h"
+#include "dsp/ShimmerReverb.h"
+#include "tests/support/AllocGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+using namespace ModellingDSP::BrastokDSP;
+
+namespace
+{
+double zeroCrossingFrequency (const std::vector<float>& x, size_t from, size_t to, double rate)
+{
+    double first = -1.0, last = -1.0;
+    int count = 0;
+    for (size_t i = from; i + 1 < to; ++i)
+        if (x[i] < 0.0f && x[i + 1] >= 0.0f)
+        {
+            const double t = (double) i + (double) -x[i] / (double) (x[i + 1] - x[i]);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++count;
+        }
+    return count > 1 ? rate * (count - 1) / (last - first) : 0.0;
+}
+} // namespace
+
+TEST (PitchShifter, SizesAt44100)
+{
+    auto shimmer = std::make_unique<ShimmerReverb>();
+    EXPECT_EQ (shimmer->shifter.bufferLength, 7938);
+    EXPECT_EQ (shimmer->shifter.getCircularBufferFloats(), 2 * 7938);
+    EXPECT_EQ (shimmer->shifter.grain, 2116.0f);
+    EXPECT_EQ (shimmer->shifter.getFftSize(), 4096);
+    EXPECT_EQ (shimmer->shifter.getSegmentLength(), 9216);
+    EXPECT_EQ (shimmer->shifter.positionA, 7938.0f / 2.0f);
+    EXPECT_EQ (shimmer->shifter.positionB, -1.0f);
+
+    shimmer->prepare (48000.0f);
+    EXPECT_EQ (shimmer->shifter.bufferLength, 2 * 4320);
+    EXPECT_EQ (shimmer->shifter.grain, 2.0f * 1152.0f);
+    EXPECT_EQ (shimmer->tank.sizeRamp.getStepsPerRamp(), 9600);
+}
+
+TEST (PitchShifter, RatioZeroNeverSplices)
+{
+    PitchShifter shifter (7938, 2116);
+    shifter.ratio = 0.0f;
+    shifter.process (0.1f, 0.1f);
+    const float position = shifter.positionA;
+    for (int i = 0; i < 44100; ++i)
+    {
+        shifter.process (std::sin (0.01f * (float) i), 0.0f);
+        ASSERT_EQ (shifter.positionA, position);
+    }
+    EXPECT_EQ (shifter.spliceCount, 0);
+    EXPECT_EQ (shifter.crossfading, 0.0f);
+}
+
+TEST (PitchShifter, RatioGlidesWithAOnePole)
+{
+    PitchShifter shifter (7938, 2116);
+    shifter.ratio = shifter.previousRatio = 2.0f;
+    for (int i = 0; i < 1000; ++i)
+    {
+        shifter.process (0.0f, 0.0f);
+        shifter.glideRatio (-1.0f);
+    }
+    const float covered = (2.0f - shifter.ratio) / 3.0f;
+    EXPECT_NEAR (covered, 1.0f - std::pow (0.999f, 1000.0f), 1e-3f); // 63.2 %
+    EXPECT_NEAR (covered, 0.632f, 0.01f);
+}
+
+TEST (PitchShifter, OctaveUpDoublesTheFrequencyWithoutAllocating)
+{
+    PitchShifter shifter (7938, 2116);
+    shifter.ratio = shifter.previousRatio = 2.0f;
+    std::vector<float> out (44100);
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        const float x = 0.5f * (float) std::sin (2.0 * M_PI * 220.0 * (double) i / 44100.0);
+        EXPECT_NO_ALLOCATION (shifter.process (x, x));
+        out[i] = shifter.outputLeft;
+        ASSERT_EQ (shifter.outputLeft, shifter.outputRight);
+    }
+    EXPECT_GT (shifter.spliceCount, 5);
+    const double f = zeroCrossingFrequency (out, 4410, out.size(), 44100.0);
+    EXPECT_NEAR (f, 440.0, 4.4);
+}
+
+TEST (ShimmerReverb, MixZeroReturnsTheDryInputInBothModes)
+{
+    for (bool mode : { false, true })
+    {
+        auto shimmer = std::make_unique<ShimmerReverb>();
+        shimmer->prepare (48000.0f);
+        shimmer->mix = 0.0f;
+        shimmer->mode = mode;
+        std::mt19937 rng (5);
+        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+        for (int i = 0; i < 20000; ++i)
+        {
+            const float x = dist (rng);
+            ASSERT_EQ (shimmer->processSample (i & 1, x), x) << "mode " << mode << " at " << i;
+        }
+    }
+}
+
+TEST (ShimmerReverb, ShimmerTailIsBoundedAndDoesNotAllocate)
+{
+    for (bool mode : { false, true })
+    {
+        auto shimmer = std::make_unique<ShimmerReverb>();
+        shimmer->prepare (44100.0f);
+        shimmer->mix = 1.0f;
+        shimmer->amount = 1.0f;
+        shimmer->mode = mode;
+        float peak = 0.0f, energy = 0.0f;
+        for (int i = 0; i < 44100 * 2; ++i)
+        {
+            const float x = i < 4410 ? 0.5f * std::sin (0.05f * (float) i) : 0.0f;
+            float y = 0.0f;
+            if (i == 100)
+                EXPECT_NO_ALLOCATION (y = shimmer->processSample (0, x));
+            else
+                y = shimmer->processSample (0, x);
+            ASSERT_TRUE (std::isfinite (y));
+            peak = std::max (peak, std::abs (y));
+            energy += y * y;
+        }
+        EXPECT_LT (peak, 4.0f) << mode;
+        EXPECT_GT (energy, 0.01f) << mode;
+    }
+}
