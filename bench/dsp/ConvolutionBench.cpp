@@ -1,0 +1,173 @@
+// Real-time factors (seconds of audio per CPU second) of the convolution stages, each next to a plain
+// direct-form FIR of the same length run in the same binary as the baseline.
+#include "dsp/FixedIRConvolver.h"
+#include "dsp/IRConvolver.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+using ModellingDSP::BrastokDSP::FixedIRConvolver;
+
+namespace
+{
+constexpr int blockSize = 256;
+
+std::vector<float> decayingNoise (int n, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<float> v ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        v[(size_t) i] = dist (rng) * std::exp (-4.0f * (float) i / (float) n);
+    return v;
+}
+
+void fillNoise (juce::AudioBuffer<float>& b)
+{
+    std::mt19937 rng (1);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample (c, i, dist (rng));
+}
+
+// Direct-form FIR over a circular history, per channel.
+struct DirectFir
+{
+    std::vector<float> taps;
+    std::vector<std::vector<float>> history;
+    int position = 0;
+
+    DirectFir (std::vector<float> t, int channels) : taps (std::move (t)), history ((size_t) channels, std::vector<float> (taps.size() * 2, 0.0f)) {}
+
+    void process (juce::AudioBuffer<float>& b)
+    {
+        const int n = (int) taps.size();
+        for (int i = 0; i < b.getNumSamples(); ++i)
+        {
+            for (int c = 0; c < b.getNumChannels(); ++c)
+            {
+                auto& h = history[(size_t) c];
+                h[(size_t) position] = h[(size_t) (position + n)] = b.getSample (c, i);
+                float acc = 0.0f;
+                const float* x = h.data() + position + n; // newest sample, going back
+                for (int k = 0; k < n; ++k)
+                    acc += taps[(size_t) k] * x[-k];
+                b.setSample (c, i, acc);
+            }
+            if (++position >= n)
+                position = 0;
+        }
+    }
+};
+
+void setRealTimeFactor (benchmark::State& state, double sampleRate)
+{
+    state.counters["rtf"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                benchmark::Counter::kIsRate);
+}
+
+std::vector<float> makeTable()
+{
+    auto a = decayingNoise (1024, 2), b = decayingNoise (1024, 3);
+    std::vector<float> table (FixedIRConvolver::tableSize);
+    std::copy (a.begin(), a.end(), table.begin());
+    std::copy (b.begin(), b.end(), table.begin() + 1024);
+    table[2048] = 1.0f;
+    return table;
+}
+
+void BM_FixedIRConvolver (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    const auto table = makeTable();
+    FixedIRConvolver conv (table.data(), 512);
+    conv.prepare (rate, { rate, (juce::uint32) blockSize, 2 });
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    fillNoise (block);
+    const auto source = block;
+    for (auto _ : state)
+    {
+        // Fresh input every block: feeding back the output would drift into denormals.
+        block.makeCopyOf (source, true);
+        juce::dsp::AudioBlock<float> audio (block);
+        juce::dsp::ProcessContextReplacing<float> context (audio);
+        conv.processIrA (context);
+        conv.process (context);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+    setRealTimeFactor (state, rate);
+}
+
+// Baseline: the same two responses (at the host rate's length) as direct-form FIRs.
+void BM_FixedIRBaselineFir (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    const int lengthA = (int) (512.0 * rate / 44100.0), lengthB = (int) (1024.0 * rate / 44100.0);
+    DirectFir a (decayingNoise (lengthA, 2), 2), b (decayingNoise (lengthB, 3), 2);
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    fillNoise (block);
+    const auto source = block;
+    for (auto _ : state)
+    {
+        // Fresh input every block: feeding back the output would drift into denormals.
+        block.makeCopyOf (source, true);
+        a.process (block);
+        b.process (block);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+    setRealTimeFactor (state, rate);
+}
+
+void BM_IRConvolver200ms (benchmark::State& state)
+{
+    const double rate = 48000.0;
+    IRConvolver conv;
+    conv.maxLengthMs = 200.0f;
+    conv.prepare ({ rate, (juce::uint32) blockSize, 2 });
+    auto taps = decayingNoise (9600, 4);
+    juce::AudioBuffer<float> ir (1, 9600);
+    ir.copyFrom (0, 0, taps.data(), 9600);
+    conv.setImpulseResponse (ir, rate);
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    fillNoise (block);
+    const auto source = block;
+    for (auto _ : state)
+    {
+        // Fresh input every block: feeding back the output would drift into denormals.
+        block.makeCopyOf (source, true);
+        juce::dsp::AudioBlock<float> audio (block);
+        conv.process (juce::dsp::ProcessContextReplacing<float> (audio));
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+    setRealTimeFactor (state, rate);
+}
+
+void BM_IRBaselineFir200ms (benchmark::State& state)
+{
+    const double rate = 48000.0;
+    DirectFir fir (decayingNoise (9600, 4), 2);
+    juce::AudioBuffer<float> block (2, blockSize);
+    fillNoise (block);
+    const auto source = block;
+    for (auto _ : state)
+    {
+        // Fresh input every block: feeding back the output would drift into denormals.
+        block.makeCopyOf (source, true);
+        fir.process (block);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+    setRealTimeFactor (state, rate);
+}
+} // namespace
+
+BENCHMARK (BM_FixedIRBaselineFir)->Arg (48000)->Arg (96000);
+BENCHMARK (BM_FixedIRConvolver)->Arg (48000)->Arg (96000);
+BENCHMARK (BM_IRBaselineFir200ms);
+BENCHMARK (BM_IRConvolver200ms);
