@@ -12,7 +12,6 @@
 #include <thread>
 
 // Compiled in here until the shared test-support library carries it.
-#include "tests/support/ConvolutionWait.cpp"
 
 namespace
 {
