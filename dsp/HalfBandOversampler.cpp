@@ -123,6 +123,34 @@ double HalfBandOversampler::designCoefficient (int index, int order, double k, d
     return (1.0 - x) / (1.0 + x);
 }
 
+double HalfBandOversampler::getLatencyInSamples() const noexcept
+{
+    if (stageCount <= 0)
+        return 0.0;
+
+    // A first-order all-pass in z^2 delays DC by 2 (1 - a) / (1 + a) samples of its stage's rate. At DC the
+    // half-band sum 0.5 (A0(z^2) + z^-1 A1(z^2)) delays by the mean of its two paths. Up-sampling adds that
+    // delay, down-sampling adds it less the one sample its odd-phase pick advances.
+    auto stageDelay = [this] (int first, int count)
+    {
+        double even = 0.0, odd = 0.0;
+        for (int i = 0; i < count; ++i)
+        {
+            const double a = coefficients[(size_t) (first + i)];
+            ((i & 1) == 0 ? even : odd) += 2.0 * (1.0 - a) / (1.0 + a);
+        }
+        const double halfBand = 0.5 * (even + 1.0 + odd);
+        return 2.0 * halfBand - 1.0; // samples at the stage's output rate
+    };
+
+    double latency = stageDelay (0, numFirstStageCoefficients) / 2.0;
+    const double later = stageDelay (numFirstStageCoefficients, numLaterStageCoefficients);
+    for (int s = 2; s <= stageCount; ++s)
+        latency += later / (double) (1 << s);
+
+    return latency;
+}
+
 void HalfBandOversampler::prepare (int newFactor, int newNumChannels, int maxBlockSize)
 {
     if (! coefficientsDesigned)

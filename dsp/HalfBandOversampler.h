@@ -47,6 +47,10 @@ public:
     // parameter k, series parameter q).
     static double designCoefficient (int index, int order, double k, double q);
 
+    // Delay of the up- and down-sampling round trip at low frequencies, in host-rate samples (fractional: the
+    // all-pass paths have a frequency-dependent delay). 0 before prepare.
+    double getLatencyInSamples() const noexcept;
+
     bool isPrepared() const noexcept { return prepared; }
     int getFactor() const noexcept { return factor; }
     int getStageCount() const noexcept { return stageCount; }

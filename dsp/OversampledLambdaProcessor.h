@@ -41,6 +41,12 @@ public:
     // [audio thread] Processes the block in place; does nothing without a process function.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
+    // Low-frequency delay of the current factor, in host samples (0 at 1x).
+    double getLatencyInSamples() const noexcept
+    {
+        return currentFactorIndex > 0 ? engines[(size_t) currentFactorIndex].getLatencyInSamples() : 0.0;
+    }
+
     int getCurrentFactorIndex() const noexcept { return currentFactorIndex; }
     int getRequestedFactorIndex() const noexcept { return requestedFactorIndex; }
     const LinearRamp& getFade() const noexcept { return fadeGain; }

@@ -35,6 +35,12 @@ public:
     // nothing.
     void setFactorIndex (int index) noexcept;
 
+    // Low-frequency delay of the factor in use, in host samples (0 at 1x).
+    double getLatencyInSamples() const noexcept
+    {
+        return indexInUse > 0 ? engines[(size_t) indexInUse]->getLatencyInSamples() : 0.0;
+    }
+
     int getFactorIndex() const noexcept { return factorIndex; }
     int getIndexInUse() const noexcept { return indexInUse; }
     bool isFadedOut() const noexcept { return fadedOut != 0; }

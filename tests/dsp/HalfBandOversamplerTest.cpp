@@ -14,12 +14,17 @@ namespace
 constexpr double pi = 3.14159265358979323846;
 
 // Magnitude of one frequency component (Hz) of a signal at rate fs; exact for whole cycles over the span.
-double toneMagnitude (const float* x, size_t n, double frequency, double fs)
+std::complex<double> toneComponent (const float* x, size_t n, double frequency, double fs)
 {
     std::complex<double> acc;
     for (size_t i = 0; i < n; ++i)
         acc += (double) x[i] * std::polar (1.0, -2.0 * pi * frequency * (double) i / fs);
-    return 2.0 * std::abs (acc) / (double) n;
+    return acc;
+}
+
+double toneMagnitude (const float* x, size_t n, double frequency, double fs)
+{
+    return 2.0 * std::abs (toneComponent (x, n, frequency, fs)) / (double) n;
 }
 
 double dB (double ratio) { return 20.0 * std::log10 (ratio); }
@@ -75,7 +80,8 @@ TEST (HalfBandOversampler, DesignsTheFirstAndLaterStageCoefficients)
         EXPECT_NEAR (c[(size_t) (13 + i)], later[i], 1e-4) << "later stage " << i;
 }
 
-TEST (HalfBandOversampler, RoundTripHasUnityGainAtLowFrequenciesForEveryFactor)
+// Unity gain, and the delay it reports (3.79, 4.90, 5.45, 5.73 samples) measured from the phase of the tone.
+TEST (HalfBandOversampler, RoundTripHasUnityGainAndTheReportedDelayAtLowFrequencies)
 {
     const double fs = 44100.0;
     const auto in = sine (8820, 441.0, fs);
@@ -91,6 +97,12 @@ TEST (HalfBandOversampler, RoundTripHasUnityGainAtLowFrequenciesForEveryFactor)
         // Skip the start-up transient; the span holds whole cycles of 441 Hz.
         const double gain = toneMagnitude (out.data() + 4410, 4410, 441.0, fs);
         EXPECT_NEAR (gain, 1.0, 1e-3) << "factor " << factor;
+
+        const double phase = std::arg (toneComponent (in.data() + 4410, 4410, 441.0, fs))
+                           - std::arg (toneComponent (out.data() + 4410, 4410, 441.0, fs));
+        const double delay = phase / (2.0 * pi * 441.0 / fs);
+        EXPECT_NEAR (delay, os.getLatencyInSamples(), 0.02) << "factor " << factor;
+        EXPECT_GT (os.getLatencyInSamples(), 3.7);
     }
 }
 

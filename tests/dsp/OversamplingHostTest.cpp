@@ -187,4 +187,5 @@ TEST (OversamplingHost, LongBlocksAndExtraChannelsAreSafe)
         }
     }
     EXPECT_EQ (chunked.getIndexInUse(), 1);
+    EXPECT_EQ (chunked.getLatencyInSamples(), chunked.getEngine (1).getLatencyInSamples());
 }

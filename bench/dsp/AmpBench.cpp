@@ -1,0 +1,126 @@
+// Real-time factors (seconds of audio per second of CPU, counter "rtf") of the amp building blocks at
+// 48 kHz, stereo, 256-sample host blocks: an 8-stage tube cascade at 1x..16x and the amp core run through
+// the oversampled lambda processor at 1x..8x. These are the budgets the amp models are held to.
+
+#include "dsp/AmpCore.h"
+#include "dsp/OversampledLambdaProcessor.h"
+#include "dsp/Tube.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace ModellingDSP::BrastokDSP;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+struct StereoSignal
+{
+    StereoSignal()
+    {
+        for (int i = 0; i < blockSize; ++i)
+            source[(size_t) i] = 0.2f * (float) std::sin (2.0 * 3.14159265358979 * 220.0 * i / sampleRate);
+    }
+
+    juce::dsp::AudioBlock<float> refill()
+    {
+        std::copy (source.begin(), source.end(), left.begin());
+        std::copy (source.begin(), source.end(), right.begin());
+        return { channels, 2, (size_t) blockSize };
+    }
+
+    std::vector<float> source = std::vector<float> (blockSize), left = std::vector<float> (blockSize),
+                       right = std::vector<float> (blockSize);
+    float* channels[2] = { left.data(), right.data() };
+};
+
+void setRealTimeFactor (benchmark::State& state)
+{
+    state.counters["rtf"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                benchmark::Counter::kIsRate);
+    state.counters["factor"] = (double) (1 << state.range (0));
+}
+
+void TubeCascade8Stereo (benchmark::State& state)
+{
+    TubeCascade cascade (8);
+    for (auto* stage : cascade.stages)
+        for (auto* tube : stage->processors)
+        {
+            tube->setParameter (4, 2.0f);
+            tube->setParameter (12, 2.0f); // fixed filters after the shaper: the most expensive placement
+        }
+
+    cascade.setFactorIndex ((int) state.range (0));
+    cascade.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+
+    StereoSignal signal;
+    for (int i = 0; i < 200; ++i) // past the factor fade
+    {
+        auto b = signal.refill();
+        cascade.process (juce::dsp::ProcessContextReplacing<float> (b));
+    }
+
+    for (auto _ : state)
+    {
+        auto b = signal.refill();
+        cascade.process (juce::dsp::ProcessContextReplacing<float> (b));
+        benchmark::DoNotOptimize (signal.left.data());
+    }
+
+    setRealTimeFactor (state);
+}
+BENCHMARK (TubeCascade8Stereo)->DenseRange (0, 4)->Unit (benchmark::kMicrosecond);
+
+void AmpCoreStereoInLambda (benchmark::State& state)
+{
+    AmpCoreSettings settings;
+    settings.maxGain = 30.0f;
+    settings.inputTrimDB = 6.0f;
+    settings.tonestackEnabled = true;
+    settings.hasPoweramp = true;
+    settings.hasPresenceAndDepth = true;
+    settings.powerampMax = 6.0f;
+    settings.capEnabled = true;
+
+    AmpCoreStereo core (&settings);
+    core.applyCapSettings();
+    core.setGain (0.7f);
+    core.setMaster (0.6f);
+
+    OversampledLambdaProcessor processor;
+    processor.setPrepareFunction ([&] (const juce::dsp::ProcessSpec& s) { core.prepare ((float) s.sampleRate); });
+    processor.setProcessFunction ([&] (const juce::dsp::ProcessContextReplacing<float>& c) { core.process (c.getOutputBlock()); });
+    processor.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+    processor.setRequestedFactorIndex ((int) state.range (0));
+
+    StereoSignal signal;
+    for (int i = 0; i < 100 && processor.getCurrentFactorIndex() != state.range (0); ++i)
+    {
+        auto b = signal.refill();
+        processor.process (juce::dsp::ProcessContextReplacing<float> (b));
+    }
+    for (int i = 0; i < 100; ++i) // and past the fade-in
+    {
+        auto b = signal.refill();
+        processor.process (juce::dsp::ProcessContextReplacing<float> (b));
+    }
+
+    if (processor.getCurrentFactorIndex() != state.range (0))
+        state.SkipWithError ("factor switch did not complete");
+
+    for (auto _ : state)
+    {
+        auto b = signal.refill();
+        processor.process (juce::dsp::ProcessContextReplacing<float> (b));
+        benchmark::DoNotOptimize (signal.left.data());
+    }
+
+    setRealTimeFactor (state);
+}
+BENCHMARK (AmpCoreStereoInLambda)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+} // namespace
