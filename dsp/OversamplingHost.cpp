@@ -29,6 +29,7 @@ void OversamplingHost::prepare (const juce::dsp::ProcessSpec& spec)
         // enough when a factor switch re-prepares them on the audio thread.
         oversampledSpec = hostSpec;
         oversampledSpec.sampleRate = (double) (juce::int32) (hostSpec.sampleRate * factorTable.back());
+        oversampledSpec.maximumBlockSize = hostSpec.maximumBlockSize * (juce::uint32) factorTable.back();
         innerPrepare();
     }
 
@@ -43,6 +44,8 @@ void OversamplingHost::updateOversampledSpec() noexcept
     oversampledSpec = hostSpec;
     // Whole hertz: 44100.5 Hz at 2x gives 88201 Hz.
     oversampledSpec.sampleRate = (double) (juce::int32) (hostSpec.sampleRate * factorTable[(size_t) factorIndex]);
+    // The wrapped blocks see chunks of up to factor x the host maximum.
+    oversampledSpec.maximumBlockSize = hostSpec.maximumBlockSize * (juce::uint32) factorTable[(size_t) factorIndex];
 }
 
 void OversamplingHost::setFactorIndex (int index) noexcept

@@ -36,12 +36,17 @@ struct Buffer
 struct Recorder
 {
     std::vector<double> preparedRates;
+    juce::uint32 lastMaxBlock = 0;
     size_t lastBlockLength = 0, lastChannels = 0;
     long calls = 0;
 
     void attach (OversampledLambdaProcessor& p)
     {
-        p.setPrepareFunction ([this] (const juce::dsp::ProcessSpec& s) { preparedRates.push_back (s.sampleRate); });
+        p.setPrepareFunction ([this] (const juce::dsp::ProcessSpec& s)
+        {
+            preparedRates.push_back (s.sampleRate);
+            lastMaxBlock = s.maximumBlockSize;
+        });
         p.setProcessFunction ([this] (const juce::dsp::ProcessContextReplacing<float>& c)
         {
             lastBlockLength = c.getOutputBlock().getNumSamples();
@@ -93,6 +98,7 @@ TEST (OversampledLambdaProcessor, SwitchFadesOutPreparesAtTheNewRateAndFadesIn)
             EXPECT_EQ (r.lastBlockLength, 480u);
             ASSERT_EQ (r.preparedRates.size(), 1u);
             EXPECT_EQ (r.preparedRates[0], 192000.0);
+            EXPECT_EQ (r.lastMaxBlock, 480u * 4); // the longest block the process function will see
             EXPECT_EQ (p.getCurrentFactorIndex(), 2);
         }
     }

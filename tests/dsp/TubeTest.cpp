@@ -152,3 +152,49 @@ TEST (Tube, CascadeRunsEveryStageAtTheOversampledRate)
     TubeCascade empty (0); // at least one stage
     EXPECT_EQ (empty.getStageCount(), 1);
 }
+
+// Outside a factor change the cascade's output does not depend on how the host splits its blocks.
+TEST (Tube, CascadeOutputIsIndependentOfTheBlockSplit)
+{
+    TubeCascade whole (3), split (3);
+    for (auto* c : { &whole, &split })
+    {
+        c->prepare ({ 44100.0, 512, 2 });
+        c->setFactorIndex (1);
+    }
+
+    std::vector<float> a (1024), b (1024);
+    auto fill = [] (std::vector<float>& v, int offset)
+    {
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = 0.5f * std::sin (0.013f * (float) (i + (size_t) offset));
+    };
+    auto run = [] (TubeCascade& c, float* data, size_t start, size_t n)
+    {
+        float* ch[] = { data + start, data + 512 + start };
+        juce::dsp::AudioBlock<float> block (ch, 2, n);
+        c.process (juce::dsp::ProcessContextReplacing<float> (block));
+    };
+
+    // Through the switch to 2x with identical 512-sample blocks.
+    for (int k = 0; k < 12; ++k)
+    {
+        fill (a, 512 * k);
+        fill (b, 512 * k);
+        run (whole, a.data(), 0, 512);
+        run (split, b.data(), 0, 512);
+    }
+
+    fill (a, 0);
+    fill (b, 0);
+    run (whole, a.data(), 0, 512);
+    size_t start = 0;
+    for (size_t n : { 1, 7, 100, 404 })
+    {
+        run (split, b.data(), start, n);
+        start += n;
+    }
+
+    for (size_t i = 0; i < 1024; ++i)
+        ASSERT_FLOAT_EQ (a[i], b[i]) << i;
+}
