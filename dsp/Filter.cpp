@@ -321,7 +321,7 @@ void Filter::prepare (float newSampleRate)
 {
     sampleRate = newSampleRate;
     gainRamp.reset (8820); // a fixed count, whatever the rate
-    // A prepare ends any ramp at its target; the design follows the target, not a value part-way.
+    // A prepare ends any ramp at its target; the coefficients follow the target, not a value part-way.
     gain = gainRamp.getTarget();
     updateCoefficients (type, frequency, sampleRate, q, gain);
 }
@@ -410,7 +410,7 @@ void Filter::reset() noexcept
 
 void Filter::updateCoefficients (int newType, double f, double fs, double newQ, double gainDb) noexcept
 {
-    // Designed at every rate the host gives (the design kept its 44.1 kHz coefficients below 44.1 kHz).
+    // Designed at every rate the host gives, also below 44.1 kHz.
     if (! (fs > 0.0) || newType < 0 || newType > 13)
         return;
 

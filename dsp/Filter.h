@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 2.102: the general-purpose filter block, the cookbook biquad designer and the matched biquad.
+// The general-purpose filter block, the cookbook biquad designer and the matched biquad.
 // Every realisation keeps its coefficients in fixed storage and redesigns without allocating, so a filter
 // may be redesigned on the audio thread (also per sample during a gain glide).
 
@@ -67,13 +67,13 @@ struct TransposedBiquad
 struct StateVariableSection
 {
     double sampleRate = 44100.0;
-    double cutoff = 3.0; // stored at construction only; the design never updates it
+    double cutoff = 3.0; // stored at construction only; nothing updates it
     double Q = 0.7;
     double pi = (double) juce::MathConstants<float>::pi;
     double g = 0.0, k = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0, m0 = 0.0, m1 = 0.0, m2 = 1.0;
     double ic1eq = 0.0, ic2eq = 0.0;
 
-    // Response of the design: the low, high and band outputs of the same section.
+    // The low, high and band outputs of the same section.
     enum Mode { lowPass, highPass, bandPass };
 
     StateVariableSection() { design (lowPass, cutoff, Q, sampleRate); }
@@ -116,7 +116,7 @@ struct MatchedBiquad
     double qMinimum = 0.5;
     bool proportional = false;
 
-    // The proportional-Q range written by the design: start, end and skew (the mapping p^(1 / skew)).
+    // The proportional-Q range: start, end and skew (the mapping p^(1 / skew)).
     struct QRange
     {
         double start = 0.0, end = 1.0, skew = 1.0;
@@ -172,7 +172,7 @@ public:
     void setEnabled (bool shouldBeEnabled) noexcept { enabled = shouldBeEnabled; }
     bool isEnabled() const noexcept { return enabled; }
 
-    // Clears every realisation's state (not part of the design's interface; for owners that restart).
+    // Clears every realisation's state (for owners that restart).
     void reset() noexcept;
 
     float getSampleRate() const noexcept { return sampleRate; }
@@ -181,7 +181,7 @@ public:
     const StateVariableSection& getStateVariableSection() const noexcept { return svf; }
     const BiquadSection& getDirectFormSection() const noexcept { return directForm; }
 
-    // Read only by the filter bank (Part 2.103).
+    // Read only by the filter bank.
     bool enabled = true;
 
 private:
@@ -197,7 +197,7 @@ private:
     BiquadSection directForm { 0.0, 0.0, 0.0, 0.0, 0.0 }; // silent until designed
 };
 
-// StereoProcessor<Filter>: two filters with their defaults, each prepared at 44100 Hz (Part 0.11).
+// StereoProcessor<Filter>: two filters with their defaults, each prepared at 44100 Hz.
 template <>
 StereoProcessor<Filter>::StereoProcessor();
 } // namespace ModellingDSP::BrastokDSP

@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 2.103 and Part 11.103: filter banks (stereo chains of Filter blocks built from five numbers per band),
+// Filter banks (stereo chains of Filter blocks built from five numbers per band),
 // filter groups (two banks driven by one signed amount) and biquad lists (light stereo biquads).
 
 #include "dsp/Filter.h"
@@ -59,7 +59,7 @@ public:
 
     float getAmount() const noexcept { return amount; }
 
-    // The amount range of the design: -1 to 1 (used as x = -1 + 2 v).
+    // The amount range: -1 to 1 (used as x = -1 + 2 v).
     static constexpr float rangeStart = -1.0f, rangeEnd = 1.0f;
 
     float amount = 0.0f;

@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 2.104: the envelope follower, the simple noise gate and the one-knob gate.
+// The envelope follower, the simple noise gate and the one-knob gate.
 
 #include "dsp/Filter.h"
 

@@ -6,7 +6,7 @@
 
 namespace ModellingDSP::BrastokDSP
 {
-// The float comparison of JUCE 7.0.12's approximatelyEqual (the design was written against it; Debian's
+// The float comparison of JUCE 7.0.12's approximatelyEqual (the behaviour these ramps are tuned to; Debian's
 // 7.0.5 compares differently): equal when the difference is at most the smallest normal float, or at most
 // the float epsilon times the larger magnitude.
 inline bool approximatelyEqualFloat (float a, float b) noexcept

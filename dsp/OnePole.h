@@ -1,5 +1,5 @@
 #pragma once
 
-// OnePoleLP and OnePoleHP live with the single-sample interface (Part 2.101); this header is the name other
+// OnePoleLP and OnePoleHP live with the single-sample interface; this header is the name other
 // parts include.
 #include "dsp/SingleSampleProcess.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 2.101: the single-sample block interface, the stereo wrapper and the simple blocks that many others
+// The single-sample block interface, the stereo wrapper and the simple blocks that many others
 // reuse (one-pole low-pass and high-pass, DC blocker, half-wave gain, tilt tone control).
 
 #include "core/JuceIncludes.h"

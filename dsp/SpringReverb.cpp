@@ -34,7 +34,7 @@ void EnvelopeBandPass::update (float side) noexcept
     const float f = centre.next();
     centre.setTarget (target);
 
-    // Above Nyquist the band-pass turns unstable: the centre is limited before the design.
+    // Above Nyquist the band-pass turns unstable: the centre is limited before the filter is designed.
     const float limited = juce::jlimit (1.0f, 0.45f * sampleRate, f);
     designBiquad (section, 3, limited, sampleRate, q, 0.0);
 }

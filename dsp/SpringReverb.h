@@ -11,7 +11,7 @@
 namespace ModellingDSP::BrastokDSP
 {
 // Narrow band-pass whose centre follows the level of a side signal: base frequency below the threshold,
-// rising towards depth x 24020 Hz at full scale (limited to 0.45 x rate, where the design is stable).
+// rising towards depth x 24020 Hz at full scale (limited to 0.45 x rate, where the filter is stable).
 // The section is redesigned once every 128 samples.
 struct EnvelopeBandPass
 {

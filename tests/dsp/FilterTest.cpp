@@ -1,4 +1,4 @@
-// Part 2.102: Filter, designBiquad, designMatchedBiquad.
+// Filter, designBiquad, designMatchedBiquad.
 #include "dsp/Filter.h"
 #include "tests/support/AllocGuard.h"
 
@@ -50,7 +50,7 @@ Filter makeFilter (int type, float f, float q, float gainDb, float fs)
     return filter;
 }
 
-// The analytic designs of the Part, as {b0, b1, b2, a0, a1, a2}.
+// The analytic designs, as {b0, b1, b2, a0, a1, a2}.
 std::array<double, 6> analytic (int type, double f, double fs, double q, double g)
 {
     const double w = 2.0 * pi * f / fs, sw = std::sin (w), cw = std::cos (w);
@@ -227,7 +227,7 @@ TEST (Filter, SmoothGainReachesTargetAfterTheRamp)
     const auto nearSix = analytic (6, 1000.0, 44100.0, 1.0, f.getParameter (3));
     EXPECT_NEAR (f.getIIRSection().b0, nearSix[0] / nearSix[3], 1e-6);
 
-    // The last step lands on the target and designs it (the Part left the design one step short).
+    // The last step lands on the target and designs it (a plain step count would stop one step short).
     f.processSample (0.0f);
     EXPECT_FALSE (f.getGainRamp().isRamping());
     EXPECT_EQ (f.getParameter (3), 6.0f);

@@ -1,4 +1,4 @@
-// Part 2.101: the single-sample interface, the stereo wrapper and the simple blocks.
+// The single-sample interface, the stereo wrapper and the simple blocks.
 #include "dsp/SingleSampleProcess.h"
 #include "tests/support/AllocGuard.h"
 
