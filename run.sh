@@ -8,7 +8,7 @@ scripts/deps.sh
 
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANDREL_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target Vandrel_All -j "$JOBS"
+cmake --build "$build" --target Vandrel_All vandrel-render vandrel-di-synth -j "$JOBS"
 
 artefacts="$build/plugin/Vandrel_artefacts/Release"
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"
@@ -26,3 +26,9 @@ if command -v lv2info >/dev/null; then
         || { echo "lv2info does not list the plug-in" >&2; exit 1; }
     echo "lv2info lists https://plugins.brastok.example/vandrel"
 fi
+
+# A demo: a synthesised DI phrase played through the default rig.
+mkdir -p out
+"$build/tools/vandrel-render/vandrel-di-synth" out/di.wav
+echo -n "Demo:       "
+"$build/tools/vandrel-render/vandrel-render" out/di.wav out/demo.wav

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
+
+namespace vandrel::render
+{
+struct Options
+{
+    juce::File input, output;
+    std::optional<juce::File> state;
+    int blockSize = 512;
+    std::optional<double> rate; // host rate; the input is resampled when it differs
+};
+
+// Parses "IN.wav OUT.wav [--state FILE] [--block N] [--rate HZ]"; on failure returns nothing and sets error.
+std::optional<Options> parseArguments (const juce::StringArray& args, juce::String& error);
+
+// Processes the input file through the plug-in processor as a host would and writes a float WAV of the
+// same length. Returns an empty string on success, otherwise a one-line reason. peakOut gets the output peak.
+juce::String renderFile (const Options& options, float& peakOut);
+} // namespace vandrel::render
