@@ -6,14 +6,18 @@ namespace ModellingDSP::BrastokDSP
 {
 namespace
 {
-// tanh(k x) / tanh(k) and atan(k x) / atan(k); at k = 0 (0 / 0) the plain signal, their limit.
-float normalisedTanh (float x, float k) noexcept { return k == 0.0f ? x : std::tanh (k * x) / std::tanh (k); }
-float normalisedAtan (float x, float k) noexcept { return k == 0.0f ? x : std::atan (k * x) / std::atan (k); }
+// tanh(k x) / tanh(k) and atan(k x) / atan(k) with the denominator computed when the drive is set; at k = 0
+// (0 / 0) the plain signal, their limit.
+float normalisedTanh (float x, float k, float tanhK) noexcept { return k == 0.0f ? x : std::tanh (k * x) / tanhK; }
+float normalisedAtan (float x, float k, float atanK) noexcept { return k == 0.0f ? x : std::atan (k * x) / atanK; }
 
-// Soft compression of positive input above the knee: 0.9924837 below it, falling towards 0.447 above.
+// Soft compression of positive input above the knee: 0.9924837 up to it (exp(0) skipped, same value),
+// falling towards 0.447 above.
 double compressionFactor (double v, double knee) noexcept
 {
-    return 0.5451584 * std::exp (-0.3241584 * std::max (v - knee, 0.0)) + 0.4473253;
+    if (v <= knee)
+        return 0.5451584 + 0.4473253;
+    return 0.5451584 * std::exp (-0.3241584 * (v - knee)) + 0.4473253;
 }
 } // namespace
 
@@ -39,8 +43,16 @@ float KneeShaper::process (float u, float k) noexcept
 }
 
 //==============================================================================
+void Tube::updateDriveNormalisation() noexcept
+{
+    tanhOfDrive = std::tanh (drive);
+    atanOfDrive = std::atan (drive);
+}
+
 Tube::Tube()
 {
+    updateDriveNormalisation();
+
     gridFilter.setParameter (2, 9.0f);
     gridFilter.setParameter (0, gridFrequency);
     gridFilter.setParameter (1, gridQ);
@@ -79,7 +91,7 @@ void Tube::setParameter (int index, float value)
         case 1: bias = value; break;
         case 2: ceiling = value; break;
         case 3: floor = value; break;
-        case 4: drive = value; break;
+        case 4: drive = value; updateDriveNormalisation(); break;
         case 5: gridFrequency = value; gridFilter.setParameter (0, value); break;
         case 6: gridQ = value; gridFilter.setParameter (1, value); break;
         case 7: dryGain = value; break;
@@ -130,8 +142,8 @@ float Tube::shape (float u) noexcept
 {
     switch (shaperMode)
     {
-        case 1: return normalisedTanh (u, drive);
-        case 2: return normalisedAtan (u, drive);
+        case 1: return normalisedTanh (u, drive, tanhOfDrive);
+        case 2: return normalisedAtan (u, drive, atanOfDrive);
         case 3: return kneeShaper.process (u, drive);
         default: break;
     }
@@ -154,7 +166,7 @@ float Tube::shape (float u) noexcept
         return floor;
 
     const float d = floor < -1.0f ? std::abs (floor) : 1.0f;
-    return std::abs (floor) * normalisedTanh (u / d, drive);
+    return std::abs (floor) * normalisedTanh (u / d, drive, tanhOfDrive);
 }
 
 float Tube::processSample (float x)

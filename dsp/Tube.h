@@ -48,6 +48,8 @@ public:
     const Filter& getGridFilter() const noexcept { return gridFilter; }
 
 private:
+    void updateDriveNormalisation() noexcept;
+
     float sampleRate = 44100.0f;
     float dryGain = 0.0f;
     float inputGainA = 1.5f, inputGainB = 1.0f;
@@ -62,6 +64,7 @@ private:
     float ceiling = 4.0f;
     float floor = -1.5f;
     float drive = 1.0f;
+    float tanhOfDrive = 0.0f, atanOfDrive = 0.0f; // of drive, kept with it
     float outputDcTimeFactor = 3.0f;
     float gridFrequency = 5.0f, gridQ = 0.7f;
     float lowPassFrequency = 10000.0f, shelfFrequency = 80.0f;
