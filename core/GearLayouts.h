@@ -2,10 +2,25 @@
 
 #include "core/JuceIncludes.h"
 
+#include <span>
+
 // Panel layout texts of the gear units. Each is built once, on first use, and read-only afterwards;
 // any thread may read them.
 namespace GearLayouts
 {
 // The empty unit: a bare effect panel whose one knob lies outside the visible area.
 const juce::String& blankFX();
+
+// One row of the registry: the gear (its class, or a hosted model's display name, or a snapshot
+// unit's catalogue name) and its layout text. Gear subsystems add their rows as they land.
+struct LayoutText
+{
+    const char* gear;
+    const char* text;
+};
+
+std::span<const LayoutText> registry();
+
+// The registered text of `gear`, or an empty string when none is registered.
+const juce::String& find (const juce::String& gear);
 } // namespace GearLayouts

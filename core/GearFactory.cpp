@@ -1,0 +1,140 @@
+#include "core/GearFactory.h"
+
+#include "core/GearNames.h"
+
+namespace RadeRedavuvo2
+{
+namespace
+{
+    // Every catalogue name. A row's creator is filled in when its unit exists.
+    const GearRegistration gearTable[] = {
+        // Cabinet and impulse-response loaders, model players (exact names).
+        { "IRLoader", nullptr }, { "CabLoader", nullptr },
+        { "NAMPlayer", nullptr }, { "NAMPlayerPedal", nullptr },
+        { "SnapshotPlayer", nullptr },
+        // Second-generation models, one creator for all.
+        { korvaneKey, nullptr },
+        // Fixed-chain amp models.
+        { "Klanma", nullptr }, { "Narlo", nullptr }, { "Tutkel", nullptr }, { "Hovdar", nullptr },
+        { "Statvak", nullptr }, { "Flotrel", nullptr }, { "Ditnel", nullptr }, { "Kosdor1959", nullptr },
+        { "Klakni", nullptr }, { "Drokzel", nullptr }, { "Zevros", nullptr }, { "Tovnis", nullptr },
+        { "Skokzor", nullptr }, { "Klukra", nullptr },
+        // Core-based amp models and bass units.
+        { "Slisper", nullptr }, { "Lutwen", nullptr }, { "Strusnar", nullptr }, { "StimlexClean", nullptr },
+        { "StimlexCrunch", nullptr }, { "StimlexHeavy", nullptr }, { "Vildar", nullptr }, { "Prarsor", nullptr },
+        { "HETLUND", nullptr }, { "Brovel", nullptr }, { "Tultis", nullptr }, { "Spatla", nullptr },
+        { "Skumnis", nullptr }, { "Bumfen", nullptr }, { "Sitli", nullptr }, { "NisrelMetal", nullptr },
+        { "NisrelFunk", nullptr }, { "REMNEL", nullptr }, { "SLEKUS", nullptr },
+        // Modelled amp heads.
+        { "_Brenvi", nullptr }, { "Sitvik", nullptr }, { "Tulvo", nullptr },
+        // Pedals.
+        { "Sletvan", nullptr }, { "SletvanX", nullptr }, { "Screamer", nullptr }, { "Pruksor", nullptr },
+        { "TremoloSpemvak", nullptr }, { "ChorusTrolnor", nullptr }, { "Wah", nullptr }, { "Drenmar", nullptr },
+        { "Zefen", nullptr }, { "Kutvard", nullptr }, { "Numlen", nullptr }, { "GrilenTS", nullptr },
+        { "Grilen", nullptr }, { "Metsel", nullptr }, { "Brosta", nullptr }, { "Livwen", nullptr },
+        { "Sisva", nullptr }, { "Briszel", nullptr }, { "Klilri", nullptr }, { "Femvo", nullptr },
+        { "Vrivrik", nullptr }, { "FlogarDistortion", nullptr }, { "SPELZORDistortion", nullptr },
+        { "SPELZOROverdrive", nullptr }, { "SPELZORBoost", nullptr }, { "Vumun", nullptr }, { "Vrurni", nullptr },
+        { "Mikdax", nullptr }, { "Slivash", nullptr }, { "Grisfis", nullptr }, { "Skiswen", nullptr },
+        { "Namdar", nullptr }, { "Vremtor", nullptr }, { "Stulnest", nullptr }, { "Fekfel", nullptr },
+        { "StimlexSpectrum", nullptr }, { "StimlexDelay", nullptr }, { "StimlexComp", nullptr },
+        // Rack effects and spring reverbs.
+        { "Trutdor", nullptr }, { "Chorus", nullptr }, { "Compressor", nullptr }, { "CompressorRed", nullptr },
+        { "ZQVerb", nullptr }, { "Lomren", nullptr }, { "Delay", nullptr }, { "DelayTS", nullptr },
+        { "Plunli", nullptr }, { "Grikros", nullptr }, { "Puvtis", nullptr },
+        // Mixing processors.
+        { "Trusdar", nullptr }, { "Kliklis", nullptr }, { "Krastis", nullptr }, { "GrorvenTape", nullptr },
+        { "Savper", nullptr }, { "Kadun", nullptr }, { "Spura", nullptr }, { "Trekmar", nullptr },
+        { "Transient", nullptr }, { "Rotlan", nullptr }, { "Nuvnel", nullptr }, { "ChannelLivrix", nullptr },
+        { "DrumGate", nullptr }, { "BarlumEQ", nullptr }, { "Vraksel", nullptr }, { "Deessor", nullptr },
+        { "HPLP", nullptr }, { "Gate", nullptr },
+        // Snapshot-based extra models (arguments in snapshotUnits).
+        { "Benmel", nullptr }, { "Gelex", nullptr }, { "Kunsor", nullptr }, { "Letmek", nullptr },
+        { "Razel", nullptr },
+    };
+
+    // Names compared exactly, before blanks are removed.
+    const char* const exactNames[] = { "IRLoader", "CabLoader", "NAMPlayer", "NAMPlayerPedal" };
+} // namespace
+
+std::span<const GearRegistration> builtInGearTable()
+{
+    return gearTable;
+}
+
+GearFactory::GearFactory (std::span<const GearRegistration> table,
+                          const juce::StringArray& secondGenAmpNames,
+                          const juce::StringArray& secondGenPedalNames)
+    : ampNames (secondGenAmpNames), pedalNames (secondGenPedalNames)
+{
+    for (const auto& row : table)
+    {
+        if (tableKeys.contains (row.key))
+        {
+            jassertfalse;  // one id, one unit
+            refused.add (row.key);
+            continue;
+        }
+        tableKeys.add (row.key);
+        creators.add (row.create);
+    }
+}
+
+const GearFactory& GearFactory::builtIn()
+{
+    static const GearFactory factory (builtInGearTable(), GearNames::korvaneAmpNames(), GearNames::korvanePedalNames());
+    return factory;
+}
+
+bool GearFactory::hasKey (const juce::String& key) const
+{
+    return tableKeys.contains (key);
+}
+
+GearCreator GearFactory::creatorFor (const juce::String& key) const
+{
+    const int index = tableKeys.indexOf (key);
+    return index >= 0 ? creators[index] : nullptr;
+}
+
+GearRequest GearFactory::resolve (const juce::String& name) const
+{
+    for (auto* exact : exactNames)
+        if (name == exact)
+            return { exact, {}, nullptr };
+
+    const auto displayName = name.replace ("_", " ");
+    if (ampNames.contains (displayName) || pedalNames.contains (displayName))
+        return { korvaneKey, displayName, nullptr };
+
+    const auto compact = name.removeCharacters (" ");
+    if (compact.isEmpty() || compact == "none" || compact == "None" || compact == "blank")
+        return {};
+
+    // The exact-only names and the family key are not catalogue names of this step.
+    for (auto* exact : exactNames)
+        if (compact == exact)
+            return {};
+    if (compact == korvaneKey)
+        return {};
+
+    for (const auto& unit : snapshotUnits)
+        if (compact == unit.name)
+            return { compact, {}, &unit };
+
+    if (hasKey (compact))
+        return { compact, {}, nullptr };
+
+    return {};
+}
+
+std::unique_ptr<GearProcessor> GearFactory::create (const juce::String& name) const
+{
+    const auto request = resolve (name);
+    if (auto creator = creatorFor (request.key))
+        if (auto unit = creator (request))
+            return unit;
+
+    return std::make_unique<BlankFXProcessor>();
+}
+} // namespace RadeRedavuvo2

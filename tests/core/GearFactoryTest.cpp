@@ -1,0 +1,171 @@
+#include "core/GearFactory.h"
+#include "core/GearLayouts.h"
+#include "core/GearNames.h"
+
+#include <gtest/gtest.h>
+
+using namespace RadeRedavuvo2;
+
+namespace
+{
+class NamedUnit : public GearProcessor
+{
+public:
+    explicit NamedUnit (juce::String n) : name (std::move (n)) {}
+    const juce::String getName() const override { return name; }
+    juce::String name;
+};
+
+std::unique_ptr<GearProcessor> makeKosdor (const GearRequest&) { return std::make_unique<NamedUnit> ("Kosdor"); }
+std::unique_ptr<GearProcessor> makeCabLoader (const GearRequest&) { return std::make_unique<NamedUnit> ("Cab"); }
+std::unique_ptr<GearProcessor> makePlayer (const GearRequest& r) { return std::make_unique<NamedUnit> ("Player:" + r.key); }
+std::unique_ptr<GearProcessor> makeKorvane (const GearRequest& r) { return std::make_unique<NamedUnit> ("Korvane:" + r.displayName); }
+std::unique_ptr<GearProcessor> makeSnapshot (const GearRequest& r)
+{
+    return std::make_unique<NamedUnit> ("Snapshot:" + juce::String (r.snapshot != nullptr ? r.snapshot->trimDb : 99.0f));
+}
+
+const GearRegistration testTable[] = {
+    { "IRLoader", nullptr },          { "CabLoader", &makeCabLoader }, { "NAMPlayer", &makePlayer },
+    { "NAMPlayerPedal", &makePlayer }, { korvaneKey, &makeKorvane },   { "Kosdor1959", &makeKosdor },
+    { "Klukra", nullptr },            { "Gelex", &makeSnapshot },      { "Kosdor1959", &makeCabLoader },  // duplicate
+};
+
+struct GearFactoryTest : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::StringArray amps { "Skanfen", "Red Box", "Big Blue Amp" };
+    juce::StringArray pedals { "Fuzz Face Two", "Gusvo" };
+};
+} // namespace
+
+TEST_F (GearFactoryTest, NamesResolveToCreatorsOrTheEmptyUnit)
+{
+    GearFactory factory (testTable, amps, pedals);
+    EXPECT_EQ (factory.refusedKeys(), juce::StringArray ("Kosdor1959"));
+
+    struct Case { const char* name; const char* unitName; };
+    const Case cases[] = {
+        { "none", "None" }, { "None", "None" }, { "blank", "None" }, { "", "None" }, { "   ", "None" },
+        { "NONE", "None" }, { "klukra", "None" }, { "Klukra", "None" },  // registered, no creator yet
+        { "Cab Loader", "None" }, { "NAMPlayer Pedal", "None" }, { "IRLoader", "None" },
+        { "Kosdor1959", "Kosdor" }, { "Kosdor 1959", "Kosdor" }, { " Kos dor19 59 ", "Kosdor" },
+        { "CabLoader", "Cab" }, { "NAMPlayer", "Player:NAMPlayer" }, { "NAMPlayerPedal", "Player:NAMPlayerPedal" },
+        { "Red_Box", "Korvane:Red Box" }, { "Red Box", "Korvane:Red Box" }, { "RedBox", "None" },
+        { "Big_Blue_Amp", "Korvane:Big Blue Amp" }, { "Fuzz_Face_Two", "Korvane:Fuzz Face Two" },
+        { "Skanfen", "Korvane:Skanfen" }, { "Korvane", "None" },
+        { "Gelex", "Snapshot:-5" }, { "Ge lex", "Snapshot:-5" }, { "Unknown Pedal", "None" },
+    };
+    for (const auto& c : cases)
+    {
+        auto unit = factory.create (c.name);
+        ASSERT_NE (unit, nullptr) << c.name;
+        EXPECT_EQ (unit->getName(), c.unitName) << "'" << c.name << "'";
+    }
+    EXPECT_NE (dynamic_cast<BlankFXProcessor*> (factory.create ("none").get()), nullptr);
+}
+
+TEST_F (GearFactoryTest, BuiltInTableHoldsEveryCatalogueName)
+{
+    const auto& factory = GearFactory::builtIn();
+    EXPECT_TRUE (factory.refusedKeys().isEmpty());
+    // 5 exact and player names + the second-generation key + 14 + 19 + 3 + 38 + 11 + 18 + 5 snapshot units.
+    EXPECT_EQ (factory.keys().size(), 6 + 14 + 19 + 3 + 38 + 11 + 18 + 5);
+    for (auto* key : { "Kosdor1959", "_Brenvi", "HETLUND", "SPELZORBoost", "ChannelLivrix", "Gate", "SnapshotPlayer",
+                       "Razel", "TremoloSpemvak", "Deessor", "CompressorRed" })
+        EXPECT_TRUE (factory.hasKey (key)) << key;
+
+    EXPECT_EQ (factory.resolve ("Kosdor 1959").key, "Kosdor1959");
+    EXPECT_EQ (factory.resolve ("Dreslen").key, korvaneKey);
+    EXPECT_EQ (factory.resolve ("Dreslen").displayName, "Dreslen");
+    EXPECT_EQ (factory.resolve ("Domtash").key, korvaneKey);
+    EXPECT_EQ (factory.resolve ("Cab Loader").key, "");
+    EXPECT_EQ (factory.resolve ("CabLoader").key, "CabLoader");
+
+    // Until the units land every name builds the empty unit.
+    EXPECT_EQ (factory.create ("Kosdor 1959")->getName(), "None");
+}
+
+TEST_F (GearFactoryTest, SnapshotUnits)
+{
+    struct Case { const char* name; float trim; int bytes; float type, frequency, q, gain, enabled; };
+    const Case cases[] = {
+        { "Benmel", -2.0f, 10048, 6, 600.0f, 0.7f, 0.0f, 0 },
+        { "Gelex", -5.0f, 10048, 6, 97.896f, 0.418731242f, -9.164f, 1 },
+        { "Kunsor", -7.0f, 10048, 6, 100.464f, 0.446040154f, -7.0777035f, 1 },
+        { "Letmek", -10.0f, 10304, 6, 52.06f, 0.42f, -9.2f, 1 },
+        { "Razel", -12.0f, 10048, 1, 110.163f, 0.446040154f, -7.0473032f, 1 },
+    };
+    const auto& factory = GearFactory::builtIn();
+    for (const auto& c : cases)
+    {
+        const auto request = factory.resolve (c.name);
+        ASSERT_NE (request.snapshot, nullptr) << c.name;
+        EXPECT_EQ (request.key, c.name);
+        const auto& s = *request.snapshot;
+        EXPECT_EQ (s.trimDb, c.trim) << c.name;
+        EXPECT_EQ (s.snapshotBytes, c.bytes) << c.name;
+        EXPECT_EQ (s.band.type, c.type) << c.name;
+        EXPECT_EQ (s.band.frequency, c.frequency) << c.name;
+        EXPECT_EQ (s.band.q, c.q) << c.name;
+        EXPECT_EQ (s.band.gainDb, c.gain) << c.name;
+        EXPECT_EQ (s.band.enabled, c.enabled) << c.name;
+    }
+}
+
+TEST (GearNamesTest, Tables)
+{
+    const auto& amps = GearNames::korvaneAmpNames();
+    const auto& pedals = GearNames::korvanePedalNames();
+    ASSERT_EQ (amps.size(), 51);
+    ASSERT_EQ (pedals.size(), 10);
+    EXPECT_EQ (amps[0], "Skanfen");
+    EXPECT_EQ (amps[4], "Slesla");
+    EXPECT_EQ (amps[6], "Vrosno");
+    EXPECT_EQ (amps[9], "Krolmar");
+    EXPECT_EQ (amps[50], "Dreslen");
+    EXPECT_EQ (pedals[0], "Gusvo");
+    EXPECT_EQ (pedals[9], "Domtash");
+
+    juce::StringArray all (amps);
+    all.addArray (pedals);
+    all.removeDuplicates (false);
+    EXPECT_EQ (all.size(), 61);  // no name twice, within or across the tables
+
+    const auto& cab = GearNames::cabMicNames();
+    const auto& sibling = GearNames::tessmarkMicNames();
+    ASSERT_EQ (cab.size(), 11);
+    ASSERT_EQ (sibling.size(), 11);
+    for (int i = 0; i < 11; ++i)
+    {
+        const bool same = i == 0 || (i >= 2 && i <= 5);
+        EXPECT_EQ (cab[i] == sibling[i], same) << i;
+    }
+    EXPECT_EQ (cab[1], "Dynamic 57M");
+    EXPECT_EQ (sibling[10], "SC-121");
+}
+
+TEST (GearLayoutsTest, RegistryHasOneTextPerGear)
+{
+    juce::StringArray gears;
+    for (const auto& row : GearLayouts::registry())
+    {
+        EXPECT_FALSE (gears.contains (row.gear)) << row.gear;
+        gears.add (row.gear);
+        EXPECT_NE (juce::parseXML (juce::String::fromUTF8 (row.text)), nullptr) << row.gear;
+    }
+    EXPECT_TRUE (GearLayouts::find ("NoSuchGear").isEmpty());
+
+    auto blank = juce::parseXML (GearLayouts::blankFX());
+    ASSERT_NE (blank, nullptr);
+    EXPECT_EQ (blank->getTagName(), "Components");
+    auto* background = blank->getChildByName ("background");
+    ASSERT_NE (background, nullptr);
+    EXPECT_EQ (background->getStringAttribute ("id"), "FXPanel");
+    EXPECT_EQ (background->getDoubleAttribute ("w"), 248.5);
+    EXPECT_EQ (background->getDoubleAttribute ("h"), 649.0);
+    auto* knob = blank->getChildByName ("knob");
+    ASSERT_NE (knob, nullptr);
+    EXPECT_EQ (knob->getStringAttribute ("id"), "depth");
+    EXPECT_LT (knob->getDoubleAttribute ("x") + knob->getDoubleAttribute ("w"), 0.0);  // outside the panel
+}

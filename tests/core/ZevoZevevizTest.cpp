@@ -1,0 +1,453 @@
+#include "core/ZevoZeveviz.h"
+#include "tests/support/AllocGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace RadeRedavuvo2;
+
+namespace
+{
+std::atomic<int> probesAlive { 0 };
+
+// A unit that records what the slot does to it.
+class ProbeUnit : public GearProcessor
+{
+public:
+    ProbeUnit (juce::String n, const char* xml)
+        : name (std::move (n)), manager (*this, name, xml), builtOnMessageThread (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        attachParameterListeners (manager);
+        ++probesAlive;
+    }
+    ~ProbeUnit() override { --probesAlive; }
+
+    const juce::String getName() const override { return name; }
+    BrastokGUI::DirtManager* getDirtManager() override { return &manager; }
+    void process (const juce::dsp::ProcessContextReplacing<float>& c) noexcept override
+    {
+        firstInputSample = c.getInputBlock().getSample (0, 0);
+        ++blocks;
+    }
+    void gearRemoved() override { ++removed; }
+    void setOversampling (int os) override { lastOversampling = os; }
+    void loadCab (const juce::String& cab) override { loadedCab = cab; }
+    void parameterChanged (const juce::String& id, float v) override
+    {
+        if (id == "level")
+            deliveredLevel = v;
+    }
+    void saveExtraState (juce::ValueTree& tree) override { tree.setProperty ("extra", extra, nullptr); }
+    void loadExtraState (const juce::ValueTree& tree) override { extra = tree.getProperty ("extra", "").toString(); }
+
+    float value (const char* id) { return manager.parameterState.getRawParameterValue (id)->load(); }
+    void set (const char* id, float v)
+    {
+        auto* p = manager.parameterState.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (v));
+    }
+
+    juce::String name;
+    BrastokGUI::DirtManager manager;
+    const bool builtOnMessageThread;
+    std::atomic<int> blocks { 0 }, removed { 0 };
+    int lastOversampling = -1;
+    float firstInputSample = 0.0f, deliveredLevel = 0.0f;
+    juce::String loadedCab, extra;
+};
+
+const char* withPower = R"(<Parameters><parameter id="power" type="int" min="0" max="1" default="1"/>
+  <parameter id="level" min="-20" max="20" default="0"/></Parameters>)";
+const char* withoutPower = R"(<Parameters><parameter id="level" min="-20" max="20" default="0"/></Parameters>)";
+
+class IrUnit : public ProbeUnit
+{
+public:
+    IrUnit() : ProbeUnit ("IRLoader", withPower) {}
+    const juce::String getName() const override { return "IR Loader"; }
+};
+
+std::unique_ptr<GearProcessor> makeA (const GearRequest&) { return std::make_unique<ProbeUnit> ("UnitA", withPower); }
+std::unique_ptr<GearProcessor> makeB (const GearRequest&) { return std::make_unique<ProbeUnit> ("UnitB", withPower); }
+std::unique_ptr<GearProcessor> makeBare (const GearRequest&) { return std::make_unique<ProbeUnit> ("Bare", withoutPower); }
+std::unique_ptr<GearProcessor> makeCab (const GearRequest&) { return std::make_unique<ProbeUnit> ("CabLoader", withPower); }
+std::unique_ptr<GearProcessor> makeIr (const GearRequest&) { return std::make_unique<IrUnit>(); }
+
+const GearRegistration table[] = {
+    { "UnitA", &makeA }, { "UnitB", &makeB }, { "Bare", &makeBare }, { "CabLoader", &makeCab }, { "IRLoader", &makeIr },
+};
+
+struct SlotTest : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    GearFactory factory { table, {}, {} };
+    int fadeRequests = 0;
+
+    std::unique_ptr<ZevoZeveviz> makeSlot (int kind = -1)
+    {
+        auto slot = std::make_unique<ZevoZeveviz> ([this] { ++fadeRequests; }, true);
+        slot->setGearFactory (&factory);
+        slot->slotKind = kind;
+        return slot;
+    }
+
+    static void pump (int ms = 5) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    static void runBlocks (ZevoZeveviz& slot, int count, int size, float level = 0.5f)
+    {
+        juce::AudioBuffer<float> buffer (2, size);
+        for (int i = 0; i < count; ++i)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), level, size);
+            juce::dsp::AudioBlock<float> block (buffer);
+            slot.processBlock (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+    }
+
+    // Changes gear, runs the build step and plays until the swap.
+    ProbeUnit& switchTo (ZevoZeveviz& slot, const char* name, bool keep = false)
+    {
+        slot.setGear (name, nullptr, keep);
+        pump();
+        for (int i = 0; i < 1000 && slot.swapPending; ++i)
+            runBlocks (slot, 1, 512);
+        auto* unit = dynamic_cast<ProbeUnit*> (slot.getCurrentProcessor());
+        EXPECT_NE (unit, nullptr);
+        return *unit;
+    }
+};
+} // namespace
+
+TEST_F (SlotTest, FreshSlotPassesAudioAndIsEmpty)
+{
+    auto slot = makeSlot();
+    EXPECT_EQ (slot->getSwapDelaySamples(), 220500);
+    EXPECT_EQ (slot->getRequestedGearName(), "_empty_");
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    buffer.setSample (0, 3, 0.25f);
+    juce::dsp::AudioBlock<float> block (buffer);
+    EXPECT_NO_ALLOCATION (slot->processBlock (juce::dsp::ProcessContextReplacing<float> (block)));
+    EXPECT_EQ (buffer.getSample (0, 3), 0.25f);
+    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.25f);
+}
+
+TEST_F (SlotTest, SwapTiming)
+{
+    struct Case { double rate; int block; int delay; int oldBlocks; };
+    const Case cases[] = {
+        { 44100.0, 512, 2646, 6 }, { 44100.0, 4096, 2646, 1 }, { 48000.0, 512, 2880, 6 }, { 96000.0, 512, 5760, 12 },
+    };
+    for (const auto& c : cases)
+    {
+        auto slot = makeSlot();
+        slot->prepare ({ c.rate, (juce::uint32) c.block, 2 });
+        EXPECT_EQ (slot->getSwapDelaySamples(), c.delay);
+        auto& a = switchTo (*slot, "UnitA");
+
+        slot->setGear ("UnitB", nullptr, false);
+        pump();
+        ASSERT_TRUE (slot->swapPending);
+        const int before = a.blocks;
+        int block = 0;
+        while (slot->swapPending && block < 100)
+        {
+            ++block;
+            runBlocks (*slot, 1, c.block);
+        }
+        EXPECT_EQ (a.blocks - before, c.oldBlocks) << c.rate << " Hz, " << c.block;
+        EXPECT_EQ (block, c.oldBlocks + 1) << "new unit current from this block";
+        EXPECT_EQ (a.removed, 1);
+        auto* b = dynamic_cast<ProbeUnit*> (slot->getCurrentProcessor());
+        ASSERT_NE (b, nullptr);
+        EXPECT_EQ (b->name, "UnitB");
+        EXPECT_EQ (b->blocks, 1);
+        EXPECT_EQ (slot->getCurrentGearName(), "UnitB");
+        runBlocks (*slot, 3, c.block);
+        EXPECT_EQ (a.removed, 1);
+    }
+}
+
+TEST_F (SlotTest, UnpreparedSlotWaitsFiveSeconds)
+{
+    auto slot = makeSlot();
+    slot->setGear ("UnitA", nullptr, false);
+    pump();
+    runBlocks (*slot, 430, 512);  // 220,160 samples
+    EXPECT_TRUE (slot->swapPending);
+    runBlocks (*slot, 2, 512);
+    EXPECT_FALSE (slot->swapPending);
+}
+
+TEST_F (SlotTest, QuickSecondChangeRetiresTheFirstUnplayed)
+{
+    auto slot = makeSlot();
+    slot->prepare ({ 44100.0, 512, 2 });
+    const int aliveBefore = probesAlive;
+
+    slot->setGear ("UnitA", nullptr, false);
+    pump();
+    auto* a = dynamic_cast<ProbeUnit*> (slot->newestProcessor);
+    ASSERT_NE (a, nullptr);
+    runBlocks (*slot, 3, 512);  // 35 ms: not yet
+    slot->setGear ("UnitB", nullptr, false);
+    runBlocks (*slot, 6, 512);  // the withheld unit A must not come in while B is being built
+    EXPECT_EQ (a->blocks, 0);
+    pump();
+    auto* b = slot->newestProcessor;
+    EXPECT_NE (b, a);
+    for (int i = 0; i < 10; ++i)
+        runBlocks (*slot, 1, 512);
+    EXPECT_EQ (slot->getCurrentProcessor(), b);
+    EXPECT_EQ (a->blocks, 0);
+    pump (80);  // a timer tick deletes the retired unit A
+    EXPECT_EQ (slot->getNumRetiredProcessors(), 0);
+    EXPECT_EQ (probesAlive - aliveBefore, 1);
+    EXPECT_EQ (fadeRequests, 2);
+}
+
+TEST_F (SlotTest, QueuedChangesStageOnlyTheLast)
+{
+    auto slot = makeSlot();
+    slot->prepare ({ 44100.0, 512, 2 });
+    slot->setGear ("UnitA", nullptr, false);
+    slot->setGear ("UnitB", nullptr, false);
+    pump();
+    for (int i = 0; i < 10; ++i)
+        runBlocks (*slot, 1, 512);
+    auto* current = dynamic_cast<ProbeUnit*> (slot->getCurrentProcessor());
+    ASSERT_NE (current, nullptr);
+    EXPECT_EQ (current->name, "UnitB");
+    EXPECT_EQ (slot->getRequestedGearName(), "UnitB");
+    EXPECT_TRUE (slot->gearAssigned);
+}
+
+TEST_F (SlotTest, KeepCurrentRestoresSettings)
+{
+    for (bool keep : { true, false })
+    {
+        auto slot = makeSlot();
+        slot->prepare ({ 44100.0, 512, 2 });
+        auto& a = switchTo (*slot, "UnitA", keep);
+        a.set ("level", 7.0f);
+        a.manager.setAutomationNumber ({ "level", 4 });
+        slot->oversamplingChoice = 3;
+        pump (150);  // the parameter state copies values into its tree on its timer
+
+        switchTo (*slot, "UnitB", keep);
+        slot->oversamplingChoice = 1;
+        auto& back = switchTo (*slot, "UnitA", keep);
+        EXPECT_NE (&back, &a);
+        runBlocks (*slot, 1, 512);  // the oversampling choice reaches the unit from its first full block
+        if (keep)
+        {
+            EXPECT_NEAR (back.value ("level"), 7.0f, 1e-4) ;
+            EXPECT_EQ (back.manager.getAutomationNumber ("level"), 4);
+            EXPECT_EQ (slot->oversamplingChoice.load(), 3);
+            EXPECT_EQ (back.lastOversampling, 3);
+            EXPECT_NEAR (back.deliveredLevel, 7.0f, 1e-4);  // delivered on the audio thread's block
+        }
+        else
+        {
+            EXPECT_EQ (back.value ("level"), 0.0f);
+            EXPECT_EQ (back.manager.getAutomationNumber ("level"), 0);
+            EXPECT_EQ (slot->oversamplingChoice.load(), 1);
+        }
+    }
+}
+
+TEST_F (SlotTest, AmpTrims)
+{
+    struct Case { int kind; const char* unit; bool trimmed; };
+    const Case cases[] = { { ZevoZeveviz::ampSlotKind, "UnitA", true }, { -1, "UnitA", false }, { ZevoZeveviz::ampSlotKind, "Bare", false } };
+    for (const auto& c : cases)
+    {
+        auto slot = makeSlot (c.kind);
+        slot->prepare ({ 44100.0, 512, 2 });
+        auto& unit = switchTo (*slot, c.unit);
+        runBlocks (*slot, 1, 64, 0.5f);
+        EXPECT_EQ (unit.firstInputSample, 0.5f) << "unity trims after a change";
+
+        unit.set ("aux1", -70.0f);
+        runBlocks (*slot, 1, 64, 0.5f);  // the change arrives during this block
+        EXPECT_EQ (unit.firstInputSample, 0.5f);
+        runBlocks (*slot, 1, 64, 0.5f);
+        const float expected = c.trimmed ? 0.5f * std::pow (10.0f, -70.0f / 20.0f) : 0.5f;
+        EXPECT_NEAR (unit.firstInputSample, expected, 1e-9) << c.kind << " " << c.unit;
+
+        // "aux2" at 0 dB leaves the output alone.
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        buffer.setSample (0, 0, 0.5f);
+        juce::dsp::AudioBlock<float> block (buffer);
+        slot->processBlock (juce::dsp::ProcessContextReplacing<float> (block));
+        EXPECT_NEAR (buffer.getSample (0, 0), expected, 1e-9);
+    }
+}
+
+TEST_F (SlotTest, CabinetRequests)
+{
+    auto slot = makeSlot();
+    slot->prepare ({ 44100.0, 512, 2 });
+    auto& cab = switchTo (*slot, "CabLoader");
+    slot->setGear ("CAB:foo", nullptr, false);
+    EXPECT_EQ (cab.loadedCab, "foo");
+    pump();
+    EXPECT_FALSE (slot->swapPending);
+    EXPECT_EQ (slot->newestProcessor, &cab);
+
+    switchTo (*slot, "IRLoader");
+    EXPECT_EQ (slot->getRequestedGearName(), "CAB:foo");  // an IR loader request keeps the name
+    slot->setGear ("CAB:bar", nullptr, false);
+    pump();
+    auto* loader = dynamic_cast<ProbeUnit*> (slot->newestProcessor);
+    ASSERT_NE (loader, nullptr);
+    EXPECT_EQ (loader->name, "CabLoader");
+    EXPECT_EQ (loader->loadedCab, "bar");
+
+    slot->gearAssigned = false;
+    slot->setGear ("_empty_", nullptr, false);
+    pump();
+    EXPECT_EQ (slot->newestProcessor, loader);
+    EXPECT_EQ (slot->getRequestedGearName(), "CAB:bar");
+    EXPECT_FALSE (slot->gearAssigned);
+}
+
+TEST_F (SlotTest, ChangesFromOtherThreadsRunOnTheMessageThread)
+{
+    auto slot = makeSlot();
+    std::thread host ([&] { slot->setGear ("UnitA", nullptr, false); });
+    host.join();
+    EXPECT_EQ (slot->newestProcessor, slot->getCurrentProcessor());
+    pump (20);
+    auto* a = dynamic_cast<ProbeUnit*> (slot->newestProcessor);
+    ASSERT_NE (a, nullptr);
+    EXPECT_TRUE (a->builtOnMessageThread);
+}
+
+TEST_F (SlotTest, PowerFollowsTheUnit)
+{
+    auto slot = makeSlot();
+    slot->prepare ({ 44100.0, 512, 2 });
+    auto& a = switchTo (*slot, "UnitA");
+    EXPECT_TRUE (slot->powerOn);
+    a.set ("power", 0.0f);
+    pump (200);
+    EXPECT_FALSE (slot->powerOn);
+    EXPECT_FALSE ((bool) slot->localPowerValue.getValue());
+
+    switchTo (*slot, "Bare");  // no "power": the slot's own value again
+    slot->localPowerValue = true;
+    pump (20);
+    EXPECT_TRUE (slot->powerOn);
+}
+
+//==============================================================================
+TEST_F (SlotTest, SettingsTextOfAnEmptySlot)
+{
+    auto slot = makeSlot();
+    const auto text = slot->getSlotState();
+    EXPECT_TRUE (text.startsWith ("<?xml"));
+    EXPECT_TRUE (text.contains ("\r\n"));
+    auto tree = juce::ValueTree::fromXml (text);
+    ASSERT_TRUE (tree.isValid());
+    EXPECT_EQ (tree.getType().toString(), "none");
+    EXPECT_TRUE (tree.hasProperty ("automationData"));
+    EXPECT_EQ (tree.getProperty ("automationData").toString(), "");
+    EXPECT_EQ (tree.getProperty ("os").toString(), "0");
+    EXPECT_TRUE (tree.getChildWithProperty ("id", "power").isValid());
+
+    // Reading it back into a slot with gear empties that slot.
+    auto other = makeSlot();
+    other->prepare ({ 44100.0, 512, 2 });
+    switchTo (*other, "UnitA");
+    other->setGearFromXml (text);
+    pump();
+    EXPECT_NE (dynamic_cast<BlankFXProcessor*> (other->newestProcessor), nullptr);
+}
+
+TEST_F (SlotTest, SettingsTextRoundTrip)
+{
+    auto slot = makeSlot();
+    slot->prepare ({ 44100.0, 512, 2 });
+    auto& a = switchTo (*slot, "UnitA");
+    a.set ("level", -12.5f);
+    a.manager.setAutomationNumber ({ "level", 2 });
+    a.manager.setAutomationNumber ({ "aux1", 9 });
+    a.extra = "kept";
+    slot->oversamplingChoice = 2;
+    pump (150);
+    const auto text = slot->getSlotState();
+
+    auto lfOnly = text.replace ("\r\n", "\n");
+    auto noDeclaration = lfOnly.fromFirstOccurrenceOf ("?>", false, false).trimStart();
+    auto noOs = text.replace ("os=\"2\"", "");
+    auto bigOs = text.replace ("os=\"2\"", "os=\"9\"");
+
+    struct Case { const char* label; juce::String text; int os; };
+    const Case cases[] = { { "as written", text, 2 }, { "LF only", lfOnly, 2 }, { "no declaration", noDeclaration, 2 },
+                           { "no os", noOs, 0 }, { "os out of range", bigOs, 4 } };
+    for (const auto& c : cases)
+    {
+        auto other = makeSlot();
+        other->prepare ({ 44100.0, 512, 2 });
+        other->oversamplingChoice = 3;
+        other->setGearFromXml (c.text);
+        pump();
+        auto* b = dynamic_cast<ProbeUnit*> (other->newestProcessor);
+        ASSERT_NE (b, nullptr) << c.label;
+        EXPECT_EQ (b->name, "UnitA") << c.label;
+        EXPECT_NEAR (b->value ("level"), -12.5f, 1e-4) << c.label;
+        EXPECT_EQ (b->manager.getAutomationString(), "level;2;aux1;9") << c.label;
+        EXPECT_EQ (other->oversamplingChoice.load(), c.os) << c.label;
+        EXPECT_EQ (b->extra, "kept") << c.label;
+    }
+
+    // Not XML: the slot keeps its gear.
+    slot->setGearFromXml ("<<<");
+    pump();
+    EXPECT_EQ (slot->newestProcessor, &a);
+    EXPECT_FALSE (slot->swapPending);
+}
+
+TEST_F (SlotTest, StressGearChangesWhileAudioRuns)
+{
+    const int aliveBefore = probesAlive;
+    {
+        auto slot = makeSlot (ZevoZeveviz::ampSlotKind);
+        slot->prepare ({ 44100.0, 64, 2 });
+        std::atomic<bool> stop { false };
+
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> buffer (2, 64);
+            while (! stop)
+            {
+                buffer.clear();
+                juce::dsp::AudioBlock<float> block (buffer);
+                slot->processBlock (juce::dsp::ProcessContextReplacing<float> (block));
+            }
+        });
+        std::thread automation ([&] {
+            for (int i = 0; ! stop; ++i)
+                slot->setAutomationValue (1 + i % 18, (float) (i % 100) / 100.0f);
+        });
+
+        const char* names[] = { "UnitA", "UnitB", "Bare", "none", "CabLoader", "IRLoader", "CAB:x" };
+        for (int i = 0; i < 60; ++i)
+        {
+            slot->setGear (names[i % 7], nullptr, i % 2 == 0);
+            if (auto* manager = slot->newestProcessor->getDirtManager())
+                manager->setAutomationNumber ({ "level", 1 + i % 18 });
+            pump (i % 5 == 0 ? 40 : 1);
+        }
+
+        stop = true;
+        audio.join();
+        automation.join();
+        pump (80);
+        EXPECT_EQ (slot->getNumRetiredProcessors(), 0);
+    }
+    EXPECT_EQ (probesAlive.load(), aliveBefore);
+}
