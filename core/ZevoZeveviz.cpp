@@ -404,6 +404,10 @@ juce::String ZevoZeveviz::getSlotState()
     if (manager == nullptr)
         return {};
 
+    // The parameter state copies changed values into its tree on its own timer; bring the tree up to
+    // date first so a change made just before saving is not lost.
+    manager->parameterState.copyState();
+
     auto tree = manager->parameterState.state;
     tree.setProperty ("automationData", manager->getAutomationString(), nullptr);
     tree.setProperty ("os", oversamplingChoice.load(), nullptr);

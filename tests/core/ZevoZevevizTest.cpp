@@ -10,6 +10,7 @@ using namespace RadeRedavuvo2;
 namespace
 {
 std::atomic<int> probesAlive { 0 };
+std::atomic<int> blocksOfDeletedProbes { 0 };
 
 // A unit that records what the slot does to it.
 class ProbeUnit : public GearProcessor
@@ -21,7 +22,11 @@ public:
         attachParameterListeners (manager);
         ++probesAlive;
     }
-    ~ProbeUnit() override { --probesAlive; }
+    ~ProbeUnit() override
+    {
+        --probesAlive;
+        blocksOfDeletedProbes += blocks;
+    }
 
     const juce::String getName() const override { return name; }
     BrastokGUI::DirtManager* getDirtManager() override { return &manager; }
@@ -186,6 +191,7 @@ TEST_F (SlotTest, QuickSecondChangeRetiresTheFirstUnplayed)
     auto slot = makeSlot();
     slot->prepare ({ 44100.0, 512, 2 });
     const int aliveBefore = probesAlive;
+    const int deletedBlocksBefore = blocksOfDeletedProbes;
 
     slot->setGear ("UnitA", nullptr, false);
     pump();
@@ -196,15 +202,15 @@ TEST_F (SlotTest, QuickSecondChangeRetiresTheFirstUnplayed)
     runBlocks (*slot, 6, 512);  // the withheld unit A must not come in while B is being built
     EXPECT_EQ (a->blocks, 0);
     pump();
-    auto* b = slot->newestProcessor;
+    auto* b = slot->newestProcessor;  // A is retired now and may already be deleted
     EXPECT_NE (b, a);
     for (int i = 0; i < 10; ++i)
         runBlocks (*slot, 1, 512);
     EXPECT_EQ (slot->getCurrentProcessor(), b);
-    EXPECT_EQ (a->blocks, 0);
     pump (80);  // a timer tick deletes the retired unit A
     EXPECT_EQ (slot->getNumRetiredProcessors(), 0);
     EXPECT_EQ (probesAlive - aliveBefore, 1);
+    EXPECT_EQ (blocksOfDeletedProbes, deletedBlocksBefore);  // A never processed a block
     EXPECT_EQ (fadeRequests, 2);
 }
 
@@ -234,7 +240,6 @@ TEST_F (SlotTest, KeepCurrentRestoresSettings)
         a.set ("level", 7.0f);
         a.manager.setAutomationNumber ({ "level", 4 });
         slot->oversamplingChoice = 3;
-        pump (150);  // the parameter state copies values into its tree on its timer
 
         switchTo (*slot, "UnitB", keep);
         slot->oversamplingChoice = 1;
@@ -378,7 +383,6 @@ TEST_F (SlotTest, SettingsTextRoundTrip)
     a.manager.setAutomationNumber ({ "aux1", 9 });
     a.extra = "kept";
     slot->oversamplingChoice = 2;
-    pump (150);
     const auto text = slot->getSlotState();
 
     auto lfOnly = text.replace ("\r\n", "\n");
