@@ -1,0 +1,106 @@
+#pragma once
+
+#include "core/DirtManager.h"
+
+#include <array>
+#include <atomic>
+
+// The store of MIDI assignments: which controller moves which global parameter, and which program
+// numbers recall which preset files ("scenes").
+//
+// Threads. The message thread (menus, files, construction) owns every list. The audio thread
+// (MidiProcessor) reads and completes learns without locking or allocating:
+//  - the per-parameter lists are sized once, at construction, and never change length; their
+//    entries are read and written through getMidiCC/setMidiCCAt and getLearnFlag/setLearnFlag,
+//    which are atomic on both threads;
+//  - the audio thread never touches `switches`: it reads a fixed-size copy of the scene numbers
+//    (published by publishScenes) and hands a learnt scene number back through a lock-free slot,
+//    which applyPendingSceneEdits writes into `switches` on the message thread.
+class MidiManager
+{
+public:
+    struct SceneEntry
+    {
+        juce::File preset;
+        int program = -1;
+    };
+
+    // Scenes beyond this count are kept and saved but cannot be recalled by MIDI.
+    static constexpr int maxRecallableScenes = 512;
+
+    // Copies the parameter manager's labels and ids, then reads "midi.ini" and "scenes.ini".
+    explicit MidiManager (BrastokGUI::DirtManager& manager);
+    // Writes "midi.ini" and "scenes.ini".
+    ~MidiManager();
+
+    // [message thread] The name's index, or -1 when it is not in the list (nothing stored then).
+    int setMidiCC (const juce::String& name, int cc);
+    void setInUse (const juce::String& name, bool used);
+
+    // [any thread] Entry i of midiCCs / learnFlags; out-of-range reads give -1 / false and writes do nothing.
+    int getMidiCC (int index) const noexcept;
+    void setMidiCCAt (int index, int cc) noexcept;
+    bool getLearnFlag (int index) const noexcept;
+    void setLearnFlag (int index, bool learning) noexcept;
+    int getNumParameters() const noexcept { return numParameters; }
+
+    juce::String midiMapToString() const;
+    juce::String scenesToString() const;
+    void loadMidiMapFromString (const juce::String& text);
+    void loadScenesFromString (const juce::String& text);
+
+    // [message thread] Copies the scene numbers of `switches` to the audio thread's table. Call after
+    // editing `switches` directly; the text loader and applyPendingSceneEdits call it themselves.
+    void publishScenes() noexcept;
+    // [message thread] Writes a scene number learnt on the audio thread into `switches` (appending a
+    // scene without a preset when the waiting index is past the end), then publishes. Call before
+    // reading `switches` after a scene learn ends.
+    void applyPendingSceneEdits();
+
+    // The files, in the MIDI folder; each is created empty, with its folder, when missing.
+    static juce::File getMidiIniFile();
+    static juce::File getScenesIniFile();
+
+    std::atomic<bool> rebuildRequested { false };
+    std::atomic<bool> presetRowsChanged { false };
+    BrastokGUI::DirtManager* parameterManager = nullptr;
+    // -1: nothing is learnt; 0 or more: index of the parameter waiting for a number; -2: the scene
+    // at learnSwitchIndex waits for a number.
+    std::atomic<int> learnIndex { -1 };
+    std::atomic<int> learnSwitchIndex { -1 };
+    juce::StringArray parameterNames;
+    juce::StringArray parameterIds;
+    juce::Array<int> midiCCs;       // entries only through getMidiCC / setMidiCCAt
+    juce::Array<bool> inUse;
+    juce::Array<bool> learnFlags;   // entries only through getLearnFlag / setLearnFlag
+    juce::Array<SceneEntry> switches;
+
+    // MIDI input state, kept by MidiProcessor. The guard is 1 from a posted scene load until the load
+    // ends or the next block's countdown; the bank select numbers are written on the audio thread only.
+    std::atomic<int> sceneLoadGuard { 0 };
+    int bankSelectMsb = 1;
+    int bankSelectLsb = 0;
+
+    // [audio thread] The scene table as the audio thread sees it.
+    int getRecallableSceneCount() const noexcept;
+    int getSceneProgram (int index) const noexcept;
+    bool sceneHasPreset (int index) const noexcept;
+    // [audio thread] Stores a learnt number for the scene at `switchIndex` in the audio table and hands
+    // it to the message thread. Never allocates.
+    void learnSceneNumber (int switchIndex, int program) noexcept;
+
+private:
+    struct RecallableScene
+    {
+        std::atomic<int> program { -1 };
+        std::atomic<bool> hasPreset { false };
+    };
+
+    const int numParameters;
+    std::array<RecallableScene, maxRecallableScenes> recallable;
+    std::atomic<int> recallableCount { 0 };
+    // Packed {switch index, program} of the last scene learnt on the audio thread; -1 when none.
+    std::atomic<juce::int64> pendingSceneLearn { -1 };
+
+    JUCE_DECLARE_NON_COPYABLE (MidiManager)
+};

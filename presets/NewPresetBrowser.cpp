@@ -1,0 +1,52 @@
+#include "presets/NewPresetBrowser.h"
+#include "core/FolderPaths.h"
+#include "core/SafeFileWrite.h"
+
+NewPresetBrowser::NewPresetBrowser()
+{
+    for (auto* toggle : { &gateToggle, &routingToggle, &doublerToggle, &pinToggle })
+        addAndMakeVisible (toggle);
+
+    const auto file = getFavouritesFile();
+    if (file.existsAsFile())
+        applyFavouritesText (file.loadFileAsString());
+}
+
+NewPresetBrowser::~NewPresetBrowser()
+{
+    vandrel::replaceFileText (getFavouritesFile(), favouritesText());
+}
+
+juce::File NewPresetBrowser::getFavouritesFile() { return juce::File (getAppDataFolder() + "presets.ini"); }
+
+juce::String NewPresetBrowser::favouritesText() const
+{
+    juce::ValueTree tree ("favtree");
+    tree.setProperty ("gate", gateToggle.getToggleState(), nullptr);
+    tree.setProperty ("routing", routingToggle.getToggleState(), nullptr);
+    tree.setProperty ("doubler", doublerToggle.getToggleState(), nullptr);
+    tree.setProperty ("pin", pinToggle.getToggleState(), nullptr);
+    for (const auto& name : favourites)
+    {
+        juce::ValueTree entry ("favdata");
+        entry.setProperty ("filename", name, nullptr);
+        tree.appendChild (entry, nullptr);
+    }
+    return tree.toXmlString();
+}
+
+void NewPresetBrowser::applyFavouritesText (const juce::String& text)
+{
+    const auto tree = juce::ValueTree::fromXml (text);
+    if (! tree.isValid() || ! tree.hasType ("favtree"))
+        return;
+
+    favourites.clearQuick();
+    for (const auto& child : tree)
+        favourites.add (child["filename"].toString());
+
+    gateToggle.setToggleState ((bool) tree.getProperty ("gate", false), juce::dontSendNotification);
+    routingToggle.setToggleState ((bool) tree.getProperty ("routing", false), juce::dontSendNotification);
+    doublerToggle.setToggleState ((bool) tree.getProperty ("doubler", false), juce::dontSendNotification);
+    pinToggle.setToggleState ((bool) tree.getProperty ("pin", false), juce::dontSendNotification);
+}

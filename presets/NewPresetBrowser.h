@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The preset browser panel. It keeps the favourites list and its four toggles across sessions in
+// "presets.ini" (per-user folder): read when it is built, written when it is destroyed.
+class NewPresetBrowser : public juce::Component
+{
+public:
+    NewPresetBrowser();
+    ~NewPresetBrowser() override;
+
+    // The favourites and toggles as the "favtree" XML that "presets.ini" holds.
+    juce::String favouritesText() const;
+    void applyFavouritesText (const juce::String& text);
+
+    static juce::File getFavouritesFile();
+
+    juce::StringArray favourites;
+    juce::ToggleButton gateToggle { "gate" }, routingToggle { "routing" }, doublerToggle { "doubler" }, pinToggle { "pin" };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewPresetBrowser)
+};

@@ -1,0 +1,256 @@
+#include "presets/PresetManager.h"
+#include "core/GearProcessor.h"
+#include "core/ZevoZeveviz.h"
+#include "presets/StateReading.h"
+#include "presets/TessmarkImport.h"
+
+#include <cmath>
+
+using RadeRedavuvo2::ZevoZeveviz;
+
+namespace
+{
+GearProcessor* unitOf (ZevoZeveviz& slot)
+{
+    return slot.newestProcessor != nullptr ? slot.newestProcessor : slot.getCurrentProcessor();
+}
+
+// The slot's settings text, built from a copy of its unit's tree.
+juce::String slotStateText (ZevoZeveviz& slot)
+{
+    auto* unit = unitOf (slot);
+    if (unit == nullptr)
+        return {};
+
+    auto* manager = unit->getDirtManager();
+    if (manager == nullptr)
+        if (auto* blank = dynamic_cast<BlankFXProcessor*> (unit))
+            manager = &blank->dirtManager;
+    if (manager == nullptr)
+        return {};
+
+    auto tree = manager->parameterState.copyState();
+    tree.setProperty ("automationData", manager->getAutomationString(), nullptr);
+    tree.setProperty ("os", slot.oversamplingChoice.load(), nullptr);
+    unit->saveExtraState (tree);
+    return tree.toXmlString();
+}
+
+// The cabinet unit's parameter tree (a copy) as a binary block; empty without a parameter manager.
+juce::MemoryBlock cabinetBlock (ZevoZeveviz& slot)
+{
+    auto* unit = unitOf (slot);
+    auto* manager = unit != nullptr ? unit->getDirtManager() : nullptr;
+    if (manager == nullptr)
+        return {};
+
+    auto tree = manager->parameterState.copyState();
+    tree.setProperty ("automationData", manager->getAutomationString(), nullptr);
+    tree.setProperty ("os", slot.oversamplingChoice.load(), nullptr);
+    unit->saveExtraState (tree);
+
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+// A slot text that the framework's parser can take safely; an unsafe one counts as not parsing.
+bool parsesSafely (const juce::String& text) { return vandrel::state::parseXml (text) != nullptr; }
+
+void repairCabinetReference (juce::ValueTree& tree)
+{
+    const auto cabfile = tree["cabfile"].toString();
+    tree.setProperty ("cabfile", cabfile.isNotEmpty() ? PresetManager::resolveCabPackName (cabfile) : juce::String ("defaultcab"),
+                      nullptr);
+}
+
+bool isDefaultCabLoader (const juce::ValueTree& tree)
+{
+    return tree.hasType ("CabLoader") && tree["cabfile"].toString().isEmpty();
+}
+} // namespace
+
+PresetManager::PresetManager (BrastokGUI::DirtManager& globalParameters, ZevoZeveviz& amp, Slots& pre, Slots& post,
+                              Slots& cabs, juce::String folder)
+    : parameterManager (globalParameters), ampSlot (amp), preSlots (pre), postSlots (post), cabSlots (cabs),
+      presetsFolder (std::move (folder))
+{
+}
+
+void PresetManager::saveState (juce::MemoryBlock& destination, const juce::String& presetName)
+{
+    auto state = parameterManager.parameterState.copyState();
+    state.setProperty ("version", 129, nullptr);
+
+    for (int i = 0; i < preSlots.size(); ++i)
+        state.setProperty ("pedal" + juce::String (i), slotStateText (*preSlots[i]), nullptr);
+    state.setProperty ("amp", slotStateText (ampSlot), nullptr);
+    for (int i = 0; i < postSlots.size(); ++i)
+        state.setProperty ("fx" + juce::String (i), slotStateText (*postSlots[i]), nullptr);
+    for (int i = 0; i < cabSlots.size(); ++i)
+        state.setProperty ("cab" + juce::String (i), cabinetBlock (*cabSlots[i]), nullptr);
+
+    if (presetName.isNotEmpty())
+        currentPresetName = presetName;
+    state.setProperty ("presetName", currentPresetName, nullptr);
+
+    juce::MemoryOutputStream out (destination, false);
+    state.writeToStream (out);
+}
+
+void PresetManager::loadState (const void* data, int sizeInBytes, const juce::String& presetName, juce::uint32 keepFlags)
+{
+    keepLevels = (keepFlags & 0xffu) != 0;
+    keepRouting = (keepFlags & 0xff00u) != 0;
+    keepDoubleTracker = (keepFlags & 0xff0000u) != 0;
+
+    if (data == nullptr || sizeInBytes <= 0 || (size_t) sizeInBytes > vandrel::state::maxStateBytes)
+        return;
+    const auto size = (size_t) sizeInBytes;
+
+    if (const auto text = vandrel::state::xmlTextFromBinary (data, size); text.isNotEmpty())
+    {
+        if (const auto xml = vandrel::state::parseXml (text))
+        {
+            if (xml->hasTagName ("Tessmark2"))
+            {
+                auto sibling = juce::ValueTree::fromXml (*xml);
+                importTessmarkState (sibling, presetName, 0);
+            }
+            return;
+        }
+    }
+
+    auto state = vandrel::state::readBinaryTree (data, size);
+    applyState (state);
+}
+
+void PresetManager::applyState (juce::ValueTree& state)
+{
+    if (! state.isValid())
+        return;
+
+    if (keepLevels || keepRouting || keepDoubleTracker)
+    {
+        juce::StringArray kept;
+        if (keepLevels)
+            kept.addArray ({ "inVolume", "outVolume", "gate" });
+        if (keepRouting)
+            kept.add ("routing");
+        if (keepDoubleTracker)
+            kept.add ("doubleTracker");
+
+        for (auto child : state)
+        {
+            if (! child.hasType ("PARAM"))
+                continue;
+            const auto id = child["id"].toString();
+            if (kept.contains (id))
+                if (auto* value = parameterManager.parameterState.getRawParameterValue (id))
+                    child.setProperty ("value", juce::String (value->load()), nullptr);
+        }
+    }
+
+    if (! state.hasType ("RadeRedavuvo2"))
+        return;
+
+    auto applySlotText = [] (ZevoZeveviz& slot, const juce::String& text, bool emptyClears) {
+        if (text.isEmpty())
+        {
+            if (emptyClears)
+                slot.setGear ("none", nullptr, false);
+        }
+        else if (parsesSafely (text))
+        {
+            slot.setGearFromXml (text);
+        }
+    };
+
+    for (int i = 0; i < preSlots.size(); ++i)
+        applySlotText (*preSlots[i], state["pedal" + juce::String (i)].toString(), true);
+    applySlotText (ampSlot, state["amp"].toString(), false);
+    for (int i = 0; i < postSlots.size(); ++i)
+        applySlotText (*postSlots[i], state["fx" + juce::String (i)].toString(), true);
+    for (int i = 0; i < cabSlots.size(); ++i)
+        applyCabinet (*cabSlots[i], state["cab" + juce::String (i)]);
+
+    // A value that is not a finite number would reach the DSP as NaN: such a child gives the default.
+    for (auto child : state)
+        if (child.hasType ("PARAM") && child.hasProperty ("value") && ! std::isfinite ((double) child["value"]))
+            child.removeProperty ("value", nullptr);
+
+    parameterManager.parameterState.replaceState (state);
+    currentPresetName = state.hasProperty ("presetName") ? state["presetName"].toString() : juce::String ("PRESETS");
+}
+
+void PresetManager::applyCabinet (ZevoZeveviz& slot, const juce::var& stored)
+{
+    if (const auto* block = stored.getBinaryData())
+    {
+        if (block->isEmpty())
+            return;
+        auto tree = vandrel::state::readBinaryTree (*block);
+        if (! tree.isValid())
+            return;  // damaged block: the slot keeps its cabinet
+        repairCabinetReference (tree);
+        if (isDefaultCabLoader (tree))
+            slot.setGear ("CabLoader", nullptr, false);
+        else
+            slot.setGearFromTree (tree);
+        return;
+    }
+
+    if (stored.isString())
+    {
+        const auto text = stored.toString();
+        if (text.isEmpty())
+            return;
+        juce::String repaired;
+        if (const auto xml = vandrel::state::parseXml (text))
+        {
+            auto tree = juce::ValueTree::fromXml (*xml);
+            if (tree.isValid())
+            {
+                repairCabinetReference (tree);
+                if (isDefaultCabLoader (tree))
+                {
+                    slot.setGear ("CabLoader", nullptr, false);
+                    return;
+                }
+                repaired = tree.toXmlString();
+            }
+        }
+        if (repaired.isNotEmpty())
+            slot.setGearFromXml (repaired);
+        return;
+    }
+
+    slot.setGear ("CabLoader", nullptr, false);
+}
+
+juce::String PresetManager::resolveCabPackName (juce::String name)
+{
+    for (const char* marker : { ".zqcabpacknew_", ".zqcabpack_" })
+        if (name.contains (marker))
+            name = name.fromFirstOccurrenceOf (marker, false, true).upToFirstOccurrenceOf (".zqc", false, true);
+
+    if (name.contains (".zqc"))
+        name = name.fromLastOccurrenceOf ("/", false, false)
+                   .fromLastOccurrenceOf ("\\", false, false)
+                   .upToFirstOccurrenceOf (".zqc", false, true);
+
+    // A cabinet name is looked up by name only: no folder part may survive, whatever the text held.
+    name = name.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
+    if (name == "." || name == "..")
+        return {};
+    return name;
+}
+
+void PresetManager::importTessmarkState (juce::ValueTree& state, const juce::String& presetName, int mode)
+{
+    auto converted = vandrel::tessmark::convertState (state, presetName);
+    if (mode == 0)
+        applyState (converted);
+    else
+        state = converted;
+}

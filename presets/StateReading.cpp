@@ -1,0 +1,268 @@
+#include "presets/StateReading.h"
+
+#include <cstring>
+#include <limits>
+
+namespace vandrel::state
+{
+namespace
+{
+// Walks the framework's binary value-tree layout, consuming exactly what its reader consumes.
+class TreeChecker
+{
+public:
+    TreeChecker (const void* d, size_t n) : data (static_cast<const uint8_t*> (d)), size (n) {}
+
+    bool tree (int depth)
+    {
+        if (depth > maxNesting)
+            return false;
+
+        size_t typeLength = 0;
+        if (! string (typeLength) || typeLength == 0)
+            return false;
+
+        uint32_t numProperties = 0;
+        if (! count (numProperties))
+            return false;
+        for (uint32_t i = 0; i < numProperties; ++i)
+        {
+            size_t nameLength = 0;
+            if (! string (nameLength) || nameLength == 0 || ! value (depth + 1))
+                return false;
+        }
+
+        uint32_t numChildren = 0;
+        if (! count (numChildren))
+            return false;
+        for (uint32_t i = 0; i < numChildren; ++i)
+            if (! tree (depth + 1))
+                return false;
+        return true;
+    }
+
+private:
+    size_t left() const noexcept { return size - position; }
+
+    bool bytes (size_t n) noexcept
+    {
+        if (n > left())
+            return false;
+        position += n;
+        return true;
+    }
+
+    // A text ended by a zero byte; the zero must be there.
+    bool string (size_t& length)
+    {
+        const auto* start = data + position;
+        const auto* end = static_cast<const uint8_t*> (std::memchr (start, 0, left()));
+        if (end == nullptr)
+            return false;
+        length = (size_t) (end - start);
+        if (! isValidUtf8 (reinterpret_cast<const char*> (start), length))
+            return false;
+        position += length + 1;
+        return true;
+    }
+
+    // The framework's compressed int: a size byte (sign in bit 7, 0..4 value bytes), little endian.
+    bool compressedInt (int64_t& result)
+    {
+        if (left() < 1)
+            return false;
+        const uint8_t sizeByte = data[position++];
+        const int numBytes = sizeByte & 0x7f;
+        if (numBytes > 4 || left() < (size_t) numBytes)
+            return false;
+        uint32_t magnitude = 0;
+        for (int i = 0; i < numBytes; ++i)
+            magnitude |= (uint32_t) data[position++] << (8 * i);
+        if (magnitude > 0x7fffffffu)
+            return false;  // the framework would negate INT_MIN
+        result = (sizeByte & 0x80) != 0 ? -(int64_t) magnitude : (int64_t) magnitude;
+        return true;
+    }
+
+    // A count of items that each take at least one byte: never more than the bytes left.
+    bool count (uint32_t& result)
+    {
+        int64_t n = 0;
+        if (! compressedInt (n) || n < 0 || (uint64_t) n > left())
+            return false;
+        result = (uint32_t) n;
+        return true;
+    }
+
+    bool value (int depth)
+    {
+        if (depth > maxNesting)
+            return false;
+
+        int64_t numBytes = 0;
+        if (! compressedInt (numBytes) || numBytes < 0)
+            return false;
+        if (numBytes == 0)
+            return true;
+        if (left() < 1)
+            return false;
+
+        const uint8_t marker = data[position++];
+        const auto payload = (size_t) (numBytes - 1);
+        switch (marker)
+        {
+            case 1: return bytes (4);                  // int
+            case 6: return bytes (8);                  // int64
+            case 2: case 3: return true;               // bools
+            case 4: return bytes (8);                  // double
+            case 5:                                    // string
+                if (payload > left() || ! isValidUtf8 (reinterpret_cast<const char*> (data + position), payload))
+                    return false;
+                position += payload;
+                return true;
+            case 8: return bytes (payload);            // binary
+            case 7:                                    // array
+            {
+                uint32_t numElements = 0;
+                if (! count (numElements))
+                    return false;
+                for (uint32_t i = 0; i < numElements; ++i)
+                    if (! value (depth + 1))
+                        return false;
+                return true;
+            }
+            default: return bytes (payload);           // skipped by the reader
+        }
+    }
+
+    const uint8_t* data;
+    size_t size;
+    size_t position = 0;
+};
+
+// Deepest element nesting of an XML text, counted from "<name", "</" and "/>". Text inside
+// comments, CDATA and attribute values may miscount, which only makes the check stricter.
+int xmlNesting (const juce::String& text)
+{
+    int depth = 0, deepest = 0;
+    auto p = text.getCharPointer();
+    juce::juce_wchar previous = 0;
+    for (;;)
+    {
+        const auto c = p.getAndAdvance();
+        if (c == 0)
+            break;
+        if (previous == '<')
+        {
+            if (c == '/')
+                --depth;
+            else if (juce::CharacterFunctions::isLetter (c) || c == '_' || c == ':')
+                deepest = juce::jmax (deepest, ++depth);
+        }
+        else if (previous == '/' && c == '>')
+        {
+            --depth;
+        }
+        previous = c;
+    }
+    return deepest;
+}
+} // namespace
+
+bool isValidUtf8 (const char* text, size_t numBytes) noexcept
+{
+    const auto* s = reinterpret_cast<const uint8_t*> (text);
+    size_t i = 0;
+    while (i < numBytes)
+    {
+        const uint8_t lead = s[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        int extra = 0;
+        uint32_t code = 0, minimum = 0;
+        if ((lead & 0xe0) == 0xc0) { extra = 1; code = lead & 0x1fu; minimum = 0x80; }
+        else if ((lead & 0xf0) == 0xe0) { extra = 2; code = lead & 0x0fu; minimum = 0x800; }
+        else if ((lead & 0xf8) == 0xf0) { extra = 3; code = lead & 0x07u; minimum = 0x10000; }
+        else return false;
+
+        if (numBytes - i <= (size_t) extra)
+            return false;
+        for (int k = 1; k <= extra; ++k)
+        {
+            const uint8_t next = s[i + (size_t) k];
+            if ((next & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3fu);
+        }
+        if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+        i += (size_t) extra + 1;
+    }
+    return true;
+}
+
+int readInteger (const juce::String& text) noexcept
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = p.getAndAdvance() == '-';
+
+    juce::int64 value = 0;
+    for (auto c = *p; c >= '0' && c <= '9'; c = *++p)
+        value = juce::jmin (value * 10 + (c - '0'), (juce::int64) 0x80000000LL);
+
+    value = negative ? -value : value;
+    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(), (juce::int64) std::numeric_limits<int>::max(), value);
+}
+
+bool isWellFormedBinaryTree (const void* data, size_t numBytes)
+{
+    if (data == nullptr || numBytes == 0 || numBytes > maxStateBytes)
+        return false;
+    TreeChecker checker (data, numBytes);
+    return checker.tree (0);
+}
+
+juce::ValueTree readBinaryTree (const void* data, size_t numBytes)
+{
+    if (! isWellFormedBinaryTree (data, numBytes))
+        return {};
+    return juce::ValueTree::readFromData (data, numBytes);
+}
+
+juce::ValueTree readBinaryTree (const juce::MemoryBlock& block)
+{
+    return readBinaryTree (block.getData(), block.getSize());
+}
+
+std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text)
+{
+    if (text.isEmpty() || text.getNumBytesAsUTF8() > maxStateBytes || xmlNesting (text) > maxNesting)
+        return nullptr;
+    return juce::parseXML (text);
+}
+
+bool hasXmlBinaryMagic (const void* data, size_t numBytes)
+{
+    return data != nullptr && numBytes > 8 && juce::ByteOrder::littleEndianInt (data) == 0x21324356u;
+}
+
+juce::String xmlTextFromBinary (const void* data, size_t numBytes)
+{
+    if (! hasXmlBinaryMagic (data, numBytes) || numBytes > maxStateBytes)
+        return {};
+    const auto length = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length < 1 || length > 0x7fffffffu)
+        return {};
+    const auto take = juce::jmin ((size_t) length, numBytes - 8);
+    const auto* text = static_cast<const char*> (data) + 8;
+    if (! isValidUtf8 (text, take))
+        return {};
+    return juce::String::fromUTF8 (text, (int) take);
+}
+} // namespace vandrel::state

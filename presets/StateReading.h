@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+// Readers for state bytes and texts that come from outside (hosts, preset files, the sibling
+// product). The framework's own readers trust their input: a hostile count allocates gigabytes, a
+// deep nesting overflows the stack, a broken UTF-8 sequence reads past a buffer. These check the
+// input first and hand only well-formed data to the framework.
+namespace vandrel::state
+{
+// Largest state, preset or embedded text accepted, in bytes.
+constexpr size_t maxStateBytes = 64u * 1024u * 1024u;
+// Deepest nesting of trees, arrays or XML elements accepted. Real states nest three levels.
+constexpr int maxNesting = 48;
+
+// True when the bytes hold one complete binary value tree that the framework reader consumes
+// without reading past the end, without counts larger than the bytes left, with valid UTF-8
+// names and texts and no nesting deeper than maxNesting. Bytes after the tree are allowed.
+bool isWellFormedBinaryTree (const void* data, size_t numBytes);
+
+// The tree, or an invalid tree when the bytes are not well formed.
+juce::ValueTree readBinaryTree (const void* data, size_t numBytes);
+juce::ValueTree readBinaryTree (const juce::MemoryBlock& block);
+
+// Parses an XML text; null when it is too long, nests too deep or does not parse.
+std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text);
+
+// The XML text inside binary data (a 32-bit little-endian magic 0x21324356, a 32-bit little-endian
+// length, then UTF-8 text); empty when the bytes are not in that form, the length is below 1 or
+// the text is not valid UTF-8. A length beyond the data takes what is there.
+juce::String xmlTextFromBinary (const void* data, size_t numBytes);
+bool hasXmlBinaryMagic (const void* data, size_t numBytes);
+
+// True when the bytes are valid UTF-8 in full (every sequence complete, no over-long or surrogate
+// forms, nothing above U+10FFFF). Zero bytes are allowed.
+bool isValidUtf8 (const char* data, size_t numBytes) noexcept;
+
+// The integer at the start of a text, read like atoi (leading white space, an optional sign, then
+// digits up to the first other character; none gives 0), saturated to the int range.
+int readInteger (const juce::String& text) noexcept;
+} // namespace vandrel::state

@@ -1,0 +1,124 @@
+#include "presets/MidiManager.h"
+#include "presets/NewPresetBrowser.h"
+#include "tests/support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct ParameterOwner : juce::AudioProcessor
+{
+    ParameterOwner() = default;
+    const juce::String getName() const override { return "owner"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+const char* parameterList = R"(<Parameters>
+  <parameter id="inVolume" label="Input Volume" min="-70" max="26" centre="0"/>
+  <parameter id="cabmix" label="Cab Mix" min="-100" max="100"/>
+</Parameters>)";
+} // namespace
+
+TEST (PresetBrowserFile, EmptyFavouritesWriteThreeCrLfLines)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    vandrel::test::ScopedXdgFolders xdg;
+    {
+        NewPresetBrowser browser;
+    }
+    const auto text = NewPresetBrowser::getFavouritesFile().loadFileAsString();
+    EXPECT_EQ (text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+                     "<favtree gate=\"0\" routing=\"0\" doubler=\"0\" pin=\"0\"/>\r\n");
+}
+
+TEST (PresetBrowserFile, FavouritesAndTogglesSurviveARestart)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    vandrel::test::ScopedXdgFolders xdg;
+    {
+        NewPresetBrowser browser;
+        browser.favourites = { "Lead.zqpreset", "Clean.zqpreset" };
+        browser.routingToggle.setToggleState (true, juce::dontSendNotification);
+    }
+    const auto text = NewPresetBrowser::getFavouritesFile().loadFileAsString();
+    EXPECT_TRUE (text.contains ("\r\n  <favdata filename=\"Lead.zqpreset\"/>\r\n  <favdata filename=\"Clean.zqpreset\"/>\r\n</favtree>"));
+
+    NewPresetBrowser again;
+    EXPECT_EQ (again.favourites, juce::StringArray ({ "Lead.zqpreset", "Clean.zqpreset" }));
+    EXPECT_TRUE (again.routingToggle.getToggleState());
+    EXPECT_FALSE (again.gateToggle.getToggleState());
+
+    // A foreign tree is ignored.
+    NewPresetBrowser::getFavouritesFile().replaceWithText ("<other gate=\"1\"/>");
+    NewPresetBrowser foreign;
+    EXPECT_TRUE (foreign.favourites.isEmpty());
+    EXPECT_FALSE (foreign.gateToggle.getToggleState());
+}
+
+TEST (MidiManagerFiles, MapAndScenesRoundTripThroughTheirFiles)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    vandrel::test::ScopedXdgFolders xdg;
+    ParameterOwner owner;
+    BrastokGUI::DirtManager manager (owner, "RadeRedavuvo2", parameterList);
+
+    const auto scenePath = xdg.dataHome().getChildFile ("Lead.zqpreset").getFullPathName();
+    {
+        MidiManager midi (manager);
+        EXPECT_TRUE (MidiManager::getMidiIniFile().existsAsFile());
+        EXPECT_EQ (MidiManager::getMidiIniFile().getParentDirectory(), xdg.configHome().getChildFile ("Vandrel"));
+        EXPECT_EQ (midi.parameterNames.size(), midi.midiCCs.size());
+        midi.setMidiCC ("Input Volume", 7);
+        midi.setMidiCC ("Cab Mix", 21);
+        midi.switches.add ({ juce::File (scenePath), 5 });
+        midi.switches.add ({ juce::File (scenePath), -3 });
+        EXPECT_EQ (midi.midiMapToString(), "Input Volume;7;Cab Mix;21;");
+    }
+    EXPECT_EQ (MidiManager::getMidiIniFile().loadFileAsString(), "Input Volume;7;Cab Mix;21;");
+    EXPECT_EQ (MidiManager::getScenesIniFile().loadFileAsString(), scenePath + ";5;");
+
+    MidiManager again (manager);
+    EXPECT_EQ (again.midiCCs[again.parameterNames.indexOf ("Input Volume")], 7);
+    ASSERT_EQ (again.switches.size(), 1);
+    EXPECT_EQ (again.switches[0].program, 5);
+}
+
+TEST (MidiManagerFiles, MalformedTextsAreSkipped)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    vandrel::test::ScopedXdgFolders xdg;
+    ParameterOwner owner;
+    BrastokGUI::DirtManager manager (owner, "RadeRedavuvo2", parameterList);
+    MidiManager midi (manager);
+    const auto index = [&] (const char* name) { return midi.midiCCs[midi.parameterNames.indexOf (name)]; };
+
+    midi.loadMidiMapFromString ("Input Volume;7;");
+    midi.loadMidiMapFromString ("input volume;3;Unknown;4;Cab Mix;3");
+    EXPECT_EQ (index ("Input Volume"), 7);
+    EXPECT_EQ (index ("Cab Mix"), 3);
+    midi.loadMidiMapFromString ("Cab Mix;;");
+    EXPECT_EQ (index ("Cab Mix"), 0);
+    midi.loadMidiMapFromString ("Input Volume;-1");
+    EXPECT_EQ (index ("Input Volume"), -1);
+    EXPECT_EQ (midi.setMidiCC ("Nope", 3), -1);
+
+    midi.loadScenesFromString ("/a/b.txt;1;/p/x.zqpreset;4;/p/y.ZQPRESET;2;relative.zqpreset;3;/p/z.zqpreset");
+    ASSERT_EQ (midi.switches.size(), 2);
+    EXPECT_EQ (midi.switches[0].program, 4);
+    EXPECT_EQ (midi.switches[1].program, 0);
+    EXPECT_EQ (midi.switches[1].preset.getFullPathName(), "/p/z.zqpreset");
+}

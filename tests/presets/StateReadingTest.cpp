@@ -1,0 +1,162 @@
+#include "presets/PresetManager.h"
+#include "presets/StateReading.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace vandrel::state;
+
+namespace
+{
+juce::MemoryBlock sampleState()
+{
+    juce::ValueTree cab ("CabLoader", { { "cabfile", "Brit" }, { "os", 1 } });
+    cab.appendChild (juce::ValueTree ("PARAM", { { "id", "mic" }, { "value", 3.0 } }), nullptr);
+    juce::MemoryOutputStream cabBytes;
+    cab.writeToStream (cabBytes);
+
+    juce::ValueTree state ("RadeRedavuvo2", { { "version", 129 }, { "pedal0", "<none/>" }, { "presetName", juce::String::fromUTF8 ("Lead \xc3\xa9") } });
+    state.setProperty ("cab0", cabBytes.getMemoryBlock(), nullptr);
+    state.setProperty ("list", juce::Array<juce::var> { 1, "two", 3.5, juce::var (juce::int64 (1) << 40) }, nullptr);
+    for (const char* id : { "inVolume", "gate", "routing" })
+        state.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", 1.5 } }), nullptr);
+
+    juce::MemoryOutputStream out;
+    state.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock bytes (std::initializer_list<int> values)
+{
+    juce::MemoryBlock block;
+    for (int v : values)
+        block.append (&v, 1);
+    return block;
+}
+} // namespace
+
+TEST (StateReading, AWrittenTreeReadsBackWhole)
+{
+    const auto block = sampleState();
+    const auto tree = readBinaryTree (block);
+    ASSERT_TRUE (tree.isValid());
+    EXPECT_EQ (tree.getType().toString(), "RadeRedavuvo2");
+    EXPECT_EQ (tree["presetName"].toString(), juce::String::fromUTF8 ("Lead \xc3\xa9"));
+    EXPECT_EQ (tree.getNumChildren(), 3);
+    EXPECT_TRUE (tree.isEquivalentTo (juce::ValueTree::readFromData (block.getData(), block.getSize())));
+}
+
+TEST (StateReading, TruncatedAndBitFlippedStatesNeverReadPastTheirBytes)
+{
+    const auto block = sampleState();
+    const auto* data = static_cast<const char*> (block.getData());
+
+    // Every prefix: each is read or refused, exactly within its own copy (ASan watches the edges).
+    for (size_t length = 0; length < block.getSize(); ++length)
+    {
+        juce::HeapBlock<char> copy (juce::jmax<size_t> (length, 1));
+        std::memcpy (copy.get(), data, length);
+        const auto tree = readBinaryTree (copy.get(), length);
+        if (tree.isValid())
+        {
+            EXPECT_EQ (tree.getType().toString(), "RadeRedavuvo2");
+        }
+    }
+
+    std::mt19937 random (7);
+    for (int round = 0; round < 3000; ++round)
+    {
+        juce::MemoryBlock damaged (block);
+        auto* d = static_cast<juce::uint8*> (damaged.getData());
+        for (int flips = 1 + (int) (random() % 3); --flips >= 0;)
+            d[random() % damaged.getSize()] ^= (juce::uint8) (1u << (random() % 8));
+        readBinaryTree (damaged);
+    }
+}
+
+TEST (StateReading, HostileCountsAndNestingAreRefused)
+{
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock data;
+    };
+    // Layout: type "T\0", property count, [name, value]..., child count, children...
+    juce::MemoryBlock deep;
+    for (int i = 0; i < 200; ++i)
+        deep.append ("T\0\0\1\1", 5);  // type, 0 properties, 1 child
+    const Case cases[] = {
+        { "2^31-1 children", bytes ({ 'T', 0, 0, 4, 0xff, 0xff, 0xff, 0x7f }) },
+        { "negative INT_MIN property count", bytes ({ 'T', 0, 0x84, 0, 0, 0, 0x80, 0 }) },
+        { "binary of 2 GB", bytes ({ 'T', 0, 1, 1, 'p', 0, 4, 0xff, 0xff, 0xff, 0x7f, 8, 0 }) },
+        { "array of 2^31-1 elements", bytes ({ 'T', 0, 1, 1, 'p', 0, 1, 2, 7, 4, 0xff, 0xff, 0xff, 0x7f, 0 }) },
+        { "compressed int of 5 bytes", bytes ({ 'T', 0, 5, 1, 1, 1, 1, 1, 0 }) },
+        { "type without its zero byte", bytes ({ 'T', 'T' }) },
+        { "broken UTF-8 in a name", bytes ({ 'T', 0, 1, 1, 0xe2, 0x82, 0, 0, 0 }) },
+        { "string running past the end", bytes ({ 'T', 0, 1, 1, 'p', 0, 1, 100, 5, 'a', 'b' }) },
+        { "nesting of 200 trees", deep },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE (isWellFormedBinaryTree (c.data.getData(), c.data.getSize())) << c.what;
+        EXPECT_FALSE (readBinaryTree (c.data).isValid()) << c.what;
+    }
+}
+
+TEST (StateReading, XmlTextsAreBoundedAndCheckedBeforeParsing)
+{
+    EXPECT_NE (parseXml ("<a><b x=\"1\"/></a>"), nullptr);
+    EXPECT_EQ (parseXml ("<a><b"), nullptr);
+    EXPECT_EQ (parseXml (juce::String::repeatedString ("<a>", 100000)), nullptr);
+
+    auto wrap = [] (const juce::String& text, juce::uint32 length) {
+        juce::MemoryOutputStream out;
+        out.writeInt ((int) 0x21324356);
+        out.writeInt ((int) length);
+        out << text;
+        return out.getMemoryBlock();
+    };
+    const auto good = wrap ("<Tessmark2 presetName=\"x\"/>", 27);
+    EXPECT_EQ (xmlTextFromBinary (good.getData(), good.getSize()), "<Tessmark2 presetName=\"x\"/>");
+    const auto longer = wrap ("<T/>", 0x7fffffff);
+    EXPECT_EQ (xmlTextFromBinary (longer.getData(), longer.getSize()), "<T/>");
+    const auto zero = wrap ("<T/>", 0);
+    EXPECT_TRUE (xmlTextFromBinary (zero.getData(), zero.getSize()).isEmpty());
+    const auto huge = wrap ("<T/>", 0x80000000u);
+    EXPECT_TRUE (xmlTextFromBinary (huge.getData(), huge.getSize()).isEmpty());
+    auto broken = wrap ("<T a=\"", 10);
+    broken.append ("\xe2\x82\"/>", 4);  // a three-byte sequence cut short
+    EXPECT_TRUE (xmlTextFromBinary (broken.getData(), broken.getSize()).isEmpty());
+}
+
+TEST (StateReading, IntegersReadLikeAtoiAndSaturate)
+{
+    const std::pair<const char*, int> cases[] = {
+        { "7", 7 }, { "  -3x", -3 }, { "+12", 12 }, { "", 0 }, { "abc", 0 }, { "2147483647", 2147483647 },
+        { "-2147483648", std::numeric_limits<int>::min() }, { "99999999999999999999", 2147483647 },
+        { "-99999999999999999999", std::numeric_limits<int>::min() },
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ (readInteger (text), expected) << text;
+}
+
+TEST (CabinetReference, StoredReferencesResolveToBareNames)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "Pack.zqcabpacknew_Name.zqcabnew", "Name" },
+        { "Pack.zqcabpack_Name", "Name" },
+        { "/a/b/Name.zqcab", "Name" },
+        { "C:\\a\\Name.zqcab", "Name" },
+        { "Name", "Name" },
+        { "NAME.ZQCAB", "NAME.ZQCAB" },
+        { "Pack.ZQCABPACK_Name", "Pack.ZQCABPACK_Name" },
+        { "../../x", "x" },
+        { "..\\..\\x", "x" },
+        { "Pack.zqcabpack_../../etc/passwd", "passwd" },
+        { "a/..", "" },
+        { ".zqcab", "" },
+    };
+    for (const auto& [stored, expected] : cases)
+        EXPECT_EQ (PresetManager::resolveCabPackName (stored), expected) << stored;
+}
