@@ -1,30 +1,466 @@
 #include "core/processor/RadeRedavuvo2AudioProcessor.h"
+#include "cabinet/IconCache.h"
+#include "core/FolderPaths.h"
+#include "core/SafeFileWrite.h"
+#include "core/SettingsFile.h"
+#include "gui/GraphicsPack.h"
+#include "presets/MidiManager.h"
+#include "presets/NewPresetBrowser.h"
+#include "presets/PresetManager.h"
+
+using RadeRedavuvo2::ZevoZeveviz;
+
+namespace
+{
+constexpr float postSectionLevel = 0.38f;
+}
+
+juce::String RadeRedavuvo2AudioProcessor::makeGlobalParameterXml()
+{
+    return R"(<Parameters>
+  <parameter id="inVolume" label="Input Volume" type="float" min="-70" max="26" default="0" interval="0.01" centre="0"/>
+  <parameter id="outVolume" label="Output Volume" type="float" min="-70" max="16" default="0" interval="0.01" centre="0"/>
+  <parameter id="gate" label="Gate Threshold" type="float" min="-150" max="0" default="-150" interval="0.01"/>
+  <parameter id="doubleTracker" label="Double Tracker" type="int" min="0" max="1" default="0"/>
+  <parameter id="routing" label="Routing" type="int" min="0" max="4" default="2"/>
+  <parameter id="amp" label="Amp Power" type="int" min="0" max="1" default="1"/>
+  <parameter id="pre" label="Pre Section Power" type="int" min="0" max="1" default="1"/>
+  <parameter id="post" label="Post Section Power" type="int" min="0" max="1" default="1"/>
+  <parameter id="cab" label="Cab Section Power" type="int" min="0" max="1" default="1"/>
+  <parameter id="cabmix" label="Cab Mix" type="float" min="-100" max="100" default="-0" interval="0.01"/>
+  <parameter id="internal" label="Internal" type="float" min="0" max="1" default="0" interval="0.01"/>
+</Parameters>)";
+}
+
+void RadeRedavuvo2AudioProcessor::createSlotManagers (juce::OwnedArray<ZevoZeveviz>& slots, RadeRedavuvo2::GearFade* fade,
+                                                      int count, bool draggable)
+{
+    for (int i = 0; i < count; ++i)
+        slots.add (new ZevoZeveviz ([fade] { fade->requestFadeOut(); }, draggable));
+}
+
+void RadeRedavuvo2AudioProcessor::setDefaultGear (juce::OwnedArray<ZevoZeveviz>& slots, const juce::String& name, int index)
+{
+    auto* slot = slots[index];
+    if (slot == nullptr || slot->gearAssigned.load())
+        return;
+    slot->gearAssigned = true;
+    slot->setGear (name, nullptr, false);
+}
 
 RadeRedavuvo2AudioProcessor::RadeRedavuvo2AudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      ampSlot ([this] { gearFade.requestFadeOut(); }, false),
+      globalParameterXml (makeGlobalParameterXml()),
+      parameterManager (*this, "RadeRedavuvo2", globalParameterXml)
 {
+    ampSlot.slotKind = 2;
+    createSlotManagers (preSlots, &gearFade, 5, true);
+    createSlotManagers (postSlots, &gearFade, 5, true);
+    createSlotManagers (cabSlots, &gearFade, 2, false);
+
+    inputGain.setGainLinear (1.0f);
+    outputGain.setGainLinear (1.0f);
+
+    midiManager = std::make_unique<MidiManager> (parameterManager);
+    presetManager = std::make_unique<PresetManager> (parameterManager, ampSlot, preSlots, postSlots, cabSlots,
+                                                     getDataFolder() + "/" + "Presets/");
+
+    iconCache = std::make_unique<IconCache>();
+    presetBrowser = std::make_unique<NewPresetBrowser>();
+
+    parameterManager.addOwnerListener (*this);
+
+    for (auto* meter : { &inputMeter, &outputMeter })
+    {
+        meter->holdMode = true;
+        meter->holdSeconds = 1.3f;
+        meter->setTimes (1.0, 50.0);
+    }
+
+    settings = vandrel::readSettingsTree (getSettingsFile());
+    smoothGearChanges = (bool) settings.getProperty ("smooth", 1);
+
+    ampSlot.onUnitProperties = [this] (const juce::NamedValueSet& properties) { onAmpUnitProperties (properties); };
+
+    // A missing or damaged cache is rebuilt before the host gets the instance; it is refreshed in the
+    // background at every start.
+    {
+        const juce::File cacheFile (getAppDataFolder() + "CabFileCache.dat");
+        juce::MemoryBlock bytes;
+        const bool usable = cacheFile.existsAsFile() && cacheFile.loadFileAsData (bytes) && bytes.getSize() > 0
+                            && juce::ValueTree::readFromData (bytes.getData(), bytes.getSize()).isValid();
+        if (! usable)
+            rebuildCabCache();
+        threadPool.addJob ([this] { rebuildCabCache(); });
+    }
+
+    forEachSlot ([this] (ZevoZeveviz& slot) {
+        slot.hostProcessor = this;
+        slot.changeParameterId = "internal";
+        slot.onUnitParameterChanged = [this] { gearStateChanged(); };
+    });
 }
 
-RadeRedavuvo2AudioProcessor::~RadeRedavuvo2AudioProcessor() = default;
-
-void RadeRedavuvo2AudioProcessor::prepareToPlay (double, int) {}
-
-void RadeRedavuvo2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+RadeRedavuvo2AudioProcessor::~RadeRedavuvo2AudioProcessor()
 {
-    // Outputs without a matching input carry silence.
-    for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
+    settings.setProperty ("smooth", smoothGearChanges ? 1 : 0, nullptr);
+    processorAlive = false;
+
+    // Background jobs use the members below: stop them before anything is released.
+    threadPool.removeAllJobs (true, -1);
+    iconCache.reset();
+
+    vandrel::writeSettingsTree (getSettingsFile(), settings);
+    presetBrowser.reset();
+    presetIndexCallback = nullptr;
+    presetManager.reset();
+    midiManager.reset();
+}
+
+template <typename Fn>
+void RadeRedavuvo2AudioProcessor::forEachSlot (Fn&& fn)
+{
+    for (auto* slot : preSlots)
+        fn (*slot);
+    for (auto* slot : postSlots)
+        fn (*slot);
+    for (auto* slot : cabSlots)
+        fn (*slot);
+    fn (ampSlot);
+}
+
+juce::File RadeRedavuvo2AudioProcessor::getSettingsFile()
+{
+    const juce::File file (getAppDataFolder() + "settings.ini");
+    if (! file.existsAsFile())
+        file.create();
+    return file;
+}
+
+void RadeRedavuvo2AudioProcessor::rebuildCabCache()
+{
+    // The cabinet packs arrive with the cabinet loader; until then the cache lists no cabinet.
+    juce::ValueTree cache ("newCabCache");
+    if (! processorAlive)
+        return;
+    juce::MemoryOutputStream out;
+    cache.writeToStream (out);
+    if (! processorAlive)
+        return;
+    vandrel::replaceFileContent (juce::File (getAppDataFolder() + "CabFileCache.dat"), out.getData(), out.getDataSize());
+}
+
+void RadeRedavuvo2AudioProcessor::gearStateChanged()
+{
+    if (auto* internal = parameterManager.parameterState.getParameter ("internal"))
+    {
+        const float v = internal->getValue();
+        internal->setValueNotifyingHost (v < 1.0f ? v + 0.01f : 0.0f);
+    }
+}
+
+void RadeRedavuvo2AudioProcessor::onAmpUnitProperties (const juce::NamedValueSet& properties)
+{
+    if (! properties.contains ("isHead"))
+        return;
+    const bool isHead = properties["isHead"];
+    if (isHead == cabPower)
+        return;
+    if (auto* cab = parameterManager.parameterState.getParameter ("cab"))
+        cab->setValueNotifyingHost (cab->convertTo0to1 (isHead ? 1.0f : 0.0f));
+    cabPower = isHead;
+}
+
+//==============================================================================
+void RadeRedavuvo2AudioProcessor::parameterChanged (const juce::String& id, float value)
+{
+    if (id == "routing")
+        routingMode = juce::jlimit (0, 4, (int) value);
+    else if (id == "inVolume")
+        inputGain.setGainDecibels (value);
+    else if (id == "outVolume")
+        outputGain.setGainDecibels (value);
+    else if (id == "gate")
+    {
+        inputGate.setParameter (0, value);
+    }
+    else if (id == "doubleTracker")
+        doubleTracker.setOn (value == 1.0f);
+    else if (id == "amp")
+        ampPower = value == 1.0f;
+    else if (id == "pre")
+        prePower = value == 1.0f;
+    else if (id == "post")
+        postPower = value == 1.0f;
+    else if (id == "cab")
+        cabPower = value == 1.0f;
+    else if (id == "cabmix")
+        cabMix = (value + 100.0f) / 200.0f;
+    else if (id.startsWith ("Automation"))
+    {
+        const int number = id.substring (10).getIntValue();
+        if (number < 1 || number > BrastokGUI::DirtManager::numAutomationParameters)
+            return;
+        for (auto* slot : preSlots)
+            slot->setAutomationValue (number, value);
+        for (auto* slot : postSlots)
+            slot->setAutomationValue (number, value);
+        for (auto* slot : cabSlots)
+            slot->setAutomationValue (number, value);
+        ampSlot.setAutomationValue (number, value);
+    }
+}
+
+void RadeRedavuvo2AudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    const int channels = getTotalNumOutputChannels();
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) channels };
+
+    gearFade.prepare (sampleRate);
+    pitchDetector.prepare (sampleRate);
+    inputGain.setRampDurationSeconds ((double) 0.2f);
+    outputGain.setRampDurationSeconds ((double) 0.2f);
+    inputGain.prepare (spec);
+    outputGain.prepare (spec);
+    inputGate.prepare ((float) sampleRate);
+
+    for (auto* slot : preSlots)
+        slot->prepare (spec);
+    for (auto* slot : postSlots)
+        slot->prepare (spec);
+    for (auto* slot : cabSlots)
+        slot->prepare (spec);
+
+    if (cabBuffer.getNumChannels() != channels || cabBuffer.getNumSamples() != maximumBlockSize)
+    {
+        cabBuffer.setSize (channels, maximumBlockSize);
+        cabSumBuffer.setSize (channels, maximumBlockSize);
+    }
+
+    ampSlot.prepare (spec);
+    doubleTracker.prepare (sampleRate, maximumBlockSize);
+
+    if (! ampSlot.gearAssigned.load())
+    {
+        ampSlot.gearAssigned = true;
+        ampSlot.setGear ("Kosdor1959", nullptr, false);
+    }
+
+    inputMeter.prepare ((float) sampleRate);
+    outputMeter.prepare ((float) sampleRate);
+    calibrator.prepare (sampleRate);
+
+    setDefaultGear (cabSlots, "CabLoader", 0);
+    setDefaultGear (cabSlots, "CabLoader", 1);
+
+    if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != maximumBlockSize)
+        dryBuffer.setSize (channels, maximumBlockSize);
+
+    preparedBlockSize = maximumBlockSize;
 }
 
 bool RadeRedavuvo2AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto in = layouts.getMainInputChannelSet();
     const auto out = layouts.getMainOutputChannelSet();
-    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
-        return false;
-    if (in != juce::AudioChannelSet::mono() && in != juce::AudioChannelSet::stereo())
-        return false;
-    return ! (in == juce::AudioChannelSet::stereo() && out == juce::AudioChannelSet::mono());
+    if (out == juce::AudioChannelSet::mono())
+        return in == juce::AudioChannelSet::mono();
+    if (out == juce::AudioChannelSet::stereo())
+        return in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo();
+    return false;
 }
+
+void RadeRedavuvo2AudioProcessor::takeHostTempo()
+{
+    auto* playHead = getPlayHead();
+    if (playHead == nullptr)
+        return;
+    const auto position = playHead->getPosition();
+    if (! position.hasValue() || ! position->getBpm().hasValue())
+    {
+        tempo = 120;
+        return;
+    }
+    if (const double bpm = *position->getBpm(); bpm > 10.0)
+        tempo = (int) bpm;
+}
+
+void RadeRedavuvo2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    // Parameter changes from every thread take effect from this block on.
+    parameterManager.deliverPendingParameterChanges();
+    gearFade.applyRequests();
+    takeHostTempo();
+
+    const int numSamples = buffer.getNumSamples();
+    for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, numSamples);
+    if (getTotalNumInputChannels() == 1 && buffer.getNumChannels() >= 2)
+        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+
+    // Hosts may pass more than the prepared maximum: run the rig in chunks the buffers can hold.
+    const int chunk = preparedBlockSize > 0 ? preparedBlockSize : numSamples;
+    for (int start = 0; start < numSamples; start += chunk)
+        processChunk (buffer, start, juce::jmin (chunk, numSamples - start));
+}
+
+void RadeRedavuvo2AudioProcessor::processChunk (juce::AudioBuffer<float>& host, int start, int numSamples)
+{
+    if (numSamples <= 0 || preparedBlockSize <= 0)
+        return;
+
+    const int bufferChannels = juce::jmin (host.getNumChannels(), dryBuffer.getNumChannels());
+    juce::AudioBuffer<float> block (host.getArrayOfWritePointers(), bufferChannels, start, numSamples);
+
+    // The measured level sets "inVolume" through the host once the measurement completes.
+    if (calibrator.isRunning() && ! calibrator.isDone() && calibrator.feed (block))
+        if (auto* inVolume = parameterManager.parameterState.getParameter ("inVolume"))
+            calibrator.applyResult (*inVolume);
+
+    int processingChannels = bufferChannels;
+    if (bufferChannels >= 2)
+    {
+        switch (routingMode)
+        {
+            case 0: block.copyFrom (1, 0, block, 0, 0, numSamples); processingChannels = 1; break;
+            case 1: block.copyFrom (0, 0, block, 1, 0, numSamples); processingChannels = 1; break;
+            case 3: block.copyFrom (1, 0, block, 0, 0, numSamples); break;
+            case 4: block.copyFrom (0, 0, block, 1, 0, numSamples); break;
+            default: break;
+        }
+    }
+
+    if (pitchDetector.enabled.load (std::memory_order_relaxed))
+        pitchDetector.ReadPitch (block, processingChannels, numSamples);
+
+    // The tracker replaces the left channel with the doubled take; with one channel there is nothing to pair.
+    if (doubleTracker.isOn() && routingMode >= 2 && bufferChannels >= 2)
+        doubleTracker.process (block.getWritePointer (0), numSamples);
+
+    juce::dsp::AudioBlock<float> audio (block.getArrayOfWritePointers(), (size_t) processingChannels, (size_t) numSamples);
+    juce::dsp::ProcessContextReplacing<float> context (audio);
+
+    inputGate.process (audio);
+    inputGain.process (context);
+    inputMeter.process (context, true, true);
+
+    for (int ch = 0; ch < processingChannels; ++ch)
+        dryBuffer.copyFrom (ch, 0, block, ch, 0, numSamples);
+    juce::dsp::AudioBlock<float> dryAudio (dryBuffer.getArrayOfWritePointers(), (size_t) processingChannels, (size_t) numSamples);
+    juce::dsp::ProcessContextReplacing<float> dryContext (dryAudio);
+    ampSlot.dryContext = &dryContext;
+    for (auto* slot : preSlots)
+        slot->dryContext = &dryContext;
+    for (auto* slot : postSlots)
+        slot->dryContext = &dryContext;
+
+    if (prePower)
+        for (auto* slot : preSlots)
+        {
+            slot->tempo = tempo;
+            slot->processBlock (context);
+        }
+
+    if (ampPower)
+        ampSlot.processBlock (context);
+
+    if (cabPower)
+    {
+        audio.multiplyBy (2.0f);
+        cabBuffer.clear();
+        cabSumBuffer.clear();
+        const bool on0 = cabSlots[0]->powerOn.load();
+        const bool on1 = cabSlots[1]->powerOn.load();
+        const bool on[] = { on0, on1 };
+        for (int i = 0; i < 2; ++i)
+        {
+            if (! on[i])
+                continue;
+            juce::dsp::AudioBlock<float> cab (cabBuffer.getArrayOfWritePointers(), (size_t) processingChannels, (size_t) numSamples);
+            cab.copyFrom (audio);
+            cabSlots[i]->processBlock (juce::dsp::ProcessContextReplacing<float> (cab));
+            if (on0 && on1)
+                cab.multiplyBy (i == 0 ? 1.0f - cabMix : cabMix);
+            for (int ch = 0; ch < processingChannels; ++ch)
+                cabSumBuffer.addFrom (ch, 0, cabBuffer, ch, 0, numSamples);
+        }
+        if (on0 || on1)
+        {
+            for (int ch = 0; ch < processingChannels; ++ch)
+                block.copyFrom (ch, 0, cabSumBuffer, ch, 0, numSamples);
+            audio.multiplyBy (2.0f);
+        }
+    }
+
+    if (postPower)
+    {
+        audio.multiplyBy (postSectionLevel);
+        for (auto* slot : postSlots)
+        {
+            slot->tempo = tempo;
+            slot->processBlock (context);
+        }
+        audio.multiplyBy (1.0f / postSectionLevel);
+    }
+
+    ampSlot.dryContext = nullptr;
+    for (auto* slot : preSlots)
+        slot->dryContext = nullptr;
+    for (auto* slot : postSlots)
+        slot->dryContext = nullptr;
+
+    outputGain.process (context);
+    if (bufferChannels >= 2 && routingMode <= 1)
+        block.copyFrom (1, 0, block, 0, 0, numSamples);
+    outputMeter.process (context, true, true);
+
+    if (smoothGearChanges)
+    {
+        if (gearFade.isFadingOut())
+        {
+            int pending = 0;
+            if (ampPower && ampSlot.swapPending.load())
+                ++pending;
+            if (prePower)
+                for (auto* slot : preSlots)
+                    pending += slot->swapPending.load() ? 1 : 0;
+            if (postPower)
+                for (auto* slot : postSlots)
+                    pending += slot->swapPending.load() ? 1 : 0;
+            if (pending == 0)
+                gearFade.fadeIn();
+        }
+        auto* left = block.getWritePointer (0);
+        auto* right = bufferChannels >= 2 ? block.getWritePointer (1) : nullptr;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float g = gearFade.getNextValue();
+            left[i] *= g;
+            if (right != nullptr)
+                right[i] *= g;
+        }
+    }
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* RadeRedavuvo2AudioProcessor::createEditor()
+{
+    // The panel images are read once, when the first editor opens.
+    if (GraphicsPack::loadOnce (graphicsStore, juce::File (getDataFolder() + "/" + "newgfx.dat")))
+    {
+        ampSlot.graphicsStore = &graphicsStore;
+        for (auto* slot : preSlots)
+            slot->graphicsStore = &graphicsStore;
+        for (auto* slot : postSlots)
+            slot->graphicsStore = &graphicsStore;
+    }
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void RadeRedavuvo2AudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+void RadeRedavuvo2AudioProcessor::setStateInformation (const void*, int) {}

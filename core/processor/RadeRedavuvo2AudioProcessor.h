@@ -1,9 +1,29 @@
 #pragma once
 
-#include "core/JuceIncludes.h"
+#include "core/DirtManager.h"
+#include "core/DoubleTracker.h"
+#include "core/GearFade.h"
+#include "core/InputCalibrator.h"
+#include "core/PitchDetector.h"
+#include "core/ZevoZeveviz.h"
+#include "dsp/Gates.h"
+#include "dsp/LevelMeter.h"
+#include "dsp/StereoProcessor.h"
+#include "gui/GraphicsStore.h"
 
-// The plug-in processor the host sees. For now it holds the empty rig: audio passes unchanged.
-class RadeRedavuvo2AudioProcessor : public juce::AudioProcessor
+#include <atomic>
+#include <memory>
+
+class MidiManager;
+class PresetManager;
+class NewPresetBrowser;
+class IconCache;
+
+// The plug-in processor the host loads: global parameters, routing, gate, gains and meters around the
+// thirteen gear slots (five pre, one amp, two cabinets, five post), the fade that masks gear swaps,
+// and the per-user files it reads when built and writes when destroyed.
+class RadeRedavuvo2AudioProcessor : public juce::AudioProcessor,
+                                    public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     RadeRedavuvo2AudioProcessor();
@@ -11,17 +31,21 @@ public:
 
     const juce::String getName() const override { return "Vandrel"; }
 
-    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
+    // [audio thread, delivered at block start] Global parameter changes.
+    void parameterChanged (const juce::String& parameterId, float newValue) override;
+
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
 
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -29,9 +53,59 @@ public:
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
 
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    void getStateInformation (juce::MemoryBlock&) override;
+    void setStateInformation (const void*, int) override;
+
+    static juce::File getSettingsFile();
+
+    // [thread of a unit's parameter change] Advances "internal" so the host marks its project modified.
+    void gearStateChanged();
+
+    // [message thread, or the constructing thread] Scans for cabinets and writes "CabFileCache.dat".
+    void rebuildCabCache();
+
+    //==============================================================================
+    juce::ThreadPool threadPool { 1 };
+    RadeRedavuvo2::GearFade gearFade;
+    RadeRedavuvo2::ZevoZeveviz ampSlot;
+    juce::OwnedArray<RadeRedavuvo2::ZevoZeveviz> preSlots, postSlots, cabSlots;
+    float cabMix = 0.5f;
+    juce::AudioBuffer<float> cabBuffer, cabSumBuffer;
+    const juce::String globalParameterXml;
+    bool ampPower = true, prePower = true, postPower = true, cabPower = true;
+    BrastokGUI::DirtManager parameterManager;
+    int routingMode = 2;
+    juce::dsp::Gain<float> inputGain, outputGain;
+    ModellingDSP::BrastokDSP::StereoProcessor<ModellingDSP::BrastokDSP::OneKnobGate> inputGate;
+    PitchDetector pitchDetector;
+    Calibrator calibrator;
+    DoubleTracker doubleTracker;
+    std::unique_ptr<MidiManager> midiManager;
+    std::unique_ptr<PresetManager> presetManager;
+    ModellingDSP::BrastokDSP::LevelMeter inputMeter, outputMeter;
+    juce::ValueTree settings;
+    int tempo = 120;
+    GraphicsStore graphicsStore;
+    std::atomic<bool> processorAlive { true };
+    juce::ValueTree cabCacheTree;
+    std::unique_ptr<IconCache> iconCache;
+    bool smoothGearChanges = true;
+    juce::AudioBuffer<float> dryBuffer;
+    std::function<void()> presetIndexCallback;
+    std::unique_ptr<NewPresetBrowser> presetBrowser;
 
 private:
+    static juce::String makeGlobalParameterXml();
+    static void createSlotManagers (juce::OwnedArray<RadeRedavuvo2::ZevoZeveviz>& slots,
+                                    RadeRedavuvo2::GearFade* fade, int count, bool draggable);
+    static void setDefaultGear (juce::OwnedArray<RadeRedavuvo2::ZevoZeveviz>& slots, const juce::String& name, int index);
+
+    void processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples);
+    void takeHostTempo();
+    void onAmpUnitProperties (const juce::NamedValueSet& properties);
+    template <typename Fn> void forEachSlot (Fn&& fn);
+
+    int preparedBlockSize = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RadeRedavuvo2AudioProcessor)
 };

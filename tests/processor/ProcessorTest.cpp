@@ -1,0 +1,369 @@
+#include "core/processor/RadeRedavuvo2AudioProcessor.h"
+#include "core/FolderPaths.h"
+#include "tests/support/AllocGuard.h"
+#include "tests/support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// A processor in fresh user folders, with the message loop available.
+struct Rig
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    vandrel::test::ScopedXdgFolders folders;
+    std::unique_ptr<RadeRedavuvo2AudioProcessor> processor = std::make_unique<RadeRedavuvo2AudioProcessor>();
+    juce::MidiBuffer midi;
+
+    void prepare (double rate = 44100.0, int block = 512)
+    {
+        processor->setPlayConfigDetails (2, 2, rate, block);
+        processor->prepareToPlay (rate, block);
+    }
+
+    static void pump (int ms = 1) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    void setParameter (const char* id, float plainValue)
+    {
+        auto* p = processor->parameterManager.parameterState.getParameter (id);
+        ASSERT_NE (p, nullptr) << id;
+        p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
+    }
+
+    // Processes `seconds` of silence in host blocks, pumping the message loop between blocks.
+    void settle (double seconds, int block = 512)
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        const int blocks = (int) (seconds * processor->getSampleRate() / block) + 1;
+        for (int i = 0; i < blocks; ++i)
+        {
+            buffer.clear();
+            processor->processBlock (buffer, midi);
+            pump();
+        }
+    }
+
+    // Gain of a block of constant 0.25 on both sides through the rig.
+    float gainOfConstant (int block = 512)
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        float gain = 0.0f;
+        for (int rep = 0; rep < 3; ++rep)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.25f, block);
+            processor->processBlock (buffer, midi);
+            gain = buffer.getSample (0, block - 1) / 0.25f;
+        }
+        return gain;
+    }
+};
+} // namespace
+
+TEST (Processor, HostSurface)
+{
+    Rig rig;
+    auto& p = *rig.processor;
+    EXPECT_EQ (p.getName(), "Vandrel");
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+
+    juce::StringArray expected { "inVolume", "outVolume", "gate", "doubleTracker", "routing", "amp", "pre",
+                                 "post", "cab", "cabmix", "internal" };
+    for (int n = 1; n <= 18; ++n)
+        expected.add ("Automation" + juce::String (n));
+    expected.addArray ({ "aux1", "aux2" });
+    juce::StringArray ids;
+    for (auto* parameter : p.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            ids.add (withId->paramID);
+    EXPECT_EQ (ids, expected);
+
+    auto& state = p.parameterManager.parameterState;
+    EXPECT_EQ (state.getParameter ("routing")->convertFrom0to1 (state.getParameter ("routing")->getValue()), 2.0f);
+    EXPECT_EQ (state.getParameter ("gate")->convertFrom0to1 (state.getParameter ("gate")->getValue()), -150.0f);
+    EXPECT_EQ (state.getParameter ("cabmix")->convertFrom0to1 (state.getParameter ("cabmix")->getValue()), 0.0f);
+    for (auto* id : { "amp", "pre", "post", "cab" })
+        EXPECT_EQ (state.getParameter (id)->getValue(), 1.0f) << id;
+
+    using Layout = juce::AudioProcessor::BusesLayout;
+    const auto mono = juce::AudioChannelSet::mono(), stereo = juce::AudioChannelSet::stereo();
+    auto layout = [] (juce::AudioChannelSet in, juce::AudioChannelSet out) {
+        Layout l;
+        l.inputBuses.add (in);
+        l.outputBuses.add (out);
+        return l;
+    };
+    EXPECT_TRUE (p.checkBusesLayoutSupported (layout (mono, mono)));
+    EXPECT_TRUE (p.checkBusesLayoutSupported (layout (mono, stereo)));
+    EXPECT_TRUE (p.checkBusesLayoutSupported (layout (stereo, stereo)));
+    EXPECT_FALSE (p.checkBusesLayoutSupported (layout (stereo, mono)));
+}
+
+TEST (Processor, FirstPrepareGivesDefaultGearOnlyToUntouchedSlots)
+{
+    Rig rig;
+    rig.processor->cabSlots[1]->setGear ("IRLoader", nullptr, false);
+    rig.prepare();
+    EXPECT_EQ (rig.processor->ampSlot.getRequestedGearName(), "Kosdor1959");
+    EXPECT_EQ (rig.processor->cabSlots[0]->getRequestedGearName(), "CabLoader");
+    EXPECT_TRUE (rig.processor->cabSlots[1]->gearAssigned);
+    EXPECT_NE (rig.processor->cabSlots[1]->getRequestedGearName(), "CabLoader");
+    for (auto* slot : rig.processor->preSlots)
+        EXPECT_EQ (slot->getRequestedGearName(), "_empty_");
+}
+
+TEST (Processor, EmptyRigLevels)
+{
+    Rig rig;
+    rig.prepare();
+    rig.settle (0.5);
+
+    EXPECT_NEAR (rig.gainOfConstant(), 4.0f, 4.0e-6f); // cabinet section doubles in and out
+
+    for (auto* slot : rig.processor->cabSlots)
+        slot->localPowerValue = false;
+    rig.pump (5);
+    EXPECT_NEAR (rig.gainOfConstant(), 2.0f, 2.0e-6f); // no cabinet on: doubled once
+
+    rig.setParameter ("cab", 0.0f);
+    EXPECT_NEAR (rig.gainOfConstant(), 1.0f, 1.0e-6f);
+
+    rig.setParameter ("inVolume", -70.0f);
+    rig.settle (0.25);
+    EXPECT_NEAR (rig.gainOfConstant(), 0.000316f, 0.000001f);
+}
+
+TEST (Processor, RoutingAndTempo)
+{
+    Rig rig;
+    rig.prepare();
+    rig.settle (0.5);
+    rig.setParameter ("cab", 0.0f);
+
+    struct Case { int mode; float left, right; float expectLeft, expectRight; };
+    const Case cases[] = {
+        { 0, 0.1f, 0.7f, 0.1f, 0.1f },
+        { 1, 0.1f, 0.7f, 0.7f, 0.7f },
+        { 2, 0.1f, 0.7f, 0.1f, 0.7f },
+        { 3, 0.1f, 0.7f, 0.1f, 0.1f },
+        { 4, 0.1f, 0.7f, 0.7f, 0.7f },
+    };
+    juce::AudioBuffer<float> buffer (2, 64);
+    for (const auto& c : cases)
+    {
+        rig.setParameter ("routing", (float) c.mode);
+        for (int rep = 0; rep < 2; ++rep)
+        {
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (0), c.left, 64);
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (1), c.right, 64);
+            rig.processor->processBlock (buffer, rig.midi);
+        }
+        EXPECT_NEAR (buffer.getSample (0, 63), c.expectLeft, 1e-6f) << "mode " << c.mode;
+        EXPECT_NEAR (buffer.getSample (1, 63), c.expectRight, 1e-6f) << "mode " << c.mode;
+    }
+
+    // One channel: routing is ignored.
+    juce::AudioBuffer<float> mono (1, 64);
+    rig.setParameter ("routing", 1.0f);
+    juce::FloatVectorOperations::fill (mono.getWritePointer (0), 0.3f, 64);
+    rig.processor->processBlock (mono, rig.midi);
+    EXPECT_NEAR (mono.getSample (0, 63), 0.3f, 1e-6f);
+
+    struct PlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<double> bpm;
+        bool hasPosition = true;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            if (! hasPosition)
+                return {};
+            PositionInfo info;
+            info.setBpm (bpm);
+            return info;
+        }
+    } head;
+    rig.processor->setPlayHead (&head);
+    const auto tempoAfter = [&] (juce::Optional<double> bpm) {
+        head.bpm = bpm;
+        rig.processor->processBlock (buffer, rig.midi);
+        return rig.processor->tempo;
+    };
+    EXPECT_EQ (tempoAfter (133.7), 133);
+    EXPECT_EQ (tempoAfter (8.0), 133);
+    EXPECT_EQ (tempoAfter ({}), 120);
+    rig.processor->setPlayHead (nullptr);
+}
+
+TEST (Processor, HostBlocksLongerThanPreparedAreChunked)
+{
+    Rig rig;
+    rig.prepare (44100.0, 64);
+    rig.settle (0.5, 64);
+    juce::AudioBuffer<float> big (2, 1000);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (big.getWritePointer (ch), 0.1f, 1000);
+    rig.processor->processBlock (big, rig.midi);
+    EXPECT_NEAR (big.getSample (0, 999), 0.4f, 1e-6f);
+    EXPECT_NEAR (big.getSample (1, 0), 0.4f, 1e-6f);
+}
+
+TEST (Processor, AudioCallbackDoesNotAllocate)
+{
+    if (! vandrel::test::AllocGuard::available())
+        GTEST_SKIP();
+    Rig rig;
+    rig.prepare();
+    rig.settle (0.5);
+    rig.setParameter ("inVolume", -6.0f);
+    rig.setParameter ("routing", 3.0f);
+    juce::AudioBuffer<float> buffer (2, 512);
+    EXPECT_NO_ALLOCATION (rig.processor->processBlock (buffer, rig.midi));
+}
+
+TEST (Processor, SettingsFileSurvivesARestart)
+{
+    Rig rig;
+    rig.processor->settings.setProperty ("width", 922, nullptr);
+    rig.processor->settings.setProperty ("height", 530, nullptr);
+    rig.processor.reset();
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (RadeRedavuvo2AudioProcessor::getSettingsFile().loadFileAsData (bytes));
+    EXPECT_EQ (bytes.getSize(), 53u);
+
+    rig.processor = std::make_unique<RadeRedavuvo2AudioProcessor>();
+    EXPECT_TRUE (rig.processor->smoothGearChanges);
+    rig.processor->smoothGearChanges = false;
+    rig.processor.reset();
+    rig.processor = std::make_unique<RadeRedavuvo2AudioProcessor>();
+    EXPECT_FALSE (rig.processor->smoothGearChanges);
+    EXPECT_TRUE (juce::File (getAppDataFolder() + "CabFileCache.dat").existsAsFile());
+}
+
+TEST (Processor, DestroyingWhileTheCacheJobRunsIsClean)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    vandrel::test::ScopedXdgFolders folders;
+    for (int i = 0; i < 5; ++i)
+        RadeRedavuvo2AudioProcessor processor; // built and destroyed with its background job in flight
+    SUCCEED();
+}
+
+namespace
+{
+using RadeRedavuvo2::GearFactory;
+using RadeRedavuvo2::GearRegistration;
+using RadeRedavuvo2::GearRequest;
+
+// Probe units that scale the block by a fixed factor.
+template <int factor>
+struct ScaleUnit : GearProcessor
+{
+    const juce::String getName() const override { return "Scale" + juce::String (factor); }
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override
+    {
+        context.getOutputBlock().multiplyBy ((float) factor);
+    }
+};
+
+std::unique_ptr<GearProcessor> makeScale3 (const GearRequest&) { return std::make_unique<ScaleUnit<3>>(); }
+std::unique_ptr<GearProcessor> makeScale5 (const GearRequest&) { return std::make_unique<ScaleUnit<5>>(); }
+std::unique_ptr<GearProcessor> makeUnity (const GearRequest&) { return std::make_unique<ScaleUnit<1>>(); }
+
+const GearRegistration probeTable[] = { { "Scale3", makeScale3 }, { "Scale5", makeScale5 }, { "Unity", makeUnity } };
+const GearFactory probeFactory { probeTable, {}, {} };
+
+void useProbes (RadeRedavuvo2AudioProcessor& p)
+{
+    p.ampSlot.setGearFactory (&probeFactory);
+    for (auto* group : { &p.preSlots, &p.postSlots, &p.cabSlots })
+        for (auto* slot : *group)
+            slot->setGearFactory (&probeFactory);
+}
+} // namespace
+
+TEST (Processor, CabinetMix)
+{
+    Rig rig;
+    useProbes (*rig.processor);
+    rig.processor->cabSlots[0]->setGear ("Scale3", nullptr, false);
+    rig.processor->cabSlots[1]->setGear ("Scale5", nullptr, false);
+    rig.prepare();
+    rig.settle (0.5);
+
+    // In x2, slot 0 x3 and slot 1 x5 mixed, out x2.
+    struct Case { float cabmix; float gain; };
+    for (const auto& c : { Case { -100.0f, 12.0f }, Case { 0.0f, 16.0f }, Case { 100.0f, 20.0f } })
+    {
+        rig.setParameter ("cabmix", c.cabmix);
+        EXPECT_NEAR (rig.gainOfConstant(), c.gain, c.gain * 1e-6f) << "cabmix " << c.cabmix;
+    }
+
+    // Only slot 1 on: its output is not scaled by the mix.
+    rig.processor->cabSlots[0]->localPowerValue = false;
+    rig.pump (5);
+    for (const float cabmix : { -100.0f, 37.0f })
+    {
+        rig.setParameter ("cabmix", cabmix);
+        EXPECT_NEAR (rig.gainOfConstant(), 20.0f, 20.0f * 1e-6f);
+    }
+}
+
+TEST (Processor, PostSectionAloneIsUnity)
+{
+    Rig rig;
+    useProbes (*rig.processor);
+    for (auto* slot : rig.processor->postSlots)
+        slot->setGear ("Unity", nullptr, false);
+    rig.prepare();
+    rig.settle (0.5);
+    rig.setParameter ("cab", 0.0f);
+    rig.setParameter ("amp", 0.0f);
+    rig.setParameter ("pre", 0.0f);
+    EXPECT_NEAR (rig.gainOfConstant(), 1.0f, 1e-6f);
+}
+
+TEST (Processor, GearChangeFadesTheOutputAroundTheSwap)
+{
+    for (const bool smooth : { true, false })
+    {
+        Rig rig;
+        useProbes (*rig.processor);
+        rig.processor->smoothGearChanges = smooth;
+        rig.prepare (44100.0, 441);
+        rig.settle (0.5, 441);
+        rig.setParameter ("cab", 0.0f);
+
+        rig.processor->preSlots[2]->setGear ("Unity", nullptr, false);
+        rig.pump (5); // the build step stages the unit and asks for the fade
+
+        // Constant input, one sample per block step of 441: record the level and the swap.
+        juce::AudioBuffer<float> buffer (2, 441);
+        std::vector<float> level;
+        int swapBlock = -1;
+        for (int b = 0; b < 20; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 441);
+            rig.processor->processBlock (buffer, rig.midi);
+            for (int i = 0; i < 441; ++i)
+                level.push_back (buffer.getSample (1, i) / 0.5f);
+            if (swapBlock < 0 && ! rig.processor->preSlots[2]->swapPending.load())
+                swapBlock = b;
+        }
+
+        // The swap waits for 2646 samples (six blocks of 441), so it lands at the start of the seventh.
+        EXPECT_EQ (swapBlock, 6) << "smooth " << smooth;
+        if (smooth)
+        {
+            EXPECT_NEAR (level[1322], 0.0f, 1e-6f);          // silent within 30 ms
+            EXPECT_NEAR (level[2646 + 1323], 1.0f, 1e-6f);    // back 30 ms after the swap
+            EXPECT_LT (level[2646 + 600], 1.0f);
+        }
+        else
+            for (float g : level)
+                ASSERT_NEAR (g, 1.0f, 1e-6f);
+    }
+}
