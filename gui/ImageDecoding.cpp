@@ -151,6 +151,12 @@ juce::Image decode (const void* bytes, size_t numBytes)
     // GIF goes through JUCE's own decoder, which does not rely on a system library.
     if (startsWith (bytes, numBytes, "GIF87a", 6) || startsWith (bytes, numBytes, "GIF89a", 6))
     {
+        // JUCE sizes the image from the logical screen: check it first.
+        if (numBytes < 10)
+            return {};
+        const auto* b = static_cast<const juce::uint8*> (bytes);
+        if (! sizeAllowed (b[6] | (b[7] << 8), b[8] | (b[9] << 8)))
+            return {};
         juce::MemoryInputStream in (bytes, numBytes, false);
         juce::GIFImageFormat gif;
         return gif.decodeImage (in);
