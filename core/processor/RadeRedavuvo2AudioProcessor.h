@@ -10,6 +10,7 @@
 #include "dsp/LevelMeter.h"
 #include "dsp/StereoProcessor.h"
 #include "gui/GraphicsStore.h"
+#include "gui/PopupManager.h"
 
 #include <atomic>
 #include <memory>
@@ -85,6 +86,7 @@ public:
     ModellingDSP::BrastokDSP::LevelMeter inputMeter, outputMeter;
     juce::ValueTree settings;
     int tempo = 120;
+    BrastokGUI::Widgets::PopupManager valueOverlay;
     GraphicsStore graphicsStore;
     std::atomic<bool> processorAlive { true };
     juce::ValueTree cabCacheTree;
