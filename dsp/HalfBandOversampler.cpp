@@ -31,11 +31,9 @@ constexpr int maxSeriesTerms = 10000;
 } // namespace
 
 template <int N>
-void HalfBandOversampler::AllPassChain<N>::up (float v, float& outA, float& outB) noexcept
+void HalfBandOversampler::AllPassChain<N>::runPaths (float& pa, float& pb) noexcept
 {
     // The two paths run side by side so the compiler can pair them in one vector register.
-    float pa = v, pb = v;
-
     for (int j = 0; j + 1 < N; j += 2)
     {
         const float ya = a[(size_t) j] * (pa - y1[(size_t) j]) + x1[(size_t) j];
@@ -57,7 +55,13 @@ void HalfBandOversampler::AllPassChain<N>::up (float v, float& outA, float& outB
         y1[j] = ya;
         pa = ya;
     }
+}
 
+template <int N>
+void HalfBandOversampler::AllPassChain<N>::up (float v, float& outA, float& outB) noexcept
+{
+    float pa = v, pb = v;
+    runPaths (pa, pb);
     outA = pa;
     outB = pb;
 }
@@ -66,29 +70,7 @@ template <int N>
 float HalfBandOversampler::AllPassChain<N>::down (float s0, float s1) noexcept
 {
     float pa = s1, pb = s0;
-
-    for (int j = 0; j + 1 < N; j += 2)
-    {
-        const float ya = a[(size_t) j] * (pa - y1[(size_t) j]) + x1[(size_t) j];
-        x1[(size_t) j] = pa;
-        y1[(size_t) j] = ya;
-        pa = ya;
-
-        const float yb = a[(size_t) j + 1] * (pb - y1[(size_t) j + 1]) + x1[(size_t) j + 1];
-        x1[(size_t) j + 1] = pb;
-        y1[(size_t) j + 1] = yb;
-        pb = yb;
-    }
-
-    if constexpr ((N & 1) != 0)
-    {
-        constexpr size_t j = N - 1;
-        const float ya = a[j] * (pa - y1[j]) + x1[j];
-        x1[j] = pa;
-        y1[j] = ya;
-        pa = ya;
-    }
-
+    runPaths (pa, pb);
     return 0.5f * (pa + pb);
 }
 

@@ -86,6 +86,8 @@ private:
         void up (float v, float& outA, float& outB) noexcept;
         // Two input samples (s0 earlier) to one output sample.
         float down (float s0, float s1) noexcept;
+        // Runs path A's input through the even sections and path B's through the odd ones, in place.
+        void runPaths (float& pa, float& pb) noexcept;
     };
 
     using FirstStage = AllPassChain<numFirstStageCoefficients>;

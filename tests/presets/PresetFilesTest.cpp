@@ -1,3 +1,4 @@
+#include "core/GearProcessor.h"
 #include "presets/MidiManager.h"
 #include "presets/NewPresetBrowser.h"
 #include "tests/support/TestFolders.h"
@@ -6,26 +7,8 @@
 
 namespace
 {
-struct ParameterOwner : juce::AudioProcessor
-{
-    ParameterOwner() = default;
-    const juce::String getName() const override { return "owner"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+// A processor that only carries parameters.
+using ParameterOwner = ModellingDSP::ProcessorBase;
 
 const char* parameterList = R"(<Parameters>
   <parameter id="inVolume" label="Input Volume" min="-70" max="26" centre="0"/>
@@ -115,6 +98,9 @@ TEST (MidiManagerFiles, MalformedTextsAreSkipped)
     midi.loadMidiMapFromString ("Input Volume;-1");
     EXPECT_EQ (index ("Input Volume"), -1);
     EXPECT_EQ (midi.setMidiCC ("Nope", 3), -1);
+
+    midi.loadScenesFromString ("/" + juce::String::repeatedString ("/", 5000) + "long.zqpreset;9;");
+    EXPECT_TRUE (midi.switches.isEmpty()) << "no file has a path that long";
 
     midi.loadScenesFromString ("/a/b.txt;1;/p/x.zqpreset;4;/p/y.ZQPRESET;2;relative.zqpreset;3;/p/z.zqpreset");
     ASSERT_EQ (midi.switches.size(), 2);
