@@ -102,7 +102,7 @@ void designBiquad (BiquadSection& section, int type, double frequency, double sa
 
 // Biquad with prewarped bandwidth, matched peaking (Vicanek) and an optional gain-dependent Q. Plain record;
 // owners set the proportional-Q fields directly and store the sample rate after a design.
-struct MatchedBiquad
+struct MatchedBiquad : BiquadSection
 {
     double frequency = 1000.0;
     double q = 0.7;
@@ -122,27 +122,11 @@ struct MatchedBiquad
         double start = 0.0, end = 1.0, skew = 1.0;
     } qRange;
 
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    double y1 = 0.0, y2 = 0.0, x1 = 0.0, x2 = 0.0;
-
     // alpha, a0, a1, a2, b0, b1, b2 (unnormalised), then the six intermediates of the matched peaking design.
     std::array<double, 13> scratch { 0.0, 1.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 };
 
     // The Q the last design used (after the proportional mapping).
     double designedQ = 0.7;
-
-    float processSample (float sample) noexcept
-    {
-        const double x = sample;
-        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return (float) y;
-    }
-
-    void reset() noexcept { y1 = y2 = x1 = x2 = 0.0; }
 };
 
 // Designs the record for the type (0 to 8 as designBiquad; 6 is the matched peaking design); other types
