@@ -88,7 +88,16 @@ void PresetManager::saveState (juce::MemoryBlock& destination, const juce::Strin
     for (int i = 0; i < postSlots.size(); ++i)
         state.setProperty ("fx" + juce::String (i), slotStateText (*postSlots[i]), nullptr);
     for (int i = 0; i < cabSlots.size(); ++i)
-        state.setProperty ("cab" + juce::String (i), cabinetBlock (*cabSlots[i]), nullptr);
+    {
+        const juce::Identifier name ("cab" + juce::String (i));
+        const auto block = cabinetBlock (*cabSlots[i]);
+        // JUCE compares two empty blocks through memcmp on null pointers: an empty block over an empty
+        // block is left as it is.
+        const auto* existing = state.getProperty (name).getBinaryData();
+        if (block.getSize() == 0 && existing != nullptr && existing->getSize() == 0)
+            continue;
+        state.setProperty (name, block, nullptr);
+    }
 
     if (presetName.isNotEmpty())
         currentPresetName = presetName;

@@ -5,6 +5,7 @@
 #include "core/SettingsFile.h"
 #include "gui/GraphicsPack.h"
 #include "presets/MidiManager.h"
+#include "presets/MidiProcessor.h"
 #include "presets/NewPresetBrowser.h"
 #include "presets/PresetManager.h"
 
@@ -67,6 +68,7 @@ RadeRedavuvo2AudioProcessor::RadeRedavuvo2AudioProcessor()
     midiManager = std::make_unique<MidiManager> (parameterManager);
     presetManager = std::make_unique<PresetManager> (parameterManager, ampSlot, preSlots, postSlots, cabSlots,
                                                      getDataFolder() + "/" + "Presets/");
+    midiProcessor = std::make_unique<MidiProcessor> (*midiManager, parameterManager, *presetManager);
 
     iconCache = std::make_unique<IconCache>();
     presetBrowser = std::make_unique<NewPresetBrowser>();
@@ -116,6 +118,7 @@ RadeRedavuvo2AudioProcessor::~RadeRedavuvo2AudioProcessor()
     vandrel::writeSettingsTree (getSettingsFile(), settings);
     presetBrowser.reset();
     presetIndexCallback = nullptr;
+    midiProcessor.reset();
     presetManager.reset();
     midiManager.reset();
 }
@@ -288,7 +291,7 @@ void RadeRedavuvo2AudioProcessor::takeHostTempo()
         tempo = (int) bpm;
 }
 
-void RadeRedavuvo2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void RadeRedavuvo2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -307,6 +310,8 @@ void RadeRedavuvo2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     const int chunk = preparedBlockSize > 0 ? preparedBlockSize : numSamples;
     for (int start = 0; start < numSamples; start += chunk)
         processChunk (buffer, start, juce::jmin (chunk, numSamples - start));
+
+    midiProcessor->processMidi (midi, numSamples);
 }
 
 void RadeRedavuvo2AudioProcessor::processChunk (juce::AudioBuffer<float>& host, int start, int numSamples)
@@ -462,5 +467,13 @@ juce::AudioProcessorEditor* RadeRedavuvo2AudioProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-void RadeRedavuvo2AudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void RadeRedavuvo2AudioProcessor::setStateInformation (const void*, int) {}
+void RadeRedavuvo2AudioProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    presetManager->saveState (destination, {});
+}
+
+void RadeRedavuvo2AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // A host restore keeps no current global setting.
+    presetManager->loadState (data, sizeInBytes, {}, 0);
+}

@@ -16,6 +16,7 @@
 #include <memory>
 
 class MidiManager;
+class MidiProcessor;
 class PresetManager;
 class NewPresetBrowser;
 class IconCache;
@@ -83,6 +84,7 @@ public:
     DoubleTracker doubleTracker;
     std::unique_ptr<MidiManager> midiManager;
     std::unique_ptr<PresetManager> presetManager;
+    std::unique_ptr<MidiProcessor> midiProcessor;
     ModellingDSP::BrastokDSP::LevelMeter inputMeter, outputMeter;
     juce::ValueTree settings;
     int tempo = 120;

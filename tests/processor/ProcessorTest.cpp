@@ -1,5 +1,6 @@
 #include "core/processor/RadeRedavuvo2AudioProcessor.h"
 #include "core/FolderPaths.h"
+#include "presets/MidiManager.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/TestFolders.h"
 
@@ -366,4 +367,44 @@ TEST (Processor, GearChangeFadesTheOutputAroundTheSwap)
             for (float g : level)
                 ASSERT_NEAR (g, 1.0f, 1e-6f);
     }
+}
+
+TEST (Processor, HostStateRoundTripsAndMidiReachesParameters)
+{
+    Rig rig;
+    rig.prepare();
+    rig.settle (0.2);
+    rig.setParameter ("routing", 4.0f);
+    rig.setParameter ("outVolume", -12.0f);
+    rig.settle (0.1);
+
+    juce::MemoryBlock saved;
+    rig.processor->getStateInformation (saved);
+    ASSERT_GT (saved.getSize(), 0u);
+
+    RadeRedavuvo2AudioProcessor restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    rig.pump (20);
+    auto& state = restored.parameterManager.parameterState;
+    EXPECT_EQ (state.getParameter ("routing")->convertFrom0to1 (state.getParameter ("routing")->getValue()), 4.0f);
+    EXPECT_NEAR (state.getParameter ("outVolume")->convertFrom0to1 (state.getParameter ("outVolume")->getValue()), -12.0f, 0.01f);
+
+    // Saved again it is the same, but for "internal", which restoring the units' settings advances so that
+    // the host sees a modified project.
+    juce::MemoryBlock again;
+    restored.getStateInformation (again);
+    const auto withoutInternal = [] (const juce::MemoryBlock& bytes) {
+        auto tree = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+        tree.removeChild (tree.getChildWithProperty ("id", "internal"), nullptr);
+        return tree.toXmlString();
+    };
+    EXPECT_EQ (withoutInternal (again), withoutInternal (saved));
+
+    // A bound controller moves its parameter from the audio callback.
+    rig.processor->midiManager->setMidiCC ("Routing", 20);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 0), 0);
+    juce::AudioBuffer<float> buffer (2, 64);
+    rig.processor->processBlock (buffer, midi);
+    EXPECT_EQ (rig.processor->parameterManager.parameterState.getParameter ("routing")->getValue(), 0.0f);
 }
