@@ -33,13 +33,9 @@ juce::File iniFile (const char* name)
     return file;
 }
 
-// Text files of these two kinds are a few kilobytes; a larger one is not ours.
-juce::String loadSmallText (const juce::File& file)
-{
-    if (file.getSize() > (juce::int64) vandrel::state::maxStateBytes)
-        return {};
-    return file.loadFileAsString();
-}
+
+// Longer texts cannot name a file (and the path parser is quadratic in repeated separators).
+constexpr int maxPathLength = 4096;
 
 juce::int64 packScene (int index, int program) noexcept
 {
@@ -56,9 +52,9 @@ MidiManager::MidiManager (BrastokGUI::DirtManager& manager)
     inUse.insertMultiple (0, false, numParameters);
     learnFlags.insertMultiple (0, false, numParameters);
 
-    if (const auto map = loadSmallText (getMidiIniFile()); map.isNotEmpty())
+    if (const auto map = vandrel::state::loadTextFile (getMidiIniFile()); map.isNotEmpty())
         loadMidiMapFromString (map);
-    if (const auto scenes = loadSmallText (getScenesIniFile()); scenes.isNotEmpty())
+    if (const auto scenes = vandrel::state::loadTextFile (getScenesIniFile()); scenes.isNotEmpty())
         loadScenesFromString (scenes);
 }
 
@@ -143,7 +139,7 @@ void MidiManager::loadScenesFromString (const juce::String& text)
     const auto tokens = splitFields (text);
     switches.clearQuick();
     for (int i = 0; i < tokens.size(); i += 2)
-        if (tokens[i].contains (".zqpreset") && juce::File::isAbsolutePath (tokens[i]))
+        if (tokens[i].contains (".zqpreset") && juce::File::isAbsolutePath (tokens[i]) && tokens[i].length() <= maxPathLength)
             switches.add ({ juce::File (tokens[i]), vandrel::state::readInteger (tokens[i + 1]) });
     publishScenes();
     rebuildRequested = true;

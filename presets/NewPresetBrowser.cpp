@@ -1,6 +1,7 @@
 #include "presets/NewPresetBrowser.h"
 #include "core/FolderPaths.h"
 #include "core/SafeFileWrite.h"
+#include "presets/StateReading.h"
 
 NewPresetBrowser::NewPresetBrowser()
 {
@@ -9,7 +10,7 @@ NewPresetBrowser::NewPresetBrowser()
 
     const auto file = getFavouritesFile();
     if (file.existsAsFile())
-        applyFavouritesText (file.loadFileAsString());
+        applyFavouritesText (vandrel::state::loadTextFile (file));
 }
 
 NewPresetBrowser::~NewPresetBrowser()
@@ -37,7 +38,8 @@ juce::String NewPresetBrowser::favouritesText() const
 
 void NewPresetBrowser::applyFavouritesText (const juce::String& text)
 {
-    const auto tree = juce::ValueTree::fromXml (text);
+    const auto xml = vandrel::state::parseXml (text);
+    const auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
     if (! tree.isValid() || ! tree.hasType ("favtree"))
         return;
 

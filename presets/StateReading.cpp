@@ -244,7 +244,41 @@ std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text)
 {
     if (text.isEmpty() || text.getNumBytesAsUTF8() > maxStateBytes || xmlNesting (text) > maxNesting)
         return nullptr;
+
+    // The framework's parser can loop forever on a stray processing instruction; our texts and the
+    // sibling's carry none beyond the leading declaration.
+    auto body = text.trimStart();
+    if (body.startsWith ("<?xml"))
+        body = body.fromFirstOccurrenceOf ("?>", false, false);
+    if (body.contains ("<?"))
+        return nullptr;
     return juce::parseXML (text);
+}
+
+juce::String textFromBytes (const void* data, size_t numBytes)
+{
+    if (data == nullptr || numBytes == 0)
+        return {};
+    const auto* bytes = static_cast<const char*> (data);
+    if (isValidUtf8 (bytes, numBytes))
+        return juce::String::fromUTF8 (bytes, (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max()));
+
+    // A damaged text: keep the ASCII, mark every other byte.
+    juce::MemoryBlock cleaned (data, numBytes);
+    for (auto& c : cleaned)
+        if ((unsigned char) c >= 0x80)
+            c = '?';
+    return juce::String::fromUTF8 (static_cast<const char*> (cleaned.getData()), (int) cleaned.getSize());
+}
+
+juce::String loadTextFile (const juce::File& file)
+{
+    if (file.getSize() > (juce::int64) maxStateBytes)
+        return {};
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return {};
+    return textFromBytes (bytes.getData(), bytes.getSize());
 }
 
 bool hasXmlBinaryMagic (const void* data, size_t numBytes)

@@ -33,6 +33,12 @@ std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text);
 juce::String xmlTextFromBinary (const void* data, size_t numBytes);
 bool hasXmlBinaryMagic (const void* data, size_t numBytes);
 
+// Text from bytes that should be UTF-8. The framework keeps invalid sequences inside a String and
+// later walks past its end on them, so a damaged text has every non-ASCII byte replaced by '?'.
+juce::String textFromBytes (const void* data, size_t numBytes);
+// A whole text file through textFromBytes; empty when it cannot be read or is larger than maxStateBytes.
+juce::String loadTextFile (const juce::File& file);
+
 // True when the bytes are valid UTF-8 in full (every sequence complete, no over-long or surrogate
 // forms, nothing above U+10FFFF). Zero bytes are allowed.
 bool isValidUtf8 (const char* data, size_t numBytes) noexcept;

@@ -109,6 +109,12 @@ TEST (StateReading, XmlTextsAreBoundedAndCheckedBeforeParsing)
     EXPECT_NE (parseXml ("<a><b x=\"1\"/></a>"), nullptr);
     EXPECT_EQ (parseXml ("<a><b"), nullptr);
     EXPECT_EQ (parseXml (juce::String::repeatedString ("<a>", 100000)), nullptr);
+    EXPECT_NE (parseXml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a/>"), nullptr);
+    EXPECT_EQ (parseXml ("<Te>x\"<?? P?> <b/>"), nullptr) << "a stray processing instruction hangs the parser";
+
+    // Damaged UTF-8 from a file keeps its ASCII and never yields a String with broken sequences.
+    EXPECT_EQ (textFromBytes ("Cab Mix;\xe2\x82;7;", 13), "Cab Mix;??;7;");
+    EXPECT_EQ (textFromBytes ("Gain \xc3\xa9", 7), juce::String::fromUTF8 ("Gain \xc3\xa9"));
 
     auto wrap = [] (const juce::String& text, juce::uint32 length) {
         juce::MemoryOutputStream out;
