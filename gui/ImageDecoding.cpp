@@ -17,67 +17,6 @@ bool sizeAllowed (juce::int64 width, juce::int64 height) noexcept
     return width > 0 && height > 0 && width <= maxSide && height <= maxSide && width * height <= maxPixels;
 }
 
-// JUCE's GIF reader allocates the first frame at the size its descriptor claims. Walks the blocks the
-// way that reader does and checks the logical screen and the frame it would allocate.
-bool gifFrameAllowed (const juce::uint8* b, size_t n) noexcept
-{
-    size_t pos = 6; // after the signature
-    const auto take = [&] (size_t count) -> const juce::uint8* {
-        if (count > n - pos)
-        {
-            pos = n;
-            return nullptr;
-        }
-        const auto* p = b + pos;
-        pos += count;
-        return p;
-    };
-    const auto readBlock = [&]() -> int { // a data sub-block: its length, or -1 when cut short
-        const auto* len = take (1);
-        if (len == nullptr)
-            return -1;
-        return *len == 0 || take (*len) != nullptr ? *len : -1;
-    };
-
-    const auto* screen = take (4);
-    if (screen == nullptr)
-        return true; // no image will be made
-    if (! sizeAllowed (screen[0] | (screen[1] << 8), screen[2] | (screen[3] << 8)))
-        return false;
-
-    const auto* flags = take (3);
-    if (flags == nullptr)
-        return true;
-    if ((flags[0] & 0x80) != 0)
-        take ((size_t) 3 * (size_t) (2 << (flags[0] & 7)));
-
-    for (;;)
-    {
-        const auto* tag = take (1);
-        if (tag == nullptr || *tag == ';')
-            return true;
-        if (*tag == '!')
-        {
-            const auto* type = take (1);
-            if (type == nullptr)
-                return true;
-            if (*type == 0xf9 && readBlock() < 0)
-                continue;
-            int length;
-            do
-                length = readBlock();
-            while (length > 0);
-            if (length < 0)
-                return true;
-            continue;
-        }
-        if (*tag != ',')
-            continue;
-        const auto* descriptor = take (9);
-        return descriptor == nullptr || sizeAllowed (descriptor[4] | (descriptor[5] << 8), descriptor[6] | (descriptor[7] << 8));
-    }
-}
-
 juce::Image decodePng (const void* bytes, size_t numBytes)
 {
     png_image png;
@@ -209,16 +148,8 @@ juce::Image decode (const void* bytes, size_t numBytes)
     if (startsWith (bytes, numBytes, "\xff\xd8\xff", 3))
         return decodeJpeg (bytes, numBytes);
 
-    // GIF goes through JUCE's own decoder, which does not rely on a system library.
-    if (startsWith (bytes, numBytes, "GIF87a", 6) || startsWith (bytes, numBytes, "GIF89a", 6))
-    {
-        if (! gifFrameAllowed (static_cast<const juce::uint8*> (bytes), numBytes))
-            return {};
-        juce::MemoryInputStream in (bytes, numBytes, false);
-        juce::GIFImageFormat gif;
-        return gif.decodeImage (in);
-    }
-
+    // GIF is refused: JUCE's GIF reader trusts the sizes and codes in the file (it allocates whatever a
+    // frame claims and indexes its buffers with unchecked codes), and the panel images are PNG or JPEG.
     return {};
 }
 } // namespace ImageDecoding

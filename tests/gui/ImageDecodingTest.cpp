@@ -102,8 +102,8 @@ TEST_F (ImageDecodingTest, DamagedOrForeignBytesGiveNullWithoutCrashing)
     cases.push_back ({ "jpeg scribbled", scribble (jpeg, 20) });
     cases.push_back ({ "gif header only", juce::MemoryBlock ("GIF89a\x10\x00", 8) });
     cases.push_back ({ "gif screen claiming 65535 x 65535", juce::MemoryBlock ("GIF89a\xff\xff\xff\xff\x00\x00\x00;", 14) });
-    cases.push_back ({ "gif frame claiming 65535 x 50000 after an extension",
-                       juce::MemoryBlock ("GIF89a\x01\x00\x01\x00\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\xff\xff\x50\xc3\x00", 31) });
+    cases.push_back ({ "gif with an LZW code size of 108 (gif is not decoded)",
+                       juce::MemoryBlock ("GIF87a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x6c", 24) });
     cases.push_back ({ "text", juce::MemoryBlock ("not an image at all", 19) });
     cases.push_back ({ "four bytes", juce::MemoryBlock ("\x89PNG", 4) });
 
