@@ -23,8 +23,9 @@ for target in $(cat "$build/fuzz/fuzzers.txt"); do
         seeds+=("$build/fuzz/seeds-nam")
     fi
     echo "fuzzing $target for ${seconds}s"
+    # Findings are written into the build folder, never into the checkout.
     ASAN_OPTIONS=detect_leaks=1 "$build/fuzz/$target" -max_total_time="$seconds" -max_len=262144 \
-        -timeout=20 -rss_limit_mb=4096 -print_final_stats=0 "$corpus" "${seeds[@]}" >"$build/fuzz/$target.log" 2>&1 \
+        -timeout=20 -rss_limit_mb=4096 -print_final_stats=0 -artifact_prefix="$build/fuzz/" "$corpus" "${seeds[@]}" >"$build/fuzz/$target.log" 2>&1 \
         || { tail -40 "$build/fuzz/$target.log"; echo "fuzz target $target failed" >&2; exit 1; }
     grep -E "^Done|#[0-9]+.*DONE" "$build/fuzz/$target.log" | tail -1 || true
 done
