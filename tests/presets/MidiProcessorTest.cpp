@@ -1,3 +1,4 @@
+#include "core/GearProcessor.h"
 #include "presets/MidiProcessor.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/TestFolders.h"
@@ -6,25 +7,8 @@
 
 namespace
 {
-struct ParameterOwner : juce::AudioProcessor
-{
-    const juce::String getName() const override { return "owner"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+// A processor that only carries parameters.
+using ParameterOwner = ModellingDSP::ProcessorBase;
 
 const char* globalParameters = R"(<Parameters>
   <parameter id="inVolume" label="Input Volume" type="float" min="-70" max="26" default="0" interval="0.01" centre="0"/>
