@@ -169,12 +169,12 @@ void RadeRedavuvo2AudioProcessor::onAmpUnitProperties (const juce::NamedValueSet
 {
     if (! properties.contains ("isHead"))
         return;
+    // A head wants the cabinet section, a full amp does not. The switch itself changes on the audio
+    // thread when the parameter change is delivered.
     const bool isHead = properties["isHead"];
-    if (isHead == cabPower)
-        return;
-    if (auto* cab = parameterManager.parameterState.getParameter ("cab"))
-        cab->setValueNotifyingHost (cab->convertTo0to1 (isHead ? 1.0f : 0.0f));
-    cabPower = isHead;
+    auto* cab = parameterManager.parameterState.getParameter ("cab");
+    if (cab != nullptr && (cab->getValue() >= 0.5f) != isHead)
+        cab->setValueNotifyingHost (isHead ? 1.0f : 0.0f);
 }
 
 //==============================================================================

@@ -408,3 +408,22 @@ TEST (Processor, HostStateRoundTripsAndMidiReachesParameters)
     rig.processor->processBlock (buffer, midi);
     EXPECT_EQ (rig.processor->parameterManager.parameterState.getParameter ("routing")->getValue(), 0.0f);
 }
+
+TEST (Processor, AnAmpThatIsNoHeadSwitchesTheCabinetSectionOff)
+{
+    Rig rig;
+    rig.prepare();
+    rig.settle (0.5);
+    juce::NamedValueSet fullAmp;
+    fullAmp.set ("isHead", false);
+    rig.processor->ampSlot.onUnitProperties (fullAmp);
+    EXPECT_NEAR (rig.gainOfConstant(), 1.0f, 1e-6f);
+
+    juce::NamedValueSet head;
+    head.set ("isHead", true);
+    rig.processor->ampSlot.onUnitProperties (head);
+    EXPECT_NEAR (rig.gainOfConstant(), 4.0f, 4e-6f);
+
+    rig.processor->ampSlot.onUnitProperties ({}); // no "isHead": nothing changes
+    EXPECT_NEAR (rig.gainOfConstant(), 4.0f, 4e-6f);
+}
