@@ -161,6 +161,26 @@ private:
     }
 
     // Fills weights for taps first..last around position (posNum / den); returns the tap count.
+    // One output frame: the Lanczos-weighted sum of `buf` around pos / den (radius radiusNum / den samples),
+    // handed to store(channel, value). `base` is the sample index of the buffer's first entry.
+    template <typename Store>
+    void interpolate (const std::array<std::vector<T>, NumChannels>& buf, std::int64_t base, std::int64_t pos,
+                      std::int64_t den, std::int64_t radiusNum, double cut, Store&& store) noexcept
+    {
+        const std::int64_t first = floor_div (pos - radiusNum, den) + 1;
+        const std::int64_t last = ceil_div (pos + radiusNum, den) - 1;
+        const int taps = make_weights (pos, den, first, last, cut);
+        const std::size_t offset = static_cast<std::size_t> (first - base);
+        for (int c = 0; c < NumChannels; ++c)
+        {
+            const T* x = buf[c].data() + offset;
+            double acc = 0.0;
+            for (int t = 0; t < taps; ++t)
+                acc += weights[static_cast<std::size_t> (t)] * double (x[t]);
+            store (c, T (acc));
+        }
+    }
+
     int make_weights (std::int64_t posNum, std::int64_t den, std::int64_t first, std::int64_t last, double cut) noexcept
     {
         int count = 0;
@@ -191,18 +211,8 @@ private:
         while (kOut * hostHz <= nIn * modelHz && m < maxModel)
         {
             const std::int64_t pos = kOut * hostHz - rANum; // over modelHz
-            const std::int64_t first = floor_div (pos - rANum, modelHz) + 1;
-            const std::int64_t last = ceil_div (pos + rANum, modelHz) - 1;
-            const int taps = make_weights (pos, modelHz, first, last, cutA);
-            const std::size_t offset = static_cast<std::size_t> (first - baseA);
-            for (int c = 0; c < NumChannels; ++c)
-            {
-                const T* x = bufA[c].data() + offset;
-                double acc = 0.0;
-                for (int j = 0; j < taps; ++j)
-                    acc += weights[static_cast<std::size_t> (j)] * double (x[j]);
-                modelIn[c][static_cast<std::size_t> (m)] = T (acc);
-            }
+            interpolate (bufA, baseA, pos, modelHz, rANum, cutA,
+                         [&] (int c, T v) { modelIn[c][static_cast<std::size_t> (m)] = v; });
             ++kOut;
             ++m;
         }
@@ -223,18 +233,7 @@ private:
         for (int j = 0; j < n; ++j)
         {
             const std::int64_t pos = (firstOut + j) * modelHz - delayB * hostHz; // over hostHz
-            const std::int64_t first = floor_div (pos - rBNum, hostHz) + 1;
-            const std::int64_t last = ceil_div (pos + rBNum, hostHz) - 1;
-            const int taps = make_weights (pos, hostHz, first, last, cutB);
-            const std::size_t offset = static_cast<std::size_t> (first - baseB);
-            for (int c = 0; c < NumChannels; ++c)
-            {
-                const T* y = bufB[c].data() + offset;
-                double acc = 0.0;
-                for (int t = 0; t < taps; ++t)
-                    acc += weights[static_cast<std::size_t> (t)] * double (y[t]);
-                outputs[c][j] = T (acc);
-            }
+            interpolate (bufB, baseB, pos, hostHz, rBNum, cutB, [&] (int c, T v) { outputs[c][j] = v; });
         }
         {
             const std::int64_t nextFirst = floor_div (nIn * modelHz - delayB * hostHz - rBNum, hostHz) + 1;
