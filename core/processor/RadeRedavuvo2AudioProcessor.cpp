@@ -207,13 +207,8 @@ void RadeRedavuvo2AudioProcessor::parameterChanged (const juce::String& id, floa
         const int number = id.substring (10).getIntValue();
         if (number < 1 || number > BrastokGUI::DirtManager::numAutomationParameters)
             return;
-        for (auto* slot : preSlots)
-            slot->setAutomationValue (number, value);
-        for (auto* slot : postSlots)
-            slot->setAutomationValue (number, value);
-        for (auto* slot : cabSlots)
-            slot->setAutomationValue (number, value);
-        ampSlot.setAutomationValue (number, value);
+        // Pre, post, cabinet, then the amp slot.
+        forEachSlot ([number, value] (ZevoZeveviz& slot) { slot.setAutomationValue (number, value); });
     }
 }
 
@@ -358,11 +353,15 @@ void RadeRedavuvo2AudioProcessor::processChunk (juce::AudioBuffer<float>& host, 
         dryBuffer.copyFrom (ch, 0, block, ch, 0, numSamples);
     juce::dsp::AudioBlock<float> dryAudio (dryBuffer.getArrayOfWritePointers(), (size_t) processingChannels, (size_t) numSamples);
     juce::dsp::ProcessContextReplacing<float> dryContext (dryAudio);
-    ampSlot.dryContext = &dryContext;
-    for (auto* slot : preSlots)
-        slot->dryContext = &dryContext;
-    for (auto* slot : postSlots)
-        slot->dryContext = &dryContext;
+    // The amp, pre and post slots see the dry input; the cabinets do not.
+    const auto offerDryInput = [this] (juce::dsp::ProcessContextReplacing<float>* dry) {
+        ampSlot.dryContext = dry;
+        for (auto* slot : preSlots)
+            slot->dryContext = dry;
+        for (auto* slot : postSlots)
+            slot->dryContext = dry;
+    };
+    offerDryInput (&dryContext);
 
     if (prePower)
         for (auto* slot : preSlots)
@@ -413,11 +412,7 @@ void RadeRedavuvo2AudioProcessor::processChunk (juce::AudioBuffer<float>& host, 
         audio.multiplyBy (1.0f / postSectionLevel);
     }
 
-    ampSlot.dryContext = nullptr;
-    for (auto* slot : preSlots)
-        slot->dryContext = nullptr;
-    for (auto* slot : postSlots)
-        slot->dryContext = nullptr;
+    offerDryInput (nullptr);
 
     outputGain.process (context);
     if (bufferChannels >= 2 && routingMode <= 1)
