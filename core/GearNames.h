@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/JuceIncludes.h"
+#include "dsp/JuceIncludes.h"
 
 // Constant name tables, built once on first use and read-only afterwards (any thread). The order of
 // the entries is behaviour: users and saved states refer to them by index.

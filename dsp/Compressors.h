@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/JuceIncludes.h"
+#include "dsp/JuceIncludes.h"
 #include "dsp/Filter.h"
 #include "dsp/Gates.h"
 #include "dsp/LinearRamp.h"

@@ -3,7 +3,7 @@
 // Level meter for display: per-side peaks (held and decaying in hold mode) and smoothed envelopes.
 // All levels are linear magnitudes (1.0 = full scale). Owns no buffers, allocates nothing.
 
-#include "core/JuceIncludes.h"
+#include "dsp/JuceIncludes.h"
 
 namespace ModellingDSP::BrastokDSP
 {

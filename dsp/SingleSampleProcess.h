@@ -3,7 +3,7 @@
 // The single-sample block interface, the stereo wrapper and the simple blocks that many others
 // reuse (one-pole low-pass and high-pass, DC blocker, half-wave gain, tilt tone control).
 
-#include "core/JuceIncludes.h"
+#include "dsp/JuceIncludes.h"
 #include "dsp/LinearRamp.h"
 
 namespace ModellingDSP::BrastokDSP

@@ -2,7 +2,7 @@
 // of CPU, at 48 kHz, for host blocks of 64 and 512 samples. The baseline in the same run is a plain
 // copy of the same audio through the same block loop.
 
-#include "core/processor/RadeRedavuvo2AudioProcessor.h"
+#include "processor/RadeRedavuvo2AudioProcessor.h"
 #include "tests/support/TestFolders.h"
 
 #include <benchmark/benchmark.h>

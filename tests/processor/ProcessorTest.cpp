@@ -1,4 +1,4 @@
-#include "core/processor/RadeRedavuvo2AudioProcessor.h"
+#include "processor/RadeRedavuvo2AudioProcessor.h"
 #include "core/FolderPaths.h"
 #include "presets/MidiManager.h"
 #include "tests/support/AllocGuard.h"

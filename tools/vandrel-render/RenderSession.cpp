@@ -1,5 +1,5 @@
 #include "tools/vandrel-render/RenderSession.h"
-#include "core/processor/RadeRedavuvo2AudioProcessor.h"
+#include "processor/RadeRedavuvo2AudioProcessor.h"
 
 namespace vandrel::render
 {

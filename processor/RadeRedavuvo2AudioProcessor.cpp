@@ -1,4 +1,4 @@
-#include "core/processor/RadeRedavuvo2AudioProcessor.h"
+#include "processor/RadeRedavuvo2AudioProcessor.h"
 #include "cabinet/IconCache.h"
 #include "core/FolderPaths.h"
 #include "core/SafeFileWrite.h"
