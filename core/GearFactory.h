@@ -47,9 +47,6 @@ struct GearRegistration
 // Key under which every second-generation model is registered; the request carries the display name.
 inline constexpr const char* korvaneKey = "Korvane";
 
-// The program's table: every catalogue name, one row each. Gear subsystems fill in their creators here.
-std::span<const GearRegistration> builtInGearTable();
-
 // Turns catalogue names into new units through a table of {key, creator}. Message thread only.
 class GearFactory
 {
@@ -59,8 +56,9 @@ public:
                           const juce::StringArray& secondGenAmpNames,
                           const juce::StringArray& secondGenPedalNames);
 
-    // The factory over the program's table and name tables.
-    static const GearFactory& builtIn();
+    // A factory without rows: every name gives the empty unit. The catalogue of real units is
+    // builtInGearFactory() in gear/GearCatalogue.h, which sits above every gear family.
+    static const GearFactory& emptyOnly();
 
     // Name → key, in this order: exact "IRLoader", "CabLoader", "NAMPlayer", "NAMPlayerPedal"; a
     // second-generation display name (with '_' for blanks); then the name without blanks against the

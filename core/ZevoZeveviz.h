@@ -61,8 +61,9 @@ public:
     int getSwapDelaySamples() const noexcept { return swapDelaySamples; }
     GearProcessor* getCurrentProcessor() const;  // element 0; message-thread diagnostics and tests
 
-    // Tests and the processor may build units through another table.
-    void setGearFactory (const GearFactory* f) noexcept { factory = f != nullptr ? f : &GearFactory::builtIn(); }
+    // The table units are built through. The owner sets the catalogue (builtInGearFactory); until
+    // then every name gives the empty unit.
+    void setGearFactory (const GearFactory* f) noexcept { factory = f != nullptr ? f : &GearFactory::emptyOnly(); }
 
     static constexpr int ampSlotKind = 2;
     static constexpr int dropSlotPanelsCommand = 90210;  // sent to the editor on a gear change
@@ -131,7 +132,7 @@ private:
     juce::NamedValueSet rememberedSettings;
     std::function<void()> requestOutputFade;
     juce::dsp::ProcessSpec processSpec { 44100.0, 512, 2 };
-    const GearFactory* factory = &GearFactory::builtIn();
+    const GearFactory* factory = &GearFactory::emptyOnly();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZevoZeveviz)
 };

@@ -1,8 +1,10 @@
 #include "processor/RadeRedavuvo2AudioProcessor.h"
+
 #include "cabinet/IconCache.h"
 #include "core/FolderPaths.h"
 #include "core/SafeFileWrite.h"
 #include "core/SettingsFile.h"
+#include "gear/GearCatalogue.h"
 #include "gui/GraphicsPack.h"
 #include "presets/MidiManager.h"
 #include "presets/MidiProcessor.h"
@@ -100,6 +102,7 @@ RadeRedavuvo2AudioProcessor::RadeRedavuvo2AudioProcessor()
     }
 
     forEachSlot ([this] (ZevoZeveviz& slot) {
+        slot.setGearFactory (&RadeRedavuvo2::builtInGearFactory());
         slot.hostProcessor = this;
         slot.changeParameterId = "internal";
         slot.onUnitParameterChanged = [this] { gearStateChanged(); };

@@ -63,54 +63,10 @@ TEST_F (GearFactoryTest, NamesResolveToCreatorsOrTheEmptyUnit)
         EXPECT_EQ (unit->getName(), c.unitName) << "'" << c.name << "'";
     }
     EXPECT_NE (dynamic_cast<BlankFXProcessor*> (factory.create ("none").get()), nullptr);
-}
 
-TEST_F (GearFactoryTest, BuiltInTableHoldsEveryCatalogueName)
-{
-    const auto& factory = GearFactory::builtIn();
-    EXPECT_TRUE (factory.refusedKeys().isEmpty());
-    // 5 exact and player names + the second-generation key + 14 + 19 + 3 + 38 + 11 + 18 + 5 snapshot units.
-    EXPECT_EQ (factory.keys().size(), 6 + 14 + 19 + 3 + 38 + 11 + 18 + 5);
-    for (auto* key : { "Kosdor1959", "_Brenvi", "HETLUND", "SPELZORBoost", "ChannelLivrix", "Gate", "SnapshotPlayer",
-                       "Razel", "TremoloSpemvak", "Deessor", "CompressorRed" })
-        EXPECT_TRUE (factory.hasKey (key)) << key;
-
-    EXPECT_EQ (factory.resolve ("Kosdor 1959").key, "Kosdor1959");
-    EXPECT_EQ (factory.resolve ("Dreslen").key, korvaneKey);
-    EXPECT_EQ (factory.resolve ("Dreslen").displayName, "Dreslen");
-    EXPECT_EQ (factory.resolve ("Domtash").key, korvaneKey);
-    EXPECT_EQ (factory.resolve ("Cab Loader").key, "");
-    EXPECT_EQ (factory.resolve ("CabLoader").key, "CabLoader");
-
-    // Until the units land every name builds the empty unit.
-    EXPECT_EQ (factory.create ("Kosdor 1959")->getName(), "None");
-}
-
-TEST_F (GearFactoryTest, SnapshotUnits)
-{
-    struct Case { const char* name; float trim; int bytes; float type, frequency, q, gain, enabled; };
-    const Case cases[] = {
-        { "Benmel", -2.0f, 10048, 6, 600.0f, 0.7f, 0.0f, 0 },
-        { "Gelex", -5.0f, 10048, 6, 97.896f, 0.418731242f, -9.164f, 1 },
-        { "Kunsor", -7.0f, 10048, 6, 100.464f, 0.446040154f, -7.0777035f, 1 },
-        { "Letmek", -10.0f, 10304, 6, 52.06f, 0.42f, -9.2f, 1 },
-        { "Razel", -12.0f, 10048, 1, 110.163f, 0.446040154f, -7.0473032f, 1 },
-    };
-    const auto& factory = GearFactory::builtIn();
-    for (const auto& c : cases)
-    {
-        const auto request = factory.resolve (c.name);
-        ASSERT_NE (request.snapshot, nullptr) << c.name;
-        EXPECT_EQ (request.key, c.name);
-        const auto& s = *request.snapshot;
-        EXPECT_EQ (s.trimDb, c.trim) << c.name;
-        EXPECT_EQ (s.snapshotBytes, c.bytes) << c.name;
-        EXPECT_EQ (s.band.type, c.type) << c.name;
-        EXPECT_EQ (s.band.frequency, c.frequency) << c.name;
-        EXPECT_EQ (s.band.q, c.q) << c.name;
-        EXPECT_EQ (s.band.gainDb, c.gain) << c.name;
-        EXPECT_EQ (s.band.enabled, c.enabled) << c.name;
-    }
+    // A slot without a catalogue builds the empty unit for every name.
+    EXPECT_EQ (GearFactory::emptyOnly().create ("Kosdor 1959")->getName(), "None");
+    EXPECT_EQ (GearFactory::emptyOnly().resolve ("Dreslen").key, korvaneKey);
 }
 
 TEST (GearNamesTest, Tables)

@@ -1,0 +1,148 @@
+#include "gear/GearCatalogue.h"
+
+#include "core/GearNames.h"
+
+namespace RadeRedavuvo2
+{
+namespace
+{
+    // Every catalogue name, one row each. A row's creator is filled in when its unit exists; until then
+    // the name builds the empty unit.
+    const GearRegistration gearTable[] = {
+    // Cabinet and impulse-response loaders, model players (exact names).
+    { "IRLoader", nullptr },
+    { "CabLoader", nullptr },
+    { "NAMPlayer", nullptr },
+    { "NAMPlayerPedal", nullptr },
+    { "SnapshotPlayer", nullptr },
+    // Second-generation models, one creator for all.
+    { korvaneKey, nullptr },
+    // Fixed-chain amp models.
+    { "Klanma", nullptr },
+    { "Narlo", nullptr },
+    { "Tutkel", nullptr },
+    { "Hovdar", nullptr },
+    { "Statvak", nullptr },
+    { "Flotrel", nullptr },
+    { "Ditnel", nullptr },
+    { "Kosdor1959", nullptr },
+    { "Klakni", nullptr },
+    { "Drokzel", nullptr },
+    { "Zevros", nullptr },
+    { "Tovnis", nullptr },
+    { "Skokzor", nullptr },
+    { "Klukra", nullptr },
+    // Core-based amp models and bass units.
+    { "Slisper", nullptr },
+    { "Lutwen", nullptr },
+    { "Strusnar", nullptr },
+    { "StimlexClean", nullptr },
+    { "StimlexCrunch", nullptr },
+    { "StimlexHeavy", nullptr },
+    { "Vildar", nullptr },
+    { "Prarsor", nullptr },
+    { "HETLUND", nullptr },
+    { "Brovel", nullptr },
+    { "Tultis", nullptr },
+    { "Spatla", nullptr },
+    { "Skumnis", nullptr },
+    { "Bumfen", nullptr },
+    { "Sitli", nullptr },
+    { "NisrelMetal", nullptr },
+    { "NisrelFunk", nullptr },
+    { "REMNEL", nullptr },
+    { "SLEKUS", nullptr },
+    // Modelled amp heads.
+    { "_Brenvi", nullptr },
+    { "Sitvik", nullptr },
+    { "Tulvo", nullptr },
+    // Pedals.
+    { "Sletvan", nullptr },
+    { "SletvanX", nullptr },
+    { "Screamer", nullptr },
+    { "Pruksor", nullptr },
+    { "TremoloSpemvak", nullptr },
+    { "ChorusTrolnor", nullptr },
+    { "Wah", nullptr },
+    { "Drenmar", nullptr },
+    { "Zefen", nullptr },
+    { "Kutvard", nullptr },
+    { "Numlen", nullptr },
+    { "GrilenTS", nullptr },
+    { "Grilen", nullptr },
+    { "Metsel", nullptr },
+    { "Brosta", nullptr },
+    { "Livwen", nullptr },
+    { "Sisva", nullptr },
+    { "Briszel", nullptr },
+    { "Klilri", nullptr },
+    { "Femvo", nullptr },
+    { "Vrivrik", nullptr },
+    { "FlogarDistortion", nullptr },
+    { "SPELZORDistortion", nullptr },
+    { "SPELZOROverdrive", nullptr },
+    { "SPELZORBoost", nullptr },
+    { "Vumun", nullptr },
+    { "Vrurni", nullptr },
+    { "Mikdax", nullptr },
+    { "Slivash", nullptr },
+    { "Grisfis", nullptr },
+    { "Skiswen", nullptr },
+    { "Namdar", nullptr },
+    { "Vremtor", nullptr },
+    { "Stulnest", nullptr },
+    { "Fekfel", nullptr },
+    { "StimlexSpectrum", nullptr },
+    { "StimlexDelay", nullptr },
+    { "StimlexComp", nullptr },
+    // Rack effects and spring reverbs.
+    { "Trutdor", nullptr },
+    { "Chorus", nullptr },
+    { "Compressor", nullptr },
+    { "CompressorRed", nullptr },
+    { "ZQVerb", nullptr },
+    { "Lomren", nullptr },
+    { "Delay", nullptr },
+    { "DelayTS", nullptr },
+    { "Plunli", nullptr },
+    { "Grikros", nullptr },
+    { "Puvtis", nullptr },
+    // Mixing processors.
+    { "Trusdar", nullptr },
+    { "Kliklis", nullptr },
+    { "Krastis", nullptr },
+    { "GrorvenTape", nullptr },
+    { "Savper", nullptr },
+    { "Kadun", nullptr },
+    { "Spura", nullptr },
+    { "Trekmar", nullptr },
+    { "Transient", nullptr },
+    { "Rotlan", nullptr },
+    { "Nuvnel", nullptr },
+    { "ChannelLivrix", nullptr },
+    { "DrumGate", nullptr },
+    { "BarlumEQ", nullptr },
+    { "Vraksel", nullptr },
+    { "Deessor", nullptr },
+    { "HPLP", nullptr },
+    { "Gate", nullptr },
+    // Snapshot-based extra models (arguments in snapshotUnits).
+    { "Benmel", nullptr },
+    { "Gelex", nullptr },
+    { "Kunsor", nullptr },
+    { "Letmek", nullptr },
+    { "Razel", nullptr },
+    };
+} // namespace
+
+std::span<const GearRegistration> builtInGearTable()
+{
+    return gearTable;
+}
+
+const GearFactory& builtInGearFactory()
+{
+    static const GearFactory factory (builtInGearTable(), GearNames::korvaneAmpNames(), GearNames::korvanePedalNames());
+    return factory;
+}
+} // namespace RadeRedavuvo2
