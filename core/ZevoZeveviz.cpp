@@ -2,6 +2,8 @@
 
 #include "dsp/LinearRamp.h"
 
+#include <thread>
+
 namespace RadeRedavuvo2
 {
 ZevoZeveviz::ZevoZeveviz (std::function<void()> fadeRequest, bool isDraggable)
@@ -12,6 +14,10 @@ ZevoZeveviz::ZevoZeveviz (std::function<void()> fadeRequest, bool isDraggable)
     newestProcessor = processors.getUnchecked (0);
     guiXml = newestProcessor->getGuiXml();
 
+    playing = processors.getUnchecked (0);
+    playingBindings = bindingsFor (*playing);
+    currentUnit.store (playing, std::memory_order_release);
+
     powerValue.addListener (this);
     localPowerValue.addListener (this);
     startTimer (33);
@@ -19,54 +25,89 @@ ZevoZeveviz::ZevoZeveviz (std::function<void()> fadeRequest, bool isDraggable)
 
 ZevoZeveviz::~ZevoZeveviz()
 {
+    const MessageSideLock messageSide;
+    alive.revoke();
     stopTimer();
     powerValue.removeListener (this);
     localPowerValue.removeListener (this);
     powerValue.referTo (localPowerValue);  // let go of the unit's parameter value first
 
-    {
-        const juce::ScopedLock sl (retiredProcessors.getLock());
-        retiredProcessors.clear();
-    }
+    stagedUnit.store (nullptr);
+    currentUnit.store (nullptr);
+    playing = nullptr;
+    retiredProcessors.clear();
     newestProcessor = nullptr;
     processors.clear();
 }
 
 //==============================================================================
+ZevoZeveviz::UnitBindings ZevoZeveviz::bindingsFor (GearProcessor& unit)
+{
+    UnitBindings b;
+    if (auto* manager = unit.getDirtManager())
+    {
+        b.hasManager = true;
+        b.hasPower = manager->parameterState.getParameter ("power") != nullptr;
+        b.aux1 = manager->parameterState.getRawParameterValue ("aux1");
+        b.aux2 = manager->parameterState.getRawParameterValue ("aux2");
+    }
+    return b;
+}
+
+void ZevoZeveviz::swapInStagedUnit() noexcept
+{
+    // The counter is read after the unit: the message side resets it before it offers a unit, so the
+    // count seen here is the count since this unit arrived. Only the unit still offered is taken; one
+    // the message side withheld meanwhile stays with it.
+    auto* incoming = stagedUnit.load (std::memory_order_acquire);
+    if (incoming == nullptr || swapCounter.load (std::memory_order_relaxed) < swapDelaySamples
+        || ! stagedUnit.compare_exchange_strong (incoming, nullptr, std::memory_order_acq_rel))
+        return;
+
+    // Cleared before the unit is published: once the message side sees the swap it may stage again.
+    swapPending.store (false, std::memory_order_release);
+    playing->gearRemoved();
+    playing = incoming;
+    playingBindings = stagedBindings;
+    swappedInProcessor = incoming;
+    currentUnit.store (incoming, std::memory_order_release);
+}
+
+void ZevoZeveviz::settleHandOver()
+{
+    if (handedOver == nullptr || stagedUnit.load (std::memory_order_acquire) == handedOver)
+        return;
+
+    // Taken by the audio thread: the swap ends within a few instructions of this block.
+    while (currentUnit.load (std::memory_order_acquire) != handedOver)
+        std::this_thread::yield();
+
+    processors.swap (0, 1);
+    currentGearName = stagedGearName;
+    handedOver = nullptr;
+}
+
+void ZevoZeveviz::withholdStagedUnit()
+{
+    swapPending.store (false, std::memory_order_release);
+    if (auto* offered = handedOver; offered != nullptr && stagedUnit.compare_exchange_strong (offered, nullptr, std::memory_order_acq_rel))
+        handedOver = nullptr;  // never played; the next build step retires it
+    settleHandOver();
+}
+
+//==============================================================================
 void ZevoZeveviz::processBlock (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    auto currentUnit = [this]() -> GearProcessor*
-    {
-        const juce::ScopedLock sl (processors.getLock());
-        return processors.isEmpty() ? nullptr : processors.getUnchecked (0);
-    };
-
-    if (currentUnit() == nullptr)
+    if (playing == nullptr)
         return;
 
     if (swappedInProcessor != nullptr)
         swappedInProcessor->setOversampling (oversamplingChoice.load (std::memory_order_relaxed));
 
-    // Swap: claiming the pending flag, telling the leaving unit and exchanging happen in one step
-    // under the slot lock, so a gear change running at the same time can neither have its freshly
-    // staged unit swapped in early nor see gearRemoved called on a unit that stays.
-    if (swapPending.load (std::memory_order_acquire) && swapCounter.load (std::memory_order_relaxed) >= swapDelaySamples)
-    {
-        const juce::ScopedLock sl (processors.getLock());
-        if (processors.size() >= 2 && processors.getUnchecked (1) != nullptr)
-        {
-            bool expected = true;
-            if (swapPending.compare_exchange_strong (expected, false, std::memory_order_acq_rel))
-            {
-                processors.getUnchecked (0)->gearRemoved();
-                processors.swap (0, 1);
-                swappedInProcessor = processors.getUnchecked (0);
-                currentGearName.swapWith (stagedGearName);  // prepared at staging: no allocation here
-            }
-        }
-    }
+    if (swapPending.load (std::memory_order_acquire))
+        swapInStagedUnit();
 
-    auto* unit = currentUnit();
+    auto* unit = playing;
     unit->setTempo (tempo);
     if (dryContext != nullptr)
         unit->dryContext = dryContext;
@@ -74,9 +115,9 @@ void ZevoZeveviz::processBlock (const juce::dsp::ProcessContextReplacing<float>&
     // Parameter changes made since the last block reach the unit here, on this thread.
     unit->deliverPendingParameterChanges();
 
-    auto* manager = unit->getDirtManager();
-    const bool ampTrims = slotKind == ampSlotKind && manager != nullptr;
-    const bool hasPower = ampTrims && manager->parameterState.getParameter ("power") != nullptr;
+    const auto& bindings = playingBindings;
+    const bool ampTrims = slotKind == ampSlotKind && bindings.hasManager;
+    const bool hasPower = ampTrims && bindings.hasPower;
 
     if (hasPower)
         unit->inputTrim.process (context);
@@ -102,8 +143,8 @@ void ZevoZeveviz::processBlock (const juce::dsp::ProcessContextReplacing<float>&
             if (! ModellingDSP::BrastokDSP::approximatelyEqualFloat (gain, trim.getGainLinear()))
                 trim.setGainLinear (gain);
         };
-        follow (manager->parameterState.getRawParameterValue ("aux1"), unit->lastAux1, unit->inputTrim);
-        follow (manager->parameterState.getRawParameterValue ("aux2"), unit->lastAux2, unit->outputTrim);
+        follow (bindings.aux1, unit->lastAux1, unit->inputTrim);
+        follow (bindings.aux2, unit->lastAux2, unit->outputTrim);
     }
 
     if (unit->guiRebuildRequest == 1)
@@ -112,9 +153,11 @@ void ZevoZeveviz::processBlock (const juce::dsp::ProcessContextReplacing<float>&
         unit->guiRebuildRequest = 0;
     }
 
+    // Compare-and-swap, so a reset by the message side in between is not overwritten.
     const int samples = (int) context.getOutputBlock().getNumSamples();
-    swapCounter.store (std::min (swapCounter.load (std::memory_order_relaxed) + samples, swapDelaySamples),
-                       std::memory_order_relaxed);
+    for (int counted = swapCounter.load (std::memory_order_relaxed); counted < swapDelaySamples;)
+        if (swapCounter.compare_exchange_weak (counted, std::min (counted + samples, swapDelaySamples), std::memory_order_relaxed))
+            break;
 }
 
 void ZevoZeveviz::prepareTrims (GearProcessor& unit, double sampleRate)
@@ -126,11 +169,8 @@ void ZevoZeveviz::prepareTrims (GearProcessor& unit, double sampleRate)
 
 void ZevoZeveviz::prepare (juce::dsp::ProcessSpec spec)
 {
-    GearProcessor* current = nullptr;
-    {
-        const juce::ScopedLock sl (processors.getLock());
-        current = processors.isEmpty() ? nullptr : processors.getUnchecked (0);
-    }
+    settleHandOver();
+    auto* current = processors.getFirst();
 
     if (current != nullptr)
         current->prepare (spec);
@@ -156,15 +196,9 @@ GearProcessor* ZevoZeveviz::getGearProcessor (const juce::String& name) const
     return factory->create (name).release();
 }
 
-GearProcessor* ZevoZeveviz::getCurrentProcessor() const
+juce::String ZevoZeveviz::getCurrentGearName()
 {
-    const juce::ScopedLock sl (processors.getLock());
-    return processors.isEmpty() ? nullptr : processors.getUnchecked (0);
-}
-
-juce::String ZevoZeveviz::getCurrentGearName() const
-{
-    const juce::ScopedLock sl (processors.getLock());
+    settleHandOver();
     return currentGearName;
 }
 
@@ -174,17 +208,10 @@ juce::String ZevoZeveviz::getRequestedGearName() const
     return requestedGearName;
 }
 
-int ZevoZeveviz::getNumRetiredProcessors() const
+void ZevoZeveviz::setAutomationValue (int automationNumber, float value) noexcept
 {
-    const juce::ScopedLock sl (retiredProcessors.getLock());
-    return retiredProcessors.size();
-}
-
-void ZevoZeveviz::setAutomationValue (int automationNumber, float value)
-{
-    const juce::ScopedLock sl (processors.getLock());
-    if (! processors.isEmpty())
-        processors.getUnchecked (0)->setAutomationValue (automationNumber, value);
+    if (playing != nullptr)
+        playing->setAutomationValue (automationNumber, value);
 }
 
 //==============================================================================
@@ -205,16 +232,12 @@ void ZevoZeveviz::setGear (const juce::String& name, const juce::ValueTree* sett
     if (settings != nullptr)
         settingsCopy = settings->createCopy();
 
-    // A change requested from a host thread (prepare, state restore) runs wholly on the message
-    // thread: cabinet loads, panel work and the settings text may not run elsewhere.
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    // Cabinet loads, panel work and the settings text run on the message side only: a host call
+    // holds it (prepare, state restore), any other thread hands the whole change to the message thread.
+    if (! MessageSideLock::isHeldByThisThread())
     {
-        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<ZevoZeveviz> (this), name,
-                                          settingsCopy = std::move (settingsCopy), keepCurrent]() mutable
-        {
-            if (safe != nullptr)
-                safe->changeGear (name, std::move (settingsCopy), keepCurrent);
-        });
+        alive.post ([this, name, settingsCopy = std::move (settingsCopy), keepCurrent]() mutable
+                    { changeGear (name, std::move (settingsCopy), keepCurrent); });
         return;
     }
 
@@ -223,20 +246,13 @@ void ZevoZeveviz::setGear (const juce::String& name, const juce::ValueTree* sett
 
 void ZevoZeveviz::changeGear (juce::String name, std::optional<juce::ValueTree> settings, bool keepCurrent)
 {
-    // A unit staged and not yet swapped in is withheld from the audio thread; the build step retires it.
-    swapPending = false;
-
     if (keepCurrent && newestProcessor != nullptr)
         if (auto* manager = newestProcessor->getDirtManager())
             if (const auto type = manager->parameterState.state.getType(); type.isValid())
                 rememberedSettings.set (type, getSlotState());
 
     const auto generation = requestGeneration.load();
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<ZevoZeveviz> (this), name]
-    {
-        if (safe != nullptr)
-            safe->runGuiStep (name);
-    });
+    alive.post ([this, name] { runGuiStep (name); });
 
     juce::String pendingCab;
     if (name.contains ("CAB:") && newestProcessor != nullptr)
@@ -251,14 +267,15 @@ void ZevoZeveviz::changeGear (juce::String name, std::optional<juce::ValueTree> 
         name = "CabLoader";
     }
 
+    // A unit is going to be built: one staged and not yet swapped in is withheld from the audio
+    // thread; the build step retires it. (A cabinet request that the newest unit takes, above, lets
+    // a staged unit go on to its swap.)
+    withholdStagedUnit();
+
     powerValue.referTo (localPowerValue);
 
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<ZevoZeveviz> (this), name, pendingCab,
-                                      settings = std::move (settings), keepCurrent, generation]() mutable
-    {
-        if (safe != nullptr)
-            safe->runBuildStep (name, std::move (settings), keepCurrent, pendingCab, generation);
-    });
+    alive.post ([this, name, pendingCab, settings = std::move (settings), keepCurrent, generation]() mutable
+                { runBuildStep (name, std::move (settings), keepCurrent, pendingCab, generation); });
 }
 
 void ZevoZeveviz::runGuiStep (const juce::String& name)
@@ -363,26 +380,17 @@ void ZevoZeveviz::runBuildStep (juce::String name, std::optional<juce::ValueTree
     const bool unitHasModuleSettings = ! unit->getModuleSettings().isEmpty();
     const auto unitName = unit->getName();
 
-    GearProcessor* staged = nullptr;
-    {
-        const juce::ScopedLock sl (processors.getLock());
-        swapPending = false;
+    // Index 1 holds the unit swapped out by the previous change or one withheld before it played;
+    // either way the audio thread is done with it once the hand-over is settled.
+    withholdStagedUnit();
+    if (processors.size() >= 2)
+        retiredProcessors.add (processors.removeAndReturn (1));
 
-        if (processors.size() >= 2)
-        {
-            auto* leaving = processors.removeAndReturn (1);
-            const juce::ScopedLock rl (retiredProcessors.getLock());
-            retiredProcessors.add (leaving);
-        }
-
-        processors.add (unit.release());
-        staged = processors.getUnchecked (processors.size() - 1);
-        stagedGearName = unitName;
-    }
-
+    auto* staged = processors.add (unit.release());
+    stagedGearName = unitName;
     hasModuleSettings = unitHasModuleSettings;
     newestProcessor = staged;
-    swapCounter = 0;
+    swapCounter.store (0, std::memory_order_relaxed);
 
     if (requestOutputFade)
         requestOutputFade();
@@ -391,7 +399,12 @@ void ZevoZeveviz::runBuildStep (juce::String name, std::optional<juce::ValueTree
 
     // A newer request is already queued: this unit stays unplayed and the newer build retires it.
     if (generation == requestGeneration.load())
-        swapPending = true;
+    {
+        stagedBindings = bindingsFor (*staged);
+        handedOver = staged;
+        stagedUnit.store (staged, std::memory_order_release);
+        swapPending.store (true, std::memory_order_release);
+    }
 }
 
 //==============================================================================
@@ -448,10 +461,7 @@ void ZevoZeveviz::timerCallback()
         guiRebuildPending = false;
     }
 
-    {
-        const juce::ScopedLock sl (retiredProcessors.getLock());
-        retiredProcessors.clear();
-    }
+    retiredProcessors.clear();
 
     if (meterSink && newestProcessor != nullptr && newestProcessor->hasMeter())
         meterSink (newestProcessor->getMeterValue());

@@ -11,6 +11,8 @@ namespace
 {
 std::atomic<int> probesAlive { 0 };
 std::atomic<int> blocksOfDeletedProbes { 0 };
+std::atomic<int> probesRemovedTwice { 0 };           // gearRemoved more than once
+std::atomic<int> probesPlayedAndKeptAtDeletion { 0 }; // processed audio, deleted without gearRemoved
 
 // A unit that records what the slot does to it.
 class ProbeUnit : public GearProcessor
@@ -26,6 +28,8 @@ public:
     {
         --probesAlive;
         blocksOfDeletedProbes += blocks;
+        probesRemovedTwice += removed > 1 ? 1 : 0;
+        probesPlayedAndKeptAtDeletion += blocks > 0 && removed == 0 ? 1 : 0;
     }
 
     const juce::String getName() const override { return name; }
@@ -73,14 +77,24 @@ public:
     const juce::String getName() const override { return "IR Loader"; }
 };
 
+// A unit whose build holds the message thread for 100 ms.
+class SlowUnit : public ProbeUnit
+{
+public:
+    SlowUnit() : ProbeUnit ("Slow", withPower) {}
+    void prepare (juce::dsp::ProcessSpec) override { std::this_thread::sleep_for (std::chrono::milliseconds (100)); }
+};
+
 std::unique_ptr<GearProcessor> makeA (const GearRequest&) { return std::make_unique<ProbeUnit> ("UnitA", withPower); }
 std::unique_ptr<GearProcessor> makeB (const GearRequest&) { return std::make_unique<ProbeUnit> ("UnitB", withPower); }
 std::unique_ptr<GearProcessor> makeBare (const GearRequest&) { return std::make_unique<ProbeUnit> ("Bare", withoutPower); }
 std::unique_ptr<GearProcessor> makeCab (const GearRequest&) { return std::make_unique<ProbeUnit> ("CabLoader", withPower); }
 std::unique_ptr<GearProcessor> makeIr (const GearRequest&) { return std::make_unique<IrUnit>(); }
+std::unique_ptr<GearProcessor> makeSlow (const GearRequest&) { return std::make_unique<SlowUnit>(); }
 
 const GearRegistration table[] = {
     { "UnitA", &makeA }, { "UnitB", &makeB }, { "Bare", &makeBare }, { "CabLoader", &makeCab }, { "IRLoader", &makeIr },
+    { "Slow", &makeSlow },
 };
 
 struct SlotTest : ::testing::Test
@@ -296,6 +310,18 @@ TEST_F (SlotTest, CabinetRequests)
 {
     auto slot = makeSlot();
     slot->prepare ({ 44100.0, 512, 2 });
+    // A cabinet for a loader that is still staged goes to it, and the loader still comes in.
+    slot->setGear ("CabLoader", nullptr, false);
+    pump();
+    auto* staged = dynamic_cast<ProbeUnit*> (slot->newestProcessor);
+    ASSERT_NE (staged, nullptr);
+    slot->setGear ("CAB:early", nullptr, false);
+    pump();
+    EXPECT_EQ (staged->loadedCab, "early");
+    EXPECT_TRUE (slot->swapPending);
+    runBlocks (*slot, 7, 512);  // 60 ms, then the swap
+    EXPECT_EQ (slot->getCurrentProcessor(), staged);
+
     auto& cab = switchTo (*slot, "CabLoader");
     slot->setGear ("CAB:foo", nullptr, false);
     EXPECT_EQ (cab.loadedCab, "foo");
@@ -419,23 +445,22 @@ TEST_F (SlotTest, SettingsTextRoundTrip)
 TEST_F (SlotTest, StressGearChangesWhileAudioRuns)
 {
     const int aliveBefore = probesAlive;
+    const int removedTwiceBefore = probesRemovedTwice, keptBefore = probesPlayedAndKeptAtDeletion;
     {
         auto slot = makeSlot (ZevoZeveviz::ampSlotKind);
         slot->prepare ({ 44100.0, 64, 2 });
         std::atomic<bool> stop { false };
 
+        // Host automation arrives on the audio thread, between blocks.
         std::thread audio ([&] {
             juce::AudioBuffer<float> buffer (2, 64);
-            while (! stop)
+            for (int i = 0; ! stop; ++i)
             {
                 buffer.clear();
                 juce::dsp::AudioBlock<float> block (buffer);
+                slot->setAutomationValue (1 + i % 18, (float) (i % 100) / 100.0f);
                 slot->processBlock (juce::dsp::ProcessContextReplacing<float> (block));
             }
-        });
-        std::thread automation ([&] {
-            for (int i = 0; ! stop; ++i)
-                slot->setAutomationValue (1 + i % 18, (float) (i % 100) / 100.0f);
         });
 
         const char* names[] = { "UnitA", "UnitB", "Bare", "none", "CabLoader", "IRLoader", "CAB:x" };
@@ -447,11 +472,79 @@ TEST_F (SlotTest, StressGearChangesWhileAudioRuns)
             pump (i % 5 == 0 ? 40 : 1);
         }
 
+        // The last change plays once the audio thread has taken it.
+        slot->setGear ("UnitB", nullptr, false);
+        pump();
+        auto* last = slot->newestProcessor;
+        for (int i = 0; i < 200 && slot->getCurrentProcessor() != last; ++i)
+            pump (5);
         stop = true;
         audio.join();
-        automation.join();
+        EXPECT_EQ (slot->getCurrentProcessor(), last);
+        EXPECT_EQ (slot->getCurrentGearName(), "UnitB");
         pump (80);
         EXPECT_EQ (slot->getNumRetiredProcessors(), 0);
     }
+    EXPECT_EQ (probesAlive.load(), aliveBefore);
+    // Every unit that left the audio thread was told once; only the last one played to the end.
+    EXPECT_EQ (probesRemovedTwice - removedTwiceBefore, 0);
+    EXPECT_EQ (probesPlayedAndKeptAtDeletion - keptBefore, 1);
+}
+
+// The message side builds a slow unit for 100 ms while the audio thread plays: no block waits for
+// it, and the slow unit plays once it is swapped in.
+TEST_F (SlotTest, ASlowBuildNeverHoldsUpTheAudioThread)
+{
+    auto slot = makeSlot();
+    slot->prepare ({ 44100.0, 64, 2 });
+    switchTo (*slot, "UnitA");
+
+    using Clock = std::chrono::steady_clock;
+    std::atomic<bool> stop { false };
+    std::atomic<Clock::rep> longestBlock { 0 };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 64);
+        while (! stop)
+        {
+            const auto start = Clock::now();
+            buffer.clear();
+            juce::dsp::AudioBlock<float> block (buffer);
+            slot->processBlock (juce::dsp::ProcessContextReplacing<float> (block));
+            longestBlock = std::max (longestBlock.load(), (Clock::now() - start).count());
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    slot->setGear ("Slow", nullptr, false);
+    while (blocks < 5)
+        std::this_thread::yield();
+    const int blocksBefore = blocks;
+    pump (1);  // runs the build step: 100 ms in the unit's prepare
+    const int blocksDuringBuild = blocks - blocksBefore;
+    auto* slow = dynamic_cast<ProbeUnit*> (slot->newestProcessor);
+    ASSERT_NE (slow, nullptr);
+    ASSERT_EQ (slow->name, "Slow");
+    for (int i = 0; i < 200 && slot->getCurrentProcessor() != slow; ++i)
+        pump (5);
+    stop = true;
+    audio.join();
+
+    EXPECT_GT (blocksDuringBuild, 10);
+    EXPECT_LT (std::chrono::duration<double> (Clock::duration (longestBlock.load())).count(), 0.05);
+    EXPECT_EQ (slot->getCurrentProcessor(), slow);
+    EXPECT_GT (slow->blocks, 0);
+}
+
+TEST_F (SlotTest, QueuedWorkOfADestroyedSlotDoesNothing)
+{
+    const int aliveBefore = probesAlive;
+    auto slot = makeSlot();
+    slot->setGear ("UnitA", nullptr, false);
+    std::thread host ([&] { slot->setGear ("UnitB", nullptr, false); });
+    host.join();
+    slot.reset();
+    pump (20);
     EXPECT_EQ (probesAlive.load(), aliveBefore);
 }
