@@ -1,5 +1,7 @@
 #include "dsp/AmpCore.h"
 
+#include "dsp/Saturation.h"
+
 #include <cmath>
 
 namespace ModellingDSP::BrastokDSP
@@ -12,11 +14,6 @@ float normalisedTanh (float x, float k) noexcept
     return k == 0.0f ? x : std::tanh (k * x) / std::tanh (k);
 }
 
-// Compression above the bias point shared by the triode stages: 0.9924837 up to the bias, falling above it.
-double compressionFactor (double v, double bias) noexcept
-{
-    return 0.5451584 * std::exp (-0.3241584 * std::max (v - bias, 0.0)) + 0.4473253;
-}
 } // namespace
 
 float ampCoreToGain (float dB) noexcept
@@ -233,7 +230,7 @@ float AmpCore::triodeStage (float x, int stage) noexcept
     const float k = settings->triodeNegativeDrive;
 
     if (v > 0.0)
-        v = v * compressionFactor (v, triodeBias);
+        v = v * gridCompressionFactor (v - triodeBias);
 
     float vf = (float) v;
     const float g = gridOnePoles[(size_t) (stage & 1)].process (2.0f * vf);
@@ -305,24 +302,7 @@ float AmpCore::processSample (float x) noexcept
         const float env = envelope.processSample (0, n);
         v = v + envelopeBias * env;
 
-        // Kept as the gear is tuned against it, even though the knees are continuous only for slope 1.
-        const float kp = clipKneePositive, kn = clipKneeNegative;
-        const float sp = clipSlopePositive, sn = clipSlopeNegative;
-
-        if (v >= kp)
-        {
-            const float t = std::tanh (kp);
-            y = t + (1.0f - t * t) / sp * std::tanh (sp * v - kp);
-        }
-        else if (v <= -kn)
-        {
-            const float t = std::tanh (kn);
-            y = (1.0f - t * t) / sn * std::tanh (sn * v + kn) - t;
-        }
-        else
-        {
-            y = std::tanh (v);
-        }
+        y = asymmetricTanhClip (v, clipKneePositive, clipKneeNegative, clipSlopePositive, clipSlopeNegative);
     }
     else
     {

@@ -1,5 +1,7 @@
 #include "dsp/Drive.h"
 
+#include "dsp/Saturation.h"
+
 #include <cmath>
 
 namespace ModellingDSP::BrastokDSP
@@ -181,7 +183,7 @@ float ScreamerDistortion::processSample (float x)
 {
     float u = x;
     if (x > 0.0f && compressionKnee > 0.0f)
-        u = (float) ((double) x * (0.5451584 * std::exp (-0.3241584 * std::max ((double) x - compressionKnee, 0.0)) + 0.4473253));
+        u = (float) ((double) x * gridCompressionFactor ((double) x - compressionKnee));
 
     const float v = u + std::abs (std::min (gridFilter.processSample (u), 0.0f) * shiftDepth);
 

@@ -1,6 +1,7 @@
 #include "dsp/PowerAmp.h"
 
 #include "dsp/AmpFilterSetup.h"
+#include "dsp/Saturation.h"
 
 #include <cmath>
 
@@ -250,10 +251,9 @@ float PowerAmp::processSample (float x)
     {
         // Arctangent pair: each half is compressed by a level-dependent slope, biased by its grid filter
         // (which only ever pulls down) and bent by a normalised arctangent of drive g = input gain.
-        const auto slope = [] (double d) { return 0.5451584 * std::exp (-0.3241584 * std::max (d, 0.0)) + 0.4473253; };
         const double yd = y;
-        const double a = y > 0.0f ? yd * slope (yd - 1.5) : yd;
-        const double b = y < 0.0f ? -yd * slope (-yd - 1.5) : -yd;
+        const double a = y > 0.0f ? yd * gridCompressionFactor (yd - 1.5) : yd;
+        const double b = y < 0.0f ? -yd * gridCompressionFactor (-yd - 1.5) : -yd;
         const double gA = std::min (gridA.processSample ((float) a), 0.0f);
         const double gB = std::min (gridB.processSample ((float) b), 0.0f);
         const double g = inputGain;

@@ -1,5 +1,7 @@
 #include "dsp/Tube.h"
 
+#include "dsp/Saturation.h"
+
 #include <cmath>
 
 namespace ModellingDSP::BrastokDSP
@@ -11,14 +13,6 @@ namespace
 float normalisedTanh (float x, float k, float tanhK) noexcept { return k == 0.0f ? x : std::tanh (k * x) / tanhK; }
 float normalisedAtan (float x, float k, float atanK) noexcept { return k == 0.0f ? x : std::atan (k * x) / atanK; }
 
-// Soft compression of positive input above the knee: 0.9924837 up to it (exp(0) skipped, same value),
-// falling towards 0.447 above.
-double compressionFactor (double v, double knee) noexcept
-{
-    if (v <= knee)
-        return 0.5451584 + 0.4473253;
-    return 0.5451584 * std::exp (-0.3241584 * (v - knee)) + 0.4473253;
-}
 } // namespace
 
 float KneeShaper::process (float u, float k) noexcept
@@ -174,7 +168,7 @@ float Tube::processSample (float x)
     float v = inputGainA * inputGainB * x;
 
     if (v > 0.0f)
-        v = (float) ((double) v * compressionFactor (v, bias));
+        v = (float) ((double) v * gridCompressionFactor ((double) v - (double) bias));
 
     const float g = gridFilter.processSample (v);
     const float offset = biasOffset + std::abs (std::min (g, 0.0f) * shiftDepth);

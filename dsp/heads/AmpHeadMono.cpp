@@ -1,0 +1,282 @@
+#include "dsp/heads/AmpHeadMono.h"
+
+#include "dsp/Saturation.h"
+
+#include <cmath>
+
+namespace ModellingDSP::BrastokDSP
+{
+namespace
+{
+// 10 Hz and 5 Hz one-poles: the envelopes of the two triode stages.
+constexpr float triodeEnvelopeFrequency[2] = { 10.0f, 5.0f };
+// tanh (1): the limiter is normalised to unity at an input of 1.
+constexpr float tanhOfOne = 0.7615942f;
+} // namespace
+
+//==============================================================================
+HeadToneStack::HeadToneStack()
+{
+    prepare (sampleRate);
+}
+
+void HeadToneStack::prepare (float fs) noexcept
+{
+    sampleRate = fs;
+
+    const auto setup = [fs] (HeadBiquad& section, int type, float frequency, float sectionQ)
+    {
+        section.type = type;
+        section.frequency = frequency;
+        section.q = sectionQ;
+        section.gainDb = 0.0f;
+        section.design (fs);
+    };
+
+    setup (trebleFilter, 1, trebleFrequency, q);
+    setup (bassFilter, 1, bassFrequency, bassQ);
+    setup (midFilter, 1, midFrequency, q);
+    setup (lowMidFilter, 1, midFrequency, q);
+    setup (lowFilter, 0, lowFrequency, q);
+}
+
+float HeadToneStack::process (float y) noexcept
+{
+    if (threeBand)
+    {
+        const float l = lowFilter.process (y);
+        const float t = trebleFilter.process (y);
+        return l * bass + t * treble + (y - l - t) * mid;
+    }
+
+    const float t = trebleFilter.process (y);
+    const float m = midFilter.process (y);
+    const float l = lowFilter.process (y);
+    const float lm = lowMidFilter.process (l);
+    const float b = bassFilter.process (l);
+    return 2.0f * (t * treble * trebleWeight + m * mid * midWeight + lm * lowMidWeight - b * bass + y * dry);
+}
+
+//==============================================================================
+AmpHeadMono::AmpHeadMono()
+{
+    gainRange.label = "Gain";
+    bassRange.label = "Bass";
+    midRange.label = "Mid";
+    trebleRange.label = "Treble";
+    depthRange.label = "Depth";
+    presenceRange.label = "Presence";
+    masterRange.label = "Master";
+
+    designOnePoles();
+    dcBlocker.setup (sampleRate);
+}
+
+void AmpHeadMono::designOnePoles() noexcept
+{
+    triodeEnvelope1.setup (triodeEnvelopeFrequency[0], sampleRate);
+    triodeEnvelope2.setup (triodeEnvelopeFrequency[1], sampleRate);
+    brightFilter.setup (brightFrequency, sampleRate);
+    brightCutFilter.setup (brightCutFrequency, sampleRate);
+}
+
+void AmpHeadMono::applyDefaults()
+{
+    brightSplit = brightSplitDefault;
+    brightFrequency = brightFrequencyDefault;
+    brightFilter.setup (brightFrequency, sampleRate);
+    brightCutFilter.setup (brightCutFrequency, sampleRate);
+    powerAmp.designBoostFilters();
+
+    for (const char* id : { "gain", "bass", "mid", "treble", "depth", "presence", "master" })
+        parameterChanged (id, 5.0f);
+
+    for (int i = 1; i <= 9; ++i)
+        parameterChanged ("special" + juce::String (i), 0.0f);
+}
+
+void AmpHeadMono::prepare (float fs)
+{
+    for (auto* section : preFilters)
+        section->design (fs);
+    for (auto* section : postFilters)
+        section->design (fs);
+
+    hookSampleRate = fs;
+    for (auto* hook : specialProcesses)
+        hook->prepare (fs);
+
+    dcBlocker.setup (fs);
+    sampleRate = fs;
+    designOnePoles();
+    toneStack.prepare (fs);
+    powerAmp.prepare (fs);
+}
+
+void AmpHeadMono::applyGainLaw (float p) noexcept
+{
+    gainPosition = p;
+    const float t = juce::jlimit (0.1f, 0.9f, gainKnee);
+
+    if (p >= t)
+    {
+        const float g = gainKneeDb + (p - t) * (gainTopDb - gainKneeDb) / (1.0f - t);
+        preampGain = juce::Decibels::decibelsToGain (g);
+        brightGain = juce::Decibels::decibelsToGain (gainKneeDb - g);
+    }
+    else
+    {
+        const float g = p * (gainKneeDb + 60.0f) / t - 60.0f;
+        preampGain = juce::Decibels::decibelsToGain (g);
+        brightGain = 1.0f;
+    }
+}
+
+void AmpHeadMono::applyMasterPosition (float m) noexcept
+{
+    powerAmp.applyMaster (m);
+    toneStack.dry = powerAmp.dryScale * std::pow (powerAmp.masterOverKnee, 1.0f / powerAmp.dryCurve);
+}
+
+void AmpHeadMono::parameterChanged (const juce::String& id, float value)
+{
+    if (id == "gain")
+        applyGainLaw (gainRange.map (value));
+    else if (id == "bass")
+        toneStack.bass = bassRange.map (value);
+    else if (id == "mid")
+        toneStack.mid = midRange.map (value);
+    else if (id == "treble")
+        toneStack.treble = trebleRange.map (value);
+    else if (id == "depth")
+        powerAmp.depthGain = GuitarPowerAmpModel::knobGain (depthRange.map (value), powerAmp.depthRangeDb);
+    else if (id == "presence")
+        powerAmp.presenceGain = GuitarPowerAmpModel::knobGain (presenceRange.map (value), powerAmp.presenceRangeDb);
+    else if (id == "master")
+        applyMasterPosition (masterRange.map (value));
+
+    if (id.contains ("special"))
+        for (auto* hook : specialProcesses)
+            hook->parameterChanged (id, value);
+}
+
+float AmpHeadMono::triodeStage (float x, int stage) noexcept
+{
+    auto v = (float) ((double) x * 1.6) * 1.5f;
+
+    if (v > 0.0f)
+    {
+        v = (float) ((double) v * gridCompressionFactor ((double) (v - triodeBias)));
+    }
+
+    auto& envelope = stage == 0 ? triodeEnvelope1 : triodeEnvelope2;
+    v += triodeBiasShift * std::min (envelope.process (v), 0.0f);
+
+    float y;
+
+    if (v > triodeBias)
+    {
+        if (v > triodeCeiling)
+        {
+            y = triodeCeiling;
+        }
+        else
+        {
+            // Cubic soft clip from the bias up to the ceiling.
+            const float span = triodeCeiling > 1.0f ? triodeCeiling - triodeBias : 1.0f;
+            const float t = (v - triodeBias) / span;
+            y = triodeBias + (triodeCeiling - triodeBias) * (float) ((double) t * 1.5 * (1.0 - (double) t * (double) t / 3.0));
+        }
+    }
+    else if (v > 0.0f)
+    {
+        y = v;
+    }
+    else if (v >= triodeFloor)
+    {
+        const float floorMagnitude = std::abs (triodeFloor);
+        const float d = triodeFloor < -1.0f ? floorMagnitude : 1.0f;
+        const float k = triodeNegativeDrive;
+        // A drive of 0 takes the linear limit of tanh (k v / d) / tanh (k).
+        if (k != cachedNegativeDrive) // the drive is a public constant: follow it without a setter
+        {
+            cachedNegativeDrive = k;
+            tanhOfNegativeDrive = std::tanh (k);
+        }
+        y = k != 0.0f ? floorMagnitude * std::tanh (k * v / d) / tanhOfNegativeDrive : floorMagnitude * v / d;
+    }
+    else
+    {
+        y = triodeFloor;
+    }
+
+    return y * -0.38f;
+}
+
+float AmpHeadMono::preamp (float y) noexcept
+{
+    if (triodeMode)
+    {
+        y *= 0.82f;
+        if (! singleTriode)
+            y = triodeStage (y * 1.2f, 0);
+        return triodeStage (y * 1000.0f, 1);
+    }
+
+    return asymmetricTanhClip (y * 1000.0f * 1.25f, clipKneePositive, clipKneeNegative, clipSlopePositive, clipSlopeNegative);
+}
+
+float AmpHeadMono::processSample (float x)
+{
+    for (auto* section : preFilters)
+        x = section->process (x);
+
+    for (auto* hook : specialProcesses)
+        if (! hook->isPost)
+            x = hook->processSample (x);
+
+    x *= inputLevel;
+
+    float y;
+
+    if (! brightSplit)
+    {
+        y = x * preampGain;
+    }
+    else
+    {
+        const float low = brightFilter.process (x);
+        const float high = x - low;
+        const float cut = brightCutFilter.process (x);
+        const float highFactor = brightGain > 1.0f ? 2.0f * std::min (gainPosition, 0.5f) : brightGain * preampGain;
+        y = low * preampGain + high * highFactor;
+        if (brightCut)
+            y -= cut * preampGain;
+    }
+
+    y = dcBlocker.process (preamp (y));
+
+    if (limiter)
+    {
+        const float k = limiterDrive;
+        y = k != 0.0f ? std::tanh (k * y) / tanhOfOne / k : y / tanhOfOne; // linear limit at a drive of 0
+    }
+
+    y = toneStack.process (y * preampLevel) * 0.0625f;
+
+    if (powerAmpFirst)
+        y = powerAmp.processSample (y);
+
+    for (auto* section : postFilters)
+        y = section->process (y);
+
+    if (! powerAmpFirst)
+        y = powerAmp.processSample (y);
+
+    for (auto* hook : specialProcesses)
+        if (hook->isPost)
+            y = hook->processSample (y);
+
+    return y * outputLevel;
+}
+} // namespace ModellingDSP::BrastokDSP

@@ -1,0 +1,247 @@
+#include "dsp/heads/GuitarPowerAmpModel.h"
+
+#include "dsp/Saturation.h"
+
+#include <cmath>
+
+namespace ModellingDSP::BrastokDSP
+{
+namespace
+{
+constexpr double svfQ = (double) 0.7f;
+
+float decibelsToGain (float db) noexcept
+{
+    return juce::Decibels::decibelsToGain (db); // 0 at or below -100 dB
+}
+
+// u / (1 + u / limit) for a positive input, u / (1 - u / limit) otherwise; u / limit in float.
+float rational (float u, bool positive, float positiveLimit, float negativeLimit) noexcept
+{
+    return positive ? (float) ((double) u / (1.0 + (double) (u / positiveLimit)))
+                    : (float) ((double) u / (1.0 - (double) (u / negativeLimit)));
+}
+
+// Compression of a positive half above 1.5 (the grid-current knee of the tanh pair).
+float gridCompress (float s, float excess) noexcept
+{
+    return (float) ((double) s * gridCompressionFactor ((double) excess));
+}
+
+// 1.5 tanh (k z) / tanh (k); z x 1.5 in the limit k -> 0.
+float normalisedTanh (float z, float k) noexcept
+{
+    if (k == 0.0f)
+        return (float) (1.5 * (double) z);
+
+    return (float) (1.5 * (double) std::tanh (k * z) / (double) std::tanh (k));
+}
+} // namespace
+
+//==============================================================================
+void RationalPushPull::prepare (float fs) noexcept
+{
+    sampleRate = fs;
+    blockerA.setup (fs);
+    blockerB.setup (fs);
+}
+
+float RationalPushPull::process (float s) noexcept
+{
+    const bool positive = s > 0.0f;
+    const float u = drive * s;
+    float sideA = rational (u, positive, positiveLimit, negativeLimit);
+    const float sideB = rational (u, positive, negativeLimit, positiveLimit); // mirrored limits
+
+    sideA += leak * s;
+    if (positive)
+        sideA += std::abs (asymmetry * s);
+
+    const float a = blockerA.process (sideA);
+    const float b = blockerB.process (sideB);
+    const float outA = rational (outputDrive * a, a > 0.0f, outputPositiveLimit, outputNegativeLimit);
+    const float outB = rational (outputDrive * b, b > 0.0f, outputPositiveLimit, outputNegativeLimit);
+    return outA + outB + dry * s;
+}
+
+//==============================================================================
+TanhPushPull::TanhPushPull()
+{
+    envelopeA.design (StateVariableSection::lowPass, 5.0, svfQ, sampleRate);
+    envelopeB.design (StateVariableSection::lowPass, 5.0, svfQ, sampleRate);
+}
+
+void TanhPushPull::prepare (float fs) noexcept
+{
+    sampleRate = fs;
+    outputBlocker.setup (fs);
+    envelopeA.design (StateVariableSection::lowPass, 5.0, svfQ, fs);
+    envelopeB.design (StateVariableSection::lowPass, 5.0, svfQ, fs);
+}
+
+float TanhPushPull::process (float s) noexcept
+{
+    const float a = s > 0.0f ? gridCompress (s, s - 1.5f) : s;
+    const float b = s < 0.0f ? gridCompress (-s, -1.5f - s) : -s;
+    const auto envA = (float) envelopeA.processSample (a);
+    const auto envB = (float) envelopeB.processSample (b);
+    const float outA = normalisedTanh (a - 1.5f + 0.5f * std::min (envA, 0.0f), drive);
+    const float outB = normalisedTanh (b - 1.5f + 0.5f * std::min (envB, 0.0f), drive);
+    return outputBlocker.process (outA - outB);
+}
+
+//==============================================================================
+GuitarPowerAmpModel::GuitarPowerAmpModel()
+{
+    designPresenceAndDepth();
+    designBoostFilters();
+    biasFilter.design (StateVariableSection::lowPass, 60.0, svfQ, sampleRate);
+    dcBlocker.setup (sampleRate);
+    rationalStage.prepare (sampleRate);
+    tanhStage.prepare (sampleRate);
+}
+
+void GuitarPowerAmpModel::designBoostFilters() noexcept
+{
+    boostSplitFilter.setup (boostSplitFrequency, sampleRate);
+    boostSmoothFilter.setup (boostSmoothFrequency, sampleRate);
+}
+
+void GuitarPowerAmpModel::designPresenceAndDepth() noexcept
+{
+    presenceFilter.setup (presenceFrequency, sampleRate);
+    depthFilter.setup (depthFrequency, sampleRate);
+}
+
+void GuitarPowerAmpModel::prepare (float fs)
+{
+    sampleRate = fs;
+    designPresenceAndDepth();
+    dcBlocker.setup (fs);
+    biasFilter.design (StateVariableSection::lowPass, 60.0, svfQ, fs);
+    rationalStage.prepare (fs);
+    tanhStage.prepare (fs);
+    designBoostFilters();
+}
+
+float GuitarPowerAmpModel::knobGain (float position, float rangeDb) noexcept
+{
+    return position < 0.5f ? 2.0f * position : decibelsToGain (2.0f * (position - 0.5f) * rangeDb);
+}
+
+void GuitarPowerAmpModel::applyMaster (float m) noexcept
+{
+    masterPosition = m;
+    const float t = juce::jlimit (0.1f, 0.9f, masterKnee);
+    const float R = masterRangeDb;
+
+    masterOverKnee = presenceDamping = (juce::jlimit (t, 1.0f, m) - t) / (1.0f - t);
+
+    if (m >= t)
+    {
+        masterGain = decibelsToGain (R * (m - t) / (1.0f - t));
+        const float u = compensationCeiling > t ? compensationCeiling : 1.0f;
+        masterCompensation = decibelsToGain (-0.5f * R * (std::min (m, u) - t) / (1.0f - t));
+    }
+    else
+    {
+        masterGain = decibelsToGain (12.0f * m / t - 12.0f);
+        if (m < t / 2.0f)
+            masterGain *= m / (t / 2.0f);
+        masterCompensation = 1.0f;
+    }
+}
+
+void GuitarPowerAmpModel::setParameter (int index, float value)
+{
+    switch (index)
+    {
+        case 0: masterRangeDb = value; break;
+        case 1: biasShift = value; break;
+        case 2: masterKnee = value; break;
+        case 3: designBoostFilters(); break;
+        case 4: presenceDepth = value != 0.0f; break;
+        case 5: presenceFrequency = value; designPresenceAndDepth(); break;
+        case 6: depthFrequency = value; designPresenceAndDepth(); break;
+        case 7: presenceRangeDb = value; designPresenceAndDepth(); break;
+        case 8: depthRangeDb = value; designPresenceAndDepth(); break;
+        case 9: applyMaster (value); break;
+        case 10: positiveLevel = value; break;
+        case 11: depthGain = knobGain (value, depthRangeDb); break;
+        case 12: presenceGain = knobGain (value, presenceRangeDb); break;
+        case 13: compensationCeiling = value; break;
+        default: break;
+    }
+}
+
+float GuitarPowerAmpModel::classicShape (float v) const noexcept
+{
+    if (v > 0.0f)
+        return std::tanh (20.0f * v * (pushPullDrive + 0.1f)) + positiveLinear * negativeSlope * v;
+    if (v < 0.0f)
+        return negativeSlope * v + std::tanh (2.0f * v);
+    return 0.0f;
+}
+
+float GuitarPowerAmpModel::classicPair (float s) noexcept
+{
+    const auto envelope = (float) biasFilter.processSample (std::abs (s));
+    const float y = dcBlocker.process (classicShape (s + biasShift * envelope));
+    return std::tanh (1.1f * y);
+}
+
+float GuitarPowerAmpModel::processSample (float x)
+{
+    x *= inputLevel;
+    const float low = boostSplitFilter.process (x);
+
+    if (masterGain < 1.0f || ! boostSplit)
+    {
+        x *= masterGain;
+    }
+    else
+    {
+        // From unity on, the master lifts the high and low bands by their shares on top of the dry signal.
+        const float g = masterGain;
+        const float w = boostHighMix;
+        float high = x - low;
+        if (boostSmooth)
+            high = boostSmoothFilter.process (high);
+        x = x + g * w * high + g * (1.0f - w) * low;
+    }
+
+    if (presenceDepth)
+    {
+        const float p = depthFilter.process (x);
+        const float q = presenceFilter.process (x);
+        x = (q - p) + (1.0f - 0.9f * presenceDamping) * (presenceGain * (x - q) + depthGain * p);
+    }
+
+    // Output scaling of the arrangements, in double.
+    const auto scaled = [] (float s, bool withRational)
+    {
+        return withRational ? (float) ((double) s / 0.11 * 0.5 * 1.77) : (float) ((double) s / 0.11);
+    };
+
+    switch (mode)
+    {
+        case 0: x = scaled (classicPair (x * 0.1f), false); break;
+        case 1: x = scaled (rationalStage.process (x * 0.1f * 0.2f), true); break;
+        case 2: x = scaled (rationalStage.process (classicPair (x * 0.1f * 0.5f * 0.18f)), true); break;
+        case 3: x = scaled (classicPair (rationalStage.process (x * 0.1f * 0.5f * 0.18f)), true); break;
+        case 4: x = scaled (tanhStage.process (x * 0.1f), false); break;
+        case 5: x = scaled (tanhStage.process (classicPair (x * 0.1f)), false); break;
+        case 6: x = scaled (classicPair (tanhStage.process (x * 0.1f)), false); break;
+        case 7: x = scaled (tanhStage.process (rationalStage.process (x * 0.1f)), false); break;
+        case 8: x = scaled (rationalStage.process (tanhStage.process (x * 0.1f)), false); break;
+        default: break;
+    }
+
+    float y = x * 0.5f;
+    if (! noCompensation)
+        y *= masterCompensation;
+    if (y > 0.0f)
+        y *= positiveLevel;
+    return y * outputLevel;
+}
+} // namespace ModellingDSP::BrastokDSP
