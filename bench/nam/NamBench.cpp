@@ -1,36 +1,37 @@
-// Real-time factor (seconds of audio per second of CPU, one thread) of the standard WaveNet at
-// 48 kHz in blocks of 64, and its speed against the dynamic-size kernels in the same run.
+// The neural-model runtime against the runtime as it was before its speed work (bench/nam/baseline),
+// both in this process, timed in turn on this thread's CPU clock.
+//
+// Per model: 30 s of guitar (the plucked-string test input, repeated) at 48 kHz in blocks of 64.
+// Counters: rtf_now and rtf_before (seconds of audio per second of CPU) and speedup (before / now).
+// Load: reading the file, building the model and pre-warming it for blocks of 64; speedup is
+// before / now of the time per load.
 
 #include <ctime>
-#include <random>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
-#include "nam/architectures.h"
+#include "baseline/dsp.h"
 #include "nam/dsp.h"
+#include "nam/wav.h"
 
 namespace
 {
 constexpr int kBlock = 64;
 constexpr double kRate = 48000.0;
+constexpr double kSeconds = 30.0;
 
-const nam::dspData& standard_model()
+std::string model_path (const char* name) { return std::string (VANDREL_SHARED_DATA_DIR "/nam/") + name + ".nam"; }
+
+const std::vector<double>& guitar()
 {
-    static const nam::dspData data = [] {
-        nam::dspData d;
-        nam::read_dsp_data (VANDREL_SHARED_DATA_DIR "/nam/wavenet_a1_standard.nam", d);
-        return d;
+    static const std::vector<double> x = [] {
+        const auto pluck = nam::read_wav (VANDREL_SHARED_DATA_DIR "/nam/input_pluck_48k.wav").samples;
+        std::vector<double> v (static_cast<std::size_t> (kSeconds * kRate));
+        for (std::size_t i = 0; i < v.size(); ++i)
+            v[i] = pluck[i % pluck.size()];
+        return v;
     }();
-    return data;
-}
-
-std::vector<double> guitar_like_input()
-{
-    std::mt19937 rng (1);
-    std::normal_distribution<double> dist (0.0, 0.2);
-    std::vector<double> x (48000);
-    for (auto& v : x)
-        v = dist (rng);
     return x;
 }
 
@@ -41,57 +42,69 @@ double thread_cpu_seconds()
     return double (t.tv_sec) + 1e-9 * double (t.tv_nsec);
 }
 
-// Runs one second of audio in blocks of 64.
-void run_second (nam::DSP& model, const std::vector<double>& in, std::vector<double>& out)
+template <typename Model>
+double timed_run (Model& model, const std::vector<double>& in, std::vector<double>& out)
 {
+    const double t0 = thread_cpu_seconds();
     for (std::size_t p = 0; p + kBlock <= in.size(); p += kBlock)
     {
         model.process (in.data() + p, out.data() + p, kBlock);
         model.finalize_ (kBlock);
     }
+    benchmark::DoNotOptimize (out.data());
+    return thread_cpu_seconds() - t0;
 }
 
-void run (benchmark::State& state, std::unique_ptr<nam::DSP> model)
+void model_speedup (benchmark::State& state, const char* name)
 {
-    const auto in = guitar_like_input();
+    nam::dspData data;
+    auto now = nam::get_dsp (model_path (name), data, kBlock);
+    nam_baseline::dspData baseData;
+    auto before = nam_baseline::get_dsp (model_path (name), baseData);
+    const auto& in = guitar();
     std::vector<double> out (in.size());
+    double nowCpu = 0.0, beforeCpu = 0.0;
     for (auto _ : state)
     {
-        run_second (*model, in, out);
-        benchmark::DoNotOptimize (out.data());
+        beforeCpu += timed_run (*before, in, out);
+        nowCpu += timed_run (*now, in, out);
     }
-    state.counters["rtf"] = benchmark::Counter (double (state.iterations()) * double (in.size()) / kRate, benchmark::Counter::kIsRate);
+    const double audio = double (state.iterations()) * kSeconds;
+    state.counters["rtf_now"] = audio / nowCpu;
+    state.counters["rtf_before"] = audio / beforeCpu;
+    state.counters["speedup"] = beforeCpu / nowCpu;
 }
 
-void BM_WaveNetStandard (benchmark::State& state) { run (state, nam::get_dsp (standard_model())); }
-void BM_WaveNetStandardDynamicKernels (benchmark::State& state) { run (state, nam::make_wavenet_generic (standard_model())); }
-
-// Both builds, one second each in turn, timed on this thread's CPU clock.
-void BM_WaveNetStandardSpeedupOverDynamic (benchmark::State& state)
+void load_speedup (benchmark::State& state, const char* name)
 {
-    auto fixed = nam::get_dsp (standard_model());
-    auto dynamic = nam::make_wavenet_generic (standard_model());
-    const auto in = guitar_like_input();
-    std::vector<double> out (in.size());
-    double fixedCpu = 0.0, dynamicCpu = 0.0;
+    const auto path = model_path (name);
+    double nowCpu = 0.0, beforeCpu = 0.0;
     for (auto _ : state)
     {
         double t0 = thread_cpu_seconds();
-        run_second (*fixed, in, out);
+        {
+            nam_baseline::dspData d;
+            auto m = nam_baseline::get_dsp (path, d);
+            benchmark::DoNotOptimize (m.get());
+        }
         double t1 = thread_cpu_seconds();
-        run_second (*dynamic, in, out);
+        {
+            nam::dspData d;
+            auto m = nam::get_dsp (path, d, kBlock);
+            benchmark::DoNotOptimize (m.get());
+        }
         double t2 = thread_cpu_seconds();
-        fixedCpu += t1 - t0;
-        dynamicCpu += t2 - t1;
-        benchmark::DoNotOptimize (out.data());
+        beforeCpu += t1 - t0;
+        nowCpu += t2 - t1;
     }
-    const double seconds = double (state.iterations());
-    state.counters["rtf_fixed"] = seconds / fixedCpu;
-    state.counters["rtf_dynamic"] = seconds / dynamicCpu;
-    state.counters["speedup"] = dynamicCpu / fixedCpu;
+    const double n = double (state.iterations());
+    state.counters["ms_now"] = 1e3 * nowCpu / n;
+    state.counters["ms_before"] = 1e3 * beforeCpu / n;
+    state.counters["speedup"] = beforeCpu / nowCpu;
 }
 } // namespace
 
-BENCHMARK (BM_WaveNetStandard)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_WaveNetStandardDynamicKernels)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_WaveNetStandardSpeedupOverDynamic)->Unit (benchmark::kMillisecond)->MinTime (3.0);
+BENCHMARK_CAPTURE (model_speedup, wavenet_a1_standard, "wavenet_a1_standard")->Unit (benchmark::kSecond)->Iterations (3);
+BENCHMARK_CAPTURE (model_speedup, wavenet, "wavenet")->Unit (benchmark::kSecond)->Iterations (5);
+BENCHMARK_CAPTURE (model_speedup, lstm, "lstm")->Unit (benchmark::kSecond)->Iterations (5);
+BENCHMARK_CAPTURE (load_speedup, wavenet_a1_standard, "wavenet_a1_standard")->Unit (benchmark::kMillisecond)->Iterations (40);

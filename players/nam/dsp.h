@@ -96,11 +96,12 @@ dspData parse_dsp_data (std::string_view text);
 // Reads and checks a .nam file. Throws ModelError.
 void read_dsp_data (const std::filesystem::path& file, dspData& data);
 
-// Reads a .nam file into data and builds its model. Throws ModelError.
-std::unique_ptr<DSP> get_dsp (const std::filesystem::path& file, dspData& data);
+// Reads a .nam file into data and builds its model, prepared for blocks of up to max_block_size
+// frames and pre-warmed. Throws ModelError.
+std::unique_ptr<DSP> get_dsp (const std::filesystem::path& file, dspData& data, int max_block_size = kDefaultMaxBlockSize);
 
-// Builds a ready model (prepared for kDefaultMaxBlockSize and pre-warmed). Throws ModelError.
-std::unique_ptr<DSP> get_dsp (const dspData& data);
+// Builds a ready model (prepared for blocks of up to max_block_size frames and pre-warmed). Throws ModelError.
+std::unique_ptr<DSP> get_dsp (const dspData& data, int max_block_size = kDefaultMaxBlockSize);
 
 // Number of weights a config needs; throws ModelError when the config is malformed.
 std::size_t expected_weight_count (const std::string& architecture, const nlohmann::json& config);

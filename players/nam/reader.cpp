@@ -180,13 +180,13 @@ void read_dsp_data (const std::filesystem::path& file, dspData& data)
     data = parse_dsp_data (text.str());
 }
 
-std::unique_ptr<DSP> get_dsp (const std::filesystem::path& file, dspData& data)
+std::unique_ptr<DSP> get_dsp (const std::filesystem::path& file, dspData& data, int max_block_size)
 {
     read_dsp_data (file, data);
-    return get_dsp (data);
+    return get_dsp (data, max_block_size);
 }
 
-std::unique_ptr<DSP> get_dsp (const dspData& data)
+std::unique_ptr<DSP> get_dsp (const dspData& data, int max_block_size)
 {
     const auto* arch = find_architecture (data.architecture);
     if (arch == nullptr)
@@ -201,7 +201,7 @@ std::unique_ptr<DSP> get_dsp (const dspData& data)
     if (data.metadata.is_object())
         if (const auto it = data.metadata.find ("loudness"); it != data.metadata.end() && it->is_number())
             model->SetLoudness (it->get<double>());
-    model->prepare (kDefaultMaxBlockSize);
+    model->prepare (max_block_size);
     return model;
 }
 
