@@ -34,6 +34,7 @@ struct dspData
 };
 
 inline constexpr int kDefaultMaxBlockSize = 1024;
+inline constexpr long long kMaxModelFileBytes = 64LL << 20;
 inline constexpr double kDefaultSampleRate = 48000.0;
 
 // The rate a model runs at: its file's rate, or 48 kHz when the file gives none.
@@ -93,7 +94,8 @@ private:
 // the right shape and a weight count that matches it. Throws ModelError.
 dspData parse_dsp_data (std::string_view text);
 
-// Reads and checks a .nam file. Throws ModelError.
+// Reads and checks a .nam file (a regular file of at most kMaxModelFileBytes), parsing it as it is
+// read. Throws ModelError.
 void read_dsp_data (const std::filesystem::path& file, dspData& data);
 
 // Reads a .nam file into data and builds its model, prepared for blocks of up to max_block_size

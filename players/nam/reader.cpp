@@ -1,8 +1,13 @@
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "nam/architectures.h"
 
@@ -106,78 +111,369 @@ std::size_t expected_weight_count (const std::string& architecture, const nlohma
     return arch->weight_count (cfg);
 }
 
+namespace
+{
+    // The bytes of a model file: a span in memory, or a file read in chunks as the parser asks for
+    // them (refused past kMaxModelFileBytes).
+    class Bytes
+    {
+    public:
+        explicit Bytes (std::string_view text) : cur (text.data()), end (text.data() + text.size()) {}
+        explicit Bytes (const std::filesystem::path& file) : name (file.string()), chunk (1 << 16)
+        {
+            // O_NONBLOCK: opening a FIFO must not wait for a writer; the handle is checked next.
+            fd.handle = ::open (file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd.handle < 0)
+                throw ModelError ("cannot open model file " + name);
+            struct stat st {};
+            if (::fstat (fd.handle, &st) != 0 || ! S_ISREG (st.st_mode))
+                throw ModelError ("model file " + name + " is not a regular file");
+            if (st.st_size > kMaxModelFileBytes)
+                too_large();
+            cur = end = chunk.data();
+        }
+
+        // The next byte, or -1 at the end.
+        int peek()
+        {
+            if (cur == end && ! refill())
+                return -1;
+            return static_cast<unsigned char> (*cur);
+        }
+        int get()
+        {
+            const int c = peek();
+            if (c >= 0)
+            {
+                ++cur;
+                ++consumed;
+            }
+            return c;
+        }
+        long long offset() const noexcept { return consumed; }
+
+    private:
+        bool refill()
+        {
+            if (fd.handle < 0)
+                return false;
+            ssize_t got;
+            do
+                got = ::read (fd.handle, chunk.data(), chunk.size());
+            while (got < 0 && errno == EINTR);
+            if (got < 0)
+                throw ModelError ("cannot read model file " + name);
+            if (consumed + got > kMaxModelFileBytes) // grew while being read
+                too_large();
+            cur = chunk.data();
+            end = cur + got;
+            return got > 0;
+        }
+
+        [[noreturn]] void too_large() const
+        {
+            throw ModelError ("model file " + name + " is larger than " + std::to_string (kMaxModelFileBytes >> 20) + " MB");
+        }
+
+        struct Handle
+        {
+            int handle = -1;
+            Handle() = default;
+            Handle (const Handle&) = delete;
+            Handle& operator= (const Handle&) = delete;
+            ~Handle()
+            {
+                if (handle >= 0)
+                    ::close (handle);
+            }
+        };
+
+        std::string name;
+        Handle fd;
+        std::vector<char> chunk;
+        const char* cur = nullptr;
+        const char* end = nullptr;
+        long long consumed = 0;
+    };
+
+    bool is_space (int c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+    bool is_json_number (std::string_view s) noexcept
+    {
+        std::size_t i = 0;
+        auto digits = [&] {
+            const std::size_t from = i;
+            while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+                ++i;
+            return i > from;
+        };
+        if (i < s.size() && s[i] == '-')
+            ++i;
+        if (i < s.size() && s[i] == '0')
+            ++i;
+        else if (! digits())
+            return false;
+        if (i < s.size() && s[i] == '.' && (++i, ! digits()))
+            return false;
+        if (i < s.size() && (s[i] == 'e' || s[i] == 'E'))
+        {
+            ++i;
+            if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+                ++i;
+            if (! digits())
+                return false;
+        }
+        return i == s.size();
+    }
+
+    // Reads a .nam file in one pass. The top-level "weights" array is converted to floats as it is
+    // read; every other top-level value is cut out as text and parsed by nlohmann::json.
+    class ModelText
+    {
+    public:
+        explicit ModelText (Bytes& b) : bytes (b) {}
+
+        nlohmann::json root = nlohmann::json::object();
+        std::vector<float> weights;
+        bool sawWeights = false; // a top-level "weights" array was read
+
+        void read()
+        {
+            skip_bom();
+            skip_space();
+            if (bytes.peek() != '{')
+            {
+                // Not an object: say whether it is JSON at all.
+                std::string rest;
+                for (int c; (c = bytes.get()) >= 0;)
+                    rest.push_back (static_cast<char> (c));
+                parse_json (rest);
+                throw ModelError ("model file is not a JSON object");
+            }
+            bytes.get();
+            skip_space();
+            if (bytes.peek() == '}')
+                bytes.get();
+            else
+                for (;;)
+                {
+                    skip_space();
+                    if (bytes.peek() != '"')
+                        syntax ("a member name");
+                    const auto key = parse_json (value_text()).get<std::string>();
+                    skip_space();
+                    if (bytes.get() != ':')
+                        syntax ("':'");
+                    skip_space();
+                    if (key == "weights" && bytes.peek() == '[')
+                        read_weights();
+                    else
+                        root[key] = parse_json (value_text());
+                    skip_space();
+                    const int c = bytes.get();
+                    if (c == '}')
+                        break;
+                    if (c != ',')
+                        syntax ("',' or '}'");
+                }
+            skip_space();
+            if (bytes.peek() >= 0)
+                syntax ("the end of the file");
+        }
+
+    private:
+        void skip_bom()
+        {
+            // The parser of the files' writers skips a UTF-8 byte order mark.
+            if (bytes.peek() != 0xEF)
+                return;
+            bytes.get();
+            if (bytes.get() != 0xBB || bytes.get() != 0xBF)
+                syntax ("a byte order mark");
+        }
+
+        void skip_space()
+        {
+            while (is_space (bytes.peek()))
+                bytes.get();
+        }
+
+        [[noreturn]] void syntax (const char* expected) const
+        {
+            throw ModelError ("model file is not valid JSON: expected " + std::string (expected) + " at byte "
+                              + std::to_string (bytes.offset()));
+        }
+
+        static nlohmann::json parse_json (const std::string& text)
+        {
+            try
+            {
+                return nlohmann::json::parse (text);
+            }
+            catch (const nlohmann::json::exception& e)
+            {
+                throw ModelError (std::string ("model file is not valid JSON: ") + e.what());
+            }
+        }
+
+        // The text of one JSON value: a string, a bracketed value or a scalar. Brackets are only
+        // counted here; nlohmann::json checks the text.
+        std::string value_text()
+        {
+            std::string text;
+            const int first = bytes.peek();
+            if (first == '"')
+                copy_string (text);
+            else if (first == '{' || first == '[')
+                for (long depth = 0;;)
+                {
+                    const int c = bytes.peek();
+                    if (c == '"')
+                    {
+                        copy_string (text);
+                        continue;
+                    }
+                    if (c < 0)
+                        syntax ("the rest of a value");
+                    text.push_back (static_cast<char> (bytes.get()));
+                    if (c == '{' || c == '[')
+                        ++depth;
+                    else if ((c == '}' || c == ']') && --depth == 0)
+                        break;
+                }
+            else
+                for (int c; (c = bytes.peek()) >= 0 && c != ',' && c != '}' && c != ']' && ! is_space (c);)
+                    text.push_back (static_cast<char> (bytes.get()));
+            if (text.empty())
+                syntax ("a value");
+            return text;
+        }
+
+        // Copies a string with its quotes and escapes unchanged.
+        void copy_string (std::string& text)
+        {
+            text.push_back (static_cast<char> (bytes.get()));
+            for (;;)
+            {
+                const int c = bytes.get();
+                if (c < 0)
+                    syntax ("the rest of a string");
+                text.push_back (static_cast<char> (c));
+                if (c == '"')
+                    return;
+                if (c == '\\')
+                {
+                    const int e = bytes.get();
+                    if (e < 0)
+                        syntax ("the rest of a string");
+                    text.push_back (static_cast<char> (e));
+                }
+            }
+        }
+
+        void read_weights()
+        {
+            bytes.get(); // '['
+            sawWeights = true;
+            weights.clear(); // a repeated key: the last one counts, as for any other key
+            skip_space();
+            if (bytes.peek() == ']')
+            {
+                bytes.get();
+                return;
+            }
+            std::string token;
+            for (;;)
+            {
+                skip_space();
+                const int first = bytes.peek();
+                if (first == '"' || first == '{' || first == '[' || first == 't' || first == 'f' || first == 'n')
+                    throw ModelError ("model weight " + std::to_string (weights.size()) + " is not a number");
+                token.clear();
+                for (int c = first; (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; c = bytes.peek())
+                    token.push_back (static_cast<char> (bytes.get()));
+                if (! is_json_number (token))
+                    syntax ("a number");
+                double v = 0.0;
+                const auto [end, ec] = std::from_chars (token.data(), token.data() + token.size(), v);
+                const float f = static_cast<float> (v);
+                if (ec != std::errc() || ! std::isfinite (f))
+                    throw ModelError ("model weight " + std::to_string (weights.size()) + " is not finite");
+                weights.push_back (f);
+                skip_space();
+                const int c = bytes.get();
+                if (c == ']')
+                    return;
+                if (c != ',')
+                    syntax ("',' or ']'");
+            }
+        }
+
+        Bytes& bytes;
+    };
+
+    // The checks on a read file, in the order its fields matter.
+    dspData checked (ModelText& text)
+    {
+        const auto& root = text.root;
+        dspData data;
+        data.version = config::text (root, "version", "model file");
+        check_version (data.version);
+        data.architecture = config::text (root, "architecture", "model file");
+        if (find_architecture (data.architecture) == nullptr)
+            throw ModelError ("unknown model architecture \"" + data.architecture + "\"");
+
+        data.config = config::member (root, "config", "model file");
+        if (! data.config.is_object())
+            throw ModelError ("model \"config\" is not a JSON object");
+        const std::size_t needed = expected_weight_count (data.architecture, data.config);
+
+        if (root.contains ("weights"))
+            throw ModelError ("model \"weights\" is not an array");
+        if (! text.sawWeights)
+            throw ModelError ("model file has no \"weights\"");
+        if (text.weights.size() != needed)
+            throw ModelError ("model has " + std::to_string (text.weights.size()) + " weights but its config needs "
+                              + std::to_string (needed));
+        data.weights = std::move (text.weights);
+
+        if (const auto it = root.find ("sample_rate"); it != root.end() && ! it->is_null())
+        {
+            if (! it->is_number() || ! std::isfinite (it->get<double>()) || it->get<double>() <= 0.0 || it->get<double>() > 1.0e7)
+                throw ModelError ("model \"sample_rate\" is not a positive number");
+            data.expected_sample_rate = it->get<double>();
+        }
+
+        if (const auto it = root.find ("metadata"); it != root.end() && ! it->is_null())
+        {
+            if (! it->is_object())
+                throw ModelError ("model \"metadata\" is not a JSON object");
+            data.metadata = *it;
+        }
+        return data;
+    }
+
+    dspData read_model (Bytes& bytes)
+    {
+        if (bytes.peek() < 0)
+            throw ModelError ("model file is empty");
+        ModelText text (bytes);
+        text.read();
+        return checked (text);
+    }
+} // namespace
+
 dspData parse_dsp_data (std::string_view text)
 {
-    if (text.empty())
-        throw ModelError ("model file is empty");
-
-    nlohmann::json root;
-    try
-    {
-        root = nlohmann::json::parse (text.begin(), text.end());
-    }
-    catch (const nlohmann::json::exception& e)
-    {
-        throw ModelError (std::string ("model file is not valid JSON: ") + e.what());
-    }
-    if (! root.is_object())
-        throw ModelError ("model file is not a JSON object");
-
-    dspData data;
-    data.version = config::text (root, "version", "model file");
-    check_version (data.version);
-    data.architecture = config::text (root, "architecture", "model file");
-    if (find_architecture (data.architecture) == nullptr)
-        throw ModelError ("unknown model architecture \"" + data.architecture + "\"");
-
-    data.config = config::member (root, "config", "model file");
-    if (! data.config.is_object())
-        throw ModelError ("model \"config\" is not a JSON object");
-    const std::size_t needed = expected_weight_count (data.architecture, data.config);
-
-    const auto& weights = config::member (root, "weights", "model file");
-    if (! weights.is_array())
-        throw ModelError ("model \"weights\" is not an array");
-    if (weights.size() != needed)
-        throw ModelError ("model has " + std::to_string (weights.size()) + " weights but its config needs "
-                          + std::to_string (needed));
-    data.weights.reserve (needed);
-    for (const auto& w : weights)
-    {
-        if (! w.is_number())
-            throw ModelError ("model weight " + std::to_string (data.weights.size()) + " is not a number");
-        const double v = w.get<double>();
-        if (! std::isfinite (v))
-            throw ModelError ("model weight " + std::to_string (data.weights.size()) + " is not finite");
-        data.weights.push_back (static_cast<float> (v));
-    }
-
-    if (const auto it = root.find ("sample_rate"); it != root.end() && ! it->is_null())
-    {
-        if (! it->is_number() || ! std::isfinite (it->get<double>()) || it->get<double>() <= 0.0 || it->get<double>() > 1.0e7)
-            throw ModelError ("model \"sample_rate\" is not a positive number");
-        data.expected_sample_rate = it->get<double>();
-    }
-
-    if (const auto it = root.find ("metadata"); it != root.end() && ! it->is_null())
-    {
-        if (! it->is_object())
-            throw ModelError ("model \"metadata\" is not a JSON object");
-        data.metadata = *it;
-    }
-    return data;
+    Bytes bytes (text);
+    return read_model (bytes);
 }
 
 void read_dsp_data (const std::filesystem::path& file, dspData& data)
 {
-    std::ifstream in (file, std::ios::binary);
-    if (! in)
-        throw ModelError ("cannot open model file " + file.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        throw ModelError ("cannot read model file " + file.string());
-    data = parse_dsp_data (text.str());
+    Bytes bytes (file);
+    data = read_model (bytes);
 }
 
 std::unique_ptr<DSP> get_dsp (const std::filesystem::path& file, dspData& data, int max_block_size)
