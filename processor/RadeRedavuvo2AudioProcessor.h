@@ -10,7 +10,7 @@
 #include "dsp/LevelMeter.h"
 #include "dsp/StereoProcessor.h"
 #include "gui/GraphicsStore.h"
-#include "gui/PopupManager.h"
+#include "gui/widgets/PopupManager.h"
 
 #include <atomic>
 #include <memory>

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <span>
+
+namespace vandrel::resources
+{
+// One file compiled into the binary.
+struct EmbeddedFile
+{
+    const char* fileName;
+    const unsigned char* data;
+    std::size_t size;
+};
+
+// The compiled-in image files (PNG), one per entry of imageDrawings(), in the same order.
+std::span<const EmbeddedFile> embeddedImageFiles() noexcept;
+
+// The compiled-in file whose name equals `fileName` exactly (case-sensitive), or null.
+const EmbeddedFile* findEmbeddedFile (const juce::String& fileName) noexcept;
+} // namespace vandrel::resources

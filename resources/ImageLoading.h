@@ -1,0 +1,13 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// The compiled-in file name that loadImageByName looks up for `imageName`: with a non-empty `folder`,
+// a name that begins with "@" (a graphics-folder path such as "@Graphics/Icons/DownIcon.png") is cut
+// to the part after its first "/"; every other name is used whole.
+juce::String embeddedImageName (const juce::String& imageName, const juce::String& folder);
+
+// [message thread] The compiled-in picture named by `imageName` (see embeddedImageName), decoded once
+// and shared through the framework's image cache; a null image when no compiled-in file has that
+// name (exact, case-sensitive).
+juce::Image loadImageByName (juce::String imageName, juce::String folder);
