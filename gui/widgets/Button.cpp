@@ -1,6 +1,5 @@
 #include "gui/widgets/Button.h"
 #include "gui/widgets/ContentArea.h"
-#include "resources/ImageLoading.h"
 
 #include <utility>
 
@@ -45,17 +44,6 @@ void Button::setText (juce::String newText, juce::Justification newJustification
     justification = newJustification;
     font = juce::Font (14.0f);
     textColour = juce::Colour (0xFFFFFFFF);
-    repaint();
-}
-
-void Button::setImages (juce::String imageName, juce::String folder, int inset, int offsetX, int offsetY, int mode, float opacity)
-{
-    imageInset = inset;
-    imageOffset = { offsetX, offsetY };
-    image = loadImageByName (imageName, folder);
-    hasImage = true;
-    imageOpacity = opacity;
-    imageMode = mode;
     repaint();
 }
 

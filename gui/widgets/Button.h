@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/widgets/AutomationMenu.h"
+#include "gui/widgets/ContentArea.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -13,7 +14,7 @@ namespace BrastokGUI::Widgets
 // its state) that can be bound to a switch parameter. It paints a rounded background, a picture in one
 // of three modes inside an inset content area, and a text line. Settings are public fields that the
 // creating code fills after construction. Message thread only.
-class Button : public juce::ToggleButton, public ParameterBinding
+class Button : public juce::ToggleButton, public ParameterBinding, public ContentPicture
 {
 public:
     Button();
@@ -29,10 +30,7 @@ public:
     // Text line with a 14-point default font in white.
     void setText (juce::String text, juce::Justification justification);
 
-    // Picture through loadImageByName (imageName, folder); `hasImage` is set even when the picture is
-    // missing (then nothing is drawn for it). Mode 0: square at the left, 1: the whole content area,
-    // 2: square at the right end.
-    void setImages (juce::String imageName, juce::String folder, int inset, int offsetX, int offsetY, int mode, float opacity);
+    // setImages (ContentPicture): the picture, its mode, inset, offset and opacity.
 
     // Binds the toggle state to `parameter` (see AutomationMenu.h). A bound button draws its picture
     // at 0.35 opacity and a faint background while off, and offers the automation menu on a right press.
@@ -58,17 +56,11 @@ public:
     std::function<void()> onRightMouseDown;
     std::function<void()> onLeftMouseDown; // used only together with onRightMouseDown
     std::function<void()> onMouseUp;       // runs before the release is handled (and the state flips)
-    int imageMode = 1;
-    int imageInset = 0;
-    juce::Point<int> imageOffset;
-    float imageOpacity = 1.0f;
     juce::String text;
     juce::Font font;
     juce::Colour textColour { 0x00000000 };
     juce::Justification justification { juce::Justification::centred };
-    juce::Image image;
-    juce::Image onImage;
-    bool hasImage = false;
+    juce::Image onImage;                   // set directly by the code that builds the button
     std::unique_ptr<juce::ButtonParameterAttachment> attachment;
 
 private:

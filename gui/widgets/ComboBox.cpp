@@ -1,6 +1,5 @@
 #include "gui/widgets/ComboBox.h"
 #include "gui/widgets/ContentArea.h"
-#include "resources/ImageLoading.h"
 
 namespace BrastokGUI::Widgets
 {
@@ -16,17 +15,6 @@ ComboBox::ComboBox() : juce::ComboBox (juce::String()) {}
 ComboBox::~ComboBox()
 {
     dismissAutomationMenu();
-}
-
-void ComboBox::setImages (juce::String imageName, juce::String folder, int inset, int offsetX, int offsetY, int mode, float opacity)
-{
-    imageInset = inset;
-    imageOffset = { offsetX, offsetY };
-    image = loadImageByName (imageName, folder);
-    hasImage = true;
-    imageOpacity = opacity;
-    imageMode = mode;
-    repaint();
 }
 
 void ComboBox::setItems (juce::String itemText)

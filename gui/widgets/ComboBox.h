@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/widgets/AutomationMenu.h"
+#include "gui/widgets/ContentArea.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,15 +13,14 @@ namespace BrastokGUI::Widgets
 // A drop-down that paints its own rounded box, picture and selected text, and can be bound to a choice
 // parameter (the item index is the parameter's value). The framework's text label inside it is never
 // laid out. Item id k shows items[k - 1]. Message thread only.
-class ComboBox : public juce::ComboBox, public ParameterBinding
+class ComboBox : public juce::ComboBox, public ParameterBinding, public ContentPicture
 {
 public:
     ComboBox();
     ~ComboBox() override;
 
-    // Picture through loadImageByName, as Button::setImages. Mode 1: in the content area; mode 2: a
-    // square at the right end; other modes: no picture.
-    void setImages (juce::String imageName, juce::String folder, int inset, int offsetX, int offsetY, int mode, float opacity);
+    // setImages (ContentPicture): mode 1 draws the picture in the content area, mode 2 in a square at
+    // the right end, other modes none.
 
     // `items` = the text split at every ";" (an empty piece stays an item); the pieces are added to the
     // list with ids 1, 2, ... The list is not cleared first: give a drop-down its items once.
@@ -40,16 +40,10 @@ public:
     juce::StringArray items;
     std::function<void()> onDoubleClick;
     bool isMouseOver = false;
-    int imageMode = 1;
-    int imageInset = 0;
-    juce::Point<int> imageOffset;
-    float imageOpacity = 1.0f;
     juce::String text; // the shown text; every paint rewrites it from the selection
     juce::Font font { 14.0f };
     juce::Colour textColour { 0xFFFFFFFF };
     juce::Justification justification { juce::Justification::centredLeft };
-    juce::Image image;
-    bool hasImage = false;
     std::unique_ptr<juce::ComboBoxParameterAttachment> attachment;
 
 private:

@@ -4,6 +4,22 @@
 
 namespace BrastokGUI::Widgets
 {
+// The picture settings that the button and the drop-down share.
+struct ContentPicture
+{
+    // Picture through loadImageByName (imageName, folder); `hasImage` is set even when the picture is
+    // missing (then nothing is drawn for it). Mode 0: square at the left (button only), 1: the whole
+    // content area, 2: square at the right end; other modes draw no picture.
+    void setImages (juce::String imageName, juce::String folder, int inset, int offsetX, int offsetY, int mode, float opacity);
+
+    int imageMode = 1;
+    int imageInset = 0;                // inset of the content area
+    juce::Point<int> imageOffset;      // shift of the content area
+    float imageOpacity = 1.0f;
+    juce::Image image;
+    bool hasImage = false;
+};
+
 // The inset content area that the button and the drop-down share, from their drawing area's width and
 // height: 3 pixels in from the top-left plus the inset and offset, 4 pixels narrower and lower, less the
 // inset on both sides, never negative.
