@@ -69,14 +69,16 @@ float FixedIRConvolver::rateCompensation() const noexcept
 void FixedIRConvolver::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto block = context.getOutputBlock();
-    processConvolutionInChunks (engineB, block, hostSpec.maximumBlockSize);
-    block.multiplyBy (rateCompensation() * outputLevel);
+    processConvolutionInChunks (engineB, block, hostSpec.maximumBlockSize, context.isBypassed);
+    if (block.getNumSamples() > 0)
+        block.multiplyBy (rateCompensation() * outputLevel);
 }
 
 void FixedIRConvolver::processIrA (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto block = context.getOutputBlock();
-    processConvolutionInChunks (engineA, block, hostSpec.maximumBlockSize);
-    block.multiplyBy (rateCompensation());
+    processConvolutionInChunks (engineA, block, hostSpec.maximumBlockSize, context.isBypassed);
+    if (block.getNumSamples() > 0)
+        block.multiplyBy (rateCompensation());
 }
 } // namespace ModellingDSP::BrastokDSP

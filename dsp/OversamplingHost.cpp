@@ -64,7 +64,9 @@ void OversamplingHost::applyPendingFactor (const juce::dsp::AudioBlock<float>& b
     if (fadedOut == 0)
         return;
 
-    block.clear();
+    // The channels the wrapper processes and fades: 0 and 1; others pass as they are.
+    if (block.getNumChannels() > 0)
+        block.getSubsetChannelBlock (0, std::min<size_t> (2, block.getNumChannels())).clear();
 
     // The new engine starts from silence; its buffers were sized in prepare.
     if (factorIndex > 0)
@@ -106,6 +108,9 @@ void OversamplingHost::downsample (const juce::dsp::AudioBlock<float>& chunk) no
 
 void OversamplingHost::applyFade (const juce::dsp::AudioBlock<float>& block) noexcept
 {
+    if (block.getNumSamples() == 0)
+        return;
+
     const size_t numChannels = block.getNumChannels();
     float* left = numChannels >= 1 ? block.getChannelPointer (0) : nullptr;
     float* right = numChannels >= 2 ? block.getChannelPointer (1) : nullptr;

@@ -53,8 +53,8 @@ protected:
     // Set by the derived wrapper: prepares the wrapped blocks at getOversampledSpec().sampleRate.
     std::function<void()> innerPrepare;
 
-    // Once the fade has settled at 0: clears the block, prepares the wrapped blocks for the new rate and
-    // starts the fade-in.
+    // Once the fade has settled at 0: clears channels 0 and 1 of the block, prepares the wrapped blocks for
+    // the new rate and starts the fade-in.
     void applyPendingFactor (const juce::dsp::AudioBlock<float>& block) noexcept;
 
     // Takes the factor index for this host block, so up- and down-sampling of every chunk use one engine.

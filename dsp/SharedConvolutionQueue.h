@@ -24,10 +24,14 @@ private:
 };
 
 // [audio thread] Runs an engine over a block in place, in pieces of at most the prepared block size (the
-// engine's crossfade buffers hold that many samples).
+// engine's crossfade buffers hold that many samples). The engines take mono or stereo only: channels from
+// index 2 on are left as they are.
 inline void processConvolutionInChunks (juce::dsp::Convolution& engine, juce::dsp::AudioBlock<float> block,
                                         juce::uint32 maxBlockSize, bool bypassed = false) noexcept
 {
+    if (block.getNumChannels() > 2)
+        block = block.getSubsetChannelBlock (0, 2);
+
     const size_t total = block.getNumSamples();
     const size_t chunk = std::max<size_t> (1, maxBlockSize);
 

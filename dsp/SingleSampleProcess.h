@@ -74,7 +74,7 @@ public:
         const auto numSamples = block.getNumSamples();
         const auto numChannels = block.getNumChannels();
 
-        if (processors.isEmpty() || numChannels == 0)
+        if (processors.isEmpty() || numChannels == 0 || numSamples == 0)
             return;
 
         auto* first = processors.getFirst();

@@ -197,7 +197,7 @@ float Tube::processSample (float x)
 //==============================================================================
 template <typename StageType>
 StereoProcessorCascadeOversampled<StageType>::StereoProcessorCascadeOversampled (int numStages)
-    : stageCount (std::max (1, numStages))
+    : stageCount (std::max (0, numStages))
 {
     for (int i = 0; i < stageCount; ++i)
         stages.add (new StageType());

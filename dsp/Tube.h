@@ -73,8 +73,9 @@ private:
     OnePoleSection dryOnePole;
 };
 
-// N stereo tube stages run in order at the oversampled rate of the host (N >= 1). Owners walk `stages` to set
-// parameters on both tubes of each stage and pick the factor through the host.
+// N stereo tube stages run in order at the oversampled rate of the host (N >= 0: with no stage the cascade only
+// resamples and fades). Owners walk `stages` to set parameters on both tubes of each stage and pick the factor
+// through the host.
 template <typename StageType>
 class StereoProcessorCascadeOversampled : public OversamplingHost
 {

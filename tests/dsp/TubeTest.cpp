@@ -148,9 +148,39 @@ TEST (Tube, CascadeRunsEveryStageAtTheOversampledRate)
         ASSERT_EQ (l[(size_t) i], r[(size_t) i]);
     }
     EXPECT_GT (std::abs (l[100]), 1e-3f);
+}
 
-    TubeCascade empty (0); // at least one stage
-    EXPECT_EQ (empty.getStageCount(), 1);
+// With no stage the cascade only resamples and fades: at 1x a steady block passes unchanged, and a factor
+// change still fades out, switches and fades back in.
+TEST (Tube, CascadeOfZeroStagesOnlyResamplesAndFades)
+{
+    TubeCascade empty (0);
+    EXPECT_EQ (empty.getStageCount(), 0);
+    EXPECT_TRUE (empty.stages.isEmpty());
+    empty.prepare ({ 48000.0, 64, 2 });
+
+    std::vector<float> l (64), r (64);
+    float* ch[] = { l.data(), r.data() };
+    auto run = [&]
+    {
+        for (int i = 0; i < 64; ++i)
+            l[(size_t) i] = r[(size_t) i] = 0.25f * std::sin (0.1f * (float) i);
+        juce::dsp::AudioBlock<float> b (ch, 2, 64);
+        EXPECT_NO_ALLOCATION (empty.process (juce::dsp::ProcessContextReplacing<float> (b)));
+    };
+
+    run();
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ (l[(size_t) i], 0.25f * std::sin (0.1f * (float) i)) << i;
+
+    empty.setFactorIndex (1);
+    for (int block = 0; block < 80; ++block)
+        run();
+    EXPECT_EQ (empty.getIndexInUse(), 1);
+    EXPECT_FALSE (empty.getFade().isRamping());
+    EXPECT_EQ (empty.getFade().getCurrent(), 1.0f);
+    for (float v : l)
+        ASSERT_TRUE (std::isfinite (v));
 }
 
 // Outside a factor change the cascade's output does not depend on how the host splits its blocks.
