@@ -19,6 +19,7 @@
 #include <array>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 namespace Korvane
 {
@@ -167,20 +168,18 @@ constexpr const char* descriptorProblem (const ModelDescriptor& d) noexcept
         return "a stage count given to a shape without a tube cascade";
     }
 
-    if (! detail::isValidRange (d.gainRange))
-        return "gainRange needs start below end, a positive skew and an interval of at least 0";
-    if (! detail::isValidRange (d.masterRange))
-        return "masterRange needs start below end, a positive skew and an interval of at least 0";
-    if (! detail::isValidRange (d.presenceRange))
-        return "presenceRange needs start below end, a positive skew and an interval of at least 0";
-    if (! detail::isValidRange (d.depthRange))
-        return "depthRange needs start below end, a positive skew and an interval of at least 0";
-    if (! detail::isValidRange (d.bassRange))
-        return "bassRange needs start below end, a positive skew and an interval of at least 0";
-    if (! detail::isValidRange (d.midRange))
-        return "midRange needs start below end, a positive skew and an interval of at least 0";
-    if (! detail::isValidRange (d.trebleRange))
-        return "trebleRange needs start below end, a positive skew and an interval of at least 0";
+    const std::pair<const RangeSpec&, const char*> ranges[] = {
+        { d.gainRange, "gainRange needs start below end, a positive skew and an interval of at least 0" },
+        { d.masterRange, "masterRange needs start below end, a positive skew and an interval of at least 0" },
+        { d.presenceRange, "presenceRange needs start below end, a positive skew and an interval of at least 0" },
+        { d.depthRange, "depthRange needs start below end, a positive skew and an interval of at least 0" },
+        { d.bassRange, "bassRange needs start below end, a positive skew and an interval of at least 0" },
+        { d.midRange, "midRange needs start below end, a positive skew and an interval of at least 0" },
+        { d.trebleRange, "trebleRange needs start below end, a positive skew and an interval of at least 0" },
+    };
+    for (const auto& [range, problem] : ranges)
+        if (! detail::isValidRange (range))
+            return problem;
 
     for (const auto& c : d.constants)
     {

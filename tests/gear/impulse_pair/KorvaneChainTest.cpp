@@ -13,6 +13,29 @@ std::vector<float> channel (const juce::AudioBuffer<float>& b, int ch)
 {
     return { b.getReadPointer (ch), b.getReadPointer (ch) + b.getNumSamples() };
 }
+
+// Channel 0 of a model at a master value after the given number of samples at 48 kHz.
+template <Shape S>
+std::vector<float> outputAt (const ModelDescriptor& d, float master, int samples)
+{
+    ModelRuntime<S> model (d);
+    model.parameterChanged ("master", master);
+    model.prepare (48000.0, 256);
+    Signal signal (2, samples);
+    runBlocks (model, signal.buffer, 256);
+    return channel (signal.buffer, 0);
+}
+
+// A linear bare model: output = 0.5 x boost x drive x 1.25 x the input stage.
+std::vector<float> linearOutput (const ModelDescriptor& d, float master)
+{
+    return outputAt<Shape::bare> (d, master, 1024);
+}
+
+std::vector<float> fullOutput (const ModelDescriptor& d, float master = 5.0f)
+{
+    return outputAt<Shape::full> (d, master, 4800);
+}
 } // namespace
 
 // Unit impulses in both responses, no tone stack, no power amp: what comes out is the input stage times the
@@ -71,20 +94,6 @@ TEST (KorvaneChain, ConvolverScalesFollowTheRateTheConvolverWasPreparedFor)
         }
     }
 }
-
-namespace
-{
-// Channel 0 of a linear bare model (output = 0.5 x drive x 1.25 x input stage, then the boost) at a master.
-std::vector<float> linearOutput (const ModelDescriptor& d, float master)
-{
-    ModelRuntime<Shape::bare> model (d);
-    model.parameterChanged ("master", master);
-    model.prepare (48000.0, 256);
-    Signal signal (2, 1024);
-    runBlocks (model, signal.buffer, 256);
-    return channel (signal.buffer, 0);
-}
-} // namespace
 
 TEST (KorvaneChain, MasterBoostRisesLinearlyInDecibelsAboveTheThreshold)
 {
@@ -168,20 +177,6 @@ TEST (KorvaneChain, PowerAmpGetsTheDriveAndItsReciprocalEveryBlock)
         }
     }
 }
-
-namespace
-{
-// Channel 0 of a full fixture after 0.1 s at 48 kHz.
-std::vector<float> fullOutput (const ModelDescriptor& d, float master = 5.0f)
-{
-    ModelRuntime<Shape::full> model (d);
-    model.parameterChanged ("master", master);
-    model.prepare (48000.0, 256);
-    Signal signal (2, 4800);
-    runBlocks (model, signal.buffer, 256);
-    return channel (signal.buffer, 0);
-}
-} // namespace
 
 TEST (KorvaneChain, ToneStackAndPowerSectionRunOnlyWhenTheirFlagIsExactlyOne)
 {
