@@ -12,9 +12,45 @@ namespace
 </Components>
 )";
 
+    constexpr const char* tulvoText = R"(<?xml version="1.0" encoding="UTF-8"?>
+
+<Components>
+  <background id="AmpPanel" parameter="" x="0" y="0" w="922.0" h="518.0" image="TulvoBG.png"/>
+  <knob id="gain" parameter="" x="276" y="152.5" w="38" h="38" image="TulvoKnob.png" background="AmpPanel"/>
+  <toggle id="power" parameter="" x="73" y="143.5" w="66" h="56" image="TulvoSwitch.png" background="AmpPanel"/>
+  <knob id="bass" parameter="" x="342" y="153" w="38" h="37" image="TulvoKnob.png" background="AmpPanel"/>
+  <knob id="mid" parameter="" x="407.5" y="153" w="38" h="37" image="TulvoKnob.png" background="AmpPanel"/>
+  <knob id="treble" parameter="" x="474" y="153" w="37" h="37" image="TulvoKnob.png" background="AmpPanel"/>
+  <knob id="clarity" parameter="" x="539.5" y="153" w="38" h="37" image="TulvoKnob.png" background="AmpPanel"/>
+  <knob id="master" parameter="" x="605.5" y="153.5" w="38" h="37" image="TulvoKnob.png" background="AmpPanel"/>
+  <toggle id="mode" parameter="" x="315" y="153.5" w="26" h="35" image="TulvoMode.png" background="AmpPanel"/>
+</Components>
+)";
+
+    constexpr const char* sitvikText = R"(<?xml version="1.0" encoding="UTF-8"?>
+
+<Components>
+  <background id="amp" parameter="" x="0" y="0" w="922.0" h="518.0" image="TorvexBG.png"/>
+  <knob id="presence" parameter="" x="277.5" y="354.5" w="36" h="37" image="TorvexKnob.png" background="amp"/>
+  <toggle id="power" parameter="" x="90" y="342" w="39" h="62" image="TorvexPower.png" background="amp"/>
+  <knob id="bass" parameter="" x="343.5" y="354.5" w="36" h="37" image="TorvexKnob.png" background="amp"/>
+  <knob id="mid" parameter="" x="408.5" y="354.5" w="36" h="37" image="TorvexKnob.png" background="amp"/>
+  <knob id="treble" parameter="" x="474.5" y="354.5" w="36" h="37" image="TorvexKnob.png" background="amp"/>
+  <knob id="master" parameter="" x="540.5" y="354.5" w="36" h="37" image="TorvexKnob.png" background="amp"/>
+  <knob id="gain" parameter="" x="605.5" y="354.5" w="36" h="37" image="TorvexKnob.png" background="amp"/>
+  <toggle id="special2" help="midboost" parameter="" x="446" y="376.5" w="30" h="27" image="TorvexSwitch.png" background="amp"/>
+  <toggle id="special3" help="gainboost" parameter="" x="510.5" y="376.5" w="30" h="27" image="TorvexSwitch.png" background="amp"/>
+  <toggle id="special1" help="tight" parameter="" x="575.5" y="376.5" w="30" h="27" image="TorvexSwitch.png" background="amp"/>
+  <toggle id="special4" help="deep" parameter="" x="313.5" y="377" w="30" h="27" image="TorvexSwitch.png" background="amp"/>
+  <toggle id="channel" parameter="" x="655.5" y="348" w="41" h="46" image="TorvexLoHi.png" background="amp"/>
+</Components>
+)";
+
     // In build order of the panels; one row per gear.
     constexpr LayoutText layoutTable[] = {
         { "BlankFXProcessor", blankFXText },
+        { "TulvoProcessor", tulvoText },
+        { "SitvikProcessor", sitvikText },
     };
 
     struct Built

@@ -1,11 +1,20 @@
 #include "gear/GearCatalogue.h"
 
 #include "core/GearNames.h"
+#include "gear/amps/heads/Sitvik.h"
+#include "gear/amps/heads/Tulvo.h"
 
 namespace RadeRedavuvo2
 {
 namespace
 {
+    // The creator of a unit that needs nothing from the request.
+    template <typename Unit>
+    std::unique_ptr<GearProcessor> create (const GearRequest&)
+    {
+        return std::make_unique<Unit>();
+    }
+
     // Every catalogue name, one row each. A row's creator is filled in when its unit exists; until then
     // the name builds the empty unit.
     const GearRegistration gearTable[] = {
@@ -54,8 +63,8 @@ namespace
     { "SLEKUS", nullptr },
     // Modelled amp heads.
     { "_Brenvi", nullptr },
-    { "Sitvik", nullptr },
-    { "Tulvo", nullptr },
+    { "Sitvik", &create<SitvikProcessor> },
+    { "Tulvo", &create<TulvoProcessor> },
     // Pedals.
     { "Sletvan", nullptr },
     { "SletvanX", nullptr },
