@@ -29,13 +29,6 @@ void applyPowerAmp (GuitarPowerAmpModel& p, const PowerAmpVoicing& v)
     p.depthFrequency = v.depthFrequency;
     p.presenceRangeDb = v.presenceRangeDb;
     p.depthRangeDb = v.depthRangeDb;
-    p.rationalStage.drive = v.rationalDrive;
-    p.rationalStage.negativeLimit = v.rationalNegativeLimit;
-    p.rationalStage.positiveLimit = v.rationalPositiveLimit;
-    p.rationalStage.outputDrive = v.rationalOutputDrive;
-    p.rationalStage.outputNegativeLimit = v.rationalOutputNegativeLimit;
-    p.rationalStage.outputPositiveLimit = v.rationalOutputPositiveLimit;
-    p.tanhStage.drive = v.tanhDrive;
     p.designPresenceAndDepth();
 }
 

@@ -19,7 +19,8 @@ struct KnobLaw
     float start, end, skew;
 };
 
-// The power-amp constants of a modelled head, every one named by the model.
+// The power-amp constants of a modelled head, every one named by the model. The rational and tanh pairs keep
+// the model's defaults.
 struct PowerAmpVoicing
 {
     int mode;
@@ -33,9 +34,6 @@ struct PowerAmpVoicing
     float inputLevel, outputLevel, pushPullDrive;
     bool presenceDepth;
     float presenceFrequency, depthFrequency, presenceRangeDb, depthRangeDb; // Hz, Hz, dB, dB
-    float rationalDrive, rationalNegativeLimit, rationalPositiveLimit;
-    float rationalOutputDrive, rationalOutputNegativeLimit, rationalOutputPositiveLimit;
-    float tanhDrive;
 };
 
 // The tone-stack constants of a modelled head.
