@@ -284,3 +284,17 @@ TEST (KorvaneChain, OutputDoesNotDependOnTheBlockSplit)
             ASSERT_NEAR (a.buffer.getSample (ch, i), b.buffer.getSample (ch, i), 1e-4f * peak) << ch << " " << i;
     EXPECT_GT (peak, 1e-3f);
 }
+
+// The data give the input gain negative; only its magnitude scales.
+TEST (KorvaneChain, InputGainScalesByItsMagnitude)
+{
+    auto negative = fixture (Shape::full);
+    auto positive = negative;
+    positive.inputGain = 7.0f;
+    auto other = negative;
+    other.inputGain = -5.0f;
+
+    const auto reference = fullOutput (negative);
+    EXPECT_EQ (fullOutput (positive), reference);
+    EXPECT_NE (fullOutput (other), reference);
+}
