@@ -5,10 +5,7 @@ source "$(dirname "$0")/scripts/env.sh"
 cd "$VANDREL_ROOT"
 
 scripts/deps.sh
-
-build=build/test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DVANDREL_SANITIZE=ON \
-      -DVANDREL_BUILD_PLUGIN=OFF -DVANDREL_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$JOBS"
-cd "$build"
+source scripts/test-build.sh
+cmake --build "$test_build" -j "$JOBS"
+cd "$test_build"
 ctest --output-on-failure -j "$JOBS" --timeout 600 "$@"

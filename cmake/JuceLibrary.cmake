@@ -39,12 +39,28 @@ set_target_properties(vandrel_juce PROPERTIES
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
 
-# Helper for our own static libraries: warnings on, C++20.
+set(VANDREL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+# The JUCE headers are parsed once per build: one precompiled header that every library of ours
+# (same flags, same definitions) reuses. VANDREL_PCH=OFF builds without it.
+option(VANDREL_PCH "Precompile the JUCE headers" ON)
+if(VANDREL_PCH)
+    add_library(vandrel_pch OBJECT "${PROJECT_SOURCE_DIR}/cmake/pch/pch.cpp")
+    target_include_directories(vandrel_pch PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(vandrel_pch PUBLIC vandrel_juce)
+    target_compile_options(vandrel_pch PRIVATE ${VANDREL_WARNINGS})
+    target_precompile_headers(vandrel_pch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/JucePch.h")
+endif()
+
+# Helper for our own static libraries: warnings on, C++20. NO_PCH: a library that does not use JUCE.
 function(vandrel_add_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "NO_PCH" "" "SOURCES;LIBS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-    target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    target_compile_options(${name} PRIVATE ${VANDREL_WARNINGS})
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
+    if(VANDREL_PCH AND NOT ARG_NO_PCH)
+        target_precompile_headers(${name} REUSE_FROM vandrel_pch)
+    endif()
 endfunction()

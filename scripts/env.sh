@@ -4,3 +4,5 @@ export CCACHE_BASEDIR="$VANDREL_ROOT"
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 JOBS="${JOBS:-$(nproc)}"
+# Precompiled headers stay cacheable (ccache's rules for them).
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
