@@ -1,5 +1,7 @@
 #include "core/GearLayouts.h"
 
+#include "core/FixedChainLayouts.h"
+
 #include <vector>
 
 namespace GearLayouts
@@ -51,6 +53,8 @@ namespace
         { "BlankFXProcessor", blankFXText },
         { "TulvoProcessor", tulvoText },
         { "SitvikProcessor", sitvikText },
+        { "HovdarProcessor", nullptr, &FixedChainLayouts::hovdar },
+        { "KosdorProcessor", nullptr, &FixedChainLayouts::kosdor },
     };
 
     struct Built
@@ -61,7 +65,7 @@ namespace
             {
                 jassert (! gears.contains (row.gear));  // one text per gear
                 gears.add (row.gear);
-                texts.push_back (juce::String::fromUTF8 (row.text));
+                texts.push_back (row.write != nullptr ? row.write() : juce::String::fromUTF8 (row.text));
             }
         }
         juce::StringArray gears;

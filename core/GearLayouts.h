@@ -12,11 +12,13 @@ namespace GearLayouts
 const juce::String& blankFX();
 
 // One row of the registry: the gear (its class, or a hosted model's display name, or a snapshot
-// unit's catalogue name) and its layout text. Gear subsystems add their rows as they land.
+// unit's catalogue name) and its layout text, given literally or by a writer that builds it from a
+// widget table (then `text` is null). Gear subsystems add their rows as they land.
 struct LayoutText
 {
     const char* gear;
     const char* text;
+    juce::String (*write)() = nullptr;
 };
 
 std::span<const LayoutText> registry();

@@ -88,6 +88,8 @@ public:
     // [audio thread] BPM, every block.
     virtual void setTempo (int bpm) { tempo = bpm; }
     virtual bool getStateFlag() { return true; }
+    // The unit's graphics-pack name ("HOVDAR"); empty for units that keep the base.
+    virtual juce::String getPackName() { return {}; }
     virtual juce::Component* createCustomComponent() { return nullptr; }
     virtual void customComponentHook() {}
     // [audio thread] Once, just before the slot swaps the unit out.

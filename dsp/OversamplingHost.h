@@ -76,6 +76,16 @@ protected:
     void processWith (const juce::dsp::AudioBlock<float>& block, ProcessInner&& processInner) noexcept
     {
         applyPendingFactor (block);
+        processChunks (block, processInner);
+        applyFade (block);
+    }
+
+    // The middle of processWith, for owners that run steps of their own at the host rate between the pending
+    // factor and the fade: takes the factor for this block, then per chunk (no longer than the prepared
+    // maximum) upsample -> processInner -> downsample.
+    template <typename ProcessInner>
+    void processChunks (const juce::dsp::AudioBlock<float>& block, ProcessInner&& processInner) noexcept
+    {
         beginBlock();
 
         const size_t total = block.getNumSamples();
@@ -88,8 +98,6 @@ protected:
             processInner (inner);
             downsample (chunk);
         }
-
-        applyFade (block);
     }
 
     bool engineActive() const noexcept { return indexInUse > 0 && engines[(size_t) indexInUse]->isPrepared(); }

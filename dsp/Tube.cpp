@@ -197,7 +197,8 @@ float Tube::processSample (float x)
 //==============================================================================
 template <typename StageType>
 StereoProcessorCascadeOversampled<StageType>::StereoProcessorCascadeOversampled (int numStages)
-    : stageCount (std::max (0, numStages))
+    : stageCount (std::max (0, numStages)),
+      stagesInUse (stageCount)
 {
     for (int i = 0; i < stageCount; ++i)
         stages.add (new StageType());
@@ -216,10 +217,25 @@ void StereoProcessorCascadeOversampled<StageType>::process (const juce::dsp::Pro
 {
     processWith (context.getOutputBlock(), [this] (const juce::dsp::AudioBlock<float>& inner)
     {
-        for (auto* stage : stages)
-            stage->process (inner);
+        runStages (stages, stagesInUse, inner);
     });
 }
 
+template <typename StageType>
+StereoProcessorCascade<StageType>::StereoProcessorCascade (int numStages)
+    : stagesInUse (std::max (0, numStages))
+{
+    for (int i = 0; i < numStages; ++i)
+        stages.add (new StageType());
+}
+
+template <typename StageType>
+void StereoProcessorCascade<StageType>::prepare (float sampleRate)
+{
+    for (auto* stage : stages)
+        stage->prepare (sampleRate);
+}
+
 template class StereoProcessorCascadeOversampled<StereoProcessor<Tube>>;
+template class StereoProcessorCascade<StereoProcessor<Tube>>;
 } // namespace ModellingDSP::BrastokDSP

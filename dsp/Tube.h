@@ -73,9 +73,21 @@ private:
     OnePoleSection dryOnePole;
 };
 
+// Runs stages 0 .. stagesInUse - 1 in order on the block; none when the count is below 1 or above the
+// stages built.
+template <typename StageType>
+void runStages (const juce::OwnedArray<StageType>& stages, int stagesInUse, const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    if (stagesInUse < 1 || stagesInUse > stages.size())
+        return;
+
+    for (int i = 0; i < stagesInUse; ++i)
+        stages.getUnchecked (i)->process (block);
+}
+
 // N stereo tube stages run in order at the oversampled rate of the host (N >= 0: with no stage the cascade only
-// resamples and fades). Owners walk `stages` to set parameters on both tubes of each stage and pick the factor
-// through the host.
+// resamples and fades). Owners walk `stages` to set parameters on both tubes of each stage, choose how many run
+// through `stagesInUse` (all of them at first) and pick the factor through the host.
 template <typename StageType>
 class StereoProcessorCascadeOversampled : public OversamplingHost
 {
@@ -88,9 +100,30 @@ public:
     int getStageCount() const noexcept { return stageCount; }
 
     const int stageCount;
+    int stagesInUse;
+    juce::OwnedArray<StageType> stages;
+};
+
+// N stereo tube stages at the owner's rate, without oversampling: an owner that oversamples a whole chain
+// runs them inside it. Eight stages by default, all in use.
+template <typename StageType>
+class StereoProcessorCascade
+{
+public:
+    explicit StereoProcessorCascade (int stageCount = 8);
+
+    // Prepares both blocks of every stage, in use or not. [audio thread or while not processing]
+    void prepare (float sampleRate);
+
+    // [audio thread] Stages 0 .. stagesInUse - 1 in order, in place.
+    void process (const juce::dsp::AudioBlock<float>& block) noexcept { runStages (stages, stagesInUse, block); }
+
+    int stagesInUse;
     juce::OwnedArray<StageType> stages;
 };
 
 extern template class StereoProcessorCascadeOversampled<StereoProcessor<Tube>>;
+extern template class StereoProcessorCascade<StereoProcessor<Tube>>;
 using TubeCascade = StereoProcessorCascadeOversampled<StereoProcessor<Tube>>;
+using PlainTubeCascade = StereoProcessorCascade<StereoProcessor<Tube>>;
 } // namespace ModellingDSP::BrastokDSP

@@ -108,7 +108,7 @@ TEST (GearLayoutsTest, RegistryHasOneTextPerGear)
     {
         EXPECT_FALSE (gears.contains (row.gear)) << row.gear;
         gears.add (row.gear);
-        EXPECT_NE (juce::parseXML (juce::String::fromUTF8 (row.text)), nullptr) << row.gear;
+        EXPECT_NE (juce::parseXML (GearLayouts::find (row.gear)), nullptr) << row.gear;
     }
     EXPECT_TRUE (GearLayouts::find ("NoSuchGear").isEmpty());
 

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "dsp/JuceIncludes.h"
+
+// Panel layouts of the fixed-chain amp models, written from their widget tables. The layout registry
+// (GearLayouts) holds the texts; these build them once.
+namespace FixedChainLayouts
+{
+juce::String hovdar();
+juce::String kosdor();
+} // namespace FixedChainLayouts

@@ -1,0 +1,134 @@
+#include "core/DirtManager.h"
+#include "core/FixedChainLayouts.h"
+#include "core/GearLayouts.h"
+#include "core/GearProcessor.h"
+#include "core/GearTexts.h"
+
+#include <gtest/gtest.h>
+
+using namespace GearTexts;
+
+namespace
+{
+juce::String attributeNames (const juce::XmlElement& e)
+{
+    juce::StringArray names;
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+        names.add (e.getAttributeName (i));
+    return names.joinIntoString (",");
+}
+} // namespace
+
+TEST (GearTexts, ParameterListReadsBackThroughTheManager)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const ParameterRow rows[] = {
+        { "power", 0.0f, 1.0f, 1.0f, true, "Pawerewrameter 2" },
+        { "drive", -2.5f, 10.0f, 5.0f, false, "Drive & \"Tone\"", 0.5f, 2.0f },
+        { "mix" },
+    };
+    const auto text = writeParameterList (rows);
+
+    ModellingDSP::ProcessorBase owner;
+    BrastokGUI::DirtManager manager (owner, "Test", text);
+    EXPECT_EQ (juce::StringArray (manager.parameterIds.begin(), 3).joinIntoString (","), "power,drive,mix");
+    EXPECT_EQ (manager.parameterLabels[1], "Drive & \"Tone\"");
+
+    auto& state = manager.parameterState;
+    EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (state.getParameter ("power")), nullptr);
+    const auto& drive = state.getParameter ("drive")->getNormalisableRange();
+    EXPECT_EQ (drive.start, -2.5f);
+    EXPECT_EQ (drive.end, 10.0f);
+    EXPECT_EQ (drive.interval, 0.5f);
+    EXPECT_NEAR (drive.convertFrom0to1 (0.5f), 2.0f, 1e-5f); // centre 2
+    EXPECT_NEAR (drive.convertFrom0to1 (state.getParameter ("drive")->getDefaultValue()), 5.0f, 1e-5f);
+    EXPECT_EQ (state.getParameter ("mix")->getNormalisableRange().interval, 0.01f);
+
+    // Attributes in list order; absent optional values leave theirs out.
+    auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (attributeNames (*xml->getChildElement (0)), "id,label,min,max,default,type");
+    EXPECT_FALSE (xml->getChildElement (2)->hasAttribute ("label"));
+}
+
+TEST (GearTexts, LayoutKeepsOrderTextAndLeadingLineBreaks)
+{
+    const WidgetRow widgets[] = {
+        { "background", "Panel", nullptr, "0", "0", "922.0", "518.0", "bg.png" },
+        { "toggle", "on", "", "1.5", "2", "3", "4", "t.png", "Panel", { { { "radio", "1" }, { "frames", "3" } } } },
+    };
+    const auto text = writeLayout ({ .leadingLineBreaks = 3, .widgets = widgets });
+    EXPECT_TRUE (text.startsWith ("\n\n\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Components>"));
+    EXPECT_TRUE (text.contains ("w=\"922.0\""));
+
+    auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Components");
+    EXPECT_EQ (attributeNames (*xml->getChildElement (1)), "id,parameter,x,y,w,h,image,background,radio,frames");
+    EXPECT_FALSE (xml->getChildElement (0)->hasAttribute ("parameter"));
+    EXPECT_FALSE (xml->getChildElement (0)->hasAttribute ("background"));
+
+    EXPECT_FALSE (writeLayout ({ .declaration = false, .widgets = widgets }).contains ("<?xml"));
+}
+
+TEST (GearTexts, NumbersReadBackExactly)
+{
+    struct Case { float value; const char* text; };
+    for (auto c : { Case { 5.0f, "5" }, Case { -100.0f, "-100" }, Case { 0.5f, "0.5" }, Case { 0.01f, "0.01" },
+                    Case { 0.7263107f, "0.7263107" }, Case { 1.0e-7f, "1e-07" } })
+    {
+        EXPECT_EQ (formatNumber (c.value), c.text) << c.value;
+        EXPECT_EQ (formatNumber (c.value).getFloatValue(), c.value);
+    }
+}
+
+// The fixed-chain panels as the layout registry hands them out, against their widget tables.
+TEST (GearTexts, FixedChainPanels)
+{
+    struct Widget { const char* element; const char* id; double x, y, w, h; const char* image; };
+    const char* const hovdarKnob = "@Graphics/Amps/Bivfis/Hovdar/HovdarKnob.png";
+    const Widget hovdar[] = {
+        { "background", "AmpPanel", 0, 0, 922, 518, "@Graphics/Amps/Bivfis/Hovdar/HovdarBG.png" },
+        { "knob", "gain", 268, 301, 67, 62, hovdarKnob },
+        { "toggle", "channel", 223.5, 315.5, 35, 42, "@Graphics/Amps/Bivfis/Hovdar/HovdarChannel.png" },
+        { "toggle", "power", 165, 301, 34, 67, "@Graphics/Amps/Bivfis/Hovdar/HovdarPower.png" },
+        { "knob", "bass", 333, 301, 67, 62, hovdarKnob },         { "knob", "mid", 397.5, 301, 67, 62, hovdarKnob },
+        { "knob", "treble", 463, 301, 67, 62, hovdarKnob },       { "knob", "depth", 527.5, 301, 67, 62, hovdarKnob },
+        { "knob", "presence", 592.5, 301, 67, 62, hovdarKnob },   { "knob", "master", 658, 301, 67, 62, hovdarKnob },
+    };
+    const char* const kosdorKnob = "@Graphics/Amps/Kosdor/KosdorKnob.png";
+    const Widget kosdor[] = {
+        { "background", "AmpPanel", 0, 0, 922, 518, "@Graphics/Amps/Kosdor/KosdorBG.png" },
+        { "toggle", "power", 175, 301, 31, 67, "@Graphics/Amps/Kosdor/KosdorPower.png" },
+        { "knob", "gain", 256, 316.5, 39, 40, kosdorKnob },       { "knob", "bass", 333.5, 316.5, 39, 40, kosdorKnob },
+        { "knob", "mid", 411, 316.5, 39, 40, kosdorKnob },        { "knob", "treble", 489.5, 316.5, 39, 40, kosdorKnob },
+        { "knob", "presence", 566, 316.5, 39, 40, kosdorKnob },   { "knob", "master", 644, 316.5, 39, 40, kosdorKnob },
+    };
+
+    struct Panel { const char* gear; std::span<const Widget> widgets; bool backgroundHasParameter; };
+    for (const auto& panel : { Panel { "HovdarProcessor", hovdar, true }, Panel { "KosdorProcessor", kosdor, false } })
+    {
+        const auto& text = GearLayouts::find (panel.gear);
+        auto xml = juce::parseXML (text);
+        ASSERT_NE (xml, nullptr) << panel.gear;
+        ASSERT_EQ (xml->getNumChildElements(), (int) panel.widgets.size()) << panel.gear;
+        for (int i = 0; i < (int) panel.widgets.size(); ++i)
+        {
+            const auto& w = panel.widgets[(size_t) i];
+            const auto* e = xml->getChildElement (i);
+            EXPECT_EQ (e->getTagName(), w.element) << panel.gear << " " << i;
+            EXPECT_EQ (e->getStringAttribute ("id"), w.id) << panel.gear << " " << i;
+            EXPECT_EQ (e->getDoubleAttribute ("x"), w.x) << panel.gear << " " << w.id;
+            EXPECT_EQ (e->getDoubleAttribute ("y"), w.y) << panel.gear << " " << w.id;
+            EXPECT_EQ (e->getDoubleAttribute ("w"), w.w) << panel.gear << " " << w.id;
+            EXPECT_EQ (e->getDoubleAttribute ("h"), w.h) << panel.gear << " " << w.id;
+            EXPECT_EQ (e->getStringAttribute ("image"), w.image) << panel.gear << " " << w.id;
+            const bool isBackground = i == 0;
+            EXPECT_EQ (e->getStringAttribute ("background"), isBackground ? "" : "AmpPanel") << panel.gear << " " << w.id;
+            EXPECT_EQ (e->hasAttribute ("parameter"), ! isBackground || panel.backgroundHasParameter) << panel.gear << " " << w.id;
+            EXPECT_EQ (e->getStringAttribute ("parameter"), "") << panel.gear << " " << w.id;
+        }
+    }
+    EXPECT_TRUE (GearLayouts::find ("KosdorProcessor").startsWith ("\n\n\n<?xml"));
+    EXPECT_TRUE (GearLayouts::find ("HovdarProcessor").startsWith ("<?xml"));
+}

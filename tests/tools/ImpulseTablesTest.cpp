@@ -1,0 +1,155 @@
+#include "ImpulseTableRecipes.h"
+#include "resources/ImpulseTables.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+using namespace vandrel::impulse;
+
+namespace
+{
+const vandrel::impulse_tables::Entry* compiled (const char* id)
+{
+    for (const auto& entry : vandrel::impulse_tables::all())
+        if (std::string_view (entry.id) == id)
+            return &entry;
+    return nullptr;
+}
+
+float largestMagnitude (const float* data, int begin, int end)
+{
+    float m = 0.0f;
+    for (int i = begin; i < end; ++i)
+        m = std::max (m, std::abs (data[i]));
+    return m;
+}
+
+std::string readFile (const juce::File& file)
+{
+    std::ifstream in (file.getFullPathName().toStdString(), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+} // namespace
+
+TEST (ImpulseTables, CompiledTablesAreTheGeneratorsOutput)
+{
+    static_assert (vandrel::impulse_tables::tableSize == 2049);
+    ASSERT_EQ (vandrel::impulse_tables::all().size(), builtInRecipes().size());
+    for (const auto& recipe : builtInRecipes())
+    {
+        const auto* entry = compiled (recipe.id);
+        ASSERT_NE (entry, nullptr) << recipe.id;
+        EXPECT_EQ (entry->irALength, recipe.irALength);
+
+        Table generated;
+        std::string error;
+        ASSERT_TRUE (generate (recipe, generated, error)) << error;
+        for (int i = 0; i < tableSize; ++i)
+            ASSERT_EQ (entry->data[i], generated[(size_t) i]) << recipe.id << " float " << i;
+
+        Table copy;
+        std::copy (entry->data, entry->data + tableSize, copy.begin());
+        EXPECT_EQ (checkConstraints (recipe, copy), "") << recipe.id;
+    }
+}
+
+TEST (ImpulseTables, ModelFacts)
+{
+    using namespace vandrel::impulse_tables;
+    // The rhythm table's IR A ends after 597 floats.
+    for (int i = 597; i < 1024; ++i)
+        ASSERT_EQ (HovdarRythm[i], 0.0f) << i;
+    EXPECT_NE (HovdarRythm[596], 0.0f);
+
+    for (const float* table : { HovdarLead, HovdarRythm })
+    {
+        EXPECT_EQ (table[1024], 0.966f);
+        EXPECT_EQ (largestMagnitude (table, 1024, 2048), 0.966f);
+        EXPECT_EQ (table[2048], 0.0f);
+        EXPECT_GT (largestMagnitude (table, 0, 1024), 0.0f);
+    }
+
+    EXPECT_EQ (largestMagnitude (Kosdor1959, 0, 1024), 0.966f);
+    EXPECT_EQ (largestMagnitude (Kosdor1959, 1024, 2048), 0.966f);
+    EXPECT_EQ (Kosdor1959[2048], 1.0f);
+    EXPECT_NE (Kosdor1959[1023], 0.0f); // all 1024 floats of IR A play
+}
+
+TEST (ImpulseTables, TwoRunsWriteIdenticalBytes)
+{
+    const auto root = juce::File::createTempFile ("impulse-tables");
+    std::string error;
+    ASSERT_TRUE (writeTables (builtInRecipes(), root.getChildFile ("a").getFullPathName().toStdString(), error)) << error;
+    ASSERT_TRUE (writeTables (builtInRecipes(), root.getChildFile ("b").getFullPathName().toStdString(), error)) << error;
+    for (auto* name : { "ImpulseTables.h", "ImpulseTables.cpp" })
+    {
+        const auto a = readFile (root.getChildFile ("a").getChildFile (name));
+        EXPECT_GT (a.size(), 100u);
+        EXPECT_EQ (a, readFile (root.getChildFile ("b").getChildFile (name))) << name;
+    }
+    root.deleteRecursively();
+}
+
+TEST (ImpulseTables, BadRecipesAreRefusedAndEarlierOutputStays)
+{
+    const Voicing tap { .length = 8, .fadeMs = 0.0 };
+    struct Case { TableRecipe recipe; const char* message; };
+    const Case cases[] = {
+        { { .id = "1st", .irA = tap, .irB = tap }, "identifier" },
+        { { .id = "Short", .irALength = 0, .irA = tap, .irB = tap }, "IR A length" },
+        { { .id = "Long", .irALength = 512, .irA = { .length = 600 }, .irB = tap }, "length must be" },
+        { { .id = "Band", .irA = { .length = 8, .bands = { { { BandType::lowPass, 30000.0 } } } }, .irB = tap }, "band" },
+        { { .id = "Quiet", .irA = tap, .irB = {},
+            .constraints = { { { ConstraintKind::peak, Region::irB, 1024, 0.9 } } } }, "silent" },
+        { { .id = "Gap", .irA = tap, .irB = tap,
+            .constraints = { { { ConstraintKind::zeroFrom, Region::table, 20, 0.0 } } } }, "before the zeros" },
+        { { .id = "Where", .irA = tap, .irB = tap,
+            .constraints = { { { ConstraintKind::peak, Region::irA, 1500, 0.9 } } } }, "outside its region" },
+    };
+    for (const auto& c : cases)
+    {
+        Table t;
+        std::string error;
+        EXPECT_FALSE (generate (c.recipe, t, error)) << c.recipe.id;
+        EXPECT_NE (error.find (c.message), std::string::npos) << c.recipe.id << ": " << error;
+    }
+
+    // A good table of every kind of constraint, then a failing run into the same folder.
+    const TableRecipe good { .id = "Good", .irALength = 512, .seed = 3,
+                             .irA = { .length = 300, .noise = 0.3, .bands = { { { BandType::lowPass, 5000.0 } } } },
+                             .irB = tap,
+                             .constraints = { { { ConstraintKind::peak, Region::irA, 10, 0.5 },
+                                                { ConstraintKind::zeroFrom, Region::table, 200, 0.0 },
+                                                { ConstraintKind::unitImpulse, Region::irB, -1, 0.0 },
+                                                { ConstraintKind::value, Region::table, 2048, 0.25 } } } };
+    Table t;
+    std::string error;
+    ASSERT_TRUE (generate (good, t, error)) << error;
+    EXPECT_EQ (t[10], 0.5f);
+    EXPECT_EQ (largestMagnitude (t.data(), 0, 512), 0.5f);
+    EXPECT_EQ (t[200], 0.0f);
+    EXPECT_NE (t[199], 0.0f);
+    EXPECT_EQ (t[1024], 1.0f);
+    EXPECT_EQ (largestMagnitude (t.data(), 1025, 2048), 0.0f);
+    EXPECT_EQ (largestMagnitude (t.data(), 512, 1024), 0.0f);
+    EXPECT_EQ (t[2048], 0.25f);
+
+    const auto folder = juce::File::createTempFile ("impulse-out");
+    const auto path = folder.getFullPathName().toStdString();
+    const TableRecipe goodList[] = { good };
+    ASSERT_TRUE (writeTables (goodList, path, error)) << error;
+    const auto before = readFile (folder.getChildFile ("ImpulseTables.cpp"));
+    const TableRecipe twice[] = { good, good };
+    EXPECT_FALSE (writeTables (twice, path, error));
+    EXPECT_NE (error.find ("twice"), std::string::npos) << error;
+    EXPECT_EQ (readFile (folder.getChildFile ("ImpulseTables.cpp")), before);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 2);
+    folder.deleteRecursively();
+}

@@ -1,0 +1,510 @@
+#include "ImpulseTableGenerator.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <set>
+#include <sstream>
+#include <tuple>
+
+namespace vandrel::impulse
+{
+namespace
+{
+    // splitmix64: a tiny generator with a fixed output sequence on every platform.
+    struct NoiseSource
+    {
+        explicit NoiseSource (std::uint64_t seed) : state (seed) {}
+
+        // Uniform in [-1, 1).
+        double next() noexcept
+        {
+            std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+            z ^= z >> 31;
+            return (double) (z >> 11) * 0x1.0p-52 - 1.0;
+        }
+
+        std::uint64_t state;
+    };
+
+    struct Biquad
+    {
+        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+
+        void run (std::vector<double>& x) const noexcept
+        {
+            double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+            for (auto& v : x)
+            {
+                const double y = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+                x2 = x1;
+                x1 = v;
+                y2 = y1;
+                y1 = y;
+                v = y;
+            }
+        }
+    };
+
+    Biquad design (const Band& band)
+    {
+        const double w0 = 2.0 * std::numbers::pi * band.frequency / tableRate;
+        const double c = std::cos (w0), s = std::sin (w0);
+        const double alpha = s / (2.0 * band.q);
+        const double A = std::pow (10.0, band.gainDb / 40.0);
+        const double rootA2Alpha = 2.0 * std::sqrt (A) * alpha;
+
+        double b0 = 1, b1 = 0, b2 = 0, a0 = 1, a1 = 0, a2 = 0;
+        switch (band.type)
+        {
+            case BandType::lowPass:
+                b0 = b2 = (1.0 - c) / 2.0; b1 = 1.0 - c;
+                a0 = 1.0 + alpha; a1 = -2.0 * c; a2 = 1.0 - alpha;
+                break;
+            case BandType::highPass:
+                b0 = b2 = (1.0 + c) / 2.0; b1 = -(1.0 + c);
+                a0 = 1.0 + alpha; a1 = -2.0 * c; a2 = 1.0 - alpha;
+                break;
+            case BandType::peak:
+                b0 = 1.0 + alpha * A; b1 = -2.0 * c; b2 = 1.0 - alpha * A;
+                a0 = 1.0 + alpha / A; a1 = -2.0 * c; a2 = 1.0 - alpha / A;
+                break;
+            case BandType::lowShelf:
+                b0 = A * ((A + 1) - (A - 1) * c + rootA2Alpha);
+                b1 = 2 * A * ((A - 1) - (A + 1) * c);
+                b2 = A * ((A + 1) - (A - 1) * c - rootA2Alpha);
+                a0 = (A + 1) + (A - 1) * c + rootA2Alpha;
+                a1 = -2 * ((A - 1) + (A + 1) * c);
+                a2 = (A + 1) + (A - 1) * c - rootA2Alpha;
+                break;
+            case BandType::highShelf:
+                b0 = A * ((A + 1) + (A - 1) * c + rootA2Alpha);
+                b1 = -2 * A * ((A - 1) + (A + 1) * c);
+                b2 = A * ((A + 1) + (A - 1) * c - rootA2Alpha);
+                a0 = (A + 1) - (A - 1) * c + rootA2Alpha;
+                a1 = 2 * ((A - 1) - (A + 1) * c);
+                a2 = (A + 1) - (A - 1) * c - rootA2Alpha;
+                break;
+            case BandType::none:
+                break;
+        }
+        return { b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0 };
+    }
+
+    bool isIdentifier (const char* id)
+    {
+        if (id == nullptr || *id == 0 || ! (std::isalpha ((unsigned char) *id) || *id == '_'))
+            return false;
+        for (const char* p = id; *p != 0; ++p)
+            if (! (std::isalnum ((unsigned char) *p) || *p == '_'))
+                return false;
+        return true;
+    }
+
+    std::string checkVoicing (const Voicing& v, int regionLength, const char* name)
+    {
+        auto bad = [name] (const std::string& what) { return std::string (name) + ": " + what; };
+        if (v.length < 0 || v.length > regionLength)
+            return bad ("length must be 0 .. " + std::to_string (regionLength));
+        for (double x : { v.direct, v.noise, v.decayMs, v.fadeMs, v.level, v.levelAtHz })
+            if (! std::isfinite (x))
+                return bad ("every number must be finite");
+        if (! (v.decayMs > 0.0) || v.fadeMs < 0.0 || ! (v.level > 0.0))
+            return bad ("decay and level must be above 0, fade at least 0");
+        if (v.levelAtHz < 0.0 || v.levelAtHz >= tableRate / 2)
+            return bad ("levelAtHz must lie in 0 .. 22050");
+        for (const auto& band : v.bands)
+        {
+            if (band.type == BandType::none)
+                continue;
+            if (! (band.frequency > 0.0 && band.frequency < tableRate / 2) || ! (band.q > 0.0) || ! std::isfinite (band.gainDb)
+                || ! std::isfinite (band.q))
+                return bad ("a band needs 0 < frequency < 22050, q > 0 and a finite gain");
+        }
+        return {};
+    }
+
+    // The voiced response: `length` samples (the rest of the region stays 0).
+    std::vector<double> voice (const Voicing& v, std::uint64_t streamSeed, std::string& error, const char* name)
+    {
+        std::vector<double> x ((size_t) v.length, 0.0);
+        if (v.length == 0)
+            return x;
+
+        NoiseSource noise (streamSeed);
+        const double decaySamples = v.decayMs * tableRate / 1000.0;
+        for (int n = 0; n < v.length; ++n)
+            x[(size_t) n] = (n == 0 ? v.direct : 0.0) + v.noise * noise.next() * std::exp (-n / decaySamples);
+
+        for (const auto& band : v.bands)
+            if (band.type != BandType::none)
+                design (band).run (x);
+
+        // Raised-cosine fade over the last samples; it stays above 0 up to the last one.
+        const int fade = std::clamp ((int) std::lround (v.fadeMs * tableRate / 1000.0), 0, v.length);
+        for (int k = 0; k < fade; ++k)
+            x[(size_t) (v.length - fade + k)] *= 0.5 * (1.0 + std::cos (std::numbers::pi * (k + 1) / (fade + 1)));
+
+        double reference = 0.0;
+        if (v.levelAtHz > 0.0)
+        {
+            std::complex<double> sum;
+            const double w = 2.0 * std::numbers::pi * v.levelAtHz / tableRate;
+            for (size_t n = 0; n < x.size(); ++n)
+                sum += x[n] * std::polar (1.0, -w * (double) n);
+            reference = std::abs (sum);
+        }
+        else
+        {
+            const auto peak = std::max_element (x.begin(), x.end(), [] (double a, double b) { return std::abs (a) < std::abs (b); });
+            reference = *peak; // signed: the largest sample comes out positive
+        }
+
+        if (! std::isfinite (reference) || reference == 0.0)
+        {
+            error = std::string (name) + ": the voicing gives no signal to scale";
+            return {};
+        }
+
+        const double scale = v.level / reference;
+        for (auto& s : x)
+            s *= scale;
+        return x;
+    }
+
+    struct Span
+    {
+        int begin, end;
+    };
+
+    Span regionOf (const TableRecipe& recipe, const Constraint& c)
+    {
+        switch (c.region)
+        {
+            case Region::irA: return { 0, recipe.irALength };
+            case Region::irB: return { irBOffset, irBOffset + irBLength };
+            case Region::table: break;
+        }
+        if (c.index < 0 || c.index >= tableSize)
+            return { 0, 0 };
+        if (c.kind == ConstraintKind::zeroFrom)
+            return c.index < irBOffset ? Span { 0, irBOffset } : Span { irBOffset, irBOffset + irBLength };
+        return { c.index, c.index + 1 };
+    }
+
+    int largestMagnitude (const Table& t, Span s)
+    {
+        int best = s.begin;
+        for (int i = s.begin; i < s.end; ++i)
+            if (std::abs (t[(size_t) i]) > std::abs (t[(size_t) best]))
+                best = i;
+        return best;
+    }
+
+    std::string describe (const TableRecipe& recipe, int constraintIndex, const std::string& what)
+    {
+        return std::string (recipe.id) + ", constraint " + std::to_string (constraintIndex) + ": " + what;
+    }
+
+    std::string checkConstraintShape (const TableRecipe& recipe, const Constraint& c, int number)
+    {
+        if (c.kind == ConstraintKind::none)
+            return {};
+        if (! std::isfinite (c.value))
+            return describe (recipe, number, "value must be finite");
+
+        const auto s = regionOf (recipe, c);
+        if (s.end <= s.begin)
+            return describe (recipe, number, "names no floats");
+
+        switch (c.kind)
+        {
+            case ConstraintKind::peak:
+                if (c.region == Region::table)
+                    return describe (recipe, number, "a peak needs the region irA or irB");
+                if (! (c.value > 0.0))
+                    return describe (recipe, number, "a peak must be above 0");
+                if (c.index >= 0 && (c.index < s.begin || c.index >= s.end))
+                    return describe (recipe, number, "the peak's float lies outside its region");
+                break;
+            case ConstraintKind::zeroFrom:
+            case ConstraintKind::value:
+                if (c.region != Region::table || c.index < 0 || c.index >= tableSize)
+                    return describe (recipe, number, "needs a float index 0 .. 2048 and the region table");
+                break;
+            case ConstraintKind::unitImpulse:
+                if (c.region == Region::table)
+                    return describe (recipe, number, "a unit impulse needs the region irA or irB");
+                break;
+            case ConstraintKind::none:
+                break;
+        }
+        return {};
+    }
+
+    // Empty when the constraint could be applied.
+    std::string apply (const TableRecipe& recipe, const Constraint& c, int number, Table& t)
+    {
+        const auto s = regionOf (recipe, c);
+        switch (c.kind)
+        {
+            case ConstraintKind::peak:
+            {
+                int at = largestMagnitude (t, s);
+                if (c.index >= 0 && c.index != at)
+                {
+                    // Moves the response so that its largest sample lands on the float asked for.
+                    const int shift = c.index - at;
+                    Table moved = t;
+                    for (int i = s.begin; i < s.end; ++i)
+                    {
+                        const int from = i - shift;
+                        moved[(size_t) i] = from >= s.begin && from < s.end ? t[(size_t) from] : 0.0f;
+                    }
+                    t = moved;
+                    at = c.index;
+                }
+                if (t[(size_t) at] == 0.0f)
+                    return describe (recipe, number, "the region is silent: no peak to scale");
+                const double scale = c.value / (double) t[(size_t) at];
+                const float peak = (float) c.value;
+                for (int i = s.begin; i < s.end; ++i)
+                    t[(size_t) i] = std::clamp ((float) (t[(size_t) i] * scale), -peak, peak);
+                t[(size_t) at] = peak;
+                break;
+            }
+            case ConstraintKind::zeroFrom:
+                std::fill (t.begin() + c.index, t.begin() + s.end, 0.0f);
+                break;
+            case ConstraintKind::unitImpulse:
+                std::fill (t.begin() + s.begin, t.begin() + s.end, 0.0f);
+                t[(size_t) s.begin] = 1.0f;
+                break;
+            case ConstraintKind::value:
+                t[(size_t) c.index] = (float) c.value;
+                break;
+            case ConstraintKind::none:
+                break;
+        }
+        return {};
+    }
+
+    std::string formatFloat (float v)
+    {
+        char text[40];
+        std::snprintf (text, sizeof (text), "%.9g", (double) v);
+        std::string s (text);
+        if (s.find_first_of (".en") == std::string::npos)
+            s += ".0";
+        return s + "f";
+    }
+
+    bool writeFile (const std::filesystem::path& path, const std::string& content, std::string& error)
+    {
+        auto temporary = path;
+        temporary += ".tmp";
+        {
+            std::ofstream out (temporary, std::ios::binary | std::ios::trunc);
+            out.write (content.data(), (std::streamsize) content.size());
+            out.close();
+            if (! out)
+            {
+                std::error_code ignored;
+                std::filesystem::remove (temporary, ignored);
+                error = "cannot write " + temporary.string();
+                return false;
+            }
+        }
+        std::error_code ec;
+        std::filesystem::rename (temporary, path, ec);
+        if (ec)
+        {
+            std::filesystem::remove (temporary, ec);
+            error = "cannot replace " + path.string();
+            return false;
+        }
+        return true;
+    }
+} // namespace
+
+double magnitudeAt (std::span<const float> response, double frequency)
+{
+    std::complex<double> sum;
+    const double w = 2.0 * std::numbers::pi * frequency / tableRate;
+    for (size_t n = 0; n < response.size(); ++n)
+        sum += (double) response[n] * std::polar (1.0, -w * (double) n);
+    return std::abs (sum);
+}
+
+bool generate (const TableRecipe& recipe, Table& out, std::string& error)
+{
+    if (! isIdentifier (recipe.id))
+    {
+        error = "table id must be a C++ identifier";
+        return false;
+    }
+    if (recipe.irALength < 1 || recipe.irALength > irBOffset)
+    {
+        error = std::string (recipe.id) + ": IR A length must be 1 .. 1024";
+        return false;
+    }
+    for (const auto& [voicing, length, name] : { std::tuple { &recipe.irA, recipe.irALength, "IR A" },
+                                                 std::tuple { &recipe.irB, irBLength, "IR B" } })
+    {
+        if (auto problem = checkVoicing (*voicing, length, name); ! problem.empty())
+        {
+            error = std::string (recipe.id) + ", " + problem;
+            return false;
+        }
+    }
+    for (int i = 0; i < maxConstraints; ++i)
+    {
+        if (auto problem = checkConstraintShape (recipe, recipe.constraints[(size_t) i], i); ! problem.empty())
+        {
+            error = problem;
+            return false;
+        }
+    }
+
+    out.fill (0.0f);
+    const auto a = voice (recipe.irA, recipe.seed * 2, error, "IR A");
+    const auto b = voice (recipe.irB, recipe.seed * 2 + 1, error, "IR B");
+    if (! error.empty())
+    {
+        error = std::string (recipe.id) + ", " + error;
+        return false;
+    }
+    std::transform (a.begin(), a.end(), out.begin(), [] (double v) { return (float) v; });
+    std::transform (b.begin(), b.end(), out.begin() + irBOffset, [] (double v) { return (float) v; });
+
+    for (int i = 0; i < maxConstraints; ++i)
+    {
+        error = apply (recipe, recipe.constraints[(size_t) i], i, out);
+        if (! error.empty())
+            return false;
+    }
+
+    error = checkConstraints (recipe, out);
+    return error.empty();
+}
+
+std::string checkConstraints (const TableRecipe& recipe, const Table& t)
+{
+    for (float v : t)
+        if (! std::isfinite (v))
+            return std::string (recipe.id) + ": a float is not finite";
+
+    for (int i = recipe.irALength; i < irBOffset; ++i)
+        if (t[(size_t) i] != 0.0f)
+            return std::string (recipe.id) + ": float " + std::to_string (i) + " lies past the IR A length and is not 0";
+
+    for (int number = 0; number < maxConstraints; ++number)
+    {
+        const auto& c = recipe.constraints[(size_t) number];
+        const auto s = regionOf (recipe, c);
+        switch (c.kind)
+        {
+            case ConstraintKind::peak:
+            {
+                const int at = c.index >= 0 ? c.index : largestMagnitude (t, s);
+                const float peak = (float) c.value;
+                if (t[(size_t) at] != peak || std::abs (t[(size_t) largestMagnitude (t, s)]) != peak)
+                    return describe (recipe, number, "the largest |x| is not the peak asked for");
+                break;
+            }
+            case ConstraintKind::zeroFrom:
+                for (int i = c.index; i < s.end; ++i)
+                    if (t[(size_t) i] != 0.0f)
+                        return describe (recipe, number, "float " + std::to_string (i) + " is not 0");
+                if (c.index > s.begin && t[(size_t) (c.index - 1)] == 0.0f)
+                    return describe (recipe, number, "the float before the zeros is 0 too");
+                break;
+            case ConstraintKind::unitImpulse:
+                for (int i = s.begin; i < s.end; ++i)
+                    if (t[(size_t) i] != (i == s.begin ? 1.0f : 0.0f))
+                        return describe (recipe, number, "the region is not a unit impulse");
+                break;
+            case ConstraintKind::value:
+                if (t[(size_t) c.index] != (float) c.value)
+                    return describe (recipe, number, "float " + std::to_string (c.index) + " does not hold its value");
+                break;
+            case ConstraintKind::none:
+                break;
+        }
+    }
+    return {};
+}
+
+std::string renderHeader (std::span<const TableRecipe> recipes)
+{
+    std::ostringstream h;
+    h << "// Generated by vandrel-impulse-tables (tools/impulse-tables) from its recipes. Do not edit.\n"
+         "#pragma once\n\n"
+         "#include <span>\n\n"
+         "namespace vandrel::impulse_tables\n{\n"
+         "inline constexpr int tableSize = "
+      << tableSize
+      << "; // floats at 44.1 kHz: IR A, IR B from float 1024, the level value\n\n"
+         "struct Entry\n{\n    const char* id;\n    const float* data;\n    int irALength;\n};\n\n";
+    for (const auto& r : recipes)
+        h << "extern const float " << r.id << "[tableSize];\n";
+    h << "\n// Every table, in recipe order.\nstd::span<const Entry> all();\n} // namespace vandrel::impulse_tables\n";
+    return h.str();
+}
+
+std::string renderSource (std::span<const TableRecipe> recipes, std::span<const Table> tables)
+{
+    std::ostringstream s;
+    s << "// Generated by vandrel-impulse-tables (tools/impulse-tables) from its recipes. Do not edit.\n"
+         "#include \"resources/ImpulseTables.h\"\n\n"
+         "namespace vandrel::impulse_tables\n{\n";
+    for (size_t t = 0; t < recipes.size() && t < tables.size(); ++t)
+    {
+        s << "const float " << recipes[t].id << "[tableSize] = {\n";
+        for (int i = 0; i < tableSize; ++i)
+            s << (i % 8 == 0 ? "    " : " ") << formatFloat (tables[t][(size_t) i]) << (i + 1 < tableSize ? "," : "")
+              << (i % 8 == 7 || i + 1 == tableSize ? "\n" : "");
+        s << "};\n\n";
+    }
+    s << "namespace\n{\n    const Entry entries[] = {\n";
+    for (const auto& r : recipes)
+        s << "        { \"" << r.id << "\", " << r.id << ", " << r.irALength << " },\n";
+    s << "    };\n} // namespace\n\nstd::span<const Entry> all()\n{\n    return entries;\n}\n} // namespace vandrel::impulse_tables\n";
+    return s.str();
+}
+
+bool writeTables (std::span<const TableRecipe> recipes, const std::string& folder, std::string& error)
+{
+    std::set<std::string> ids;
+    std::vector<Table> tables (recipes.size());
+    for (size_t i = 0; i < recipes.size(); ++i)
+    {
+        if (! generate (recipes[i], tables[i], error))
+            return false;
+        if (! ids.insert (recipes[i].id).second)
+        {
+            error = std::string ("table id ") + recipes[i].id + " appears twice";
+            return false;
+        }
+    }
+
+    const std::filesystem::path dir (folder);
+    std::error_code ec;
+    std::filesystem::create_directories (dir, ec);
+    if (ec || ! std::filesystem::is_directory (dir))
+    {
+        error = "cannot create the folder " + folder;
+        return false;
+    }
+
+    return writeFile (dir / "ImpulseTables.h", renderHeader (recipes), error)
+        && writeFile (dir / "ImpulseTables.cpp", renderSource (recipes, tables), error);
+}
+} // namespace vandrel::impulse

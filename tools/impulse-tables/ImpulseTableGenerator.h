@@ -1,0 +1,112 @@
+#pragma once
+
+// Deterministic impulse tables of the modelled gear. A table is 2,049 floats at 44.1 kHz: IR A in floats
+// 0 .. L-1 (L the IR A length), IR B in floats 1024 .. 2047, a level value in float 2048. Each table is a
+// pure function of its own recipe (its seed feeds only its own noise), so adding a recipe or a constraint
+// kind never changes an existing table.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vandrel::impulse
+{
+inline constexpr int tableSize = 2049;
+inline constexpr int irBOffset = 1024;
+inline constexpr int irBLength = 1024;
+inline constexpr int levelIndex = 2048;
+inline constexpr double tableRate = 44100.0;
+
+using Table = std::array<float, tableSize>;
+
+// Second-order sections of the voicing (cookbook designs at 44.1 kHz, computed in double).
+enum class BandType
+{
+    none,
+    highPass,  // frequency, q
+    lowPass,   // frequency, q
+    peak,      // frequency, q, gain dB
+    lowShelf,  // frequency, q, gain dB
+    highShelf, // frequency, q, gain dB
+};
+
+struct Band
+{
+    BandType type = BandType::none;
+    double frequency = 1000.0; // Hz
+    double q = 0.7071;
+    double gainDb = 0.0;
+};
+
+inline constexpr int maxBands = 8;
+
+// One response: an excitation (a tap at sample 0 plus seeded noise under an exponential envelope) through
+// the bands, cut to `length` samples with a raised-cosine fade, then scaled.
+struct Voicing
+{
+    int length = 0;           // samples of content; 0 leaves the response silent
+    double direct = 1.0;      // weight of the tap at sample 0
+    double noise = 0.0;       // weight of the noise
+    double decayMs = 1.0;     // noise envelope time constant
+    double fadeMs = 2.0;      // fade at the end of `length`
+    std::array<Band, maxBands> bands {};
+    double level = 1.0;       // scale target: the largest |x| (levelAtHz 0), or the magnitude at levelAtHz
+    double levelAtHz = 0.0;
+};
+
+// What a table must satisfy; applied in list order after both responses are voiced, then every one is
+// checked. Float indices are table indices (IR B starts at 1024).
+enum class ConstraintKind
+{
+    none,
+    peak,        // region's largest |x| is `value`, on a positive sample; at float `index` when index >= 0
+    zeroFrom,    // floats from `index` to the end of its region are 0 (the float before stays non-zero)
+    unitImpulse, // region is 1 at its first float and 0 elsewhere
+    value,       // float `index` holds `value` (float 2048: the level value)
+};
+
+enum class Region
+{
+    irA,   // floats 0 .. IR A length - 1
+    irB,   // floats 1024 .. 2047
+    table, // the float named by the index
+};
+
+struct Constraint
+{
+    ConstraintKind kind = ConstraintKind::none;
+    Region region = Region::table;
+    int index = -1;
+    double value = 0.0;
+};
+
+inline constexpr int maxConstraints = 8;
+
+struct TableRecipe
+{
+    const char* id = nullptr;  // a C++ identifier: the name of the compiled-in array
+    int irALength = 1024;      // 1 .. 1024; floats from here to 1023 are 0
+    std::uint64_t seed = 0;
+    Voicing irA, irB;
+    std::array<Constraint, maxConstraints> constraints {};
+};
+
+// The table of one recipe. On a bad recipe or a constraint that does not hold, returns false with a message.
+bool generate (const TableRecipe& recipe, Table& out, std::string& error);
+
+// Checks every constraint of the recipe on a table; an empty string when all hold.
+std::string checkConstraints (const TableRecipe& recipe, const Table& table);
+
+// Magnitude of a response at a frequency (Hz, at 44.1 kHz).
+double magnitudeAt (std::span<const float> response, double frequency);
+
+// The generated C++ header and source: one array per table, named by its id, and the list of all tables.
+std::string renderHeader (std::span<const TableRecipe> recipes);
+std::string renderSource (std::span<const TableRecipe> recipes, std::span<const Table> tables);
+
+// Every recipe generated in order, then the two files written into `folder` (each through a temporary file
+// and a rename, so a failure leaves an earlier output alone). False with a message on any failure.
+bool writeTables (std::span<const TableRecipe> recipes, const std::string& folder, std::string& error);
+} // namespace vandrel::impulse

@@ -1,0 +1,62 @@
+#include "ImpulseTableRecipes.h"
+
+namespace vandrel::impulse
+{
+namespace
+{
+    using enum BandType;
+
+    constexpr Constraint peakAt (Region region, int index, double value) { return { ConstraintKind::peak, region, index, value }; }
+    constexpr Constraint peakOf (Region region, double value) { return { ConstraintKind::peak, region, -1, value }; }
+    constexpr Constraint zeroFrom (int index) { return { ConstraintKind::zeroFrom, Region::table, index, 0.0 }; }
+    constexpr Constraint levelValue (double value) { return { ConstraintKind::value, Region::table, levelIndex, value }; }
+
+    // IR A voices the preamp input (coupling, bright and mid voicing) at a low level: the channels put
+    // their large input gains in front of it. IR B voices the output stage and speaker resonance, peaking at
+    // its first float, lighter than a full cabinet since the rig's cabinet follows the amp.
+    constexpr TableRecipe recipes[] = {
+        { .id = "HovdarLead",
+          .irALength = 1024,
+          .seed = 0x486f76644c656164ull,
+          .irA = { .length = 1024, .direct = 1.0, .noise = 0.08, .decayMs = 1.5, .fadeMs = 6.0,
+                   .bands = { { { highPass, 110.0, 0.707 }, { lowShelf, 250.0, 0.7, -3.0 }, { peak, 700.0, 0.8, 3.0 },
+                                { peak, 2500.0, 1.0, 2.0 }, { lowPass, 7500.0, 0.707 } } },
+                   .level = 0.05, .levelAtHz = 1000.0 },
+          .irB = { .length = 1024, .direct = 1.0, .noise = 0.06, .decayMs = 2.0, .fadeMs = 8.0,
+                   .bands = { { { highPass, 75.0, 0.8 }, { peak, 110.0, 1.2, 3.0 }, { peak, 2200.0, 1.0, 2.0 },
+                                { lowPass, 6000.0, 0.707 }, { lowPass, 9000.0, 0.6 } } },
+                   .level = 0.966 },
+          .constraints = { { peakAt (Region::irB, irBOffset, 0.966), levelValue (0.0) } } },
+
+        { .id = "HovdarRythm",
+          .irALength = 1024,
+          .seed = 0x486f766452797468ull,
+          .irA = { .length = 597, .direct = 1.0, .noise = 0.06, .decayMs = 1.2, .fadeMs = 4.0,
+                   .bands = { { { highPass, 70.0, 0.707 }, { peak, 300.0, 0.7, 1.5 }, { highShelf, 3000.0, 0.7, 3.0 },
+                                { lowPass, 9500.0, 0.707 } } },
+                   .level = 0.06, .levelAtHz = 1000.0 },
+          .irB = { .length = 1024, .direct = 1.0, .noise = 0.05, .decayMs = 2.0, .fadeMs = 8.0,
+                   .bands = { { { highPass, 70.0, 0.8 }, { peak, 105.0, 1.2, 2.0 }, { peak, 2400.0, 1.0, 1.5 },
+                                { lowPass, 7000.0, 0.707 }, { lowPass, 10000.0, 0.6 } } },
+                   .level = 0.966 },
+          .constraints = { { zeroFrom (597), peakAt (Region::irB, irBOffset, 0.966), levelValue (0.0) } } },
+
+        { .id = "Kosdor1959",
+          .irALength = 1024,
+          .seed = 0x4b6f73646f723539ull,
+          .irA = { .length = 1024, .direct = 1.0, .noise = 0.05, .decayMs = 1.0, .fadeMs = 6.0,
+                   .bands = { { { highPass, 90.0, 0.707 }, { highShelf, 2000.0, 0.7, 4.0 }, { lowPass, 10000.0, 0.707 } } },
+                   .level = 0.966 },
+          .irB = { .length = 1024, .direct = 1.0, .noise = 0.06, .decayMs = 2.0, .fadeMs = 8.0,
+                   .bands = { { { highPass, 70.0, 0.8 }, { peak, 120.0, 1.2, 2.5 }, { peak, 2800.0, 1.0, 3.0 },
+                                { lowPass, 5500.0, 0.707 }, { lowPass, 9000.0, 0.6 } } },
+                   .level = 0.966 },
+          .constraints = { { peakOf (Region::irA, 0.966), peakOf (Region::irB, 0.966), levelValue (1.0) } } },
+    };
+} // namespace
+
+std::span<const TableRecipe> builtInRecipes()
+{
+    return recipes;
+}
+} // namespace vandrel::impulse
