@@ -1,6 +1,8 @@
 #include "gear/GearCatalogue.h"
 
 #include "core/GearNames.h"
+#include "gear/amps/fixed_chain/Hovdar.h"
+#include "gear/amps/fixed_chain/Kosdor.h"
 #include "gear/amps/heads/Sitvik.h"
 #include "gear/amps/heads/Tulvo.h"
 
@@ -30,11 +32,11 @@ namespace
     { "Klanma", nullptr },
     { "Narlo", nullptr },
     { "Tutkel", nullptr },
-    { "Hovdar", nullptr },
+    { "Hovdar", &create<FixedChain::HovdarProcessor> },
     { "Statvak", nullptr },
     { "Flotrel", nullptr },
     { "Ditnel", nullptr },
-    { "Kosdor1959", nullptr },
+    { "Kosdor1959", &create<FixedChain::KosdorProcessor> },
     { "Klakni", nullptr },
     { "Drokzel", nullptr },
     { "Zevros", nullptr },

@@ -16,6 +16,9 @@ struct Rig
     std::unique_ptr<RadeRedavuvo2AudioProcessor> processor = std::make_unique<RadeRedavuvo2AudioProcessor>();
     juce::MidiBuffer midi;
 
+    // The amp slot empty ("none") instead of the default amp, for tests of the global stages.
+    void emptyAmpSlot() { processor->ampSlot.setGear ("none", nullptr, false); }
+
     void prepare (double rate = 44100.0, int block = 512)
     {
         processor->setPlayConfigDetails (2, 2, rate, block);
@@ -116,9 +119,37 @@ TEST (Processor, FirstPrepareGivesDefaultGearOnlyToUntouchedSlots)
         EXPECT_EQ (slot->getRequestedGearName(), "_empty_");
 }
 
+TEST (Processor, FreshProcessorPlaysTheDefaultAmp)
+{
+    Rig rig;
+    rig.prepare();
+    rig.settle (0.5);
+    auto* amp = rig.processor->ampSlot.getCurrentProcessor();
+    ASSERT_NE (amp, nullptr);
+    EXPECT_EQ (amp->getName(), "Kosdor 1959");
+
+    // What plays is the amp: a quiet tone comes out changed, finite and audible.
+    juce::AudioBuffer<float> buffer (2, 512);
+    float peak = 0.0f;
+    for (int block = 0; block < 20; ++block)
+    {
+        for (int i = 0; i < 512; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i, 0.1f * std::sin (0.0314f * (float) (block * 512 + i)));
+        rig.processor->processBlock (buffer, rig.midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+        peak = std::max (peak, buffer.getMagnitude (0, 0, 512));
+    }
+    EXPECT_GT (peak, 1e-3f);
+    EXPECT_NE (buffer.getSample (0, 100), 4.0f * 0.1f * std::sin (0.0314f * (float) (19 * 512 + 100)));
+}
+
 TEST (Processor, EmptyRigLevels)
 {
     Rig rig;
+    rig.emptyAmpSlot();
     rig.prepare();
     rig.settle (0.5);
 
@@ -140,6 +171,7 @@ TEST (Processor, EmptyRigLevels)
 TEST (Processor, RoutingAndTempo)
 {
     Rig rig;
+    rig.emptyAmpSlot();
     rig.prepare();
     rig.settle (0.5);
     rig.setParameter ("cab", 0.0f);
@@ -201,6 +233,7 @@ TEST (Processor, RoutingAndTempo)
 TEST (Processor, HostBlocksLongerThanPreparedAreChunked)
 {
     Rig rig;
+    rig.emptyAmpSlot();
     rig.prepare (44100.0, 64);
     rig.settle (0.5, 64);
     juce::AudioBuffer<float> big (2, 1000);
@@ -412,6 +445,7 @@ TEST (Processor, HostStateRoundTripsAndMidiReachesParameters)
 TEST (Processor, AnAmpThatIsNoHeadSwitchesTheCabinetSectionOff)
 {
     Rig rig;
+    rig.emptyAmpSlot();
     rig.prepare();
     rig.settle (0.5);
     juce::NamedValueSet fullAmp;

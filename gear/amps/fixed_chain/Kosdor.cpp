@@ -1,0 +1,177 @@
+#include "gear/amps/fixed_chain/Kosdor.h"
+
+#include "core/GearLayouts.h"
+#include "core/GearTexts.h"
+#include "resources/ImpulseTables.h"
+
+#include <cmath>
+
+namespace FixedChain
+{
+using namespace ModellingDSP::BrastokDSP;
+
+namespace
+{
+    constexpr const char* label = "Pawerewrameter 2";
+
+    constexpr GearTexts::ParameterRow knob (const char* id) { return { id, 0.0f, 10.0f, 5.0f, false, label }; }
+
+    constexpr GearTexts::ParameterRow parameters[] = {
+        { "power", 0.0f, 1.0f, 1.0f, true, label },
+        knob ("gain"), knob ("presence"), knob ("master"), knob ("bass"), knob ("mid"), knob ("treble"),
+    };
+
+    // One high shelf: type, Hz, q, dB at factor 1, enabled.
+    constexpr float presenceBand[] = { 8.0f, 1820.0f, 0.45f, 6.66f, 1.0f };
+
+    constexpr float gainCentre = 0.7263107f;
+    constexpr float chainGains[] = { 4.3f, 2.0f, 24.0f, 0.2f }; // after the input gain, in this order
+    constexpr float middleGains[] = { 0.001f, 2.56f };          // before the master gain
+    constexpr float outputGain = 3.38f;
+
+    juce::NormalisableRange<float> taper (float start, float end, float skew) { return { start, end, 0.0f, skew }; }
+} // namespace
+
+KosdorChannel::KosdorChannel()
+    : gainTaper (taper (0.01394759f, 5.0f, 0.35622516f)),
+      presence (presenceBand, 5),
+      masterTaper (taper (-100.0f, 40.0f, 2.0600429f)),
+      convolver (vandrel::impulse_tables::Kosdor1959, 1024)
+{
+    // The gain taper puts gainCentre at the knob's middle.
+    jassert (std::abs (gainTaper.convertFrom0to1 (0.5f) - gainCentre) < 1.0e-6f);
+    juce::ignoreUnused (gainCentre);
+
+    presence.applyFactor (0.0f);
+    parameterChanged ("presence", 5.0f);
+    parameterChanged ("resonance", 5.0f);
+    parameterChanged ("gain", 5.0f);
+
+    for (auto* stage : tubes.stages)
+    {
+        for (auto [index, value] : { std::pair { 0, 0.32f }, { 1, 2.85f }, { 4, 0.7f }, { 5, 35.0f }, { 7, 0.07f },
+                                     { 9, 3.0f }, { 10, 1.0f } })
+            stage->setParameter (index, value);
+    }
+    tubes.stages[1]->setParameter (11, 5.14f);
+
+    for (auto [index, value] : { std::pair { 0, 0.3f }, { 1, 0.66f }, { 2, 0.39f }, { 3, 1354.81f }, { 4, 8.0f },
+                                 { 5, 337.637f }, { 6, 219.222f }, { 7, 0.5f }, { 8, 0.6f } })
+        toneStack.setParameter (index, value);
+
+    powerAmp.setParameter (3, 0.0f);
+
+    innerPrepare = [this] { prepareMiddle(); };
+}
+
+void KosdorChannel::parameterChanged (const juce::String& id, float value)
+{
+    const float x = value / 10.0f;
+
+    if (id == "gain")
+        inputGain = gainTaper.convertFrom0to1 (x);
+    else if (id == "bass")
+        toneStack.setParameter (9, x);
+    else if (id == "mid")
+        toneStack.setParameter (10, x);
+    else if (id == "treble")
+        toneStack.setParameter (11, x);
+    else if (id == "presence")
+        presence.applyFactor (2.0f * x - 1.0f);
+    else if (id == "master")
+    {
+        // Above the middle the knob moves the taper at 0.6 of its speed: knob 10 reaches 0.8.
+        const float m = x <= 0.5f ? x : 0.5f + 0.6f * (x - 0.5f);
+        const float dB = masterTaper.convertFrom0to1 (m);
+        masterGain = dB <= -100.0f ? 0.0f : std::pow (10.0f, dB / 20.0f);
+
+        const float f = m < 0.5f ? 0.0f : 10.0f * (std::min (m, 1.0f) - 0.5f) / 2.289428f;
+        const float c = -26.370813f / (std::pow (f, 1.463075f) + 1.0f) + 26.40819f - 0.037376404f;
+        masterCompensation = c >= 100.0f ? 0.0f : std::pow (10.0f, -c / 20.0f);
+    }
+}
+
+void KosdorChannel::prepareChain (const juce::dsp::ProcessSpec& spec)
+{
+    convolver.prepare (spec.sampleRate, spec);
+    prepare (spec);
+}
+
+void KosdorChannel::prepareMiddle() noexcept
+{
+    const auto rate = (float) getOversampledSpec().sampleRate;
+    tubes.prepare (rate);
+    powerAmp.prepare (rate);
+    presence.prepare (rate);
+    for (auto* list : { &presence.left, &presence.right })
+        for (auto* filter : *list)
+            filter->reset();
+    toneStack.prepare (rate);
+}
+
+void KosdorChannel::processMiddle (const juce::dsp::AudioBlock<float>& inner) noexcept
+{
+    tubes.process (inner);
+    toneStack.process (inner);
+    for (float g : middleGains)
+        inner.multiplyBy (g);
+    inner.multiplyBy (masterGain);
+    powerAmp.process (inner);
+    inner.multiplyBy (masterCompensation);
+    presence.process (inner);
+}
+
+void KosdorChannel::process (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    applyPendingFactor (block);
+
+    block.multiplyBy (inputGain);
+    tubes.stagesInUse = stagesRun;
+    for (float g : chainGains)
+        block.multiplyBy (g);
+
+    auto audio = block;
+    const juce::dsp::ProcessContextReplacing<float> context (audio);
+    convolver.processIrA (context);
+
+    processChunks (block, [this] (const juce::dsp::AudioBlock<float>& inner) { processMiddle (inner); });
+
+    convolver.process (context);
+    applyFade (block);
+    block.multiplyBy (outputGain);
+}
+
+//==============================================================================
+KosdorProcessor::KosdorProcessor()
+    : parameterXml (GearTexts::writeParameterList (parameters)),
+      dirtManager (*this, "Kosdor1959", parameterXml)
+{
+    attachParameterListeners (dirtManager);
+}
+
+KosdorProcessor::~KosdorProcessor() = default;
+
+void KosdorProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (power)
+        channel.process (context.getOutputBlock());
+}
+
+void KosdorProcessor::parameterChanged (const juce::String& id, float value)
+{
+    if (id == "power")
+        power = value == 1.0f;
+
+    channel.parameterChanged (id, value);
+}
+
+void KosdorProcessor::prepare (juce::dsp::ProcessSpec spec)
+{
+    channel.prepareChain (spec);
+}
+
+juce::String KosdorProcessor::getGuiXml()
+{
+    return GearLayouts::find ("KosdorProcessor");
+}
+} // namespace FixedChain

@@ -1,0 +1,129 @@
+// Behaviour every fixed-chain amp unit shares, run on each registered model.
+
+#include "gear/GearCatalogue.h"
+#include "tests/support/AllocGuard.h"
+#include "tests/support/GearUnitRig.h"
+
+#include <gtest/gtest.h>
+
+using vandrel::test::GearUnitRig;
+
+namespace
+{
+const char* const models[] = { "Hovdar", "Kosdor1959" };
+
+std::unique_ptr<GearProcessor> make (const char* name)
+{
+    auto unit = RadeRedavuvo2::builtInGearFactory().create (name);
+    EXPECT_NE (unit->getDirtManager(), nullptr) << name;
+    return unit;
+}
+
+// The knob ids of a unit: every float parameter of its list (0..10).
+juce::StringArray knobsOf (GearProcessor& unit)
+{
+    juce::StringArray knobs;
+    auto& manager = *unit.getDirtManager();
+    for (auto& id : manager.parameterIds)
+        if (auto* p = manager.parameterState.getParameter (id); p != nullptr && p->getNormalisableRange().end == 10.0f)
+            knobs.add (id);
+    return knobs;
+}
+} // namespace
+
+TEST (FixedChainUnits, EveryKnobPositionChoiceAndRateStaysFinite)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    for (const char* name : models)
+        for (double rate : { 44100.0, 48000.0, 96000.0 })
+            for (int choice = 0; choice <= 4; ++choice)
+                for (float knob : { 0.0f, 5.0f, 10.0f })
+                {
+                    auto unit = make (name);
+                    GearUnitRig rig (*unit);
+                    // Chosen before prepare: the factor is in use from the first block, faded in over 50 ms.
+                    rig.oversamplingChoice = choice;
+                    unit->setOversampling (choice);
+                    rig.prepare (rate, 256);
+                    for (auto& id : knobsOf (*unit))
+                        rig.set (id, knob);
+
+                    // Past the factor fade-in (50 ms), with a loud input.
+                    for (int block = 0; block < (int) (0.08 * rate / 256) + 2; ++block)
+                    {
+                        auto buffer = vandrel::test::noiseBuffer (2, 256, 1.0f, (unsigned) block + 1);
+                        rig.run (buffer);
+                        for (int ch = 0; ch < 2; ++ch)
+                            for (int i = 0; i < 256; ++i)
+                                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)))
+                                    << name << " " << rate << " Hz, choice " << choice << ", knobs " << knob;
+                    }
+                }
+}
+
+// At rest the output does not depend on how the host cuts the blocks: blocks of the prepared maximum, single
+// samples and an uneven split agree to within float rounding of the partitioned convolutions (1e-5 of full
+// scale).
+TEST (FixedChainUnits, BlockSplitDoesNotChangeTheOutput)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    constexpr int length = 1536, maximumBlock = 512;
+    for (const char* name : models)
+        for (int choice : { 0, 2 })
+        {
+            const auto input = vandrel::test::noiseBuffer (2, length, 0.3f, 5);
+            std::vector<juce::AudioBuffer<float>> outputs;
+            for (auto split : { std::initializer_list<int> { maximumBlock }, { 1 }, { 7, 129, 1, 512, 33 } })
+            {
+                auto unit = make (name);
+                GearUnitRig rig (*unit);
+                rig.oversamplingChoice = choice;
+                rig.prepare (44100.0, maximumBlock);
+                // Settle the choice's fade on silence first.
+                juce::AudioBuffer<float> silence (2, 512);
+                for (int i = 0; i < 12; ++i)
+                {
+                    silence.clear();
+                    rig.run (silence);
+                }
+                auto out = input;
+                rig.runInBlocks (out, split);
+                outputs.push_back (out);
+            }
+            for (size_t k = 1; k < outputs.size(); ++k)
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < length; ++i)
+                        ASSERT_NEAR (outputs[k].getSample (ch, i), outputs[0].getSample (ch, i), 1e-5f)
+                            << name << " choice " << choice << " split " << k << " sample " << i;
+        }
+}
+
+TEST (FixedChainUnits, NoAllocationInProcessDeliveryAndSwitches)
+{
+    if (! vandrel::test::AllocGuard::available())
+        GTEST_SKIP() << "allocation counting needs the sanitizer build";
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    for (const char* name : models)
+    {
+        auto unit = make (name);
+        GearUnitRig rig (*unit);
+        rig.prepare (48000.0, 512);
+        auto buffer = vandrel::test::noiseBuffer (2, 512, 0.3f);
+        rig.run (buffer);
+
+        const bool hasChannels = unit->getDirtManager()->hasParameter ("channel");
+        for (int step = 0; step < 40; ++step)
+        {
+            // Knobs, power, a channel request and a new oversampling choice, delivered and played.
+            for (auto& id : knobsOf (*unit))
+                rig.set (id, (float) ((step * 3) % 11));
+            rig.set ("power", step % 9 == 4 ? 0.0f : 1.0f);
+            if (hasChannels && step % 10 == 0)
+                rig.set ("channel", (float) ((step / 10) % 2));
+            rig.oversamplingChoice = (step / 8) % 5;
+
+            EXPECT_NO_ALLOCATION (rig.run (buffer));
+        }
+    }
+}
