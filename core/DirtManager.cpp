@@ -1,4 +1,7 @@
 #include "core/DirtManager.h"
+#include "core/StateReading.h"
+
+#include <unordered_map>
 
 #include <cmath>
 #include <cstdlib>
@@ -276,7 +279,8 @@ int DirtManager::getAutomationNumber (const juce::String& parameterId) const
 
 juce::String DirtManager::getAutomationString() const
 {
-    juce::String text;
+    // A stream, not String appends: those copy the whole text each time.
+    juce::MemoryOutputStream text;
     for (int i = 0; i < automationBindings.size(); ++i)
     {
         const auto& binding = automationBindings.getReference (i);
@@ -284,7 +288,7 @@ juce::String DirtManager::getAutomationString() const
         if (i + 1 < automationBindings.size())
             text << ";";
     }
-    return text;
+    return text.toUTF8();
 }
 
 void DirtManager::setAutomationString (const juce::String& text)
@@ -292,24 +296,26 @@ void DirtManager::setAutomationString (const juce::String& text)
     if (text.isEmpty())
         return;
 
-    // Split at every ';', keeping empty tokens.
-    juce::StringArray tokens;
-    for (int start = 0;;)
-    {
-        const int end = text.indexOfChar (start, ';');
-        if (end < 0)
-        {
-            tokens.add (text.substring (start));
-            break;
-        }
-        tokens.add (text.substring (start, end));
-        start = end + 1;
-    }
+    // One pass over the pairs with an index of the ids, and one publication: a long text (a hostile
+    // state) costs time in proportion to its length.
+    const auto tokens = vandrel::state::splitFields (text);
+    std::unordered_map<juce::String, int> indexOf;
+    for (int i = automationBindings.size(); --i >= 0;)
+        indexOf[automationBindings.getReference (i).parameterId] = i;
 
     for (int i = 0; i < tokens.size(); i += 2)
     {
-        const int number = i + 1 < tokens.size() ? std::atoi (tokens[i + 1].toRawUTF8()) : 0;
-        setAutomationNumber ({ tokens[i], number });
+        const int number = i + 1 < tokens.size() ? vandrel::state::readInteger (tokens[i + 1]) : 0;
+        if (const auto found = indexOf.find (tokens[i]); found != indexOf.end())
+        {
+            automationBindings.getReference (found->second).automationNumber = number;
+        }
+        else
+        {
+            indexOf.emplace (tokens[i], automationBindings.size());
+            automationBindings.add ({ tokens[i], number });
+        }
     }
+    publishBindings();
 }
 } // namespace BrastokGUI

@@ -1,4 +1,5 @@
 #include "core/SafeFileWrite.h"
+#include "core/FileAccess.h"
 
 namespace vandrel
 {
@@ -6,23 +7,21 @@ bool replaceFileContent (const juce::File& target, const void* data, size_t numB
 {
     if (! target.getParentDirectory().createDirectory())
         return false;
+    const auto problem = files::replaceFile (target.getFullPathName().toStdString(), data, numBytes);
+    if (! problem.empty())
+        DBG ("vandrel: " << juce::String (problem));
+    return problem.empty();
+}
 
-    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk() || ! out.write (data, numBytes))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temp.overwriteTargetFileWithTemporary();
+juce::MemoryBlock textFileBytes (const juce::String& text)
+{
+    const auto crlf = text.replace ("\r\n", "\n").replace ("\n", "\r\n");
+    return { crlf.toRawUTF8(), crlf.getNumBytesAsUTF8() };
 }
 
 bool replaceFileText (const juce::File& target, const juce::String& text)
 {
-    const auto crlf = text.replace ("\r\n", "\n").replace ("\n", "\r\n");
-    const auto* utf8 = crlf.toRawUTF8();
-    return replaceFileContent (target, utf8, std::strlen (utf8));
+    const auto bytes = textFileBytes (text);
+    return replaceFileContent (target, bytes.getData(), bytes.getSize());
 }
 } // namespace vandrel

@@ -1,25 +1,34 @@
 #include "core/SettingsFile.h"
-#include "core/SafeFileWrite.h"
+#include "core/StateReading.h"
 
 namespace vandrel
 {
-juce::ValueTree readSettingsTree (const juce::File& file)
+juce::ValueTree settingsFromBytes (const juce::MemoryBlock& bytes, bool& whole)
 {
-    juce::ValueTree settings ("settings");
-    juce::FileInputStream in (file);
-    if (in.openedOk())
-    {
-        auto read = juce::ValueTree::readFromStream (in);
-        if (read.isValid() && read.hasType ("settings"))
-            settings = read;
-    }
+    whole = true;
+    if (bytes.isEmpty())
+        return juce::ValueTree ("settings");
+
+    auto read = state::readBinaryTree (bytes);
+    if (read.isValid() && read.hasType ("settings"))
+        return read;
+    whole = false;
+    return juce::ValueTree ("settings");
+}
+
+juce::ValueTree readSettingsTree (UserFile& file)
+{
+    bool whole = true;
+    auto settings = settingsFromBytes (file.read(), whole);
+    if (! whole)
+        file.markDamaged();
     return settings;
 }
 
-bool writeSettingsTree (const juce::File& file, const juce::ValueTree& settings)
+juce::MemoryBlock settingsBytes (const juce::ValueTree& settings)
 {
     juce::MemoryOutputStream out;
     settings.writeToStream (out);
-    return replaceFileContent (file, out.getData(), out.getDataSize());
+    return out.getMemoryBlock();
 }
 } // namespace vandrel

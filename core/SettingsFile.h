@@ -1,14 +1,24 @@
 #pragma once
 
+#include "core/UserFile.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace vandrel
 {
 // "settings.ini": a value tree of type "settings" in JUCE's binary value-tree form.
 
-// Reads the tree; a missing, empty, damaged or foreign file gives an empty "settings" tree.
-juce::ValueTree readSettingsTree (const juce::File& file);
+// Largest settings file read; a real one holds a few properties.
+constexpr size_t maxSettingsBytes = 1u << 20;
 
-// Writes the tree whole, through a temporary file. Returns false when the file could not be replaced.
-bool writeSettingsTree (const juce::File& file, const juce::ValueTree& settings);
+// Reads the tree through the checked tree reader. A missing or empty file gives an empty "settings"
+// tree; so does a damaged or foreign one, which `file` then counts as damaged (kept on disk).
+juce::ValueTree readSettingsTree (UserFile& file);
+
+// The settings tree in file bytes; an empty "settings" tree when they hold none, `whole` then false
+// unless the bytes were empty.
+juce::ValueTree settingsFromBytes (const juce::MemoryBlock& bytes, bool& whole);
+
+// The tree in file form.
+juce::MemoryBlock settingsBytes (const juce::ValueTree& settings);
 } // namespace vandrel

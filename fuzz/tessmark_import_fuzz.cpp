@@ -1,7 +1,7 @@
 // Fuzz entry point for the sibling product's state: the XML text as it arrives, parsed with the
 // checked reader and converted into our state tree.
 
-#include "presets/StateReading.h"
+#include "core/StateReading.h"
 #include "presets/TessmarkImport.h"
 
 #include <cstddef>

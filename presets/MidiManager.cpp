@@ -1,30 +1,9 @@
 #include "presets/MidiManager.h"
 #include "core/FolderPaths.h"
-#include "core/SafeFileWrite.h"
-#include "presets/StateReading.h"
+#include "core/StateReading.h"
 
 namespace
 {
-// Splits at every ";" with no quoting; an empty text gives no token, a trailing ";" a final empty one.
-juce::StringArray splitFields (const juce::String& text)
-{
-    juce::StringArray tokens;
-    if (text.isEmpty())
-        return tokens;
-    int start = 0;
-    for (;;)
-    {
-        const int end = text.indexOfChar (start, ';');
-        if (end < 0)
-        {
-            tokens.add (text.substring (start));
-            return tokens;
-        }
-        tokens.add (text.substring (start, end));
-        start = end + 1;
-    }
-}
-
 juce::File iniFile (const char* name)
 {
     const juce::File file (getMidiFolder() + name);
@@ -32,7 +11,6 @@ juce::File iniFile (const char* name)
         file.create();
     return file;
 }
-
 
 // Longer texts cannot name a file (and the path parser is quadratic in repeated separators).
 constexpr int maxPathLength = 4096;
@@ -44,7 +22,9 @@ juce::int64 packScene (int index, int program) noexcept
 } // namespace
 
 MidiManager::MidiManager (BrastokGUI::DirtManager& manager)
-    : parameterManager (&manager), numParameters (manager.parameterLabels.size())
+    : parameterManager (&manager), numParameters (manager.parameterLabels.size()),
+      midiFile (getMidiIniFile(), vandrel::state::maxStateBytes),
+      scenesFile (getScenesIniFile(), vandrel::state::maxStateBytes)
 {
     parameterNames = manager.parameterLabels;
     parameterIds = manager.parameterIds;
@@ -52,17 +32,20 @@ MidiManager::MidiManager (BrastokGUI::DirtManager& manager)
     inUse.insertMultiple (0, false, numParameters);
     learnFlags.insertMultiple (0, false, numParameters);
 
-    if (const auto map = vandrel::state::loadTextFile (getMidiIniFile()); map.isNotEmpty())
-        loadMidiMapFromString (map);
-    if (const auto scenes = vandrel::state::loadTextFile (getScenesIniFile()); scenes.isNotEmpty())
-        loadScenesFromString (scenes);
+    // A file whose text could not be taken whole stays on disk until the user changes what it held.
+    if (const auto map = midiFile.readText(); map.isNotEmpty() && ! loadMidiMapFromString (map))
+        midiFile.markDamaged();
+    midiFile.setUnchangedText (midiMapToString());
+    if (const auto scenes = scenesFile.readText(); scenes.isNotEmpty() && ! loadScenesFromString (scenes))
+        scenesFile.markDamaged();
+    scenesFile.setUnchangedText (scenesToString());
 }
 
 MidiManager::~MidiManager()
 {
     applyPendingSceneEdits();
-    vandrel::replaceFileText (getMidiIniFile(), midiMapToString());
-    vandrel::replaceFileText (getScenesIniFile(), scenesToString());
+    midiFile.writeText (midiMapToString());
+    scenesFile.writeText (scenesToString());
 }
 
 juce::File MidiManager::getMidiIniFile() { return iniFile ("midi.ini"); }
@@ -107,42 +90,90 @@ void MidiManager::setInUse (const juce::String& name, bool used)
         inUse.set (index, used);
 }
 
+// Both texts go through a stream, not String appends: those copy the whole text each time.
 juce::String MidiManager::midiMapToString() const
 {
-    juce::String text;
+    juce::MemoryOutputStream text;
     for (int i = 0; i < numParameters; ++i)
         if (const int cc = getMidiCC (i); cc >= 0)
-            text << parameterNames[i] << ";" << cc << ";";
-    return text;
+            text << parameterNames[i] << ";" << juce::String (cc) << ";";
+    return text.toUTF8();
 }
 
 juce::String MidiManager::scenesToString() const
 {
-    juce::String text;
+    juce::MemoryOutputStream text;
     for (const auto& scene : switches)
-        if (scene.program >= 0)
-            text << scene.preset.getFullPathName() << ";" << scene.program << ";";
-    return text;
+        if (scene.program >= 0 && ! scene.preset.getFullPathName().containsChar (';'))
+            text << scene.preset.getFullPathName() << ";" << juce::String (scene.program) << ";";
+    return text.toUTF8();
 }
 
-void MidiManager::loadMidiMapFromString (const juce::String& text)
+namespace
 {
-    const auto tokens = splitFields (text);
-    for (int i = 0; i < tokens.size(); i += 2)
-        setMidiCC (tokens[i], vandrel::state::readInteger (tokens[i + 1]));
+// Calls take (first, second) for each pair of fields. A lone first field at the end gets an empty
+// second one; the empty field after a final ";" (how every written text ends) is no pair. Returns
+// false when a pair was incomplete or `take` refused one.
+template <typename Take>
+bool forEachPair (const juce::StringArray& fields, Take&& take)
+{
+    bool whole = true;
+    for (int i = 0; i < fields.size(); i += 2)
+    {
+        if (i == fields.size() - 1 && fields[i].isEmpty())
+            break;
+        const bool complete = i + 1 < fields.size();
+        whole = take (fields[i], complete ? fields[i + 1] : juce::String()) && complete && whole;
+    }
+    return whole;
+}
+} // namespace
+
+bool MidiManager::loadMidiMapFromString (const juce::String& text)
+{
+    const bool whole = forEachPair (vandrel::state::splitFields (text), [this] (const juce::String& name, const juce::String& number) {
+        return setMidiCC (name, vandrel::state::readInteger (number)) >= 0 && vandrel::state::isIntegerText (number);
+    });
     rebuildRequested = true;
+    return whole;
 }
 
-void MidiManager::loadScenesFromString (const juce::String& text)
+bool MidiManager::loadScenesFromString (const juce::String& text)
 {
     applyPendingSceneEdits();  // a learn that is still in flight belongs to the old table
-    const auto tokens = splitFields (text);
     switches.clearQuick();
-    for (int i = 0; i < tokens.size(); i += 2)
-        if (tokens[i].contains (".zqpreset") && juce::File::isAbsolutePath (tokens[i]) && tokens[i].length() <= maxPathLength)
-            switches.add ({ juce::File (tokens[i]), vandrel::state::readInteger (tokens[i + 1]) });
+    const bool whole = forEachPair (vandrel::state::splitFields (text), [this] (const juce::String& path, const juce::String& number) {
+        if (! path.containsIgnoreCase (".zqpreset") || path.length() > maxPathLength || ! juce::File::isAbsolutePath (path))
+            return false;
+        switches.add ({ juce::File (path), vandrel::state::readInteger (number) });
+        return vandrel::state::isIntegerText (number);
+    });
     publishScenes();
     rebuildRequested = true;
+    return whole;
+}
+
+int MidiManager::addScene (const juce::File& preset, juce::String& problem)
+{
+    const auto path = preset.getFullPathName();
+    if (path.containsChar (';'))
+    {
+        problem = "\"" + preset.getFileName() + "\" cannot be a scene: its path contains \";\", which the scene list "
+                  "uses to separate entries. Rename the file or its folder and choose it again.";
+        return -1;
+    }
+    problem = {};
+    applyPendingSceneEdits();
+    for (int i = 0; i < switches.size(); ++i)
+        if (switches.getReference (i).preset.getFullPathName().equalsIgnoreCase (path))
+        {
+            presetRowsChanged = true;
+            return i;
+        }
+    switches.add ({ preset, -1 });
+    publishScenes();
+    presetRowsChanged = true;
+    return switches.size() - 1;
 }
 
 void MidiManager::publishScenes() noexcept

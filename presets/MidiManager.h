@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DirtManager.h"
+#include "core/UserFile.h"
 
 #include <array>
 #include <atomic>
@@ -45,9 +46,18 @@ public:
     int getNumParameters() const noexcept { return numParameters; }
 
     juce::String midiMapToString() const;
+    // Scenes whose path holds the separator ";" cannot be written and are left out.
     juce::String scenesToString() const;
-    void loadMidiMapFromString (const juce::String& text);
-    void loadScenesFromString (const juce::String& text);
+    // Both return true when every pair of the text was taken (a last empty field after ";" is
+    // normal); a pair that names no parameter, no absolute preset path or no number is skipped.
+    bool loadMidiMapFromString (const juce::String& text);
+    bool loadScenesFromString (const juce::String& text);
+
+    // [message thread] A scene for a preset file, with no number until one is learnt. A file that is
+    // already a scene (paths compared ignoring case) adds nothing. A path holding ";" cannot be stored
+    // in the scene text: it is refused, nothing changes and `problem` says why. Returns the scene's
+    // index, or -1 when refused.
+    int addScene (const juce::File& preset, juce::String& problem);
 
     // [message thread] Copies the scene numbers of `switches` to the audio thread's table. Call after
     // editing `switches` directly; the text loader and applyPendingSceneEdits call it themselves.
@@ -97,6 +107,7 @@ private:
     };
 
     const int numParameters;
+    vandrel::UserFile midiFile, scenesFile;
     std::array<RecallableScene, maxRecallableScenes> recallable;
     std::atomic<int> recallableCount { 0 };
     // Packed {switch index, program} of the last scene learnt on the audio thread; -1 when none.

@@ -1,6 +1,6 @@
 #include "presets/MidiProcessor.h"
 #include "presets/PresetManager.h"
-#include "presets/StateReading.h"
+#include "core/StateReading.h"
 
 namespace
 {

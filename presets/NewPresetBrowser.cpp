@@ -1,21 +1,21 @@
 #include "presets/NewPresetBrowser.h"
 #include "core/FolderPaths.h"
-#include "core/SafeFileWrite.h"
-#include "presets/StateReading.h"
+#include "core/StateReading.h"
 
-NewPresetBrowser::NewPresetBrowser()
+NewPresetBrowser::NewPresetBrowser() : favouritesFile (getFavouritesFile(), vandrel::state::maxStateBytes)
 {
     for (auto* toggle : { &gateToggle, &routingToggle, &doublerToggle, &pinToggle })
         addAndMakeVisible (toggle);
 
-    const auto file = getFavouritesFile();
-    if (file.existsAsFile())
-        applyFavouritesText (vandrel::state::loadTextFile (file));
+    // A file that holds no favourites tree stays on disk until the user changes the favourites.
+    if (const auto text = favouritesFile.readText(); text.isNotEmpty() && ! applyFavouritesText (text))
+        favouritesFile.markDamaged();
+    favouritesFile.setUnchangedText (favouritesText());
 }
 
 NewPresetBrowser::~NewPresetBrowser()
 {
-    vandrel::replaceFileText (getFavouritesFile(), favouritesText());
+    favouritesFile.writeText (favouritesText());
 }
 
 juce::File NewPresetBrowser::getFavouritesFile() { return juce::File (getAppDataFolder() + "presets.ini"); }
@@ -36,12 +36,12 @@ juce::String NewPresetBrowser::favouritesText() const
     return tree.toXmlString();
 }
 
-void NewPresetBrowser::applyFavouritesText (const juce::String& text)
+bool NewPresetBrowser::applyFavouritesText (const juce::String& text)
 {
     const auto xml = vandrel::state::parseXml (text);
     const auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
     if (! tree.isValid() || ! tree.hasType ("favtree"))
-        return;
+        return false;
 
     favourites.clearQuick();
     for (const auto& child : tree)
@@ -51,4 +51,5 @@ void NewPresetBrowser::applyFavouritesText (const juce::String& text)
     routingToggle.setToggleState ((bool) tree.getProperty ("routing", false), juce::dontSendNotification);
     doublerToggle.setToggleState ((bool) tree.getProperty ("doubler", false), juce::dontSendNotification);
     pinToggle.setToggleState ((bool) tree.getProperty ("pin", false), juce::dontSendNotification);
+    return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UserFile.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The preset browser panel. It keeps the favourites list and its four toggles across sessions in
@@ -12,7 +14,8 @@ public:
 
     // The favourites and toggles as the "favtree" XML that "presets.ini" holds.
     juce::String favouritesText() const;
-    void applyFavouritesText (const juce::String& text);
+    // False (and nothing changed) when the text holds no "favtree".
+    bool applyFavouritesText (const juce::String& text);
 
     static juce::File getFavouritesFile();
 
@@ -20,5 +23,7 @@ public:
     juce::ToggleButton gateToggle { "gate" }, routingToggle { "routing" }, doublerToggle { "doubler" }, pinToggle { "pin" };
 
 private:
+    vandrel::UserFile favouritesFile;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewPresetBrowser)
 };

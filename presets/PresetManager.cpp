@@ -1,7 +1,7 @@
 #include "presets/PresetManager.h"
 #include "core/GearProcessor.h"
 #include "core/ZevoZeveviz.h"
-#include "presets/StateReading.h"
+#include "core/StateReading.h"
 #include "presets/TessmarkImport.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "presets/TessmarkImport.h"
 #include "core/GearNames.h"
-#include "presets/StateReading.h"
+#include "core/StateReading.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,9 +1,11 @@
 #include "processor/RadeRedavuvo2AudioProcessor.h"
 
 #include "cabinet/IconCache.h"
+#include "core/FileReading.h"
 #include "core/FolderPaths.h"
 #include "core/SafeFileWrite.h"
 #include "core/SettingsFile.h"
+#include "core/StateReading.h"
 #include "gear/GearCatalogue.h"
 #include "gui/GraphicsPack.h"
 #include "presets/MidiManager.h"
@@ -57,7 +59,8 @@ RadeRedavuvo2AudioProcessor::RadeRedavuvo2AudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       ampSlot ([this] { gearFade.requestFadeOut(); }, false),
       globalParameterXml (makeGlobalParameterXml()),
-      parameterManager (*this, "RadeRedavuvo2", globalParameterXml)
+      parameterManager (*this, "RadeRedavuvo2", globalParameterXml),
+      settingsFile (getSettingsFile(), vandrel::maxSettingsBytes)
 {
     ampSlot.slotKind = 2;
     createSlotManagers (preSlots, &gearFade, 5, true);
@@ -84,8 +87,14 @@ RadeRedavuvo2AudioProcessor::RadeRedavuvo2AudioProcessor()
         meter->setTimes (1.0, 50.0);
     }
 
-    settings = vandrel::readSettingsTree (getSettingsFile());
+    settings = vandrel::readSettingsTree (settingsFile);
     smoothGearChanges = (bool) settings.getProperty ("smooth", 1);
+    {
+        // What the destructor writes when nothing changes: a damaged file then stays as it is.
+        auto unchanged = settings.createCopy();
+        unchanged.setProperty ("smooth", smoothGearChanges ? 1 : 0, nullptr);
+        settingsFile.setUnchangedContent (vandrel::settingsBytes (unchanged));
+    }
 
     ampSlot.onUnitProperties = [this] (const juce::NamedValueSet& properties) { onAmpUnitProperties (properties); };
 
@@ -94,8 +103,8 @@ RadeRedavuvo2AudioProcessor::RadeRedavuvo2AudioProcessor()
     {
         const juce::File cacheFile (getAppDataFolder() + "CabFileCache.dat");
         juce::MemoryBlock bytes;
-        const bool usable = cacheFile.existsAsFile() && cacheFile.loadFileAsData (bytes) && bytes.getSize() > 0
-                            && juce::ValueTree::readFromData (bytes.getData(), bytes.getSize()).isValid();
+        const bool usable = vandrel::readFileBytes (cacheFile, vandrel::state::maxStateBytes, bytes) == vandrel::ReadStatus::ok
+                            && vandrel::state::readBinaryTree (bytes).isValid();
         if (! usable)
             rebuildCabCache();
         threadPool.addJob ([this] { rebuildCabCache(); });
@@ -118,7 +127,7 @@ RadeRedavuvo2AudioProcessor::~RadeRedavuvo2AudioProcessor()
     threadPool.removeAllJobs (true, -1);
     iconCache.reset();
 
-    vandrel::writeSettingsTree (getSettingsFile(), settings);
+    settingsFile.write (vandrel::settingsBytes (settings));
     presetBrowser.reset();
     presetIndexCallback = nullptr;
     midiProcessor.reset();

@@ -5,6 +5,7 @@
 #include "core/GearFade.h"
 #include "core/InputCalibrator.h"
 #include "core/PitchDetector.h"
+#include "core/UserFile.h"
 #include "core/ZevoZeveviz.h"
 #include "dsp/Gates.h"
 #include "dsp/LevelMeter.h"
@@ -110,6 +111,7 @@ private:
     template <typename Fn> void forEachSlot (Fn&& fn);
 
     int preparedBlockSize = 0;
+    vandrel::UserFile settingsFile;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RadeRedavuvo2AudioProcessor)
 };

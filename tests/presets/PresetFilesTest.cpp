@@ -89,22 +89,73 @@ TEST (MidiManagerFiles, MalformedTextsAreSkipped)
     MidiManager midi (manager);
     const auto index = [&] (const char* name) { return midi.midiCCs[midi.parameterNames.indexOf (name)]; };
 
-    midi.loadMidiMapFromString ("Input Volume;7;");
-    midi.loadMidiMapFromString ("input volume;3;Unknown;4;Cab Mix;3");
+    // A text counts as whole when every pair was taken.
+    EXPECT_TRUE (midi.loadMidiMapFromString ("Input Volume;7;"));
+    EXPECT_FALSE (midi.loadMidiMapFromString ("input volume;3;Unknown;4;Cab Mix;3"));
     EXPECT_EQ (index ("Input Volume"), 7);
     EXPECT_EQ (index ("Cab Mix"), 3);
-    midi.loadMidiMapFromString ("Cab Mix;;");
+    EXPECT_FALSE (midi.loadMidiMapFromString ("Cab Mix;;"));
     EXPECT_EQ (index ("Cab Mix"), 0);
-    midi.loadMidiMapFromString ("Input Volume;-1");
+    EXPECT_TRUE (midi.loadMidiMapFromString ("Input Volume;-1"));
     EXPECT_EQ (index ("Input Volume"), -1);
     EXPECT_EQ (midi.setMidiCC ("Nope", 3), -1);
 
     midi.loadScenesFromString ("/" + juce::String::repeatedString ("/", 5000) + "long.zqpreset;9;");
     EXPECT_TRUE (midi.switches.isEmpty()) << "no file has a path that long";
 
-    midi.loadScenesFromString ("/a/b.txt;1;/p/x.zqpreset;4;/p/y.ZQPRESET;2;relative.zqpreset;3;/p/z.zqpreset");
-    ASSERT_EQ (midi.switches.size(), 2);
+    // The extension matches ignoring case; a last path without its number gets 0, as it always did.
+    EXPECT_FALSE (midi.loadScenesFromString ("/a/b.txt;1;/p/x.zqpreset;4;/p/y.ZQPRESET;2;relative.zqpreset;3;/p/z.zqpreset"));
+    ASSERT_EQ (midi.switches.size(), 3);
     EXPECT_EQ (midi.switches[0].program, 4);
-    EXPECT_EQ (midi.switches[1].program, 0);
-    EXPECT_EQ (midi.switches[1].preset.getFullPathName(), "/p/z.zqpreset");
+    EXPECT_EQ (midi.switches[1].program, 2);
+    EXPECT_EQ (midi.switches[2].program, 0);
+    EXPECT_EQ (midi.switches[2].preset.getFullPathName(), "/p/z.zqpreset");
+    EXPECT_TRUE (midi.loadScenesFromString ("/p/x.zqpreset;4;/p/y.ZQPRESET;2;"));
+}
+
+TEST (MidiManagerFiles, AScenePathWithTheSeparatorIsRefusedWhereItIsChosen)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    vandrel::test::ScopedXdgFolders xdg;
+    ParameterOwner owner;
+    BrastokGUI::DirtManager manager (owner, "RadeRedavuvo2", parameterList);
+    MidiManager midi (manager);
+    EXPECT_TRUE (midi.loadScenesFromString ("/p/a.zqpreset;1;/p/b.zqpreset;2;"));
+
+    juce::String problem;
+    EXPECT_EQ (midi.addScene (juce::File ("/p/Rock;Roll.zqpreset"), problem), -1);
+    EXPECT_TRUE (problem.contains ("\"Rock;Roll.zqpreset\"") && problem.contains ("\";\"")) << problem;
+    EXPECT_EQ (midi.addScene (juce::File ("/p/c.zqpreset"), problem), 2);
+    EXPECT_TRUE (problem.isEmpty());
+    EXPECT_EQ (midi.addScene (juce::File ("/P/A.zqpreset"), problem), 0) << "an existing scene is found again";
+    midi.switches.getReference (2).program = 3;
+    EXPECT_EQ (midi.scenesToString(), "/p/a.zqpreset;1;/p/b.zqpreset;2;/p/c.zqpreset;3;");
+}
+
+TEST (MidiManagerFiles, LongTextsLoadInOnePass)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    vandrel::test::ScopedXdgFolders xdg;
+    ParameterOwner owner;
+    BrastokGUI::DirtManager manager (owner, "RadeRedavuvo2", parameterList);
+    MidiManager midi (manager);
+
+    // 100,000 scenes and as many automation bindings: a parser that rescans its text per field takes
+    // minutes here.
+    constexpr int count = 100000;
+    juce::MemoryOutputStream scenes, bindings;
+    for (int i = 0; i < count; ++i)
+    {
+        scenes << "/presets/p" << i << ".zqpreset;" << i << ";";
+        bindings << "id" << i << ";" << (i % 18 + 1) << (i + 1 < count ? ";" : "");
+    }
+    EXPECT_TRUE (midi.loadScenesFromString (scenes.toUTF8()));
+    ASSERT_EQ (midi.switches.size(), count);
+    EXPECT_EQ (midi.switches[count - 1].program, count - 1);
+    EXPECT_EQ (midi.scenesToString(), scenes.toUTF8());
+
+    manager.setAutomationString (bindings.toUTF8());
+    ASSERT_EQ (manager.getAutomationBindings().size(), count);
+    EXPECT_EQ (manager.getAutomationNumber ("id99999"), 99999 % 18 + 1);
+    EXPECT_EQ (manager.getAutomationString(), bindings.toUTF8());
 }

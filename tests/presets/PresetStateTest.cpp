@@ -1,6 +1,6 @@
 #include "core/ZevoZeveviz.h"
 #include "presets/PresetManager.h"
-#include "presets/StateReading.h"
+#include "core/StateReading.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -347,4 +347,24 @@ TEST_F (PresetState, DamagedStatesNeverCrashTheRig)
 
     target.load (state);
     EXPECT_EQ (Rig::unitName (target.amp), "Plexi") << "a good state still loads afterwards";
+}
+
+TEST (CabinetReference, StoredReferencesResolveToBareNames)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "Pack.zqcabpacknew_Name.zqcabnew", "Name" },
+        { "Pack.zqcabpack_Name", "Name" },
+        { "/a/b/Name.zqcab", "Name" },
+        { "C:\\a\\Name.zqcab", "Name" },
+        { "Name", "Name" },
+        { "NAME.ZQCAB", "NAME.ZQCAB" },
+        { "Pack.ZQCABPACK_Name", "Pack.ZQCABPACK_Name" },
+        { "../../x", "x" },
+        { "..\\..\\x", "x" },
+        { "Pack.zqcabpack_../../etc/passwd", "passwd" },
+        { "a/..", "" },
+        { ".zqcab", "" },
+    };
+    for (const auto& [stored, expected] : cases)
+        EXPECT_EQ (PresetManager::resolveCabPackName (stored), expected) << stored;
 }

@@ -1,4 +1,4 @@
-#include "presets/StateReading.h"
+#include "core/StateReading.h"
 #include "presets/TessmarkImport.h"
 #include "tests/support/TestFolders.h"
 

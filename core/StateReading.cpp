@@ -1,4 +1,4 @@
-#include "presets/StateReading.h"
+#include "core/StateReading.h"
 
 #include <cstring>
 #include <limits>
@@ -169,39 +169,76 @@ int xmlNesting (const juce::String& text)
 }
 } // namespace
 
+// Length of the valid UTF-8 sequence at s[i] (1 to 4), or 0 when none starts there.
+static size_t utf8SequenceAt (const uint8_t* s, size_t i, size_t numBytes) noexcept
+{
+    const uint8_t lead = s[i];
+    if (lead < 0x80)
+        return 1;
+
+    int extra = 0;
+    uint32_t code = 0, minimum = 0;
+    if ((lead & 0xe0) == 0xc0) { extra = 1; code = lead & 0x1fu; minimum = 0x80; }
+    else if ((lead & 0xf0) == 0xe0) { extra = 2; code = lead & 0x0fu; minimum = 0x800; }
+    else if ((lead & 0xf8) == 0xf0) { extra = 3; code = lead & 0x07u; minimum = 0x10000; }
+    else return 0;
+
+    if (numBytes - i <= (size_t) extra)
+        return 0;
+    for (int k = 1; k <= extra; ++k)
+    {
+        const uint8_t next = s[i + (size_t) k];
+        if ((next & 0xc0) != 0x80)
+            return 0;
+        code = (code << 6) | (next & 0x3fu);
+    }
+    if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+        return 0;
+    return (size_t) extra + 1;
+}
+
 bool isValidUtf8 (const char* text, size_t numBytes) noexcept
 {
     const auto* s = reinterpret_cast<const uint8_t*> (text);
-    size_t i = 0;
-    while (i < numBytes)
+    for (size_t i = 0; i < numBytes;)
     {
-        const uint8_t lead = s[i];
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        int extra = 0;
-        uint32_t code = 0, minimum = 0;
-        if ((lead & 0xe0) == 0xc0) { extra = 1; code = lead & 0x1fu; minimum = 0x80; }
-        else if ((lead & 0xf0) == 0xe0) { extra = 2; code = lead & 0x0fu; minimum = 0x800; }
-        else if ((lead & 0xf8) == 0xf0) { extra = 3; code = lead & 0x07u; minimum = 0x10000; }
-        else return false;
-
-        if (numBytes - i <= (size_t) extra)
+        const auto length = utf8SequenceAt (s, i, numBytes);
+        if (length == 0)
             return false;
-        for (int k = 1; k <= extra; ++k)
-        {
-            const uint8_t next = s[i + (size_t) k];
-            if ((next & 0xc0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3fu);
-        }
-        if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-            return false;
-        i += (size_t) extra + 1;
+        i += length;
     }
+    return true;
+}
+
+juce::StringArray splitFields (const juce::String& text)
+{
+    juce::StringArray fields;
+    if (text.isEmpty())
+        return fields;
+    auto start = text.getCharPointer();
+    for (auto p = start;; ++p)
+    {
+        const auto c = *p;
+        if (c == ';' || c == 0)
+        {
+            fields.add (juce::String (start, p));
+            if (c == 0)
+                return fields;
+            start = p + 1;
+        }
+    }
+}
+
+bool isIntegerText (const juce::String& text) noexcept
+{
+    auto p = text.getCharPointer();
+    if (*p == '-' || *p == '+')
+        ++p;
+    if (*p == 0)
+        return false;
+    for (; *p != 0; ++p)
+        if (*p < '0' || *p > '9')
+            return false;
     return true;
 }
 
@@ -255,30 +292,36 @@ std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text)
     return juce::parseXML (text);
 }
 
-juce::String textFromBytes (const void* data, size_t numBytes)
+juce::String textFromBytes (const void* data, size_t numBytes, bool* wasValid)
 {
+    if (wasValid != nullptr)
+        *wasValid = true;
     if (data == nullptr || numBytes == 0)
         return {};
     const auto* bytes = static_cast<const char*> (data);
-    if (isValidUtf8 (bytes, numBytes))
-        return juce::String::fromUTF8 (bytes, (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max()));
+    const auto length = (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max());
+    if (isValidUtf8 (bytes, (size_t) length))
+        return juce::String::fromUTF8 (bytes, length);
 
-    // A damaged text: keep the ASCII, mark every other byte.
-    juce::MemoryBlock cleaned (data, numBytes);
-    for (auto& c : cleaned)
-        if ((unsigned char) c >= 0x80)
-            c = '?';
-    return juce::String::fromUTF8 (static_cast<const char*> (cleaned.getData()), (int) cleaned.getSize());
-}
-
-juce::String loadTextFile (const juce::File& file)
-{
-    if (file.getSize() > (juce::int64) maxStateBytes)
-        return {};
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-        return {};
-    return textFromBytes (bytes.getData(), bytes.getSize());
+    // A damaged text: every valid sequence stays, each byte that starts none becomes U+FFFD.
+    if (wasValid != nullptr)
+        *wasValid = false;
+    const auto* s = reinterpret_cast<const uint8_t*> (data);
+    juce::MemoryOutputStream cleaned ((size_t) length + 16);
+    for (size_t i = 0; i < (size_t) length;)
+    {
+        if (const auto sequence = utf8SequenceAt (s, i, (size_t) length); sequence > 0)
+        {
+            cleaned.write (s + i, sequence);
+            i += sequence;
+        }
+        else
+        {
+            cleaned.write ("\xef\xbf\xbd", 3);
+            ++i;
+        }
+    }
+    return juce::String::fromUTF8 (static_cast<const char*> (cleaned.getData()), (int) cleaned.getDataSize());
 }
 
 bool hasXmlBinaryMagic (const void* data, size_t numBytes)

@@ -1,5 +1,4 @@
-#include "presets/PresetManager.h"
-#include "presets/StateReading.h"
+#include "core/StateReading.h"
 
 #include <gtest/gtest.h>
 
@@ -112,9 +111,25 @@ TEST (StateReading, XmlTextsAreBoundedAndCheckedBeforeParsing)
     EXPECT_NE (parseXml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a/>"), nullptr);
     EXPECT_EQ (parseXml ("<Te>x\"<?? P?> <b/>"), nullptr) << "a stray processing instruction hangs the parser";
 
-    // Damaged UTF-8 from a file keeps its ASCII and never yields a String with broken sequences.
-    EXPECT_EQ (textFromBytes ("Cab Mix;\xe2\x82;7;", 13), "Cab Mix;??;7;");
-    EXPECT_EQ (textFromBytes ("Gain \xc3\xa9", 7), juce::String::fromUTF8 ("Gain \xc3\xa9"));
+    // Damaged UTF-8 from a file never yields a String with broken sequences: each byte that starts no
+    // valid sequence becomes U+FFFD, every valid sequence (accents included) stays.
+    const struct
+    {
+        std::string bytes;
+        const char* expected;
+        bool valid;
+    } texts[] = {
+        { "Gain \xc3\xa9", "Gain \xc3\xa9", true },
+        { "Cab Mix;\xe2\x82;7;", "Cab Mix;\xef\xbf\xbd\xef\xbf\xbd;7;", false },
+        { "Cr\xc3\xa8me;\xff;\xc3\xa9", "Cr\xc3\xa8me;\xef\xbf\xbd;\xc3\xa9", false },
+        { "\xc0\xaf\xed\xa0\x80x", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdx", false },
+    };
+    for (const auto& t : texts)
+    {
+        bool valid = ! t.valid;
+        EXPECT_EQ (textFromBytes (t.bytes.data(), t.bytes.size(), &valid), juce::String::fromUTF8 (t.expected)) << t.expected;
+        EXPECT_EQ (valid, t.valid) << t.expected;
+    }
 
     auto wrap = [] (const juce::String& text, juce::uint32 length) {
         juce::MemoryOutputStream out;
@@ -145,24 +160,4 @@ TEST (StateReading, IntegersReadLikeAtoiAndSaturate)
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ (readInteger (text), expected) << text;
-}
-
-TEST (CabinetReference, StoredReferencesResolveToBareNames)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        { "Pack.zqcabpacknew_Name.zqcabnew", "Name" },
-        { "Pack.zqcabpack_Name", "Name" },
-        { "/a/b/Name.zqcab", "Name" },
-        { "C:\\a\\Name.zqcab", "Name" },
-        { "Name", "Name" },
-        { "NAME.ZQCAB", "NAME.ZQCAB" },
-        { "Pack.ZQCABPACK_Name", "Pack.ZQCABPACK_Name" },
-        { "../../x", "x" },
-        { "..\\..\\x", "x" },
-        { "Pack.zqcabpack_../../etc/passwd", "passwd" },
-        { "a/..", "" },
-        { ".zqcab", "" },
-    };
-    for (const auto& [stored, expected] : cases)
-        EXPECT_EQ (PresetManager::resolveCabPackName (stored), expected) << stored;
 }

@@ -34,14 +34,20 @@ juce::String xmlTextFromBinary (const void* data, size_t numBytes);
 bool hasXmlBinaryMagic (const void* data, size_t numBytes);
 
 // Text from bytes that should be UTF-8. The framework keeps invalid sequences inside a String and
-// later walks past its end on them, so a damaged text has every non-ASCII byte replaced by '?'.
-juce::String textFromBytes (const void* data, size_t numBytes);
-// A whole text file through textFromBytes; empty when it cannot be read or is larger than maxStateBytes.
-juce::String loadTextFile (const juce::File& file);
+// later walks past its end on them, so every byte that starts no valid sequence becomes U+FFFD; the
+// valid sequences around it stay as they are. wasValid, when given, tells whether all bytes were valid.
+juce::String textFromBytes (const void* data, size_t numBytes, bool* wasValid = nullptr);
 
 // True when the bytes are valid UTF-8 in full (every sequence complete, no over-long or surrogate
 // forms, nothing above U+10FFFF). Zero bytes are allowed.
 bool isValidUtf8 (const char* data, size_t numBytes) noexcept;
+
+// Fields of a ";"-separated text (MIDI map, scenes, automation bindings), split in one pass with no
+// quoting. An empty text gives no field; a text ending in ";" gives a last empty field.
+juce::StringArray splitFields (const juce::String& text);
+
+// True when the whole text is a decimal integer: an optional sign and at least one digit, nothing else.
+bool isIntegerText (const juce::String& text) noexcept;
 
 // The integer at the start of a text, read like atoi (leading white space, an optional sign, then
 // digits up to the first other character; none gives 0), saturated to the int range.

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Reading and replacing files that come from outside. Plain POSIX, no JUCE: the neural-model runtime
+// and the tools use it as well as the plug-in. Every file the program reads goes through readFile
+// (or readFileHead); every file it writes goes through replaceFile.
+namespace vandrel::files
+{
+enum class ReadStatus
+{
+    ok,
+    missing,     // no such file, or a link to nothing
+    notRegular,  // a folder, FIFO, device or socket: its data is never read
+    tooLarge,    // above the caller's cap, known before a byte is read
+    unreadable,  // no permission, or an I/O error while reading
+    cancelled    // the caller's keep-going flag went false between chunks
+};
+
+// A short English reason for a status ("no such file", "not a regular file", ...).
+const char* describe (ReadStatus status) noexcept;
+
+// Grows the caller's buffer to `size` bytes, keeping what it holds, and returns its data.
+using Resize = std::function<char* (std::size_t size)>;
+
+// Reads a whole regular file of at most maxBytes. The file is opened without blocking (a FIFO never
+// stalls the caller), the open handle must be a regular file, its size is checked against the cap
+// before reading, and at most maxBytes are ever read: a file that grows past the cap while it is read
+// is refused too. keepGoing, when given, is tested between chunks of 1 MiB. Returns the number of
+// bytes read through `numRead`; on any status but ok the buffer's content is unspecified.
+ReadStatus readFile (const std::string& path, std::size_t maxBytes, const Resize& resize, std::size_t& numRead,
+                     const std::atomic<bool>* keepGoing = nullptr);
+ReadStatus readFile (const std::string& path, std::size_t maxBytes, std::vector<char>& bytes,
+                     const std::atomic<bool>* keepGoing = nullptr);
+
+// The first maxBytes of a regular file (all of it when it is shorter), whatever its size.
+ReadStatus readFileHead (const std::string& path, std::size_t maxBytes, std::vector<char>& bytes);
+
+// Replaces a file's content. The bytes go to a hidden temporary file beside the target; the write
+// counts only when every byte reached it and it was flushed to disk, and only then is it renamed over
+// the target, keeping the target's permissions. A symlink is written through to the file it names
+// (a regular file or a missing one; any other target is refused). On failure the old file is left as
+// it was and no temporary file remains. Temporary files left by a killed process are removed on the
+// next replace of the same file. Returns an empty string on success, else the reason.
+std::string replaceFile (const std::string& path, const void* data, std::size_t numBytes);
+
+// True when both paths name the same existing file (after following links).
+bool isSameFile (const std::string& a, const std::string& b) noexcept;
+} // namespace vandrel::files
