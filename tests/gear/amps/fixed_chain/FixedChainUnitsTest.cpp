@@ -98,6 +98,32 @@ TEST (FixedChainUnits, BlockSplitDoesNotChangeTheOutput)
         }
 }
 
+// The slot repeats its choice every block; a choice already in use changes nothing, bit for bit.
+TEST (FixedChainUnits, RepeatingTheCurrentChoiceIsBitIdentical)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    for (const char* name : models)
+    {
+        auto repeated = make (name), once = make (name);
+        for (auto* unit : { repeated.get(), once.get() })
+        {
+            unit->setOversampling (2);
+            unit->prepare ({ 44100.0, 256, 2 });
+        }
+        for (int block = 0; block < 30; ++block)
+        {
+            auto a = vandrel::test::noiseBuffer (2, 256, 0.3f, (unsigned) block + 1);
+            auto b = a;
+            repeated->setOversampling (2);
+            juce::dsp::AudioBlock<float> blockA (a), blockB (b);
+            repeated->process (juce::dsp::ProcessContextReplacing<float> (blockA));
+            once->process (juce::dsp::ProcessContextReplacing<float> (blockB));
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ (a.getSample (1, i), b.getSample (1, i)) << name << " block " << block << " sample " << i;
+        }
+    }
+}
+
 TEST (FixedChainUnits, NoAllocationInProcessDeliveryAndSwitches)
 {
     if (! vandrel::test::AllocGuard::available())
