@@ -2,45 +2,105 @@
 
 #include "dsp/Resample.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
+
+namespace
+{
+// Passes reads through and notes any read the source could not fill: the image ends before the samples
+// its header promised (the framework's readers fill such a gap with silence and report success).
+class ShortReadWatch : public juce::InputStream
+{
+public:
+    explicit ShortReadWatch (std::unique_ptr<juce::InputStream> s) : source (std::move (s)) {}
+
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+    bool isExhausted() override { return source->isExhausted(); }
+    juce::int64 getPosition() override { return source->getPosition(); }
+    bool setPosition (juce::int64 position) override { return source->setPosition (position); }
+
+    int read (void* destination, int numBytes) override
+    {
+        const int got = source->read (destination, numBytes);
+        if (got < numBytes)
+            shortRead = true;
+        return got;
+    }
+
+    bool shortRead = false;
+
+private:
+    std::unique_ptr<juce::InputStream> source;
+};
+} // namespace
 
 void IRConvolver::prepare (juce::dsp::ProcessSpec spec)
 {
+    const std::lock_guard<std::mutex> lock (loadLock);
+
     const float previousRate = sampleRate;
     sampleRate = (float) spec.sampleRate;
     processSpec = spec;
 
     // A new host rate converts again from the stored source, never from the response converted for the old
-    // rate. Without a stored source the engine is only prepared and converts the running response itself.
+    // rate (a waiting hand-over was converted for the old rate too). Without a stored source the engine is
+    // only prepared and converts the running response itself.
     const float sourceRate = storedSampleRate.load();
 
     if (loaded.load() && (double) previousRate != spec.sampleRate && sourceRate > 0.0f)
     {
+        {
+            const juce::SpinLock::ScopedLockType pending (pendingLock);
+            hasPending = false;
+            pendingImpulse.setSize (1, 0);
+        }
+
         loaded = false;
         juce::AudioBuffer<float> copy (storedImpulse);
-        setImpulseResponse (copy, (double) sourceRate);
-        return;
+
+        if (setImpulseResponseLocked (std::move (copy), (double) sourceRate))
+            return;
+
+        loaded = true; // nothing usable at the new rate: the running response keeps playing
     }
 
     convolution.prepare (spec);
 }
 
-void IRConvolver::setImpulseResponse (juce::AudioBuffer<float>& impulse, double rate)
+bool IRConvolver::setImpulseResponse (juce::AudioBuffer<float>& impulse, double rate)
+{
+    const std::lock_guard<std::mutex> lock (loadLock);
+    return setImpulseResponseLocked (std::move (impulse), rate);
+}
+
+bool IRConvolver::setImpulseResponseLocked (juce::AudioBuffer<float>&& impulse, double rate)
 {
     juce::AudioBuffer<float> response (std::move (impulse));
+
+    // An empty response would make the engine play a unit impulse: keep the running one instead.
+    if (response.getNumChannels() < 1 || response.getNumSamples() < 1 || ! std::isfinite (rate) || rate <= 0.0)
+        return false;
 
     if (maxLengthMs > 0.0f)
     {
         const int limit = (int) (maxLengthMs * (float) rate / 1000.0f);
 
+        if (limit < 1)
+            return false;
+
         if (response.getNumSamples() > limit)
-            response.setSize (response.getNumChannels(), std::max (limit, 0), true);
+            response.setSize (response.getNumChannels(), limit, true);
     }
 
     if (rate != (double) sampleRate)
     {
         juce::AudioBuffer<float> converted;
         resampleBuffer (converted, response, (float) rate, sampleRate);
+
+        if (converted.getNumSamples() < 1)
+            return false;
+
         response = std::move (converted);
         rate = (double) sampleRate;
     }
@@ -51,13 +111,14 @@ void IRConvolver::setImpulseResponse (juce::AudioBuffer<float>& impulse, double 
         pendingImpulse = std::move (response);
         pendingSampleRate = rate;
         hasPending = true;
-        return;
+        return true;
     }
 
     // First response: the engine loads it and prepare builds it at once, so it runs from the first block.
     loadIntoEngine (std::move (response), rate);
     convolution.prepare (processSpec);
     loaded = true;
+    return true;
 }
 
 void IRConvolver::loadIntoEngine (juce::AudioBuffer<float>&& impulse, double rate)
@@ -69,52 +130,90 @@ void IRConvolver::loadIntoEngine (juce::AudioBuffer<float>&& impulse, double rat
                                                : juce::dsp::Convolution::Normalise::no);
 }
 
-void IRConvolver::loadImpulseResponseFile (const juce::File& file, int maxSamples)
+bool IRConvolver::loadImpulseResponseFile (const juce::File& file, int maxSamples)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    loadReader (std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)), maxSamples);
+    // Only a regular file: opening a FIFO or a device would block or never end.
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return false;
+
+    return loadFromStream (file.createInputStream(), maxSamples);
 }
 
-void IRConvolver::loadFromMemory (const void* data, size_t size, int maxSamples)
+bool IRConvolver::loadFromMemory (const void* data, size_t size, int maxSamples)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    if (data == nullptr || size == 0)
+        return false;
 
-    std::unique_ptr<juce::AudioFormatReader> reader;
-
-    if (data != nullptr && size > 0)
-        reader.reset (formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, size, false)));
-
-    loadReader (std::move (reader), maxSamples);
+    return loadFromStream (std::make_unique<juce::MemoryInputStream> (data, size, false), maxSamples);
 }
 
-void IRConvolver::loadReader (std::unique_ptr<juce::AudioFormatReader> reader, int maxSamples)
+bool IRConvolver::loadFromStream (std::unique_ptr<juce::InputStream> stream, int maxSamples)
 {
-    // The header is checked before anything is allocated for the samples: user files may claim any size.
-    const bool usable = reader != nullptr
-                     && reader->numChannels >= 1 && (int) reader->numChannels <= maxFileChannels
-                     && reader->lengthInSamples >= 0 && reader->lengthInSamples <= maxFileSamples
-                     && std::isfinite (reader->sampleRate) && (int) reader->sampleRate >= 1;
+    juce::AudioBuffer<float> buffer;
+    double rate = 0.0;
 
-    juce::AudioBuffer<float> buffer (1, 0);
-    double rate = emptyResponseRate;
+    if (! readAudio (std::move (stream), maxSamples, maxLengthMs, buffer, rate))
+        return false;
 
-    if (usable)
-    {
-        const int length = (int) reader->lengthInSamples;
-        buffer.setSize ((int) reader->numChannels, length);
-        buffer.clear();
-        reader->read (&buffer, 0, length, 0, true, true);
-        rate = (double) (int) reader->sampleRate;
-    }
+    const std::lock_guard<std::mutex> lock (loadLock);
+    juce::AudioBuffer<float> copy (buffer);
+
+    if (! setImpulseResponseLocked (std::move (buffer), rate))
+        return false;
+
+    storedImpulse = std::move (copy);
+    storedSampleRate = (float) rate;
+    return true;
+}
+
+bool IRConvolver::readAudio (std::unique_ptr<juce::InputStream> stream, int maxSamples, float maxLengthMs,
+                             juce::AudioBuffer<float>& out, double& rate)
+{
+    if (stream == nullptr)
+        return false;
+
+    auto watch = std::make_unique<ShortReadWatch> (std::move (stream));
+    auto* watched = watch.get();
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (watch)));
+
+    // The header is checked before anything is allocated for the samples: outside images may claim any size.
+    if (reader == nullptr || reader->numChannels < 1 || (int) reader->numChannels > maxFileChannels
+        || ! (reader->sampleRate >= minFileRate && reader->sampleRate <= maxFileRate) || reader->lengthInSamples < 1)
+        return false;
+
+    const int fileRate = (int) reader->sampleRate;
+    juce::int64 frames = reader->lengthInSamples;
+
+    if (maxLengthMs > 0.0f)
+        frames = std::min (frames, (juce::int64) (int) (maxLengthMs * (float) fileRate / 1000.0f));
+    if (maxSamples >= 1)
+        frames = std::min (frames, (juce::int64) maxSamples);
+    if (frames < 1 || frames > maxFileSamples)
+        return false;
+
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) frames);
+    buffer.clear();
+    watched->shortRead = false;
+
+    if (! reader->read (&buffer, 0, (int) frames, 0, true, true) || watched->shortRead)
+        return false;
 
     if (maxSamples >= 1)
         buffer.setSize (buffer.getNumChannels(), maxSamples, true, true);
 
-    storedImpulse = buffer;
-    storedSampleRate = (float) rate;
-    setImpulseResponse (buffer, rate);
+    out = std::move (buffer);
+    rate = (double) fileRate;
+    return true;
+}
+
+juce::AudioBuffer<float> IRConvolver::copyStoredImpulse() const
+{
+    const std::lock_guard<std::mutex> lock (loadLock);
+    return storedImpulse;
 }
 
 void IRConvolver::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

@@ -7,6 +7,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 // The impulse-response stage shared by the cabinet loader, the IR loader and the snapshot players: takes a
 // response at any rate, cuts it to a length limit, converts it to the host rate and runs it through the
@@ -18,24 +20,41 @@ public:
     // Largest response a file or memory image may declare before anything is allocated for it.
     static constexpr int maxFileChannels = 8;
     static constexpr juce::int64 maxFileSamples = juce::int64 (1) << 21;
-    // Rate given to the empty response of an unreadable image.
-    static constexpr double emptyResponseRate = 44100.0;
+    // Rates (Hz) accepted from files and memory images. The floor keeps a rate conversion to the host rate
+    // from multiplying the length without bound; the ceiling keeps 200 ms of 8 channels under 2.5 MB.
+    static constexpr double minFileRate = 8000.0;
+    static constexpr double maxFileRate = 384000.0;
 
     IRConvolver() = default;
 
     // [host's preparing thread] Never concurrently with process. A new host rate reloads the stored response
-    // from its source rate; the same rate only prepares the engine again.
+    // from its source rate; the same rate only prepares the engine again. Waits for a load in progress.
     void prepare (juce::dsp::ProcessSpec spec);
 
-    // [any loading thread] Takes the buffer's content (the caller must not use it afterwards). Blocks on the
-    // hand-over lock while the audio thread holds it for its try-lock. Allocates.
-    void setImpulseResponse (juce::AudioBuffer<float>& impulse, double rate);
+    // [any loading thread] Takes the buffer's content (the caller must not use it afterwards). Refuses (false,
+    // the running response stays) a response without samples, a rate that is not a positive finite number,
+    // or one that the length limit or the rate conversion leaves empty. Loads are serialised with each other
+    // and with prepare; the audio thread only try-locks the hand-over. Allocates.
+    bool setImpulseResponse (juce::AudioBuffer<float>& impulse, double rate);
 
     // [message thread] Read an audio file or an audio-file image with the basic formats; maxSamples >= 1 sets
-    // the length exactly (cut or padded with silence), 0 keeps it. Stores the result as the source of later
-    // rate changes. An unreadable or oversized image gives one channel of 0 samples at 44100 Hz.
-    void loadImpulseResponseFile (const juce::File& file, int maxSamples);
-    void loadFromMemory (const void* data, size_t size, int maxSamples);
+    // the length exactly (cut or padded with silence), 0 keeps it. The result becomes the stored source of
+    // later rate changes. An image that does not read whole (see readAudio) is refused: false, and the
+    // stored and the running response stay as they were.
+    bool loadImpulseResponseFile (const juce::File& file, int maxSamples);
+    bool loadFromMemory (const void* data, size_t size, int maxSamples);
+    bool loadFromStream (std::unique_ptr<juce::InputStream> stream, int maxSamples);
+
+    // Reads an audio-file image through the first basic format that takes it. Refused (false, `out` and
+    // `rate` untouched): no format reads it, 0 or more than maxFileChannels channels, no samples, a rate
+    // outside minFileRate..maxFileRate, or the samples to be read run past the end of the stream. Only what
+    // is kept is read: at most maxLengthMs of it when that is above 0 (as setImpulseResponse cuts it) and at
+    // most maxFileSamples; maxSamples >= 1 then sets the length exactly. The rate is taken as an integer.
+    static bool readAudio (std::unique_ptr<juce::InputStream> stream, int maxSamples, float maxLengthMs,
+                           juce::AudioBuffer<float>& out, double& rate);
+
+    // [any thread but audio] A copy of the stored response, taken under the load lock.
+    juce::AudioBuffer<float> copyStoredImpulse() const;
 
     // [audio thread] Silent until a response has been loaded; never blocks, never allocates.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
@@ -64,12 +83,16 @@ public:
     juce::dsp::Convolution convolution { juce::dsp::Convolution::Latency { 0 }, queue.get() };
 
     // The last response as its loader handed it over, before the length limit and the rate conversion.
+    // Written and read under loadLock (copyStoredImpulse); its rate is also read by the audio thread.
     juce::AudioBuffer<float> storedImpulse;
     std::atomic<float> storedSampleRate { 0.0f }; // Hz; 0 until a response is stored
     std::atomic<bool> loaded { false };           // the engine has a response and is prepared
     juce::dsp::ProcessSpec processSpec { 44100.0, 512, 1 };
 
 private:
+    bool setImpulseResponseLocked (juce::AudioBuffer<float>&& impulse, double rate);
     void loadIntoEngine (juce::AudioBuffer<float>&& impulse, double rate);
-    void loadReader (std::unique_ptr<juce::AudioFormatReader> reader, int maxSamples);
+
+    // Serialises loads, prepare and access to the stored response. Never taken by the audio thread.
+    mutable std::mutex loadLock;
 };

@@ -225,27 +225,72 @@ TEST (IRConvolver, FileLoadMatchesMemoryLoad)
     EXPECT_EQ (conv.getCurrentIRSize(), (int) (float) (44100.0 / 48000.0 * 2048));
 }
 
-TEST (IRConvolver, UnreadableOrOversizedImagesGiveAnEmptyResponseAt44100)
+TEST (IRConvolver, RefusedImagesAndResponsesKeepTheStoredAndTheRunningResponse)
 {
     const char garbage[] = "certainly not an audio file";
     const auto nineChannels = makeWav (makeBuffer (9, 16, ramp), 48000.0);
     const auto zeroRate = makeWav (makeBuffer (1, 16, ramp), 0.0);
+    const auto tooFast = makeWav (makeBuffer (1, 16, ramp), 768000.0);
+    const auto tooSlow = makeWav (makeBuffer (1, 16, ramp), 4000.0);
+    const auto noSamples = makeWav (juce::AudioBuffer<float> (1, 0), 48000.0);
+    const auto whole = makeWav (makeBuffer (1, 1000, ramp), 48000.0);
+    const juce::MemoryBlock cutInData (whole.getData(), whole.getSize() - 400);
+    const juce::MemoryBlock cutInHeader (whole.getData(), 30);
 
     struct Case { const char* name; const void* data; size_t size; };
     for (const auto& c : { Case { "garbage", garbage, sizeof (garbage) }, Case { "null", nullptr, 0 },
                            Case { "nine channels", nineChannels.getData(), nineChannels.getSize() },
-                           Case { "rate 0", zeroRate.getData(), zeroRate.getSize() } })
+                           Case { "rate 0", zeroRate.getData(), zeroRate.getSize() },
+                           Case { "rate 768000", tooFast.getData(), tooFast.getSize() },
+                           Case { "rate 4000", tooSlow.getData(), tooSlow.getSize() },
+                           Case { "no samples", noSamples.getData(), noSamples.getSize() },
+                           Case { "cut inside the samples", cutInData.getData(), cutInData.getSize() },
+                           Case { "cut inside the header", cutInHeader.getData(), cutInHeader.getSize() } })
     {
         if (c.size == 0 && c.data != nullptr)
             continue; // the writer refused to make this image
 
         IRConvolver conv;
         conv.prepare ({ 48000.0, 256, 1 });
-        conv.loadFromMemory (c.data, c.size, 0);
-        EXPECT_EQ (conv.storedImpulse.getNumChannels(), 1) << c.name;
-        EXPECT_EQ (conv.storedImpulse.getNumSamples(), 0) << c.name;
+
+        // Before any response: refused, still silent and unloaded.
+        EXPECT_FALSE (conv.loadFromMemory (c.data, c.size, 0)) << c.name;
+        EXPECT_FALSE (conv.loaded.load()) << c.name;
+        EXPECT_EQ (conv.storedSampleRate.load(), 0.0f) << c.name;
+
+        // After a good response: refused, and both the stored source and the engine keep theirs.
+        const auto good = makeWav (makeBuffer (1, 300, ramp), 44100.0);
+        ASSERT_TRUE (conv.loadFromMemory (good.getData(), good.getSize(), 0)) << c.name;
+        const auto before = conv.copyStoredImpulse();
+        const int runningSize = conv.getCurrentIRSize();
+
+        EXPECT_FALSE (conv.loadFromMemory (c.data, c.size, 0)) << c.name;
+        EXPECT_FALSE (conv.hasPending) << c.name;
+        EXPECT_EQ (conv.getCurrentIRSize(), runningSize) << c.name;
         EXPECT_EQ (conv.storedSampleRate.load(), 44100.0f) << c.name;
-        EXPECT_TRUE (conv.loaded.load()) << c.name;
+        const auto after = conv.copyStoredImpulse();
+        ASSERT_EQ (after.getNumSamples(), before.getNumSamples()) << c.name;
+        for (int i = 0; i < before.getNumSamples(); ++i)
+            ASSERT_EQ (after.getSample (0, i), before.getSample (0, i)) << c.name;
+    }
+
+    // Direct hand-overs: no samples, no channels, a rate that is not positive, or one the length limit empties.
+    IRConvolver conv;
+    conv.maxLengthMs = 200.0f;
+    conv.prepare ({ 48000.0, 256, 1 });
+    auto first = makeBuffer (1, 100, ramp);
+    ASSERT_TRUE (conv.setImpulseResponse (first, 48000.0));
+
+    struct Direct { const char* name; int channels, samples; double rate; };
+    for (const auto& d : { Direct { "empty", 1, 0, 48000.0 }, Direct { "no channels", 0, 0, 48000.0 },
+                           Direct { "rate 0", 1, 64, 0.0 }, Direct { "rate -1", 1, 64, -1.0 },
+                           Direct { "rate NaN", 1, 64, NAN }, Direct { "limit of 0 samples", 1, 64, 4.0 } })
+    {
+        juce::AudioBuffer<float> response (d.channels, d.samples);
+        response.clear();
+        EXPECT_FALSE (conv.setImpulseResponse (response, d.rate)) << d.name;
+        EXPECT_FALSE (conv.hasPending) << d.name;
+        EXPECT_EQ (conv.getCurrentIRSize(), 100) << d.name;
     }
 }
 
