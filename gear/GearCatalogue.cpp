@@ -1,5 +1,6 @@
 #include "gear/GearCatalogue.h"
 
+#include "cabinet/IRLoaderProcessor.h"
 #include "core/GearNames.h"
 #include "gear/amps/fixed_chain/Hovdar.h"
 #include "gear/amps/fixed_chain/Kosdor.h"
@@ -21,7 +22,7 @@ namespace
     // the name builds the empty unit.
     const GearRegistration gearTable[] = {
     // Cabinet and impulse-response loaders, model players (exact names).
-    { "IRLoader", nullptr },
+    { "IRLoader", &IRLoaderProcessor::create },
     { "CabLoader", nullptr },
     { "NAMPlayer", nullptr },
     { "NAMPlayerPedal", nullptr },

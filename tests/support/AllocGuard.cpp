@@ -16,6 +16,7 @@ namespace
 thread_local int guardDepth = 0;
 thread_local std::size_t allocationCount = 0;
 thread_local std::size_t freeCount = 0;
+thread_local std::size_t largestSize = 0;
 } // namespace
 
 #if VANDREL_HAVE_ASAN
@@ -24,10 +25,13 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volati
 
 namespace
 {
-void onMalloc (const volatile void*, std::size_t)
+void onMalloc (const volatile void*, std::size_t size)
 {
     if (guardDepth > 0)
+    {
         ++allocationCount;
+        largestSize = size > largestSize ? size : largestSize;
+    }
 }
 
 void onFree (const volatile void*)
@@ -42,11 +46,21 @@ const bool hooksInstalled = [] { return __sanitizer_install_malloc_and_free_hook
 
 namespace vandrel::test
 {
-AllocGuard::AllocGuard() : startAllocations (allocationCount), startFrees (freeCount) { ++guardDepth; }
-AllocGuard::~AllocGuard() { --guardDepth; }
+AllocGuard::AllocGuard() : startAllocations (allocationCount), startFrees (freeCount), outerLargest (largestSize)
+{
+    ++guardDepth;
+    largestSize = 0;
+}
+
+AllocGuard::~AllocGuard()
+{
+    --guardDepth;
+    largestSize = largestSize > outerLargest ? largestSize : outerLargest;
+}
 
 std::size_t AllocGuard::allocations() const { return allocationCount - startAllocations; }
 std::size_t AllocGuard::frees() const { return freeCount - startFrees; }
+std::size_t AllocGuard::largestAllocation() const { return largestSize; }
 
 bool AllocGuard::available()
 {

@@ -17,12 +17,14 @@ public:
 
     std::size_t allocations() const;
     std::size_t frees() const;
+    // Bytes of the largest single allocation made while this guard (or one inside it) was alive.
+    std::size_t largestAllocation() const;
 
     // True when this build can count allocations (a sanitizer build); tests skip themselves otherwise.
     static bool available();
 
 private:
-    std::size_t startAllocations, startFrees;
+    std::size_t startAllocations, startFrees, outerLargest;
 };
 } // namespace vandrel::test
 

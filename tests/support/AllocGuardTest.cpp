@@ -24,6 +24,7 @@ TEST (AllocGuard, CountsNewAndMallocOnThisThreadOnly)
         p.reset();
         EXPECT_EQ (guard.allocations(), 2u);
         EXPECT_EQ (guard.frees(), 2u);
+        EXPECT_EQ (guard.largestAllocation(), 16u);
 
         std::thread other ([&] {
             AllocGuard inner;

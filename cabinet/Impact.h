@@ -1,0 +1,42 @@
+#pragma once
+
+#include "dsp/Filter.h"
+#include "dsp/Gates.h"
+
+namespace ModellingDSP
+{
+// Level-dependent attack emphasis of the cabinet units: a bass- and treble-boosted copy of the input,
+// saturated by tanh, is mixed back in proportion to the input's envelope, and the whole is lowered as the
+// amount rises. Parameters: 0 amount (0..1.5; the units pass "impact" / 100), 1 algorithm (0..5: the
+// detector's times, mode and time constant; other values are stored and change nothing else).
+// [audio thread] like every single-sample block.
+class Impact : public BrastokDSP::SingleSampleProcess
+{
+public:
+    Impact();
+
+    // Stores the rate (Hz), clears the detector, recomputes its coefficients from the stored times and
+    // redesigns both filters at the rate.
+    void prepare (float sampleRate) override;
+    float processSample (float x) override;
+    void setParameter (int index, float value) override;
+    using SingleSampleProcess::setParameter;
+    // 0: amount, 1: algorithm.
+    float getParameter (int index) const override;
+
+    float getOutputGain() const noexcept { return outputGain; }
+    float getSensitivity() const noexcept { return sensitivity; }
+    int getAlgorithm() const noexcept { return algorithm; }
+    float getSampleRate() const noexcept { return sampleRate; }
+    const BrastokDSP::EnvelopeFollower& getDetector() const noexcept { return detector; }
+
+private:
+    float outputGain = 1.0f;   // linear, 10^(-1.1 x amount / 20)
+    float sensitivity = 0.0f;  // 0.08 x amount
+    int algorithm = 0;
+    float sampleRate = 44100.0f;
+    BrastokDSP::EnvelopeFollower detector;
+    BrastokDSP::Filter toneHigh; // 3266 Hz high shelf, second in the saturated path
+    BrastokDSP::Filter toneLow;  // 60 Hz peak, first in the saturated path
+};
+} // namespace ModellingDSP
