@@ -1,0 +1,303 @@
+#include "cabinet/CabFormats.h"
+#include "cabinet/CabinetFiles.h"
+#include "tests/support/AllocGuard.h"
+#include "tests/support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <limits>
+#include <optional>
+
+namespace
+{
+using Writer = std::function<void (juce::MemoryOutputStream&)>;
+
+juce::MemoryBlock bytesOf (const Writer& write)
+{
+    juce::MemoryOutputStream out;
+    write (out);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock pngOf (int width, int height)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    image.setPixelAt (0, 0, juce::Colours::red);
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    return out.getMemoryBlock();
+}
+
+// A payload of `samples` samples (0.25, 0.5, ...) with the settings text and the picture given.
+juce::MemoryBlock payload (const juce::String& settings, int samples, juce::int64 rate, const juce::MemoryBlock& picture)
+{
+    return bytesOf ([&] (juce::MemoryOutputStream& out) {
+        out.writeString (settings);
+        out.writeInt64 (3);
+        out.write ("ico", 3);
+        out.writeInt64 (samples);
+        out.writeInt64 (rate);
+        for (int i = 0; i < samples; ++i)
+            out.writeFloat (0.25f * (float) (i + 1));
+        out.writeInt64 ((juce::int64) picture.getSize());
+        out << picture;
+    });
+}
+
+const juce::String settingsText = R"(<Cab3D name="Fenlis 4x12" confx12="4" parent="Pack One"/>)";
+
+struct PackEntry
+{
+    juce::String name;
+    juce::MemoryBlock payload;
+    juce::int64 offsetShift = 0; // added to the true offset
+};
+
+// A plain pack; entryCount overrides the record count written.
+juce::MemoryBlock plainPack (const std::vector<PackEntry>& entries, std::optional<juce::int64> entryCount = {},
+                             const char* tag = "ZQCABNEW")
+{
+    juce::int64 directoryBytes = 0;
+    for (const auto& e : entries)
+        directoryBytes += e.name.getNumBytesAsUTF8() + 1 + 16;
+
+    const juce::int64 headerBytes = (juce::int64) strlen (tag) + 1 + 5 + 8;
+    return bytesOf ([&] (juce::MemoryOutputStream& out) {
+        out.writeString (tag);
+        out.writeString ("Pack");
+        out.writeInt64 (entryCount.value_or ((juce::int64) entries.size()));
+        juce::int64 offset = headerBytes + directoryBytes;
+        for (const auto& e : entries)
+        {
+            out.writeString (e.name);
+            out.writeInt64 (offset + e.offsetShift);
+            out.writeInt64 ((juce::int64) e.payload.getSize());
+            offset += (juce::int64) e.payload.getSize();
+        }
+        for (const auto& e : entries)
+            out << e.payload;
+    });
+}
+
+// An enciphered pack's directory and entries (the entries are opaque bytes here).
+juce::MemoryBlock encipheredPack (const std::vector<std::pair<juce::String, juce::String>>& entries,
+                                  std::optional<int> entryCount = {}, int offsetShift = 0)
+{
+    int directoryBytes = 0;
+    for (const auto& e : entries)
+        directoryBytes += (int) e.first.getNumBytesAsUTF8() + 1 + 8;
+
+    return bytesOf ([&] (juce::MemoryOutputStream& out) {
+        out.writeString ("ZQPK");
+        out.writeInt (entryCount.value_or ((int) entries.size()));
+        int offset = 5 + 4 + directoryBytes;
+        for (const auto& e : entries)
+        {
+            out.writeString (e.first);
+            out.writeInt (offset + offsetShift);
+            out.writeInt ((int) e.second.getNumBytesAsUTF8());
+            offset += (int) e.second.getNumBytesAsUTF8();
+        }
+        for (const auto& e : entries)
+            out.write (e.second.toRawUTF8(), e.second.getNumBytesAsUTF8());
+    });
+}
+
+bool isEmpty (const CabData& cab)
+{
+    return cab.picture.isNull() && cab.speakerCount == 0 && cab.impulse.getNumSamples() == 0 && cab.sampleRate == 0.0f
+        && cab.packName.isEmpty();
+}
+} // namespace
+
+TEST (CabPayload, ReadsEveryField)
+{
+    const auto bytes = payload (settingsText, 5, 48000, pngOf (3, 2));
+
+    for (const bool packEntry : { false, true })
+    {
+        const auto cab = readCabPayload (bytes.getData(), bytes.getSize(), packEntry);
+        EXPECT_EQ (cab.speakerCount, 4);
+        EXPECT_EQ (cab.sampleRate, 48000.0f);
+        ASSERT_EQ (cab.impulse.getNumChannels(), 1);
+        ASSERT_EQ (cab.impulse.getNumSamples(), 5);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ (cab.impulse.getSample (0, i), 0.25f * (float) (i + 1));
+        EXPECT_EQ (cab.picture.getWidth(), 3);
+        EXPECT_EQ (cab.picture.getHeight(), 2);
+        EXPECT_EQ (cab.packName, packEntry ? "Pack One" : "");
+    }
+}
+
+TEST (CabPayload, DamagedPayloadsReadOnlyWhatIsThere)
+{
+    const auto good = payload (settingsText, 5, 48000, pngOf (3, 2));
+    const auto settingsBytes = (size_t) settingsText.getNumBytesAsUTF8() + 1;
+    const size_t sampleCountAt = settingsBytes + 8 + 3;
+
+    // The sample count field cut after 4 of its 8 bytes.
+    const juce::MemoryBlock cutInCount (good.getData(), sampleCountAt + 4);
+
+    // 2^40 samples claimed with 16 bytes left.
+    const auto hugeCount = bytesOf ([] (juce::MemoryOutputStream& out) {
+        out.writeString (settingsText);
+        out.writeInt64 (0);
+        out.writeInt64 (juce::int64 (1) << 40);
+        out.writeInt64 (44100);
+        for (int i = 0; i < 4; ++i)
+            out.writeFloat (1.0f);
+    });
+
+    // Sizes read as negative: nothing skipped, nothing read.
+    const auto negativeSizes = bytesOf ([] (juce::MemoryOutputStream& out) {
+        out.writeString (settingsText);
+        out.writeInt64 (-5);
+        out.writeInt64 (2);
+        out.writeInt64 (44100);
+        out.writeFloat (0.5f);
+        out.writeFloat (0.75f);
+        out.writeInt64 (-1);
+    });
+
+    // A picture size beyond the end and a damaged settings text.
+    const auto pictureCut = bytesOf ([] (juce::MemoryOutputStream& out) {
+        out.writeString ("Cab3D confx12=2");
+        out.writeInt64 (0);
+        out.writeInt64 (1);
+        out.writeInt64 (22050);
+        out.writeFloat (0.5f);
+        out.writeInt64 (juce::int64 (1) << 50);
+        out << juce::MemoryBlock (pngOf (8, 8).getData(), 20);
+    });
+
+    struct Case { const char* name; const juce::MemoryBlock& bytes; int samples; float rate, first; int speakers; };
+    for (const auto& c : { Case { "cut inside sampleCount", cutInCount, 0, 0.0f, 0.0f, 4 },
+                           Case { "2^40 samples, 16 bytes left", hugeCount, 4, 44100.0f, 1.0f, 4 },
+                           Case { "negative sizes", negativeSizes, 2, 44100.0f, 0.5f, 4 },
+                           Case { "picture size past the end", pictureCut, 1, 22050.0f, 0.5f, 0 } })
+    {
+        vandrel::test::AllocGuard guard;
+        const auto cab = readCabPayload (c.bytes.getData(), c.bytes.getSize(), true);
+        EXPECT_LT (guard.largestAllocation(), (size_t) 1 << 20) << c.name;
+
+        EXPECT_EQ (cab.impulse.getNumChannels(), 1) << c.name;
+        ASSERT_EQ (cab.impulse.getNumSamples(), c.samples) << c.name;
+        EXPECT_EQ (cab.sampleRate, c.rate) << c.name;
+        if (c.samples > 0)
+        {
+            EXPECT_EQ (cab.impulse.getSample (0, 0), c.first) << c.name;
+        }
+        EXPECT_EQ (cab.speakerCount, c.speakers) << c.name;
+        EXPECT_TRUE (cab.picture.isNull()) << c.name;
+    }
+
+    EXPECT_TRUE (isEmpty (readCabPayload (nullptr, 0, false)));
+}
+
+TEST (CabPlainPack, FindsTheFirstRecordOfTheName)
+{
+    const auto a = payload (R"(<Cab3D confx12="1" parent="P"/>)", 1, 44100, {});
+    const auto b = payload (R"(<Cab3D confx12="2" parent="P"/>)", 2, 44100, {});
+    const auto aAgain = payload (R"(<Cab3D confx12="3" parent="P"/>)", 3, 44100, {});
+    const auto pack = plainPack ({ { "A.zqcab", a }, { "B.zqcab", b }, { "A.zqcab", aAgain } });
+
+    struct Case { const char* wanted; int speakers; };
+    for (const auto& c : { Case { "A.zqcab", 1 }, Case { "B.zqcab", 2 }, Case { "a.zqcab", 0 }, Case { "C.zqcab", 0 } })
+    {
+        const auto cab = findCabInPlainPack (pack.getData(), pack.getSize(), c.wanted);
+        EXPECT_EQ (cab.speakerCount, c.speakers) << c.wanted;
+        EXPECT_EQ (cab.packName, c.speakers > 0 ? "P" : "") << c.wanted;
+        EXPECT_EQ (cab.impulse.getNumSamples(), c.speakers) << c.wanted;
+    }
+}
+
+TEST (CabPlainPack, CountsOffsetsAndTagsThatGiveNothing)
+{
+    const auto a = payload (settingsText, 2, 44100, {});
+    const auto enciphered = encipheredPack ({ { "A.zqcab", "secret" } });
+
+    struct Case { const char* name; juce::MemoryBlock pack; };
+    const Case cases[] = {
+        { "entryCount 0", plainPack ({ { "A.zqcab", a } }, 0) },
+        { "entryCount -1", plainPack ({ { "A.zqcab", a } }, -1) },
+        { "offset past the end", plainPack ({ { "A.zqcab", a, 1 << 20 } }) },
+        { "\"ZQPK\" pack", enciphered },
+        { "other tag", plainPack ({ { "A.zqcab", a } }, {}, "ZQCAB") },
+        { "empty file", {} },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_TRUE (isEmpty (findCabInPlainPack (c.pack.getData(), c.pack.getSize(), "A.zqcab"))) << c.name;
+
+    // A count far beyond the records stops at the end of the data.
+    const auto counted = plainPack ({ { "A.zqcab", a } }, std::numeric_limits<juce::int64>::max());
+    EXPECT_EQ (findCabInPlainPack (counted.getData(), counted.getSize(), "Z.zqcab").impulse.getNumSamples(), 0);
+    EXPECT_EQ (findCabInPlainPack (counted.getData(), counted.getSize(), "A.zqcab").impulse.getNumSamples(), 2);
+}
+
+TEST (CabPackArchive, ReadsTheDirectoryAndItsEntries)
+{
+    const auto pack = encipheredPack ({ { "cab.png", "PICTURE" }, { "cab.wav", "AUDIO!" }, { "cab.png", "LATER" } });
+
+    CabPackArchive archive;
+    archive.openMemory (pack.getData(), pack.getSize());
+    ASSERT_EQ (archive.names, juce::StringArray ({ "cab.png", "cab.wav", "cab.png" }));
+    EXPECT_EQ (archive.sizes[1], 6);
+
+    const auto entryText = [] (const juce::MemoryBlock& block) { return block.toString(); };
+    EXPECT_EQ (entryText (archive.readEntryFromMemory (pack.getData(), pack.getSize(), 1)), "AUDIO!");
+    EXPECT_EQ (entryText (archive.readEntryByNameFromMemory (pack.getData(), pack.getSize(), "cab.png")), "PICTURE");
+    EXPECT_TRUE (archive.readEntryByNameFromMemory (pack.getData(), pack.getSize(), "CAB.PNG").isEmpty());
+    for (const int index : { -1, 3, 1000 })
+        EXPECT_TRUE (archive.readEntryFromMemory (pack.getData(), pack.getSize(), index).isEmpty()) << index;
+
+    // The same through a file; the file's sizes bound what is read.
+    const vandrel::test::ScopedXdgFolders folders;
+    folders.dataHome().createDirectory();
+    const auto file = folders.dataHome().getChildFile ("pack.zqcabpack");
+    ASSERT_TRUE (file.replaceWithData (pack.getData(), pack.getSize()));
+
+    CabPackArchive fromFile;
+    ASSERT_TRUE (fromFile.openFile (file));
+    EXPECT_EQ (fromFile.names, archive.names);
+    EXPECT_EQ (entryText (fromFile.readEntry (file, 1)), "AUDIO!");
+    EXPECT_EQ (entryText (fromFile.readEntryByName (file, "cab.wav")), "AUDIO!");
+
+    // A FIFO is refused at once instead of waiting for a writer.
+    const auto fifo = folders.dataHome().getChildFile ("pipe.zqcabpack");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_FALSE (fromFile.openFile (fifo));
+    EXPECT_TRUE (fromFile.names.isEmpty());
+}
+
+TEST (CabPackArchive, DamagedDirectories)
+{
+    struct Case { const char* name; juce::MemoryBlock pack; int names; };
+    const Case cases[] = {
+        { "entryCount 0", encipheredPack ({ { "a", "x" } }, 0), 0 },
+        { "entryCount -1", encipheredPack ({ { "a", "x" } }, -1), 0 },
+        { "plain pack tag", plainPack ({ { "A.zqcab", payload (settingsText, 1, 44100, {}) } }), 0 },
+        { "count past the records", encipheredPack ({ { "a", "x" } }, std::numeric_limits<int>::max()), 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        CabPackArchive archive;
+        archive.openMemory (c.pack.getData(), c.pack.getSize());
+        EXPECT_EQ (archive.names.size(), c.names) << c.name;
+        EXPECT_EQ (archive.offsets.size(), c.names) << c.name;
+        EXPECT_EQ (archive.sizes.size(), c.names) << c.name;
+    }
+
+    // Offsets and sizes outside the data are limited to it.
+    const auto shifted = encipheredPack ({ { "a", "abc" } }, {}, 1000);
+    const auto negative = encipheredPack ({ { "a", "abc" } }, {}, -1000);
+    CabPackArchive archive;
+    archive.openMemory (shifted.getData(), shifted.getSize());
+    EXPECT_TRUE (archive.readEntryFromMemory (shifted.getData(), shifted.getSize(), 0).isEmpty());
+    archive.openMemory (negative.getData(), negative.getSize());
+    EXPECT_EQ (archive.readEntryFromMemory (negative.getData(), negative.getSize(), 0).getSize(), 3u); // from byte 0
+}
