@@ -189,7 +189,7 @@ juce::MemoryBlock CabPackArchive::readEntryFromMemory (const void* data, size_t 
     return in.readBlock (sizes[index]);
 }
 
-juce::MemoryBlock CabPackArchive::readEntryByName (const juce::File& file, const juce::String& name)
+juce::MemoryBlock CabPackArchive::readEntryByName (const juce::File& file, juce::String name)
 {
     const juce::ScopedLock sl (lock);
 
@@ -200,7 +200,7 @@ juce::MemoryBlock CabPackArchive::readEntryByName (const juce::File& file, const
     return index >= 0 ? readEntry (file, index) : juce::MemoryBlock();
 }
 
-juce::MemoryBlock CabPackArchive::readEntryByNameFromMemory (const void* data, size_t size, const juce::String& name)
+juce::MemoryBlock CabPackArchive::readEntryByNameFromMemory (const void* data, size_t size, juce::String name)
 {
     const juce::ScopedLock sl (lock);
     openMemory (data, size);

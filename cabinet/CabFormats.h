@@ -55,9 +55,10 @@ public:
     juce::MemoryBlock readEntry (const juce::File& file, int index);
     juce::MemoryBlock readEntryFromMemory (const void* data, size_t size, int index);
 
-    // Open, then read the first entry of that name (exactly); no match gives an empty block.
-    juce::MemoryBlock readEntryByName (const juce::File& file, const juce::String& name);
-    juce::MemoryBlock readEntryByNameFromMemory (const void* data, size_t size, const juce::String& name);
+    // Open, then read the first entry of that name (exactly); no match gives an empty block. The name is a
+    // copy: opening replaces the directory it may have come from.
+    juce::MemoryBlock readEntryByName (const juce::File& file, juce::String name);
+    juce::MemoryBlock readEntryByNameFromMemory (const void* data, size_t size, juce::String name);
 
     juce::CriticalSection lock;
     juce::StringArray names;

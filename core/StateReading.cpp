@@ -289,7 +289,10 @@ std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text)
         body = body.fromFirstOccurrenceOf ("?>", false, false);
     if (body.contains ("<?"))
         return nullptr;
-    return juce::parseXML (text);
+
+    // A hex character reference cut off by the end of the text ("&#xA") makes the framework's parser step
+    // over the terminating zero and read past the text; a trailing blank gives that step a byte to land on.
+    return juce::parseXML (text + " ");
 }
 
 juce::String textFromBytes (const void* data, size_t numBytes, bool* wasValid)

@@ -110,6 +110,8 @@ TEST (StateReading, XmlTextsAreBoundedAndCheckedBeforeParsing)
     EXPECT_EQ (parseXml (juce::String::repeatedString ("<a>", 100000)), nullptr);
     EXPECT_NE (parseXml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a/>"), nullptr);
     EXPECT_EQ (parseXml ("<Te>x\"<?? P?> <b/>"), nullptr) << "a stray processing instruction hangs the parser";
+    EXPECT_EQ (parseXml ("<Ca>x&#xA"), nullptr) << "a character reference at the end reads past the text";
+    EXPECT_NE (parseXml ("<Ca a=\"&#x41;\">&#x42;</Ca>"), nullptr);
 
     // Damaged UTF-8 from a file never yields a String with broken sequences: each byte that starts no
     // valid sequence becomes U+FFFD, every valid sequence (accents included) stays.
