@@ -1,7 +1,6 @@
 #include "cabinet/IRLoaderProcessor.h"
 
 #include "cabinet/CabinetFiles.h"
-#include "dsp/Filter.h"
 #include "resources/DefaultImpulse.h"
 
 namespace
@@ -59,9 +58,11 @@ IRLoaderInternalProcessor::IRLoaderInternalProcessor (IRLoaderProcessor& ownerUn
 
 void IRLoaderInternalProcessor::applyCutoffs() noexcept
 {
-    // Above 0.45 x rate the filters would no longer be stable (a low host rate); they are limited there.
-    lowpass.setCutoffFrequency ((float) ModellingDSP::BrastokDSP::limitDesignFrequency (lowpassHz, sampleRate));
-    highpass.setCutoffFrequency ((float) ModellingDSP::BrastokDSP::limitDesignFrequency (highpassHz, sampleRate));
+    // At a low host rate a cutoff could lie past Nyquist, where the filter's gain term turns negative and the
+    // filter unstable: cutoffs stay just below half the rate.
+    const auto limit = (float) (0.499 * sampleRate);
+    lowpass.setCutoffFrequency (std::min (lowpassHz, limit));
+    highpass.setCutoffFrequency (std::min (highpassHz, limit));
 }
 
 void IRLoaderInternalProcessor::prepare (const juce::dsp::ProcessSpec& spec)

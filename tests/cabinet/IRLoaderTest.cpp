@@ -395,3 +395,23 @@ TEST (IRLoader, RefusedFilesAndStatesKeepResponseFilenameAndData)
         EXPECT_FALSE (unit.internal.convolver.hasPending) << c.name << ": a response was handed over";
     }
 }
+
+TEST (IRLoader, CutoffsPastHalfALowHostRateStayStable)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    for (const double rate : { 22050.0, 32000.0 })
+    {
+        IRLoaderProcessor unit;
+        unit.prepare ({ rate, 64, 2 });
+        setParameter (unit, "lowpass", 20000.0f);
+        const auto out = render (unit, noise (2, (int) rate, 13));
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (out.getReadPointer (c), out.getNumSamples());
+            EXPECT_TRUE (std::isfinite (range.getStart()) && std::isfinite (range.getEnd())) << rate << " Hz";
+            EXPECT_LT (out.getMagnitude (c, 0, out.getNumSamples()), 10.0f) << rate << " Hz";
+        }
+    }
+}
