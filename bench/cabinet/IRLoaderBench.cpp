@@ -70,7 +70,7 @@ void BM_IRConvolverAlone200ms (benchmark::State& state)
     IRConvolver conv;
     conv.maxLengthMs = 200.0f;
     conv.normalise = conv.doubleOutput = true;
-    conv.loadFromMemory (VandrelResources::defaultImpulseWav, VandrelResources::defaultImpulseWavSize, 0);
+    conv.loadFromMemory (vandrel::resources::defaultImpulseWav, vandrel::resources::defaultImpulseWavSize, 0);
     conv.prepare ({ rate, (juce::uint32) blockSize, 2 });
 
     runBlocks (state, [&] (const juce::dsp::ProcessContextReplacing<float>& context) { conv.process (context); });
