@@ -2,7 +2,7 @@
 
 #include "cabinet/CabinetFiles.h"
 #include "gui/ImageDecoding.h"
-#include "presets/StateReading.h"
+#include "core/StateReading.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -137,12 +137,11 @@ bool CabPackArchive::openFile (const juce::File& file)
     const juce::ScopedLock sl (lock);
     clear();
 
-    auto stream = vandrel::cabinet::openFile (file, vandrel::cabinet::maxPackFileBytes);
-    if (stream == nullptr)
+    juce::MemoryBlock bytes;
+    if (! vandrel::cabinet::readWholeFile (file, vandrel::cabinet::maxPackFileBytes, bytes))
         return false;
 
-    juce::BufferedInputStream buffered (*stream, 8192);
-    readDirectory (buffered);
+    openMemory (bytes.getData(), bytes.getSize());
     return true;
 }
 
@@ -159,22 +158,12 @@ juce::MemoryBlock CabPackArchive::readEntry (const juce::File& file, int index)
 {
     const juce::ScopedLock sl (lock);
 
-    if (! juce::isPositiveAndBelow (index, names.size()))
+    juce::MemoryBlock bytes;
+    if (! juce::isPositiveAndBelow (index, names.size())
+        || ! vandrel::cabinet::readWholeFile (file, vandrel::cabinet::maxPackFileBytes, bytes))
         return {};
 
-    auto stream = vandrel::cabinet::openFile (file, vandrel::cabinet::maxPackFileBytes);
-    if (stream == nullptr)
-        return {};
-
-    const auto total = stream->getTotalLength();
-    const auto start = juce::jlimit<juce::int64> (0, total, offsets[index]);
-    const auto length = juce::jlimit<juce::int64> (0, total - start, sizes[index]);
-
-    juce::MemoryBlock block ((size_t) length);
-    stream->setPosition (start);
-    if (length > 0 && stream->read (block.getData(), (int) length) != (int) length)
-        return {};
-    return block;
+    return readEntryFromMemory (bytes.getData(), bytes.getSize(), index);
 }
 
 juce::MemoryBlock CabPackArchive::readEntryFromMemory (const void* data, size_t size, int index)

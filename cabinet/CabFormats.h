@@ -46,7 +46,8 @@ public:
     void readDirectory (juce::InputStream& stream);
     void addEntry (const juce::String& name, int offset, int size);
 
-    // Clear the directory, then read it from a file (bounded) or from memory. False when the file did not open.
+    // Clear the directory, then read it from a file (read whole, bounded) or from memory. False when the file
+    // could not be read.
     bool openFile (const juce::File& file);
     void openMemory (const void* data, size_t size);
 

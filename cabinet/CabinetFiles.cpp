@@ -1,93 +1,15 @@
 #include "cabinet/CabinetFiles.h"
 
-#include "presets/StateReading.h"
+#include "core/FileReading.h"
+#include "core/StateReading.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 namespace vandrel::cabinet
 {
-namespace
+bool readWholeFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& out, const std::atomic<bool>* keepGoing)
 {
-// A regular file read through its descriptor, at the size it had when it was opened.
-class DescriptorStream : public juce::InputStream
-{
-public:
-    DescriptorStream (int fd, juce::int64 length) : descriptor (fd), totalLength (length) {}
-    ~DescriptorStream() override { ::close (descriptor); }
-
-    juce::int64 getTotalLength() override { return totalLength; }
-    bool isExhausted() override { return position >= totalLength; }
-    juce::int64 getPosition() override { return position; }
-
-    bool setPosition (juce::int64 newPosition) override
-    {
-        position = juce::jlimit ((juce::int64) 0, totalLength, newPosition);
-        return true;
-    }
-
-    int read (void* destination, int numBytes) override
-    {
-        const auto wanted = (size_t) juce::jlimit ((juce::int64) 0, totalLength - position, (juce::int64) numBytes);
-        size_t done = 0;
-
-        while (done < wanted)
-        {
-            const auto got = ::pread (descriptor, static_cast<char*> (destination) + done, wanted - done,
-                                      (off_t) (position + (juce::int64) done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += (size_t) got;
-        }
-
-        position += (juce::int64) done;
-        return (int) done;
-    }
-
-private:
-    int descriptor;
-    juce::int64 totalLength, position = 0;
-};
-} // namespace
-
-std::unique_ptr<juce::InputStream> openFile (const juce::File& file, juce::int64 maxBytes)
-{
-    // Non-blocking open: a FIFO would otherwise wait for a writer. The handle itself is checked, so the
-    // file cannot be swapped between the check and the read.
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-
-    struct stat info {};
-    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size < 0 || (juce::int64) info.st_size > maxBytes)
-    {
-        ::close (fd);
-        return nullptr;
-    }
-
-    return std::make_unique<DescriptorStream> (fd, (juce::int64) info.st_size);
-}
-
-bool readWholeFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out)
-{
-    const auto stream = openFile (file, maxBytes);
-    if (stream == nullptr)
-        return false;
-
-    const auto length = stream->getTotalLength();
-    juce::MemoryBlock bytes ((size_t) length);
-
-    if (length > 0 && stream->read (bytes.getData(), (int) length) != (int) length)
-        return false;
-
-    out = std::move (bytes);
-    return true;
+    return vandrel::readFileBytes (file, maxBytes, out, keepGoing) == vandrel::ReadStatus::ok;
 }
 
 //==============================================================================

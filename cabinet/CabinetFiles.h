@@ -2,24 +2,23 @@
 
 #include <juce_core/juce_core.h>
 
-#include <memory>
+#include <atomic>
 
-// Reading the cabinet subsystem's outside files and bytes. Every file read of the cabinet code goes through
-// openFile or readWholeFile; every value read from those bytes through ByteReader.
+// Reading the cabinet subsystem's outside files and bytes. Files are read through the project's bounded
+// reader (core/FileReading.h) with the caps below; every value read from their bytes goes through ByteReader.
 namespace vandrel::cabinet
 {
 // Largest files accepted, in bytes.
-constexpr juce::int64 maxCabinetFileBytes = juce::int64 (64) << 20;  // one ".zqcabnew" payload
-constexpr juce::int64 maxPackFileBytes = juce::int64 (256) << 20;    // ".zqcabpacknew" and ".zqcabpack"
-constexpr juce::int64 maxIconCacheBytes = juce::int64 (16) << 20;    // "cabCache.cac"
-constexpr juce::int64 maxImpulseFileBytes = juce::int64 (256) << 20; // an impulse-response file
+constexpr size_t maxCabinetFileBytes = size_t (64) << 20;  // one ".zqcabnew" payload
+constexpr size_t maxPackFileBytes = size_t (256) << 20;    // ".zqcabpacknew" and ".zqcabpack"
+constexpr size_t maxIconCacheBytes = size_t (16) << 20;    // "cabCache.cac"
+// Of an impulse-response file only the start is read: 200 ms at 384 kHz of 8 channels of 64-bit samples
+// take under 5 MB, the rest is room for the chunks before them.
+constexpr size_t maxImpulseHeadBytes = size_t (16) << 20;
 
-// Opens a file for reading: null when it does not open, is not a regular file (a FIFO or a device is
-// never waited on) or holds more than maxBytes. The stream's length is the size seen when it opened.
-std::unique_ptr<juce::InputStream> openFile (const juce::File& file, juce::int64 maxBytes);
-
-// The whole file through openFile; false when it does not open or cannot be read whole.
-bool readWholeFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out);
+// The whole file, at most maxBytes; false when it is missing, not a regular file, larger or unreadable.
+bool readWholeFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& out,
+                    const std::atomic<bool>* keepGoing = nullptr);
 
 // Reads the framework's stream primitives from bytes in memory, never past the end: a value cut short
 // reads as 0 (and the rest of the bytes are consumed), a string runs to its zero byte or the end.

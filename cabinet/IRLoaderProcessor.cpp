@@ -1,6 +1,7 @@
 #include "cabinet/IRLoaderProcessor.h"
 
 #include "cabinet/CabinetFiles.h"
+#include "core/FileReading.h"
 #include "resources/DefaultImpulse.h"
 
 namespace
@@ -126,11 +127,15 @@ void IRLoaderInternalProcessor::parameterChanged (const juce::String& id, float 
 //==============================================================================
 bool IRLoaderInternalProcessor::loadImpulseResponseFile (const juce::File& file)
 {
+    // Only the start of the file is read: the part that plays lies well inside it.
+    juce::MemoryBlock head;
+    if (vandrel::readFileHeadBytes (file, vandrel::cabinet::maxImpulseHeadBytes, head) != vandrel::ReadStatus::ok)
+        return false;
+
     juce::AudioBuffer<float> buffer;
     double rate = 0.0;
 
-    if (! IRConvolver::readAudio (vandrel::cabinet::openFile (file, vandrel::cabinet::maxImpulseFileBytes), 0,
-                                  maxLengthMs, buffer, rate))
+    if (! IRConvolver::readAudio (std::make_unique<juce::MemoryInputStream> (head, false), 0, maxLengthMs, buffer, rate))
         return false;
 
     // Exactly 200 ms: a longer file is cut, a shorter one padded with silence.

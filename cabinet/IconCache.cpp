@@ -82,7 +82,7 @@ void IconCache::load()
             file.create();
 
         juce::MemoryBlock bytes;
-        if (keepGoing && vandrel::cabinet::readWholeFile (file, vandrel::cabinet::maxIconCacheBytes, bytes))
+        if (keepGoing && vandrel::cabinet::readWholeFile (file, vandrel::cabinet::maxIconCacheBytes, bytes, &keepGoing))
             readIconCache (bytes.getData(), bytes.getSize(), *this, keepGoing);
     }
 
