@@ -3,6 +3,7 @@
 //
 // Per model: 30 s of guitar (the plucked-string test input, repeated) at 48 kHz in blocks of 64.
 // Counters: rtf_now and rtf_before (seconds of audio per second of CPU) and speedup (before / now).
+// The WaveNets also run on the portable kernels (processors without AVX2 and FMA).
 // Load: reading the file, building the model and pre-warming it for blocks of 64; speedup is
 // before / now of the time per load.
 
@@ -12,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "baseline/dsp.h"
+#include "nam/architectures.h"
 #include "nam/dsp.h"
 #include "nam/wav.h"
 
@@ -55,10 +57,8 @@ double timed_run (Model& model, const std::vector<double>& in, std::vector<doubl
     return thread_cpu_seconds() - t0;
 }
 
-void model_speedup (benchmark::State& state, const char* name)
+void compare (benchmark::State& state, nam::DSP& now, const char* name)
 {
-    nam::dspData data;
-    auto now = nam::get_dsp (model_path (name), data, kBlock);
     nam_baseline::dspData baseData;
     auto before = nam_baseline::get_dsp (model_path (name), baseData);
     const auto& in = guitar();
@@ -67,12 +67,28 @@ void model_speedup (benchmark::State& state, const char* name)
     for (auto _ : state)
     {
         beforeCpu += timed_run (*before, in, out);
-        nowCpu += timed_run (*now, in, out);
+        nowCpu += timed_run (now, in, out);
     }
     const double audio = double (state.iterations()) * kSeconds;
     state.counters["rtf_now"] = audio / nowCpu;
     state.counters["rtf_before"] = audio / beforeCpu;
     state.counters["speedup"] = beforeCpu / nowCpu;
+}
+
+void model_speedup (benchmark::State& state, const char* name)
+{
+    nam::dspData data;
+    auto now = nam::get_dsp (model_path (name), data, kBlock);
+    compare (state, *now, name);
+}
+
+// A WaveNet on the portable kernels, as on processors without AVX2 and FMA.
+void model_speedup_portable (benchmark::State& state, const char* name)
+{
+    nam::dspData data;
+    nam::read_dsp_data (model_path (name), data);
+    auto now = nam::make_wavenet_with (data, nam::kernels::Isa::Portable, kBlock);
+    compare (state, *now, name);
 }
 
 void load_speedup (benchmark::State& state, const char* name)
@@ -107,4 +123,6 @@ void load_speedup (benchmark::State& state, const char* name)
 BENCHMARK_CAPTURE (model_speedup, wavenet_a1_standard, "wavenet_a1_standard")->Unit (benchmark::kSecond)->Iterations (3);
 BENCHMARK_CAPTURE (model_speedup, wavenet, "wavenet")->Unit (benchmark::kSecond)->Iterations (5);
 BENCHMARK_CAPTURE (model_speedup, lstm, "lstm")->Unit (benchmark::kSecond)->Iterations (5);
+BENCHMARK_CAPTURE (model_speedup_portable, wavenet_a1_standard, "wavenet_a1_standard")->Unit (benchmark::kSecond)->Iterations (3);
+BENCHMARK_CAPTURE (model_speedup_portable, wavenet, "wavenet")->Unit (benchmark::kSecond)->Iterations (5);
 BENCHMARK_CAPTURE (load_speedup, wavenet_a1_standard, "wavenet_a1_standard")->Unit (benchmark::kMillisecond)->Iterations (40);

@@ -51,7 +51,7 @@ inline float sigmoid (float x) noexcept { return 1.0f / (1.0f + std::exp (-x)); 
 template <typename Xpr>
 [[gnu::always_inline]] inline void apply_activation (Activation a, Xpr&& m) noexcept
 {
-    auto x = m.array();
+    auto&& x = m.array();
     switch (a)
     {
         case Activation::Tanh:
@@ -66,6 +66,38 @@ template <typename Xpr>
         case Activation::LeakyReLU: x = (x > 0.0f).select (x, 0.01f * x); break;
         case Activation::Sigmoid: x = 1.0f / (1.0f + (-x).exp()); break;
         case Activation::SiLU: x = x / (1.0f + (-x).exp()); break;
+    }
+}
+
+// Applies an activation in place to count floats, count a multiple of the packet size: the same
+// arithmetic as apply_activation, one packet at a time.
+inline void apply_activation (Activation a, float* data, long count) noexcept
+{
+    using namespace Eigen::internal;
+    using P = packet_traits<float>::type;
+    constexpr long lanes = packet_traits<float>::size;
+    auto each = [data, count] (auto&& f) {
+        for (long i = 0; i < count; i += lanes)
+            pstoreu (data + i, f (ploadu<P> (data + i)));
+    };
+    const P one = pset1<P> (1.0f);
+    switch (a)
+    {
+        case Activation::Tanh:
+            each ([] (P x) {
+                const P x2 = pmul (x, x);
+                const P num = pmul (x, padd (pset1<P> (135135.0f), pmul (x2, padd (pset1<P> (17325.0f), pmul (x2, padd (pset1<P> (378.0f), x2))))));
+                const P den = padd (pset1<P> (135135.0f), pmul (x2, padd (pset1<P> (62370.0f), pmul (x2, padd (pset1<P> (3150.0f), pmul (x2, pset1<P> (28.0f)))))));
+                return pdiv (num, den);
+            });
+            break;
+        case Activation::Hardtanh: each ([one] (P x) { return pmin (pmax (x, pnegate (one)), one); }); break;
+        case Activation::ReLU: each ([] (P x) { return pmax (x, pset1<P> (0.0f)); }); break;
+        case Activation::LeakyReLU:
+            each ([] (P x) { return pselect (pcmp_lt (pset1<P> (0.0f), x), x, pmul (pset1<P> (0.01f), x)); });
+            break;
+        case Activation::Sigmoid: each ([one] (P x) { return pdiv (one, padd (one, pexp (pnegate (x)))); }); break;
+        case Activation::SiLU: each ([one] (P x) { return pdiv (x, padd (one, pexp (pnegate (x)))); }); break;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "nam/dsp.h"
+#include "nam/kernels.h"
 
 namespace nam
 {
@@ -76,6 +77,10 @@ private:
 
 namespace nam
 {
-// A WaveNet built with the dynamic-size kernels only (the baseline the benchmark compares with).
-std::unique_ptr<DSP> make_wavenet_generic (const dspData& data);
+// A WaveNet built with dynamic-size Eigen products that settles by running zeros: the plain
+// reference the fast build is checked against. Prepared for max_block_size and settled.
+std::unique_ptr<DSP> make_wavenet_plain (const dspData& data, int max_block_size = kDefaultMaxBlockSize);
+// The fast build on the given instruction set (which the processor must support), prepared for
+// max_block_size and settled. make_wavenet picks the fastest one.
+std::unique_ptr<DSP> make_wavenet_with (const dspData& data, kernels::Isa isa, int max_block_size = kDefaultMaxBlockSize);
 } // namespace nam

@@ -1,4 +1,5 @@
 #include "nam/dsp.h"
+#include "nam/kernels.h"
 
 #include <algorithm>
 
@@ -32,8 +33,9 @@ void DSP::finalize_ (int) noexcept {}
 void DSP::prepare (int max_block_size)
 {
     maxBlock = std::max (1, max_block_size);
-    inScratch.assign (static_cast<std::size_t> (maxBlock), 0.0f);
-    outScratch.assign (static_cast<std::size_t> (maxBlock), 0.0f);
+    const auto padded = static_cast<std::size_t> (kernels::padded_frames (maxBlock));
+    inScratch.assign (padded, 0.0f);
+    outScratch.assign (padded, 0.0f);
     resize_ (maxBlock);
     reset();
 }
@@ -41,15 +43,20 @@ void DSP::prepare (int max_block_size)
 void DSP::reset() noexcept
 {
     clear_state_();
+    std::fill (inScratch.begin(), inScratch.end(), 0.0f);
+    prewarm_ (inScratch.data(), outScratch.data());
+}
+
+void DSP::prewarm_ (float* zeros, float* out) noexcept
+{
     // Zeros in blocks of 64 (or the largest block, if smaller), as the reference renders do.
     const long target = prewarm_samples();
     if (target <= 0)
         return;
     const int block = std::min (64, maxBlock);
     const long total = ((target + 63) / 64) * 64;
-    std::fill (inScratch.begin(), inScratch.end(), 0.0f);
     for (long done = 0; done < total; done += block)
-        process_ (inScratch.data(), outScratch.data(), static_cast<int> (std::min<long> (block, total - done)));
+        process_ (zeros, out, static_cast<int> (std::min<long> (block, total - done)));
 }
 
 void DSP::SetLoudness (double dB) noexcept

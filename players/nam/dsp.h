@@ -79,8 +79,12 @@ protected:
 
     virtual void resize_ (int max_block_size) = 0;
     virtual void clear_state_() noexcept = 0;
-    // num_frames <= max_block_size(); input and output never alias.
+    // num_frames <= max_block_size(); input and output never alias. input stays readable up to
+    // num_frames rounded up to a multiple of 16 (the frames past num_frames hold no signal).
     virtual void process_ (const float* input, float* output, int num_frames) noexcept = 0;
+    // Settles the cleared model on silence: by default prewarm_samples() zeros in blocks of 64.
+    // zeros and out hold max_block_size() frames (rounded up as for process_).
+    virtual void prewarm_ (float* zeros, float* out) noexcept;
 
 private:
     std::vector<float> inScratch, outScratch;

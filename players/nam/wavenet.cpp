@@ -8,16 +8,20 @@
 // rechannel and feeds the next array's head sum. The last array's head, times head_scale, is the
 // output. c(t) is the input sample (the condition).
 //
-// Channel counts common in trained models get fixed-size Eigen kernels that run each frame through
-// a whole layer in registers; others use dynamic-size block products.
+// The model runs on planar buffers (kernels.h) with block products whose inner loop is unrolled for
+// the channel counts of trained models. The plain build (make_wavenet_plain) keeps dynamic-size
+// Eigen products on column-major blocks and settles by running zeros: it is the reference the fast
+// build is checked against.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include <Eigen/Dense>
 
 #include "nam/activations.h"
 #include "nam/architectures.h"
+#include "nam/kernels.h"
 
 namespace nam
 {
@@ -37,16 +41,16 @@ namespace
                 rf += static_cast<long> (d) * (kernel_size - 1);
             return rf;
         }
-        long max_history() const noexcept
-        {
-            return static_cast<long> (*std::max_element (dilations.begin(), dilations.end())) * (kernel_size - 1);
-        }
     };
 
     struct WaveNetConfig
     {
         std::vector<LayerArrayConfig> arrays;
     };
+
+    // Frames a layer keeps beyond its history, so that its history moves to the front of its
+    // buffer at most once per this many frames.
+    long buffer_slack (long history, int maxFrames) noexcept { return std::max (history, 2L * maxFrames); }
 
     WaveNetConfig read_config (const nlohmann::json& c)
     {
@@ -86,9 +90,13 @@ namespace
         }
         if (totalRf > kMaxReceptiveField)
             throw ModelError ("WaveNet receptive field is too large");
-        long stateFloats = 0; // every layer keeps max_history columns of its array
+        long stateFloats = 0; // every layer's buffer, prepared for the default block size
         for (const auto& a : cfg.arrays)
-            stateFloats += static_cast<long> (a.dilations.size()) * a.channels * (a.max_history() + 4L * kDefaultMaxBlockSize);
+            for (int d : a.dilations)
+            {
+                const long history = static_cast<long> (d) * (a.kernel_size - 1);
+                stateFloats += static_cast<long> (a.channels) * (history + buffer_slack (history, kDefaultMaxBlockSize) + kDefaultMaxBlockSize);
+            }
         if (stateFloats > kMaxStateFloats)
             throw ModelError ("WaveNet is too large to run");
 
@@ -107,190 +115,363 @@ namespace
         return cfg;
     }
 
-    class LayerArrayBase
+    using Matrix = Eigen::MatrixXf;
+    using Vector = Eigen::VectorXf;
+
+    // One layer array's weights, read in file order.
+    struct ArrayWeights
     {
-    public:
-        virtual ~LayerArrayBase() = default;
-        virtual void resize (int maxBlock) = 0;
-        virtual void clear() noexcept = 0;
-        // input: input_size x n, cond: n, headIn: channels x n or null (zeros); all column-major.
-        virtual void process (const float* input, const float* cond, const float* headIn, int n) noexcept = 0;
-        virtual const float* output() const noexcept = 0; // channels x n
-        virtual const float* head_output() const noexcept = 0; // head_size x n
-    };
-
-    // Buffer length in frames beyond the history: rewinds happen once every this many maximum blocks.
-    constexpr int kBufferBlocks = 4;
-
-    template <int C, bool Gated>
-    class LayerArray final : public LayerArrayBase
-    {
-        static_assert (C == Eigen::Dynamic || ! Gated, "gated layers use the dynamic-size kernels");
-        static constexpr bool kFixed = C != Eigen::Dynamic;
-        using MatCC = Eigen::Matrix<float, C, C>;
-        using VecC = Eigen::Matrix<float, C, 1>;
-        using BufC = Eigen::Matrix<float, C, Eigen::Dynamic>;
-        using Dyn = Eigen::MatrixXf;
-
         struct Layer
         {
             int dilation = 1;
-            std::vector<Dyn> convDyn; // K taps, oldest first: (gated ? 2C : C) x C
-            std::vector<MatCC> convFixed;
-            VecC biasFixed, mixinFixed; // copies of convBias and mixin for the fixed-size kernels
-            Eigen::VectorXf convBias, mixin; // (gated ? 2C : C)
-            MatCC w1x1;
-            VecC b1x1;
-            BufC buffer; // this layer's input: history, then the current block
+            std::vector<Matrix> conv; // K taps, oldest first: (gated ? 2C : C) x C
+            Vector convBias, mixin; // (gated ? 2C : C)
+            Matrix w1x1; // C x C
+            Vector b1x1; // C
         };
 
-    public:
-        LayerArray (const LayerArrayConfig& cfg, WeightReader& w)
-            : ch (cfg.channels), kernel (cfg.kernel_size), history (cfg.max_history()), activation (cfg.activation),
-              headBias (cfg.head_bias)
+        Matrix rechannel; // C x input_size
+        std::vector<Layer> layers;
+        Matrix headW; // head_size x C
+        Vector headB; // head_size; zeros without a head bias
+
+        ArrayWeights (const LayerArrayConfig& cfg, WeightReader& w)
         {
-            const int zRows = Gated ? 2 * ch : ch;
-            rechannel.resize (ch, cfg.input_size);
-            for (int i = 0; i < ch; ++i)
-                for (int j = 0; j < cfg.input_size; ++j)
-                    rechannel (i, j) = w.next();
+            const int ch = cfg.channels, zRows = cfg.gated ? 2 * ch : ch;
+            rechannel = read (w, ch, cfg.input_size);
             for (int d : cfg.dilations)
             {
                 Layer layer;
                 layer.dilation = d;
-                layer.convDyn.assign (static_cast<std::size_t> (kernel), Dyn::Zero (zRows, ch));
+                layer.conv.assign (static_cast<std::size_t> (cfg.kernel_size), Matrix (zRows, ch));
                 for (int i = 0; i < zRows; ++i)
                     for (int j = 0; j < ch; ++j)
-                        for (int k = 0; k < kernel; ++k)
-                            layer.convDyn[static_cast<std::size_t> (k)] (i, j) = w.next();
-                layer.convBias.resize (zRows);
-                for (int i = 0; i < zRows; ++i)
-                    layer.convBias (i) = w.next();
-                layer.mixin.resize (zRows);
-                for (int i = 0; i < zRows; ++i)
-                    layer.mixin (i) = w.next();
-                layer.w1x1.resize (ch, ch);
-                for (int i = 0; i < ch; ++i)
-                    for (int j = 0; j < ch; ++j)
-                        layer.w1x1 (i, j) = w.next();
-                layer.b1x1.resize (ch);
-                for (int i = 0; i < ch; ++i)
-                    layer.b1x1 (i) = w.next();
-                if constexpr (kFixed)
-                {
-                    for (const auto& m : layer.convDyn)
-                        layer.convFixed.push_back (m);
-                    layer.biasFixed = layer.convBias;
-                    layer.mixinFixed = layer.mixin;
-                }
+                        for (auto& tap : layer.conv)
+                            tap (i, j) = w.next();
+                layer.convBias = read (w, zRows, 1);
+                layer.mixin = read (w, zRows, 1);
+                layer.w1x1 = read (w, ch, ch);
+                layer.b1x1 = read (w, ch, 1);
                 layers.push_back (std::move (layer));
             }
-            headW.resize (cfg.head_size, ch);
-            for (int i = 0; i < cfg.head_size; ++i)
-                for (int j = 0; j < ch; ++j)
-                    headW (i, j) = w.next();
-            headB = Eigen::VectorXf::Zero (cfg.head_size);
-            if (headBias)
-                for (int i = 0; i < cfg.head_size; ++i)
-                    headB (i) = w.next();
+            headW = read (w, cfg.head_size, ch);
+            headB = cfg.head_bias ? Vector (read (w, cfg.head_size, 1)) : Vector::Zero (cfg.head_size);
         }
 
-        void resize (int maxBlock) override
+        // Row by row, as the file stores matrices.
+        static Matrix read (WeightReader& w, int rows, int cols)
         {
-            bufferLength = history + static_cast<long> (kBufferBlocks) * maxBlock;
+            Matrix m (rows, cols);
+            for (int i = 0; i < rows; ++i)
+                for (int j = 0; j < cols; ++j)
+                    m (i, j) = w.next();
+            return m;
+        }
+    };
+
+    // A layer array's blocks: input (input_size rows), cond (one row), headIn (channels rows, or
+    // null for zeros); output() has channels rows and head_output() head_size rows. How rows and
+    // frames are laid out is the array family's own; a single row is always contiguous.
+    struct Rows
+    {
+        const float* data = nullptr;
+        long stride = 0;
+    };
+
+    // ------------------------------------------------------------------------------------------
+    // Fast build: planar buffers, one history buffer per layer.
+
+    class PlanarArrayBase
+    {
+    public:
+        virtual ~PlanarArrayBase() = default;
+        virtual void resize (int maxFrames) = 0;
+        virtual void clear() noexcept = 0;
+        // settle: fill each layer's history with the layer's input at the block's first frame, so
+        // that a block of zeros leaves the array as long zeros would (it has no feedback).
+        virtual void process (Rows input, const float* cond, Rows headIn, int n, bool settle) noexcept = 0;
+        virtual Rows output() const noexcept = 0;
+        virtual Rows head_output() const noexcept = 0;
+    };
+
+    using RowMajor = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+
+    // rows x frames of a planar buffer.
+    Eigen::Map<RowMajor, 0, Eigen::OuterStride<>> rows_of (float* data, long rows, long frames, long stride) noexcept
+    {
+        return { data, rows, frames, Eigen::OuterStride<> (stride) };
+    }
+    Eigen::Map<const RowMajor, 0, Eigen::OuterStride<>> rows_of (const float* data, long rows, long frames, long stride) noexcept
+    {
+        return { data, rows, frames, Eigen::OuterStride<> (stride) };
+    }
+
+    // C: the channel count when it is one the inner loops are unrolled for, else 0.
+    template <int C>
+    class PlanarArray final : public PlanarArrayBase
+    {
+        struct Layer
+        {
+            int dilation = 1;
+            long history = 0;
+            kernels::PackedTaps conv, w1x1;
+            Vector convBias, mixin, b1x1;
+            Vector buffer; // this layer's input, channels rows of `length` frames: history, then blocks
+            long length = 0, start = 0; // start: the current block's first frame
+        };
+
+    public:
+        PlanarArray (const LayerArrayConfig& cfg, const ArrayWeights& w, kernels::Isa kernelIsa)
+            : isa (kernelIsa), ch (cfg.channels), kernel (cfg.kernel_size), headRows (cfg.head_size), activation (cfg.activation),
+              gated (cfg.gated), rechannel (std::vector<Matrix> { w.rechannel }), head (std::vector<Matrix> { w.headW }),
+              headB (w.headB)
+        {
+            for (const auto& l : w.layers)
+            {
+                Layer layer;
+                layer.dilation = l.dilation;
+                layer.history = static_cast<long> (l.dilation) * (kernel - 1);
+                layer.conv = kernels::PackedTaps (l.conv);
+                layer.w1x1 = kernels::PackedTaps (std::vector<Matrix> { l.w1x1 });
+                layer.convBias = l.convBias;
+                layer.mixin = l.mixin;
+                layer.b1x1 = l.b1x1;
+                layers.push_back (std::move (layer));
+            }
+        }
+
+        void resize (int maxFrames) override
+        {
+            stride = kernels::padded_frames (maxFrames);
             for (auto& l : layers)
-                l.buffer = BufC::Zero (ch, bufferLength);
-            z = Dyn::Zero (Gated ? 2 * ch : ch, maxBlock);
-            headSum = BufC::Zero (ch, maxBlock);
-            out = BufC::Zero (ch, maxBlock);
-            headOut = Dyn::Zero (headW.rows(), maxBlock);
-            start = history;
+            {
+                l.length = l.history + buffer_slack (l.history, stride) + stride;
+                l.buffer = Vector::Zero (ch * l.length);
+                l.start = l.history;
+            }
+            z = Vector::Zero ((gated ? 2 : 1) * ch * stride);
+            headSum = Vector::Zero (ch * stride);
+            out = Vector::Zero (ch * stride);
+            headOut = Vector::Zero (headRows * stride);
         }
 
         void clear() noexcept override
+        {
+            for (auto& l : layers)
+            {
+                l.buffer.setZero();
+                l.start = l.history;
+            }
+        }
+
+        void process (Rows input, const float* cond, Rows headIn, int n, bool settle) noexcept override
+        {
+            const int frames = kernels::padded_frames (n);
+            for (auto& l : layers)
+                if (l.start + frames > l.length)
+                    rewind (l);
+
+            auto& first = layers.front();
+            kernels::multiply<0> (isa, rechannel, &input.data, input.stride, {}, first.buffer.data() + first.start, first.length, frames);
+            auto sum = rows_of (headSum.data(), ch, frames, stride);
+            if (headIn.data != nullptr)
+                sum = rows_of (headIn.data, ch, frames, headIn.stride);
+            else
+                sum.setZero();
+
+            std::array<const float*, config::kMaxKernel> taps {};
+            for (std::size_t i = 0; i < layers.size(); ++i)
+            {
+                auto& l = layers[i];
+                float* x = l.buffer.data() + l.start;
+                if (settle)
+                    for (int r = 0; r < ch; ++r)
+                        std::fill_n (l.buffer.data() + r * l.length, l.length, x[r * l.length]);
+
+                for (int k = 0; k < kernel; ++k)
+                    taps[static_cast<std::size_t> (k)] = x - static_cast<long> (l.dilation) * (kernel - 1 - k);
+                kernels::multiply<C> (isa, l.conv, taps.data(), l.length, { l.convBias.data(), l.mixin.data(), cond }, z.data(), stride, frames);
+
+                activate (z.data(), ch, frames, activation);
+                if (gated)
+                {
+                    activate (z.data() + ch * stride, ch, frames, Activation::Sigmoid);
+                    rows_of (z.data(), ch, frames, stride).array() *= rows_of (z.data() + ch * stride, ch, frames, stride).array();
+                }
+                sum += rows_of (z.data(), ch, frames, stride);
+
+                const float* zp = z.data();
+                const kernels::Start residual { l.b1x1.data(), nullptr, nullptr, x, l.length };
+                if (i + 1 < layers.size())
+                {
+                    auto& next = layers[i + 1];
+                    kernels::multiply<C> (isa, l.w1x1, &zp, stride, residual, next.buffer.data() + next.start, next.length, frames);
+                }
+                else
+                    kernels::multiply<C> (isa, l.w1x1, &zp, stride, residual, out.data(), stride, frames);
+                l.start += n;
+            }
+
+            const float* hp = headSum.data();
+            kernels::multiply<C> (isa, head, &hp, stride, { headB.data() }, headOut.data(), stride, frames);
+        }
+
+        Rows output() const noexcept override { return { out.data(), stride }; }
+        Rows head_output() const noexcept override { return { headOut.data(), stride }; }
+
+    private:
+        // The first `frames` frames of `rows` rows of a block of this array's stride.
+        void activate (float* block, int rows, int frames, Activation a) const noexcept
+        {
+            if (frames == stride)
+                apply_activation (a, block, static_cast<long> (rows) * stride);
+            else
+                for (int r = 0; r < rows; ++r)
+                    apply_activation (a, block + r * stride, frames);
+        }
+
+        // Moves a layer's history to the front of its buffer.
+        void rewind (Layer& l) noexcept
+        {
+            for (int r = 0; r < ch; ++r)
+            {
+                float* row = l.buffer.data() + r * l.length;
+                std::memmove (row, row + l.start - l.history, sizeof (float) * static_cast<std::size_t> (l.history));
+            }
+            l.start = l.history;
+        }
+
+        const kernels::Isa isa;
+        const int ch, kernel, headRows;
+        const Activation activation;
+        const bool gated;
+        kernels::PackedTaps rechannel, head;
+        Vector headB;
+        std::vector<Layer> layers;
+        Vector z, headSum, out, headOut; // planar, rows of `stride` frames
+        long stride = 0;
+    };
+
+    std::unique_ptr<PlanarArrayBase> make_planar_array (const LayerArrayConfig& cfg, const ArrayWeights& w, kernels::Isa isa)
+    {
+        switch (cfg.channels)
+        {
+            case 1: return std::make_unique<PlanarArray<1>> (cfg, w, isa);
+            case 2: return std::make_unique<PlanarArray<2>> (cfg, w, isa);
+            case 3: return std::make_unique<PlanarArray<3>> (cfg, w, isa);
+            case 4: return std::make_unique<PlanarArray<4>> (cfg, w, isa);
+            case 5: return std::make_unique<PlanarArray<5>> (cfg, w, isa);
+            case 6: return std::make_unique<PlanarArray<6>> (cfg, w, isa);
+            case 7: return std::make_unique<PlanarArray<7>> (cfg, w, isa);
+            case 8: return std::make_unique<PlanarArray<8>> (cfg, w, isa);
+            case 9: return std::make_unique<PlanarArray<9>> (cfg, w, isa);
+            case 10: return std::make_unique<PlanarArray<10>> (cfg, w, isa);
+            case 11: return std::make_unique<PlanarArray<11>> (cfg, w, isa);
+            case 12: return std::make_unique<PlanarArray<12>> (cfg, w, isa);
+            case 13: return std::make_unique<PlanarArray<13>> (cfg, w, isa);
+            case 14: return std::make_unique<PlanarArray<14>> (cfg, w, isa);
+            case 15: return std::make_unique<PlanarArray<15>> (cfg, w, isa);
+            case 16: return std::make_unique<PlanarArray<16>> (cfg, w, isa);
+            case 20: return std::make_unique<PlanarArray<20>> (cfg, w, isa);
+            case 24: return std::make_unique<PlanarArray<24>> (cfg, w, isa);
+            case 32: return std::make_unique<PlanarArray<32>> (cfg, w, isa);
+            default: return std::make_unique<PlanarArray<0>> (cfg, w, isa);
+        }
+    }
+
+    // ------------------------------------------------------------------------------------------
+    // Plain build: whole-block dynamic-size products on column-major blocks.
+
+    class PlainArray
+    {
+        struct Layer
+        {
+            int dilation = 1;
+            std::vector<Matrix> conv;
+            Vector convBias, mixin;
+            Matrix w1x1;
+            Vector b1x1;
+            Matrix buffer; // this layer's input: history, then the current block
+        };
+
+    public:
+        PlainArray (const LayerArrayConfig& cfg, const ArrayWeights& w)
+            : ch (cfg.channels), kernel (cfg.kernel_size), activation (cfg.activation), gated (cfg.gated),
+              rechannel (w.rechannel), headW (w.headW), headB (w.headB)
+        {
+            for (const auto& l : w.layers)
+            {
+                history = std::max (history, static_cast<long> (l.dilation) * (kernel - 1));
+                layers.push_back ({ l.dilation, l.conv, l.convBias, l.mixin, l.w1x1, l.b1x1, {} });
+            }
+        }
+
+        void resize (int maxFrames)
+        {
+            bufferLength = history + 4L * maxFrames;
+            for (auto& l : layers)
+                l.buffer = Matrix::Zero (ch, bufferLength);
+            z = Matrix::Zero (gated ? 2 * ch : ch, maxFrames);
+            headSum = Matrix::Zero (ch, maxFrames);
+            out = Matrix::Zero (ch, maxFrames);
+            headOut = Matrix::Zero (headW.rows(), maxFrames);
+            start = history;
+        }
+
+        void clear() noexcept
         {
             for (auto& l : layers)
                 l.buffer.setZero();
             start = history;
         }
 
-        void process (const float* input, const float* cond, const float* headIn, int n) noexcept override
+        void process (Rows input, const float* cond, Rows headIn, int n, bool) noexcept
         {
             if (start + n > bufferLength)
                 rewind();
-            const Eigen::Map<const Dyn> in (input, rechannel.cols(), n);
+            const Eigen::Map<const Matrix> in (input.data, rechannel.cols(), n);
             const Eigen::Map<const Eigen::RowVectorXf> c (cond, n);
             layers.front().buffer.middleCols (start, n).noalias() = rechannel * in;
-            if (headIn != nullptr)
-                headSum.leftCols (n) = Eigen::Map<const BufC> (headIn, ch, n);
+            if (headIn.data != nullptr)
+                headSum.leftCols (n) = Eigen::Map<const Matrix> (headIn.data, ch, n);
             else
                 headSum.leftCols (n).setZero();
 
-            for (std::size_t l = 0; l < layers.size(); ++l)
+            for (std::size_t i = 0; i < layers.size(); ++i)
             {
-                auto& layer = layers[l];
-                auto next = l + 1 < layers.size() ? layers[l + 1].buffer.middleCols (start, n) : out.leftCols (n);
-                if constexpr (kFixed)
-                    layer_fixed (layer, c, next, n);
-                else
-                    layer_dynamic (layer, c, next, n);
+                auto& l = layers[i];
+                auto next = i + 1 < layers.size() ? layers[i + 1].buffer.middleCols (start, n) : out.leftCols (n);
+                const long d = l.dilation;
+                const auto& x = l.buffer;
+                auto zz = z.leftCols (n);
+                zz.noalias() = l.conv.back() * x.middleCols (start, n);
+                for (int k = 0; k + 1 < kernel; ++k)
+                    zz.noalias() += l.conv[static_cast<std::size_t> (k)] * x.middleCols (start - d * (kernel - 1 - k), n);
+                for (int j = 0; j < n; ++j)
+                    zz.col (j) += l.convBias + l.mixin * c (j);
+                auto top = zz.topRows (ch);
+                apply_activation (activation, top);
+                if (gated)
+                {
+                    auto gate = zz.bottomRows (ch);
+                    apply_activation (Activation::Sigmoid, gate);
+                    top.array() *= gate.array();
+                }
+                headSum.leftCols (n) += top;
+                next = x.middleCols (start, n);
+                next.noalias() += l.w1x1 * top;
+                next.colwise() += l.b1x1;
             }
 
             headOut.leftCols (n).noalias() = headW * headSum.leftCols (n);
-            if (headBias)
-                headOut.leftCols (n).colwise() += headB;
+            headOut.leftCols (n).colwise() += headB;
             start += n;
         }
 
-        const float* output() const noexcept override { return out.data(); }
-        const float* head_output() const noexcept override { return headOut.data(); }
+        Rows output() const noexcept { return { out.data(), ch }; }
+        Rows head_output() const noexcept { return { headOut.data(), headOut.rows() }; }
 
     private:
-        // One frame at a time through the whole layer, the frame's channels held in registers.
-        template <typename Cond, typename Next>
-        void layer_fixed (const Layer& layer, const Cond& c, Next& next, int n) noexcept
-        {
-            const long d = layer.dilation;
-            const auto& x = layer.buffer;
-            for (int j = 0; j < n; ++j)
-            {
-                const long t = start + j;
-                // lazyProduct keeps the small fixed-size products inline (no call into GEMV).
-                VecC acc = layer.biasFixed + layer.mixinFixed * c (j);
-                for (int k = 0; k < kernel; ++k)
-                    acc += layer.convFixed[static_cast<std::size_t> (k)].lazyProduct (x.col (t - d * (kernel - 1 - k)));
-                apply_activation (activation, acc);
-                headSum.col (j) += acc;
-                next.col (j) = x.col (t) + layer.b1x1 + layer.w1x1.lazyProduct (acc);
-            }
-        }
-
-        // Whole-block products, for any channel count and for gated layers.
-        template <typename Cond, typename Next>
-        void layer_dynamic (const Layer& layer, const Cond& c, Next& next, int n) noexcept
-        {
-            const long d = layer.dilation;
-            const auto& x = layer.buffer;
-            auto zz = z.leftCols (n);
-            zz.noalias() = layer.convDyn.back() * x.middleCols (start, n);
-            for (int k = 0; k + 1 < kernel; ++k)
-                zz.noalias() += layer.convDyn[static_cast<std::size_t> (k)] * x.middleCols (start - d * (kernel - 1 - k), n);
-            for (int j = 0; j < n; ++j)
-                zz.col (j) += layer.convBias + layer.mixin * c (j);
-            auto top = zz.topRows (ch);
-            apply_activation (activation, top);
-            if constexpr (Gated)
-            {
-                auto gate = zz.bottomRows (ch);
-                apply_activation (Activation::Sigmoid, gate);
-                top.array() *= gate.array();
-            }
-            headSum.leftCols (n) += top;
-            next = x.middleCols (start, n);
-            next.noalias() += layer.w1x1 * top;
-            next.colwise() += layer.b1x1;
-        }
-
         // Moves each layer's history to the front of its buffer (columns are contiguous).
         void rewind() noexcept
         {
@@ -301,44 +482,36 @@ namespace
         }
 
         const int ch, kernel;
-        const long history;
         const Activation activation;
-        const bool headBias;
-        Dyn rechannel;
+        const bool gated;
+        Matrix rechannel;
         std::vector<Layer> layers;
-        Dyn headW;
-        Eigen::VectorXf headB;
-        Dyn z, headOut;
-        BufC headSum, out;
-        long bufferLength = 0, start = 0;
+        Matrix headW;
+        Vector headB;
+        Matrix z, headSum, out, headOut;
+        long history = 0, bufferLength = 0, start = 0;
     };
 
-    std::unique_ptr<LayerArrayBase> make_layer_array (const LayerArrayConfig& cfg, WeightReader& w, bool fixedKernels)
-    {
-        if (cfg.gated)
-            return std::make_unique<LayerArray<Eigen::Dynamic, true>> (cfg, w);
-        if (fixedKernels)
-            switch (cfg.channels)
-            {
-                case 4: return std::make_unique<LayerArray<4, false>> (cfg, w);
-                case 8: return std::make_unique<LayerArray<8, false>> (cfg, w);
-                case 12: return std::make_unique<LayerArray<12, false>> (cfg, w);
-                case 16: return std::make_unique<LayerArray<16, false>> (cfg, w);
-                default: break;
-            }
-        return std::make_unique<LayerArray<Eigen::Dynamic, false>> (cfg, w);
-    }
+    // ------------------------------------------------------------------------------------------
 
+    // Array: PlanarArrayBase (fast build, settles in one block) or PlainArray (runs zeros).
+    template <typename Array>
     class WaveNet final : public DSP
     {
+        static constexpr bool kPlain = std::is_same_v<Array, PlainArray>;
+
     public:
-        WaveNet (const WaveNetConfig& cfg, const dspData& data, bool fixedKernels) : DSP (data.expected_sample_rate)
+        WaveNet (const WaveNetConfig& cfg, const dspData& data, kernels::Isa isa) : DSP (data.expected_sample_rate)
         {
             WeightReader w (data.weights);
             prewarm = 1;
             for (const auto& a : cfg.arrays)
             {
-                arrays.push_back (make_layer_array (a, w, fixedKernels));
+                const ArrayWeights weights (a, w);
+                if constexpr (kPlain)
+                    arrays.push_back (std::make_unique<PlainArray> (a, weights));
+                else
+                    arrays.push_back (make_planar_array (a, weights, isa));
                 prewarm += a.receptive_field();
             }
             headScale = w.next();
@@ -360,21 +533,32 @@ namespace
                 a->clear();
         }
 
-        void process_ (const float* input, float* output, int n) noexcept override
+        // A WaveNet has no feedback: after zeros as long as its receptive field, every layer's
+        // history holds one value. The fast build writes those values directly.
+        void prewarm_ (float* zeros, float* out) noexcept override
         {
-            const float* layerIn = input;
-            const float* headIn = nullptr;
+            if constexpr (kPlain)
+                DSP::prewarm_ (zeros, out);
+            else
+                run (zeros, out, 1, true);
+        }
+
+        void process_ (const float* input, float* output, int n) noexcept override { run (input, output, n, false); }
+
+        void run (const float* input, float* output, int n, bool settle) noexcept
+        {
+            Rows layerIn { input, 1 }, headIn {};
             for (auto& a : arrays)
             {
-                a->process (layerIn, input, headIn, n);
+                a->process (layerIn, input, headIn, n, settle);
                 layerIn = a->output();
                 headIn = a->head_output();
             }
             for (int i = 0; i < n; ++i)
-                output[i] = headScale * headIn[i];
+                output[i] = headScale * headIn.data[i];
         }
 
-        std::vector<std::unique_ptr<LayerArrayBase>> arrays;
+        std::vector<std::unique_ptr<Array>> arrays;
         float headScale = 0.0f;
         long prewarm = 1;
     };
@@ -401,13 +585,20 @@ std::size_t wavenet_weight_count (const nlohmann::json& c)
 
 std::unique_ptr<DSP> make_wavenet (const dspData& data)
 {
-    return std::make_unique<WaveNet> (read_config (data.config), data, true);
+    return std::make_unique<WaveNet<PlanarArrayBase>> (read_config (data.config), data, kernels::best_isa());
 }
 
-std::unique_ptr<DSP> make_wavenet_generic (const dspData& data)
+std::unique_ptr<DSP> make_wavenet_with (const dspData& data, kernels::Isa isa, int max_block_size)
 {
-    auto model = std::make_unique<WaveNet> (read_config (data.config), data, false);
-    model->prepare (kDefaultMaxBlockSize);
+    auto model = std::make_unique<WaveNet<PlanarArrayBase>> (read_config (data.config), data, isa);
+    model->prepare (max_block_size);
+    return model;
+}
+
+std::unique_ptr<DSP> make_wavenet_plain (const dspData& data, int max_block_size)
+{
+    auto model = std::make_unique<WaveNet<PlainArray>> (read_config (data.config), data, kernels::Isa::Portable);
+    model->prepare (max_block_size);
     return model;
 }
 

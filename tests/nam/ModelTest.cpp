@@ -202,18 +202,158 @@ TEST (NamModel, HandMadeConvNet)
     }
 }
 
-// The fixed-size kernels against the dynamic-size ones, on the standard model.
-TEST (NamModel, FixedSizeKernelsMatchDynamicOnes)
+// Random weights for a config, small enough to keep a deep model's signal in range.
+nam::dspData random_model (const char* architecture, const nlohmann::json& config, float scale, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-scale, scale);
+    std::vector<float> w (nam::expected_weight_count (architecture, config));
+    for (auto& v : w)
+        v = dist (rng);
+    return hand_made (architecture, config, std::move (w));
+}
+
+std::vector<nam::kernels::Isa> supported_isas()
+{
+    std::vector<nam::kernels::Isa> isas { nam::kernels::Isa::Portable };
+    if (nam::kernels::supported (nam::kernels::Isa::Avx2Fma))
+        isas.push_back (nam::kernels::Isa::Avx2Fma);
+    return isas;
+}
+
+// The fast build, on every instruction set this processor has, against the plain build (which also
+// settles by running zeros where the fast one writes the settled state), on the standard model.
+TEST (NamModel, FastBuildMatchesPlainOne)
 {
     nam::dspData data;
     nam::read_dsp_data (kData / "wavenet_a1_standard.nam", data);
-    auto fixed = nam::get_dsp (data);
-    auto dynamic = nam::make_wavenet_generic (data);
+    auto plain = nam::make_wavenet_plain (data, 64);
     const auto in = noise (2000, 9);
-    const auto a = run_blocks (*fixed, in, { 64 });
-    const auto b = run_blocks (*dynamic, in, { 64 });
-    for (std::size_t i = 0; i < in.size(); ++i)
-        ASSERT_NEAR (a[i], b[i], 1e-6) << "sample " << i;
+    const auto b = run_blocks (*plain, in, { 64 });
+    for (const auto isa : supported_isas())
+    {
+        SCOPED_TRACE (static_cast<int> (isa));
+        auto fast = nam::make_wavenet_with (data, isa, 64);
+        const auto a = run_blocks (*fast, in, { 64 });
+        for (std::size_t i = 0; i < in.size(); ++i)
+            ASSERT_NEAR (a[i], b[i], 1e-6) << "sample " << i;
+    }
+}
+
+// Every channel count with kernels of its own (and one without), gated or not, on every instruction
+// set: a two-array WaveNet against the plain build, in blocks that leave partial tiles.
+TEST (NamModel, EveryWaveNetKernelMatchesThePlainBuild)
+{
+    struct Case
+    {
+        int channels, kernel;
+        bool gated;
+        const char* activation;
+    };
+    const Case cases[] = {
+        { 1, 3, false, "Tanh" }, { 2, 2, false, "Tanh" }, { 3, 3, true, "Tanh" }, { 4, 3, false, "ReLU" },
+        { 5, 1, false, "Tanh" }, { 6, 3, false, "Hardtanh" }, { 7, 4, false, "Tanh" }, { 8, 3, true, "Tanh" },
+        { 9, 2, false, "SiLU" }, { 10, 3, false, "Tanh" }, { 11, 3, false, "LeakyReLU" }, { 12, 3, false, "Tanh" },
+        { 13, 3, false, "Sigmoid" }, { 14, 2, false, "Tanh" }, { 15, 3, false, "Tanh" }, { 16, 3, true, "Tanh" },
+        { 20, 3, false, "Tanh" }, { 24, 3, false, "Tanh" }, { 32, 2, false, "Tanh" }, { 17, 3, false, "Tanh" },
+    };
+    const auto in = noise (700, 21);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("channels " + std::to_string (c.channels) + (c.gated ? " gated" : ""));
+        const nlohmann::json first { { "input_size", 1 }, { "condition_size", 1 }, { "head_size", 3 }, { "channels", c.channels },
+                                     { "kernel_size", c.kernel }, { "dilations", { 1, 4, 2 } }, { "activation", c.activation },
+                                     { "gated", c.gated }, { "head_bias", false } };
+        const nlohmann::json second { { "input_size", c.channels }, { "condition_size", 1 }, { "head_size", 1 }, { "channels", 3 },
+                                      { "kernel_size", 3 }, { "dilations", { 8, 1 } }, { "activation", "Tanh" },
+                                      { "gated", false }, { "head_bias", true } };
+        const auto data = random_model ("WaveNet", { { "layers", { first, second } }, { "head", nullptr }, { "head_scale", 0.5 } },
+                                        1.0f / std::sqrt (float (c.channels * c.kernel)), static_cast<unsigned> (c.channels));
+        auto plain = nam::make_wavenet_plain (data, 40);
+        const auto expected = run_blocks (*plain, in, { 40 });
+        for (const auto isa : supported_isas())
+        {
+            SCOPED_TRACE ("isa " + std::to_string (static_cast<int> (isa)));
+            auto fast = nam::make_wavenet_with (data, isa, 40);
+            const auto got = run_blocks (*fast, in, { 40, 1, 17, 33 });
+            for (std::size_t i = 0; i < in.size(); ++i)
+                ASSERT_NEAR (got[i], expected[i], 1e-5) << "sample " << i;
+        }
+    }
+}
+
+// The LSTM against its definition computed here in double precision, for hidden sizes that fill
+// one to four packets and one past them, with one and two cells.
+TEST (NamModel, LstmMatchesItsDefinition)
+{
+    const auto x = noise (400, 17);
+    for (const int hidden : { 3, 5, 12, 16, 21 })
+        for (const int layers : { 1, 2 })
+        {
+            SCOPED_TRACE ("hidden " + std::to_string (hidden) + ", layers " + std::to_string (layers));
+            auto data = random_model ("LSTM", { { "num_layers", layers }, { "input_size", 1 }, { "hidden_size", hidden } },
+                                      1.0f / std::sqrt (float (hidden)), static_cast<unsigned> (hidden * layers));
+            data.expected_sample_rate = 2000.0; // a pre-warm of 1000 samples
+            auto model = nam::get_dsp (data, 64);
+            const auto got = run_blocks (*model, x, { 64, 7 });
+
+            // File order per cell: W (4h rows of [input, hidden] columns), b, h0, c0; then the head.
+            struct Cell
+            {
+                int in;
+                std::vector<double> w, b, h, c;
+            };
+            std::vector<Cell> cells;
+            std::size_t pos = 0;
+            auto take = [&] (std::size_t n) {
+                std::vector<double> v (data.weights.begin() + long (pos), data.weights.begin() + long (pos + n));
+                pos += n;
+                return v;
+            };
+            const std::size_t h = static_cast<std::size_t> (hidden);
+            for (int l = 0; l < layers; ++l)
+            {
+                Cell cell;
+                cell.in = l == 0 ? 1 : hidden;
+                cell.w = take (4 * h * (static_cast<std::size_t> (cell.in) + h));
+                cell.b = take (4 * h);
+                cell.h = take (h);
+                cell.c = take (h);
+                cells.push_back (std::move (cell));
+            }
+            const auto head = take (h);
+            const double headBias = data.weights[pos];
+            auto sigmoid = [] (double v) { return 1.0 / (1.0 + std::exp (-v)); };
+            auto run = [&] (double sample) {
+                std::vector<double> input { sample };
+                for (auto& cell : cells)
+                {
+                    std::vector<double> xh (input);
+                    xh.insert (xh.end(), cell.h.begin(), cell.h.end());
+                    std::vector<double> g (4 * h);
+                    for (std::size_t i = 0; i < 4 * h; ++i)
+                    {
+                        g[i] = cell.b[i];
+                        for (std::size_t j = 0; j < xh.size(); ++j)
+                            g[i] += cell.w[i * xh.size() + j] * xh[j];
+                    }
+                    for (std::size_t i = 0; i < h; ++i)
+                    {
+                        cell.c[i] = sigmoid (g[h + i]) * cell.c[i] + sigmoid (g[i]) * std::tanh (g[2 * h + i]);
+                        cell.h[i] = sigmoid (g[3 * h + i]) * std::tanh (cell.c[i]);
+                    }
+                    input = cell.h;
+                }
+                double y = headBias;
+                for (std::size_t i = 0; i < h; ++i)
+                    y += head[i] * input[i];
+                return y;
+            };
+            for (int i = 0; i < 1024; ++i) // the pre-warm, rounded up to blocks of 64
+                run (0.0);
+            for (std::size_t t = 0; t < x.size(); ++t)
+                ASSERT_NEAR (got[t], run (x[t]), 2e-5) << "sample " << t;
+        }
 }
 
 // A gated WaveNet of one channel and two layers (dilations 1, 2), computed here directly:
