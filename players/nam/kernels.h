@@ -71,10 +71,8 @@ Isa best_isa() noexcept;
 bool supported (Isa isa) noexcept;
 
 // out(r, t) = start(r, t) + sum_k sum_j w_k(r, j) x_k(j, t) for t in [0, frames), frames a multiple
-// of kFrameTile; x_k's rows are x[k] + j * xStride. Cols is w.cols() when the caller knows it at
-// compile time (the inner loop is then unrolled), or 0.
-template <int Cols>
-void multiply (Isa isa, const PackedTaps& w, const float* const* x, long xStride, const Start& start, float* out,
+// of kFrameTile; x_k's rows are x[k] + j * xStride.
+inline void multiply (Isa isa, const PackedTaps& w, const float* const* x, long xStride, const Start& start, float* out,
                long outStride, int frames) noexcept;
 
 namespace detail
@@ -92,13 +90,13 @@ namespace detail
 
     // kRowTile (or fewer, R) output rows by kFrameTile frames from frame t, in registers: two
     // halves of 2 packets each, so that 8 accumulators fit SSE's 16 registers.
-    template <int R, int Cols>
+    template <int R>
     [[gnu::always_inline]] inline void tile (const float* w, const TileArgs& a, int r0, int t) noexcept
     {
         using namespace Eigen::internal;
         constexpr int F = 2;
         const Start& s = *a.s;
-        const int n = Cols > 0 ? Cols : a.cols;
+        const int n = a.cols;
         for (int half = 0; half < kFrameTile; half += F * kLanes)
         {
             const int t0 = t + half;
@@ -138,8 +136,7 @@ namespace detail
         }
     }
 
-    template <int Cols>
-    void multiply_portable (const PackedTaps& w, const TileArgs& a, int frames) noexcept
+    inline void multiply_portable (const PackedTaps& w, const TileArgs& a, int frames) noexcept
     {
         const long rowFloats = static_cast<long> (a.taps) * a.cols * kLanes; // per row of a row tile
         for (int t = 0; t < frames; t += kFrameTile)
@@ -147,12 +144,12 @@ namespace detail
             const float* wp = w.data();
             int r0 = 0;
             for (; r0 + kRowTile <= w.rows(); r0 += kRowTile, wp += kRowTile * rowFloats)
-                tile<kRowTile, Cols> (wp, a, r0, t);
+                tile<kRowTile> (wp, a, r0, t);
             switch (w.rows() - r0)
             {
-                case 3: tile<3, Cols> (wp, a, r0, t); break;
-                case 2: tile<2, Cols> (wp, a, r0, t); break;
-                case 1: tile<1, Cols> (wp, a, r0, t); break;
+                case 3: tile<3> (wp, a, r0, t); break;
+                case 2: tile<2> (wp, a, r0, t); break;
+                case 1: tile<1> (wp, a, r0, t); break;
                 default: break;
             }
         }
@@ -163,12 +160,12 @@ namespace detail
 
     // As tile(), 8 lanes wide with fused multiply-add; the weights are read from the first lane
     // of their packets.
-    template <int R, int Cols>
+    template <int R>
     VANDREL_NAM_AVX2 [[gnu::always_inline]] inline void tile_avx2 (const float* w, const TileArgs& a, int r0, int t) noexcept
     {
         constexpr int F = kFrameTile / 8;
         const Start& s = *a.s;
-        const int n = Cols > 0 ? Cols : a.cols;
+        const int n = a.cols;
         __m256 acc[R][F];
         for (int r = 0; r < R; ++r)
         {
@@ -203,8 +200,7 @@ namespace detail
                 _mm256_storeu_ps (a.out + (r0 + r) * a.outStride + t + f * 8, acc[r][f]);
     }
 
-    template <int Cols>
-    VANDREL_NAM_AVX2 void multiply_avx2 (const PackedTaps& w, const TileArgs& a, int frames) noexcept
+    VANDREL_NAM_AVX2 inline void multiply_avx2 (const PackedTaps& w, const TileArgs& a, int frames) noexcept
     {
         const long rowFloats = static_cast<long> (a.taps) * a.cols * kLanes;
         for (int t = 0; t < frames; t += kFrameTile)
@@ -212,12 +208,12 @@ namespace detail
             const float* wp = w.data();
             int r0 = 0;
             for (; r0 + kRowTile <= w.rows(); r0 += kRowTile, wp += kRowTile * rowFloats)
-                tile_avx2<kRowTile, Cols> (wp, a, r0, t);
+                tile_avx2<kRowTile> (wp, a, r0, t);
             switch (w.rows() - r0)
             {
-                case 3: tile_avx2<3, Cols> (wp, a, r0, t); break;
-                case 2: tile_avx2<2, Cols> (wp, a, r0, t); break;
-                case 1: tile_avx2<1, Cols> (wp, a, r0, t); break;
+                case 3: tile_avx2<3> (wp, a, r0, t); break;
+                case 2: tile_avx2<2> (wp, a, r0, t); break;
+                case 1: tile_avx2<1> (wp, a, r0, t); break;
                 default: break;
             }
         }
@@ -226,20 +222,19 @@ namespace detail
 #endif
 } // namespace detail
 
-template <int Cols>
-void multiply (Isa isa, const PackedTaps& w, const float* const* x, long xStride, const Start& s, float* out, long outStride,
+inline void multiply (Isa isa, const PackedTaps& w, const float* const* x, long xStride, const Start& s, float* out, long outStride,
                int frames) noexcept
 {
     const detail::TileArgs a { w.cols(), w.taps(), x, xStride, &s, out, outStride };
 #if defined(__x86_64__)
     if (isa == Isa::Avx2Fma)
     {
-        detail::multiply_avx2<Cols> (w, a, frames);
+        detail::multiply_avx2 (w, a, frames);
         return;
     }
 #endif
     (void) isa;
-    detail::multiply_portable<Cols> (w, a, frames);
+    detail::multiply_portable (w, a, frames);
 }
 
 inline bool supported (Isa isa) noexcept

@@ -8,10 +8,10 @@
 // rechannel and feeds the next array's head sum. The last array's head, times head_scale, is the
 // output. c(t) is the input sample (the condition).
 //
-// The model runs on planar buffers (kernels.h) with block products whose inner loop is unrolled for
-// the channel counts of trained models. The plain build (make_wavenet_plain) keeps dynamic-size
-// Eigen products on column-major blocks and settles by running zeros: it is the reference the fast
-// build is checked against.
+// The model runs on planar buffers (kernels.h): every step runs along frames, SIMD-wide whatever
+// the channel count. The plain build (make_wavenet_plain) keeps dynamic-size Eigen products on
+// column-major blocks and settles by running zeros: it is the reference the fast build is checked
+// against.
 
 #include <algorithm>
 #include <array>
@@ -171,7 +171,7 @@ namespace
 
     // A layer array's blocks: input (input_size rows), cond (one row), headIn (channels rows, or
     // null for zeros); output() has channels rows and head_output() head_size rows. How rows and
-    // frames are laid out is the array family's own; a single row is always contiguous.
+    // frames are laid out is the array's own; a single row is always contiguous.
     struct Rows
     {
         const float* data = nullptr;
@@ -180,19 +180,6 @@ namespace
 
     // ------------------------------------------------------------------------------------------
     // Fast build: planar buffers, one history buffer per layer.
-
-    class PlanarArrayBase
-    {
-    public:
-        virtual ~PlanarArrayBase() = default;
-        virtual void resize (int maxFrames) = 0;
-        virtual void clear() noexcept = 0;
-        // settle: fill each layer's history with the layer's input at the block's first frame, so
-        // that a block of zeros leaves the array as long zeros would (it has no feedback).
-        virtual void process (Rows input, const float* cond, Rows headIn, int n, bool settle) noexcept = 0;
-        virtual Rows output() const noexcept = 0;
-        virtual Rows head_output() const noexcept = 0;
-    };
 
     using RowMajor = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 
@@ -206,9 +193,7 @@ namespace
         return { data, rows, frames, Eigen::OuterStride<> (stride) };
     }
 
-    // C: the channel count when it is one the inner loops are unrolled for, else 0.
-    template <int C>
-    class PlanarArray final : public PlanarArrayBase
+    class PlanarArray
     {
         struct Layer
         {
@@ -240,7 +225,7 @@ namespace
             }
         }
 
-        void resize (int maxFrames) override
+        void resize (int maxFrames)
         {
             stride = kernels::padded_frames (maxFrames);
             for (auto& l : layers)
@@ -255,7 +240,7 @@ namespace
             headOut = Vector::Zero (headRows * stride);
         }
 
-        void clear() noexcept override
+        void clear() noexcept
         {
             for (auto& l : layers)
             {
@@ -264,7 +249,9 @@ namespace
             }
         }
 
-        void process (Rows input, const float* cond, Rows headIn, int n, bool settle) noexcept override
+        // settle: fill each layer's history with the layer's input at the block's first frame, so
+        // that a block of zeros leaves the array as long zeros would (it has no feedback).
+        void process (Rows input, const float* cond, Rows headIn, int n, bool settle) noexcept
         {
             const int frames = kernels::padded_frames (n);
             for (auto& l : layers)
@@ -272,7 +259,7 @@ namespace
                     rewind (l);
 
             auto& first = layers.front();
-            kernels::multiply<0> (isa, rechannel, &input.data, input.stride, {}, first.buffer.data() + first.start, first.length, frames);
+            kernels::multiply (isa, rechannel, &input.data, input.stride, {}, first.buffer.data() + first.start, first.length, frames);
             auto sum = rows_of (headSum.data(), ch, frames, stride);
             if (headIn.data != nullptr)
                 sum = rows_of (headIn.data, ch, frames, headIn.stride);
@@ -290,7 +277,7 @@ namespace
 
                 for (int k = 0; k < kernel; ++k)
                     taps[static_cast<std::size_t> (k)] = x - static_cast<long> (l.dilation) * (kernel - 1 - k);
-                kernels::multiply<C> (isa, l.conv, taps.data(), l.length, { l.convBias.data(), l.mixin.data(), cond }, z.data(), stride, frames);
+                kernels::multiply (isa, l.conv, taps.data(), l.length, { l.convBias.data(), l.mixin.data(), cond }, z.data(), stride, frames);
 
                 activate (z.data(), ch, frames, activation);
                 if (gated)
@@ -305,19 +292,19 @@ namespace
                 if (i + 1 < layers.size())
                 {
                     auto& next = layers[i + 1];
-                    kernels::multiply<C> (isa, l.w1x1, &zp, stride, residual, next.buffer.data() + next.start, next.length, frames);
+                    kernels::multiply (isa, l.w1x1, &zp, stride, residual, next.buffer.data() + next.start, next.length, frames);
                 }
                 else
-                    kernels::multiply<C> (isa, l.w1x1, &zp, stride, residual, out.data(), stride, frames);
+                    kernels::multiply (isa, l.w1x1, &zp, stride, residual, out.data(), stride, frames);
                 l.start += n;
             }
 
             const float* hp = headSum.data();
-            kernels::multiply<C> (isa, head, &hp, stride, { headB.data() }, headOut.data(), stride, frames);
+            kernels::multiply (isa, head, &hp, stride, { headB.data() }, headOut.data(), stride, frames);
         }
 
-        Rows output() const noexcept override { return { out.data(), stride }; }
-        Rows head_output() const noexcept override { return { headOut.data(), stride }; }
+        Rows output() const noexcept { return { out.data(), stride }; }
+        Rows head_output() const noexcept { return { headOut.data(), stride }; }
 
     private:
         // The first `frames` frames of `rows` rows of a block of this array's stride.
@@ -351,33 +338,6 @@ namespace
         Vector z, headSum, out, headOut; // planar, rows of `stride` frames
         long stride = 0;
     };
-
-    std::unique_ptr<PlanarArrayBase> make_planar_array (const LayerArrayConfig& cfg, const ArrayWeights& w, kernels::Isa isa)
-    {
-        switch (cfg.channels)
-        {
-            case 1: return std::make_unique<PlanarArray<1>> (cfg, w, isa);
-            case 2: return std::make_unique<PlanarArray<2>> (cfg, w, isa);
-            case 3: return std::make_unique<PlanarArray<3>> (cfg, w, isa);
-            case 4: return std::make_unique<PlanarArray<4>> (cfg, w, isa);
-            case 5: return std::make_unique<PlanarArray<5>> (cfg, w, isa);
-            case 6: return std::make_unique<PlanarArray<6>> (cfg, w, isa);
-            case 7: return std::make_unique<PlanarArray<7>> (cfg, w, isa);
-            case 8: return std::make_unique<PlanarArray<8>> (cfg, w, isa);
-            case 9: return std::make_unique<PlanarArray<9>> (cfg, w, isa);
-            case 10: return std::make_unique<PlanarArray<10>> (cfg, w, isa);
-            case 11: return std::make_unique<PlanarArray<11>> (cfg, w, isa);
-            case 12: return std::make_unique<PlanarArray<12>> (cfg, w, isa);
-            case 13: return std::make_unique<PlanarArray<13>> (cfg, w, isa);
-            case 14: return std::make_unique<PlanarArray<14>> (cfg, w, isa);
-            case 15: return std::make_unique<PlanarArray<15>> (cfg, w, isa);
-            case 16: return std::make_unique<PlanarArray<16>> (cfg, w, isa);
-            case 20: return std::make_unique<PlanarArray<20>> (cfg, w, isa);
-            case 24: return std::make_unique<PlanarArray<24>> (cfg, w, isa);
-            case 32: return std::make_unique<PlanarArray<32>> (cfg, w, isa);
-            default: return std::make_unique<PlanarArray<0>> (cfg, w, isa);
-        }
-    }
 
     // ------------------------------------------------------------------------------------------
     // Plain build: whole-block dynamic-size products on column-major blocks.
@@ -494,7 +454,7 @@ namespace
 
     // ------------------------------------------------------------------------------------------
 
-    // Array: PlanarArrayBase (fast build, settles in one block) or PlainArray (runs zeros).
+    // Array: PlanarArray (fast build, settles in one block) or PlainArray (runs zeros).
     template <typename Array>
     class WaveNet final : public DSP
     {
@@ -511,7 +471,7 @@ namespace
                 if constexpr (kPlain)
                     arrays.push_back (std::make_unique<PlainArray> (a, weights));
                 else
-                    arrays.push_back (make_planar_array (a, weights, isa));
+                    arrays.push_back (std::make_unique<PlanarArray> (a, weights, isa));
                 prewarm += a.receptive_field();
             }
             headScale = w.next();
@@ -585,12 +545,12 @@ std::size_t wavenet_weight_count (const nlohmann::json& c)
 
 std::unique_ptr<DSP> make_wavenet (const dspData& data)
 {
-    return std::make_unique<WaveNet<PlanarArrayBase>> (read_config (data.config), data, kernels::best_isa());
+    return std::make_unique<WaveNet<PlanarArray>> (read_config (data.config), data, kernels::best_isa());
 }
 
 std::unique_ptr<DSP> make_wavenet_with (const dspData& data, kernels::Isa isa, int max_block_size)
 {
-    auto model = std::make_unique<WaveNet<PlanarArrayBase>> (read_config (data.config), data, isa);
+    auto model = std::make_unique<WaveNet<PlanarArray>> (read_config (data.config), data, isa);
     model->prepare (max_block_size);
     return model;
 }

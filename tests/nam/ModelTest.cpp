@@ -240,8 +240,9 @@ TEST (NamModel, FastBuildMatchesPlainOne)
     }
 }
 
-// Every channel count with kernels of its own (and one without), gated or not, on every instruction
-// set: a two-array WaveNet against the plain build, in blocks that leave partial tiles.
+// Channel counts that fill row tiles and leave each remainder, gated or not, every activation, on
+// every instruction set: a two-array WaveNet against the plain build, in blocks that leave partial
+// frame tiles.
 TEST (NamModel, EveryWaveNetKernelMatchesThePlainBuild)
 {
     struct Case
@@ -251,11 +252,9 @@ TEST (NamModel, EveryWaveNetKernelMatchesThePlainBuild)
         const char* activation;
     };
     const Case cases[] = {
-        { 1, 3, false, "Tanh" }, { 2, 2, false, "Tanh" }, { 3, 3, true, "Tanh" }, { 4, 3, false, "ReLU" },
-        { 5, 1, false, "Tanh" }, { 6, 3, false, "Hardtanh" }, { 7, 4, false, "Tanh" }, { 8, 3, true, "Tanh" },
-        { 9, 2, false, "SiLU" }, { 10, 3, false, "Tanh" }, { 11, 3, false, "LeakyReLU" }, { 12, 3, false, "Tanh" },
-        { 13, 3, false, "Sigmoid" }, { 14, 2, false, "Tanh" }, { 15, 3, false, "Tanh" }, { 16, 3, true, "Tanh" },
-        { 20, 3, false, "Tanh" }, { 24, 3, false, "Tanh" }, { 32, 2, false, "Tanh" }, { 17, 3, false, "Tanh" },
+        { 1, 3, false, "Tanh" }, { 2, 2, false, "Hardtanh" }, { 3, 3, true, "Tanh" }, { 4, 3, false, "ReLU" },
+        { 5, 1, false, "LeakyReLU" }, { 7, 4, false, "SiLU" }, { 8, 3, true, "Sigmoid" }, { 16, 3, false, "Tanh" },
+        { 17, 2, false, "Tanh" }, { 32, 3, false, "Tanh" },
     };
     const auto in = noise (700, 21);
     for (const auto& c : cases)
