@@ -98,8 +98,8 @@ private:
 // the right shape and a weight count that matches it. Throws ModelError.
 dspData parse_dsp_data (std::string_view text);
 
-// Reads and checks a .nam file (a regular file of at most kMaxModelFileBytes), parsing it as it is
-// read. Throws ModelError.
+// Reads and checks a .nam file (a regular file of at most kMaxModelFileBytes, read through the
+// bounded reader). Throws ModelError.
 void read_dsp_data (const std::filesystem::path& file, dspData& data);
 
 // Reads a .nam file into data and builds its model, prepared for blocks of up to max_block_size

@@ -1,14 +1,10 @@
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <string_view>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "core/FileAccess.h"
 #include "nam/architectures.h"
 
 namespace nam
@@ -113,87 +109,19 @@ std::size_t expected_weight_count (const std::string& architecture, const nlohma
 
 namespace
 {
-    // The bytes of a model file: a span in memory, or a file read in chunks as the parser asks for
-    // them (refused past kMaxModelFileBytes).
+    // The bytes of a model file, read front to back.
     class Bytes
     {
     public:
-        explicit Bytes (std::string_view text) : cur (text.data()), end (text.data() + text.size()) {}
-        explicit Bytes (const std::filesystem::path& file) : name (file.string()), chunk (1 << 16)
-        {
-            // O_NONBLOCK: opening a FIFO must not wait for a writer; the handle is checked next.
-            fd.handle = ::open (file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd.handle < 0)
-                throw ModelError ("cannot open model file " + name);
-            struct stat st {};
-            if (::fstat (fd.handle, &st) != 0 || ! S_ISREG (st.st_mode))
-                throw ModelError ("model file " + name + " is not a regular file");
-            if (st.st_size > kMaxModelFileBytes)
-                too_large();
-            cur = end = chunk.data();
-        }
+        explicit Bytes (std::string_view text) : begin (text.data()), cur (text.data()), end (text.data() + text.size()) {}
 
         // The next byte, or -1 at the end.
-        int peek()
-        {
-            if (cur == end && ! refill())
-                return -1;
-            return static_cast<unsigned char> (*cur);
-        }
-        int get()
-        {
-            const int c = peek();
-            if (c >= 0)
-            {
-                ++cur;
-                ++consumed;
-            }
-            return c;
-        }
-        long long offset() const noexcept { return consumed; }
+        int peek() const noexcept { return cur < end ? static_cast<unsigned char> (*cur) : -1; }
+        int get() noexcept { return cur < end ? static_cast<unsigned char> (*cur++) : -1; }
+        long long offset() const noexcept { return cur - begin; }
 
     private:
-        bool refill()
-        {
-            if (fd.handle < 0)
-                return false;
-            ssize_t got;
-            do
-                got = ::read (fd.handle, chunk.data(), chunk.size());
-            while (got < 0 && errno == EINTR);
-            if (got < 0)
-                throw ModelError ("cannot read model file " + name);
-            if (consumed + got > kMaxModelFileBytes) // grew while being read
-                too_large();
-            cur = chunk.data();
-            end = cur + got;
-            return got > 0;
-        }
-
-        [[noreturn]] void too_large() const
-        {
-            throw ModelError ("model file " + name + " is larger than " + std::to_string (kMaxModelFileBytes >> 20) + " MB");
-        }
-
-        struct Handle
-        {
-            int handle = -1;
-            Handle() = default;
-            Handle (const Handle&) = delete;
-            Handle& operator= (const Handle&) = delete;
-            ~Handle()
-            {
-                if (handle >= 0)
-                    ::close (handle);
-            }
-        };
-
-        std::string name;
-        Handle fd;
-        std::vector<char> chunk;
-        const char* cur = nullptr;
-        const char* end = nullptr;
-        long long consumed = 0;
+        const char *begin, *cur, *end;
     };
 
     bool is_space (int c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -454,26 +382,32 @@ namespace
         return data;
     }
 
-    dspData read_model (Bytes& bytes)
-    {
-        if (bytes.peek() < 0)
-            throw ModelError ("model file is empty");
-        ModelText text (bytes);
-        text.read();
-        return checked (text);
-    }
 } // namespace
 
 dspData parse_dsp_data (std::string_view text)
 {
+    if (text.empty())
+        throw ModelError ("model file is empty");
     Bytes bytes (text);
-    return read_model (bytes);
+    ModelText model (bytes);
+    model.read();
+    return checked (model);
 }
 
 void read_dsp_data (const std::filesystem::path& file, dspData& data)
 {
-    Bytes bytes (file);
-    data = read_model (bytes);
+    std::vector<char> bytes;
+    const auto name = file.string();
+    switch (const auto status = vandrel::files::readFile (name, static_cast<std::size_t> (kMaxModelFileBytes), bytes))
+    {
+        case vandrel::files::ReadStatus::ok: break;
+        case vandrel::files::ReadStatus::missing: throw ModelError ("cannot open model file " + name + ": " + vandrel::files::describe (status));
+        case vandrel::files::ReadStatus::notRegular: throw ModelError ("model file " + name + " is not a regular file");
+        case vandrel::files::ReadStatus::tooLarge:
+            throw ModelError ("model file " + name + " is larger than " + std::to_string (kMaxModelFileBytes >> 20) + " MB");
+        default: throw ModelError ("cannot read model file " + name + ": " + vandrel::files::describe (status));
+    }
+    data = parse_dsp_data (std::string_view (bytes.data(), bytes.size()));
 }
 
 std::unique_ptr<DSP> get_dsp (const std::filesystem::path& file, dspData& data, int max_block_size)
