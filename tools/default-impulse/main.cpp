@@ -1,5 +1,5 @@
 // vandrel-default-impulse OUT.wav: writes the IR loader's built-in response. A failure keeps an earlier output.
-#include "tools/ReplaceFile.h"
+#include "tools/GeneratedSource.h"
 #include "tools/default-impulse/DefaultImpulse.h"
 
 #include <iostream>

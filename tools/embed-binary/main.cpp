@@ -2,7 +2,7 @@
 //   const unsigned char NAMESPACE::SYMBOL[] and const std::size_t NAMESPACE::SYMBOLSize.
 // The build uses it to compile generated data in. The source is written beside OUT.cpp and renamed over
 // it only when complete.
-#include "tools/ReplaceFile.h"
+#include "tools/GeneratedSource.h"
 
 #include <cctype>
 #include <cstdint>
@@ -76,16 +76,9 @@ int main (int argc, char** argv)
             << "#include <cstddef>\n\nnamespace " << argv[3] << "\n{\n"
             << "extern const unsigned char " << argv[4] << "[];\n"
             << "extern const std::size_t " << argv[4] << "Size;\n\n"
-            << "alignas (16) const unsigned char " << argv[4] << "[] = {\n";
-
-        char text[8];
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-        {
-            std::snprintf (text, sizeof (text), "%u,", (unsigned) bytes[i]);
-            out << text << ((i % 24) == 23 ? "\n" : "");
-        }
-
-        out << (bytes.empty() ? "0" : "") << "\n};\n"
+            << "alignas (16) const unsigned char " << argv[4] << "[] = {";
+        vandrel::tools::writeByteArray (out, bytes.data(), bytes.size());
+        out << "};\n"
             << "const std::size_t " << argv[4] << "Size = " << bytes.size() << ";\n}\n";
     });
 

@@ -1,5 +1,7 @@
 #include "ImpulseTableGenerator.h"
 
+#include "tools/GeneratedSource.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -308,29 +310,10 @@ namespace
 
     bool writeFile (const std::filesystem::path& path, const std::string& content, std::string& error)
     {
-        auto temporary = path;
-        temporary += ".tmp";
-        {
-            std::ofstream out (temporary, std::ios::binary | std::ios::trunc);
-            out.write (content.data(), (std::streamsize) content.size());
-            out.close();
-            if (! out)
-            {
-                std::error_code ignored;
-                std::filesystem::remove (temporary, ignored);
-                error = "cannot write " + temporary.string();
-                return false;
-            }
-        }
-        std::error_code ec;
-        std::filesystem::rename (temporary, path, ec);
-        if (ec)
-        {
-            std::filesystem::remove (temporary, ec);
-            error = "cannot replace " + path.string();
-            return false;
-        }
-        return true;
+        if (vandrel::tools::replaceFile (path, content))
+            return true;
+        error = "cannot write " + path.string();
+        return false;
     }
 } // namespace
 

@@ -3,11 +3,13 @@
 // and writes a C++ source that holds the bytes. The output is replaced only when everything was written.
 
 #include "resources/ImageDrawings.h"
+#include "tools/GeneratedSource.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <iostream>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace
@@ -38,7 +40,7 @@ int main (int argc, char** argv)
 
     const juce::File output (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
 
-    juce::String source;
+    std::ostringstream source;
     source << "// Written by vandrel-resource-images from resources/ImageDrawings.cpp. Do not edit.\n"
            << "#include \"resources/EmbeddedFiles.h\"\n\n"
            << "namespace vandrel::resources\n{\nnamespace\n{\n";
@@ -67,10 +69,8 @@ int main (int argc, char** argv)
             return fail (juce::String ("could not encode ") + drawing.fileName);
 
         source << "const unsigned char file" << index << "[] = {";
-        const auto* bytes = static_cast<const unsigned char*> (png.getData());
-        for (size_t i = 0; i < png.getDataSize(); ++i)
-            source << (i % 20 == 0 ? "\n    " : " ") << (int) bytes[i] << ",";
-        source << "\n};\n\n";
+        vandrel::tools::writeByteArray (source, static_cast<const unsigned char*> (png.getData()), png.getDataSize(), 20);
+        source << "};\n\n";
 
         table << "    { " << cString (drawing.fileName) << ", file" << index << ", sizeof (file" << index << ") },\n";
         ++index;
@@ -84,13 +84,8 @@ int main (int argc, char** argv)
            << "const std::size_t numGeneratedImageFiles = " << index << ";\n"
            << "} // namespace vandrel::resources\n";
 
-    juce::TemporaryFile temporary (output);
-    const auto text = source.toStdString();
-    if (! temporary.getFile().replaceWithData (text.data(), text.size())
-        || temporary.getFile().getSize() != (juce::int64) text.size())
-        return fail ("could not write " + temporary.getFile().getFullPathName());
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return fail ("could not replace " + output.getFullPathName());
+    if (! vandrel::tools::replaceFile (output.getFullPathName().toStdString(), source.str()))
+        return fail ("could not write " + output.getFullPathName());
 
     return 0;
 }
