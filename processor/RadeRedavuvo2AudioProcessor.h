@@ -11,6 +11,7 @@
 #include "dsp/LevelMeter.h"
 #include "dsp/StereoProcessor.h"
 #include "gui/GraphicsStore.h"
+#include "gui/theme/MySharedData.h"
 #include "gui/widgets/PopupManager.h"
 
 #include <atomic>
@@ -94,6 +95,7 @@ public:
     std::atomic<bool> processorAlive { true };
     juce::ValueTree cabCacheTree;
     std::unique_ptr<IconCache> iconCache;
+    juce::SharedResourcePointer<MySharedData> fontHolder; // the embedded typeface, one per process
     bool smoothGearChanges = true;
     juce::AudioBuffer<float> dryBuffer;
     std::function<void()> presetIndexCallback;

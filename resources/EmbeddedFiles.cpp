@@ -5,10 +5,19 @@ namespace vandrel::resources
 // Written by the build (tools/resource-images) into the build folder.
 extern const EmbeddedFile generatedImageFiles[];
 extern const std::size_t numGeneratedImageFiles;
+// Written by the build (vandrel-embed) from fonts/montserrat-latin-500-normal.woff.
+extern const unsigned char typefaceFont[];
+extern const std::size_t typefaceFontSize;
 
 std::span<const EmbeddedFile> embeddedImageFiles() noexcept
 {
     return { generatedImageFiles, numGeneratedImageFiles };
+}
+
+const EmbeddedFile& embeddedTypefaceFile() noexcept
+{
+    static const EmbeddedFile file { "montserrat-latin-500-normal.woff", typefaceFont, typefaceFontSize };
+    return file;
 }
 
 const EmbeddedFile* findEmbeddedFile (const juce::String& fileName) noexcept

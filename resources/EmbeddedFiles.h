@@ -18,6 +18,9 @@ struct EmbeddedFile
 // The compiled-in image files (PNG), one per entry of imageDrawings(), in the same order.
 std::span<const EmbeddedFile> embeddedImageFiles() noexcept;
 
-// The compiled-in file whose name equals `fileName` exactly (case-sensitive), or null.
+// The compiled-in font file of the plug-in's typeface (resources/fonts/, with its licence).
+const EmbeddedFile& embeddedTypefaceFile() noexcept;
+
+// The compiled-in image file whose name equals `fileName` exactly (case-sensitive), or null.
 const EmbeddedFile* findEmbeddedFile (const juce::String& fileName) noexcept;
 } // namespace vandrel::resources
