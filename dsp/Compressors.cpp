@@ -263,6 +263,15 @@ DynamicsShaper::DynamicsShaper()
     states.add (new ChannelState());
 }
 
+namespace
+{
+// exp (-1 / (ms / 1000 x rate)), the time widened to double first.
+float shaperTimeCoefficient (float ms, double sampleRate) noexcept
+{
+    return (float) std::exp (-1.0 / ((double) ms / 1000.0 * sampleRate));
+}
+} // namespace
+
 void DynamicsShaper::prepare (double sampleRate) noexcept
 {
     const auto fs = (float) sampleRate;
@@ -271,45 +280,50 @@ void DynamicsShaper::prepare (double sampleRate) noexcept
     for (auto* s : states)
     {
         s->sampleRate = fs;
-        s->attack = std::exp (-1.0f / (s->attackMs / 1000.0f * fs));
-        s->release = std::exp (-1.0f / (s->releaseMs / 1000.0f * fs));
+        s->attack = shaperTimeCoefficient (s->attackMs, fs);
+        s->release = shaperTimeCoefficient (s->releaseMs, fs);
         const auto inv = 1.0f / (3.0f * fs + w);
         s->fbA = (3.0f * fs - w) * inv;
         s->fbB = w * inv;
-        s->altGain.reset (sampleRate, 0.02);
+        s->altGain.reset ((double) fs, 0.02);
     }
+}
+
+void DynamicsShaper::setParameter (ChannelState& s, Setting setting, float value) noexcept
+{
+    switch (setting)
+    {
+        case Setting::attack:
+            s.attackMs = value;
+            s.attack = shaperTimeCoefficient (value, s.sampleRate);
+            break;
+        case Setting::release:
+            s.releaseMs = value;
+            s.release = shaperTimeCoefficient (value, s.sampleRate);
+            break;
+        case Setting::gain: s.gain = value; break;
+        case Setting::bias: s.bias = value; break;
+        case Setting::mixShape: s.blendExponent = 1.0f / value; break;
+        case Setting::isTransient: s.transientMode = value == 1.0f; break;
+        case Setting::isTransientMultiply: s.transientMultiplier = value; break;
+        case Setting::feedbackGain: s.feedbackGain = value; break;
+        case Setting::feedbackBiasEnabled: s.feedbackBiasOn = value == 1.0f; break;
+        case Setting::feedbackBias: s.feedbackBias = value; break;
+        case Setting::altGain: s.altGain.setTarget (value); break;
+    }
+}
+
+void DynamicsShaper::setParameter (Setting setting, float value) noexcept
+{
+    for (auto* s : states)
+        setParameter (*s, setting, value);
 }
 
 void DynamicsShaper::setParameter (ChannelState& s, const juce::String& name, float value) noexcept
 {
-    if (name == "attack")
-    {
-        s.attackMs = value;
-        s.attack = std::exp (-1.0f / (value / 1000.0f * s.sampleRate));
-    }
-    if (name == "release")
-    {
-        s.releaseMs = value;
-        s.release = std::exp (-1.0f / (value / 1000.0f * s.sampleRate));
-    }
-    if (name == "gain")
-        s.gain = value;
-    if (name == "bias")
-        s.bias = value;
-    if (name == "mixShape")
-        s.blendExponent = 1.0f / value;
-    if (name == "isTransient")
-        s.transientMode = value == 1.0f;
-    if (name == "isTransientMultiply")
-        s.transientMultiplier = value;
-    if (name == "feedbackGain")
-        s.feedbackGain = value;
-    if (name == "feedbackBiasEnabled")
-        s.feedbackBiasOn = value == 1.0f;
-    if (name == "feedbackBias")
-        s.feedbackBias = value;
-    if (name == "altGain")
-        s.altGain.setTarget (value);
+    for (size_t i = 0; i < std::size (settingNames); ++i)
+        if (name == settingNames[i])
+            setParameter (s, (Setting) i, value);
 }
 
 void DynamicsShaper::setParameter (const juce::String& name, float value) noexcept

@@ -131,8 +131,9 @@ private:
 };
 
 // A stereo pair of saturator states whose blend between a biased and a plain tanh curve follows a level
-// or transient detector, with an optional feedback of the blend into the detectors. Owners set its
-// parameters by name, on each state.
+// or transient detector, with an optional feedback of the blend into the detectors. Owners voice it by
+// name and move it from knobs by Setting; process runs the pair over a block (the mixing units run it at
+// their oversampled rate and prepare it there).
 class DynamicsShaper
 {
 public:
@@ -164,17 +165,40 @@ public:
         ChannelState();
     };
 
+    // The settings, in the order of their names below.
+    enum class Setting
+    {
+        attack,              // ms
+        release,             // ms
+        gain,                // drive of both curves
+        bias,
+        mixShape,            // stored as its inverse, the blend exponent
+        isTransient,         // on for exactly 1
+        isTransientMultiply,
+        feedbackGain,
+        feedbackBiasEnabled, // on for exactly 1
+        feedbackBias,
+        altGain,             // ramped drive before the curves
+    };
+    static constexpr const char* settingNames[] = { "attack", "release", "gain", "bias", "mixShape", "isTransient",
+                                                    "isTransientMultiply", "feedbackGain", "feedbackBiasEnabled",
+                                                    "feedbackBias", "altGain" };
+
     DynamicsShaper();
 
     // Sets the rate of both states: attack, release and the feedback low-pass follow it; the altGain ramp
-    // becomes floor(0.02 x rate) samples long.
+    // becomes floor(0.02 x rate) samples long and lands on its target. Envelopes and feedback are kept.
     void prepare (double sampleRate) noexcept;
 
-    // Names: "attack", "release" (ms), "gain", "bias", "mixShape", "isTransient", "isTransientMultiply",
-    // "feedbackGain", "feedbackBiasEnabled", "feedbackBias", "altGain"; other names change nothing.
+    // By name, for voicing at construction: an exact, case-sensitive match of settingNames; other names
+    // change nothing.
     static void setParameter (ChannelState& state, const juce::String& name, float value) noexcept;
     // Both states.
     void setParameter (const juce::String& name, float value) noexcept;
+
+    // By setting, for knob paths on the audio thread (no string is built or compared).
+    static void setParameter (ChannelState& state, Setting setting, float value) noexcept;
+    void setParameter (Setting setting, float value) noexcept;
 
     static float processSample (ChannelState& state, float x) noexcept;
 

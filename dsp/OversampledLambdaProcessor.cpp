@@ -1,5 +1,7 @@
 #include "dsp/OversampledLambdaProcessor.h"
 
+#include "dsp/BlockRamps.h"
+
 #include <cmath>
 
 namespace ModellingDSP::BrastokDSP
@@ -50,7 +52,6 @@ void OversampledLambdaProcessor::switchFactor() noexcept
         prepareFunction (specForFactor (requestedFactorIndex));
 
     currentFactorIndex = requestedFactorIndex;
-    fadeGain.setTarget (1.0f);
 }
 
 void OversampledLambdaProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
@@ -92,21 +93,7 @@ void OversampledLambdaProcessor::process (const juce::dsp::ProcessContextReplaci
         processFunction (context);
     }
 
-    float* left = numChannels >= 1 ? block.getChannelPointer (0) : nullptr;
-    float* right = numChannels >= 2 ? block.getChannelPointer (1) : nullptr;
-
-    for (size_t i = 0; i < total; ++i)
-    {
-        const float g = fadeGain.next();
-
-        if (left != nullptr)
-            left[i] *= g;
-        if (right != nullptr)
-            right[i] *= g;
-
-        // The rest of this block keeps its values and is multiplied by the rising gain.
-        if (g == 0.0f && fadeGain.getTarget() == 0.0f)
-            switchFactor();
-    }
+    // The rest of the block of a switch keeps its values and is multiplied by the rising gain.
+    applyFactorFade (fadeGain, block, [this] { switchFactor(); });
 }
 } // namespace ModellingDSP::BrastokDSP

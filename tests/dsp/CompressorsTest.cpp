@@ -137,6 +137,97 @@ TEST (DynamicsShaper, NamedParametersReachTheState)
     }
 }
 
+TEST (DynamicsShaper, SteadyInputSettlesOnTheShiftedCurve)
+{
+    // Level mode without feedback: a constant positive input keeps the level rising, the blend goes to 1
+    // and the output to (tanh (g (v + b)) - tanh (g b)) / (tanh (g) A) with v = A x.
+    struct Case { float g, b, altGain, x; };
+    for (const auto c : { Case { 4.0f, 0.08f, 1.0f, 0.3f }, Case { 0.6096f, 3.4919f, 2.0f, 0.25f }, Case { 2.0f, -0.5f, 0.5f, 0.9f } })
+    {
+        DynamicsShaper shaper;
+        shaper.prepare (44100.0);
+        shaper.setParameter (DynamicsShaper::Setting::gain, c.g);
+        shaper.setParameter (DynamicsShaper::Setting::bias, c.b);
+        shaper.setParameter (DynamicsShaper::Setting::altGain, c.altGain);
+        auto& s = *shaper.states[0];
+        float y = 0.0f;
+        for (int i = 0; i < 44100; ++i)
+            y = DynamicsShaper::processSample (s, c.x);
+
+        const double v = (double) c.altGain * c.x;
+        const double expected = (std::tanh (c.g * (v + c.b)) - std::tanh (c.g * c.b)) / (std::tanh (c.g) * c.altGain);
+        EXPECT_NEAR (y, expected, 1e-4) << c.g << " " << c.b << " " << c.altGain << " " << c.x;
+    }
+}
+
+TEST (DynamicsShaper, DriveRampsOverTwentyMilliseconds)
+{
+    DynamicsShaper shaper;
+    shaper.prepare (44100.0);
+    shaper.setParameter (DynamicsShaper::Setting::altGain, 3.0f);
+    auto& s = *shaper.states[1];
+    EXPECT_EQ (s.altGain.getRemainingSteps(), 882);
+    for (int i = 0; i < 881; ++i)
+        DynamicsShaper::processSample (s, 0.1f);
+    EXPECT_LT (s.altGain.getCurrent(), 3.0f);
+    DynamicsShaper::processSample (s, 0.1f);
+    EXPECT_EQ (s.altGain.getCurrent(), 3.0f);
+
+    // A prepare lands a running ramp on its target.
+    shaper.setParameter (DynamicsShaper::Setting::altGain, 1.0f);
+    shaper.prepare (88200.0);
+    EXPECT_FALSE (s.altGain.isRamping());
+    EXPECT_EQ (s.altGain.getCurrent(), 1.0f);
+}
+
+TEST (DynamicsShaper, BlendAboveOneSkipsTheShapeExponent)
+{
+    DynamicsShaper shaper;
+    shaper.setParameter ("isTransient", 1.0f);
+    shaper.setParameter ("isTransientMultiply", 3.0f);
+    shaper.setParameter ("mixShape", 2.0f); // exponent 0.5
+    shaper.setParameter ("attack", 0.05f);  // a trigger lifts the envelope near 1 at once
+    shaper.setParameter ("release", 5.0f);  // and it falls well below 1 / 3 before the next pulse
+    auto& s = *shaper.states[0];
+    bool sawAbove = false, sawBelow = false;
+    for (int i = 0; i < 4000; ++i)
+    {
+        DynamicsShaper::processSample (s, i % 1000 < 5 ? 0.8f : 0.0f);
+        const float m = s.transientEnvelope * 3.0f;
+        if (m > 1.0f)
+        {
+            sawAbove = true;
+            ASSERT_EQ (s.shapedBlend, m) << i;
+        }
+        else if (m > 0.0f)
+        {
+            sawBelow = true;
+            ASSERT_FLOAT_EQ (s.shapedBlend, std::sqrt (m)) << i;
+        }
+    }
+    EXPECT_TRUE (sawAbove && sawBelow);
+}
+
+TEST (DynamicsShaper, SettingsByNameAndByIndexAgree)
+{
+    // Every name reaches the same field as its Setting; a mono block runs the first state only.
+    for (size_t i = 0; i < std::size (DynamicsShaper::settingNames); ++i)
+    {
+        DynamicsShaper byName, byIndex;
+        byName.setParameter (DynamicsShaper::settingNames[i], 0.5f);
+        byIndex.setParameter ((DynamicsShaper::Setting) i, 0.5f);
+        juce::AudioBuffer<float> a (1, 600), b (1, 600);
+        for (int n = 0; n < 600; ++n)
+            a.setSample (0, n, 0.7f * std::sin (0.02f * (float) n)), b.setSample (0, n, a.getSample (0, n));
+        byName.process (juce::dsp::AudioBlock<float> (a));
+        byIndex.process (juce::dsp::AudioBlock<float> (b));
+        for (int n = 0; n < 600; ++n)
+            ASSERT_EQ (a.getSample (0, n), b.getSample (0, n)) << DynamicsShaper::settingNames[i];
+        EXPECT_EQ (byName.states[1]->levelEnvelope, 0.0f);
+        EXPECT_GT (byName.states[0]->levelEnvelope, 0.0f);
+    }
+}
+
 //==============================================================================
 namespace
 {
