@@ -1,6 +1,7 @@
 #include "core/GearLayouts.h"
 
 #include "core/FixedChainLayouts.h"
+#include "core/MixingLayouts.h"
 
 #include <vector>
 
@@ -55,6 +56,7 @@ namespace
         { "SitvikProcessor", sitvikText },
         { "HovdarProcessor", nullptr, &FixedChainLayouts::hovdar },
         { "KosdorProcessor", nullptr, &FixedChainLayouts::kosdor },
+        { "VrakselProcessor", nullptr, &MixingLayouts::vraksel },
     };
 
     struct Built

@@ -64,15 +64,23 @@ public:
     // [message side] Callbacks posted earlier and not run yet do nothing from now on.
     void revoke() noexcept { alive->store (false, std::memory_order_release); }
 
+    // [any thread] `fn` wrapped so that it does nothing once the token is revoked: for callbacks that
+    // others keep and run later on the message side, such as menu item actions.
+    template <typename Fn>
+    auto guard (Fn&& fn) const
+    {
+        return [flag = alive, fn = std::forward<Fn> (fn)]() mutable
+        {
+            if (flag->load (std::memory_order_acquire))
+                fn();
+        };
+    }
+
     // [any thread] Queues `fn` on the message thread; it runs only if the token was not revoked by then.
     template <typename Fn>
     void post (Fn&& fn) const
     {
-        juce::MessageManager::callAsync ([flag = alive, fn = std::forward<Fn> (fn)]() mutable
-        {
-            if (flag->load (std::memory_order_acquire))
-                fn();
-        });
+        juce::MessageManager::callAsync (guard (std::forward<Fn> (fn)));
     }
 
 private:

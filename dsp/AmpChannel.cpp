@@ -1,5 +1,7 @@
 #include "dsp/AmpChannel.h"
 
+#include "dsp/BlockRamps.h"
+
 #include <cmath>
 
 namespace ModellingDSP::BrastokDSP
@@ -57,24 +59,7 @@ void AmpChannelSelector::process (const juce::dsp::ProcessContextReplacing<float
     if (auto* channel = channels[activeChannel])
         channel->process (context);
 
-    auto& block = context.getOutputBlock();
-    const auto numChannels = block.getNumChannels();
-    const auto numSamples = block.getNumSamples();
-
-    if (! fadeGain.isRamping())
-    {
-        if (fadeGain.getTarget() != 1.0f)
-            block.multiplyBy (fadeGain.getTarget());
-    }
-    else
-    {
-        for (size_t i = 0; i < numSamples; ++i)
-        {
-            const auto g = fadeGain.next();
-            for (size_t ch = 0; ch < numChannels; ++ch)
-                block.getChannelPointer (ch)[i] *= g;
-        }
-    }
+    applyRamp (fadeGain, context.getOutputBlock());
 
     // One extra step per block; the switch happens once that step reads silence.
     if (fadeGain.next() != 0.0f)

@@ -28,11 +28,11 @@ inline void applyRamp (LinearRamp& ramp, const juce::dsp::AudioBlock<float>& blo
 }
 
 // The fade that masks a change of oversampling factor. Channels 0 and 1 (a one-channel block: channel 0)
-// are multiplied by one fade step per sample; further channels are untouched. At the sample where the
-// fade reaches silence on its way down, switchFactor() runs and the fade turns back up, so the rest of the
-// block already rises. [audio thread]
-template <typename SwitchFactor>
-void applyFactorFade (LinearRamp& fade, const juce::dsp::AudioBlock<float>& block, SwitchFactor&& switchFactor) noexcept
+// are multiplied by one fade step per sample; further channels are untouched. atSilence() runs at every
+// sample where the fade has reached silence on its way down; an owner that switches there and turns the
+// fade back up has the rest of the block already rising. [audio thread]
+template <typename AtSilence>
+void applyFactorFade (LinearRamp& fade, const juce::dsp::AudioBlock<float>& block, AtSilence&& atSilence) noexcept
 {
     const auto numChannels = block.getNumChannels();
     float* left = numChannels >= 1 ? block.getChannelPointer (0) : nullptr;
@@ -48,10 +48,7 @@ void applyFactorFade (LinearRamp& fade, const juce::dsp::AudioBlock<float>& bloc
             right[i] *= g;
 
         if (g == 0.0f && fade.getTarget() == 0.0f)
-        {
-            switchFactor();
-            fade.setTarget (1.0f);
-        }
+            atSilence();
     }
 }
 } // namespace ModellingDSP::BrastokDSP

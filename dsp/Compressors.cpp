@@ -1,6 +1,7 @@
 #include "dsp/Compressors.h"
 
 #include "dsp/AmpFilterSetup.h"
+#include "dsp/BlockRamps.h"
 
 #include <cmath>
 
@@ -224,19 +225,7 @@ void OutputLimiter::process (const juce::dsp::ProcessContextReplacing<float>& co
     const auto numChannels = block.getNumChannels();
     const auto numSamples = block.getNumSamples();
 
-    if (outputGain.isRamping())
-    {
-        for (size_t i = 0; i < numSamples; ++i)
-        {
-            const auto g = outputGain.next();
-            for (size_t ch = 0; ch < numChannels; ++ch)
-                block.getChannelPointer (ch)[i] *= g;
-        }
-    }
-    else if (outputGain.getTarget() != 1.0f)
-    {
-        block.multiplyBy (outputGain.getTarget());
-    }
+    applyRamp (outputGain, block);
 
     for (size_t ch = 0; ch < numChannels; ++ch)
     {
@@ -301,7 +290,10 @@ void DynamicsShaper::setParameter (ChannelState& s, Setting setting, float value
             s.releaseMs = value;
             s.release = shaperTimeCoefficient (value, s.sampleRate);
             break;
-        case Setting::gain: s.gain = value; break;
+        case Setting::gain:
+            s.gain = value;
+            s.gainTanh = std::tanh (value);
+            break;
         case Setting::bias: s.bias = value; break;
         case Setting::mixShape: s.blendExponent = 1.0f / value; break;
         case Setting::isTransient: s.transientMode = value == 1.0f; break;
@@ -375,7 +367,7 @@ float DynamicsShaper::processSample (ChannelState& s, float x) noexcept
     if (k == 0.0f)
         return x;
 
-    const float n = std::tanh (k);
+    const float n = s.gainTanh;
 
     // altGain 0 would make this 0 / 0: use the curves' slope at the origin, the limit the output
     // approaches as the gain falls to 0.

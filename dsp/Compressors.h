@@ -147,6 +147,7 @@ public:
         float transientEnvelope = 0.0f;
         float shapedBlend = 0.0f;
         float gain = 4.0f;           // "gain": drive k of both curves
+        float gainTanh = std::tanh (4.0f); // tanh (gain), the curves' normalisation, kept with the gain
         float bias = 0.08f;          // "bias"
         float blendExponent = 1.0f;  // 1 / "mixShape"
         float lastTrigger = 0.0f;

@@ -147,7 +147,11 @@ void LinearPhaseOversampler::process (const juce::dsp::ProcessContextReplacing<f
         auto chunk = block.getSubBlock (start, std::min (chunkLength, total - start));
         processChunk (chunk);
         // A switch in this chunk leaves its remaining samples as processed, under the rising gain.
-        applyFactorFade (fade, chunk, [this] { applyRequestedStageCount(); });
+        applyFactorFade (fade, chunk, [this]
+        {
+            applyRequestedStageCount();
+            fade.setTarget (1.0f);
+        });
     }
 }
 

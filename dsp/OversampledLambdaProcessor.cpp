@@ -94,6 +94,10 @@ void OversampledLambdaProcessor::process (const juce::dsp::ProcessContextReplaci
     }
 
     // The rest of the block of a switch keeps its values and is multiplied by the rising gain.
-    applyFactorFade (fadeGain, block, [this] { switchFactor(); });
+    applyFactorFade (fadeGain, block, [this]
+    {
+        switchFactor();
+        fadeGain.setTarget (1.0f);
+    });
 }
 } // namespace ModellingDSP::BrastokDSP

@@ -1,5 +1,7 @@
 #include "dsp/OversamplingHost.h"
 
+#include "dsp/BlockRamps.h"
+
 #include <cmath>
 
 namespace ModellingDSP::BrastokDSP
@@ -111,21 +113,6 @@ void OversamplingHost::applyFade (const juce::dsp::AudioBlock<float>& block) noe
     if (block.getNumSamples() == 0)
         return;
 
-    const size_t numChannels = block.getNumChannels();
-    float* left = numChannels >= 1 ? block.getChannelPointer (0) : nullptr;
-    float* right = numChannels >= 2 ? block.getChannelPointer (1) : nullptr;
-
-    for (size_t i = 0; i < block.getNumSamples(); ++i)
-    {
-        const float g = fadeGain.next();
-
-        if (left != nullptr)
-            left[i] *= g;
-        if (right != nullptr)
-            right[i] *= g;
-
-        if (g == fadeGain.getTarget() && fadeGain.getTarget() == 0.0f)
-            fadedOut = 1;
-    }
+    applyFactorFade (fadeGain, block, [this] { fadedOut = 1; });
 }
 } // namespace ModellingDSP::BrastokDSP

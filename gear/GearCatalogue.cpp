@@ -6,6 +6,7 @@
 #include "gear/amps/fixed_chain/Kosdor.h"
 #include "gear/amps/heads/Sitvik.h"
 #include "gear/amps/heads/Tulvo.h"
+#include "gear/mixing/Vraksel.h"
 
 namespace RadeRedavuvo2
 {
@@ -134,7 +135,7 @@ namespace
     { "ChannelLivrix", nullptr },
     { "DrumGate", nullptr },
     { "BarlumEQ", nullptr },
-    { "Vraksel", nullptr },
+    { "Vraksel", &create<VrakselProcessor> },
     { "Deessor", nullptr },
     { "HPLP", nullptr },
     { "Gate", nullptr },

@@ -1,0 +1,60 @@
+// Real-time factors (seconds of audio per second of CPU, counter "rtf") at 48 kHz in 64-sample host blocks,
+// at stage counts 0 to 3 (1x to 8x): the Vraksel unit as a slot plays it, and beside it the bare linear-phase
+// oversampler with an identity processing function (the cost of the stage chains alone).
+
+#include "bench/support/SineBlocks.h"
+#include "dsp/LinearPhaseOversampler.h"
+#include "gear/mixing/Vraksel.h"
+
+namespace
+{
+void Vraksel (benchmark::State& state)
+{
+    const int stages = (int) state.range (0);
+    juce::ScopedJuceInitialiser_GUI juce; // the unit's parameter state
+    juce::ScopedNoDenormals noDenormals;  // as the processor's audio callback
+    VrakselProcessor unit;
+    auto* choice = unit.getDirtManager()->parameterState.getParameter ("dvoversampling");
+    choice->setValueNotifyingHost (choice->convertTo0to1 ((float) stages));
+    auto* gain = unit.getDirtManager()->parameterState.getParameter ("gain");
+    gain->setValueNotifyingHost (gain->convertTo0to1 (16.0f));
+    unit.deliverPendingParameterChanges();
+    unit.prepare ({ 48000.0, 64, 2 });
+
+    vandrel::bench::SineBlocks blocks (48000.0, 64);
+    const auto play = [&] (juce::dsp::AudioBlock<float>& block)
+    {
+        unit.deliverPendingParameterChanges();
+        unit.process (juce::dsp::ProcessContextReplacing<float> (block));
+    };
+
+    blocks.settle (play);
+    if (unit.getOversampler()->getCurrentStageCount() != stages)
+        state.SkipWithError ("stage count not in use");
+    for (auto _ : state)
+        blocks.next (play);
+    blocks.report (state, stages);
+}
+
+void IdentityOversampler (benchmark::State& state)
+{
+    const int stages = (int) state.range (0);
+    juce::ScopedNoDenormals noDenormals;
+    ModellingDSP::BrastokDSP::LinearPhaseOversampler oversampler;
+    oversampler.processCallback = [] (const juce::dsp::ProcessContextReplacing<float>&) {};
+    oversampler.setRequestedStageCount (stages);
+    oversampler.prepare ({ 48000.0, 64, 2 });
+
+    vandrel::bench::SineBlocks blocks (48000.0, 64);
+    const auto play = [&] (juce::dsp::AudioBlock<float>& block)
+    { oversampler.process (juce::dsp::ProcessContextReplacing<float> (block)); };
+
+    blocks.settle (play);
+    for (auto _ : state)
+        blocks.next (play);
+    blocks.report (state, stages);
+}
+
+BENCHMARK (Vraksel)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (IdentityOversampler)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+} // namespace

@@ -1,0 +1,164 @@
+#include "gear/mixing/MixingUnit.h"
+
+#include "core/GearLayouts.h"
+#include "dsp/BlockRamps.h"
+#include "dsp/Compressors.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+
+namespace Mixing
+{
+using namespace ModellingDSP::BrastokDSP;
+
+MixingUnit::MixingUnit (const MixingUnitData& unitData)
+    : data (unitData),
+      layoutText (GearLayouts::find (unitData.layoutGear)),
+      parameterXml (GearTexts::writeParameterList (unitData.parameters)),
+      dirtManager (*this, unitData.catalogueName, parameterXml)
+{
+    jassert (data.menu != MixingMenu::oversampling || data.largestStageCount >= 0);
+
+    attachParameterListeners (dirtManager);
+    outputGain.setCurrentAndTarget (1.0f);
+
+    if (data.largestStageCount >= 0)
+    {
+        oversampler.emplace (data.largestStageCount);
+        oversampler->prepareCallback = [this] (const juce::dsp::ProcessSpec& spec) { prepareOversampled (spec); };
+        oversampler->processCallback = [this] (const juce::dsp::ProcessContextReplacing<float>& context)
+        { processOversampled (context.getOutputBlock()); };
+    }
+}
+
+MixingUnit::~MixingUnit()
+{
+    alive.revoke();
+}
+
+void MixingUnit::prepare (juce::dsp::ProcessSpec spec)
+{
+    prepareHostRate (spec);
+
+    inputMeter.prepare ((float) spec.sampleRate);
+    outputMeter.prepare ((float) spec.sampleRate);
+
+    // floor (rate x 0.02f widened to double): 881 samples at 44.1 kHz. The gain lands on its target.
+    outputGain.reset (spec.sampleRate, (double) 0.02f);
+
+    if (oversampler)
+        oversampler->prepare (spec);
+}
+
+void MixingUnit::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    const auto& block = context.getOutputBlock();
+    const bool on = power.load (std::memory_order_relaxed);
+
+    if (oversampler)
+    {
+        if (! on)
+        {
+            oversampler->processLatencyDelay (block);
+            wasPoweredOff = true;
+            return;
+        }
+
+        // Every block's input goes into the delay, so a power-off plays this audio, delayed, not older.
+        oversampler->feedLatencyDelay (block);
+        if (wasPoweredOff)
+        {
+            oversampler->resetCurrentStages();
+            wasPoweredOff = false;
+        }
+    }
+    else if (! on)
+    {
+        return;
+    }
+
+    if (data.hasMeter)
+        inputMeter.process (block, true, false);
+
+    processHostRate (block);
+
+    if (oversampler)
+        oversampler->process (context);
+
+    if (data.hasMeter)
+        outputMeter.process (block, true, false);
+
+    if (data.outputParameter != nullptr)
+        applyRamp (outputGain, block);
+}
+
+void MixingUnit::parameterChanged (const juce::String& id, float value)
+{
+    if (id == "power")
+        power.store (value == 1.0f, std::memory_order_relaxed);
+    else if (data.outputParameter != nullptr && id == data.outputParameter)
+        outputGain.setTarget (dbToGain (value));
+    else if (id == "dvoversampling")
+    {
+        if (oversampler)
+            oversampler->setRequestedStageCount ((int) value);
+    }
+    else
+        unitParameterChanged (id, value);
+}
+
+float MixingUnit::meterValue (float, float) const
+{
+    return 0.0f;
+}
+
+float MixingUnit::getMeterValue()
+{
+    if (! data.hasMeter || ! isPowered())
+        return 0.0f;
+
+    return meterValue (inputMeter.levels[0], outputMeter.levels[0]);
+}
+
+int MixingUnit::getLatencySamples()
+{
+    return oversampler ? oversampler->getLatencySamples() : 0;
+}
+
+void MixingUnit::makeDrovaskMenu (juce::PopupMenu& menu)
+{
+    if (data.menu != MixingMenu::oversampling || ! oversampler)
+        return;
+
+    const auto* current = dirtManager.parameterState.getRawParameterValue ("dvoversampling");
+    const int chosen = current != nullptr ? (int) current->load() : 0;
+
+    menu.addSectionHeader (getName());
+    menu.addSeparator();
+    menu.addSectionHeader ("Oversampling");
+
+    for (int count = 0; count <= oversampler->getLargestStageCount(); ++count)
+    {
+        const auto text = count == 0 ? juce::String ("No Oversampling")
+                                     : juce::String (LinearPhaseOversampler::factorTable[(size_t) count]) + "x Linear Phase";
+        juce::PopupMenu::Item item (text);
+        item.itemID = count + 1; // 0 means "nothing chosen" to a menu
+        item.setTicked (count == chosen);
+        item.setEnabled (true);
+        item.setAction (alive.guard ([this, count] { chooseStageCount (count); }));
+        menu.addItem (std::move (item));
+    }
+}
+
+void MixingUnit::chooseStageCount (int count)
+{
+    auto* parameter = dirtManager.parameterState.getParameter ("dvoversampling");
+    if (parameter == nullptr)
+        return;
+
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) count));
+    parameter->endChangeGesture();
+}
+} // namespace Mixing
