@@ -1,4 +1,6 @@
 #include "gui/GraphicsPack.h"
+#include "core/FileReading.h"
+#include "core/SafeFileWrite.h"
 
 #include <algorithm>
 
@@ -53,14 +55,11 @@ void readRecords (juce::InputStream& stream, GraphicsStore& store)
 
 void readFile (const juce::File& packFile, GraphicsStore& store)
 {
-    auto fileStream = packFile.createInputStream();
-    if (fileStream == nullptr)
+    juce::MemoryBlock bytes;
+    if (vandrel::readFileBytes (packFile, maxPackBytes, bytes) != vandrel::ReadStatus::ok)
         return;
-
-    const auto length = fileStream->getTotalLength();
-    const auto bufferSize = (int) std::max<juce::int64> (32, std::min<juce::int64> (65536, length));
-    juce::BufferedInputStream buffered (fileStream.release(), bufferSize, true);
-    readRecords (buffered, store);
+    juce::MemoryInputStream stream (bytes, false);
+    readRecords (stream, store);
 }
 
 void writeRecord (juce::OutputStream& out, const juce::String& name, const void* bytes, size_t numBytes)
@@ -71,28 +70,36 @@ void writeRecord (juce::OutputStream& out, const juce::String& name, const void*
     out.write (bytes, numBytes);
 }
 
-bool writeFromFolder (const juce::File& packFile, const juce::File& imageFolder)
+juce::String writeFromFolder (const juce::File& packFile, const juce::File& imageFolder)
 {
     if (! imageFolder.isDirectory())
-        return false;
+        return imageFolder.getFullPathName() + " is not a folder";
 
     auto files = imageFolder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
     std::sort (files.begin(), files.end(),
                [] (const juce::File& a, const juce::File& b) { return a.getFileName().compare (b.getFileName()) < 0; });
 
     juce::MemoryOutputStream pack;
+    int images = 0;
     for (const auto& file : files)
     {
         if (file.isHidden() || file.getFileName().startsWithChar ('.'))
             continue;
 
         juce::MemoryBlock bytes;
-        if (! file.loadFileAsData (bytes))
-            return false;
+        if (const auto status = vandrel::readFileBytes (file, maxPackBytes, bytes); status != vandrel::ReadStatus::ok)
+            return "cannot read " + file.getFullPathName() + ": " + vandrel::files::describe (status);
         writeRecord (pack, file.getFileName(), bytes.getData(), bytes.getSize());
+        ++images;
     }
 
-    return packFile.replaceWithData (pack.getData(), pack.getDataSize());
+    if (images == 0)
+        return imageFolder.getFullPathName() + " holds no image";
+    if (pack.getDataSize() > maxPackBytes)
+        return "the images add up to more than a pack may hold";
+    if (! vandrel::replaceFileContent (packFile, pack.getData(), pack.getDataSize()))
+        return "cannot write " + packFile.getFullPathName();
+    return {};
 }
 
 bool loadOnce (GraphicsStore& store, const juce::File& packFile)

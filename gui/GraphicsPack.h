@@ -11,15 +11,21 @@ namespace GraphicsPack
 // the bytes that remain, a negative size takes all of them, a size that cannot be read whole is 0.
 void readRecords (juce::InputStream& stream, GraphicsStore& store);
 
-// Reads the pack file through a buffered stream. A file that cannot be opened adds nothing.
+// Largest pack read, and largest image file packed.
+constexpr size_t maxPackBytes = 256u * 1024u * 1024u;
+
+// Reads the pack file through the bounded reader: a file that is missing, no regular file or larger
+// than maxPackBytes adds nothing.
 void readFile (const juce::File& packFile, GraphicsStore& store);
 
 // One record in the pack format.
 void writeRecord (juce::OutputStream& out, const juce::String& name, const void* bytes, size_t numBytes);
 
 // Writes a pack of every file directly inside `imageFolder` (hidden files skipped), named by file
-// name and sorted by it. Returns false when the folder or the output cannot be used.
-bool writeFromFolder (const juce::File& packFile, const juce::File& imageFolder);
+// name and sorted by it, through the safe writer. A missing or empty folder, an image that cannot be
+// read or a failed write leaves an existing pack as it was. Returns an empty string on success, else
+// the reason.
+juce::String writeFromFolder (const juce::File& packFile, const juce::File& imageFolder);
 
 // Reads `packFile` into `store` the first time it is called for that store; later calls do nothing.
 // The store counts as loaded even when the file could not be read. Returns true when it read now.

@@ -1,5 +1,6 @@
 #include "presets/MidiProcessor.h"
 #include "presets/PresetManager.h"
+#include "core/FileReading.h"
 #include "core/StateReading.h"
 
 namespace
@@ -165,7 +166,7 @@ void MidiProcessor::handOver()
 
     const auto file = scene->preset;
     juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || file.getSize() > (juce::int64) vandrel::state::maxStateBytes || ! file.loadFileAsData (bytes))
+    if (vandrel::readFileBytes (file, vandrel::state::maxStateBytes, bytes) != vandrel::ReadStatus::ok)
         return;  // the next block's countdown frees the guard
 
     if (loader)

@@ -113,25 +113,28 @@ void PresetManager::loadState (const void* data, int sizeInBytes, const juce::St
     keepRouting = (keepFlags & 0xff00u) != 0;
     keepDoubleTracker = (keepFlags & 0xff0000u) != 0;
 
-    if (data == nullptr || sizeInBytes <= 0 || (size_t) sizeInBytes > vandrel::state::maxStateBytes)
+    if (sizeInBytes <= 0)
         return;
-    const auto size = (size_t) sizeInBytes;
+    auto state = readState (data, (size_t) sizeInBytes);
+    if (state.hasType ("Tessmark2"))
+        importTessmarkState (state, presetName, 0);
+    else
+        applyState (state);
+}
+
+juce::ValueTree PresetManager::readState (const void* data, size_t size)
+{
+    if (data == nullptr || size == 0 || size > vandrel::state::maxStateBytes)
+        return {};
 
     if (const auto text = vandrel::state::xmlTextFromBinary (data, size); text.isNotEmpty())
     {
         if (const auto xml = vandrel::state::parseXml (text))
-        {
-            if (xml->hasTagName ("Tessmark2"))
-            {
-                auto sibling = juce::ValueTree::fromXml (*xml);
-                importTessmarkState (sibling, presetName, 0);
-            }
-            return;
-        }
+            return xml->hasTagName ("Tessmark2") ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
     }
 
     auto state = vandrel::state::readBinaryTree (data, size);
-    applyState (state);
+    return state.hasType ("RadeRedavuvo2") ? state : juce::ValueTree();
 }
 
 void PresetManager::applyState (juce::ValueTree& state)

@@ -29,6 +29,10 @@ public:
     // Damaged or hostile bytes change nothing (the keep flags are still stored).
     void loadState (const void* data, int sizeInBytes, const juce::String& presetName, juce::uint32 keepFlags);
 
+    // The tree that state bytes hold as loadState reads them: a "RadeRedavuvo2" tree, the sibling
+    // product's "Tessmark2" tree (still to be converted), or an invalid tree for bytes it ignores.
+    static juce::ValueTree readState (const void* data, size_t size);
+
     // Applies a "RadeRedavuvo2" tree: slot gear changes are requested (they complete later on the
     // message thread), global values take effect at once. The keep flags rewrite values in `state`.
     void applyState (juce::ValueTree& state);

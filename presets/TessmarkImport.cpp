@@ -1,4 +1,6 @@
 #include "presets/TessmarkImport.h"
+#include "core/AudioFileReading.h"
+#include "core/FileReading.h"
 #include "core/GearNames.h"
 #include "core/StateReading.h"
 
@@ -7,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <sys/stat.h>
 
 namespace vandrel::tessmark
 {
@@ -66,97 +67,6 @@ juce::String slotText (const juce::ValueTree& sibling, const juce::String& dataK
     return unitText (data, automation, &os);
 }
 
-bool isRegularFile (const juce::String& path)
-{
-    struct stat info {};
-    return ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-}
-
-// Reads the RIFF/WAVE header of a file and copies out a minimal WAV image ("fmt " and at most
-// 0.2 s of "data") for the framework reader, so that no chunk size in the file ever sizes an
-// allocation and no metadata chunk reaches the framework's parser.
-bool readWavHead (const juce::File& file, juce::MemoryBlock& image, int& rate, int& channels)
-{
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return false;
-    const auto fileSize = in.getTotalLength();
-
-    char riff[12] {};
-    if (in.read (riff, 12) != 12 || std::memcmp (riff, "RIFF", 4) != 0 || std::memcmp (riff + 8, "WAVE", 4) != 0)
-        return false;
-
-    juce::MemoryBlock format;
-    juce::int64 dataStart = -1, dataSize = 0;
-    for (int chunk = 0; chunk < 256 && dataStart < 0; ++chunk)
-    {
-        char id[4] {};
-        if (in.read (id, 4) != 4)
-            break;
-        const auto size = (juce::int64) (juce::uint32) in.readInt();
-        const auto start = in.getPosition();
-        if (std::memcmp (id, "fmt ", 4) == 0)
-        {
-            if (size < 16 || size > 64 || start + size > fileSize)
-                return false;
-            format.setSize ((size_t) size);
-            if (in.read (format.getData(), (int) size) != (int) size)
-                return false;
-        }
-        else if (std::memcmp (id, "data", 4) == 0)
-        {
-            dataStart = start;
-            dataSize = juce::jmin (size, fileSize - start);
-            break;
-        }
-        const auto next = start + size + (size & 1);
-        if (next > fileSize || ! in.setPosition (next))
-            break;
-    }
-    if (format.isEmpty() || dataStart < 0)
-        return false;
-
-    const auto* f = static_cast<const juce::uint8*> (format.getData());
-    auto tag = (int) juce::ByteOrder::littleEndianShort (f);
-    channels = (int) juce::ByteOrder::littleEndianShort (f + 2);
-    const auto fileRate = juce::ByteOrder::littleEndianInt (f + 4);
-    const int blockAlign = (int) juce::ByteOrder::littleEndianShort (f + 12);
-    const int bits = (int) juce::ByteOrder::littleEndianShort (f + 14);
-    if (tag == 0xfffe && format.getSize() >= 40)
-        tag = (int) juce::ByteOrder::littleEndianShort (f + 24);  // sub-format of the extensible form
-
-    const bool pcm = tag == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
-    const bool floats = tag == 3 && bits == 32;
-    if (! (pcm || floats) || channels < 1 || channels > 64 || fileRate < 1 || fileRate > 768000
-        || blockAlign != channels * bits / 8)
-        return false;
-
-    rate = (int) fileRate;
-    const auto frames = (juce::int64) (rate * 200 / 1000);
-    const auto bytes = juce::jmin (dataSize, frames * blockAlign);
-
-    // fmt as plain PCM/float (the framework reads the extensible form too, but needs no more).
-    juce::MemoryOutputStream out (image, false);
-    out.write ("RIFF", 4);
-    out.writeInt ((int) (4 + 8 + 16 + 8 + bytes + (bytes & 1)));
-    out.write ("WAVE", 4);
-    out.write ("fmt ", 4);
-    out.writeInt (16);
-    out.writeShort ((short) tag);
-    out.writeShort ((short) channels);
-    out.writeInt ((int) fileRate);
-    out.writeInt (rate * blockAlign);
-    out.writeShort ((short) blockAlign);
-    out.writeShort ((short) bits);
-    out.write ("data", 4);
-    out.writeInt ((int) bytes);
-    if (! in.setPosition (dataStart) || out.writeFromInputStream (in, bytes) != bytes)
-        return false;
-    if ((bytes & 1) != 0)
-        out.writeByte (0);
-    out.flush();
-    return true;
-}
 
 // Appends the cabinet children that one sibling parameter gives, in the order of the rows below.
 void appendCabinetChildren (juce::ValueTree& unit, const Entry& entry, int side, bool cabLoader, bool withLegacy)
@@ -283,17 +193,22 @@ juce::ValueTree convertState (const juce::ValueTree& sibling, const juce::String
 
 bool embedImpulseResponse (const juce::String& path, juce::MemoryBlock& destination)
 {
-    if (! juce::File::isAbsolutePath (path) || ! path.endsWithIgnoreCase (".wav") || ! isRegularFile (path))
+    if (! juce::File::isAbsolutePath (path) || ! path.endsWithIgnoreCase (".wav"))
         return false;
 
-    juce::MemoryBlock trimmed;
-    int rate = 0, channels = 0;
-    if (! readWavHead (juce::File (path), trimmed, rate, channels))
+    // Only the head is needed: the header and 0.2 s of data at the largest rate and channel count.
+    juce::MemoryBlock head;
+    if (vandrel::readFileHeadBytes (juce::File (path), vandrel::state::maxStateBytes, head) != vandrel::ReadStatus::ok)
         return false;
+    vandrel::audio::WavImage trimmed;
+    juce::String problem;
+    if (! vandrel::audio::makeWavImage (head.getData(), head.getSize(), 200, trimmed, problem))
+        return false;
+    const int rate = trimmed.sampleRate, channels = trimmed.channels;
 
     juce::WavAudioFormat wav;
     const std::unique_ptr<juce::AudioFormatReader> reader (
-        wav.createReaderFor (new juce::MemoryInputStream (trimmed, false), true));
+        wav.createReaderFor (new juce::MemoryInputStream (trimmed.image, false), true));
     if (reader == nullptr)
         return false;
 

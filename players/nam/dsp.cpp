@@ -2,6 +2,7 @@
 #include "nam/kernels.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace nam
 {
@@ -21,7 +22,10 @@ void DSP::process (const double* input, double* output, int num_frames) noexcept
     for (int done = 0; done < num_frames;)
     {
         const int n = std::min (maxBlock, num_frames - done);
-        std::transform (input + done, input + done + n, inScratch.data(), [] (double x) { return static_cast<float> (x); });
+        std::transform (input + done, input + done + n, inScratch.data(), [] (double x) {
+            const auto f = static_cast<float> (x);
+            return std::isfinite (f) ? f : 0.0f;
+        });
         process_ (inScratch.data(), outScratch.data(), n);
         std::copy (outScratch.data(), outScratch.data() + n, output + done);
         done += n;

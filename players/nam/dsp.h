@@ -35,6 +35,9 @@ struct dspData
 
 inline constexpr int kDefaultMaxBlockSize = 1024;
 inline constexpr long long kMaxModelFileBytes = 64LL << 20;
+// Rates a model file may give (Hz); others are refused, since the resampler sizes its buffers from them.
+inline constexpr double kMinModelSampleRate = 8000.0;
+inline constexpr double kMaxModelSampleRate = 384000.0;
 inline constexpr double kDefaultSampleRate = 48000.0;
 
 // The rate a model runs at: its file's rate, or 48 kHz when the file gives none.
@@ -48,7 +51,8 @@ public:
     DSP& operator= (const DSP&) = delete;
 
     // [audio thread] Runs num_frames samples. input and output may be the same buffer. Blocks longer
-    // than the prepared maximum run in pieces. No allocation, lock or I/O.
+    // than the prepared maximum run in pieces. A sample that is not finite as a float reaches the
+    // model as 0 (one NaN would stay in a recurrent model's state for good). No allocation, lock or I/O.
     void process (const double* input, double* output, int num_frames) noexcept;
 
     // [audio thread] Called after every process(). process() already advances all state, so there is

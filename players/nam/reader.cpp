@@ -11,6 +11,8 @@ namespace nam
 {
 namespace
 {
+    constexpr int kMaxNesting = 64;
+
     constexpr std::array<Architecture, 4> kArchitectures { {
         { "Linear", linear_weight_count, make_linear },
         { "ConvNet", convnet_weight_count, make_convnet },
@@ -254,7 +256,7 @@ namespace
             if (first == '"')
                 copy_string (text);
             else if (first == '{' || first == '[')
-                for (long depth = 0;;)
+                for (int depth = 0;;)
                 {
                     const int c = bytes.peek();
                     if (c == '"')
@@ -265,9 +267,11 @@ namespace
                     if (c < 0)
                         syntax ("the rest of a value");
                     text.push_back (static_cast<char> (bytes.get()));
-                    if (c == '{' || c == '[')
-                        ++depth;
-                    else if ((c == '}' || c == ']') && --depth == 0)
+                    // Real models nest a few levels; the JSON library recurses per level when it
+                    // copies a value, so a deep one is refused before any value is built.
+                    if ((c == '{' || c == '[') && ++depth > kMaxNesting)
+                        throw ModelError ("model file nests deeper than " + std::to_string (kMaxNesting) + " levels");
+                    if ((c == '}' || c == ']') && --depth == 0)
                         break;
                 }
             else
@@ -368,8 +372,9 @@ namespace
 
         if (const auto it = root.find ("sample_rate"); it != root.end() && ! it->is_null())
         {
-            if (! it->is_number() || ! std::isfinite (it->get<double>()) || it->get<double>() <= 0.0 || it->get<double>() > 1.0e7)
-                throw ModelError ("model \"sample_rate\" is not a positive number");
+            // The resampler sizes its buffers from the rate: only rates a model can have pass.
+            if (! it->is_number() || ! (it->get<double>() >= kMinModelSampleRate && it->get<double>() <= kMaxModelSampleRate))
+                throw ModelError ("model \"sample_rate\" is not a number from 8000 to 384000 Hz");
             data.expected_sample_rate = it->get<double>();
         }
 

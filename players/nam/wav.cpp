@@ -2,8 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "core/FileAccess.h"
+#include <span>
 #include <string>
 
 namespace nam
@@ -27,11 +28,15 @@ namespace
 
 WavData read_wav (const std::filesystem::path& file)
 {
-    std::ifstream in (file, std::ios::binary);
-    if (! in)
-        throw WavError ("cannot open " + file.string());
-    const std::vector<unsigned char> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-    const std::string name = file.string();
+    std::vector<char> text;
+    if (const auto status = vandrel::files::readFile (file.string(), kMaxWavBytes, text); status != vandrel::files::ReadStatus::ok)
+        throw WavError ("cannot read " + file.string() + ": " + vandrel::files::describe (status));
+    return parse_wav (std::string_view (text.data(), text.size()), file.string());
+}
+
+WavData parse_wav (std::string_view fileBytes, const std::string& name)
+{
+    const std::span<const unsigned char> bytes (reinterpret_cast<const unsigned char*> (fileBytes.data()), fileBytes.size());
     if (bytes.size() < 12 || std::memcmp (bytes.data(), "RIFF", 4) != 0 || std::memcmp (bytes.data() + 8, "WAVE", 4) != 0)
         throw WavError (name + " is not a WAV file");
 
@@ -66,8 +71,9 @@ WavData read_wav (const std::filesystem::path& file)
     const bool isPcm = format == 1 && (bits == 16 || bits == 24 || bits == 32);
     if (! isFloat && ! isPcm)
         throw WavError (name + ": unsupported sample format " + std::to_string (format) + " with " + std::to_string (bits) + " bits");
-    if (channels < 1 || rate <= 0.0)
-        throw WavError (name + ": bad channel count or sample rate");
+    if (channels < 1 || channels > kMaxWavChannels || rate <= 0.0 || rate > kMaxWavSampleRate)
+        throw WavError (name + ": " + std::to_string (channels) + " channels at " + std::to_string ((long) rate)
+                        + " Hz cannot be read (1 to 64 channels, up to 768000 Hz)");
 
     WavData wav;
     wav.channels = channels;
@@ -122,11 +128,10 @@ void write_wav (const std::filesystem::path& file, const WavData& wav)
     header += "data";
     put32 (header, dataBytes);
 
-    std::ofstream out (file, std::ios::binary);
-    out.write (header.data(), static_cast<std::streamsize> (header.size()));
-    out.write (reinterpret_cast<const char*> (wav.samples.data()), static_cast<std::streamsize> (dataBytes));
-    if (! out)
-        throw WavError ("cannot write " + file.string());
+    // Through the safe writer: a failed write keeps an earlier file.
+    header.append (reinterpret_cast<const char*> (wav.samples.data()), dataBytes);
+    if (const auto problem = vandrel::files::replaceFile (file.string(), header.data(), header.size()); ! problem.empty())
+        throw WavError (problem);
 }
 
 } // namespace nam

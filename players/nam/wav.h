@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace nam
@@ -22,10 +24,18 @@ struct WavData
     std::size_t frames() const noexcept { return channels > 0 ? samples.size() / static_cast<std::size_t> (channels) : 0; }
 };
 
-// Throws WavError for anything it cannot read.
+inline constexpr std::size_t kMaxWavBytes = std::size_t (1) << 30;
+inline constexpr int kMaxWavChannels = 64;
+inline constexpr double kMaxWavSampleRate = 768000.0;
+
+// Reads a file of at most kMaxWavBytes through the bounded reader. Throws WavError for anything it
+// cannot read.
 WavData read_wav (const std::filesystem::path& file);
 
-// Writes 32-bit float samples (interleaved). Throws WavError.
+// The same from the bytes of a file; `name` goes into the messages.
+WavData parse_wav (std::string_view fileBytes, const std::string& name);
+
+// Writes 32-bit float samples (interleaved) through the safe writer. Throws WavError.
 void write_wav (const std::filesystem::path& file, const WavData& data);
 
 } // namespace nam

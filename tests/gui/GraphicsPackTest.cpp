@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace
 {
 void appendName (juce::MemoryOutputStream& out, const char* name)
@@ -143,7 +145,7 @@ TEST_F (GraphicsPackFileTest, FolderRoundTripKeepsUtf8NamesAndBytes)
     ASSERT_TRUE (images.getChildFile (".hidden").replaceWithText ("skip"));
     ASSERT_TRUE (images.getChildFile ("sub").createDirectory());
 
-    ASSERT_TRUE (GraphicsPack::writeFromFolder (pack, images));
+    ASSERT_EQ (GraphicsPack::writeFromFolder (pack, images), "");
 
     GraphicsStore store;
     GraphicsPack::readFile (pack, store);
@@ -176,8 +178,35 @@ TEST_F (GraphicsPackFileTest, LoadOnceReadsTheFileOnlyTheFirstTime)
     EXPECT_EQ (store.names[0], "a.png");
 }
 
-TEST_F (GraphicsPackFileTest, WriterRefusesAMissingFolder)
+TEST_F (GraphicsPackFileTest, AFailedWriteLeavesAnEarlierPackAsItWas)
 {
-    EXPECT_FALSE (GraphicsPack::writeFromFolder (pack, folder.getChildFile ("nowhere")));
-    EXPECT_FALSE (pack.exists());
+    {
+        juce::FileOutputStream out (pack);
+        GraphicsPack::writeRecord (out, "a.png", "1", 1);
+    }
+    juce::MemoryBlock before;
+    ASSERT_TRUE (pack.loadFileAsData (before));
+
+    const auto empty = folder.getChildFile ("empty");
+    ASSERT_TRUE (empty.createDirectory());
+    ASSERT_TRUE (empty.getChildFile (".hidden").replaceWithText ("skip"));
+    const auto withFifo = folder.getChildFile ("fifo");
+    ASSERT_TRUE (withFifo.createDirectory());
+    ASSERT_TRUE (withFifo.getChildFile ("a.png").replaceWithText ("image"));
+    ASSERT_EQ (::mkfifo (withFifo.getChildFile ("b.png").getFullPathName().toRawUTF8(), 0600), 0);
+
+    for (const auto& images : { folder.getChildFile ("nowhere"), empty, withFifo })
+    {
+        EXPECT_NE (GraphicsPack::writeFromFolder (pack, images), "") << images.getFullPathName();
+        juce::MemoryBlock after;
+        ASSERT_TRUE (pack.loadFileAsData (after));
+        EXPECT_EQ (after, before) << images.getFullPathName();
+    }
+
+    // A pack that is no regular file is never read.
+    ASSERT_TRUE (pack.deleteFile());
+    ASSERT_EQ (::mkfifo (pack.getFullPathName().toRawUTF8(), 0600), 0);
+    GraphicsStore store;
+    EXPECT_TRUE (GraphicsPack::loadOnce (store, pack));
+    EXPECT_EQ (store.size(), 0);
 }

@@ -116,6 +116,28 @@ TEST (NamModel, ProcessRunsInPlace)
         ASSERT_DOUBLE_EQ (buf[i], ref[i]);
 }
 
+// A sample that is no finite float reaches the model as 0: the recurrent state of an LSTM would
+// otherwise carry a NaN for good.
+TEST (NamModel, NonFiniteInputReachesTheModelAsZero)
+{
+    for (const char* file : { "lstm.nam", "wavenet.nam" })
+    {
+        nam::dspData data;
+        auto hostile = nam::get_dsp (kData / file, data);
+        auto clean = nam::get_dsp (data);
+        auto in = noise (2000, 7), zeroed = in;
+        for (const auto& [at, value] : { std::pair { 10, std::nan ("") }, { 11, INFINITY }, { 12, -INFINITY }, { 13, 1.0e300 } })
+        {
+            in[(std::size_t) at] = value;
+            zeroed[(std::size_t) at] = 0.0;
+        }
+        const auto out = run_blocks (*hostile, in, { 64 });
+        const auto ref = run_blocks (*clean, zeroed, { 64 });
+        for (std::size_t i = 0; i < in.size(); ++i)
+            ASSERT_EQ (out[i], ref[i]) << file << " sample " << i;
+    }
+}
+
 TEST (NamModel, ReportsLoudnessAndRate)
 {
     nam::dspData data;

@@ -52,6 +52,13 @@ std::string lstm_with_first_weight (const std::string& token)
     return text.replace (at, 7, token);
 }
 
+// lstm.nam with its metadata written as the given JSON text.
+std::string lstm_with_metadata (const std::string& token)
+{
+    auto text = with ("lstm.nam", [] (auto& j) { j["metadata"] = "@@"; });
+    return text.replace (text.find ("\"@@\""), 4, token);
+}
+
 // The weights go straight from text to float: they must be the floats of the doubles a plain JSON
 // reading gives, bit for bit, whether the file is read from disk or from memory.
 TEST (NamReader, WeightsMatchAPlainJsonReading)
@@ -148,6 +155,10 @@ TEST (NamReader, RefusesBadFiles)
         { "wavenet head", with ("wavenet.nam", [] (auto& j) { j["config"]["head"] = nlohmann::json::object(); }), "head" },
         { "no config", with ("lstm.nam", [] (auto& j) { j.erase ("config"); }), "\"config\"" },
         { "bad sample rate", with ("lstm.nam", [] (auto& j) { j["sample_rate"] = -48000; }), "sample_rate" },
+        { "sample rate below 8 kHz", with ("lstm.nam", [] (auto& j) { j["sample_rate"] = 7999.9; }), "8000 to 384000 Hz" },
+        { "sample rate of 10 MHz", with ("lstm.nam", [] (auto& j) { j["sample_rate"] = 1.0e7; }), "8000 to 384000 Hz" },
+        { "metadata nested a million deep", lstm_with_metadata (std::string (1000000, '[') + std::string (1000000, ']')),
+          "nests deeper than 64" },
         { "truncated", wavenet.substr (0, wavenet.size() / 2), "not valid JSON" },
         { "empty", "", "empty" },
         { "not an object", "[1, 2, 3]", "not a JSON object" },
@@ -182,7 +193,7 @@ TEST (NamReader, ReadsOnlyRegularFilesOfBoundedSize)
     std::ofstream { empty };
     const std::pair<std::filesystem::path, const char*> cases[] = {
         { fifo, "not a regular file" }, { dir, "not a regular file" }, { "/dev/zero", "not a regular file" },
-        { huge, "larger than" }, { empty, "empty" }, { dir / "missing.nam", "cannot open" },
+        { huge, "larger than" }, { empty, "empty" }, { dir / "missing.nam", "no such file" },
     };
     for (const auto& [file, message] : cases)
     {

@@ -174,3 +174,23 @@ TEST (UserFiles, AFullDiskLeavesEveryOldFileIntact)
         EXPECT_EQ (bytesOf (perUserFile (name)), content) << name;
     EXPECT_TRUE (strayFiles().empty());
 }
+
+TEST (UserFiles, CacheFilesThatAreNoFilesNeitherHangNorGrowAStart)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    vandrel::test::ScopedXdgFolders xdg;
+    // A FIFO would block a plain open until a writer comes; /dev/zero never ends.
+    const auto cabinetCache = juce::File (getAppDataFolder() + "CabFileCache.dat");
+    ASSERT_EQ (::mkfifo (cabinetCache.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto iconCache = juce::File (getDataFolder() + "/cabCache.cac");
+    ASSERT_EQ (::symlink ("/dev/zero", iconCache.getFullPathName().toRawUTF8()), 0);
+    for (int i = 0; i < 3; ++i)
+        RadeRedavuvo2AudioProcessor {};
+
+    ASSERT_EQ (::unlink (iconCache.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::mkfifo (iconCache.getFullPathName().toRawUTF8(), 0600), 0);
+    RadeRedavuvo2AudioProcessor {};
+    struct stat info {};
+    ASSERT_EQ (::lstat (cabinetCache.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+}

@@ -1,7 +1,11 @@
 #include "tools/vandrel-render/RenderSession.h"
 #include "tests/support/TestFolders.h"
 
+#include "core/StateReading.h"
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace vandrel::render;
 
@@ -46,6 +50,8 @@ TEST (RenderArguments, ParsesAndRefuses)
         { { "in.wav", "out.wav", "--block", "0" }, "--block must be" },
         { { "in.wav", "out.wav", "--block", "12x" }, "--block must be" },
         { { "in.wav", "out.wav", "--rate", "100" }, "--rate must be" },
+        { { "in.wav", "out.wav", "--rate", "nan" }, "--rate must be" },
+        { { "in.wav", "out.wav", "--rate", "1e9" }, "--rate must be" },
         { { "in.wav", "out.wav", "--colour", "red" }, "unknown option" },
     };
     for (const auto& c : refused)
@@ -99,4 +105,130 @@ TEST (Render, KeepsLengthAndRateAndRefusesBadPaths)
     bad = options;
     bad.output = folder.getChildFile ("no/such/folder/out.wav");
     EXPECT_TRUE (renderFile (bad, peak).startsWith ("cannot write output"));
+}
+
+namespace
+{
+void append16 (std::string& s, int v) { s.append ({ (char) (v & 0xff), (char) ((v >> 8) & 0xff) }); }
+void append32 (std::string& s, juce::uint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        s.push_back ((char) ((v >> (8 * i)) & 0xff));
+}
+
+// A WAV file whose "data" chunk claims dataSize bytes and holds `held` zero bytes.
+std::string wavFile (int tag, int channels, juce::uint32 rate, int bits, juce::uint32 dataSize, size_t held)
+{
+    std::string s = "RIFF";
+    append32 (s, (juce::uint32) (36 + held));
+    s += "WAVEfmt ";
+    append32 (s, 16);
+    append16 (s, tag);
+    append16 (s, channels);
+    append32 (s, rate);
+    append32 (s, rate * (juce::uint32) (channels * bits / 8));
+    append16 (s, channels * bits / 8);
+    append16 (s, bits);
+    s += "data";
+    append32 (s, dataSize);
+    return s + std::string (held, '\0');
+}
+
+// An AIFF file of 16-bit mono frames; the rate is given as its 80-bit exponent and mantissa.
+std::string aiffFile (juce::uint32 frames, int exponent, juce::uint64 mantissa, size_t held)
+{
+    const auto be = [] (std::string& s, juce::uint64 v, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i)
+            s.push_back ((char) ((v >> (8 * i)) & 0xff));
+    };
+    std::string comm = "COMM";
+    be (comm, 18, 4);
+    be (comm, 1, 2);
+    be (comm, frames, 4);
+    be (comm, 16, 2);
+    be (comm, (juce::uint64) exponent, 2);
+    be (comm, mantissa, 8);
+    std::string ssnd = "SSND";
+    be (ssnd, 8 + held, 4);
+    be (ssnd, 0, 8);
+    ssnd += std::string (held, '\0');
+    std::string s = "FORM";
+    be (s, 4 + comm.size() + ssnd.size(), 4);
+    return s + "AIFF" + comm + ssnd;
+}
+} // namespace
+
+TEST (Render, RefusesHostileInputsBeforeAllocatingAndKeepsAnEarlierOutput)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    vandrel::test::ScopedXdgFolders xdg;
+    const auto folder = xdg.dataHome();
+    const auto good = writeSine (folder.getChildFile ("good.wav"), 44100.0, 1000, 2);
+    const auto output = folder.getChildFile ("out.wav");
+    ASSERT_TRUE (output.replaceWithText ("an earlier render"));
+
+    // 44100 Hz as an 80-bit float: exponent 16383 + 15, mantissa 44100 << 48.
+    const auto rate44k = (juce::uint64) 44100 << 48;
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    } inputs[] = {
+        { "data chunk longer than the file", wavFile (1, 2, 44100, 16, 4000000000u, 400), "claims more audio" },
+        { "rate 0", wavFile (1, 1, 0, 16, 400, 400), "sample rate" },
+        { "rate above 768 kHz", wavFile (1, 1, 800000, 16, 400, 400), "sample rate" },
+        { "65 channels", wavFile (1, 65, 44100, 16, 1300, 1300), "65 channels" },
+        { "12-bit", wavFile (1, 1, 44100, 12, 400, 400), "12-bit" },
+        { "compressed", wavFile (2, 1, 44100, 4, 400, 400), "cannot be read" },
+        { "AIFF rate NaN", aiffFile (100, 0x7fff, 0xc000000000000000ull, 200), "" },
+        { "AIFF frames negative", aiffFile (0x80000000u, 16383 + 15, rate44k, 200), "frame count" },
+    };
+    for (const auto& c : inputs)
+    {
+        const auto input = folder.getChildFile ("hostile");
+        ASSERT_TRUE (input.replaceWithData (c.bytes.data(), c.bytes.size()));
+        Options options;
+        options.input = input;
+        options.output = output;
+        float peak = 0.0f;
+        const auto error = renderFile (options, peak);
+        EXPECT_TRUE (error.startsWith ("cannot read input") && error.contains (c.message)) << c.name << ": " << error;
+        EXPECT_EQ (output.loadFileAsString(), "an earlier render") << c.name;
+    }
+
+    // States: too large (checked before reading: the file is sparse) and ignored by the loader.
+    const auto huge = folder.getChildFile ("huge.zqpreset");
+    ASSERT_TRUE (huge.create());
+    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), (off_t) vandrel::state::maxStateBytes + 1), 0);
+    const auto text = folder.getChildFile ("text.zqpreset");
+    ASSERT_TRUE (text.replaceWithText ("<NotAState/>"));
+    for (const auto& [state, message] : { std::pair { huge, "larger than 64 MB" }, { text, "neither a preset" } })
+    {
+        Options options;
+        options.input = good;
+        options.output = output;
+        options.state = state;
+        float peak = 0.0f;
+        const auto error = renderFile (options, peak);
+        EXPECT_TRUE (error.startsWith ("cannot read state") && error.contains (message)) << error;
+        EXPECT_EQ (output.loadFileAsString(), "an earlier render");
+    }
+
+    // The output may not be the input, under any of its names.
+    const auto link = folder.getChildFile ("link.wav");
+    ASSERT_EQ (::symlink (good.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    juce::MemoryBlock before;
+    ASSERT_TRUE (good.loadFileAsData (before));
+    for (const auto& out : { good, link })
+    {
+        Options options;
+        options.input = good;
+        options.output = out;
+        float peak = 0.0f;
+        EXPECT_TRUE (renderFile (options, peak).contains ("is the input")) << out.getFullPathName();
+    }
+    juce::MemoryBlock after;
+    ASSERT_TRUE (good.loadFileAsData (after));
+    EXPECT_EQ (after, before);
 }

@@ -17,10 +17,9 @@ int main (int argc, char* argv[])
     const auto out = cwd.getChildFile (juce::String::fromUTF8 (argv[1]));
     const auto folder = cwd.getChildFile (juce::String::fromUTF8 (argv[2]));
 
-    if (! GraphicsPack::writeFromFolder (out, folder))
+    if (const auto problem = GraphicsPack::writeFromFolder (out, folder); problem.isNotEmpty())
     {
-        std::cerr << "vandrel-graphics-pack: cannot write " << out.getFullPathName() << " from "
-                  << folder.getFullPathName() << "\n";
+        std::cerr << "vandrel-graphics-pack: " << problem << "; " << out.getFullPathName() << " is left as it was\n";
         return 1;
     }
     return 0;

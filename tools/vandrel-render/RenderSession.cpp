@@ -1,4 +1,9 @@
 #include "tools/vandrel-render/RenderSession.h"
+#include "core/AudioFileReading.h"
+#include "core/FileReading.h"
+#include "core/SafeFileWrite.h"
+#include "core/StateReading.h"
+#include "presets/PresetManager.h"
 #include "processor/RadeRedavuvo2AudioProcessor.h"
 
 namespace vandrel::render
@@ -33,7 +38,7 @@ std::optional<Options> parseArguments (const juce::StringArray& args, juce::Stri
             else
             {
                 const auto hz = value.getDoubleValue();
-                if (hz < 8000.0 || hz > 768000.0)
+                if (! (hz >= 8000.0 && hz <= 768000.0))  // NaN fails too
                 {
                     error = "--rate must be between 8000 and 768000 Hz";
                     return std::nullopt;
@@ -86,24 +91,37 @@ void processInBlocks (juce::AudioProcessor& processor, juce::AudioBuffer<float>&
 
 juce::String renderFile (const Options& options, float& peakOut)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    const auto inputName = options.input.getFullPathName();
+    const auto outputName = options.output.getFullPathName();
+    if (options.output == options.input || vandrel::files::isSameFile (inputName.toStdString(), outputName.toStdString()))
+        return "the output " + outputName + " is the input: choose another output file";
 
-    if (! options.input.existsAsFile())
-        return "cannot read input " + options.input.getFullPathName() + ": no such file";
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options.input));
-    if (reader == nullptr || reader->sampleRate <= 0 || reader->numChannels < 1)
-        return "cannot read input " + options.input.getFullPathName() + ": not a readable audio file";
+    if (! options.output.getParentDirectory().isDirectory())
+        return "cannot write output " + outputName + ": its folder does not exist";
+
+    // Every size, rate and count is checked before anything is allocated from it.
+    juce::MemoryBlock inputBytes;
+    if (const auto status = vandrel::readFileBytes (options.input, maxInputBytes, inputBytes); status != vandrel::ReadStatus::ok)
+        return "cannot read input " + inputName + ": "
+               + (status == vandrel::ReadStatus::tooLarge ? juce::String ("larger than 1 GB") : juce::String (vandrel::files::describe (status)));
+    juce::String problem;
+    const auto reader = vandrel::audio::openAudioFile (inputBytes, problem);
+    if (reader == nullptr)
+        return "cannot read input " + inputName + ": " + problem;
     if (reader->lengthInSamples > (juce::int64) 48000 * 60 * 60)
-        return "input " + options.input.getFullPathName() + " is longer than an hour";
+        return "input " + inputName + " is longer than an hour";
 
     juce::MemoryBlock stateBytes;
-    if (options.state && ! options.state->loadFileAsData (stateBytes))
-        return "cannot read state " + options.state->getFullPathName();
-
-    auto outputStream = std::make_unique<juce::FileOutputStream> (options.output);
-    if (! outputStream->openedOk() || ! outputStream->setPosition (0) || ! outputStream->truncate().wasOk())
-        return "cannot write output " + options.output.getFullPathName();
+    if (options.state)
+    {
+        const auto stateName = options.state->getFullPathName();
+        if (const auto status = vandrel::readFileBytes (*options.state, vandrel::state::maxStateBytes, stateBytes);
+            status != vandrel::ReadStatus::ok)
+            return "cannot read state " + stateName + ": "
+                   + (status == vandrel::ReadStatus::tooLarge ? juce::String ("larger than 64 MB") : juce::String (vandrel::files::describe (status)));
+        if (! PresetManager::readState (stateBytes.getData(), stateBytes.getSize()).isValid())
+            return "cannot read state " + stateName + ": neither a preset nor a saved plug-in state";
+    }
 
     const int length = (int) reader->lengthInSamples;
     const double fileRate = reader->sampleRate;
@@ -155,14 +173,21 @@ juce::String renderFile (const Options& options, float& peakOut)
 
     peakOut = result.getMagnitude (0, length);
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (outputStream.get(), fileRate, 2, 32, {}, 0));
-    if (writer == nullptr)
-        return "cannot write output " + options.output.getFullPathName();
-    outputStream.release(); // the writer owns the stream now
-    if (! writer->writeFromAudioSampleBuffer (result, 0, length))
-        return "cannot write output " + options.output.getFullPathName();
+    // The file is built in memory and replaces the output only once it is whole on disk: a failed
+    // render or write keeps an earlier output.
+    juce::MemoryBlock wavBytes;
+    {
+        auto stream = std::make_unique<juce::MemoryOutputStream> (wavBytes, false);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), fileRate, 2, 32, {}, 0));
+        if (writer == nullptr)
+            return "cannot write output " + outputName;
+        stream.release(); // the writer owns the stream now
+        if (! writer->writeFromAudioSampleBuffer (result, 0, length))
+            return "cannot write output " + outputName;
+    }
+    if (! vandrel::replaceFileContent (options.output, wavBytes.getData(), wavBytes.getSize()))
+        return "cannot write output " + outputName;
     return {};
 }
 } // namespace vandrel::render

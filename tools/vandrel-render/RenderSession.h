@@ -18,6 +18,9 @@ struct Options
 // Parses "IN.wav OUT.wav [--state FILE] [--block N] [--rate HZ]"; on failure returns nothing and sets error.
 std::optional<Options> parseArguments (const juce::StringArray& args, juce::String& error);
 
+// Largest input file read.
+constexpr size_t maxInputBytes = size_t (1) << 30;
+
 // Processes the input file through the plug-in processor as a host would and writes a float WAV of the
 // same length. Returns an empty string on success, otherwise a one-line reason. peakOut gets the output peak.
 juce::String renderFile (const Options& options, float& peakOut);

@@ -1,0 +1,171 @@
+#include "core/AudioFileReading.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vandrel::audio
+{
+namespace
+{
+bool isSupportedPcm (int bits) noexcept { return bits == 8 || bits == 16 || bits == 24 || bits == 32; }
+} // namespace
+
+bool makeWavImage (const void* fileBytes, size_t numBytes, int maxMilliseconds, WavImage& result, juce::String& problem)
+{
+    const auto* bytes = static_cast<const char*> (fileBytes);
+    const auto fileSize = (juce::int64) numBytes;
+    if (bytes == nullptr || numBytes < 12 || std::memcmp (bytes, "RIFF", 4) != 0 || std::memcmp (bytes + 8, "WAVE", 4) != 0)
+    {
+        problem = "not a WAV file";
+        return false;
+    }
+
+    const char* format = nullptr;
+    juce::int64 formatSize = 0, dataStart = -1, dataSize = 0;
+    juce::int64 position = 12;
+    for (int chunk = 0; chunk < 256 && dataStart < 0 && position + 8 <= fileSize; ++chunk)
+    {
+        const char* id = bytes + position;
+        const auto size = (juce::int64) juce::ByteOrder::littleEndianInt (bytes + position + 4);
+        const auto start = position + 8;
+        if (std::memcmp (id, "fmt ", 4) == 0)
+        {
+            if (size < 16 || size > 64 || start + size > fileSize)
+            {
+                problem = "its format chunk is damaged";
+                return false;
+            }
+            format = bytes + start;
+            formatSize = size;
+        }
+        else if (std::memcmp (id, "data", 4) == 0)
+        {
+            dataStart = start;
+            dataSize = size;
+        }
+        position = start + size + (size & 1);
+    }
+    if (format == nullptr || dataStart < 0)
+    {
+        problem = "it has no format or no data chunk";
+        return false;
+    }
+
+    const auto* f = reinterpret_cast<const juce::uint8*> (format);
+    auto tag = (int) juce::ByteOrder::littleEndianShort (f);
+    const auto channels = (int) juce::ByteOrder::littleEndianShort (f + 2);
+    const auto rate = juce::ByteOrder::littleEndianInt (f + 4);
+    const auto blockAlign = (int) juce::ByteOrder::littleEndianShort (f + 12);
+    const auto bits = (int) juce::ByteOrder::littleEndianShort (f + 14);
+    if (tag == 0xfffe && formatSize >= 40)
+        tag = (int) juce::ByteOrder::littleEndianShort (f + 24);  // sub-format of the extensible form
+
+    if (! ((tag == 1 && isSupportedPcm (bits)) || (tag == 3 && bits == 32)))
+    {
+        problem = "its sample format (" + juce::String (bits) + "-bit " + (tag == 3 ? "float" : tag == 1 ? "PCM" : "code " + juce::String (tag))
+                  + ") cannot be read";
+        return false;
+    }
+    if (channels < 1 || channels > maxChannels)
+    {
+        problem = "it has " + juce::String (channels) + " channels (1 to " + juce::String (maxChannels) + " can be read)";
+        return false;
+    }
+    if (rate < 1 || rate > (juce::uint32) maxSampleRate)
+    {
+        problem = "its sample rate of " + juce::String (rate) + " Hz is outside 1 to 768000 Hz";
+        return false;
+    }
+    if (blockAlign != channels * bits / 8)
+    {
+        problem = "its block size does not match its channels and sample size";
+        return false;
+    }
+
+    const auto available = juce::jmax ((juce::int64) 0, fileSize - dataStart);
+    result.dataCutShort = dataSize > available;
+    auto take = juce::jmin (dataSize, available) / blockAlign * blockAlign;
+    if (maxMilliseconds >= 0)
+        take = juce::jmin (take, (juce::int64) rate * maxMilliseconds / 1000 * blockAlign);
+
+    result.sampleRate = (int) rate;
+    result.channels = channels;
+    result.bitsPerSample = bits;
+    result.frames = take / blockAlign;
+    result.image.reset();
+    juce::MemoryOutputStream out (result.image, false);
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (4 + 8 + 16 + 8 + take + (take & 1)));
+    out.write ("WAVE", 4);
+    out.write ("fmt ", 4);
+    out.writeInt (16);
+    out.writeShort ((short) tag);
+    out.writeShort ((short) channels);
+    out.writeInt ((int) rate);
+    out.writeInt ((int) rate * blockAlign);
+    out.writeShort ((short) blockAlign);
+    out.writeShort ((short) bits);
+    out.write ("data", 4);
+    out.writeInt ((int) take);
+    out.write (bytes + dataStart, (size_t) take);
+    if ((take & 1) != 0)
+        out.writeByte (0);
+    out.flush();
+    return true;
+}
+
+std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::MemoryBlock& fileBytes, juce::String& problem)
+{
+    const auto* bytes = static_cast<const char*> (fileBytes.getData());
+    const auto size = fileBytes.getSize();
+    std::unique_ptr<juce::AudioFormatReader> reader;
+
+    if (size >= 12 && std::memcmp (bytes, "RIFF", 4) == 0)
+    {
+        WavImage wav;
+        if (! makeWavImage (bytes, size, -1, wav, problem))
+            return nullptr;
+        if (wav.dataCutShort)
+        {
+            problem = "its header claims more audio than the file holds";
+            return nullptr;
+        }
+        juce::WavAudioFormat format;
+        reader.reset (format.createReaderFor (new juce::MemoryInputStream (wav.image, true), true));
+    }
+    else if (size >= 12 && std::memcmp (bytes, "FORM", 4) == 0)
+    {
+        juce::AiffAudioFormat format;
+        reader.reset (format.createReaderFor (new juce::MemoryInputStream (fileBytes, true), true));
+    }
+    else
+    {
+        problem = "not a WAV or AIFF file";
+        return nullptr;
+    }
+
+    if (reader == nullptr)
+    {
+        problem = "not a readable audio file";
+        return nullptr;
+    }
+
+    const auto rate = reader->sampleRate;
+    const auto channels = (int) reader->numChannels;
+    const auto bits = (int) reader->bitsPerSample;
+    const auto frames = reader->lengthInSamples;
+    if (! std::isfinite (rate) || rate <= 0.0 || rate > maxSampleRate)
+        problem = "its sample rate (" + juce::String (rate) + " Hz) is outside 0 to 768000 Hz";
+    else if (channels < 1 || channels > maxChannels)
+        problem = "it has " + juce::String (channels) + " channels (1 to " + juce::String (maxChannels) + " can be read)";
+    else if (! (reader->usesFloatingPointData ? bits == 32 : isSupportedPcm (bits)))
+        problem = juce::String (bits) + "-bit samples cannot be read";
+    else if (frames < 0)
+        problem = "its frame count is negative";
+    else if (frames > (juce::int64) size / (channels * bits / 8))
+        problem = "its header claims more audio than the file holds";
+    if (problem.isNotEmpty())
+        return nullptr;
+    return reader;
+}
+} // namespace vandrel::audio
