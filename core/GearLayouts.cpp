@@ -2,6 +2,7 @@
 
 #include "core/FixedChainLayouts.h"
 #include "core/MixingLayouts.h"
+#include "core/KorvaneLayouts.h"
 
 #include <vector>
 
@@ -59,15 +60,37 @@ namespace
         { "VrakselProcessor", nullptr, &MixingLayouts::vraksel },
     };
 
+    // The table's rows, then one row per second-generation model (by display name).
+    const std::vector<LayoutText>& rows()
+    {
+        static const std::vector<LayoutText> all = []
+        {
+            std::vector<LayoutText> r (std::begin (layoutTable), std::end (layoutTable));
+            for (const auto& panel : KorvaneLayouts::panels())
+                r.push_back ({ panel.model, nullptr, nullptr, &KorvaneLayouts::write });
+            return r;
+        }();
+        return all;
+    }
+
+    juce::String textOf (const LayoutText& row)
+    {
+        if (row.write != nullptr)
+            return row.write();
+        if (row.writeFor != nullptr)
+            return row.writeFor (row.gear);
+        return juce::String::fromUTF8 (row.text);
+    }
+
     struct Built
     {
         Built()
         {
-            for (const auto& row : layoutTable)
+            for (const auto& row : rows())
             {
                 jassert (! gears.contains (row.gear));  // one text per gear
                 gears.add (row.gear);
-                texts.push_back (row.write != nullptr ? row.write() : juce::String::fromUTF8 (row.text));
+                texts.push_back (textOf (row));
             }
         }
         juce::StringArray gears;
@@ -88,7 +111,7 @@ const juce::String& blankFX()
 
 std::span<const LayoutText> registry()
 {
-    return layoutTable;
+    return rows();
 }
 
 const juce::String& find (const juce::String& gear)

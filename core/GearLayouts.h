@@ -13,12 +13,14 @@ const juce::String& blankFX();
 
 // One row of the registry: the gear (its class, or a hosted model's display name, or a snapshot
 // unit's catalogue name) and its layout text, given literally or by a writer that builds it from a
-// widget table (then `text` is null). Gear subsystems add their rows as they land.
+// widget table (then `text` is null); a family's writer may serve many rows and take the gear's name.
+// Gear subsystems add their rows as they land.
 struct LayoutText
 {
     const char* gear;
     const char* text;
     juce::String (*write)() = nullptr;
+    juce::String (*writeFor)(const char* gear) = nullptr;
 };
 
 std::span<const LayoutText> registry();

@@ -6,6 +6,7 @@
 #include "gear/amps/fixed_chain/Kosdor.h"
 #include "gear/amps/heads/Sitvik.h"
 #include "gear/amps/heads/Tulvo.h"
+#include "gear/impulse_pair/KorvaneProcessor.h"
 #include "gear/mixing/Vraksel.h"
 
 namespace RadeRedavuvo2
@@ -19,6 +20,12 @@ namespace
         return std::make_unique<Unit>();
     }
 
+    // Every second-generation model: the unit hosts the one the display name picks.
+    std::unique_ptr<GearProcessor> createKorvane (const GearRequest& request)
+    {
+        return std::make_unique<KorvaneProcessor> (request.displayName);
+    }
+
     // Every catalogue name, one row each. A row's creator is filled in when its unit exists; until then
     // the name builds the empty unit.
     const GearRegistration gearTable[] = {
@@ -29,7 +36,7 @@ namespace
     { "NAMPlayerPedal", nullptr },
     { "SnapshotPlayer", nullptr },
     // Second-generation models, one creator for all.
-    { korvaneKey, nullptr },
+    { korvaneKey, &createKorvane },
     // Fixed-chain amp models.
     { "Klanma", nullptr },
     { "Narlo", nullptr },

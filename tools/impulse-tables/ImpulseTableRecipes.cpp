@@ -10,6 +10,7 @@ namespace
     constexpr Constraint peakOf (Region region, double value) { return { ConstraintKind::peak, region, -1, value }; }
     constexpr Constraint zeroFrom (int index) { return { ConstraintKind::zeroFrom, Region::table, index, 0.0 }; }
     constexpr Constraint levelValue (double value) { return { ConstraintKind::value, Region::table, levelIndex, value }; }
+    constexpr Constraint unitImpulseIn (Region region) { return { ConstraintKind::unitImpulse, region, -1, 0.0 }; }
 
     // IR A voices the preamp input (coupling, bright and mid voicing) at a low level: the channels put
     // their large input gains in front of it. IR B voices the output stage and speaker resonance, peaking at
@@ -52,6 +53,58 @@ namespace
                                 { lowPass, 5500.0, 0.707 }, { lowPass, 9000.0, 0.6 } } },
                    .level = 0.966 },
           .constraints = { { peakOf (Region::irA, 0.966), peakOf (Region::irB, 0.966), levelValue (1.0) } } },
+
+        // Second-generation amps built by their hosting unit. IR A shapes the preamp input ahead of the
+        // tube cascade; IR B the output stage and speaker, peaking at its first float. The level value is
+        // 0 in all four; Flokgan's IR B is a unit impulse (its voicing lives in IR A and the cascade).
+        { .id = "Flokgan",
+          .irALength = 1024,
+          .seed = 0x466c6f6b67616e41ull,
+          .irA = { .length = 1024, .direct = 1.0, .noise = 0.06, .decayMs = 1.2, .fadeMs = 6.0,
+                   .bands = { { { highPass, 80.0, 0.707 }, { peak, 800.0, 0.8, 2.0 }, { highShelf, 2500.0, 0.7, 3.0 },
+                                { lowPass, 9000.0, 0.707 } } },
+                   .level = 0.5 },
+          .irB = {},
+          .constraints = { { peakOf (Region::irA, 0.5), unitImpulseIn (Region::irB), levelValue (0.0) } } },
+
+        { .id = "Kranzor",
+          .irALength = 1024,
+          .seed = 0x4b72616e7a6f7241ull,
+          .irA = { .length = 1024, .direct = 1.0, .noise = 0.07, .decayMs = 1.4, .fadeMs = 6.0,
+                   .bands = { { { highPass, 100.0, 0.707 }, { peak, 650.0, 0.9, 3.0 }, { peak, 2200.0, 1.0, 2.5 },
+                                { lowPass, 8000.0, 0.707 } } },
+                   .level = 0.5 },
+          .irB = { .length = 1024, .direct = 1.0, .noise = 0.06, .decayMs = 2.0, .fadeMs = 8.0,
+                   .bands = { { { highPass, 75.0, 0.8 }, { peak, 115.0, 1.2, 3.0 }, { peak, 2500.0, 1.0, 2.0 },
+                                { lowPass, 5800.0, 0.707 }, { lowPass, 9000.0, 0.6 } } },
+                   .level = 0.966 },
+          .constraints = { { peakOf (Region::irA, 0.5), peakAt (Region::irB, irBOffset, 0.966), levelValue (0.0) } } },
+
+        { .id = "Norlex",
+          .irALength = 1024,
+          .seed = 0x4e6f726c65784141ull,
+          .irA = { .length = 1024, .direct = 1.0, .noise = 0.05, .decayMs = 1.0, .fadeMs = 6.0,
+                   .bands = { { { highPass, 120.0, 0.707 }, { lowShelf, 300.0, 0.7, -3.0 }, { peak, 1500.0, 0.9, 3.0 },
+                                { lowPass, 8500.0, 0.707 } } },
+                   .level = 0.5 },
+          .irB = { .length = 1024, .direct = 1.0, .noise = 0.07, .decayMs = 2.2, .fadeMs = 8.0,
+                   .bands = { { { highPass, 70.0, 0.8 }, { peak, 100.0, 1.3, 3.5 }, { peak, 3000.0, 1.0, 2.5 },
+                                { lowPass, 5500.0, 0.707 }, { lowPass, 8500.0, 0.6 } } },
+                   .level = 0.966 },
+          .constraints = { { peakOf (Region::irA, 0.5), peakAt (Region::irB, irBOffset, 0.966), levelValue (0.0) } } },
+
+        { .id = "Slesla",
+          .irALength = 1024,
+          .seed = 0x536c65736c614141ull,
+          .irA = { .length = 1024, .direct = 1.0, .noise = 0.05, .decayMs = 1.1, .fadeMs = 6.0,
+                   .bands = { { { highPass, 140.0, 0.707 }, { peak, 900.0, 0.8, 2.5 }, { highShelf, 3500.0, 0.7, 2.0 },
+                                { lowPass, 9500.0, 0.707 } } },
+                   .level = 0.5 },
+          .irB = { .length = 1024, .direct = 1.0, .noise = 0.06, .decayMs = 2.0, .fadeMs = 8.0,
+                   .bands = { { { highPass, 80.0, 0.8 }, { peak, 120.0, 1.2, 2.5 }, { peak, 2800.0, 1.0, 3.0 },
+                                { lowPass, 6000.0, 0.707 }, { lowPass, 9500.0, 0.6 } } },
+                   .level = 0.966 },
+          .constraints = { { peakOf (Region::irA, 0.5), peakAt (Region::irB, irBOffset, 0.966), levelValue (0.0) } } },
     };
 } // namespace
 

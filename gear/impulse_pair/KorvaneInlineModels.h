@@ -1,0 +1,310 @@
+#pragma once
+
+// The five second-generation amps whose data the hosting unit carries itself: Skanfen (bare) and the
+// full-shape Flokgan, Kranzor, Norlex and Slesla with their generated impulse tables.
+
+#include "gear/impulse_pair/KorvaneModel.h"
+#include "resources/ImpulseTables.h"
+
+namespace Korvane
+{
+namespace Data
+{
+    // Skanfen's power amp and input stage; its bare shape has no tube stage.
+    inline constexpr BlockConstant skanfenConstants[] = {
+        toneStackConstant (0, 0.44f),
+        toneStackConstant (1, 1.0f),
+        toneStackConstant (2, 0.4f),
+        toneStackConstant (3, 1856.45f),
+        toneStackConstant (4, 20.15f),
+        toneStackConstant (5, 714.582f),
+        toneStackConstant (6, 214.596f),
+        toneStackConstant (7, 0.5f),
+        toneStackConstant (8, 0.5f),
+        powerAmpConstant (6, 2.0f),
+        powerAmpConstant (3, 0.0f),
+        powerAmpConstant (8, 8750.0f),
+        powerAmpConstant (7, 0.35f),
+        powerAmpConstant (11, 204.0f),
+        powerAmpConstant (10, 0.35f),
+        powerAmpConstant (20, 1.7f),
+        powerAmpConstant (21, 13.6f),
+        powerAmpConstant (22, 1.5f),
+        powerAmpConstant (23, 8.0f),
+        powerAmpConstant (24, 1.01f),
+        powerAmpConstant (25, 1.01f),
+        inputCapConstant (2, 0.0f),
+        inputCapConstant (5, 19.0f),
+        inputCapConstant (6, 6.0f),
+        inputCapConstant (1, 0.36f),
+        inputCapConstant (3, 3.0f),
+        inputCapConstant (0, 150.04f),
+        inputCapConstant (7, 1.0f),
+    };
+
+    // Flokgan and Kranzor differ here only in the input stage's index 2.
+    inline constexpr BlockConstant flokganConstants[] = {
+        tubeConstant (10, 1.5f),
+        tubeConstant (11, 1.0f),
+        tubeConstant (11, 5.14f, 1),
+        tubeConstant (4, 0.75f),
+        tubeConstant (9, 3.0f),
+        tubeConstant (8, 0.0f),
+        tubeConstant (7, 0.0f),
+        tubeConstant (1, 1.11f),
+        tubeConstant (0, 0.16f),
+        tubeConstant (5, 3.0f),
+        tubeConstant (2, 8.0f),
+        toneStackConstant (0, 0.12f),
+        toneStackConstant (1, 0.6f),
+        toneStackConstant (2, 0.4f),
+        toneStackConstant (3, 1649.15f),
+        toneStackConstant (4, 27.974f),
+        toneStackConstant (5, 242.635f),
+        toneStackConstant (6, 213.211f),
+        toneStackConstant (7, 0.5f),
+        toneStackConstant (8, 0.5f),
+        powerAmpConstant (6, 2.0f),
+        powerAmpConstant (3, 0.0f),
+        powerAmpConstant (8, 6750.0f),
+        powerAmpConstant (7, 0.35f),
+        powerAmpConstant (11, 204.0f),
+        powerAmpConstant (10, 0.35f),
+        inputCapConstant (2, 1.0f),
+        inputCapConstant (5, 19.0f),
+        inputCapConstant (6, 6.0f),
+        inputCapConstant (1, 0.36f),
+        inputCapConstant (3, 3.0f),
+        inputCapConstant (0, 150.04f),
+        inputCapConstant (7, 1.0f),
+    };
+
+    inline constexpr BlockConstant kranzorConstants[] = {
+        tubeConstant (10, 1.5f),
+        tubeConstant (11, 1.0f),
+        tubeConstant (11, 5.14f, 1),
+        tubeConstant (4, 0.75f),
+        tubeConstant (9, 3.0f),
+        tubeConstant (8, 0.0f),
+        tubeConstant (7, 0.0f),
+        tubeConstant (1, 1.11f),
+        tubeConstant (0, 0.16f),
+        tubeConstant (5, 3.0f),
+        tubeConstant (2, 8.0f),
+        toneStackConstant (0, 0.12f),
+        toneStackConstant (1, 0.6f),
+        toneStackConstant (2, 0.4f),
+        toneStackConstant (3, 1649.15f),
+        toneStackConstant (4, 27.974f),
+        toneStackConstant (5, 242.635f),
+        toneStackConstant (6, 213.211f),
+        toneStackConstant (7, 0.5f),
+        toneStackConstant (8, 0.5f),
+        powerAmpConstant (6, 2.0f),
+        powerAmpConstant (3, 0.0f),
+        powerAmpConstant (8, 6750.0f),
+        powerAmpConstant (7, 0.35f),
+        powerAmpConstant (11, 204.0f),
+        powerAmpConstant (10, 0.35f),
+        inputCapConstant (2, 0.0f),
+        inputCapConstant (5, 19.0f),
+        inputCapConstant (6, 6.0f),
+        inputCapConstant (1, 0.36f),
+        inputCapConstant (3, 3.0f),
+        inputCapConstant (0, 150.04f),
+        inputCapConstant (7, 1.0f),
+    };
+
+    inline constexpr BlockConstant norlexConstants[] = {
+        tubeConstant (10, 1.5f),
+        tubeConstant (11, 1.0f),
+        tubeConstant (11, 5.14f, 1),
+        tubeConstant (4, 0.75f),
+        tubeConstant (9, 3.0f),
+        tubeConstant (1, 1.11f),
+        tubeConstant (0, 0.16f),
+        tubeConstant (5, 3.0f),
+        tubeConstant (2, 2.0f),
+        toneStackConstant (0, 0.13f),
+        toneStackConstant (1, 0.35f),
+        toneStackConstant (2, 0.4f),
+        toneStackConstant (3, 1101.22f),
+        toneStackConstant (4, 33.275f),
+        toneStackConstant (5, 315.89f),
+        toneStackConstant (6, 269.29f),
+        toneStackConstant (7, 0.5f),
+        toneStackConstant (8, 0.7f),
+        powerAmpConstant (6, 2.0f),
+        powerAmpConstant (3, 0.0f),
+        powerAmpConstant (8, 8750.0f),
+        powerAmpConstant (7, 0.35f),
+        powerAmpConstant (11, 204.0f),
+        powerAmpConstant (10, 0.35f),
+        inputCapConstant (2, 0.0f),
+        inputCapConstant (5, 15.0f),
+        inputCapConstant (6, 6.0f),
+        inputCapConstant (1, 0.6f),
+        inputCapConstant (3, 3.0f),
+        inputCapConstant (0, 150.04f),
+        inputCapConstant (7, 1.0f),
+    };
+
+    inline constexpr BlockConstant sleslaConstants[] = {
+        tubeConstant (10, 1.5f),
+        tubeConstant (11, 1.0f),
+        tubeConstant (11, 5.14f, 1),
+        tubeConstant (4, 0.75f),
+        tubeConstant (9, 3.0f),
+        tubeConstant (1, 1.11f),
+        tubeConstant (0, 0.16f),
+        tubeConstant (5, 3.0f),
+        tubeConstant (2, 1.8f),
+        toneStackConstant (0, 0.0f),
+        toneStackConstant (1, 0.55f),
+        toneStackConstant (2, 0.4f),
+        toneStackConstant (3, 916.308f),
+        toneStackConstant (4, 32.685f),
+        toneStackConstant (5, 156.611f),
+        toneStackConstant (6, 236.51f),
+        toneStackConstant (7, 0.5f),
+        toneStackConstant (8, 0.5f),
+        powerAmpConstant (6, 2.0f),
+        powerAmpConstant (3, 0.0f),
+        powerAmpConstant (8, 8750.0f),
+        powerAmpConstant (7, 0.35f),
+        powerAmpConstant (11, 204.0f),
+        powerAmpConstant (10, 0.35f),
+        inputCapConstant (2, 1.0f),
+        inputCapConstant (5, 35.0f),
+        inputCapConstant (6, 6.0f),
+        inputCapConstant (1, 0.6f),
+        inputCapConstant (3, 3.0f),
+        inputCapConstant (0, 100.04f),
+        inputCapConstant (7, 1.0f),
+    };
+
+    // Depth, bass, mid and treble ranges are the same in all five.
+    inline constexpr RangeSpec inlineDepthRange { -11.0f, 6.0f, 0.001f, 1.5922776f };
+    inline constexpr RangeSpec inlineBassRange { 0.0f, 1.0f, 0.001f, 1.0f };
+    inline constexpr RangeSpec inlineMidRange { 0.2f, 0.85f, 0.001f, 0.8964773f };
+    inline constexpr RangeSpec inlineTrebleRange { 0.0f, 1.0f, 0.001f, 1.0f };
+
+    inline constexpr ModelDescriptor skanfen {
+        .name = "Skanfen",
+        .shape = Shape::bare,
+        .inputGain = -5.5f,
+        .outputGain = 0.0035f,
+        .preampOutputGain = 1.0f,
+        .masterBoostThreshold = 0.5f,
+        .masterBoostDb = 14.0f,
+        .masterToneAmount = 0.0f,
+        .gainRange = { 0.0f, 23.0f, 0.0f, 0.5158363f },
+        .masterRange = { 0.0f, 0.3f, 0.001f, 0.20379505f },
+        .presenceRange = { -8.0f, 15.0f, 0.001f, 0.65635663f },
+        .depthRange = inlineDepthRange,
+        .bassRange = inlineBassRange,
+        .midRange = inlineMidRange,
+        .trebleRange = inlineTrebleRange,
+        .constants = skanfenConstants,
+    };
+
+    inline constexpr ModelDescriptor flokgan {
+        .name = "Flokgan",
+        .shape = Shape::full,
+        .impulseTable = vandrel::impulse_tables::Flokgan,
+        .irALength = 1024,
+        .stageCount = 5,
+        .inputGain = -1.0f,
+        .outputGain = 0.026f,
+        .preampOutputGain = 1.0f,
+        .masterBoostThreshold = 0.5f,
+        .masterBoostDb = 14.0f,
+        .masterToneAmount = 0.0f,
+        .gainRange = { 0.0f, 23.0f, 0.0f, 0.5158363f },
+        .masterRange = { 0.0f, 1.0f, 0.001f, 0.17718382f },
+        .presenceRange = { -8.0f, 12.0f, 0.001f, 0.7564708f },
+        .depthRange = inlineDepthRange,
+        .bassRange = inlineBassRange,
+        .midRange = inlineMidRange,
+        .trebleRange = inlineTrebleRange,
+        .constants = flokganConstants,
+    };
+
+    // The one inline model with a tapered master: "master" 10 plays as 7.
+    inline constexpr ModelDescriptor kranzor {
+        .name = "Kranzor",
+        .shape = Shape::full,
+        .impulseTable = vandrel::impulse_tables::Kranzor,
+        .irALength = 1024,
+        .stageCount = 5,
+        .inputGain = -1.0f,
+        .outputGain = 0.007f,
+        .preampOutputGain = 1.0f,
+        .masterBoostThreshold = 0.5f,
+        .masterBoostDb = 14.0f,
+        .masterToneAmount = 0.2f,
+        .masterTaper = 2.0f,
+        .gainRange = { 0.0f, 247.5f, 0.0f, 0.27443454f },
+        .masterRange = { 0.0f, 1.0f, 0.001f, 0.17718382f },
+        .presenceRange = { -8.0f, 12.0f, 0.001f, 0.7564708f },
+        .depthRange = inlineDepthRange,
+        .bassRange = inlineBassRange,
+        .midRange = inlineMidRange,
+        .trebleRange = inlineTrebleRange,
+        .constants = kranzorConstants,
+    };
+
+    inline constexpr ModelDescriptor norlex {
+        .name = "Norlex",
+        .shape = Shape::full,
+        .impulseTable = vandrel::impulse_tables::Norlex,
+        .irALength = 1024,
+        .stageCount = 8,
+        .inputGain = -0.1f,
+        .outputGain = 0.024f,
+        .preampOutputGain = 0.5f,
+        .masterBoostThreshold = 0.6f,
+        .masterBoostDb = 10.0f,
+        .masterToneAmount = 0.355f,
+        .gainRange = { 0.0f, 73.0f, 0.0f, 0.27740315f },
+        .masterRange = { 0.0f, 0.35f, 0.001f, 0.2421728f },
+        .presenceRange = { -8.0f, 15.0f, 0.001f, 0.9397345f },
+        .depthRange = inlineDepthRange,
+        .bassRange = inlineBassRange,
+        .midRange = inlineMidRange,
+        .trebleRange = inlineTrebleRange,
+        .constants = norlexConstants,
+    };
+
+    inline constexpr ModelDescriptor slesla {
+        .name = "Slesla",
+        .shape = Shape::full,
+        .impulseTable = vandrel::impulse_tables::Slesla,
+        .irALength = 1024,
+        .stageCount = 8,
+        .inputGain = -1.7f,
+        .outputGain = 0.014f,
+        .preampOutputGain = 0.5f,
+        .masterBoostThreshold = 0.5f,
+        .masterBoostDb = 2.0f,
+        .masterToneAmount = 0.05f,
+        .gainRange = { 0.0f, 73.0f, 0.0f, 0.27740315f },
+        .masterRange = { 0.0f, 0.07f, 0.001f, 0.2724906f },
+        .presenceRange = { -8.0f, 15.0f, 0.001f, 0.9397345f },
+        .depthRange = inlineDepthRange,
+        .bassRange = inlineBassRange,
+        .midRange = inlineMidRange,
+        .trebleRange = inlineTrebleRange,
+        .constants = sleslaConstants,
+    };
+} // namespace Data
+
+namespace Amps
+{
+    using Skanfen = Model<Data::skanfen>;
+    using Flokgan = Model<Data::flokgan>;
+    using Kranzor = Model<Data::kranzor>;
+    using Norlex = Model<Data::norlex>;
+    using Slesla = Model<Data::slesla>;
+} // namespace Amps
+} // namespace Korvane

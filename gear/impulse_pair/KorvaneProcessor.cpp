@@ -1,0 +1,96 @@
+#include "gear/impulse_pair/KorvaneProcessor.h"
+
+#include "core/GearLayouts.h"
+#include "core/GearNames.h"
+#include "core/GearTexts.h"
+
+namespace
+{
+constexpr const char* parameterLabel = "Pawerewrameter 2";
+
+// "power" first, then the knobs on their 0..10 scale ("tone" reaches the model, which ignores it).
+constexpr GearTexts::ParameterRow parameterRows[] = {
+    { "power", 0.0f, 1.0f, 1.0f, true, parameterLabel },
+    { "gain", 0.0f, 10.0f, 5.0f, false, parameterLabel },
+    { "presence", 0.0f, 10.0f, 5.0f, false, parameterLabel },
+    { "depth", 0.0f, 10.0f, 5.0f, false, parameterLabel },
+    { "master", 0.0f, 10.0f, 5.0f, false, parameterLabel },
+    { "bass", 0.0f, 10.0f, 5.0f, false, parameterLabel },
+    { "mid", 0.0f, 10.0f, 5.0f, false, parameterLabel },
+    { "treble", 0.0f, 10.0f, 5.0f, false, parameterLabel },
+    { "tone", 0.0f, 10.0f, 5.0f, false, parameterLabel },
+};
+
+// A pedal model never receives a "gain" below this (knob scale).
+constexpr float pedalGainFloor = 0.8f;
+
+const juce::String& parameterList()
+{
+    static const juce::String text = GearTexts::writeParameterList (parameterRows);
+    return text;
+}
+
+// Only the second-generation display names have a panel of their own here; the layout registry also holds
+// other gear, which a hosted name must never reach.
+juce::String layoutFor (const juce::String& displayName)
+{
+    if (GearNames::korvaneAmpNames().contains (displayName) || GearNames::korvanePedalNames().contains (displayName))
+        return GearLayouts::find (displayName);
+    return {};
+}
+} // namespace
+
+KorvaneProcessor::KorvaneProcessor (const juce::String& name, std::span<const Korvane::RosterRow> rosterRows)
+    : KorvaneProcessor (Korvane::findRosterRow (rosterRows, name), name)
+{
+}
+
+KorvaneProcessor::KorvaneProcessor (const Korvane::RosterRow* row, const juce::String& name)
+    : displayName (name),
+      pedal (row != nullptr && row->kind == Korvane::Kind::pedal),
+      layoutText (layoutFor (name)),
+      parameterXml (parameterList()),
+      model (row != nullptr && row->create != nullptr ? row->create() : nullptr),
+      // The saved state's root tag is the catalogue name: blanks written as "_".
+      dirtManager (*this, name.replace (" ", "_"), parameterXml)
+{
+    // The model's own constructor has set the knob middles; the unit sets five of them once more. "master"
+    // keeps the model's pass, and "depth" reaches the model only with its first change.
+    if (model != nullptr)
+        for (const char* id : { "gain", "bass", "mid", "treble", "presence" })
+            model->parameterChanged (juce::String (id), 5.0f);
+
+    attachParameterListeners (dirtManager);
+}
+
+KorvaneProcessor::~KorvaneProcessor() = default;
+
+void KorvaneProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (powerOn && model != nullptr)
+        model->process (context);
+}
+
+void KorvaneProcessor::parameterChanged (const juce::String& id, float value)
+{
+    if (id == "power")
+        powerOn = value == 1.0f;
+
+    if (pedal && value < pedalGainFloor && id == "gain")
+        value = pedalGainFloor;
+
+    if (model != nullptr)
+        model->parameterChanged (id, value);
+}
+
+void KorvaneProcessor::prepare (juce::dsp::ProcessSpec spec)
+{
+    if (model != nullptr)
+        model->prepare (spec.sampleRate, (int) spec.maximumBlockSize);
+}
+
+void KorvaneProcessor::setOversampling (int choice)
+{
+    if (model != nullptr)
+        model->setIntMode (choice);
+}
