@@ -1,4 +1,5 @@
 #include "gear/GearCatalogue.h"
+#include "gear/impulse_pair/KorvaneModel.h"
 #include "gear/impulse_pair/KorvaneProcessor.h"
 #include "tests/support/GearUnitRig.h"
 
@@ -267,4 +268,31 @@ TEST_F (KorvaneProcessorTest, UnitWithoutAModelPassesAudioThrough)
         EXPECT_TRUE (identical (out, input)) << name;
         c.unit.reset();
     }
+}
+
+// The roster follows the model list row for row; every creator builds its own model in the listed shape.
+TEST (KorvaneRoster, FollowsTheModelListAndEachCreatorBuildsItsModel)
+{
+    using namespace Korvane;
+    const auto rows = roster();
+    ASSERT_EQ (rows.size(), modelList.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const auto& listed = modelList[i];
+        EXPECT_STREQ (rows[i].displayName, listed.name);
+        EXPECT_EQ (rows[i].kind, listed.kind) << listed.name;
+        if (rows[i].create == nullptr)
+            continue;
+
+        auto model = rows[i].create();
+        ASSERT_NE (model, nullptr) << listed.name;
+        EXPECT_EQ (model->getName(), listed.name);
+        const bool shapeMatches = (listed.shape == Shape::full && dynamic_cast<ModelRuntime<Shape::full>*> (model.get()))
+                               || (listed.shape == Shape::pairOnly && dynamic_cast<ModelRuntime<Shape::pairOnly>*> (model.get()))
+                               || (listed.shape == Shape::cascadeOnly && dynamic_cast<ModelRuntime<Shape::cascadeOnly>*> (model.get()))
+                               || (listed.shape == Shape::bare && dynamic_cast<ModelRuntime<Shape::bare>*> (model.get()));
+        EXPECT_TRUE (shapeMatches) << listed.name;
+    }
+    EXPECT_EQ (findRosterRow (rows, "Gusvo"), &rows[51]);
+    EXPECT_EQ (findRosterRow (rows, "gusvo"), nullptr);
 }
