@@ -2,6 +2,7 @@
 // slot plays them, at 48 kHz in 64-sample host blocks, at oversampling choices 0 to 3 (1x to 8x).
 
 #include "bench/support/SineBlocks.h"
+#include "bench/support/SlotPlayer.h"
 #include "gear/amps/heads/Sitvik.h"
 #include "gear/amps/heads/Tulvo.h"
 
@@ -20,12 +21,7 @@ void HeadUnit (benchmark::State& state)
     unit.prepare ({ 48000.0, 64, 2 });
 
     vandrel::bench::SineBlocks blocks (48000.0, 64);
-    const auto play = [&] (juce::dsp::AudioBlock<float>& block)
-    {
-        unit.setOversampling (choice);
-        unit.deliverPendingParameterChanges();
-        unit.process (juce::dsp::ProcessContextReplacing<float> (block));
-    };
+    const auto play = vandrel::bench::slotPlayer (unit, choice);
 
     blocks.settle (play);
     if (factorInUse (unit) != choice)

@@ -3,6 +3,7 @@
 // and 2 (1x and 4x).
 
 #include "bench/support/SineBlocks.h"
+#include "bench/support/SlotPlayer.h"
 #include "gear/impulse_pair/KorvaneProcessor.h"
 
 namespace
@@ -16,12 +17,7 @@ void KorvaneUnit (benchmark::State& state, const char* model)
     unit.prepare ({ 48000.0, 64, 2 });
 
     vandrel::bench::SineBlocks blocks (48000.0, 64);
-    const auto play = [&] (juce::dsp::AudioBlock<float>& block)
-    {
-        unit.setOversampling (choice);
-        unit.deliverPendingParameterChanges();
-        unit.process (juce::dsp::ProcessContextReplacing<float> (block));
-    };
+    const auto play = vandrel::bench::slotPlayer (unit, choice);
 
     blocks.settle (play);
     for (auto _ : state)
