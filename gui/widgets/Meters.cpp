@@ -1,4 +1,5 @@
 #include "gui/widgets/Meters.h"
+#include "gui/widgets/FilmStrip.h"
 
 #include <cmath>
 
@@ -15,44 +16,18 @@ juce::Rectangle<int> VUMeter::sourceFrame() const
         return {};
 
     const int span = frameCount - (frameCount < 11 ? 1 : 0) - (wantsOffset ? 1 : 0);
-    const float position = level.load() * (float) span;
-
-    // Far outside the picture draws nothing either way; the limit keeps the integer maths in range.
-    if (! std::isfinite (position) || std::abs (position) > 1.0e6f)
+    const auto index = FilmStrip::nearestIndex (level.load() * (float) span);
+    if (! index)
         return {};
-
-    const auto index = (juce::int64) std::nearbyint (position); // halves to even
-    const auto clampToInt = [] (juce::int64 v) { return (int) juce::jlimit<juce::int64> (-(1 << 30), 1 << 30, v); };
 
     if (frameCount >= 11 && image.getWidth() < image.getHeight() && ! fat)
-    {
-        const int frameHeight = image.getHeight() / frameCount;
-        if (frameHeight <= 0)
-            return {};
-        return { 0, clampToInt (index * frameHeight), image.getWidth(), frameHeight };
-    }
-
-    // Grid of ten columns; with fewer than ten frames there are no rows and nothing is drawn.
-    const int rows = frameCount / 10;
-    if (rows <= 0)
-        return {};
-
-    const int cellWidth = image.getWidth() / 10;
-    const int cellHeight = image.getHeight() / rows;
-    if (cellWidth <= 0 || cellHeight <= 0)
-        return {};
-
-    const auto column = index / rows, row = index % rows;
-    return { clampToInt (column * cellWidth), clampToInt (row * cellHeight), cellWidth, cellHeight };
+        return FilmStrip::verticalFrame (image, frameCount, *index);
+    return FilmStrip::gridFrame (image, frameCount, *index);
 }
 
 void VUMeter::paint (juce::Graphics& g)
 {
-    const auto source = sourceFrame();
-    if (source.isEmpty() || ! source.intersects (image.getBounds()))
-        return;
-
-    g.drawImage (image, 0, 0, getWidth(), getHeight(), source.getX(), source.getY(), source.getWidth(), source.getHeight());
+    FilmStrip::drawFrame (g, image, sourceFrame(), getWidth(), getHeight());
 }
 
 //==============================================================================

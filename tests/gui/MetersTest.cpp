@@ -1,6 +1,7 @@
 #include "gui/widgets/Meters.h"
 #include "gui/widgets/Overlays.h"
 #include "gui/widgets/PopupManager.h"
+#include "tests/gui/WidgetTestSupport.h"
 #include "tests/support/GuiTest.h"
 
 #include <gtest/gtest.h>
@@ -18,25 +19,6 @@ struct MetersTest : ::testing::Test
 {
     juce::ScopedJuceInitialiser_GUI gui;
 };
-
-// Frame k of a picture is filled with a colour that names k.
-juce::Colour frameColour (int k)
-{
-    return juce::Colour ((juce::uint8) (k * 4), (juce::uint8) (255 - k * 4), (juce::uint8) 128);
-}
-
-// A vertical strip of 8 x 8 frames, or a grid of ten columns of 8 x 8 cells filled column by column.
-juce::Image framesPicture (int frames, bool grid)
-{
-    const int rows = grid ? juce::jmax (1, frames / 10) : frames;
-    juce::Image image (juce::Image::ARGB, grid ? 80 : 8, rows * 8, true, juce::SoftwareImageType());
-    for (int k = 0; k < frames; ++k)
-    {
-        const int column = grid ? k / rows : 0, row = grid ? k % rows : k;
-        image.clear ({ column * 8, row * 8, 8, 8 }, frameColour (k));
-    }
-    return image;
-}
 
 constexpr int nothing = -1;
 } // namespace

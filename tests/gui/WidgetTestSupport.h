@@ -69,6 +69,25 @@ inline juce::Image solidImage (int width, int height, juce::Colour colour = juce
     return image;
 }
 
+// Frame k of a test picture is filled with a colour that names k.
+inline juce::Colour frameColour (int k)
+{
+    return juce::Colour ((juce::uint8) (k * 4), (juce::uint8) (255 - k * 4), (juce::uint8) 128);
+}
+
+// A vertical strip of 8 x 8 frames, or a grid of ten columns of 8 x 8 cells filled column by column.
+inline juce::Image framesPicture (int frames, bool grid)
+{
+    const int rows = grid ? juce::jmax (1, frames / 10) : frames;
+    juce::Image image (juce::Image::ARGB, grid ? 80 : 8, rows * 8, true, juce::SoftwareImageType());
+    for (int k = 0; k < frames; ++k)
+    {
+        const int column = grid ? k / rows : 0, row = grid ? k % rows : k;
+        image.clear ({ column * 8, row * 8, 8, 8 }, frameColour (k));
+    }
+    return image;
+}
+
 // One line per item: "---" for a separator, "<text> >" for a submenu, "<text> [x]" when ticked,
 // " (disabled)" when not enabled, "#<id> custom" for a custom item.
 inline std::vector<std::string> describe (const juce::PopupMenu& menu)

@@ -197,6 +197,14 @@ void TestWindow::click (juce::Component& target, juce::Point<int> local, juce::M
     release (target, local);
 }
 
+void TestWindow::drag (juce::Component& target, juce::Point<int> from, juce::Point<int> to)
+{
+    press (target, from);
+    clock += 10;
+    send (toWindow (target, to), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    release (target, to);
+}
+
 void TestWindow::doubleClick (juce::Component& target, juce::Point<int> local)
 {
     click (target, local);

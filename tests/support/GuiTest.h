@@ -78,6 +78,8 @@ public:
     // press, then release.
     void click (juce::Component& target, juce::Point<int> local,
                 juce::ModifierKeys::Flags button = juce::ModifierKeys::leftButtonModifier);
+    // Presses the left button at `from`, moves to `to` with it held, releases there.
+    void drag (juce::Component& target, juce::Point<int> from, juce::Point<int> to);
     // Two left clicks 50 ms apart.
     void doubleClick (juce::Component& target, juce::Point<int> local);
 
