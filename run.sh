@@ -8,13 +8,17 @@ scripts/deps.sh
 
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANDREL_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target Vandrel_All vandrel-render vandrel-di-synth -j "$JOBS"
+cmake --build "$build" --target Vandrel_All vandrel-render vandrel-di-synth vandrel-panel-images -j "$JOBS"
 
 artefacts="$build/plugin/Vandrel_artefacts/Release"
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"
 rm -rf "$HOME/.vst3/Vandrel.vst3" "$HOME/.lv2/Vandrel.lv2"
 cp -r "$artefacts/VST3/Vandrel.vst3" "$HOME/.vst3/"
 cp -r "$artefacts/LV2/Vandrel.lv2" "$HOME/.lv2/"
+
+# The panel images: drawn when the layout texts or the generator changed, then installed in the shared
+# data folder as "newgfx.dat".
+"$build/tools/vandrel-panel-images/vandrel-panel-images" --install "$build/panel-images"
 
 echo "VST3:       $HOME/.vst3/Vandrel.vst3"
 echo "LV2:        $HOME/.lv2/Vandrel.lv2"

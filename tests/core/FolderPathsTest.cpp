@@ -44,6 +44,12 @@ TEST (SafeFileWrite, ReplacesWholeContentAndWritesCrLf)
     EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories
                                                                  | juce::File::ignoreHiddenFiles), 1);
     EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    // Empty content (an empty block has no data pointer) empties the file.
+    const juce::MemoryBlock empty;
+    ASSERT_TRUE (vandrel::replaceFileContent (file, empty.getData(), empty.getSize()));
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_EQ (file.getSize(), 0);
 }
 
 TEST (SafeFileWrite, RefusesWhenTheFolderCannotExist)

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "gui/GraphicsStore.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+// The panel images of the graphics pack, drawn from the layout texts. Every image that a layout names
+// is read from the widgets that createComponentsFromXml builds, as a panel reads it, and drawn with
+// JUCE at twice the layout's size per frame, laid out as its widget reads it. Nothing is copied from
+// anywhere: the same texts and the same generator give the same bytes. All on the message thread.
+namespace vandrel::panelimages
+{
+// Raise when a drawing or the layout of a picture changes: installed packs are then drawn again.
+constexpr int generatorVersion = 1;
+
+struct Layout
+{
+    juce::String gear; // the registry's name of the gear
+    juce::String text; // its layout text
+};
+
+// Every text of the layout registry, in registry order.
+std::vector<Layout> registeredLayouts();
+
+enum class Kind
+{
+    background,
+    knob,
+    switch3,
+    toggle,
+    vu,
+    hotspot
+};
+
+// The picture that one store name stands for, taken from its first use.
+struct ImagePlan
+{
+    struct Label
+    {
+        juce::String text;
+        juce::Rectangle<int> area; // image pixels
+    };
+
+    juce::String name;         // the store name: the text after the last "/"
+    juce::String gear;         // the layout of the first use
+    Kind kind = Kind::background;
+    int frameWidth = 0;        // twice the layout's w and h
+    int frameHeight = 0;
+    int frames = 1;            // frames the widget reads (a background has one)
+    bool grid = false;         // ten columns, frames down each column; else one vertical strip
+    int span = 0;              // knob and meter: frame k shows min(k / span, 1) of the travel
+    bool horizontal = false;   // knob: a slider
+    bool fat = false;          // knob: a fader
+    juce::Array<juce::Rectangle<int>> areas; // hot spot: areas at image scale, as the layout writes them
+    juce::StringArray gears;   // every layout that uses the name
+    std::vector<Label> labels; // background: the knob ids of its one layout
+
+    int width() const noexcept;
+    int height() const noexcept;
+    // Frame k's cell in the picture.
+    juce::Rectangle<int> cell (int k) const noexcept;
+};
+
+struct Result
+{
+    juce::MemoryBlock pack;     // "newgfx.dat": one PNG record per image, sorted by name
+    std::vector<ImagePlan> images;
+    // Uses the widget cannot draw and names used with conflicting kinds or frames (the first use
+    // wins), one line each in layout order.
+    juce::StringArray problems;
+};
+
+// Plans, draws and packs every image that `layouts` name, then reads the pack back into a store and
+// checks each use: the widget's frames at its minimum and maximum must lie inside its picture.
+Result generate (const std::vector<Layout>& layouts);
+
+// The picture of one plan.
+juce::Image draw (const ImagePlan& plan);
+
+// A key over the layout texts and generatorVersion, 16 hex digits: equal keys, equal packs.
+juce::String cacheKey (const std::vector<Layout>& layouts);
+
+// One panel as a gear slot of `height` pixels shows it (0: the background's own height), built, given
+// its images from `store` and placed by the toolkit's own code, and painted.
+struct RenderedPanel
+{
+    struct Widget
+    {
+        juce::String description; // kind and id
+        juce::Rectangle<int> bounds;
+        bool hasImage = false;    // the widget holds a picture
+        bool visible = false;     // painting the widget alone leaves a pixel that is not transparent
+    };
+
+    juce::Image image;
+    std::vector<Widget> widgets;
+};
+
+RenderedPanel renderPanel (const Layout& layout, const GraphicsStore& store, int height = 0);
+} // namespace vandrel::panelimages
