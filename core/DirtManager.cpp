@@ -277,6 +277,35 @@ int DirtManager::getAutomationNumber (const juce::String& parameterId) const
     return 0;
 }
 
+void DirtManager::replaceState (juce::ValueTree state)
+{
+    // The child that sets each parameter: the last "PARAM" with its id, as the parameter state reads them.
+    std::unordered_map<juce::String, juce::ValueTree> children;
+    for (const auto& child : state)
+        if (child.hasType ("PARAM"))
+            children[child["id"].toString()] = child;
+
+    for (const auto& id : parameterIds)
+    {
+        auto* parameter = parameterState.getParameter (id);
+        if (parameter == nullptr)
+            continue;
+
+        const auto found = children.find (id);
+        auto child = found != children.end() ? found->second : juce::ValueTree();
+        if (! child.isValid())
+        {
+            const auto current = parameterState.getRawParameterValue (id)->load();
+            state.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", current } }), nullptr);
+        }
+        else if (! child.hasProperty ("value") || ! std::isfinite ((double) child["value"]))
+        {
+            child.setProperty ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+        }
+    }
+    parameterState.replaceState (state);
+}
+
 juce::String DirtManager::getAutomationString() const
 {
     // A stream, not String appends: those copy the whole text each time.

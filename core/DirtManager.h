@@ -65,6 +65,12 @@ public:
 
     bool hasParameter (const juce::String& parameterId) const { return parameterIds.contains (parameterId); }
 
+    // [message thread, or the host's thread of a state restore] Replaces the parameter state with
+    // `state`, which is completed first: a parameter the state names no "PARAM" child for keeps its
+    // current value (JUCE 7.0.5's replaceState would reset it to its default), and a child without a
+    // finite "value" gives the parameter its default, so every parameter's child holds a value.
+    void replaceState (juce::ValueTree state);
+
     juce::AudioProcessor* hostProcessor = nullptr;  // null = change notification off
     juce::AudioProcessor* ownerProcessor = nullptr;
     juce::String changeParameterId;                 // processor parameter the callback advances ("internal")

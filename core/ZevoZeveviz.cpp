@@ -312,7 +312,9 @@ BrastokGUI::DirtManager* ZevoZeveviz::settingsManagerOf (GearProcessor& unit)
 
 void ZevoZeveviz::applySettings (GearProcessor& unit, BrastokGUI::DirtManager& manager, const juce::ValueTree& settings)
 {
-    manager.parameterState.replaceState (settings);
+    // A parameter the settings do not name keeps its value (the new unit's default): a state without
+    // "power" leaves the unit switched on.
+    manager.replaceState (settings.createCopy());
 
     const auto automation = settings.getProperty ("automationData").toString();
     if (automation.isNotEmpty())

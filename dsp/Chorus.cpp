@@ -4,6 +4,22 @@
 
 namespace ModellingDSP::BrastokDSP
 {
+namespace
+{
+// The wet sample fed back: unchanged up to full scale, then bent smoothly (slope 1 at 1, slope 0 at 3)
+// to a ceiling of 2. The taps and the tone stage can gain up to voices x 2, so with voices x feedback
+// of 1 or more the loop would grow without end; through this the line's input never exceeds
+// |x| + 2 |feedback|, and every later stage stays finite.
+float limitFeedback (float y) noexcept
+{
+    const float magnitude = std::abs (y);
+    if (magnitude <= 1.0f)
+        return y;
+    const float over = magnitude - 1.0f < 2.0f ? magnitude - 1.0f : 2.0f;  // inf gives 2
+    return std::copysign (1.0f + over - 0.25f * over * over, y);
+}
+} // namespace
+
 Chorus::Chorus()
 {
     rate.setCurrentAndTarget (0.01f);
@@ -84,7 +100,7 @@ float Chorus::processSample (float x)
     const float triangle = 0.5f * (2.0f * std::abs (2.0f * trianglePhase - 1.0f) - (o + 1.0f)) + 0.5f;
     const float lfo = triangle * (1.0f - h) + sine * h;
 
-    line.pushSample (0, x - feedback * lastOutput);
+    line.pushSample (0, x - feedback * limitFeedback (lastOutput));
 
     const float base = b * sampleRate / 1000.0f;
     const float delay = width * lfo * d + base;

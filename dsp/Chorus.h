@@ -7,8 +7,9 @@
 
 namespace ModellingDSP::BrastokDSP
 {
-// One to three modulated taps of one delay line with negative feedback, a tilt tone around a 600 Hz one-pole
-// and a constant-power dry/wet mix. Parameters (indices outside 0..9 ignored):
+// One to three modulated taps of one delay line with negative feedback (the fed-back sample is
+// soft-limited above full scale, so the loop stays bounded for every voices and feedback setting), a
+// tilt tone around a 600 Hz one-pole and a constant-power dry/wet mix. Parameters (indices outside 0..9 ignored):
 // 0 base delay ms, 1 LFO rate Hz, 2 depth, 3 mix, 4 feedback, 5 width in samples, 6 tone (0.5 flat),
 // 7 LFO offset (sine phase / triangle level, cycles), 8 LFO shape (0 triangle, 1 sine), 9 voices.
 // 0, 1, 2, 6, 7, 8 glide over floor (0.02 x fs) samples; the others apply at once.

@@ -1,4 +1,5 @@
 #include "dsp/ReverbTank.h"
+#include "dsp/Filter.h"
 
 #include <cmath>
 
@@ -11,7 +12,11 @@ constexpr int numLines = 15;
 
 void ReverbTank::StateVariable::design() noexcept
 {
-    c = 2.0f * std::sin (juce::MathConstants<float>::pi * frequency / rate4);
+    // Limited like every filter design to 0.45 x the host rate: with q = 2 the four-times-oversampled
+    // section is stable only while c stays below 2 sqrt 2 - 2 (about 0.83); 0.45 x rate gives c = 0.69
+    // at any rate, where 19 kHz at 22.05 kHz (c = 1.25) or 32 kHz (0.90) diverges.
+    const auto limited = (float) limitDesignFrequency (frequency, rate4 / 4.0f);
+    c = 2.0f * std::sin (juce::MathConstants<float>::pi * limited / rate4);
 }
 
 int ReverbTank::lengthOf (float samples) noexcept

@@ -186,12 +186,9 @@ void PresetManager::applyState (juce::ValueTree& state)
     for (int i = 0; i < cabSlots.size(); ++i)
         applyCabinet (*cabSlots[i], state["cab" + juce::String (i)]);
 
-    // A value that is not a finite number would reach the DSP as NaN: such a child gives the default.
-    for (auto child : state)
-        if (child.hasType ("PARAM") && child.hasProperty ("value") && ! std::isfinite ((double) child["value"]))
-            child.removeProperty ("value", nullptr);
-
-    parameterManager.parameterState.replaceState (state);
+    // Globals the state does not name keep their values; a value that is not a finite number gives
+    // the default rather than reaching the DSP as NaN.
+    parameterManager.replaceState (state);
     currentPresetName = state.hasProperty ("presetName") ? state["presetName"].toString() : juce::String ("PRESETS");
 }
 

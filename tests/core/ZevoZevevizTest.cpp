@@ -375,6 +375,34 @@ TEST_F (SlotTest, PowerFollowsTheUnit)
     EXPECT_TRUE (slot->powerOn);
 }
 
+TEST_F (SlotTest, SettingsThatDoNotNamePowerLeaveTheUnitOnAndPlaying)
+{
+    // Settings without "power", with a "power" child that has no value, or a value that is no number.
+    const char* texts[] = {
+        R"(<UnitA><PARAM id="level" value="3"/></UnitA>)",
+        R"(<UnitA><PARAM id="power"/><PARAM id="level" value="3"/></UnitA>)",
+        R"(<UnitA><PARAM id="power" value="nan"/><PARAM id="level" value="3"/></UnitA>)",
+    };
+    for (const auto* text : texts)
+    {
+        auto slot = makeSlot();
+        slot->prepare ({ 44100.0, 512, 2 });
+        slot->setGearFromXml (text);
+        pump();
+        for (int i = 0; i < 100 && slot->swapPending; ++i)
+            runBlocks (*slot, 1, 512);
+        EXPECT_FALSE (slot->swapPending) << text;
+        EXPECT_TRUE (slot->powerOn) << text;
+        auto* unit = dynamic_cast<ProbeUnit*> (slot->getCurrentProcessor());
+        ASSERT_NE (unit, nullptr);
+        EXPECT_EQ (unit->value ("power"), 1.0f) << text;
+        EXPECT_EQ (unit->value ("level"), 3.0f) << text;
+        const int before = unit->blocks;
+        runBlocks (*slot, 2, 64);
+        EXPECT_EQ (unit->blocks, before + 2) << text;
+    }
+}
+
 //==============================================================================
 TEST_F (SlotTest, SettingsTextOfAnEmptySlot)
 {

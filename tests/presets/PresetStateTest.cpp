@@ -284,6 +284,37 @@ TEST_F (PresetState, KeepFlagsHoldCurrentValuesAndHostRestoresKeepNothing)
     EXPECT_EQ (target.global ("routing"), 4.0f);
 }
 
+TEST_F (PresetState, GlobalsAStateDoesNotNameKeepTheirValues)
+{
+    // An own state naming only "inVolume", and the sibling's state, which names no "cabmix" or "gate".
+    juce::ValueTree partial ("RadeRedavuvo2");
+    partial.appendChild (juce::ValueTree ("PARAM", { { "id", "inVolume" }, { "value", 4.0 } }), nullptr);
+    partial.appendChild (juce::ValueTree ("PARAM", { { "id", "outVolume" } }), nullptr);  // no value: the default
+    juce::MemoryOutputStream sibling;
+    const juce::String siblingXml ("<Tessmark2 input=\"0\"/>");
+    sibling.writeInt ((int) 0x21324356);
+    sibling.writeInt ((int) siblingXml.getNumBytesAsUTF8());
+    sibling << siblingXml;
+
+    for (const auto keep : { 0u, 0x100u, 0x10101u })
+    {
+        Rig target;
+        target.setGlobal ("cabmix", -40.0f);
+        target.setGlobal ("gate", -60.0f);
+        target.setGlobal ("outVolume", 5.0f);
+        target.load (bytesOf (partial), keep);
+        EXPECT_EQ (target.global ("inVolume"), (keep & 1) != 0 ? 0.0f : 4.0f) << keep;
+        EXPECT_EQ (target.global ("outVolume"), (keep & 1) != 0 ? 5.0f : 0.0f) << keep;
+        EXPECT_EQ (target.global ("cabmix"), -40.0f) << keep;
+        EXPECT_EQ (target.global ("gate"), -60.0f) << keep;
+
+        target.load (sibling.getMemoryBlock(), keep);
+        EXPECT_EQ (target.global ("cabmix"), -40.0f) << keep;
+        EXPECT_EQ (target.global ("gate"), -60.0f) << keep;
+        EXPECT_EQ (target.global ("routing"), (keep & 0x100) != 0 ? 2.0f : 0.0f) << keep;
+    }
+}
+
 TEST_F (PresetState, SiblingStatesArriveAsXmlInBinary)
 {
     auto wrap = [] (const juce::String& xml) {
