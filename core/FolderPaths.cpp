@@ -37,6 +37,13 @@ juce::String getAppDataFolder()
     return path;
 }
 
+juce::String getUserPresetsFolder()
+{
+    const auto path = getUserSupportFolder().getFullPathName() + "/Vandrel/User Presets/";
+    juce::File (path).createDirectory();
+    return path;
+}
+
 juce::String getMidiFolder()
 {
     const auto path = vandrel::xdgConfigHome().getFullPathName() + "/Vandrel/";

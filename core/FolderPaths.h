@@ -6,6 +6,7 @@
 //   shared data folder      $XDG_DATA_HOME/Brastok/VandrelData      (default ~/.local/share)
 //   maker's support folder  $XDG_CONFIG_HOME/Brastok                (default ~/.config)
 //   per-user folder         $XDG_CONFIG_HOME/Brastok/Vandrel/
+//   user presets folder     $XDG_CONFIG_HOME/Brastok/Vandrel/User Presets/
 //   MIDI folder             $XDG_CONFIG_HOME/Vandrel/               ("midi.ini", "scenes.ini")
 // Any thread may call them; they hold no state.
 
@@ -17,6 +18,9 @@ juce::File getUserSupportFolder();
 
 // The per-user folder, created when missing, ending in "/": names are appended directly.
 juce::String getAppDataFolder();
+
+// The user presets folder ("User Presets/" in the per-user folder), created when missing, ending in "/".
+juce::String getUserPresetsFolder();
 
 // The folder of the MIDI map and scene files, created when missing, ending in "/".
 juce::String getMidiFolder();

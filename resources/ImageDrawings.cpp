@@ -18,8 +18,117 @@ void drawDownIcon (juce::Graphics& g, float w, float h)
     g.strokePath (chevron, juce::PathStrokeType (0.1f * w, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
+// A folder: a body with a tab at its top left, as one outline.
+juce::Path folderOutline (juce::Rectangle<float> body, float tabWidth, float tabHeight)
+{
+    juce::Path p;
+    p.startNewSubPath (body.getX(), body.getY());
+    p.lineTo (body.getX(), body.getY() - tabHeight);
+    p.lineTo (body.getX() + tabWidth, body.getY() - tabHeight);
+    p.lineTo (body.getX() + tabWidth + tabHeight, body.getY());
+    p.lineTo (body.getRight(), body.getY());
+    p.lineTo (body.getRight(), body.getBottom());
+    p.lineTo (body.getX(), body.getBottom());
+    p.closeSubPath();
+    return p.createPathWithRoundedCorners (0.035f * body.getHeight() + 2.0f);
+}
+
+// Two stacked folder outlines; the front one hides the back one. Returns the front body.
+juce::Rectangle<float> drawTwoFolders (juce::Graphics& g, float w, float h)
+{
+    const float stroke = 0.055f * h;
+    const juce::Rectangle<float> back (0.30f * w, 0.20f * h, 0.62f * w, 0.58f * h);
+    const juce::Rectangle<float> front (0.08f * w, 0.36f * h, 0.66f * w, 0.56f * h);
+    const float tabWidth = 0.22f * w, tabHeight = 0.09f * h;
+
+    g.setColour (ink);
+    {
+        juce::Graphics::ScopedSaveState clip (g);
+        g.excludeClipRegion (front.expanded (stroke).toNearestInt());
+        g.excludeClipRegion (front.withTop (front.getY() - tabHeight).withWidth (tabWidth + tabHeight).expanded (stroke).toNearestInt());
+        g.strokePath (folderOutline (back, tabWidth, tabHeight), juce::PathStrokeType (stroke));
+    }
+    g.strokePath (folderOutline (front, tabWidth, tabHeight), juce::PathStrokeType (stroke));
+    return front;
+}
+
+void drawFolderIcon (juce::Graphics& g, float w, float h)
+{
+    drawTwoFolders (g, w, h);
+}
+
+// The folders with a curved arrow inside the front one: a half turn on the right whose upper end
+// points left.
+void drawFolderBackIcon (juce::Graphics& g, float w, float h)
+{
+    const auto front = drawTwoFolders (g, w, h);
+    const auto centre = front.getCentre().translated (0.06f * front.getWidth(), 0.04f * front.getHeight());
+    const float radius = 0.25f * front.getHeight();
+    const float stroke = 0.05f * h;
+
+    juce::Path turn;
+    turn.startNewSubPath (centre.x - 0.4f * radius, centre.y + radius);
+    turn.lineTo (centre.x, centre.y + radius);
+    turn.addCentredArc (centre.x, centre.y, 1.1f * radius, radius, 0.0f, juce::MathConstants<float>::pi, 0.0f);
+    turn.lineTo (centre.x - 0.15f * radius, centre.y - radius);
+    g.strokePath (turn, juce::PathStrokeType (stroke, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    const juce::Point<float> tip (centre.x - 0.75f * radius, centre.y - radius);
+    juce::Path head;
+    head.addTriangle (tip, tip.translated (0.7f * radius, -0.5f * radius), tip.translated (0.7f * radius, 0.5f * radius));
+    g.fillPath (head.createPathWithRoundedCorners (1.5f));
+}
+
+// Three mixer faders (slots with caps at different heights) in a rounded frame.
+void drawFadersIcon (juce::Graphics& g, float w, float h)
+{
+    const float stroke = 0.05f * h;
+    const auto frame = juce::Rectangle<float> (0.0f, 0.0f, w, h).reduced (0.12f * w, 0.06f * h);
+    g.setColour (ink);
+    g.drawRoundedRectangle (frame, 0.1f * frame.getHeight(), stroke);
+
+    const float capHeights[] = { 0.62f, 0.32f, 0.5f };
+    for (int i = 0; i < 3; ++i)
+    {
+        const float x = frame.getX() + frame.getWidth() * (0.25f + 0.25f * (float) i);
+        const float top = frame.getY() + 0.16f * frame.getHeight(), bottom = frame.getBottom() - 0.16f * frame.getHeight();
+        g.drawLine (x, top, x, bottom, 0.4f * stroke);
+        const float y = top + capHeights[i] * (bottom - top);
+        g.fillRoundedRectangle (juce::Rectangle<float> (0.13f * frame.getWidth(), 0.12f * frame.getHeight()).withCentre ({ x, y }), 0.02f * h);
+    }
+}
+
+// A filled five-pointed star with rounded points.
+void drawStarIcon (juce::Graphics& g, float w, float h)
+{
+    juce::Path star;
+    const float outer = 0.46f * juce::jmin (w, h);
+    star.addStar ({ 0.5f * w, 0.53f * h }, 5, 0.45f * outer, outer);
+    g.setColour (ink);
+    g.fillPath (star.createPathWithRoundedCorners (0.08f * outer));
+}
+
+// A filled triangle pointing left (-1) or right (+1).
+void drawArrow (juce::Graphics& g, float w, float h, float direction)
+{
+    const float cx = 0.5f * w, cy = 0.5f * h, half = 0.3f * juce::jmin (w, h);
+    juce::Path arrow;
+    arrow.addTriangle (cx + direction * half, cy, cx - direction * half, cy - 1.1f * half, cx - direction * half, cy + 1.1f * half);
+    g.setColour (ink);
+    g.fillPath (arrow.createPathWithRoundedCorners (0.08f * half));
+}
+
+void drawArrowB (juce::Graphics& g, float w, float h) { drawArrow (g, w, h, -1.0f); }
+void drawArrowF (juce::Graphics& g, float w, float h) { drawArrow (g, w, h, 1.0f); }
+
 constexpr ImageDrawing drawings[] = {
     { "DownIcon.png", 64, 64, drawDownIcon },
+    { "FolderIcon.png", 218, 160, drawFolderIcon, 2938 },
+    { "FolderBackIcon.png", 218, 160, drawFolderBackIcon },
+    { "FadersIcon.png", 218, 160, drawFadersIcon },
+    { "StarIcon.png", 160, 160, drawStarIcon },
+    { "ArrowB.png", 160, 160, drawArrowB },
+    { "ArrowF.png", 160, 160, drawArrowF },
 };
 } // namespace
 

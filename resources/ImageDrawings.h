@@ -15,6 +15,9 @@ struct ImageDrawing
     int width;
     int height;
     void (*draw) (juce::Graphics& g, float width, float height);
+    // When not 0: the PNG file is padded to exactly this many bytes (a text chunk before its end), for
+    // a file whose size is known to others. The drawing must encode smaller.
+    int fileBytes = 0;
 };
 
 // Every compiled-in picture, in a fixed order. File names are unique.

@@ -25,6 +25,17 @@ TEST (FolderPaths, FollowTheXdgLocationsAndCreateTheirFolders)
     EXPECT_TRUE (juce::File (midi).isDirectory());
 }
 
+TEST (FolderPaths, UserPresetsFolderIsMadeWithItsParentsAndReadsTheSameAgain)
+{
+    vandrel::test::ScopedXdgFolders xdg;
+    ASSERT_FALSE (xdg.configHome().getChildFile ("Brastok").exists());
+
+    const auto presets = getUserPresetsFolder();
+    EXPECT_EQ (presets, xdg.configHome().getFullPathName() + "/Brastok/Vandrel/User Presets/");
+    EXPECT_TRUE (juce::File (presets).isDirectory());
+    EXPECT_EQ (getUserPresetsFolder(), presets);
+}
+
 TEST (FolderPaths, RelativeXdgValuesFallBackToTheHomeDefaults)
 {
     vandrel::test::ScopedXdgFolders xdg;

@@ -1,16 +1,19 @@
 // vandrel-resource-images OUT.cpp
 // Draws every picture of the compiled-in image table (resources/ImageDrawings.cpp), encodes each as PNG
-// and writes a C++ source that holds the bytes. The output is replaced only when everything was written.
+// (padded to the table's file size where it gives one) and writes a C++ source that holds the bytes.
+// The output is replaced only when everything was written.
 
 #include "resources/ImageDrawings.h"
 #include "tools/GeneratedSource.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -30,6 +33,45 @@ juce::String cString (const char* text)
         quoted << juce::String::charToString ((juce::juce_wchar) (unsigned char) *p);
     }
     return quoted + "\"";
+}
+
+std::uint32_t crc32 (const unsigned char* data, std::size_t size, std::uint32_t crc = 0xFFFFFFFFu)
+{
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc;
+}
+
+void appendBigEndian (std::vector<unsigned char>& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back ((unsigned char) (value >> shift));
+}
+
+// Grows an encoded PNG to exactly `fileBytes` with a "tEXt" chunk (keyword "Comment", blanks) placed
+// before the closing IEND chunk. False when the file is already too large for one.
+bool padPng (std::vector<unsigned char>& png, std::size_t fileBytes)
+{
+    constexpr std::size_t iendBytes = 12, chunkOverhead = 12;
+    const std::string keyword ("Comment");
+    if (png.size() < 8 + iendBytes || png.size() + chunkOverhead + keyword.size() + 1 > fileBytes)
+        return false;
+
+    std::vector<unsigned char> chunk;
+    const auto dataBytes = fileBytes - png.size() - chunkOverhead;
+    appendBigEndian (chunk, (std::uint32_t) dataBytes);
+    for (char c : std::string ("tEXt") + keyword)
+        chunk.push_back ((unsigned char) c);
+    chunk.push_back (0);
+    chunk.resize (8 + dataBytes, (unsigned char) ' ');
+    appendBigEndian (chunk, crc32 (chunk.data() + 4, chunk.size() - 4) ^ 0xFFFFFFFFu);
+
+    png.insert (png.end() - (std::ptrdiff_t) iendBytes, chunk.begin(), chunk.end());
+    return png.size() == fileBytes;
 }
 } // namespace
 
@@ -64,12 +106,31 @@ int main (int argc, char** argv)
             drawing.draw (g, (float) drawing.width, (float) drawing.height);
         }
 
+        // Every picture is white on transparent: antialiasing leaves colour values a step below their
+        // alpha, which the file would keep as off-white. White is written exactly.
+        {
+            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+            for (int y = 0; y < pixels.height; ++y)
+                for (int x = 0; x < pixels.width; ++x)
+                {
+                    auto* p = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y));
+                    const auto alpha = p->getAlpha();
+                    p->setARGB (alpha, alpha, alpha, alpha); // premultiplied
+                }
+        }
+
         juce::MemoryOutputStream png;
         if (! juce::PNGImageFormat().writeImageToStream (image, png))
             return fail (juce::String ("could not encode ") + drawing.fileName);
 
+        const auto* encoded = static_cast<const unsigned char*> (png.getData());
+        std::vector<unsigned char> bytes (encoded, encoded + png.getDataSize());
+        if (drawing.fileBytes != 0 && ! padPng (bytes, (std::size_t) drawing.fileBytes))
+            return fail (juce::String (drawing.fileName) + " encodes to " + juce::String ((int) bytes.size())
+                         + " bytes, too many for its size of " + juce::String (drawing.fileBytes));
+
         source << "const unsigned char file" << index << "[] = {";
-        vandrel::tools::writeByteArray (source, static_cast<const unsigned char*> (png.getData()), png.getDataSize(), 20);
+        vandrel::tools::writeByteArray (source, bytes.data(), bytes.size(), 20);
         source << "};\n\n";
 
         table << "    { " << cString (drawing.fileName) << ", file" << index << ", sizeof (file" << index << ") },\n";
