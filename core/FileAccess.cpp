@@ -134,6 +134,17 @@ ReadStatus readImpl (const std::string& path, std::size_t maxBytes, bool headOnl
     return ReadStatus::ok;
 }
 
+ReadStatus readIntoVector (const std::string& path, std::size_t maxBytes, bool headOnly, std::vector<char>& bytes,
+                           const std::atomic<bool>* keepGoing)
+{
+    std::size_t numRead = 0;
+    const auto status = readImpl (path, maxBytes, headOnly, [&bytes] (std::size_t n) { bytes.resize (n); return bytes.data(); },
+                                  numRead, keepGoing);
+    if (status != ReadStatus::ok)
+        bytes.clear();
+    return status;
+}
+
 std::string folderOf (const std::string& path)
 {
     const auto slash = path.find_last_of ('/');
@@ -270,22 +281,12 @@ ReadStatus readFile (const std::string& path, std::size_t maxBytes, const Resize
 
 ReadStatus readFile (const std::string& path, std::size_t maxBytes, std::vector<char>& bytes, const std::atomic<bool>* keepGoing)
 {
-    std::size_t numRead = 0;
-    const auto status = readImpl (path, maxBytes, false, [&bytes] (std::size_t n) { bytes.resize (n); return bytes.data(); },
-                                  numRead, keepGoing);
-    if (status != ReadStatus::ok)
-        bytes.clear();
-    return status;
+    return readIntoVector (path, maxBytes, false, bytes, keepGoing);
 }
 
 ReadStatus readFileHead (const std::string& path, std::size_t maxBytes, std::vector<char>& bytes)
 {
-    std::size_t numRead = 0;
-    const auto status = readImpl (path, maxBytes, true, [&bytes] (std::size_t n) { bytes.resize (n); return bytes.data(); },
-                                  numRead, nullptr);
-    if (status != ReadStatus::ok)
-        bytes.clear();
-    return status;
+    return readIntoVector (path, maxBytes, true, bytes, nullptr);
 }
 
 std::string replaceFile (const std::string& path, const void* data, std::size_t numBytes)

@@ -1,8 +1,8 @@
 #include "dsp/IRConvolver.h"
+#include "core/FileAccess.h"
 
 #include "dsp/Resample.h"
 
-#include <sys/stat.h>
 
 #include <cmath>
 
@@ -132,12 +132,13 @@ void IRConvolver::loadIntoEngine (juce::AudioBuffer<float>&& impulse, double rat
 
 bool IRConvolver::loadImpulseResponseFile (const juce::File& file, int maxSamples)
 {
-    // Only a regular file: opening a FIFO or a device would block or never end.
-    struct stat info {};
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+    // Through the bounded reader: a FIFO or device is never opened for its data, and only the head that
+    // can play is read (the longest response at the most channels, 32-bit, and a generous header).
+    constexpr auto maxHeadBytes = (size_t) maxFileSamples * (size_t) maxFileChannels * 4u + (1u << 20);
+    std::vector<char> head;
+    if (vandrel::files::readFileHead (file.getFullPathName().toStdString(), maxHeadBytes, head) != vandrel::files::ReadStatus::ok)
         return false;
-
-    return loadFromStream (file.createInputStream(), maxSamples);
+    return loadFromMemory (head.data(), head.size(), maxSamples);
 }
 
 bool IRConvolver::loadFromMemory (const void* data, size_t size, int maxSamples)

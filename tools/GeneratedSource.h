@@ -1,44 +1,34 @@
 #pragma once
 
-// What the build's generators share: writing an output beside its target and renaming it over the target
-// only when every byte was written (a failure keeps an earlier output and leaves no partial file), and
-// writing bytes as the body of a C++ array. Standard library only.
+// What the build's generators share: replacing an output through the project's safe writer (the bytes go
+// to a temporary file renamed over the target only once every byte reached the disk, so a failure keeps
+// an earlier output and leaves no partial file), and writing bytes as the body of a C++ array. Standard
+// library and core/FileAccess only.
+
+#include "core/FileAccess.h"
 
 #include <cstddef>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <ostream>
+#include <sstream>
 #include <string>
-#include <system_error>
 
 namespace vandrel::tools
 {
 inline bool replaceFile (const std::filesystem::path& target, const std::function<void (std::ostream&)>& write)
 {
-    const std::filesystem::path temporary = target.string() + ".part";
-    std::error_code error;
-    {
-        std::ofstream out (temporary, std::ios::binary | std::ios::trunc);
-        write (out);
-        out.flush();
-
-        if (! out)
-        {
-            std::filesystem::remove (temporary, error);
-            return false;
-        }
-    }
-
-    std::filesystem::rename (temporary, target, error);
-    if (error)
-        std::filesystem::remove (temporary, error);
-    return ! error;
+    std::ostringstream out;
+    write (out);
+    if (! out)
+        return false;
+    const auto content = out.str();
+    return vandrel::files::replaceFile (target.string(), content.data(), content.size()).empty();
 }
 
 inline bool replaceFile (const std::filesystem::path& target, const std::string& content)
 {
-    return replaceFile (target, [&] (std::ostream& out) { out.write (content.data(), (std::streamsize) content.size()); });
+    return vandrel::files::replaceFile (target.string(), content.data(), content.size()).empty();
 }
 
 // The elements of an unsigned char array initialiser, `perLine` to a line; "0" for no bytes, so the array

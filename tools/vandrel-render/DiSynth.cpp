@@ -1,6 +1,8 @@
 // vandrel-di-synth OUT.wav [--rate HZ]
 // Writes a short guitar DI phrase (plucked strings, Karplus-Strong with a fixed seed) for demos and benchmarks.
 
+#include "core/FileAccess.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <iostream>
@@ -72,24 +74,31 @@ int main (int argc, char** argv)
     for (const auto& note : phrase)
         pluck (mono, rate, note, random);
 
+    // Written in memory, then through the safe writer: a failed write keeps an earlier file.
     const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    if (stream->openedOk())
-        writer.reset (wav.createWriterFor (stream.get(), rate, 1, 32, {}, 0));
-    if (writer == nullptr)
+    juce::MemoryBlock bytes;
     {
-        std::cerr << "vandrel-di-synth: cannot write " << file.getFullPathName() << std::endl;
-        return 1;
+        auto stream = std::make_unique<juce::MemoryOutputStream> (bytes, false);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 32, {}, 0));
+        if (writer == nullptr)
+        {
+            std::cerr << "vandrel-di-synth: cannot write " << file.getFullPathName() << std::endl;
+            return 1;
+        }
+        stream.release();
+        const float* channels[] = { mono.data() };
+        if (! writer->writeFromFloatArrays (channels, 1, (int) mono.size()))
+        {
+            std::cerr << "vandrel-di-synth: cannot write " << file.getFullPathName() << std::endl;
+            return 1;
+        }
     }
-    stream.release();
-    const float* channels[] = { mono.data() };
-    if (! writer->writeFromFloatArrays (channels, 1, (int) mono.size()))
+    if (const auto problem = vandrel::files::replaceFile (file.getFullPathName().toStdString(), bytes.getData(), bytes.getSize());
+        ! problem.empty())
     {
-        std::cerr << "vandrel-di-synth: cannot write " << file.getFullPathName() << std::endl;
+        std::cerr << "vandrel-di-synth: " << problem << std::endl;
         return 1;
     }
     return 0;
