@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <future>
 #include <map>
 
 namespace vandrel::panelimages
@@ -637,13 +639,33 @@ Result generate (const std::vector<Layout>& layouts)
 
     std::sort (result.images.begin(), result.images.end(), [] (const ImagePlan& a, const ImagePlan& b) { return a.name < b.name; });
 
-    juce::MemoryOutputStream pack;
-    for (const auto& plan : result.images)
+    // Drawing stays on this thread (the framework's typefaces load glyphs unguarded); PNG encoding, most of
+    // the time, runs beside it on the other cores. A few images at most wait, and records keep plan order.
+    const auto encode = [] (juce::Image image)
     {
         juce::MemoryOutputStream png;
-        juce::PNGImageFormat().writeImageToStream (draw (plan), png);
-        GraphicsPack::writeRecord (pack, plan.name, png.getData(), png.getDataSize());
+        juce::PNGImageFormat().writeImageToStream (image, png);
+        return png.getMemoryBlock();
+    };
+    const auto workers = (size_t) juce::jlimit (1, 8, juce::SystemStats::getNumCpus());
+    std::deque<std::future<juce::MemoryBlock>> encoding;
+    juce::MemoryOutputStream pack;
+    size_t written = 0;
+    const auto writeNext = [&]
+    {
+        const auto png = encoding.front().get();
+        encoding.pop_front();
+        GraphicsPack::writeRecord (pack, result.images[written++].name, png.getData(), png.getSize());
+    };
+
+    for (const auto& plan : result.images)
+    {
+        encoding.push_back (std::async (std::launch::async, encode, draw (plan)));
+        if (encoding.size() > workers)
+            writeNext();
     }
+    while (! encoding.empty())
+        writeNext();
     result.pack = pack.getMemoryBlock();
 
     // Every use as a panel will read it: through the pack and the store.
