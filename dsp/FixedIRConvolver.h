@@ -42,6 +42,8 @@ public:
 
     juce::dsp::Convolution& getEngineA() noexcept { return engineA; }
     juce::dsp::Convolution& getEngineB() noexcept { return engineB; }
+    const juce::dsp::Convolution& getEngineA() const noexcept { return engineA; }
+    const juce::dsp::Convolution& getEngineB() const noexcept { return engineB; }
     const juce::AudioBuffer<float>& getIrA() const noexcept { return irA; }
     const juce::AudioBuffer<float>& getIrB() const noexcept { return irB; }
     float getGain() const noexcept { return gain; }

@@ -2,27 +2,13 @@
 // five models it carries itself, as a slot plays it: 48 kHz, 64-sample stereo blocks, oversampling choices 0
 // and 2 (1x and 4x).
 
-#include "bench/support/SineBlocks.h"
-#include "bench/support/SlotPlayer.h"
-#include "gear/impulse_pair/KorvaneProcessor.h"
+#include "bench/gear/KorvaneUnitRun.h"
 
 namespace
 {
 void KorvaneUnit (benchmark::State& state, const char* model)
 {
-    const int choice = (int) state.range (0);
-    juce::ScopedJuceInitialiser_GUI juce; // the unit's parameter state
-    juce::ScopedNoDenormals noDenormals;  // as the processor's audio callback
-    KorvaneProcessor unit (model);
-    unit.prepare ({ 48000.0, 64, 2 });
-
-    vandrel::bench::SineBlocks blocks (48000.0, 64);
-    const auto play = vandrel::bench::slotPlayer (unit, choice);
-
-    blocks.settle (play);
-    for (auto _ : state)
-        blocks.next (play);
-    blocks.report (state, choice);
+    vandrel::bench::runKorvaneUnit (state, model);
 }
 
 BENCHMARK_CAPTURE (KorvaneUnit, Skanfen, "Skanfen")->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);

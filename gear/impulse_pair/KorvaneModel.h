@@ -64,6 +64,12 @@ struct RangeSpec
     float skew = 1.0f;
 };
 
+// A range as the model data give it: start to end, with the skew that puts the knob's middle where wanted.
+constexpr RangeSpec knobRange (float start, float end, float skew = 1.0f) noexcept
+{
+    return { start, end, 0.001f, skew };
+}
+
 // Everything that makes one model: written once per model as constexpr data, read once by the constructor.
 // Fields keep their defaults where a model leaves the runtime's own value.
 struct ModelDescriptor

@@ -1,5 +1,6 @@
 #include "gear/impulse_pair/KorvaneRoster.h"
 
+#include "gear/impulse_pair/KorvaneAmpsFlalsorToGusren.h"
 #include "gear/impulse_pair/KorvaneInlineModels.h"
 
 namespace Korvane
@@ -13,16 +14,16 @@ namespace
         { "Kranzor", Kind::amp, &makeModel<Amps::Kranzor> },
         { "Norlex", Kind::amp, &makeModel<Amps::Norlex> },
         { "Slesla", Kind::amp, &makeModel<Amps::Slesla> },
-        { "Flalsor", Kind::amp, nullptr },
-        { "Vrosno", Kind::amp, nullptr },
-        { "Navdax", Kind::amp, nullptr },
-        { "Brelrest", Kind::amp, nullptr },
-        { "Krolmar", Kind::amp, nullptr },
-        { "Privran", Kind::amp, nullptr },
-        { "Gravlor", Kind::amp, nullptr },
-        { "Lensan", Kind::amp, nullptr },
-        { "Tritkor", Kind::amp, nullptr },
-        { "Gusren", Kind::amp, nullptr },
+        { "Flalsor", Kind::amp, &makeModel<Amps::Flalsor> },
+        { "Vrosno", Kind::amp, &makeModel<Amps::Vrosno> },
+        { "Navdax", Kind::amp, &makeModel<Amps::Navdax> },
+        { "Brelrest", Kind::amp, &makeModel<Amps::Brelrest> },
+        { "Krolmar", Kind::amp, &makeModel<Amps::Krolmar> },
+        { "Privran", Kind::amp, &makeModel<Amps::Privran> },
+        { "Gravlor", Kind::amp, &makeModel<Amps::Gravlor> },
+        { "Lensan", Kind::amp, &makeModel<Amps::Lensan> },
+        { "Tritkor", Kind::amp, &makeModel<Amps::Tritkor> },
+        { "Gusren", Kind::amp, &makeModel<Amps::Gusren> },
         { "Benrik", Kind::amp, nullptr },
         { "Hunkan", Kind::amp, nullptr },
         { "Dovgan", Kind::amp, nullptr },

@@ -112,6 +112,17 @@ TEST (ImpulseTables, BadRecipesAreRefusedAndEarlierOutputStays)
             .constraints = { { { ConstraintKind::zeroFrom, Region::table, 20, 0.0 } } } }, "before the zeros" },
         { { .id = "Where", .irA = tap, .irB = tap,
             .constraints = { { { ConstraintKind::peak, Region::irA, 1500, 0.9 } } } }, "outside its region" },
+        { { .id = "Alone", .irA = tap, .irB = tap, .constraints = { { energyOf (Region::irA, 0.0, 0.1) } } }, "peak of its region before" },
+        { { .id = "Vague", .irA = tap, .irB = tap,
+            .constraints = { { peakAt (Region::irA, 0, 0.9), { ConstraintKind::sum, Region::irA, -1, 1.0, 0.0 } } } }, "precision" },
+        { { .id = "Backwards", .irA = tap, .irB = tap, .constraints = { { { ConstraintKind::sameAsIrA, Region::irA } } } }, "only IR B" },
+        { { .id = "Self", .alias = "Self", .irA = tap, .irB = tap }, "alias" },
+        { { .id = "Faint", .irA = tap, .irB = tap,
+            .constraints = { { peakAt (Region::irA, 0, 0.9), energyOf (Region::irA, -10.0, 0.1) } } }, "below the peak's own" },
+        // A sum of 50 from 0.07 of energy after the peak would need tens of thousands of floats.
+        { { .id = "Greedy", .irA = { .length = 200, .noise = 0.3 }, .irB = tap,
+            .constraints = { { peakAt (Region::irA, 0, 0.5), energyOf (Region::irA, -5.0, 0.1), sumOf (Region::irA, 50.0, 0.1) } } },
+          "no decay" },
     };
     for (const auto& c : cases)
     {
@@ -141,6 +152,40 @@ TEST (ImpulseTables, BadRecipesAreRefusedAndEarlierOutputStays)
     EXPECT_EQ (largestMagnitude (t.data(), 512, 1024), 0.0f);
     EXPECT_EQ (t[2048], 0.25f);
 
+    // Energy and sum met together after a peak; a sum alone; IR B repeating IR A; a second name.
+    const TableRecipe fitted { .id = "Fitted", .irALength = 300, .seed = 5,
+                               .irA = { .length = 300, .noise = 0.3, .bands = { { { BandType::lowPass, 6000.0 } } } },
+                               .irB = { .length = 700, .noise = 0.2, .decayMs = 2.0 },
+                               .constraints = { { peakAt (Region::irA, 1, 0.8), energyOf (Region::irA, 1.5, 0.1),
+                                                  sumOf (Region::irA, 0.42, 0.01), peakAt (Region::irB, 1024, 0.5),
+                                                  sumOf (Region::irB, -0.25, 0.001) } } };
+    ASSERT_TRUE (generate (fitted, t, error)) << error;
+    double squares = 0.0, sumA = 0.0, sumB = 0.0;
+    for (int i = 0; i < 300; ++i)
+    {
+        squares += (double) t[(size_t) i] * t[(size_t) i];
+        sumA += t[(size_t) i];
+    }
+    for (int i = 1024; i < 2048; ++i)
+        sumB += t[(size_t) i];
+    EXPECT_EQ (t[1], 0.8f);
+    EXPECT_EQ (largestMagnitude (t.data(), 0, 300), 0.8f);
+    EXPECT_NEAR (10.0 * std::log10 (squares), 1.5, 0.05);
+    EXPECT_NEAR (sumA, 0.42, 0.005);
+    EXPECT_EQ (t[1024], 0.5f);
+    EXPECT_EQ (largestMagnitude (t.data(), 1024, 2048), 0.5f);
+    EXPECT_NEAR (sumB, -0.25, 0.0005);
+
+    const TableRecipe shared { .id = "Shared", .alias = "AlsoShared", .irALength = 300, .seed = 6,
+                               .irA = { .length = 300, .noise = 0.3 },
+                               .irB = {},
+                               .constraints = { { peakAt (Region::irA, 0, 0.9), irBRepeatsIrA() } } };
+    ASSERT_TRUE (generate (shared, t, error)) << error;
+    EXPECT_TRUE (std::equal (t.begin(), t.begin() + 1024, t.begin() + 1024));
+    EXPECT_NE (t[1024 + 100], 0.0f);
+    const TableRecipe sharedList[] = { shared };
+    EXPECT_NE (renderHeader (sharedList).find ("inline constexpr const float (&AlsoShared)[tableSize] = Shared;"), std::string::npos);
+
     const auto folder = juce::File::createTempFile ("impulse-out");
     const auto path = folder.getFullPathName().toStdString();
     const TableRecipe goodList[] = { good };
@@ -149,6 +194,11 @@ TEST (ImpulseTables, BadRecipesAreRefusedAndEarlierOutputStays)
     const TableRecipe twice[] = { good, good };
     EXPECT_FALSE (writeTables (twice, path, error));
     EXPECT_NE (error.find ("twice"), std::string::npos) << error;
+    auto namedLikeAnAlias = good;
+    namedLikeAnAlias.id = "AlsoShared";
+    const TableRecipe clash[] = { shared, namedLikeAnAlias };
+    EXPECT_FALSE (writeTables (clash, path, error));
+    EXPECT_NE (error.find ("AlsoShared appears twice"), std::string::npos) << error;
     EXPECT_EQ (readFile (folder.getChildFile ("ImpulseTables.cpp")), before);
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 2);
     folder.deleteRecursively();

@@ -12,6 +12,7 @@
 #include <numbers>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <tuple>
 
 namespace vandrel::impulse
@@ -245,10 +246,166 @@ namespace
                 if (c.region == Region::table)
                     return describe (recipe, number, "a unit impulse needs the region irA or irB");
                 break;
+            case ConstraintKind::energy:
+            case ConstraintKind::sum:
+            {
+                if (c.region == Region::table)
+                    return describe (recipe, number, "an energy or sum needs the region irA or irB");
+                if (! (c.precision > 0.0) || ! std::isfinite (c.precision))
+                    return describe (recipe, number, "an energy or sum needs a precision above 0");
+                bool peakBefore = false;
+                for (int i = 0; i < number; ++i)
+                    peakBefore = peakBefore || (recipe.constraints[(size_t) i].kind == ConstraintKind::peak
+                                                && recipe.constraints[(size_t) i].region == c.region);
+                if (! peakBefore)
+                    return describe (recipe, number, "an energy or sum needs a peak of its region before it");
+                break;
+            }
+            case ConstraintKind::sameAsIrA:
+                if (c.region != Region::irB)
+                    return describe (recipe, number, "only IR B can repeat IR A");
+                break;
             case ConstraintKind::none:
                 break;
         }
         return {};
+    }
+
+    struct Measures
+    {
+        double energyDb, sum;
+    };
+
+    // Over the region's floats as stored, summed in double.
+    Measures measure (const Table& t, Span s)
+    {
+        double squares = 0.0, sum = 0.0;
+        for (int i = s.begin; i < s.end; ++i)
+        {
+            squares += (double) t[(size_t) i] * (double) t[(size_t) i];
+            sum += (double) t[(size_t) i];
+        }
+        return { 10.0 * std::log10 (squares), sum };
+    }
+
+    // The figure as given: the measured value rounds to it at its precision.
+    bool roundsTo (double measured, const Constraint& c)
+    {
+        return std::abs (measured - c.value) < c.precision / 2.0;
+    }
+
+    // Meets a region's energy and sum together. The peak float stays; every other float x becomes
+    // a x + b w, with w an exponential decay that starts after the peak and fades out by the region's end.
+    // The shortest decay that meets both figures with a > 0 and keeps every other float below the peak wins.
+    std::string fitMeasures (const TableRecipe& recipe, Region region, int number, Table& t)
+    {
+        const Constraint *peak = nullptr, *energy = nullptr, *sum = nullptr;
+        for (const auto& c : recipe.constraints)
+        {
+            if (c.region != region)
+                continue;
+            if (c.kind == ConstraintKind::peak && peak == nullptr)
+                peak = &c;
+            else if (c.kind == ConstraintKind::energy && energy == nullptr)
+                energy = &c;
+            else if (c.kind == ConstraintKind::sum && sum == nullptr)
+                sum = &c;
+        }
+
+        const auto s = regionOf (recipe, *peak);
+        const int p = peak->index >= 0 ? peak->index : largestMagnitude (t, s);
+        const double v = t[(size_t) p];
+        const double targetSum = sum != nullptr ? sum->value - v : 0.0;
+        const double targetSquares = energy != nullptr ? std::pow (10.0, energy->value / 10.0) - v * v : 0.0;
+        if (energy != nullptr && ! (targetSquares > 0.0))
+            return describe (recipe, number, "the energy lies below the peak's own");
+
+        const auto n = (size_t) (s.end - s.begin);
+        std::vector<double> x (n), w (n, 0.0);
+        for (size_t i = 0; i < n; ++i)
+            x[i] = s.begin + (int) i == p ? 0.0 : (double) t[(size_t) s.begin + i];
+
+        const int tailLength = s.end - p - 1;
+        for (double decay : { 4.0, 8.0, 16.0, 32.0, 64.0, 128.0, 256.0 })
+        {
+            for (int k = 0; k < tailLength; ++k)
+            {
+                const double fade = std::cos (0.5 * std::numbers::pi * k / tailLength);
+                w[(size_t) (p + 1 + k - s.begin)] = std::exp (-k / decay) * fade * fade;
+            }
+
+            double sx = 0, sw = 0, xx = 0, xw = 0, ww = 0;
+            for (size_t i = 0; i < n; ++i)
+            {
+                sx += x[i];
+                sw += w[i];
+                xx += x[i] * x[i];
+                xw += x[i] * w[i];
+                ww += w[i] * w[i];
+            }
+
+            double a = 1.0, b = 0.0;
+            if (sum != nullptr && energy != nullptr)
+            {
+                // b follows a along the sum's line; the energy is then a quadratic in a.
+                if (! (sw > 0.0))
+                    continue;
+                const double b0 = targetSum / sw, b1 = -sx / sw;
+                const double qa = xx + 2.0 * b1 * xw + b1 * b1 * ww;
+                const double qb = 2.0 * b0 * (xw + b1 * ww);
+                const double qc = b0 * b0 * ww - targetSquares;
+                const double discriminant = qb * qb - 4.0 * qa * qc;
+                if (! (qa > 0.0) || discriminant < 0.0)
+                    continue;
+                a = (-qb + std::sqrt (discriminant)) / (2.0 * qa);
+                b = b0 + b1 * a;
+            }
+            else if (sum != nullptr)
+            {
+                if (! (sw > 0.0))
+                    continue;
+                b = (targetSum - sx) / sw;
+            }
+            else
+            {
+                if (! (xx > 0.0))
+                    return describe (recipe, number, "nothing but the peak to carry the energy");
+                a = std::sqrt (targetSquares / xx);
+            }
+            if (! (a > 0.0) || ! std::isfinite (b))
+                continue;
+
+            Table fitted = t;
+            bool belowPeak = true;
+            for (size_t i = 0; i < n; ++i)
+            {
+                if (s.begin + (int) i == p)
+                    continue;
+                const auto y = (float) (a * x[i] + b * w[i]);
+                fitted[(size_t) s.begin + i] = y;
+                belowPeak = belowPeak && std::abs (y) < std::abs ((float) v);
+            }
+            const auto got = measure (fitted, s);
+            if (belowPeak && (energy == nullptr || roundsTo (got.energyDb, *energy)) && (sum == nullptr || roundsTo (got.sum, *sum)))
+            {
+                t = fitted;
+                return {};
+            }
+        }
+        return describe (recipe, number, "no decay after the peak meets both the energy and the sum");
+    }
+
+    // Whether an energy or sum constraint is the first of its region's, the one that runs the fit.
+    bool firstMeasureOfRegion (const TableRecipe& recipe, int number)
+    {
+        const auto region = recipe.constraints[(size_t) number].region;
+        for (int i = 0; i < number; ++i)
+        {
+            const auto& c = recipe.constraints[(size_t) i];
+            if (c.region == region && (c.kind == ConstraintKind::energy || c.kind == ConstraintKind::sum))
+                return false;
+        }
+        return true;
     }
 
     // Empty when the constraint could be applied.
@@ -292,6 +449,14 @@ namespace
             case ConstraintKind::value:
                 t[(size_t) c.index] = (float) c.value;
                 break;
+            case ConstraintKind::energy:
+            case ConstraintKind::sum:
+                if (firstMeasureOfRegion (recipe, number))
+                    return fitMeasures (recipe, c.region, number, t);
+                break;
+            case ConstraintKind::sameAsIrA:
+                std::copy (t.begin(), t.begin() + irBOffset, t.begin() + irBOffset);
+                break;
             case ConstraintKind::none:
                 break;
         }
@@ -328,9 +493,15 @@ double magnitudeAt (std::span<const float> response, double frequency)
 
 bool generate (const TableRecipe& recipe, Table& out, std::string& error)
 {
+    error.clear(); // the voicing steps report through it
     if (! isIdentifier (recipe.id))
     {
         error = "table id must be a C++ identifier";
+        return false;
+    }
+    if (recipe.alias != nullptr && (! isIdentifier (recipe.alias) || std::string_view (recipe.alias) == recipe.id))
+    {
+        error = std::string (recipe.id) + ": an alias must be a C++ identifier other than the id";
         return false;
     }
     if (recipe.irALength < 1 || recipe.irALength > irBOffset)
@@ -418,6 +589,18 @@ std::string checkConstraints (const TableRecipe& recipe, const Table& t)
                 if (t[(size_t) c.index] != (float) c.value)
                     return describe (recipe, number, "float " + std::to_string (c.index) + " does not hold its value");
                 break;
+            case ConstraintKind::energy:
+                if (! roundsTo (measure (t, s).energyDb, c))
+                    return describe (recipe, number, "the energy does not round to its figure");
+                break;
+            case ConstraintKind::sum:
+                if (! roundsTo (measure (t, s).sum, c))
+                    return describe (recipe, number, "the sum does not round to its figure");
+                break;
+            case ConstraintKind::sameAsIrA:
+                if (! std::equal (t.begin(), t.begin() + irBOffset, t.begin() + irBOffset))
+                    return describe (recipe, number, "IR B does not repeat IR A");
+                break;
             case ConstraintKind::none:
                 break;
         }
@@ -437,7 +620,11 @@ std::string renderHeader (std::span<const TableRecipe> recipes)
       << "; // floats at 44.1 kHz: IR A, IR B from float 1024, the level value\n\n"
          "struct Entry\n{\n    const char* id;\n    const float* data;\n    int irALength;\n};\n\n";
     for (const auto& r : recipes)
+    {
         h << "extern const float " << r.id << "[tableSize];\n";
+        if (r.alias != nullptr)
+            h << "inline constexpr const float (&" << r.alias << ")[tableSize] = " << r.id << "; // one table, two names\n";
+    }
     h << "\n// Every table, in recipe order.\nstd::span<const Entry> all();\n} // namespace vandrel::impulse_tables\n";
     return h.str();
 }
@@ -471,11 +658,12 @@ bool writeTables (std::span<const TableRecipe> recipes, const std::string& folde
     {
         if (! generate (recipes[i], tables[i], error))
             return false;
-        if (! ids.insert (recipes[i].id).second)
-        {
-            error = std::string ("table id ") + recipes[i].id + " appears twice";
-            return false;
-        }
+        for (const char* name : { recipes[i].id, recipes[i].alias })
+            if (name != nullptr && ! ids.insert (name).second)
+            {
+                error = std::string ("table id ") + name + " appears twice";
+                return false;
+            }
     }
 
     const std::filesystem::path dir (folder);

@@ -65,6 +65,12 @@ enum class ConstraintKind
     zeroFrom,    // floats from `index` to the end of its region are 0 (the float before stays non-zero)
     unitImpulse, // region is 1 at its first float and 0 elsewhere
     value,       // float `index` holds `value` (float 2048: the level value)
+    // 10 log10 of the region's sum of squares, in dB, rounds to `value` at `precision` (0.1 for -28.3).
+    // The region's energy and sum are met together by one fit that keeps its peak float (a peak of the
+    // same region must come first in the list) and reshapes the decay after it.
+    energy,
+    sum,         // the region's plain sum rounds to `value` at `precision` (0.00001 for 0.00104)
+    sameAsIrA,   // region irB: floats 1024 .. 2047 repeat floats 0 .. 1023
 };
 
 enum class Region
@@ -80,6 +86,7 @@ struct Constraint
     Region region = Region::table;
     int index = -1;
     double value = 0.0;
+    double precision = 0.0; // energy and sum: the place of the last digit given (above 0)
 };
 
 inline constexpr int maxConstraints = 8;
@@ -87,6 +94,7 @@ inline constexpr int maxConstraints = 8;
 struct TableRecipe
 {
     const char* id = nullptr;  // a C++ identifier: the name of the compiled-in array
+    const char* alias = nullptr; // a second identifier naming the same array, for a table two models share
     int irALength = 1024;      // 1 .. 1024; floats from here to 1023 are 0
     std::uint64_t seed = 0;
     Voicing irA, irB;

@@ -1,16 +1,12 @@
 #include "ImpulseTableRecipes.h"
 
+#include <vector>
+
 namespace vandrel::impulse
 {
 namespace
 {
     using enum BandType;
-
-    constexpr Constraint peakAt (Region region, int index, double value) { return { ConstraintKind::peak, region, index, value }; }
-    constexpr Constraint peakOf (Region region, double value) { return { ConstraintKind::peak, region, -1, value }; }
-    constexpr Constraint zeroFrom (int index) { return { ConstraintKind::zeroFrom, Region::table, index, 0.0 }; }
-    constexpr Constraint levelValue (double value) { return { ConstraintKind::value, Region::table, levelIndex, value }; }
-    constexpr Constraint unitImpulseIn (Region region) { return { ConstraintKind::unitImpulse, region, -1, 0.0 }; }
 
     // IR A voices the preamp input (coupling, bright and mid voicing) at a low level: the channels put
     // their large input gains in front of it. IR B voices the output stage and speaker resonance, peaking at
@@ -110,6 +106,13 @@ namespace
 
 std::span<const TableRecipe> builtInRecipes()
 {
-    return recipes;
+    static const std::vector<TableRecipe> all = []
+    {
+        std::vector<TableRecipe> list (std::begin (recipes), std::end (recipes));
+        for (auto group : { korvaneFlalsorToGusrenRecipes() })
+            list.insert (list.end(), group.begin(), group.end());
+        return list;
+    }();
+    return all;
 }
 } // namespace vandrel::impulse

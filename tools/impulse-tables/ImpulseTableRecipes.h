@@ -4,6 +4,27 @@
 
 namespace vandrel::impulse
 {
-// Every compiled-in table, one recipe each. New tables go at the end; an existing recipe never changes.
+// Constraints as the recipes write them. Float indices are table indices (IR B starts at irBOffset).
+constexpr Constraint peakAt (Region region, int index, double value) { return { ConstraintKind::peak, region, index, value }; }
+constexpr Constraint peakOf (Region region, double value) { return { ConstraintKind::peak, region, -1, value }; }
+constexpr Constraint zeroFrom (int index) { return { ConstraintKind::zeroFrom, Region::table, index, 0.0 }; }
+constexpr Constraint levelValue (double value) { return { ConstraintKind::value, Region::table, levelIndex, value }; }
+constexpr Constraint unitImpulseIn (Region region) { return { ConstraintKind::unitImpulse, region, -1, 0.0 }; }
+// An energy in dB or a sum as printed, with the place of its last digit (-28.3 dB: 0.1).
+constexpr Constraint energyOf (Region region, double dB, double precision)
+{
+    return { ConstraintKind::energy, region, -1, dB, precision };
+}
+constexpr Constraint sumOf (Region region, double value, double precision)
+{
+    return { ConstraintKind::sum, region, -1, value, precision };
+}
+constexpr Constraint irBRepeatsIrA() { return { ConstraintKind::sameAsIrA, Region::irB, -1, 0.0 }; }
+
+// Every compiled-in table, one recipe each: the list of ImpulseTableRecipes.cpp, then each group below in
+// its order. New tables go at the end of a list or in a new group; an existing recipe never changes.
 std::span<const TableRecipe> builtInRecipes();
+
+// Groups of recipes kept in files of their own (one file per group, *Recipes.cpp).
+std::span<const TableRecipe> korvaneFlalsorToGusrenRecipes();
 } // namespace vandrel::impulse

@@ -1,11 +1,11 @@
 // The five models the hosting unit carries itself: their data as the unit builds them, their tables and how
 // they play.
 
-#include "gear/GearCatalogue.h"
 #include "gear/impulse_pair/KorvaneInlineModels.h"
 #include "gear/impulse_pair/KorvaneProcessor.h"
 #include "resources/ImpulseTables.h"
 #include "tests/gear/impulse_pair/KorvaneDescriptorCheck.h"
+#include "tests/gear/impulse_pair/KorvaneModelChecks.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/GearUnitRig.h"
 
@@ -21,29 +21,6 @@ namespace
 {
 constexpr const char* inlineNames[] = { "Skanfen", "Flokgan", "Kranzor", "Norlex", "Slesla" };
 constexpr float unset = std::numeric_limits<float>::quiet_NaN(); // the model sets nothing there
-
-std::unique_ptr<KorvaneProcessor> makeUnit (const char* name)
-{
-    auto made = RadeRedavuvo2::builtInGearFactory().create (name);
-    if (dynamic_cast<KorvaneProcessor*> (made.get()) == nullptr)
-    {
-        ADD_FAILURE() << name << " is not built as the hosting unit";
-        return std::make_unique<KorvaneProcessor> (name);
-    }
-    return std::unique_ptr<KorvaneProcessor> (static_cast<KorvaneProcessor*> (made.release()));
-}
-
-// Calls `check` with the model's runtime, whatever its shape.
-template <typename Check>
-void withRuntime (ModellingDSP::AmpChannelGenericProcessor* model, Check&& check)
-{
-    if (auto* bare = dynamic_cast<ModelRuntime<Shape::bare>*> (model))
-        check (*bare);
-    else if (auto* full = dynamic_cast<ModelRuntime<Shape::full>*> (model))
-        check (*full);
-    else
-        ADD_FAILURE() << "not a bare or full model";
-}
 
 struct KorvaneInlineModels : ::testing::Test
 {
@@ -149,8 +126,8 @@ TEST_F (KorvaneInlineModels, MembersRangesAndBlockConstantsReadBack)
     {
         const char* name = inlineNames[column];
         SCOPED_TRACE (name);
-        auto unit = makeUnit (name);
-        withRuntime (unit->getModel(), [&] (const auto& m)
+        auto unit = vandrel::test::makeKorvaneUnit (name);
+        vandrel::test::withModelRuntime (unit->getModel(), [&] (const auto& m)
         {
             float stages = unset;
             if constexpr (std::decay_t<decltype (m)>::withTubeCascade)
@@ -231,8 +208,8 @@ TEST_F (KorvaneInlineModels, KnobMiddlesAndTheTaperedMaster)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto unit = makeUnit (c.name);
-        withRuntime (unit->getModel(), [&] (const auto& m)
+        auto unit = vandrel::test::makeKorvaneUnit (c.name);
+        vandrel::test::withModelRuntime (unit->getModel(), [&] (const auto& m)
         {
             for (auto* block : m.getInputCap().processors)
                 EXPECT_NEAR (block->getParameter (4), c.inputGain, 1e-4f * c.inputGain);
@@ -247,7 +224,7 @@ TEST_F (KorvaneInlineModels, KnobMiddlesAndTheTaperedMaster)
         juce::AudioBuffer<float> block (2, 64);
         block.clear();
         rig.run (block);
-        withRuntime (unit->getModel(), [&] (const auto& m) { EXPECT_FLOAT_EQ (m.getMasterPosition(), c.positionAtTen); });
+        vandrel::test::withModelRuntime (unit->getModel(), [&] (const auto& m) { EXPECT_FLOAT_EQ (m.getMasterPosition(), c.positionAtTen); });
     }
 }
 
@@ -275,7 +252,7 @@ TEST_F (KorvaneInlineModels, EveryChoicePlaysFiniteAndAudible)
     for (const char* name : inlineNames)
         for (int choice = 0; choice <= 4; ++choice)
         {
-            auto unit = makeUnit (name);
+            auto unit = vandrel::test::makeKorvaneUnit (name);
             GearUnitRig rig (*unit);
             rig.oversamplingChoice = choice;
             rig.prepare (48000.0, 512);
@@ -305,7 +282,7 @@ TEST_F (KorvaneInlineModels, BlockSplitDoesNotChangeTheOutput)
             std::vector<juce::AudioBuffer<float>> outputs;
             for (auto split : { std::initializer_list<int> { maximumBlock }, { 1 }, { 7, 129, 1, 512, 33 } })
             {
-                auto unit = makeUnit (name);
+                auto unit = vandrel::test::makeKorvaneUnit (name);
                 GearUnitRig rig (*unit);
                 rig.oversamplingChoice = choice;
                 rig.prepare (48000.0, maximumBlock);
@@ -333,22 +310,10 @@ TEST_F (KorvaneInlineModels, NoAllocationInProcessDeliveryAndChoiceChanges)
     if (! vandrel::test::AllocGuard::available())
         GTEST_SKIP() << "allocation counting needs the sanitizer build";
 
-    const juce::StringArray knobs { "gain", "bass", "mid", "treble", "presence", "depth", "master", "tone" };
     for (const char* name : inlineNames)
     {
-        auto unit = makeUnit (name);
-        GearUnitRig rig (*unit);
-        rig.prepare (48000.0, 256);
-        auto buffer = vandrel::test::noiseBuffer (2, 256, 0.3f);
-        rig.run (buffer);
-
-        for (int step = 0; step < 30; ++step)
-        {
-            for (auto& id : knobs)
-                rig.set (id, (float) ((step * 3) % 11));
-            rig.set ("power", step % 7 == 3 ? 0.0f : 1.0f);
-            rig.oversamplingChoice = (step / 6) % 5;
-            EXPECT_NO_ALLOCATION (rig.run (buffer));
-        }
+        SCOPED_TRACE (name);
+        auto unit = vandrel::test::makeKorvaneUnit (name);
+        vandrel::test::expectNoAllocationWhilePlaying (*unit);
     }
 }

@@ -243,7 +243,7 @@ TEST_F (KorvaneProcessorTest, UnitWithoutAModelPassesAudioThrough)
         bool hasPanel;
     };
     Case cases[] = {
-        { RadeRedavuvo2::builtInGearFactory().create ("Flalsor"), true },
+        { std::make_unique<KorvaneProcessor> ("Flalsor", spyRoster), true }, // a panel, but no row here
         { RadeRedavuvo2::builtInGearFactory().create ("Domtash"), true },
         { std::make_unique<KorvaneProcessor> ("Gap", spyRoster), false },
         { std::make_unique<KorvaneProcessor> ("TulvoProcessor"), false }, // has a layout, but is no hosted model
