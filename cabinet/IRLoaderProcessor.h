@@ -1,17 +1,16 @@
 #pragma once
 
-#include "cabinet/Impact.h"
+#include "cabinet/OutputStages.h"
 #include "core/GearFactory.h"
 #include "core/GearProcessor.h"
 #include "dsp/IRConvolver.h"
-#include "dsp/StereoProcessor.h"
 
 #include <mutex>
 
 class IRLoaderProcessor;
 
-// The IR loader's chain and settings: the convolver with the chosen response (at most 200 ms), the Impact
-// pair, level, high-pass, low-pass, balance and polarity, the response's file name and a copy of its audio
+// The IR loader's chain and settings: the convolver with the chosen response (at most 200 ms), then the
+// shared output stages (Impact pair, level, high-pass, low-pass, balance and polarity), the response's file name and a copy of its audio
 // ("data", a WAV image) that travels in the unit's state.
 class IRLoaderInternalProcessor
 {
@@ -46,25 +45,14 @@ public:
     static constexpr size_t maxDataBytes = 4u * 1024u * 1024u;
     static constexpr float maxLengthMs = 200.0f;
 
-    bool power = true;
-    bool phase = false;
-    juce::dsp::StateVariableTPTFilter<float> lowpass;
-    juce::dsp::StateVariableTPTFilter<float> highpass;
-    juce::dsp::Panner<float> balance;
-    ModellingDSP::BrastokDSP::StereoProcessor<ModellingDSP::Impact> impact;
     IRConvolver convolver;
-    juce::dsp::Gain<float> level;
+    CabOutputStages stages { false };
     const juce::String parameterText;
     BrastokGUI::DirtManager dirtManager;
     IRLoaderProcessor& owner;
 
 private:
     bool commit (juce::MemoryBlock image, const juce::String& name);
-    void applyCutoffs() noexcept;
-
-    float lowpassHz = 22000.0f;  // the parameters as set; the filters get them limited to 0.45 x rate
-    float highpassHz = 20.0f;
-    double sampleRate = 44100.0;
 
     mutable std::mutex stateLock; // filename and data: the message thread and the host's state calls
     juce::String filename { "Default" };

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -32,6 +33,8 @@ public:
     ScopedFd& operator= (const ScopedFd&) = delete;
 
     int get() const noexcept { return fd; }
+    void swap (ScopedFd& other) noexcept { std::swap (fd, other.fd); }
+    int release() noexcept { return std::exchange (fd, -1); }
     // Closes now and reports the result: some file systems report a failed write only here.
     bool close() noexcept
     {
@@ -64,11 +67,9 @@ ReadStatus statusForOpenError (int error) noexcept
     }
 }
 
-ReadStatus readImpl (const std::string& path, std::size_t maxBytes, bool headOnly, const Resize& resize,
-                     std::size_t& numRead, const std::atomic<bool>* keepGoing)
+// Opens a regular file for reading into `fd` (blocking reads from then on) and gives its size.
+ReadStatus openRegular (const std::string& path, ScopedFd& fd, std::size_t& size)
 {
-    numRead = 0;
-
     // A look before opening spares devices and FIFOs even the open; the check on the open handle
     // below is the one that counts (the path may change in between).
     struct stat before {};
@@ -77,21 +78,35 @@ ReadStatus readImpl (const std::string& path, std::size_t maxBytes, bool headOnl
     if (! S_ISREG (before.st_mode))
         return ReadStatus::notRegular;
 
-    ScopedFd fd (::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0)
+    ScopedFd opened (::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (opened.get() < 0)
         return statusForOpenError (errno);
 
     struct stat info {};
-    if (::fstat (fd.get(), &info) != 0)
+    if (::fstat (opened.get(), &info) != 0)
         return ReadStatus::unreadable;
     if (! S_ISREG (info.st_mode))
         return ReadStatus::notRegular;
-    const auto size = info.st_size < 0 ? (std::size_t) 0 : (std::size_t) info.st_size;
+    size = info.st_size < 0 ? (std::size_t) 0 : (std::size_t) info.st_size;
+
+    if (const int flags = ::fcntl (opened.get(), F_GETFL); flags >= 0)
+        ::fcntl (opened.get(), F_SETFL, flags & ~O_NONBLOCK);
+
+    fd.swap (opened);
+    return ReadStatus::ok;
+}
+
+ReadStatus readImpl (const std::string& path, std::size_t maxBytes, bool headOnly, const Resize& resize,
+                     std::size_t& numRead, const std::atomic<bool>* keepGoing)
+{
+    numRead = 0;
+
+    ScopedFd fd (-1);
+    std::size_t size = 0;
+    if (const auto status = openRegular (path, fd, size); status != ReadStatus::ok)
+        return status;
     if (! headOnly && size > maxBytes)
         return ReadStatus::tooLarge;
-
-    if (const int flags = ::fcntl (fd.get(), F_GETFL); flags >= 0)
-        ::fcntl (fd.get(), F_SETFL, flags & ~O_NONBLOCK);
 
     // The stated size sizes the first allocation (never above the cap); files whose size says less
     // than they hold (/proc, a file growing meanwhile) grow the buffer, still never past the cap.
@@ -287,6 +302,52 @@ ReadStatus readFile (const std::string& path, std::size_t maxBytes, std::vector<
 ReadStatus readFileHead (const std::string& path, std::size_t maxBytes, std::vector<char>& bytes)
 {
     return readIntoVector (path, maxBytes, true, bytes, nullptr);
+}
+
+RandomAccessReader::~RandomAccessReader()
+{
+    close();
+}
+
+void RandomAccessReader::close() noexcept
+{
+    if (fd >= 0)
+        ::close (fd);
+    fd = -1;
+    fileSize = 0;
+}
+
+ReadStatus RandomAccessReader::open (const std::string& path)
+{
+    close();
+    ScopedFd opened (-1);
+    std::size_t size = 0;
+    const auto status = openRegular (path, opened, size);
+    if (status == ReadStatus::ok)
+    {
+        fd = opened.release();
+        fileSize = size;
+    }
+    return status;
+}
+
+std::size_t RandomAccessReader::read (std::uint64_t offset, char* into, std::size_t n) const noexcept
+{
+    if (fd < 0 || offset >= fileSize)
+        return 0;
+
+    n = (std::size_t) std::min<std::uint64_t> (n, fileSize - offset);
+    std::size_t done = 0;
+    while (done < n)
+    {
+        const auto got = ::pread (fd, into + done, n - done, (off_t) (offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += (std::size_t) got;
+    }
+    return done;
 }
 
 std::string replaceFile (const std::string& path, const void* data, std::size_t numBytes)

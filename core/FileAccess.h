@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,6 +40,32 @@ ReadStatus readFile (const std::string& path, std::size_t maxBytes, std::vector<
 
 // The first maxBytes of a regular file (all of it when it is shorter), whatever its size.
 ReadStatus readFileHead (const std::string& path, std::size_t maxBytes, std::vector<char>& bytes);
+
+// A regular file opened for reads at any offset, with the checks of readFile: opened without blocking,
+// the open handle must be a regular file, and its size is taken from the handle. For files of which only
+// some parts are wanted (the directory and icons of a cabinet pack).
+class RandomAccessReader
+{
+public:
+    RandomAccessReader() = default;
+    ~RandomAccessReader();
+    RandomAccessReader (const RandomAccessReader&) = delete;
+    RandomAccessReader& operator= (const RandomAccessReader&) = delete;
+
+    ReadStatus open (const std::string& path);
+    void close() noexcept;
+
+    // The size when opened; 0 when closed.
+    std::size_t size() const noexcept { return fileSize; }
+
+    // Up to `n` bytes from `offset` into `into`, never past the size the file had when opened; the number
+    // read (fewer at the end of the file or on an error).
+    std::size_t read (std::uint64_t offset, char* into, std::size_t n) const noexcept;
+
+private:
+    int fd = -1;
+    std::size_t fileSize = 0;
+};
 
 // Replaces a file's content. The bytes go to a hidden temporary file beside the target; the write
 // counts only when every byte reached it and it was flushed to disk, and only then is it renamed over

@@ -157,10 +157,15 @@ bool IRConvolver::loadFromStream (std::unique_ptr<juce::InputStream> stream, int
     if (! readAudio (std::move (stream), maxSamples, maxLengthMs, buffer, rate))
         return false;
 
-    const std::lock_guard<std::mutex> lock (loadLock);
-    juce::AudioBuffer<float> copy (buffer);
+    return setAndStoreImpulseResponse (buffer, rate);
+}
 
-    if (! setImpulseResponseLocked (std::move (buffer), rate))
+bool IRConvolver::setAndStoreImpulseResponse (juce::AudioBuffer<float>& impulse, double rate)
+{
+    const std::lock_guard<std::mutex> lock (loadLock);
+    juce::AudioBuffer<float> copy (impulse);
+
+    if (! setImpulseResponseLocked (std::move (impulse), rate))
         return false;
 
     storedImpulse = std::move (copy);

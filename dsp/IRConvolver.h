@@ -37,6 +37,11 @@ public:
     // and with prepare; the audio thread only try-locks the hand-over. Allocates.
     bool setImpulseResponse (juce::AudioBuffer<float>& impulse, double rate);
 
+    // [any loading thread] The same, and a response it takes also becomes the stored source of later rate
+    // changes (storedImpulse, storedSampleRate), in one step under the load lock. A refused one changes
+    // neither.
+    bool setAndStoreImpulseResponse (juce::AudioBuffer<float>& impulse, double rate);
+
     // [message thread] Read an audio file or an audio-file image with the basic formats; maxSamples >= 1 sets
     // the length exactly (cut or padded with silence), 0 keeps it. The result becomes the stored source of
     // later rate changes. An image that does not read whole (see readAudio) is refused: false, and the

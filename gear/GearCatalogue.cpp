@@ -1,5 +1,6 @@
 #include "gear/GearCatalogue.h"
 
+#include "cabinet/CabLoaderProcessor.h"
 #include "cabinet/IRLoaderProcessor.h"
 #include "core/GearNames.h"
 #include "gear/amps/fixed_chain/Hovdar.h"
@@ -31,7 +32,7 @@ namespace
     const GearRegistration gearTable[] = {
     // Cabinet and impulse-response loaders, model players (exact names).
     { "IRLoader", &IRLoaderProcessor::create },
-    { "CabLoader", nullptr },
+    { "CabLoader", &CabLoaderProcessor::create },
     { "NAMPlayer", nullptr },
     { "NAMPlayerPedal", nullptr },
     { "SnapshotPlayer", nullptr },

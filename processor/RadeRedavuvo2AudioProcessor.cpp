@@ -100,15 +100,9 @@ RadeRedavuvo2AudioProcessor::RadeRedavuvo2AudioProcessor()
 
     // A missing or damaged cache is rebuilt before the host gets the instance; it is refreshed in the
     // background at every start.
-    {
-        const juce::File cacheFile (getAppDataFolder() + "CabFileCache.dat");
-        juce::MemoryBlock bytes;
-        const bool usable = vandrel::readFileBytes (cacheFile, vandrel::state::maxStateBytes, bytes) == vandrel::ReadStatus::ok
-                            && vandrel::state::readBinaryTree (bytes).isValid();
-        if (! usable)
-            rebuildCabCache();
-        threadPool.addJob ([this] { rebuildCabCache(); });
-    }
+    if (! CabFileCache::readCacheFile().isValid())
+        rebuildCabCache();
+    threadPool.addJob ([this] { rebuildCabCache(); });
 
     forEachSlot ([this] (ZevoZeveviz& slot) {
         slot.setGearFactory (&RadeRedavuvo2::builtInGearFactory());
@@ -157,15 +151,7 @@ juce::File RadeRedavuvo2AudioProcessor::getSettingsFile()
 
 void RadeRedavuvo2AudioProcessor::rebuildCabCache()
 {
-    // The cabinet packs arrive with the cabinet loader; until then the cache lists no cabinet.
-    juce::ValueTree cache ("newCabCache");
-    if (! processorAlive)
-        return;
-    juce::MemoryOutputStream out;
-    cache.writeToStream (out);
-    if (! processorAlive)
-        return;
-    vandrel::replaceFileContent (juce::File (getAppDataFolder() + "CabFileCache.dat"), out.getData(), out.getDataSize());
+    cabFileCache.rebuild (processorAlive);
 }
 
 void RadeRedavuvo2AudioProcessor::gearStateChanged()

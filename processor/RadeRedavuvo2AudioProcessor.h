@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cabinet/CabFileCache.h"
 #include "core/DirtManager.h"
 #include "core/DoubleTracker.h"
 #include "core/GearFade.h"
@@ -65,7 +66,9 @@ public:
     // [thread of a unit's parameter change] Advances "internal" so the host marks its project modified.
     void gearStateChanged();
 
-    // [message thread, or the constructing thread] Scans for cabinets and writes "CabFileCache.dat".
+    // [background pool, the constructing thread or the message thread] Rebuilds the cabinet cache
+    // (cabFileCache): scans the "Cabs/" folders and writes "CabFileCache.dat". Rebuilds run one at a time and
+    // stop once processorAlive is false.
     void rebuildCabCache();
 
     //==============================================================================
@@ -93,7 +96,7 @@ public:
     BrastokGUI::Widgets::PopupManager valueOverlay;
     GraphicsStore graphicsStore;
     std::atomic<bool> processorAlive { true };
-    juce::ValueTree cabCacheTree;
+    CabFileCache cabFileCache;  // the menu tree, the entry list and cabCacheReady
     std::unique_ptr<IconCache> iconCache;
     juce::SharedResourcePointer<MySharedData> fontHolder; // the embedded typeface, one per process
     bool smoothGearChanges = true;

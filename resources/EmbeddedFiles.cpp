@@ -5,6 +5,8 @@ namespace vandrel::resources
 // Written by the build (tools/resource-images) into the build folder.
 extern const EmbeddedFile generatedImageFiles[];
 extern const std::size_t numGeneratedImageFiles;
+extern const EmbeddedFile generatedDataFiles[];
+extern const std::size_t numGeneratedDataFiles;
 // Written by the build (vandrel-embed) from fonts/montserrat-latin-500-normal.woff.
 extern const unsigned char typefaceFont[];
 extern const std::size_t typefaceFontSize;
@@ -20,11 +22,17 @@ const EmbeddedFile& embeddedTypefaceFile() noexcept
     return file;
 }
 
+std::span<const EmbeddedFile> embeddedDataFiles() noexcept
+{
+    return { generatedDataFiles, numGeneratedDataFiles };
+}
+
 const EmbeddedFile* findEmbeddedFile (const juce::String& fileName) noexcept
 {
-    for (const auto& file : embeddedImageFiles())
-        if (fileName == file.fileName)
-            return &file;
+    for (auto files : { embeddedImageFiles(), embeddedDataFiles() })
+        for (const auto& file : files)
+            if (fileName == file.fileName)
+                return &file;
     return nullptr;
 }
 } // namespace vandrel::resources

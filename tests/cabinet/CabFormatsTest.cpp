@@ -1,6 +1,7 @@
 #include "cabinet/CabFormats.h"
 #include "cabinet/CabinetFiles.h"
 #include "tests/support/AllocGuard.h"
+#include "tests/support/CabFixtures.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -34,53 +35,15 @@ juce::MemoryBlock pngOf (int width, int height)
 // A payload of `samples` samples (0.25, 0.5, ...) with the settings text and the picture given.
 juce::MemoryBlock payload (const juce::String& settings, int samples, juce::int64 rate, const juce::MemoryBlock& picture)
 {
-    return bytesOf ([&] (juce::MemoryOutputStream& out) {
-        out.writeString (settings);
-        out.writeInt64 (3);
-        out.write ("ico", 3);
-        out.writeInt64 (samples);
-        out.writeInt64 (rate);
-        for (int i = 0; i < samples; ++i)
-            out.writeFloat (0.25f * (float) (i + 1));
-        out.writeInt64 ((juce::int64) picture.getSize());
-        out << picture;
-    });
+    std::vector<float> values;
+    for (int i = 0; i < samples; ++i)
+        values.push_back (0.25f * (float) (i + 1));
+    return vandrel::test::cabPayload (settings, values, rate, juce::MemoryBlock ("ico", 3), picture);
 }
 
 const juce::String settingsText = R"(<Cab3D name="Fenlis 4x12" confx12="4" parent="Pack One"/>)";
 
-struct PackEntry
-{
-    juce::String name;
-    juce::MemoryBlock payload;
-    juce::int64 offsetShift = 0; // added to the true offset
-};
-
-// A plain pack; entryCount overrides the record count written.
-juce::MemoryBlock plainPack (const std::vector<PackEntry>& entries, std::optional<juce::int64> entryCount = {},
-                             const char* tag = "ZQCABNEW")
-{
-    juce::int64 directoryBytes = 0;
-    for (const auto& e : entries)
-        directoryBytes += e.name.getNumBytesAsUTF8() + 1 + 16;
-
-    const juce::int64 headerBytes = (juce::int64) strlen (tag) + 1 + 5 + 8;
-    return bytesOf ([&] (juce::MemoryOutputStream& out) {
-        out.writeString (tag);
-        out.writeString ("Pack");
-        out.writeInt64 (entryCount.value_or ((juce::int64) entries.size()));
-        juce::int64 offset = headerBytes + directoryBytes;
-        for (const auto& e : entries)
-        {
-            out.writeString (e.name);
-            out.writeInt64 (offset + e.offsetShift);
-            out.writeInt64 ((juce::int64) e.payload.getSize());
-            offset += (juce::int64) e.payload.getSize();
-        }
-        for (const auto& e : entries)
-            out << e.payload;
-    });
-}
+using vandrel::test::plainPack;
 
 // An enciphered pack's directory and entries (the entries are opaque bytes here).
 juce::MemoryBlock encipheredPack (const std::vector<std::pair<juce::String, juce::String>>& entries,

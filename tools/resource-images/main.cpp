@@ -1,8 +1,10 @@
 // vandrel-resource-images OUT.cpp
 // Draws every picture of the compiled-in image table (resources/ImageDrawings.cpp), encodes each as PNG
-// (padded to the table's file size where it gives one) and writes a C++ source that holds the bytes.
+// (padded to the table's file size where it gives one), makes every file of the data table
+// (resources/DataFiles.cpp) and writes a C++ source that holds the bytes of both tables.
 // The output is replaced only when everything was written.
 
+#include "resources/DataFiles.h"
 #include "resources/ImageDrawings.h"
 #include "tools/GeneratedSource.h"
 
@@ -83,7 +85,7 @@ int main (int argc, char** argv)
     const juce::File output (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
 
     std::ostringstream source;
-    source << "// Written by vandrel-resource-images from resources/ImageDrawings.cpp. Do not edit.\n"
+    source << "// Written by vandrel-resource-images from resources/ImageDrawings.cpp and resources/DataFiles.cpp. Do not edit.\n"
            << "#include \"resources/EmbeddedFiles.h\"\n\n"
            << "namespace vandrel::resources\n{\nnamespace\n{\n";
 
@@ -137,7 +139,34 @@ int main (int argc, char** argv)
         ++index;
     }
 
+    juce::String dataTable;
+    int dataIndex = 0;
+
+    for (const auto& maker : vandrel::resources::dataFileMakers())
+    {
+        if (maker.fileName.empty() || ! maker.make)
+            return fail ("data file " + juce::String (dataIndex) + " has no name or no maker");
+        if (! names.insert (maker.fileName).second)
+            return fail ("duplicate file name " + maker.fileName);
+
+        const auto bytes = maker.make();
+        if (bytes.empty())
+            return fail ("no bytes made for " + maker.fileName);
+
+        source << "alignas (16) const unsigned char data" << dataIndex << "[] = {";
+        vandrel::tools::writeByteArray (source, bytes.data(), bytes.size(), 24);
+        source << "};\n\n";
+
+        dataTable << "    { " << cString (maker.fileName.c_str()) << ", data" << dataIndex << ", sizeof (data" << dataIndex << ") },\n";
+        ++dataIndex;
+    }
+
     source << "} // namespace\n\n"
+           << "extern const EmbeddedFile generatedDataFiles[];\n"
+           << "extern const std::size_t numGeneratedDataFiles;\n\n"
+           << "const EmbeddedFile generatedDataFiles[] = {\n" << dataTable
+           << (dataIndex == 0 ? "    { nullptr, nullptr, 0 },\n" : "") << "};\n"
+           << "const std::size_t numGeneratedDataFiles = " << dataIndex << ";\n\n"
            << "extern const EmbeddedFile generatedImageFiles[];\n"
            << "extern const std::size_t numGeneratedImageFiles;\n\n"
            << "const EmbeddedFile generatedImageFiles[] = {\n" << table

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "cabinet/Cab3D.h"
+#include "core/GearFactory.h"
+#include "core/GearProcessor.h"
+
+// The gear unit "CabLoader" of both cabinet slots: a cabinet chosen by name, rendered through a movable
+// microphone and a room (Cab3DDSP::Cab3DInternalProcessor), with its output chain. A fresh unit plays the
+// default cabinet "Fenlis 4x12" from its first prepare on.
+class CabLoaderProcessor : public GearProcessor
+{
+public:
+    CabLoaderProcessor();
+    ~CabLoaderProcessor() override;
+
+    // The catalogue's creator.
+    static std::unique_ptr<GearProcessor> create (const RadeRedavuvo2::GearRequest&);
+
+    const juce::String getName() const override { return "Cab Loader"; }
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override { internal.process (context); }
+    void parameterChanged (const juce::String& id, float value) override { internal.parameterChanged (id, value); }
+    void prepare (juce::dsp::ProcessSpec spec) override { internal.prepare (spec); }
+    BrastokGUI::DirtManager* getDirtManager() override { return manager; }
+    // One background element; everything else on the panel is the 3D cabinet panel.
+    juce::String getGuiXml() override;
+    // The current cabinet's pack ("" for a single cabinet file).
+    juce::String getPackName() override { return internal.processing.getPackName(); }
+    // The 3D cabinet panel comes with the cabinet panels; until then the slot shows none.
+    juce::Component* createCustomComponent() override { return nullptr; }
+    void loadCab (const juce::String& name) override { internal.loadCab (name); }
+    juce::String getCurrentItemName() override { return internal.getDisplayName(); }
+    // "factory" true, "cabfile" the display name, "newcabdata" empty.
+    void saveExtraState (juce::ValueTree& tree) override;
+    // Loads the cabinet named by "cabfile", when there is one.
+    void loadExtraState (const juce::ValueTree& tree) override;
+    // The slot built the unit's panel: it picks up the speakers and the picture.
+    void guiCreated() override { internal.processing.layoutChanged = true; }
+
+    Cab3DDSP::Cab3DInternalProcessor internal;
+    BrastokGUI::DirtManager* manager = nullptr;
+};
