@@ -1,10 +1,16 @@
 #include "processor/RadeRedavuvo2AudioProcessor.h"
+#include "cabinet/CabLoaderProcessor.h"
 #include "core/FolderPaths.h"
 #include "presets/MidiManager.h"
 #include "tests/support/AllocGuard.h"
+#include "tests/support/CabFixtures.h"
+#include "tests/support/GearUnitRig.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
+
+#include <complex>
+#include <thread>
 
 namespace
 {
@@ -16,8 +22,13 @@ struct Rig
     std::unique_ptr<RadeRedavuvo2AudioProcessor> processor = std::make_unique<RadeRedavuvo2AudioProcessor>();
     juce::MidiBuffer midi;
 
-    // The amp slot empty ("none") instead of the default amp, for tests of the global stages.
-    void emptyAmpSlot() { processor->ampSlot.setGear ("none", nullptr, false); }
+    // The amp and cabinet slots empty ("none") instead of the default gear, for tests of the global stages.
+    void emptyRig()
+    {
+        processor->ampSlot.setGear ("none", nullptr, false);
+        for (auto* slot : processor->cabSlots)
+            slot->setGear ("none", nullptr, false);
+    }
 
     void prepare (double rate = 44100.0, int block = 512)
     {
@@ -119,7 +130,7 @@ TEST (Processor, FirstPrepareGivesDefaultGearOnlyToUntouchedSlots)
         EXPECT_EQ (slot->getRequestedGearName(), "_empty_");
 }
 
-TEST (Processor, FreshProcessorPlaysTheDefaultAmp)
+TEST (Processor, FreshProcessorPlaysTheDefaultAmpThroughTheDefaultCabinets)
 {
     Rig rig;
     rig.prepare();
@@ -127,29 +138,54 @@ TEST (Processor, FreshProcessorPlaysTheDefaultAmp)
     auto* amp = rig.processor->ampSlot.getCurrentProcessor();
     ASSERT_NE (amp, nullptr);
     EXPECT_EQ (amp->getName(), "Kosdor 1959");
-
-    // What plays is the amp: a quiet tone comes out changed, finite and audible.
-    juce::AudioBuffer<float> buffer (2, 512);
-    float peak = 0.0f;
-    for (int block = 0; block < 20; ++block)
+    for (auto* slot : rig.processor->cabSlots)
     {
-        for (int i = 0; i < 512; ++i)
-            for (int ch = 0; ch < 2; ++ch)
-                buffer.setSample (ch, i, 0.1f * std::sin (0.0314f * (float) (block * 512 + i)));
-        rig.processor->processBlock (buffer, rig.midi);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
-                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
-        peak = std::max (peak, buffer.getMagnitude (0, 0, 512));
+        auto* cabinet = dynamic_cast<CabLoaderProcessor*> (slot->getCurrentProcessor());
+        ASSERT_NE (cabinet, nullptr);
+        EXPECT_EQ (cabinet->getCurrentItemName(), "Fenlis 4x12");
     }
-    EXPECT_GT (peak, 1e-3f);
-    EXPECT_NE (buffer.getSample (0, 100), 4.0f * 0.1f * std::sin (0.0314f * (float) (19 * 512 + 100)));
+
+    // What plays is the amp through the cabinets: noise comes out changed, finite and audible, and the
+    // cabinets take the amp's top octave down against its middle (power at 10 kHz over power at 1 kHz).
+    const auto play = [&rig] {
+        // Power at one frequency of a Hann-windowed block (the window keeps the strong middle out of the top).
+        const auto power = [] (const float* x, int n, double hz) {
+            const double w = juce::MathConstants<double>::twoPi * hz / 44100.0;
+            std::complex<double> sum;
+            for (int i = 0; i < n; ++i)
+                sum += (double) x[i] * (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / n)) * std::polar (1.0, -w * i);
+            return std::norm (sum);
+        };
+        juce::AudioBuffer<float> buffer (2, 512);
+        float peak = 0.0f;
+        double middle = 0.0, top = 0.0;
+        for (int block = 0; block < 60; ++block)
+        {
+            buffer = vandrel::test::noiseBuffer (2, 512, 0.1f, (unsigned) block + 1);
+            rig.processor->processBlock (buffer, rig.midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    EXPECT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+            if (block < 20)
+                continue;
+            peak = std::max (peak, buffer.getMagnitude (0, 0, 512));
+            middle += power (buffer.getReadPointer (0), 512, 1000.0);
+            top += power (buffer.getReadPointer (0), 512, 10000.0);
+        }
+        EXPECT_GT (peak, 1e-3f);
+        return top / middle;
+    };
+
+    const double throughCabinets = play();
+    rig.setParameter ("cab", 0.0f);
+    const double ampAlone = play();
+    EXPECT_LT (throughCabinets, 0.1 * ampAlone);
 }
 
 TEST (Processor, EmptyRigLevels)
 {
     Rig rig;
-    rig.emptyAmpSlot();
+    rig.emptyRig();
     rig.prepare();
     rig.settle (0.5);
 
@@ -171,7 +207,7 @@ TEST (Processor, EmptyRigLevels)
 TEST (Processor, RoutingAndTempo)
 {
     Rig rig;
-    rig.emptyAmpSlot();
+    rig.emptyRig();
     rig.prepare();
     rig.settle (0.5);
     rig.setParameter ("cab", 0.0f);
@@ -233,7 +269,7 @@ TEST (Processor, RoutingAndTempo)
 TEST (Processor, HostBlocksLongerThanPreparedAreChunked)
 {
     Rig rig;
-    rig.emptyAmpSlot();
+    rig.emptyRig();
     rig.prepare (44100.0, 64);
     rig.settle (0.5, 64);
     juce::AudioBuffer<float> big (2, 1000);
@@ -274,6 +310,54 @@ TEST (Processor, SettingsFileSurvivesARestart)
     rig.processor = std::make_unique<RadeRedavuvo2AudioProcessor>();
     EXPECT_FALSE (rig.processor->smoothGearChanges);
     EXPECT_TRUE (juce::File (getAppDataFolder() + "CabFileCache.dat").existsAsFile());
+}
+
+TEST (Processor, CabinetCacheServesTheMenuAndTheLoaders)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    vandrel::test::ScopedXdgFolders folders;
+    vandrel::test::writeBytes (CabFileCache::userCabsFolder().getChildFile ("Brisk.zqcabnew"),
+                               vandrel::test::cabPayload (vandrel::test::cabSettings ("Brisk", 2), { 1.0f, -0.5f, 0.25f }, 44100));
+
+    // Without a cache file the constructor rebuilds at once: the menu and the file are there before any block.
+    RadeRedavuvo2AudioProcessor processor;
+    ASSERT_TRUE (processor.cabFileCache.cabCacheReady.load());
+    ASSERT_EQ (processor.cabFileCache.getCabEntries().size(), 1);
+    EXPECT_EQ (processor.cabFileCache.getCabEntries()[0].name, "Brisk");
+
+    processor.setPlayConfigDetails (2, 2, 44100.0, 512);
+    processor.prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    const auto run = [&] (int blocks) {
+        for (int i = 0; i < blocks; ++i)
+        {
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        }
+    };
+    run (20);
+    processor.cabSlots[0]->setGear ("CAB:Brisk", nullptr, false);
+    run (40);
+    auto* cabinet = dynamic_cast<CabLoaderProcessor*> (processor.cabSlots[0]->getCurrentProcessor());
+    ASSERT_NE (cabinet, nullptr);
+    EXPECT_EQ (cabinet->getCurrentItemName(), "Brisk");
+    EXPECT_EQ (cabinet->internal.processing.speakerCount.load(), 2);
+
+    // Rebuilds from two threads while the results are read: one at a time, the file always whole.
+    std::thread other ([&] {
+        for (int i = 0; i < 4; ++i)
+            processor.rebuildCabCache();
+    });
+    for (int i = 0; i < 4; ++i)
+    {
+        processor.rebuildCabCache();
+        EXPECT_EQ (processor.cabFileCache.getMenuCabCache().getNumChildren(), 1);
+        EXPECT_TRUE (CabFileCache::readCacheFile().hasType ("newCabCache"));
+    }
+    other.join();
+    EXPECT_EQ (CabFileCache::readCacheFile().getNumChildren(), 1);
 }
 
 TEST (Processor, DestroyingWhileTheCacheJobRunsIsClean)
@@ -445,7 +529,7 @@ TEST (Processor, HostStateRoundTripsAndMidiReachesParameters)
 TEST (Processor, AnAmpThatIsNoHeadSwitchesTheCabinetSectionOff)
 {
     Rig rig;
-    rig.emptyAmpSlot();
+    rig.emptyRig();
     rig.prepare();
     rig.settle (0.5);
     juce::NamedValueSet fullAmp;

@@ -46,13 +46,14 @@ std::string settingsTree (std::initializer_list<std::pair<const char*, juce::var
     return { static_cast<const char*> (out.getData()), out.getDataSize() };
 }
 
-// Names in both user folders apart from the four files (temporary files, set-aside copies, ...).
+// Names in both user folders apart from the four files and the cabinet cache with its folder (temporary
+// files, set-aside copies, ...).
 std::vector<std::string> strayFiles()
 {
     std::vector<std::string> stray;
     for (const auto& folder : { juce::File (getAppDataFolder()), juce::File (getMidiFolder()) })
         for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
-            if (! juce::StringArray { "settings.ini", "presets.ini", "midi.ini", "scenes.ini", "CabFileCache.dat" }.contains (f.getFileName()))
+            if (! juce::StringArray { "settings.ini", "presets.ini", "midi.ini", "scenes.ini", "CabFileCache.dat", "Cabs" }.contains (f.getFileName()))
                 stray.push_back (f.getFileName().toStdString());
     return stray;
 }

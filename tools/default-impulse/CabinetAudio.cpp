@@ -79,19 +79,17 @@ std::vector<float> makeRoomNoise()
 
 std::vector<float> makeCabinetResponse()
 {
-    // Four 12-inch speakers in a closed back: a firmer low end around the box resonance, the upper-mid bark
-    // of the cones and a roll-off a little lower than a single speaker's.
+    // Four 12-inch speakers in a closed back: the box's low bump around 110 Hz, an even midrange, the cones'
+    // presence rise near 2.8 kHz and a steep roll-off above 5 kHz.
     const std::vector<Biquad> filters {
-        { Biquad::highPass, 70.0, 0.8, 0.0, cabinetRate },
-        { Biquad::highPass, 70.0, 0.7, 0.0, cabinetRate },
-        { Biquad::peak, 105.0, 1.2, 4.0, cabinetRate },
-        { Biquad::peak, 750.0, 1.5, -2.0, cabinetRate },
-        { Biquad::peak, 2300.0, 1.2, 4.0, cabinetRate },
-        { Biquad::peak, 3600.0, 2.5, 3.0, cabinetRate },
-        { Biquad::lowPass, 5000.0, 0.7, 0.0, cabinetRate },
-        { Biquad::lowPass, 6000.0, 0.7, 0.0, cabinetRate },
+        { Biquad::highPass, 75.0, 0.7, 0.0, cabinetRate },
+        { Biquad::highPass, 75.0, 0.7, 0.0, cabinetRate },
+        { Biquad::peak, 110.0, 1.0, 3.0, cabinetRate },
+        { Biquad::peak, 2800.0, 0.9, 3.0, cabinetRate },
+        { Biquad::lowPass, 6500.0, 0.7, 0.0, cabinetRate },
+        { Biquad::lowPass, 6500.0, 0.7, 0.0, cabinetRate },
     };
 
-    return scaledToPeak (speakerResponse (0xf3e1154412ull, cabinetResponseSamples, cabinetRate, filters, 0.004, 0.03, 0.03), 0.9);
+    return scaledToPeak (speakerResponse (0xf3e1154412ull, cabinetResponseSamples, cabinetRate, filters, 0.0015, 0.03, 0.01, 0.1), 0.9);
 }
 } // namespace vandrel::defaultimpulse

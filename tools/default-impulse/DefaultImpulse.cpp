@@ -23,7 +23,7 @@ void putU16 (unsigned char* p, std::uint16_t v) noexcept
 } // namespace
 
 std::vector<double> speakerResponse (std::uint64_t randomSeed, int length, int rate, std::vector<Biquad> filters,
-                                     double fastDecaySeconds, double slowDecaySeconds, double slowLevel)
+                                     double fastDecaySeconds, double slowDecaySeconds, double slowLevel, double noiseLevel)
 {
     Random random { randomSeed };
     std::vector<double> response ((std::size_t) length);
@@ -34,7 +34,7 @@ std::vector<double> speakerResponse (std::uint64_t randomSeed, int length, int r
         // one (the box's own ring).
         const double t = (double) i / rate;
         const double envelope = std::exp (-t / fastDecaySeconds) + slowLevel * std::exp (-t / slowDecaySeconds);
-        double x = random.nextBipolar() * envelope * 0.35;
+        double x = random.nextBipolar() * envelope * noiseLevel;
 
         if (i == 0)
             x += 1.0;
@@ -64,7 +64,7 @@ std::vector<float> makeSamples()
         { Biquad::lowPass, 5200.0, 0.7, 0.0, sampleRate },
     };
 
-    return scaledToPeak (speakerResponse (seed, numSamples, sampleRate, filters, 0.006, 0.09, 0.02), 0.9);
+    return scaledToPeak (speakerResponse (seed, numSamples, sampleRate, filters, 0.006, 0.09, 0.02, 0.35), 0.9);
 }
 
 std::vector<unsigned char> floatWavFile (const std::vector<float>& samples, int rate)

@@ -81,10 +81,10 @@ inline std::vector<float> scaledToPeak (const std::vector<double>& samples, doub
     return out;
 }
 
-// A speaker-like response of `length` samples at `rate` Hz: a unit impulse plus seeded noise under a fast and a
-// faint slow exponential decay, through `filters`, its last 10 ms faded to zero.
+// A speaker-like response of `length` samples at `rate` Hz: a unit impulse plus seeded noise (peak noiseLevel)
+// under a fast and a faint slow exponential decay, through `filters`, its last 10 ms faded to zero.
 std::vector<double> speakerResponse (std::uint64_t randomSeed, int length, int rate, std::vector<Biquad> filters,
-                                     double fastDecaySeconds, double slowDecaySeconds, double slowLevel);
+                                     double fastDecaySeconds, double slowDecaySeconds, double slowLevel, double noiseLevel);
 
 // A mono 32-bit float WAV file: RIFF header with "fmt " (IEEE float), "fact" and a "JUNK" chunk that pads the
 // header to 76 bytes, then the "data" chunk.
