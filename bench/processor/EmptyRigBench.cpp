@@ -1,6 +1,7 @@
-// Real-time factor of the whole processor with the default (empty) rig: seconds of audio per second
-// of CPU, at 48 kHz, for host blocks of 64 and 512 samples. The baseline in the same run is a plain
-// copy of the same audio through the same block loop.
+// Real-time factor of the whole processor: seconds of audio per second of CPU, at 48 kHz, for host blocks
+// of 64 and 512 samples, with every slot empty and with the default rig (the default amp through the two
+// default cabinets). The baseline in the same run is a plain copy of the same audio through the same
+// block loop.
 
 #include "processor/RadeRedavuvo2AudioProcessor.h"
 #include "tests/support/TestFolders.h"
@@ -19,12 +20,18 @@ void fillNoise (juce::AudioBuffer<float>& buffer)
             buffer.setSample (ch, i, random.nextFloat() * 0.2f - 0.1f);
 }
 
-void EmptyRig (benchmark::State& state)
+void runRig (benchmark::State& state, bool emptySlots)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     vandrel::test::ScopedXdgFolders folders;
     const int blockSize = (int) state.range (0);
     RadeRedavuvo2AudioProcessor processor;
+    if (emptySlots)
+    {
+        processor.ampSlot.setGear ("none", nullptr, false);
+        for (auto* slot : processor.cabSlots)
+            slot->setGear ("none", nullptr, false);
+    }
     processor.setPlayConfigDetails (2, 2, rate, blockSize);
     processor.prepareToPlay (rate, blockSize);
 
@@ -47,6 +54,16 @@ void EmptyRig (benchmark::State& state)
                                                             benchmark::Counter::kIsRate);
 }
 
+void EmptyRig (benchmark::State& state)
+{
+    runRig (state, true);
+}
+
+void DefaultRig (benchmark::State& state)
+{
+    runRig (state, false);
+}
+
 void CopyBaseline (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
@@ -64,4 +81,5 @@ void CopyBaseline (benchmark::State& state)
 } // namespace
 
 BENCHMARK (EmptyRig)->Arg (64)->Arg (512);
+BENCHMARK (DefaultRig)->Arg (64)->Arg (512);
 BENCHMARK (CopyBaseline)->Arg (64)->Arg (512);
