@@ -1,6 +1,9 @@
-// Real-time factors (seconds of audio per CPU second) of the IR loader with its built-in 200 ms response at
-// 48 kHz in 64-sample stereo blocks, every stage running, next to the convolver alone with the same response
-// as the baseline measured in the same run.
+// Real-time factors (seconds of audio per CPU second) at 48 kHz in 64-sample stereo blocks of the IR loader
+// with its built-in 200 ms response, every stage running, and of the 3D cabinet loader with its default
+// cabinet, steady and with the microphone moving every block (a regeneration every 2049 samples, on the
+// loader's worker: only the audio side is counted here); the convolver alone with the IR loader's response
+// is the baseline measured in the same run.
+#include "cabinet/CabLoaderProcessor.h"
 #include "cabinet/IRLoaderProcessor.h"
 #include "resources/DefaultImpulse.h"
 
@@ -65,6 +68,33 @@ void BM_IRLoader200ms (benchmark::State& state)
     });
 }
 
+void BM_CabLoaderDefaultCabinet (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    CabLoaderProcessor unit;
+    unit.prepare ({ rate, (juce::uint32) blockSize, 2 });
+
+    runBlocks (state, [&] (const juce::dsp::ProcessContextReplacing<float>& context) {
+        unit.deliverPendingParameterChanges();
+        unit.process (context);
+    });
+}
+
+void BM_CabLoaderMovingMicrophone (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    CabLoaderProcessor unit;
+    unit.prepare ({ rate, (juce::uint32) blockSize, 2 });
+    auto* x = unit.manager->parameterState.getParameter ("x");
+    int n = 0;
+
+    runBlocks (state, [&] (const juce::dsp::ProcessContextReplacing<float>& context) {
+        x->setValueNotifyingHost ((float) (n++ % 100) / 100.0f);
+        unit.deliverPendingParameterChanges();
+        unit.process (context);
+    });
+}
+
 void BM_IRConvolverAlone200ms (benchmark::State& state)
 {
     IRConvolver conv;
@@ -79,3 +109,5 @@ void BM_IRConvolverAlone200ms (benchmark::State& state)
 
 BENCHMARK (BM_IRConvolverAlone200ms);
 BENCHMARK (BM_IRLoader200ms);
+BENCHMARK (BM_CabLoaderDefaultCabinet);
+BENCHMARK (BM_CabLoaderMovingMicrophone);
