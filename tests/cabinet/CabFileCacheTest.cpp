@@ -171,3 +171,14 @@ TEST (CabFileCache, ReadingAPackHeader)
     EXPECT_EQ (overcounted[1].entryName, "far.zqcab");
     EXPECT_TRUE (readCabFileHeader (writeBytes (good, vandrel::test::plainPack (entries, 0)), name).isEmpty());
 }
+
+TEST (CabFileCache, AFailedWriteStillGivesTheMenu)
+{
+    CacheFolders f;
+    ASSERT_TRUE (CabFileCache::cacheFile().createDirectory()); // a folder where the file would go: the write fails
+    f.cache.rebuild (f.keepGoing);
+    EXPECT_TRUE (f.cache.cabCacheReady.load());
+    EXPECT_EQ (f.cache.getCabEntries().size(), 8);
+    EXPECT_TRUE (CabFileCache::cacheFile().isDirectory());
+    EXPECT_FALSE (CabFileCache::readCacheFile().isValid());
+}
