@@ -251,6 +251,22 @@ TEST (Cab3DRegeneration, WholeJobWithIdentityMicrophones)
     }
 }
 
+TEST (Cab3DRegeneration, RoomMixWithoutALevelOnEitherSideKeepsTheDrySum)
+{
+    for (const bool silentRoom : { true, false })
+    {
+        auto dry = silentRoom ? bufferOf ({ 0.5f, -0.25f }, 16) : bufferOf ({}, 16);
+        auto room = silentRoom ? bufferOf ({}, 16) : bufferOf ({ 0.3f }, 16);
+        const auto before = dry;
+        mixRoom (dry, room, 0.6f);
+        for (int i = 0; i < 16; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (dry.getSample (0, i)));
+            ASSERT_EQ (dry.getSample (0, i), before.getSample (0, i)) << (silentRoom ? "silent room " : "silent dry sum ") << i;
+        }
+    }
+}
+
 TEST (Cab3DRegeneration, RoomImpulse)
 {
     const auto files = identityResources().span();
