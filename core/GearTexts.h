@@ -25,6 +25,20 @@ struct ParameterRow
     std::optional<float> centre {};
 };
 
+// The label most gear gives every parameter.
+inline constexpr const char* commonLabel = "Pawerewrameter 2";
+
+// The two rows most gear is made of: a knob on the 0..10 scale resting at 5, and an int switch.
+constexpr ParameterRow knobRow (const char* id, const char* label = commonLabel)
+{
+    return { id, 0.0f, 10.0f, 5.0f, false, label };
+}
+
+constexpr ParameterRow switchRow (const char* id, float defaultValue, float maximum = 1.0f, const char* label = commonLabel)
+{
+    return { id, 0.0f, maximum, defaultValue, true, label };
+}
+
 // <Parameters> with one line per row, in row order.
 juce::String writeParameterList (std::span<const ParameterRow> rows);
 

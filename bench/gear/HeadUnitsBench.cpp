@@ -1,7 +1,6 @@
 // Real-time factors (seconds of audio per second of CPU, counter "rtf") of the Tulvo and Sitvik units as a
 // slot plays them, at 48 kHz in 64-sample host blocks, at oversampling choices 0 to 3 (1x to 8x).
 
-#include "bench/support/SineBlocks.h"
 #include "bench/support/SlotPlayer.h"
 #include "gear/amps/heads/Sitvik.h"
 #include "gear/amps/heads/Tulvo.h"
@@ -14,22 +13,8 @@ int factorInUse (SitvikProcessor& unit) { return unit.getDirtyChannel().getLambd
 template <typename Unit>
 void HeadUnit (benchmark::State& state)
 {
-    const int choice = (int) state.range (0);
-    juce::ScopedJuceInitialiser_GUI juce; // the units' parameter state
-    juce::ScopedNoDenormals noDenormals;  // as the processor's audio callback
-    Unit unit;
-    unit.prepare ({ 48000.0, 64, 2 });
-
-    vandrel::bench::SineBlocks blocks (48000.0, 64);
-    const auto play = vandrel::bench::slotPlayer (unit, choice);
-
-    blocks.settle (play);
-    if (factorInUse (unit) != choice)
-        state.SkipWithError ("factor switch did not complete");
-
-    for (auto _ : state)
-        blocks.next (play);
-    blocks.report (state, choice);
+    vandrel::bench::runUnit (state, [] { return std::make_unique<Unit>(); },
+                             [] (Unit& unit, int choice) { return factorInUse (unit) == choice; });
 }
 
 void Tulvo (benchmark::State& state) { HeadUnit<TulvoProcessor> (state); }

@@ -6,19 +6,17 @@
 
 namespace
 {
-constexpr const char* parameterLabel = "Pawerewrameter 2";
-
 // "power" first, then the knobs on their 0..10 scale ("tone" reaches the model, which ignores it).
 constexpr GearTexts::ParameterRow parameterRows[] = {
-    { "power", 0.0f, 1.0f, 1.0f, true, parameterLabel },
-    { "gain", 0.0f, 10.0f, 5.0f, false, parameterLabel },
-    { "presence", 0.0f, 10.0f, 5.0f, false, parameterLabel },
-    { "depth", 0.0f, 10.0f, 5.0f, false, parameterLabel },
-    { "master", 0.0f, 10.0f, 5.0f, false, parameterLabel },
-    { "bass", 0.0f, 10.0f, 5.0f, false, parameterLabel },
-    { "mid", 0.0f, 10.0f, 5.0f, false, parameterLabel },
-    { "treble", 0.0f, 10.0f, 5.0f, false, parameterLabel },
-    { "tone", 0.0f, 10.0f, 5.0f, false, parameterLabel },
+    GearTexts::switchRow ("power", 1.0f),
+    GearTexts::knobRow ("gain"),
+    GearTexts::knobRow ("presence"),
+    GearTexts::knobRow ("depth"),
+    GearTexts::knobRow ("master"),
+    GearTexts::knobRow ("bass"),
+    GearTexts::knobRow ("mid"),
+    GearTexts::knobRow ("treble"),
+    GearTexts::knobRow ("tone"),
 };
 
 // A pedal model never receives a "gain" below this (knob scale).

@@ -69,7 +69,7 @@ struct MixingUnitData
 // The parameter rows every mixing unit shares, as its parameter lists write them.
 namespace mixingRows
 {
-    inline constexpr const char* label = "Pawerewrameter 2";
+    inline constexpr const char* label = GearTexts::commonLabel;
     inline constexpr GearTexts::ParameterRow power { "power", 0.0f, 1.0f, 1.0f, true, label };
     inline constexpr GearTexts::ParameterRow dvvolume { "dvvolume", -100.0f, 24.0f, 0.0f, false, "drovaskparam", {}, 0.0f };
     inline constexpr GearTexts::ParameterRow dvrouting { "dvrouting", 0.0f, 4.0f, 0.0f, true, label };

@@ -8,16 +8,14 @@ namespace hovdar
 {
     namespace
     {
-        constexpr const char* label = "Pawerewrameter 2";
-
-        constexpr GearTexts::ParameterRow knob (const char* id) { return { id, 0.0f, 10.0f, 5.0f, false, label }; }
+        using GearTexts::knobRow;
 
         constexpr GearTexts::ParameterRow parameters[] = {
-            { "power", 0.0f, 1.0f, 1.0f, true, label },
-            knob ("gain"), knob ("bass"), knob ("mid"), knob ("treble"), knob ("depth"), knob ("presence"), knob ("master"),
-            knob ("cleangain"), knob ("cleanbass"), knob ("cleanmid"), knob ("cleantreble"), knob ("cleandepth"),
-            knob ("cleanpresence"), knob ("cleanmaster"),
-            { "channel", 0.0f, 1.0f, 1.0f, true, label },
+            GearTexts::switchRow ("power", 1.0f),
+            knobRow ("gain"), knobRow ("bass"), knobRow ("mid"), knobRow ("treble"), knobRow ("depth"), knobRow ("presence"), knobRow ("master"),
+            knobRow ("cleangain"), knobRow ("cleanbass"), knobRow ("cleanmid"), knobRow ("cleantreble"), knobRow ("cleandepth"),
+            knobRow ("cleanpresence"), knobRow ("cleanmaster"),
+            GearTexts::switchRow ("channel", 1.0f),
         };
 
         constexpr const char* prefixes[] = { "clean", "" };

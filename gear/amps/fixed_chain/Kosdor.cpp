@@ -12,13 +12,11 @@ using namespace ModellingDSP::BrastokDSP;
 
 namespace
 {
-    constexpr const char* label = "Pawerewrameter 2";
-
-    constexpr GearTexts::ParameterRow knob (const char* id) { return { id, 0.0f, 10.0f, 5.0f, false, label }; }
+    using GearTexts::knobRow;
 
     constexpr GearTexts::ParameterRow parameters[] = {
-        { "power", 0.0f, 1.0f, 1.0f, true, label },
-        knob ("gain"), knob ("presence"), knob ("master"), knob ("bass"), knob ("mid"), knob ("treble"),
+        GearTexts::switchRow ("power", 1.0f),
+        knobRow ("gain"), knobRow ("presence"), knobRow ("master"), knobRow ("bass"), knobRow ("mid"), knobRow ("treble"),
     };
 
     // One high shelf: type, Hz, q, dB at factor 1, enabled.

@@ -1,6 +1,7 @@
 #include "gear/amps/heads/Sitvik.h"
 
 #include "core/GearLayouts.h"
+#include "core/GearTexts.h"
 #include "gear/amps/heads/HeadVoicing.h"
 
 #include <cmath>
@@ -167,27 +168,26 @@ SitvikDirty::SitvikDirty() : SitvikHead (dirtyHeadData) {}
 //==============================================================================
 namespace
 {
-constexpr const char* sitvikParameters = R"(<Parameters>
-  <parameter id="channel" label="Pawerewrameter 2" min="0" max="1" default="1" type="int"/>
-  <parameter id="power" label="Pawerewrameter 2" min="0" max="1" default="1" type="int"/>
-  <parameter id="gain" label="Pawerewrameter 2" min="0" max="10" default="5"/>
-  <parameter id="bass" label="Pawerewrameter 2" min="0" max="10" default="5"/>
-  <parameter id="mid" label="Pawerewrameter 2" min="0" max="10" default="5"/>
-  <parameter id="treble" label="Pawerewrameter 2" min="0" max="10" default="5"/>
-  <parameter id="presence" label="Pawerewrameter 2" min="0" max="10" default="5"/>
-  <parameter id="depth" label="Pawerewrameter 2" min="0" max="10" default="5"/>
-  <parameter id="master" label="Pawerewrameter 2" min="0" max="10" default="5"/>
-  <parameter id="special1" label="Pawerewrameter 2" min="0" max="1" default="0" type="int"/>
-  <parameter id="special2" label="Pawerewrameter 2" min="0" max="1" default="0" type="int"/>
-  <parameter id="special3" label="Pawerewrameter 2" min="0" max="1" default="0" type="int"/>
-  <parameter id="special4" label="Pawerewrameter 2" min="0" max="1" default="0" type="int"/>
-</Parameters>
-)";
+constexpr GearTexts::ParameterRow sitvikParameters[] = {
+    GearTexts::switchRow ("channel", 1.0f),
+    GearTexts::switchRow ("power", 1.0f),
+    GearTexts::knobRow ("gain"),
+    GearTexts::knobRow ("bass"),
+    GearTexts::knobRow ("mid"),
+    GearTexts::knobRow ("treble"),
+    GearTexts::knobRow ("presence"),
+    GearTexts::knobRow ("depth"),
+    GearTexts::knobRow ("master"),
+    GearTexts::switchRow ("special1", 0.0f),
+    GearTexts::switchRow ("special2", 0.0f),
+    GearTexts::switchRow ("special3", 0.0f),
+    GearTexts::switchRow ("special4", 0.0f),
+};
 } // namespace
 
 SitvikProcessor::SitvikProcessor()
     : guiXml (GearLayouts::find ("SitvikProcessor")),
-      parameterXml (sitvikParameters),
+      parameterXml (GearTexts::writeParameterList (sitvikParameters)),
       dirtManager (*this, "Sitvik", parameterXml)
 {
     attachParameterListeners (dirtManager);

@@ -1,6 +1,7 @@
 #include "gear/amps/heads/Tulvo.h"
 
 #include "core/GearLayouts.h"
+#include "core/GearTexts.h"
 #include "gear/amps/heads/HeadVoicing.h"
 
 #include <cmath>
@@ -182,28 +183,27 @@ float TulvoDirty::processSample (float x)
 //==============================================================================
 namespace
 {
-constexpr const char* tulvoParameters = R"(<Parameters>
-  <parameter id="channel" label="Pawerewrameter 2" min="0" max="1" default="1" type="int"/>
-  <parameter id="power" label="Pawerewrameter 2" min="0" max="1" default="1" type="int"/>
-  <parameter id="gain" label="Pawerewrameter 2" min="0" max="10" default="5"/>
-  <parameter id="bass" label="Pawerewrameter 2" min="0" max="10" default="5"/>
-  <parameter id="mid" label="Pawerewrameter 2" min="0" max="10" default="5"/>
-  <parameter id="treble" label="Pawerewrameter 2" min="0" max="10" default="5"/>
-  <parameter id="clarity" label="Pawerewrameter 2" min="0" max="10" default="5"/>
-  <parameter id="depth" label="Pawerewrameter 2" min="0" max="10" default="5"/>
-  <parameter id="master" label="Pawerewrameter 2" min="0" max="10" default="5"/>
-  <parameter id="mode" label="Pawerewrameter 2" min="0" max="1" default="0" type="int"/>
-  <parameter id="special1" label="Pawerewrameter 2" min="0" max="1" default="0" type="int"/>
-  <parameter id="special2" label="Pawerewrameter 2" min="0" max="1" default="0" type="int"/>
-  <parameter id="special3" label="Pawerewrameter 2" min="0" max="1" default="0" type="int"/>
-  <parameter id="special4" label="Pawerewrameter 2" min="0" max="1" default="0" type="int"/>
-</Parameters>
-)";
+constexpr GearTexts::ParameterRow tulvoParameters[] = {
+    GearTexts::switchRow ("channel", 1.0f),
+    GearTexts::switchRow ("power", 1.0f),
+    GearTexts::knobRow ("gain"),
+    GearTexts::knobRow ("bass"),
+    GearTexts::knobRow ("mid"),
+    GearTexts::knobRow ("treble"),
+    GearTexts::knobRow ("clarity"),
+    GearTexts::knobRow ("depth"),
+    GearTexts::knobRow ("master"),
+    GearTexts::switchRow ("mode", 0.0f),
+    GearTexts::switchRow ("special1", 0.0f),
+    GearTexts::switchRow ("special2", 0.0f),
+    GearTexts::switchRow ("special3", 0.0f),
+    GearTexts::switchRow ("special4", 0.0f),
+};
 } // namespace
 
 TulvoProcessor::TulvoProcessor()
     : layoutXml (GearLayouts::find ("TulvoProcessor")),
-      parameterXml (tulvoParameters),
+      parameterXml (GearTexts::writeParameterList (tulvoParameters)),
       dirtManager (*this, "Tulvo", parameterXml)
 {
     attachParameterListeners (dirtManager);
