@@ -203,3 +203,76 @@ TEST (ImpulseTables, BadRecipesAreRefusedAndEarlierOutputStays)
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 2);
     folder.deleteRecursively();
 }
+
+// A peak printed below 0 lands as a negative float, also under a fitted energy and sum; a table takes
+// another's IR A float for float and keeps its own IR B; what these two kinds cannot mean is refused.
+TEST (ImpulseTables, NegativePeaksAndIrATakenFromAnotherTable)
+{
+    const Voicing tap { .length = 8, .fadeMs = 0.0 };
+    const TableRecipe source { .id = "Source", .irALength = 300, .seed = 7,
+                               .irA = { .length = 300, .noise = 0.3, .bands = { { { BandType::lowPass, 6000.0 } } } },
+                               .irB = tap,
+                               .constraints = { { peakAt (Region::irA, 2, -0.7), energyOf (Region::irA, 0.5, 0.1),
+                                                  sumOf (Region::irA, 0.05, 0.001) } } };
+    Table a;
+    std::string error;
+    ASSERT_TRUE (generate (source, a, error)) << error;
+    EXPECT_EQ (a[2], -0.7f);
+    EXPECT_EQ (largestMagnitude (a.data(), 0, 300), 0.7f);
+    double squares = 0.0, sum = 0.0;
+    for (int i = 0; i < 300; ++i)
+    {
+        squares += (double) a[(size_t) i] * a[(size_t) i];
+        sum += a[(size_t) i];
+    }
+    EXPECT_NEAR (10.0 * std::log10 (squares), 0.5, 0.05);
+    EXPECT_NEAR (sum, 0.05, 0.0005);
+
+    const TableRecipe taker { .id = "Taker", .irALength = 300, .seed = 8,
+                              .irA = { .length = 300, .noise = 0.5 }, // replaced by Source's
+                              .irB = { .length = 700, .noise = 0.2 },
+                              .constraints = { { irAOf (source), peakAt (Region::irB, 1027, -0.9) } } };
+    Table b;
+    ASSERT_TRUE (generate (taker, b, error)) << error;
+    EXPECT_TRUE (std::equal (a.begin(), a.begin() + 1024, b.begin()));
+    EXPECT_EQ (b[1027], -0.9f);
+    EXPECT_EQ (largestMagnitude (b.data(), 1024, 2048), 0.9f);
+
+    // A table whose IR A has drifted from its source's no longer passes.
+    auto drifted = b;
+    drifted[100] += 0.001f;
+    EXPECT_NE (checkConstraints (taker, drifted).find ("differs"), std::string::npos);
+    EXPECT_EQ (checkConstraints (taker, b), "");
+
+    const TableRecipe broken { .id = "Broken", .irALength = 300, .irA = tap, .irB = {},
+                               .constraints = { { peakAt (Region::irB, 1024, 0.5) } } };
+    const TableRecipe shorter { .id = "Shorter", .irALength = 200, .irA = tap, .irB = tap,
+                                .constraints = { { irAOf (source) } } };
+    struct Case { TableRecipe recipe; const char* message; };
+    const Case cases[] = {
+        { { .id = "Upside", .irA = tap, .irB = tap, .constraints = { { { ConstraintKind::negativePeak, Region::irA, 0, 0.5 } } } },
+          "below 0" },
+        { { .id = "Upright", .irA = tap, .irB = tap, .constraints = { { { ConstraintKind::peak, Region::irA, 0, -0.5 } } } },
+          "above 0" },
+        { { .id = "Nobody", .irA = tap, .irB = tap, .constraints = { { { ConstraintKind::irAFrom, Region::irA } } } },
+          "another recipe" },
+        { { .id = "Late", .irALength = 300, .irA = tap, .irB = tap,
+            .constraints = { { { ConstraintKind::irAFrom, Region::irB, -1, 0.0, 0.0, &source } } } }, "another recipe" },
+        { shorter, "same length" },
+        { { .id = "Orphan", .irALength = 300, .irA = tap, .irB = tap, .constraints = { { irAOf (broken) } } }, "fails" },
+        { { .id = "Third", .irALength = 300, .irA = tap, .irB = tap, .constraints = { { irAOf (taker) } } }, "third table" },
+    };
+    for (const auto& c : cases)
+    {
+        Table t;
+        EXPECT_FALSE (generate (c.recipe, t, error)) << c.recipe.id;
+        EXPECT_NE (error.find (c.message), std::string::npos) << c.recipe.id << ": " << error;
+    }
+
+    // A recipe naming itself is refused, not followed.
+    static TableRecipe self { .id = "Self", .irALength = 1024, .irA = tap, .irB = tap };
+    self.constraints[0] = irAOf (self);
+    Table t;
+    EXPECT_FALSE (generate (self, t, error));
+    EXPECT_NE (error.find ("another recipe"), std::string::npos) << error;
+}

@@ -211,6 +211,11 @@ namespace
         return best;
     }
 
+    bool isPeak (const Constraint& c) noexcept
+    {
+        return c.kind == ConstraintKind::peak || c.kind == ConstraintKind::negativePeak;
+    }
+
     std::string describe (const TableRecipe& recipe, int constraintIndex, const std::string& what)
     {
         return std::string (recipe.id) + ", constraint " + std::to_string (constraintIndex) + ": " + what;
@@ -230,10 +235,13 @@ namespace
         switch (c.kind)
         {
             case ConstraintKind::peak:
+            case ConstraintKind::negativePeak:
                 if (c.region == Region::table)
                     return describe (recipe, number, "a peak needs the region irA or irB");
-                if (! (c.value > 0.0))
+                if (c.kind == ConstraintKind::peak && ! (c.value > 0.0))
                     return describe (recipe, number, "a peak must be above 0");
+                if (c.kind == ConstraintKind::negativePeak && ! (c.value < 0.0))
+                    return describe (recipe, number, "a negative peak must be below 0");
                 if (c.index >= 0 && (c.index < s.begin || c.index >= s.end))
                     return describe (recipe, number, "the peak's float lies outside its region");
                 break;
@@ -255,7 +263,7 @@ namespace
                     return describe (recipe, number, "an energy or sum needs a precision above 0");
                 bool peakBefore = false;
                 for (int i = 0; i < number; ++i)
-                    peakBefore = peakBefore || (recipe.constraints[(size_t) i].kind == ConstraintKind::peak
+                    peakBefore = peakBefore || (isPeak (recipe.constraints[(size_t) i])
                                                 && recipe.constraints[(size_t) i].region == c.region);
                 if (! peakBefore)
                     return describe (recipe, number, "an energy or sum needs a peak of its region before it");
@@ -265,9 +273,32 @@ namespace
                 if (c.region != Region::irB)
                     return describe (recipe, number, "only IR B can repeat IR A");
                 break;
+            case ConstraintKind::irAFrom:
+            {
+                if (c.region != Region::irA || c.source == nullptr || c.source == &recipe)
+                    return describe (recipe, number, "IR A can come only from another recipe's IR A");
+                if (c.source->irALength != recipe.irALength)
+                    return describe (recipe, number, "the IR A it takes must have the same length");
+                for (const auto& theirs : c.source->constraints)
+                    if (theirs.kind == ConstraintKind::irAFrom)
+                        return describe (recipe, number, "the IR A it takes comes from a third table");
+                break;
+            }
             case ConstraintKind::none:
                 break;
         }
+        return {};
+    }
+
+    // Floats 0 .. 1023 of the source's table (its IR A and the zeros after it); empty with a message when the
+    // source cannot be generated.
+    std::string irAOfSource (const TableRecipe& recipe, const Constraint& c, int number, Table& sourceTable)
+    {
+        std::string problem;
+        if (c.source == nullptr)
+            return describe (recipe, number, "names no table to take IR A from");
+        if (! generate (*c.source, sourceTable, problem))
+            return describe (recipe, number, "the table it takes IR A from fails: " + problem);
         return {};
     }
 
@@ -304,7 +335,7 @@ namespace
         {
             if (c.region != region)
                 continue;
-            if (c.kind == ConstraintKind::peak && peak == nullptr)
+            if (isPeak (c) && peak == nullptr)
                 peak = &c;
             else if (c.kind == ConstraintKind::energy && energy == nullptr)
                 energy = &c;
@@ -415,6 +446,7 @@ namespace
         switch (c.kind)
         {
             case ConstraintKind::peak:
+            case ConstraintKind::negativePeak:
             {
                 int at = largestMagnitude (t, s);
                 if (c.index >= 0 && c.index != at)
@@ -432,11 +464,12 @@ namespace
                 }
                 if (t[(size_t) at] == 0.0f)
                     return describe (recipe, number, "the region is silent: no peak to scale");
+                // The scale's sign turns the response over when the peak asked for has the other sign.
                 const double scale = c.value / (double) t[(size_t) at];
-                const float peak = (float) c.value;
+                const float limit = (float) std::abs (c.value);
                 for (int i = s.begin; i < s.end; ++i)
-                    t[(size_t) i] = std::clamp ((float) (t[(size_t) i] * scale), -peak, peak);
-                t[(size_t) at] = peak;
+                    t[(size_t) i] = std::clamp ((float) (t[(size_t) i] * scale), -limit, limit);
+                t[(size_t) at] = (float) c.value;
                 break;
             }
             case ConstraintKind::zeroFrom:
@@ -457,6 +490,14 @@ namespace
             case ConstraintKind::sameAsIrA:
                 std::copy (t.begin(), t.begin() + irBOffset, t.begin() + irBOffset);
                 break;
+            case ConstraintKind::irAFrom:
+            {
+                Table source;
+                if (auto problem = irAOfSource (recipe, c, number, source); ! problem.empty())
+                    return problem;
+                std::copy (source.begin(), source.begin() + irBOffset, t.begin());
+                break;
+            }
             case ConstraintKind::none:
                 break;
         }
@@ -566,10 +607,11 @@ std::string checkConstraints (const TableRecipe& recipe, const Table& t)
         switch (c.kind)
         {
             case ConstraintKind::peak:
+            case ConstraintKind::negativePeak:
             {
                 const int at = c.index >= 0 ? c.index : largestMagnitude (t, s);
                 const float peak = (float) c.value;
-                if (t[(size_t) at] != peak || std::abs (t[(size_t) largestMagnitude (t, s)]) != peak)
+                if (t[(size_t) at] != peak || std::abs (t[(size_t) largestMagnitude (t, s)]) != std::abs (peak))
                     return describe (recipe, number, "the largest |x| is not the peak asked for");
                 break;
             }
@@ -601,6 +643,15 @@ std::string checkConstraints (const TableRecipe& recipe, const Table& t)
                 if (! std::equal (t.begin(), t.begin() + irBOffset, t.begin() + irBOffset))
                     return describe (recipe, number, "IR B does not repeat IR A");
                 break;
+            case ConstraintKind::irAFrom:
+            {
+                Table source;
+                if (auto problem = irAOfSource (recipe, c, number, source); ! problem.empty())
+                    return problem;
+                if (! std::equal (source.begin(), source.begin() + irBOffset, t.begin()))
+                    return describe (recipe, number, "IR A differs from the table it comes from");
+                break;
+            }
             case ConstraintKind::none:
                 break;
         }

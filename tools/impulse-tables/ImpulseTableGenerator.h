@@ -56,12 +56,15 @@ struct Voicing
     double levelAtHz = 0.0;
 };
 
+struct TableRecipe;
+
 // What a table must satisfy; applied in list order after both responses are voiced, then every one is
 // checked. Float indices are table indices (IR B starts at 1024).
 enum class ConstraintKind
 {
     none,
     peak,        // region's largest |x| is `value`, on a positive sample; at float `index` when index >= 0
+    negativePeak, // as peak, with `value` below 0: the largest |x| is a negative sample
     zeroFrom,    // floats from `index` to the end of its region are 0 (the float before stays non-zero)
     unitImpulse, // region is 1 at its first float and 0 elsewhere
     value,       // float `index` holds `value` (float 2048: the level value)
@@ -71,6 +74,9 @@ enum class ConstraintKind
     energy,
     sum,         // the region's plain sum rounds to `value` at `precision` (0.00001 for 0.00104)
     sameAsIrA,   // region irB: floats 1024 .. 2047 repeat floats 0 .. 1023
+    // Region irA: floats 0 .. 1023 are those of `source`'s table, whose IR A length must be the same and
+    // whose own IR A comes from its voicing (one step: a source never takes its IR A from a third table).
+    irAFrom,
 };
 
 enum class Region
@@ -87,6 +93,7 @@ struct Constraint
     int index = -1;
     double value = 0.0;
     double precision = 0.0; // energy and sum: the place of the last digit given (above 0)
+    const TableRecipe* source = nullptr; // irAFrom: the recipe whose IR A this table takes
 };
 
 inline constexpr int maxConstraints = 8;

@@ -109,7 +109,8 @@ std::span<const TableRecipe> builtInRecipes()
     static const std::vector<TableRecipe> all = []
     {
         std::vector<TableRecipe> list (std::begin (recipes), std::end (recipes));
-        for (auto group : { korvaneFlalsorToGusrenRecipes() })
+        for (auto group : { korvaneFlalsorToGusrenRecipes(), korvaneBrulvakToFlemlaRecipes(), korvaneNumroToDreslenRecipes(),
+                              korvanePedalRecipes() })
             list.insert (list.end(), group.begin(), group.end());
         return list;
     }();

@@ -5,7 +5,11 @@
 namespace vandrel::impulse
 {
 // Constraints as the recipes write them. Float indices are table indices (IR B starts at irBOffset).
-constexpr Constraint peakAt (Region region, int index, double value) { return { ConstraintKind::peak, region, index, value }; }
+// A peak as printed: a value below 0 asks for a negative largest sample.
+constexpr Constraint peakAt (Region region, int index, double value)
+{
+    return { value < 0.0 ? ConstraintKind::negativePeak : ConstraintKind::peak, region, index, value };
+}
 constexpr Constraint peakOf (Region region, double value) { return { ConstraintKind::peak, region, -1, value }; }
 constexpr Constraint zeroFrom (int index) { return { ConstraintKind::zeroFrom, Region::table, index, 0.0 }; }
 constexpr Constraint levelValue (double value) { return { ConstraintKind::value, Region::table, levelIndex, value }; }
@@ -20,6 +24,8 @@ constexpr Constraint sumOf (Region region, double value, double precision)
     return { ConstraintKind::sum, region, -1, value, precision };
 }
 constexpr Constraint irBRepeatsIrA() { return { ConstraintKind::sameAsIrA, Region::irB, -1, 0.0 }; }
+// IR A (floats 0 .. 1023) taken from another recipe's table, which keeps its own voicing.
+constexpr Constraint irAOf (const TableRecipe& source) { return { ConstraintKind::irAFrom, Region::irA, -1, 0.0, 0.0, &source }; }
 
 // Every compiled-in table, one recipe each: the list of ImpulseTableRecipes.cpp, then each group below in
 // its order. New tables go at the end of a list or in a new group; an existing recipe never changes.
@@ -27,4 +33,7 @@ std::span<const TableRecipe> builtInRecipes();
 
 // Groups of recipes kept in files of their own (one file per group, *Recipes.cpp).
 std::span<const TableRecipe> korvaneFlalsorToGusrenRecipes();
+std::span<const TableRecipe> korvaneBrulvakToFlemlaRecipes();
+std::span<const TableRecipe> korvaneNumroToDreslenRecipes();
+std::span<const TableRecipe> korvanePedalRecipes();
 } // namespace vandrel::impulse
