@@ -9,6 +9,7 @@
 #include "gear/amps/heads/Tulvo.h"
 #include "gear/impulse_pair/KorvaneProcessor.h"
 #include "gear/mixing/Vraksel.h"
+#include "players/namplayer/NAMPlayerProcessor.h"
 
 namespace RadeRedavuvo2
 {
@@ -33,8 +34,8 @@ namespace
     // Cabinet and impulse-response loaders, model players (exact names).
     { "IRLoader", &IRLoaderProcessor::create },
     { "CabLoader", &CabLoaderProcessor::create },
-    { "NAMPlayer", nullptr },
-    { "NAMPlayerPedal", nullptr },
+    { "NAMPlayer", [] (const GearRequest&) -> std::unique_ptr<GearProcessor> { return std::make_unique<NAMPlayerProcessor> (false); } },
+    { "NAMPlayerPedal", [] (const GearRequest&) -> std::unique_ptr<GearProcessor> { return std::make_unique<NAMPlayerProcessor> (true); } },
     { "SnapshotPlayer", nullptr },
     // Second-generation models, one creator for all.
     { korvaneKey, &createKorvane },

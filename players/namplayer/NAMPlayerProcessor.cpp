@@ -1,0 +1,353 @@
+#include "players/namplayer/NAMPlayerProcessor.h"
+
+#include "core/GearTexts.h"
+#include "core/StateReading.h"
+#include "dsp/BlockRamps.h"
+
+#include <cmath>
+
+namespace NAMPlayer
+{
+namespace
+{
+    constexpr GearTexts::ParameterRow parameterRows[] = {
+        { "gain", -120.0f, 28.0f, 0.0f, false, "Level", 0.01f, 0.0f },
+        { "bass", 0.0f, 10.0f, 5.0f, false, "Bass", 0.01f, {} },
+        { "mid", 0.0f, 10.0f, 5.0f, false, "Mid", 0.01f, {} },
+        { "treble", 0.0f, 10.0f, 5.0f, false, "Treble", 0.01f, {} },
+        { "level", -120.0f, 18.0f, 0.0f, false, "Level", 0.01f, 0.0f },
+        { "power", 0.0f, 1.0f, 1.0f, true, "power", {}, {} },
+    };
+
+    constexpr double gainRampSeconds = 0.05;
+    constexpr float lowCutoff = 350.0f, highCutoff = 2500.0f;
+
+    // dB to a gain; -100 dB or below is silence.
+    float gainOf (float dB) noexcept { return dB <= -100.0f ? 0.0f : std::pow (10.0f, dB / 20.0f); }
+
+    // The rate a model runs at: its file's rate, or 48 kHz when the file gives none or one below 44 kHz.
+    double modelRateOf (const nam::dspData& data) noexcept
+    {
+        return data.expected_sample_rate < 44000.0 ? nam::kDefaultSampleRate : data.expected_sample_rate;
+    }
+
+    // A file the player may read: a regular ".nam" file no larger than a state may be.
+    bool isReadableModelFile (const juce::File& file)
+    {
+        return file.getFileName().endsWith (".nam") && file.existsAsFile()
+            && file.getSize() <= (juce::int64) vandrel::state::maxStateBytes;
+    }
+} // namespace
+
+void TonePole::design (float cutoffHz, double sampleRate) noexcept
+{
+    cutoff = cutoffHz;
+    const double omega = juce::MathConstants<double>::twoPi * cutoffHz;
+    const double n = 1.0 / (3.0 * sampleRate + omega);
+    a = (float) ((3.0 * sampleRate - omega) * n);
+    b = (float) (omega * n);
+}
+
+void ModelBundle::prepare (double hostRate, int maxBlock)
+{
+    resampler.SetExpectedSampleRate (modelRate);
+    resampler.Reset (hostRate, maxBlock);
+    // The model sees at most what the resampler hands it in one call (more than a host block when the
+    // model's rate is the higher one); without resampling, the host block itself.
+    const bool resampling = (float) hostRate != modelRate;
+    const int modelFrames = resampling ? resampler.GetMaxModelFrames() : maxBlock;
+    left->prepare (modelFrames);
+    right->prepare (modelFrames);
+}
+
+//==============================================================================
+NAMPlayerInternalProcessor::NAMPlayerInternalProcessor (GearProcessor& owner, bool pedal)
+    : isPedal (pedal),
+      parameterXml (GearTexts::writeParameterList (parameterRows)),
+      dirtManager (owner, pedal ? "NAMPlayerPedal" : "NAMPlayer", parameterXml)
+{
+    inputGain.setCurrentAndTarget (1.0f);
+    outputLevel.setCurrentAndTarget (1.0f);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        low[ch].design (81.0f, 44100.0);
+        high[ch].design (81.0f, 44100.0);
+    }
+}
+
+NAMPlayerInternalProcessor::~NAMPlayerInternalProcessor()
+{
+    collectRetired();
+    delete pending.exchange (nullptr);
+    delete active;
+}
+
+void NAMPlayerInternalProcessor::parameterChanged (const juce::String& id, float value) noexcept
+{
+    if (id == "gain")
+        inputGain.setTarget (gainOf (value));
+    if (id == "level")
+        outputLevel.setTarget (gainOf (value));
+    if (id == "bass")
+        bassGain = value / 5.0f;
+    if (id == "mid")
+        midGain = value / 5.0f;
+    if (id == "treble")
+        trebleGain = value / 5.0f;
+    if (id == "power")
+        powerOn = (int) value == 1;
+}
+
+void NAMPlayerInternalProcessor::prepare (double sampleRate, int maxBlockSize)
+{
+    maxBlockSize = std::max (1, maxBlockSize);
+    inputGain.reset (sampleRate, gainRampSeconds);
+    outputLevel.reset (sampleRate, gainRampSeconds);
+    inputBuffer.setSize (2, maxBlockSize);
+    outputBuffer.setSize (2, maxBlockSize);
+    inputBuffer.clear();
+    outputBuffer.clear();
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        low[ch].design (lowCutoff, sampleRate);
+        high[ch].design (highCutoff, sampleRate);
+    }
+
+    hostRate = sampleRate;
+    maxBlock = maxBlockSize;
+
+    // Both the playing and the waiting model follow the new rate and block size.
+    if (active != nullptr)
+        active->prepare (sampleRate, maxBlockSize);
+    if (auto* waiting = pending.exchange (nullptr, std::memory_order_acq_rel))
+    {
+        waiting->prepare (sampleRate, maxBlockSize);
+        delete pending.exchange (waiting, std::memory_order_acq_rel);  // a newer model won: drop ours
+    }
+}
+
+std::unique_ptr<ModelBundle> NAMPlayerInternalProcessor::buildBundle (const nam::dspData& data, double rate, int block)
+{
+    auto bundle = std::make_unique<ModelBundle>();
+    bundle->left = nam::get_dsp (data, block);
+    bundle->right = nam::get_dsp (data, block);
+    bundle->modelRate = (float) modelRateOf (data);
+    if (bundle->left->HasLoudness())
+        bundle->loudnessGain = gainOf (loudnessTargetDb - (float) bundle->left->GetLoudness());
+    bundle->prepare (rate > 0.0 ? rate : 44100.0, block);
+    return bundle;
+}
+
+bool NAMPlayerInternalProcessor::setModel (const nam::dspData& data)
+{
+    collectRetired();
+
+    std::unique_ptr<ModelBundle> bundle;
+    try
+    {
+        bundle = buildBundle (data, hostRate.load(), std::max (1, maxBlock.load()));
+    }
+    catch (const std::exception&)
+    {
+        return false;  // the runtime refused the model: the playing one stays
+    }
+
+    modelLoaded.store (false, std::memory_order_release);
+    // A model still waiting from an earlier call was never taken by the audio thread: it is ours to free.
+    delete pending.exchange (bundle.release(), std::memory_order_acq_rel);
+    return true;
+}
+
+bool NAMPlayerInternalProcessor::loadModelFile (const juce::String& path)
+{
+    const juce::File file (path);
+    modelName = file.getFileNameWithoutExtension();
+    setModelPath (path);
+
+    if (! isReadableModelFile (file))
+        return false;
+
+    nam::dspData data;
+    try
+    {
+        nam::read_dsp_data (file.getFullPathName().toStdString(), data);
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+
+    if (! setModel (data))
+        return false;
+
+    modelMetadata = data.metadata;
+    infoLines = { "version : " + juce::String (data.version), "architecture : " + juce::String (data.architecture),
+                  "sample rate : " + juce::String ((juce::int64) modelRateOf (data)) };
+    modelDisplayName = modelName;
+    infoChanged = true;
+    return true;
+}
+
+void NAMPlayerInternalProcessor::collectRetired() noexcept
+{
+    delete retired.exchange (nullptr, std::memory_order_acq_rel);
+}
+
+juce::String NAMPlayerInternalProcessor::getModelPath() const
+{
+    return *modelPath.load();
+}
+
+void NAMPlayerInternalProcessor::setModelPath (const juce::String& path)
+{
+    modelPath.store (std::make_shared<const juce::String> (path));
+}
+
+float NAMPlayerInternalProcessor::getModelSampleRate() const noexcept
+{
+    return playingModelRate.load (std::memory_order_relaxed);
+}
+
+void NAMPlayerInternalProcessor::takePendingBundle() noexcept
+{
+    // The replaced bundle waits in `retired` for the message thread; until it has been collected, a new
+    // model waits too, so the audio thread never has to free one.
+    if (pending.load (std::memory_order_acquire) == nullptr || retired.load (std::memory_order_acquire) != nullptr)
+        return;
+
+    if (auto* next = pending.exchange (nullptr, std::memory_order_acq_rel))
+    {
+        retired.store (active, std::memory_order_release);
+        active = next;
+        playingModelRate.store (next->modelRate, std::memory_order_relaxed);
+        modelLoaded.store (true, std::memory_order_release);
+    }
+}
+
+void NAMPlayerInternalProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (! powerOn)
+        return;
+
+    takePendingBundle();
+
+    // The double buffers hold one prepared block: a longer host block runs in pieces.
+    const auto& block = context.getOutputBlock();
+    const auto piece = (size_t) std::max (1, maxBlock.load (std::memory_order_relaxed));
+    for (size_t start = 0; start < block.getNumSamples(); start += piece)
+        processChunk (block.getSubBlock (start, std::min (piece, block.getNumSamples() - start)));
+}
+
+void NAMPlayerInternalProcessor::processChunk (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    using ModellingDSP::BrastokDSP::applyRamp;
+
+    const int numSamples = (int) block.getNumSamples();
+    const int numChannels = (int) std::min<size_t> (2, block.getNumChannels());
+    if (numChannels == 0 || numSamples == 0)
+        return;
+
+    if (active != nullptr && inputBuffer.getNumSamples() >= numSamples)
+    {
+        applyRamp (inputGain, block);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* in = inputBuffer.getWritePointer (ch);
+            if (ch < numChannels)
+                std::copy_n (block.getChannelPointer ((size_t) ch), numSamples, in);
+            else
+                std::fill_n (in, numSamples, 0.0);
+        }
+
+        auto* model = active;
+        const bool stereo = numChannels >= 2;
+        const auto run = [model, stereo] (double** inputs, double** outputs, int frames)
+        {
+            model->left->process (inputs[0], outputs[0], frames);
+            model->left->finalize_ (frames);
+            if (stereo)
+            {
+                model->right->process (inputs[1], outputs[1], frames);
+                model->right->finalize_ (frames);
+            }
+        };
+
+        double* inputs[] = { inputBuffer.getWritePointer (0), inputBuffer.getWritePointer (1) };
+        double* outputs[] = { outputBuffer.getWritePointer (0), outputBuffer.getWritePointer (1) };
+        if ((float) hostRate.load (std::memory_order_relaxed) != model->modelRate)
+            model->resampler.ProcessBlock (inputs, outputs, numSamples, run);
+        else
+            run (inputs, outputs, numSamples);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* out = block.getChannelPointer ((size_t) ch);
+            const auto* from = outputBuffer.getReadPointer (ch);
+            for (int i = 0; i < numSamples; ++i)
+                out[i] = (float) from[i];
+        }
+
+        if (model->loudnessGain != 1.0f)
+            block.multiplyBy (model->loudnessGain);
+    }
+
+    // The three-band tone stage: low below 350 Hz, high above 2500 Hz, the rest between.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* x = block.getChannelPointer ((size_t) ch);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float lo = low[ch].step (x[i]);
+            const float hi = x[i] - high[ch].step (x[i]);
+            x[i] = midGain * (x[i] - (lo + hi)) + bassGain * lo + trebleGain * hi;
+        }
+    }
+
+    applyRamp (outputLevel, block);
+}
+} // namespace NAMPlayer
+
+//==============================================================================
+NAMPlayerProcessor::NAMPlayerProcessor (bool pedal) : isPedal (pedal), internal (*this, pedal)
+{
+    attachParameterListeners (internal.dirtManager);
+}
+
+NAMPlayerProcessor::~NAMPlayerProcessor() = default;
+
+void NAMPlayerProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    internal.process (context);
+}
+
+void NAMPlayerProcessor::parameterChanged (const juce::String& id, float value)
+{
+    internal.parameterChanged (id, value);
+}
+
+void NAMPlayerProcessor::prepare (juce::dsp::ProcessSpec spec)
+{
+    internal.prepare (spec.sampleRate, (int) spec.maximumBlockSize);
+}
+
+juce::String NAMPlayerProcessor::getGuiXml()
+{
+    static constexpr GearTexts::WidgetRow widgets[] = {
+        { "background", "AmpPanel", nullptr, "0", "0", "922.0", "518.0", "" },
+    };
+    return GearTexts::writeLayout ({ 0, true, widgets });
+}
+
+void NAMPlayerProcessor::saveExtraState (juce::ValueTree& tree)
+{
+    tree.setProperty ("filename", internal.getModelPath(), nullptr);
+}
+
+void NAMPlayerProcessor::loadExtraState (const juce::ValueTree& tree)
+{
+    const auto path = tree.getProperty ("filename").toString();
+    if (path.isNotEmpty())
+        internal.loadModelFile (path);
+}

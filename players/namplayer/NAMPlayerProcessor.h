@@ -1,0 +1,138 @@
+#pragma once
+
+#include "core/GearProcessor.h"
+#include "dsp/LinearRamp.h"
+#include "nam/dsp.h"
+#include "nam/resampling_container.h"
+
+#include <atomic>
+#include <memory>
+
+namespace NAMPlayer
+{
+// One step of the tone stage's one-pole low-pass: y <- a y + b (x + x), DC gain exactly 1.
+struct TonePole
+{
+    float cutoff = 81.0f;
+    float a = 0.0f, b = 0.0f, y = 0.0f;
+
+    void design (float cutoffHz, double sampleRate) noexcept;
+    float step (float x) noexcept { return y = a * y + b * (x + x); }
+};
+
+// Everything the audio thread runs for one loaded model, built whole on the message thread and handed
+// over in one atomic exchange: the left and right instances, the rate they run at and the resampler
+// that brings them to the host's rate.
+struct ModelBundle
+{
+    std::unique_ptr<nam::DSP> left, right;
+    float modelRate = 48000.0f;
+    float loudnessGain = 1.0f;  // normalisation to -18 dB; 1 when the file gives no loudness
+    nam::ResamplingContainer<double, 2> resampler;
+
+    // [message or host thread] Sizes the resampler and both models for the host's rate and block size.
+    void prepare (double hostRate, int maxBlock);
+};
+
+// The player's audio path, its parameters and its model hand-over. No lock is taken on the audio thread.
+class NAMPlayerInternalProcessor
+{
+public:
+    NAMPlayerInternalProcessor (GearProcessor& owner, bool isPedal);
+    ~NAMPlayerInternalProcessor();
+
+    // [audio thread, from the unit's parameter delivery]
+    void parameterChanged (const juce::String& id, float value) noexcept;
+
+    // [host's prepare thread; never concurrent with process]
+    void prepare (double sampleRate, int maxBlockSize);
+
+    // [audio thread] One block in place.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // [message thread] Installs a model built from the data; the audio thread takes it at its next block.
+    // A model the runtime refuses changes nothing and returns false.
+    bool setModel (const nam::dspData& data);
+
+    // [message thread] Reads a model file and installs it: the name, metadata and information lines are
+    // refilled and infoChanged is set. Only a regular ".nam" file within the state size limit is read; a
+    // refused or unreadable file changes nothing and returns false. The path is stored either way.
+    bool loadModelFile (const juce::String& path);
+
+    // [message thread] Deletes the bundle the audio thread last replaced, if any.
+    void collectRetired() noexcept;
+
+    // [any thread] The model file's full path.
+    juce::String getModelPath() const;
+    void setModelPath (const juce::String& path);
+
+    bool isModelLoaded() const noexcept { return modelLoaded.load (std::memory_order_acquire); }
+    float getModelSampleRate() const noexcept;
+
+    // Read and written by the panel on the message thread.
+    juce::StringArray infoLines;
+    juce::String modelName;
+    nlohmann::json modelMetadata;
+    std::atomic<bool> infoChanged { false };
+    juce::String modelDisplayName { "No File Loaded" };
+
+    const bool isPedal;
+    const juce::String parameterXml;
+    BrastokGUI::DirtManager dirtManager;
+
+    static constexpr float loudnessTargetDb = -18.0f;
+
+private:
+    void takePendingBundle() noexcept;
+    void processChunk (const juce::dsp::AudioBlock<float>& block) noexcept;
+    static std::unique_ptr<ModelBundle> buildBundle (const nam::dspData& data, double hostRate, int maxBlock);
+
+    bool powerOn = true;
+    ModellingDSP::BrastokDSP::LinearRamp inputGain, outputLevel;
+    float bassGain = 1.0f, midGain = 1.0f, trebleGain = 1.0f;
+    TonePole low[2], high[2];  // 350 Hz and 2500 Hz, per channel
+
+    juce::AudioBuffer<double> inputBuffer, outputBuffer;
+    std::atomic<double> hostRate { 0.0 };
+    std::atomic<int> maxBlock { 0 };
+
+    // The hand-over: the message thread publishes `pending`; the audio thread moves it to `active` and
+    // parks the bundle it replaces in `retired` (only while `retired` is empty), which the message
+    // thread deletes. The audio thread never frees a bundle.
+    ModelBundle* active = nullptr;
+    std::atomic<ModelBundle*> pending { nullptr };
+    std::atomic<ModelBundle*> retired { nullptr };
+    std::atomic<bool> modelLoaded { false };
+    std::atomic<float> playingModelRate { 48000.0f };
+
+    std::atomic<std::shared_ptr<const juce::String>> modelPath { std::make_shared<const juce::String>() };
+
+    JUCE_DECLARE_NON_COPYABLE (NAMPlayerInternalProcessor)
+};
+} // namespace NAMPlayer
+
+// The gear unit that plays a neural amp model file: "NAMPlayer", and "NAMPlayerPedal" with the pedal
+// panel. Both sound alike.
+class NAMPlayerProcessor : public GearProcessor
+{
+public:
+    explicit NAMPlayerProcessor (bool isPedal);
+    ~NAMPlayerProcessor() override;
+
+    const juce::String getName() const override { return isPedal ? "NAM Pedal Player" : "NAM Player"; }
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
+    void parameterChanged (const juce::String& id, float value) override;
+    void prepare (juce::dsp::ProcessSpec spec) override;
+    BrastokGUI::DirtManager* getDirtManager() override { return &internal.dirtManager; }
+    juce::String getGuiXml() override;
+    juce::String getPackName() override { return "SNAPSHOT PLAYER"; }
+    void saveExtraState (juce::ValueTree& tree) override;
+    void loadExtraState (const juce::ValueTree& tree) override;
+
+    NAMPlayer::NAMPlayerInternalProcessor& getInternal() noexcept { return internal; }
+
+    const bool isPedal;
+
+private:
+    NAMPlayer::NAMPlayerInternalProcessor internal;
+};
