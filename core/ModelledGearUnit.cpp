@@ -1,0 +1,29 @@
+#include "core/ModelledGearUnit.h"
+
+#include "core/GearLayouts.h"
+
+ModelledGearUnit::ModelledGearUnit (const GearModel& unitModel)
+    : model (unitModel),
+      parameterXml (GearTexts::writeParameterList (unitModel.parameters)),
+      dirtManager (*this, unitModel.catalogueName, parameterXml)
+{
+    // Only records from here on: the changes reach parameterChanged when the slot delivers them, by which
+    // time the derived unit is complete.
+    attachParameterListeners (dirtManager);
+}
+
+ModelledGearUnit::~ModelledGearUnit() = default;
+
+juce::String ModelledGearUnit::getGuiXml()
+{
+    return GearLayouts::find (model.layoutGear);
+}
+
+bool ModelledGearUnit::setPowerFrom (const juce::String& id, float value) noexcept
+{
+    if (id != "power")
+        return false;
+
+    power = value == 1.0f;
+    return true;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/GearProcessor.h"
+#include "core/GearTexts.h"
+
+#include <span>
+
+// What a gear unit class answers the factory, the slot and the editor with: fixed per class, constexpr data
+// beside the model.
+struct GearModel
+{
+    const char* catalogueName = nullptr;  // the factory's name, the manager's state type (saved root tag)
+    const char* displayName = nullptr;    // getName
+    const char* packName = "";            // getPackName
+    bool stateFlag = true;                // getStateFlag
+    std::span<const GearTexts::ParameterRow> parameters {};
+    const char* layoutGear = nullptr;     // the row of the layout registry (GearLayouts)
+};
+
+// A gear unit described by a GearModel: its parameter manager is built from the model's list with the
+// catalogue name as state type, its changes reach parameterChanged on the audio thread (the slot delivers
+// them before each block), and "power" is its foot switch. The names and the layout come from the model.
+class ModelledGearUnit : public GearProcessor
+{
+public:
+    ~ModelledGearUnit() override;
+
+    const juce::String getName() const override { return model.displayName; }
+    BrastokGUI::DirtManager* getDirtManager() override { return &dirtManager; }
+    // [any thread] The registry's text, built once.
+    juce::String getGuiXml() override;
+    bool getStateFlag() override { return model.stateFlag; }
+    juce::String getPackName() override { return model.packName; }
+
+    bool isPowered() const noexcept { return power; }
+    const GearModel& getModel() const noexcept { return model; }
+    const juce::String& getParameterXml() const noexcept { return parameterXml; }
+
+protected:
+    // `unitModel` must outlive the unit (constexpr model data does).
+    explicit ModelledGearUnit (const GearModel& unitModel);
+
+    // [audio thread] For "power": the switch is on only at exactly 1; true when the id was "power".
+    bool setPowerFrom (const juce::String& id, float value) noexcept;
+
+    const GearModel& model;
+    bool power = true;
+
+private:
+    const juce::String parameterXml;
+    BrastokGUI::DirtManager dirtManager;
+};
