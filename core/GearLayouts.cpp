@@ -1,5 +1,6 @@
 #include "core/GearLayouts.h"
 
+#include "core/CoreBasedLayouts.h"
 #include "core/FixedChainLayouts.h"
 #include "core/MixingLayouts.h"
 #include "core/KorvaneLayouts.h"
@@ -57,6 +58,9 @@ namespace
         { "SitvikProcessor", sitvikText },
         { "HovdarProcessor", nullptr, &FixedChainLayouts::hovdar },
         { "KosdorProcessor", nullptr, &FixedChainLayouts::kosdor },
+        { "StrusnarProcessor", nullptr, &CoreBasedLayouts::strusnar },
+        { "LutwenProcessor", nullptr, &CoreBasedLayouts::lutwen },
+        { "SlisperProcessor", nullptr, &CoreBasedLayouts::slisper },
         { "VrakselProcessor", nullptr, &MixingLayouts::vraksel },
     };
 

@@ -40,12 +40,18 @@ juce::String writeParameterList (std::span<const ParameterRow> rows)
     juce::String out ("<Parameters>\n");
     for (const auto& row : rows)
     {
+        const auto number = [&row] (float value)
+        {
+            auto text = formatNumber (value);
+            return row.pointedNumbers && text.containsOnly ("-0123456789") ? text + "." : text;
+        };
+
         out << "  <parameter";
         addAttribute (out, "id", row.id);
         addAttribute (out, "label", row.label);
-        addAttribute (out, "min", formatNumber (row.minimum));
-        addAttribute (out, "max", formatNumber (row.maximum));
-        addAttribute (out, "default", formatNumber (row.defaultValue));
+        addAttribute (out, "min", number (row.minimum));
+        addAttribute (out, "max", number (row.maximum));
+        addAttribute (out, "default", number (row.defaultValue));
         if (row.interval)
             addAttribute (out, "interval", formatNumber (*row.interval));
         if (row.centre)

@@ -23,6 +23,7 @@ struct ParameterRow
     const char* label = nullptr;         // null: no label attribute (the id is shown)
     std::optional<float> interval {};
     std::optional<float> centre {};
+    bool pointedNumbers = false;         // integral min, max and default written with a trailing point ("10.")
 };
 
 // The label most gear gives every parameter.

@@ -3,6 +3,7 @@
 #include "cabinet/CabLoaderProcessor.h"
 #include "cabinet/IRLoaderProcessor.h"
 #include "core/GearNames.h"
+#include "gear/amps/core_based/Mutzel.h"
 #include "gear/amps/fixed_chain/Hovdar.h"
 #include "gear/amps/fixed_chain/Kosdor.h"
 #include "gear/amps/heads/Sitvik.h"
@@ -55,9 +56,9 @@ namespace
     { "Skokzor", nullptr },
     { "Klukra", nullptr },
     // Core-based amp models and bass units.
-    { "Slisper", nullptr },
-    { "Lutwen", nullptr },
-    { "Strusnar", nullptr },
+    { "Slisper", &create<CoreBased::SlisperProcessor> },
+    { "Lutwen", &create<CoreBased::LutwenProcessor> },
+    { "Strusnar", &create<CoreBased::StrusnarProcessor> },
     { "StimlexClean", nullptr },
     { "StimlexCrunch", nullptr },
     { "StimlexHeavy", nullptr },

@@ -1,0 +1,225 @@
+#include "gear/amps/core_based/Mutzel.h"
+
+#include "resources/ImpulseTables.h"
+
+#include <cmath>
+
+namespace CoreBased
+{
+using namespace ModellingDSP::BrastokDSP;
+
+MutzelChannel::MutzelChannel (const MutzelChannelData& channelData)
+    : LambdaChannel (channelData.core),
+      data (channelData),
+      levelRange (channelData.levelTaper.toRange()),
+      bassRange (Taper {}.toRange()),
+      midRange (channelData.midTaper.toRange()),
+      trebleRange (Taper {}.toRange()),
+      convolver (channelData.table, 1024)
+{
+    jassert (data.table != nullptr);
+
+    toneStack.setParameter (18, 1.0f); // no treble and mid interaction
+
+    powerAmp.setParameter (3, 22.0f);  // Hz: the band a master boost leaves alone
+    powerAmp.setParameter (0, data.masterBoostDb);
+    powerAmp.setParameter (9, 0.5f);   // master position, after its boost
+    powerAmp.setParameter (8, 6.0f);   // dB depth and presence maxima
+    powerAmp.setParameter (7, 6.0f);
+    powerAmp.setParameter (5, 6000.0f); // Hz presence and depth splits
+    powerAmp.setParameter (6, 300.0f);
+
+    setLevel (0.5f);
+
+    for (const char* id : { "gain", "bass", "mid", "treble", "depth", "presence", "master" })
+        parameterChanged (id, 5.0f);
+}
+
+void MutzelChannel::setLevel (float newLevel) noexcept
+{
+    level = newLevel;
+    // Up to 1 the stage only attenuates (level^0.4); above 1 it drives the power amp by the level and takes
+    // it back afterwards (at most 1/3 unless the channel gives all of it back).
+    levelGain = level <= 1.0f ? std::pow (level, 0.4f) : level;
+    levelReturn = level <= 1.0f ? 1.0f : 1.0f / (data.unlimitedLevelReturn ? level : std::min (level, 3.0f));
+}
+
+void MutzelChannel::parameterChanged (const juce::String& id, float value)
+{
+    const float v = value / 10.0f;
+
+    if (id == "gain")
+        cores.setGain (v);
+    else if (id == "bass")
+        toneStack.setParameter (12, bassRange.convertFrom0to1 (v));
+    else if (id == "mid")
+        toneStack.setParameter (13, midRange.convertFrom0to1 (v));
+    else if (id == "treble")
+        toneStack.setParameter (11, trebleRange.convertFrom0to1 (v));
+    else if (id == "presence")
+        powerAmp.setParameter (12, v);
+    else if (id == "depth")
+        powerAmp.setParameter (11, v);
+    else if (id == "master")
+    {
+        if (data.masterMovesPowerAmp)
+        {
+            // Half the knob reaches the power amp's unity point; the upper half only goes on to 0.8.
+            powerAmp.setParameter (9, v <= 0.5f ? v : 0.5f + 2.0f * 0.3f * (v - 0.5f));
+            return;
+        }
+
+        setLevel (levelRange.convertFrom0to1 (v));
+        const float above = std::max (v - 0.5f, 0.0f);
+        toneStack.setParameter (14, 2.0f * data.dryPerMaster * above);
+        if (data.biasPerMaster > 0.0f)
+            powerAmp.setParameter (1, 0.1f + 2.0f * data.biasPerMaster * above);
+    }
+}
+
+void MutzelChannel::prepare (double sampleRate, int maximumBlockSize)
+{
+    prepareCores (sampleRate, maximumBlockSize);
+    toneStack.prepare ((float) sampleRate);
+    powerAmp.prepare ((float) sampleRate);
+    convolver.prepare (sampleRate, { sampleRate, (juce::uint32) std::max (1, maximumBlockSize), 2 });
+}
+
+void MutzelChannel::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    const auto& block = context.getOutputBlock();
+
+    if (data.inputLevel != 1.0f)
+        block.multiplyBy (data.inputLevel);
+
+    convolver.processIrA (context);
+    processCores (context);
+    toneStack.process (block);
+
+    if (data.postToneLevel != 1.0f)
+        block.multiplyBy (data.postToneLevel);
+
+    block.multiplyBy (levelGain);
+    powerAmp.process (block);
+
+    if (levelReturn != 1.0f)
+        block.multiplyBy (levelReturn);
+
+    convolver.process (context);
+}
+
+//==============================================================================
+namespace mutzel
+{
+    namespace
+    {
+        constexpr const char* label = "Pawerewrameter 2";
+
+        constexpr GearTexts::ParameterRow gain (const char* id)
+        {
+            return { .id = id, .minimum = 0.0f, .maximum = 10.0f, .defaultValue = 5.0f, .label = label, .pointedNumbers = true };
+        }
+        constexpr GearTexts::ParameterRow knob (const char* id) { return { id, 0.0f, 10.0f, 5.0f, false, label }; }
+
+        // One list for all three units.
+        constexpr GearTexts::ParameterRow parameters[] = {
+            { "channel", 0.0f, 1.0f, 0.0f, true, label },
+            { "power", 0.0f, 1.0f, 1.0f, true, label },
+            gain ("leadgain"), knob ("leadbass"), knob ("leadmid"), knob ("leadtreble"),
+            knob ("leadpresence"), knob ("leaddepth"), knob ("leadmaster"),
+            gain ("rhythmgain"), knob ("rhythmbass"), knob ("rhythmmid"), knob ("rhythmtreble"),
+            knob ("rhythmpresence"), knob ("rhythmdepth"), knob ("rhythmmaster"),
+        };
+
+        constexpr const char* prefixes[] = { "lead", "rhythm" };
+        constexpr const char* prefixedIds[] = { "gain", "bass", "mid", "treble", "presence", "depth", "master" };
+
+        constexpr TriodeVoicing rhythmTriodes { 0.2225f, 1.2453f, 9.77f, -6.37f };
+        constexpr Taper lutwenMid { 0.02f, 1.0f, 0.97111195f };
+
+        constexpr AmpCoreSettings bright (float inputTrimDB, float maxGain, float capFreq)
+        {
+            return { .maxGain = maxGain, .capEnabled = true, .capFreq = capFreq, .inputTrimDB = inputTrimDB };
+        }
+
+        constexpr Amps::AmpModel model (const char* name, const char* layoutGear, float outputLevel)
+        {
+            return { .unit = { .catalogueName = name,
+                               .displayName = name,
+                               .packName = "MUTZEL AMP",
+                               .stateFlag = false,
+                               .parameters = parameters,
+                               .layoutGear = layoutGear },
+                     .defaultChannel = 0,
+                     .prefixes = prefixes,
+                     .prefixedIds = prefixedIds,
+                     .inputLevel = 0.315f,
+                     .outputLevel = outputLevel };
+        }
+    } // namespace
+
+    constexpr MutzelChannelData strusnarLead {
+        .table = vandrel::impulse_tables::StrusnarA,
+        .core = { bright (-19.0f, 3.0f, 1935.0f), { 0.1825f, 1.3889f, 3.02f, -6.14f } },
+        .masterBoostDb = 100.5f,
+        .masterMovesPowerAmp = true,
+    };
+
+    constexpr MutzelChannelData strusnarRhythm {
+        .table = vandrel::impulse_tables::StrusnarB,
+        .core = { bright (-24.0f, 8.0f, 1235.0f), rhythmTriodes },
+        .masterBoostDb = 100.5f,
+        .masterMovesPowerAmp = true,
+    };
+
+    constexpr MutzelChannelData lutwenLead {
+        .table = vandrel::impulse_tables::LutwenA,
+        .core = { bright (17.0f, 53.0f, 1935.0f), { 0.0088f, 0.1392f, 1.97f, -1.2f } },
+        .inputLevel = 0.63f,
+        .postToneLevel = 0.0828f,
+        .levelTaper = { 0.0f, 14.5f, 1.0f, 1.0f },
+        .midTaper = lutwenMid,
+        .dryPerMaster = 0.12f,
+        .biasPerMaster = 0.019999996f,
+        .unlimitedLevelReturn = true,
+    };
+
+    constexpr MutzelChannelData lutwenRhythm {
+        .table = vandrel::impulse_tables::LutwenB,
+        .core = { bright (17.0f, 53.0f, 1935.0f), rhythmTriodes },
+        .postToneLevel = 0.75f,
+        .midTaper = lutwenMid,
+        .dryPerMaster = 0.32f,
+    };
+
+    constexpr MutzelChannelData slisperLead {
+        .table = vandrel::impulse_tables::SlisperA,
+        .core = { bright (17.0f, 53.0f, 1935.0f), { 0.0807f, 1.0275f, 3.13f, -2.66f } },
+    };
+
+    constexpr MutzelChannelData slisperRhythm {
+        .table = vandrel::impulse_tables::SlisperB,
+        .core = { bright (-11.0f, 26.0f, 2935.0f), rhythmTriodes },
+        .postToneLevel = 0.255f,
+    };
+
+    constexpr Amps::AmpModel strusnar = model ("Strusnar", "StrusnarProcessor", 0.85f);
+    constexpr Amps::AmpModel lutwen = model ("Lutwen", "LutwenProcessor", 5.15f);
+    constexpr Amps::AmpModel slisper = model ("Slisper", "SlisperProcessor", 1.0f);
+} // namespace mutzel
+
+namespace
+{
+    Amps::AmpUnit::Channels channelsOf (const MutzelChannelData& lead, const MutzelChannelData& rhythm)
+    {
+        Amps::AmpUnit::Channels channels;
+        channels.push_back (std::make_unique<MutzelChannel> (lead));
+        channels.push_back (std::make_unique<MutzelChannel> (rhythm));
+        return channels;
+    }
+} // namespace
+
+StrusnarProcessor::StrusnarProcessor() : AmpUnit (mutzel::strusnar, channelsOf (mutzel::strusnarLead, mutzel::strusnarRhythm)) {}
+LutwenProcessor::LutwenProcessor() : AmpUnit (mutzel::lutwen, channelsOf (mutzel::lutwenLead, mutzel::lutwenRhythm)) {}
+SlisperProcessor::SlisperProcessor() : AmpUnit (mutzel::slisper, channelsOf (mutzel::slisperLead, mutzel::slisperRhythm)) {}
+} // namespace CoreBased
