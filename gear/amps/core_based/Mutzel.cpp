@@ -113,22 +113,24 @@ namespace mutzel
 {
     namespace
     {
-        constexpr const char* label = "Pawerewrameter 2";
+        using GearTexts::knobRow;
+        using GearTexts::switchRow;
 
-        constexpr GearTexts::ParameterRow gain (const char* id)
+        // A gain knob: its bounds and default are written with trailing points ("0.", "10.", "5.").
+        constexpr GearTexts::ParameterRow gainRow (const char* id)
         {
-            return { .id = id, .minimum = 0.0f, .maximum = 10.0f, .defaultValue = 5.0f, .label = label, .pointedNumbers = true };
+            auto row = knobRow (id);
+            row.pointedNumbers = true;
+            return row;
         }
-        constexpr GearTexts::ParameterRow knob (const char* id) { return { id, 0.0f, 10.0f, 5.0f, false, label }; }
 
         // One list for all three units.
         constexpr GearTexts::ParameterRow parameters[] = {
-            { "channel", 0.0f, 1.0f, 0.0f, true, label },
-            { "power", 0.0f, 1.0f, 1.0f, true, label },
-            gain ("leadgain"), knob ("leadbass"), knob ("leadmid"), knob ("leadtreble"),
-            knob ("leadpresence"), knob ("leaddepth"), knob ("leadmaster"),
-            gain ("rhythmgain"), knob ("rhythmbass"), knob ("rhythmmid"), knob ("rhythmtreble"),
-            knob ("rhythmpresence"), knob ("rhythmdepth"), knob ("rhythmmaster"),
+            switchRow ("channel", 0.0f), switchRow ("power", 1.0f),
+            gainRow ("leadgain"), knobRow ("leadbass"), knobRow ("leadmid"), knobRow ("leadtreble"),
+            knobRow ("leadpresence"), knobRow ("leaddepth"), knobRow ("leadmaster"),
+            gainRow ("rhythmgain"), knobRow ("rhythmbass"), knobRow ("rhythmmid"), knobRow ("rhythmtreble"),
+            knobRow ("rhythmpresence"), knobRow ("rhythmdepth"), knobRow ("rhythmmaster"),
         };
 
         constexpr const char* prefixes[] = { "lead", "rhythm" };

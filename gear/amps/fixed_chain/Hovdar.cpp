@@ -84,12 +84,12 @@ namespace hovdar
     };
 
     constexpr FixedChainModel model {
-        .catalogueName = "Hovdar",
-        .displayName = "Hovdar",
-        .packName = "HOVDAR",
-        .stateFlag = false,
-        .parameters = parameters,
-        .layoutGear = "HovdarProcessor",
+        .unit = { .catalogueName = "Hovdar",
+                  .displayName = "Hovdar",
+                  .packName = "HOVDAR",
+                  .stateFlag = false,
+                  .parameters = parameters,
+                  .layoutGear = "HovdarProcessor" },
         .defaultChannel = 1,
         .prefixes = prefixes,
         .prefixedIds = prefixedIds,
