@@ -2,69 +2,55 @@
 
 #include "core/GearTexts.h"
 
+#include <cmath>
+#include <deque>
+#include <vector>
+
 namespace CoreBasedLayouts
 {
 namespace
 {
-    using GearTexts::WidgetRow;
+    constexpr float panelWidth = 922.0f, panelHeight = 518.0f;
+    constexpr float rowLine = 327.0f; // y of the row's centre line
+    constexpr float gap = 14.0f;
 
-    // The Mutzel panels: power and channel toggles, then the seven knobs in one row, 66 px apart. The knob
-    // ids are the channel's own; the selector puts "lead" or "rhythm" in front.
-    constexpr const char* strusnarKnob = "StrusnarKnob.png";
-    constexpr WidgetRow strusnarWidgets[] = {
-        { "background", "AmpPanel", "", "0", "0", "922", "518", "StrusnarBG.png" },
-        { "toggle", "power", "", "170", "298", "32", "58", "StrusnarPower.png", "AmpPanel" },
-        { "toggle", "channel", "", "226", "305", "36", "44", "StrusnarSwitch.png", "AmpPanel" },
-        { "knob", "gain", "", "290", "300", "52", "54", strusnarKnob, "AmpPanel" },
-        { "knob", "bass", "", "356", "300", "52", "54", strusnarKnob, "AmpPanel" },
-        { "knob", "mid", "", "422", "300", "52", "54", strusnarKnob, "AmpPanel" },
-        { "knob", "treble", "", "488", "300", "52", "54", strusnarKnob, "AmpPanel" },
-        { "knob", "presence", "", "554", "300", "52", "54", strusnarKnob, "AmpPanel" },
-        { "knob", "depth", "", "620", "300", "52", "54", strusnarKnob, "AmpPanel" },
-        { "knob", "master", "", "686", "300", "52", "54", strusnarKnob, "AmpPanel" },
-    };
-
-    constexpr const char* lutwenKnob = "LutwenKnob.png";
-    constexpr WidgetRow lutwenWidgets[] = {
-        { "background", "AmpPanel", "", "0", "0", "922", "518", "LutwenBG.png" },
-        { "toggle", "power", "", "170", "294", "32", "58", "LutwenPower.png", "AmpPanel" },
-        { "toggle", "channel", "", "226", "301", "36", "44", "LutwenSwitch.png", "AmpPanel" },
-        { "knob", "gain", "", "290", "300", "48", "47", lutwenKnob, "AmpPanel" },
-        { "knob", "bass", "", "356", "300", "48", "47", lutwenKnob, "AmpPanel" },
-        { "knob", "mid", "", "422", "300", "48", "47", lutwenKnob, "AmpPanel" },
-        { "knob", "treble", "", "488", "300", "48", "47", lutwenKnob, "AmpPanel" },
-        { "knob", "presence", "", "554", "300", "48", "47", lutwenKnob, "AmpPanel" },
-        { "knob", "depth", "", "620", "300", "48", "47", lutwenKnob, "AmpPanel" },
-        { "knob", "master", "", "686", "300", "48", "47", lutwenKnob, "AmpPanel" },
-    };
-
-    constexpr const char* slisperKnob = "SlisperKnob.png";
-    constexpr WidgetRow slisperWidgets[] = {
-        { "background", "AmpPanel", "", "0", "0", "922", "518", "SlisperBG.png" },
-        { "toggle", "power", "", "170", "297", "32", "58", "SlisperPower.png", "AmpPanel" },
-        { "toggle", "channel", "", "226", "304", "36", "44", "SlisperSwitch.png", "AmpPanel" },
-        { "knob", "gain", "", "290", "300", "51", "53", slisperKnob, "AmpPanel" },
-        { "knob", "bass", "", "356", "300", "51", "53", slisperKnob, "AmpPanel" },
-        { "knob", "mid", "", "422", "300", "51", "53", slisperKnob, "AmpPanel" },
-        { "knob", "treble", "", "488", "300", "51", "53", slisperKnob, "AmpPanel" },
-        { "knob", "presence", "", "554", "300", "51", "53", slisperKnob, "AmpPanel" },
-        { "knob", "depth", "", "620", "300", "51", "53", slisperKnob, "AmpPanel" },
-        { "knob", "master", "", "686", "300", "51", "53", slisperKnob, "AmpPanel" },
-    };
+    // The Mutzel panels: power and channel toggles, then the seven knobs; images named after the model.
+    juce::String mutzel (const juce::String& model, float knobWidth, float knobHeight)
+    {
+        std::vector<RowWidget> row { { "toggle", "power", model + "Power.png", 32.0f, 58.0f },
+                                     { "toggle", "channel", model + "Switch.png", 36.0f, 44.0f } };
+        for (const char* id : { "gain", "bass", "mid", "treble", "presence", "depth", "master" })
+            row.push_back ({ "knob", id, model + "Knob.png", knobWidth, knobHeight });
+        return writeRow (model + "BG.png", row);
+    }
 } // namespace
 
-juce::String strusnar()
+juce::String writeRow (const juce::String& backgroundImage, std::span<const RowWidget> widgets)
 {
-    return GearTexts::writeLayout ({ .widgets = strusnarWidgets });
+    std::deque<juce::String> texts; // the rows point into these until the text is written
+    const auto keep = [&texts] (const juce::String& s) { return texts.emplace_back (s).toRawUTF8(); };
+    const auto number = [&keep] (float v) { return keep (GearTexts::formatNumber (v)); };
+
+    float rowWidth = -gap;
+    for (const auto& w : widgets)
+        rowWidth += w.width + gap;
+    jassert (rowWidth <= panelWidth);
+
+    std::vector<GearTexts::WidgetRow> rows;
+    rows.push_back ({ "background", "AmpPanel", "", "0", "0", number (panelWidth), number (panelHeight), keep (backgroundImage) });
+
+    float x = std::round ((panelWidth - rowWidth) / 2.0f);
+    for (const auto& w : widgets)
+    {
+        rows.push_back ({ w.element, w.id, "", number (x), number (std::round (rowLine - w.height / 2.0f)), number (w.width),
+                          number (w.height), keep (w.image), "AmpPanel" });
+        x += w.width + gap;
+    }
+
+    return GearTexts::writeLayout ({ .widgets = rows });
 }
 
-juce::String lutwen()
-{
-    return GearTexts::writeLayout ({ .widgets = lutwenWidgets });
-}
-
-juce::String slisper()
-{
-    return GearTexts::writeLayout ({ .widgets = slisperWidgets });
-}
+juce::String strusnar() { return mutzel ("Strusnar", 52.0f, 54.0f); }
+juce::String lutwen() { return mutzel ("Lutwen", 48.0f, 47.0f); }
+juce::String slisper() { return mutzel ("Slisper", 51.0f, 53.0f); }
 } // namespace CoreBasedLayouts

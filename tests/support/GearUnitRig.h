@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 namespace vandrel::test
 {
@@ -92,6 +94,47 @@ inline juce::AudioBuffer<float> GearUnitRig::playNoise (int count, int length)
         run (out);
     }
     return out;
+}
+
+// How the same input is cut into host blocks: the prepared maximum, single samples and an uneven split.
+struct BlockSplitCheck
+{
+    double sampleRate = 44100.0;
+    int maximumBlock = 512;
+    int settleBlocks = 12;    // silent blocks of the maximum before the input: past the choice's fade
+    int length = 1536;        // samples of noise (0.3 peak, seed 5)
+    float tolerance = 1e-5f;  // largest difference from the output in blocks of the maximum
+};
+
+// Expects a fresh unit from `make` (at the oversampling choice) to give the same output, within the check's
+// tolerance, for every cut of the input. `what` names the case in failure messages.
+template <typename MakeUnit>
+void expectSameOutputForEveryBlockSplit (MakeUnit&& make, int choice, const BlockSplitCheck& check, const std::string& what)
+{
+    const auto input = noiseBuffer (2, check.length, 0.3f, 5);
+    const auto uneven = { 7, 129, 1, check.maximumBlock, 33 };
+    std::vector<juce::AudioBuffer<float>> outputs;
+    for (auto split : { std::initializer_list<int> { check.maximumBlock }, { 1 }, uneven })
+    {
+        auto unit = make();
+        GearUnitRig rig (*unit);
+        rig.oversamplingChoice = choice;
+        rig.prepare (check.sampleRate, check.maximumBlock);
+        juce::AudioBuffer<float> silence (2, check.maximumBlock);
+        for (int i = 0; i < check.settleBlocks; ++i)
+        {
+            silence.clear();
+            rig.run (silence);
+        }
+        auto out = input;
+        rig.runInBlocks (out, split);
+        outputs.push_back (out);
+    }
+    for (size_t k = 1; k < outputs.size(); ++k)
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < check.length; ++i)
+                ASSERT_NEAR (outputs[k].getSample (ch, i), outputs[0].getSample (ch, i), check.tolerance)
+                    << what << " choice " << choice << " split " << k << " sample " << i;
 }
 
 inline float peakOf (const juce::AudioBuffer<float>& buffer, int start = 0, int length = -1)

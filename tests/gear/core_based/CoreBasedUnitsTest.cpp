@@ -165,35 +165,10 @@ TEST_F (CoreBasedUnitsTest, MonoEqualsTheLeftOfDualMono)
 // the high-gain channels raise to about 1e-5 of full scale.
 TEST_F (CoreBasedUnitsTest, BlockSplitDoesNotChangeTheOutput)
 {
-    constexpr int length = 1024, maximumBlock = 256;
+    const vandrel::test::BlockSplitCheck check { .maximumBlock = 256, .settleBlocks = 70, .length = 1024, .tolerance = 1e-4f };
     for (const char* name : units)
         for (int choice : { 0, 1 })
-        {
-            const auto input = vandrel::test::noiseBuffer (2, length, 0.3f, 5);
-            std::vector<juce::AudioBuffer<float>> outputs;
-            for (auto split : { std::initializer_list<int> { maximumBlock }, { 1 }, { 7, 129, 1, 256, 33 } })
-            {
-                auto unit = make (name);
-                GearUnitRig rig (*unit);
-                rig.oversamplingChoice = choice;
-                rig.prepare (44100.0, maximumBlock);
-                // Past the choice's fade-out and fade-in, on silence.
-                juce::AudioBuffer<float> silence (2, maximumBlock);
-                for (int i = 0; i < 70; ++i)
-                {
-                    silence.clear();
-                    rig.run (silence);
-                }
-                auto out = input;
-                rig.runInBlocks (out, split);
-                outputs.push_back (out);
-            }
-            for (size_t k = 1; k < outputs.size(); ++k)
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < length; ++i)
-                        ASSERT_NEAR (outputs[k].getSample (ch, i), outputs[0].getSample (ch, i), 1e-4f)
-                            << name << " choice " << choice << " split " << k << " sample " << i;
-        }
+            vandrel::test::expectSameOutputForEveryBlockSplit ([name] { return make (name); }, choice, check, name);
 }
 
 // Under the sanitizers: each unit built, prepared, played and freed ten times.

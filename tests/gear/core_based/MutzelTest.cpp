@@ -386,3 +386,40 @@ TEST_F (MutzelTest, ChoicesOutsideTheTablePlayAtItsEnds)
         EXPECT_EQ (playing.getCores().left.sampleRate, 48000.0f * (float) (1 << index)) << "choice " << choice;
     }
 }
+
+TEST_F (MutzelTest, PanelsShowEachModelsImagesAtItsSizes)
+{
+    struct Case
+    {
+        const char* name;
+        float knobWidth, knobHeight;
+    };
+    for (const Case c : { Case { "Strusnar", 52, 54 }, Case { "Slisper", 51, 53 }, Case { "Lutwen", 48, 47 } })
+    {
+        auto unit = make (c.name);
+        auto xml = juce::parseXML (unit->getGuiXml());
+        ASSERT_NE (xml, nullptr);
+        const juce::String model (c.name);
+        int knobs = 0;
+        for (auto* e : xml->getChildIterator())
+        {
+            const auto id = e->getStringAttribute ("id");
+            const auto image = e->getStringAttribute ("image");
+            if (e->hasTagName ("background"))
+                EXPECT_EQ (image, model + "BG.png");
+            else if (e->hasTagName ("knob"))
+            {
+                ++knobs;
+                EXPECT_EQ (image, model + "Knob.png") << id;
+                EXPECT_EQ ((float) e->getDoubleAttribute ("w"), c.knobWidth) << c.name << " " << id;
+                EXPECT_EQ ((float) e->getDoubleAttribute ("h"), c.knobHeight) << c.name << " " << id;
+            }
+            else
+            {
+                EXPECT_TRUE (e->hasTagName ("toggle")) << id;
+                EXPECT_EQ (image, model + (id == "power" ? "Power.png" : "Switch.png")) << id;
+            }
+        }
+        EXPECT_EQ (knobs, 7);
+    }
+}

@@ -67,35 +67,9 @@ TEST (FixedChainUnits, EveryKnobPositionChoiceAndRateStaysFinite)
 TEST (FixedChainUnits, BlockSplitDoesNotChangeTheOutput)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    constexpr int length = 1536, maximumBlock = 512;
     for (const char* name : models)
         for (int choice : { 0, 2 })
-        {
-            const auto input = vandrel::test::noiseBuffer (2, length, 0.3f, 5);
-            std::vector<juce::AudioBuffer<float>> outputs;
-            for (auto split : { std::initializer_list<int> { maximumBlock }, { 1 }, { 7, 129, 1, 512, 33 } })
-            {
-                auto unit = make (name);
-                GearUnitRig rig (*unit);
-                rig.oversamplingChoice = choice;
-                rig.prepare (44100.0, maximumBlock);
-                // Settle the choice's fade on silence first.
-                juce::AudioBuffer<float> silence (2, 512);
-                for (int i = 0; i < 12; ++i)
-                {
-                    silence.clear();
-                    rig.run (silence);
-                }
-                auto out = input;
-                rig.runInBlocks (out, split);
-                outputs.push_back (out);
-            }
-            for (size_t k = 1; k < outputs.size(); ++k)
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < length; ++i)
-                        ASSERT_NEAR (outputs[k].getSample (ch, i), outputs[0].getSample (ch, i), 1e-5f)
-                            << name << " choice " << choice << " split " << k << " sample " << i;
-        }
+            vandrel::test::expectSameOutputForEveryBlockSplit ([name] { return make (name); }, choice, {}, name);
 }
 
 // The slot repeats its choice every block; a choice already in use changes nothing, bit for bit.
