@@ -173,6 +173,21 @@ bool IRConvolver::setAndStoreImpulseResponse (juce::AudioBuffer<float>& impulse,
     return true;
 }
 
+void IRConvolver::unload()
+{
+    const std::lock_guard<std::mutex> lock (loadLock);
+
+    {
+        const juce::SpinLock::ScopedLockType pending (pendingLock);
+        hasPending = false;
+        pendingImpulse.setSize (1, 0);
+    }
+
+    loaded = false;
+    storedImpulse.setSize (1, 0);
+    storedSampleRate = 0.0f;
+}
+
 bool IRConvolver::readAudio (std::unique_ptr<juce::InputStream> stream, int maxSamples, float maxLengthMs,
                              juce::AudioBuffer<float>& out, double& rate)
 {

@@ -42,6 +42,11 @@ public:
     // neither.
     bool setAndStoreImpulseResponse (juce::AudioBuffer<float>& impulse, double rate);
 
+    // [loading thread, only while process does not run] Forgets the running response, a waiting hand-over
+    // and the stored source: silent until the next load, which then builds its engine at once instead of
+    // crossfading from the old response on the audio thread. For owners that load an idle stage.
+    void unload();
+
     // [message thread] Read an audio file or an audio-file image with the basic formats; maxSamples >= 1 sets
     // the length exactly (cut or padded with silence), 0 keeps it. The result becomes the stored source of
     // later rate changes. An image that does not read whole (see readAudio) is refused: false, and the

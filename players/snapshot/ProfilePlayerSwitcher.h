@@ -1,0 +1,110 @@
+#pragma once
+
+#include "dsp/LinearRamp.h"
+#include "players/snapshot/ProfilePlayer.h"
+
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+namespace ProfilingPlayer
+{
+// Two snapshot chains and the hand-over between them: chain 0 plays, loads go into chain 1, and the audio
+// thread fades chain 0 out over 0.2 s, swaps the two at silence and fades the new chain 0 in.
+//
+// Threads. Loads run on the message thread and write only the idle chain, and only while no hand-over runs:
+// `fadePending` (set by a load when its chain is ready, cleared by the audio thread once the fade-in ends)
+// orders the two threads, and the audio thread swaps the chains only while it is set. A load that arrives
+// during a hand-over is read and checked at once, kept, and loaded when the hand-over has ended (a later one
+// replaces it), so of two loads within one hand-over the second plays. The knob and level fields are
+// written by the panel on the message thread and taken by the audio thread between hand-overs. prepare runs
+// on the message side (the host's preparing thread or the message thread), never during process.
+class ProfilePlayerSwitcher
+{
+public:
+    ProfilePlayerSwitcher();
+    ~ProfilePlayerSwitcher();
+
+    // Both chains and the fade (0.2 s at the spec's rate). A hand-over that was requested or is running
+    // jumps to the end of its current fade: the first block after it starts at silence or at full level.
+    void prepare (const juce::dsp::ProcessSpec& newSpec);
+
+    // [audio thread] One block in place. Silent until the first load; while the first snapshot waits for
+    // its hand-over too. Otherwise chain 0, the hand-over fade, then the level gain. Allocation-free.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // [audio thread] The slot's choice as the chains' factor index, clamped to 0..3.
+    void setOversampling (int factorIndex) noexcept;
+
+    // [message thread] The player's file reader: reads the file through the bounded reader and checks it
+    // whole (settings up to "compensation", no presence and depth, no Info, no picture; the output response
+    // normalised). False when the file cannot be read or fails the checks: nothing changes and no
+    // hand-over starts. Otherwise the snapshot is loaded into the idle chain (at once, or when the running
+    // hand-over has ended), `features` receives the three flags, initialControls the capture's positions,
+    // and the hand-over to it is requested. Prepares at 44.1 kHz first when never prepared.
+    bool loadFromFile (bool* features, const juce::File& file, InitialControls initialControls);
+
+    // [message thread] The same for a snapshot image with the memory reader. The description, picture and
+    // features are written, and initialControls called, when the snapshot is loaded into its chain.
+    bool loadFromMemory (const void* data, size_t size, DescriptionHolder& description, juce::Image& picture,
+                         InitialControls initialControls, bool normaliseOutput, bool* features);
+
+    // [message thread] A knob of the panel: index 0..4 for gain, bass, mid, treble, master, value 0..10.
+    // Stores the position (value / 10), copies the five positions into the stored ones and marks them for
+    // the audio thread.
+    void setControl (int index, float value) noexcept;
+
+    // [message thread] The output level in dB: levelGain = 10^(dB / 20), 0 at -100 dB or below.
+    void setLevel (float dB) noexcept;
+
+    // [message thread] Loads a snapshot that waited for a hand-over to end, once it has; a timer calls it.
+    // True when it loaded one.
+    bool startWaitingLoad();
+    bool hasWaitingLoad() const noexcept { return waiting != nullptr; }
+
+    // [message thread] The chain that plays, and the idle one. Only for reading between hand-overs.
+    ProfilePlayer& playing() noexcept { return *players[0]; }
+    ProfilePlayer& idle() noexcept { return *players[1]; }
+
+    static constexpr int fileReadBlockSize = 512;
+    static constexpr double fileReadSampleRate = 44100.0;
+    static constexpr float fadeSeconds = 0.2f;
+    // Largest snapshot file read, in bytes.
+    static constexpr size_t maxFileBytes = size_t (64) << 20;
+
+    bool prepared = false;
+    std::atomic<float> gain { 0.5f }, bass { 0.5f }, mid { 0.5f }, treble { 0.5f }, master { 0.5f }; // 0..1
+    std::atomic<bool> controlsDirty { false };
+    float storedGain = 0.5f, storedBass = 0.5f, storedMid = 0.5f, storedTreble = 0.5f, storedMaster = 0.5f; // 0..1
+    std::atomic<float> levelDb { 6.0f };   // dB, kept for the unit's state
+    std::atomic<int> oversampling { 0 };   // factor index 0..3
+    std::atomic<float> levelGain { 2.0f }; // linear
+    std::atomic<bool> fadePending { false };
+    juce::dsp::ProcessSpec spec { fileReadSampleRate, (juce::uint32) fileReadBlockSize, 1 };
+    ModellingDSP::BrastokDSP::LinearRamp fade; // [audio thread, and prepare] 1 plays, 0 silent
+    std::array<std::unique_ptr<ProfilePlayer>, 2> players;
+    // 0: nothing loaded yet; 1: the first snapshot waits for its hand-over; 2: a snapshot plays.
+    std::atomic<int> state { 0 };
+
+private:
+    struct WaitingLoad;
+    class WaitTimer;
+
+    void prepareIfNeeded();
+    // Loads now when no hand-over runs, else keeps it for startWaitingLoad.
+    void loadOrWait (std::unique_ptr<WaitingLoad> load);
+    void loadIntoIdleChain (WaitingLoad& load);
+    void requestHandOver() noexcept;
+    void processChunk (juce::dsp::AudioBlock<float> block) noexcept;
+    void applyControls (ProfilePlayer& chain) noexcept;
+
+    bool handOverRunning = false; // [audio thread, and prepare] the fade of the pending hand-over has started
+    juce::AudioBuffer<float> dryInput; // [audio thread] the block's input while a hand-over runs
+    std::unique_ptr<WaitingLoad> waiting;
+    std::unique_ptr<WaitTimer> waitTimer;
+
+    JUCE_DECLARE_NON_COPYABLE (ProfilePlayerSwitcher)
+};
+} // namespace ProfilingPlayer

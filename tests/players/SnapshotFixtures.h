@@ -1,0 +1,94 @@
+#pragma once
+
+#include "tools/snapshot-writer/SnapshotWriter.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+// Small snapshot images written by the snapshot writer, and helpers to damage them on purpose.
+namespace vandrel::test::snapshots
+{
+using snapshotwriter::Attribute;
+
+// A decaying noise response from a fixed seed, first sample 1.
+inline std::vector<float> response (int length, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<float> r ((size_t) length);
+    for (int i = 0; i < length; ++i)
+        r[(size_t) i] = i == 0 ? 1.0f : 0.5f * dist (rng) * std::exp (-(float) i / 12.0f);
+    return r;
+}
+
+// A 4 x 4 PNG picture.
+inline std::vector<unsigned char> picture()
+{
+    juce::Image image (juce::Image::ARGB, 4, 4, true);
+    image.setPixelAt (1, 2, juce::Colours::orange);
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    const auto* data = static_cast<const unsigned char*> (out.getData());
+    return { data, data + out.getDataSize() };
+}
+
+struct Fixture
+{
+    std::vector<Attribute> info { { "name", "Test" }, { "author", "Bench" }, { "kind", "Full Rig" } };
+    std::vector<Attribute> settings;
+    std::vector<float> input = response (64, 1), output = response (64, 2);
+    int rate = 44100;
+    bool withPicture = true;
+    std::size_t totalBytes = 0;
+    std::string magic = "ZQSnapshotv2";
+
+    std::vector<unsigned char> write (snapshotwriter::Layout* layout = nullptr) const
+    {
+        snapshotwriter::Snapshot s;
+        s.magic = magic;
+        s.info = snapshotwriter::elementText ("Info", info);
+        s.settings = snapshotwriter::elementText ("SnapshotSettings", settings);
+        if (withPicture)
+            s.picture = picture();
+        s.sampleRate = rate;
+        s.input = input;
+        s.output = output;
+        s.totalBytes = totalBytes;
+        std::vector<unsigned char> bytes;
+        std::string problem;
+        snapshotwriter::write (s, bytes, problem, layout);
+        return bytes;
+    }
+};
+
+inline void patchInt (std::vector<unsigned char>& bytes, std::size_t offset, std::int32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + (size_t) i] = (unsigned char) ((std::uint32_t) value >> (8 * i));
+}
+
+// True when both buffers hold the same samples, bit for bit.
+inline bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
+}
+
+inline juce::MemoryBlock block (const std::vector<unsigned char>& bytes) { return { bytes.data(), bytes.size() }; }
+
+inline juce::File save (const juce::File& folder, const juce::String& name, const std::vector<unsigned char>& bytes)
+{
+    const auto file = folder.getChildFile (name);
+    file.replaceWithData (bytes.data(), bytes.size());
+    return file;
+}
+} // namespace vandrel::test::snapshots
