@@ -372,3 +372,37 @@ TEST (IRConvolver, LongHostBlocksRunInChunks)
     for (int i = 0; i < 1000; ++i)
         ASSERT_NEAR (out[(size_t) i], i < 200 ? ramp (0, i) : 0.0f, 1e-4f) << i;
 }
+
+TEST (IRConvolver, AStoredResponseIsConvertedAgainAndUnloadSilencesUntilTheNextLoadInstallsAtOnce)
+{
+    IRConvolver conv;
+    conv.prepare ({ 44100.0, 256, 1 });
+    auto first = makeBuffer (1, 480, ramp);
+    ASSERT_TRUE (conv.setStoredImpulseResponse (first, 48000.0));
+    EXPECT_EQ (conv.storedSampleRate.load(), 48000.0f);
+    EXPECT_EQ (conv.copyStoredImpulse().getNumSamples(), 480);
+
+    conv.prepare ({ 96000.0, 256, 1 });
+    EXPECT_EQ (conv.getCurrentIRSize(), 960) << "converted again from the stored 48 kHz source";
+
+    // A refused response keeps the stored one.
+    juce::AudioBuffer<float> empty (1, 0);
+    EXPECT_FALSE (conv.setStoredImpulseResponse (empty, 48000.0));
+    EXPECT_EQ (conv.copyStoredImpulse().getNumSamples(), 480);
+
+    conv.unload();
+    juce::AudioBuffer<float> block (1, 256);
+    block.clear();
+    block.setSample (0, 0, 1.0f);
+    juce::dsp::AudioBlock<float> audio (block);
+    conv.process (juce::dsp::ProcessContextReplacing<float> (audio));
+    EXPECT_EQ (block.getMagnitude (0, 256), 0.0f) << "silent after unload";
+
+    // The next response plays from the next block: no hand-over through the audio thread.
+    auto second = makeBuffer (1, 100, ramp);
+    ASSERT_TRUE (conv.setStoredImpulseResponse (second, 96000.0));
+    EXPECT_FALSE (conv.hasPending);
+    const auto out = runImpulse (conv, 1, 256);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_NEAR (out[(size_t) i], i < 100 ? ramp (0, i) : 0.0f, 1e-4f) << i;
+}
