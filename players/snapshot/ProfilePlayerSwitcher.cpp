@@ -115,16 +115,10 @@ bool ProfilePlayerSwitcher::loadFromFile (bool* features, const juce::File& file
     if (vandrel::readFileBytes (file, maxFileBytes, bytes) != vandrel::ReadStatus::ok)
         return false;
 
-    auto content = readSnapshot (bytes.getData(), bytes.getSize(), SnapshotSource::file);
-    if (! content.has_value())
-        return false;
-
-    auto load = std::make_unique<WaitingLoad>();
-    load->content = std::move (*content);
-    load->initialControls = std::move (initialControls);
-    load->features = features;
-    loadOrWait (std::move (load));
-    return true;
+    WaitingLoad load;
+    load.initialControls = std::move (initialControls);
+    load.features = features;
+    return loadOrWait (readSnapshot (bytes.getData(), bytes.getSize(), SnapshotSource::file), std::move (load));
 }
 
 bool ProfilePlayerSwitcher::loadFromMemory (const void* data, size_t size, DescriptionHolder& description,
@@ -133,36 +127,37 @@ bool ProfilePlayerSwitcher::loadFromMemory (const void* data, size_t size, Descr
 {
     prepareIfNeeded();
 
-    auto content = readSnapshot (data, size, SnapshotSource::memory);
+    WaitingLoad load;
+    load.initialControls = std::move (initialControls);
+    load.normaliseOutput = normaliseOutput;
+    load.features = features;
+    load.description = &description;
+    load.picture = &picture;
+    return loadOrWait (readSnapshot (data, size, SnapshotSource::memory), std::move (load));
+}
+
+bool ProfilePlayerSwitcher::loadOrWait (std::optional<SnapshotContent> content, WaitingLoad&& load)
+{
     if (! content.has_value())
         return false;
 
-    auto load = std::make_unique<WaitingLoad>();
-    load->content = std::move (*content);
-    load->initialControls = std::move (initialControls);
-    load->normaliseOutput = normaliseOutput;
-    load->features = features;
-    load->description = &description;
-    load->picture = &picture;
-    loadOrWait (std::move (load));
-    return true;
-}
+    auto pending = std::make_unique<WaitingLoad> (std::move (load));
+    pending->content = std::move (*content);
 
-void ProfilePlayerSwitcher::loadOrWait (std::unique_ptr<WaitingLoad> load)
-{
     // While a hand-over runs the audio thread may swap the chains at any sample: the idle chain is only
     // written once it has ended.
     if (fadePending.load (std::memory_order_acquire))
     {
-        waiting = std::move (load);
+        waiting = std::move (pending);
         if (! waitTimer->isTimerRunning())
             waitTimer->startTimer (10);
-        return;
+        return true;
     }
 
     waiting.reset();
-    loadIntoIdleChain (*load);
+    loadIntoIdleChain (*pending);
     requestHandOver();
+    return true;
 }
 
 bool ProfilePlayerSwitcher::startWaitingLoad()

@@ -93,8 +93,9 @@ private:
     class WaitTimer;
 
     void prepareIfNeeded();
-    // Loads now when no hand-over runs, else keeps it for startWaitingLoad.
-    void loadOrWait (std::unique_ptr<WaitingLoad> load);
+    // A snapshot that a reader accepted is loaded now when no hand-over runs, else kept for
+    // startWaitingLoad; false for one it refused.
+    bool loadOrWait (std::optional<SnapshotContent> content, WaitingLoad&& load);
     void loadIntoIdleChain (WaitingLoad& load);
     void requestHandOver() noexcept;
     void processChunk (juce::dsp::AudioBlock<float> block) noexcept;

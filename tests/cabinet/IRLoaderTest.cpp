@@ -2,6 +2,7 @@
 #include "resources/DefaultImpulse.h"
 #include "gear/GearCatalogue.h"
 #include "tests/support/AllocGuard.h"
+#include "tests/support/AudioCompare.h"
 #include "tests/support/TestFolders.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,6 +14,8 @@
 #include <cmath>
 #include <optional>
 #include <random>
+
+using vandrel::test::sameSamples;
 
 namespace
 {
@@ -103,16 +106,6 @@ juce::AudioBuffer<float> convolveAlone (const juce::MemoryBlock& image, const ju
         conv.process (juce::dsp::ProcessContextReplacing<float> (part));
     }
     return out;
-}
-
-bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
 }
 
 struct Snapshot

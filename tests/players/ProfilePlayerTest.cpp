@@ -13,17 +13,6 @@ namespace
 {
 const juce::dsp::ProcessSpec spec48 { 48000.0, 64, 2 };
 
-juce::AudioBuffer<float> noise (int channels, int samples, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-0.3f, 0.3f);
-    juce::AudioBuffer<float> b (channels, samples);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < samples; ++i)
-            b.setSample (c, i, dist (rng));
-    return b;
-}
-
 // The whole buffer through the player in blocks of `blockSize`, in place.
 void run (ProfilePlayer& p, juce::AudioBuffer<float>& audio, int blockSize = 64)
 {

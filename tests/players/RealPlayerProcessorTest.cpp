@@ -20,16 +20,7 @@ namespace
 const juce::dsp::ProcessSpec spec48 { 48000.0, 64, 2 };
 constexpr int blockSize = 64;
 
-juce::AudioBuffer<float> noise (int samples, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-0.3f, 0.3f);
-    juce::AudioBuffer<float> b (2, samples);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < samples; ++i)
-            b.setSample (c, i, dist (rng));
-    return b;
-}
+juce::AudioBuffer<float> noise (int samples, unsigned seed) { return vandrel::test::snapshots::noise (2, samples, seed); }
 
 template <typename Processor>
 void run (Processor& p, juce::AudioBuffer<float>& audio)
@@ -48,7 +39,17 @@ void finishHandOver (RealPlayerProcessor& player)
     auto audio = noise (blockSize, 9);
     for (int i = 0; i < 2000 && player.switcher.fadePending.load(); ++i)
         run (player, audio);
-    ASSERT_FALSE (player.switcher.fadePending.load());
+    EXPECT_FALSE (player.switcher.fadePending.load());
+}
+
+// A player built with `defaultSnapshot`, prepared at 48 kHz and playing it.
+std::unique_ptr<RealPlayerProcessor> playingPlayer (const Fixture& defaultSnapshot = {})
+{
+    auto bytes = block (defaultSnapshot.write());
+    auto player = std::make_unique<RealPlayerProcessor> (true, &bytes);
+    player->prepare (spec48);
+    finishHandOver (*player);
+    return player;
 }
 
 // Lets the message thread start a load that waited for a hand-over.
@@ -238,10 +239,8 @@ TEST (RealPlayerProcessor, TheHeadFlagFollowsTheKindAndIsDeliveredOnTheMessageTh
 TEST (RealPlayerProcessor, ResettingAndKeepingLoadsOfFiles)
 {
     Rig rig;
-    auto defaultSnapshot = block (Fixture {}.write());
-    RealPlayerProcessor player (true, &defaultSnapshot);
-    player.prepare (spec48);
-    finishHandOver (player);
+    auto owned = playingPlayer();
+    auto& player = *owned;
 
     EXPECT_EQ (player.controlsChanged, 2);
     EXPECT_EQ ((float) player.controlValues[5].getValue(), 6.0f);
@@ -296,10 +295,8 @@ TEST (RealPlayerProcessor, ResettingAndKeepingLoadsOfFiles)
 TEST (RealPlayerProcessor, OfTwoLoadsWithinOneHandOverTheSecondPlays)
 {
     Rig rig;
-    auto defaultSnapshot = block (Fixture {}.write());
-    RealPlayerProcessor player (true, &defaultSnapshot);
-    player.prepare (spec48);
-    finishHandOver (player);
+    auto owned = playingPlayer();
+    auto& player = *owned;
 
     Fixture first, second;
     first.settings = { { "compensation", "0.25" } };
@@ -328,10 +325,8 @@ TEST (RealPlayerProcessor, OfTwoLoadsWithinOneHandOverTheSecondPlays)
 TEST (RealPlayerProcessor, AFailedLoadKeepsWhatPlaysAndStartsNoHandOver)
 {
     Rig rig;
-    auto defaultSnapshot = block (withKind ("Full Rig").write());
-    RealPlayerProcessor player (true, &defaultSnapshot);
-    player.prepare (spec48);
-    finishHandOver (player);
+    auto owned = playingPlayer (withKind ("Full Rig"));
+    auto& player = *owned;
 
     const auto good = rig.file ("good.ZQSnapshot", withKind ("Full Rig"));
     DescriptionHolder shown;
@@ -383,10 +378,8 @@ TEST (RealPlayerProcessor, BlocksDoNotAllocateThroughAHandOverAnOversamplingChan
         GTEST_SKIP() << "needs the sanitizer build";
 
     Rig rig;
-    auto defaultSnapshot = block (Fixture {}.write());
-    RealPlayerProcessor player (true, &defaultSnapshot);
-    player.prepare (spec48);
-    finishHandOver (player);
+    auto owned = playingPlayer();
+    auto& player = *owned;
 
     const auto file = rig.file ("next.ZQSnapshot", withKind ("Full Rig", { { "hasPoweramp", "1" } }));
     ASSERT_TRUE (player.loadSnapshotFile (file.getFullPathName(), {}, {}, true));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/AudioCompare.h"
 #include "tools/snapshot-writer/SnapshotWriter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -72,16 +73,19 @@ inline void patchInt (std::vector<unsigned char>& bytes, std::size_t offset, std
         bytes[offset + (size_t) i] = (unsigned char) ((std::uint32_t) value >> (8 * i));
 }
 
-// True when both buffers hold the same samples, bit for bit.
-inline bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+// Stereo noise in [-0.3, 0.3] from a fixed seed.
+inline juce::AudioBuffer<float> noise (int channels, int samples, unsigned seed)
 {
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-0.3f, 0.3f);
+    juce::AudioBuffer<float> b (channels, samples);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            b.setSample (c, i, dist (rng));
+    return b;
 }
+
+using vandrel::test::sameSamples;
 
 inline juce::MemoryBlock block (const std::vector<unsigned char>& bytes) { return { bytes.data(), bytes.size() }; }
 

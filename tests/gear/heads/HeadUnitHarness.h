@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/GearProcessor.h"
+#include "tests/support/AudioCompare.h"
 #include "tests/support/TestSignals.h"
 
 #include <algorithm>
@@ -51,13 +52,5 @@ inline void setParameter (GearProcessor& unit, const juce::String& id, float val
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-inline bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        if (! std::equal (a.getReadPointer (ch), a.getReadPointer (ch) + a.getNumSamples(), b.getReadPointer (ch)))
-            return false;
-    return true;
-}
+using vandrel::test::sameSamples;
 } // namespace vandrel::test::heads
