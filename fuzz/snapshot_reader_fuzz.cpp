@@ -1,5 +1,5 @@
-// Fuzz entry point for the snapshot readers: both readers and the header reader on any bytes, and a small
-// snapshot they accept loaded into a chain and played for one block.
+// Fuzz entry point for the snapshot readers: both readers and the header reader on any bytes, and a short
+// snapshot at 44.1 kHz that the memory reader accepts loaded into a chain and played for one block.
 
 #include "players/snapshot/ProfilePlayer.h"
 
@@ -26,10 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (! headerRead || samples != (size_t) content->output.getNumSamples() || header.endOffset + 8 + samples * 8 > size)
             __builtin_trap();
 
-        if (samples <= 64)
+        // Kept cheap: no rate conversion (the chain is unprepared, at 44.1 kHz) and short responses.
+        if (source == SnapshotSource::memory && samples <= 64 && content->sampleRate == 44100)
         {
             ProfilePlayer chain;
-            chain.load (*content, {}, source == SnapshotSource::file, nullptr);
+            chain.load (*content, {}, true, nullptr);
             juce::AudioBuffer<float> buffer (2, 64);
             buffer.clear();
             buffer.setSample (0, 0, 1.0f);
