@@ -378,7 +378,7 @@ TEST (IRConvolver, AStoredResponseIsConvertedAgainAndUnloadSilencesUntilTheNextL
     IRConvolver conv;
     conv.prepare ({ 44100.0, 256, 1 });
     auto first = makeBuffer (1, 480, ramp);
-    ASSERT_TRUE (conv.setStoredImpulseResponse (first, 48000.0));
+    ASSERT_TRUE (conv.setAndStoreImpulseResponse (first, 48000.0));
     EXPECT_EQ (conv.storedSampleRate.load(), 48000.0f);
     EXPECT_EQ (conv.copyStoredImpulse().getNumSamples(), 480);
 
@@ -387,7 +387,7 @@ TEST (IRConvolver, AStoredResponseIsConvertedAgainAndUnloadSilencesUntilTheNextL
 
     // A refused response keeps the stored one.
     juce::AudioBuffer<float> empty (1, 0);
-    EXPECT_FALSE (conv.setStoredImpulseResponse (empty, 48000.0));
+    EXPECT_FALSE (conv.setAndStoreImpulseResponse (empty, 48000.0));
     EXPECT_EQ (conv.copyStoredImpulse().getNumSamples(), 480);
 
     conv.unload();
@@ -400,7 +400,7 @@ TEST (IRConvolver, AStoredResponseIsConvertedAgainAndUnloadSilencesUntilTheNextL
 
     // The next response plays from the next block: no hand-over through the audio thread.
     auto second = makeBuffer (1, 100, ramp);
-    ASSERT_TRUE (conv.setStoredImpulseResponse (second, 96000.0));
+    ASSERT_TRUE (conv.setAndStoreImpulseResponse (second, 96000.0));
     EXPECT_FALSE (conv.hasPending);
     const auto out = runImpulse (conv, 1, 256);
     for (int i = 0; i < 256; ++i)
