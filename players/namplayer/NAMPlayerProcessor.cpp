@@ -5,6 +5,7 @@
 #include "dsp/BlockRamps.h"
 
 #include <cmath>
+#include <utility>
 
 namespace NAMPlayer
 {
@@ -191,7 +192,8 @@ bool NAMPlayerInternalProcessor::loadModelFile (const juce::String& path)
 
 void NAMPlayerInternalProcessor::collectRetired() noexcept
 {
-    delete retired.exchange (nullptr, std::memory_order_acq_rel);
+    for (auto* bundle = retired.exchange (nullptr, std::memory_order_acq_rel); bundle != nullptr;)
+        delete std::exchange (bundle, bundle->nextRetired);
 }
 
 juce::String NAMPlayerInternalProcessor::getModelPath() const
@@ -211,14 +213,18 @@ float NAMPlayerInternalProcessor::getModelSampleRate() const noexcept
 
 void NAMPlayerInternalProcessor::takePendingBundle() noexcept
 {
-    // The replaced bundle waits in `retired` for the message thread; until it has been collected, a new
-    // model waits too, so the audio thread never has to free one.
-    if (pending.load (std::memory_order_acquire) == nullptr || retired.load (std::memory_order_acquire) != nullptr)
+    if (pending.load (std::memory_order_acquire) == nullptr)
         return;
 
     if (auto* next = pending.exchange (nullptr, std::memory_order_acq_rel))
     {
-        retired.store (active, std::memory_order_release);
+        if (auto* old = active)
+        {
+            old->nextRetired = retired.load (std::memory_order_relaxed);
+            while (! retired.compare_exchange_weak (old->nextRetired, old, std::memory_order_release, std::memory_order_relaxed))
+            {
+            }
+        }
         active = next;
         playingModelRate.store (next->modelRate, std::memory_order_relaxed);
         modelLoaded.store (true, std::memory_order_release);

@@ -29,6 +29,7 @@ struct ModelBundle
     float modelRate = 48000.0f;
     float loudnessGain = 1.0f;  // normalisation to -18 dB; 1 when the file gives no loudness
     nam::ResamplingContainer<double, 2> resampler;
+    ModelBundle* nextRetired = nullptr;  // link in the list of replaced bundles
 
     // [message or host thread] Sizes the resampler and both models for the host's rate and block size.
     void prepare (double hostRate, int maxBlock);
@@ -97,8 +98,8 @@ private:
     std::atomic<int> maxBlock { 0 };
 
     // The hand-over: the message thread publishes `pending`; the audio thread moves it to `active` and
-    // parks the bundle it replaces in `retired` (only while `retired` is empty), which the message
-    // thread deletes. The audio thread never frees a bundle.
+    // pushes the bundle it replaces onto the `retired` list (lock-free, no allocation: the bundle is the
+    // node), which the message thread empties and deletes. The audio thread never frees a bundle.
     ModelBundle* active = nullptr;
     std::atomic<ModelBundle*> pending { nullptr };
     std::atomic<ModelBundle*> retired { nullptr };

@@ -265,8 +265,8 @@ TEST_F (NAMPlayerTest, TheLastModelSetPlays)
     rig.run (buffer);
     EXPECT_FLOAT_EQ (buffer.getSample (0, 10), 0.75f);
 
-    // Many models set on this thread while another thread plays: the last one plays in the end and the
-    // playing thread frees nothing.
+    // Many models set on this thread while another thread plays: the last one plays in the end, whenever
+    // the playing thread took the ones before, and the playing thread frees nothing.
     const auto first = write ("c.nam", linearModel ({ 0.1f }, ", \"sample_rate\": 48000"));
     const auto last = write ("d.nam", linearModel ({ 0.9f }, ", \"sample_rate\": 48000"));
     std::atomic<bool> stop { false };
@@ -283,7 +283,6 @@ TEST_F (NAMPlayerTest, TheLastModelSetPlays)
     });
     for (int i = 0; i < 1000; ++i)
         player.loadModelFile (i == 999 ? last : first);
-    juce::Thread::sleep (50);
     stop = true;
     audio.join();
     if (vandrel::test::AllocGuard::available())
