@@ -1,6 +1,7 @@
 #include "core/GearLayouts.h"
 
 #include "core/CoreBasedLayouts.h"
+#include "core/DrivePedalLayouts.h"
 #include "core/FixedChainLayouts.h"
 #include "core/MixingLayouts.h"
 #include "core/KorvaneLayouts.h"
@@ -62,6 +63,19 @@ namespace
         { "LutwenProcessor", nullptr, &CoreBasedLayouts::lutwen },
         { "SlisperProcessor", nullptr, &CoreBasedLayouts::slisper },
         { "VrakselProcessor", nullptr, &MixingLayouts::vraksel },
+        { "SpelzorBoostProcessor", nullptr, nullptr, &DrivePedalLayouts::write },
+        { "SpelzorOverdriveProcessor", nullptr, nullptr, &DrivePedalLayouts::write },
+        { "SpelzorDistortionProcessor", nullptr, nullptr, &DrivePedalLayouts::write },
+        { "KlilriProcessor", nullptr, nullptr, &DrivePedalLayouts::write },
+        { "FemvoProcessor", nullptr, nullptr, &DrivePedalLayouts::write },
+        { "VrivrikProcessor", nullptr, nullptr, &DrivePedalLayouts::write },
+        { "FlogarProcessor", nullptr, nullptr, &DrivePedalLayouts::write },
+        { "SletvanProcessor", nullptr, nullptr, &DrivePedalLayouts::write },
+        { "SletvanProcessorX", nullptr, nullptr, &DrivePedalLayouts::write },
+        { "ScreamerProcessor", nullptr, nullptr, &DrivePedalLayouts::write },
+        { "ZefenPedalProcessor", nullptr, nullptr, &DrivePedalLayouts::write },
+        { "KutvardProcessor", nullptr, nullptr, &DrivePedalLayouts::write },
+        { "NumlenProcessor", nullptr, nullptr, &DrivePedalLayouts::write },
     };
 
     // The table's rows, then one row per second-generation model (by display name).

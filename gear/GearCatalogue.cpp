@@ -8,6 +8,10 @@
 #include "gear/amps/fixed_chain/Kosdor.h"
 #include "gear/amps/heads/Sitvik.h"
 #include "gear/amps/heads/Tulvo.h"
+#include "gear/effects/NelrekA.h"
+#include "gear/effects/NelrekB.h"
+#include "gear/effects/Sletvan.h"
+#include "gear/effects/Spelzor.h"
 #include "gear/impulse_pair/KorvaneProcessor.h"
 #include "gear/mixing/Vraksel.h"
 #include "players/namplayer/NAMPlayerProcessor.h"
@@ -80,17 +84,17 @@ namespace
     { "Sitvik", &create<SitvikProcessor> },
     { "Tulvo", &create<TulvoProcessor> },
     // Pedals.
-    { "Sletvan", nullptr },
-    { "SletvanX", nullptr },
-    { "Screamer", nullptr },
+    { "Sletvan", &create<Effects::SletvanProcessor> },
+    { "SletvanX", &create<Effects::SletvanProcessorX> },
+    { "Screamer", &create<Effects::ScreamerProcessor> },
     { "Pruksor", nullptr },
     { "TremoloSpemvak", nullptr },
     { "ChorusTrolnor", nullptr },
     { "Wah", nullptr },
     { "Drenmar", nullptr },
-    { "Zefen", nullptr },
-    { "Kutvard", nullptr },
-    { "Numlen", nullptr },
+    { "Zefen", &create<Effects::ZefenPedalProcessor> },
+    { "Kutvard", &create<Effects::KutvardProcessor> },
+    { "Numlen", &create<Effects::NumlenProcessor> },
     { "GrilenTS", nullptr },
     { "Grilen", nullptr },
     { "Metsel", nullptr },
@@ -98,13 +102,13 @@ namespace
     { "Livwen", nullptr },
     { "Sisva", nullptr },
     { "Briszel", nullptr },
-    { "Klilri", nullptr },
-    { "Femvo", nullptr },
-    { "Vrivrik", nullptr },
-    { "FlogarDistortion", nullptr },
-    { "SPELZORDistortion", nullptr },
-    { "SPELZOROverdrive", nullptr },
-    { "SPELZORBoost", nullptr },
+    { "Klilri", &create<Effects::KlilriProcessor> },
+    { "Femvo", &create<Effects::FemvoProcessor> },
+    { "Vrivrik", &create<Effects::VrivrikProcessor> },
+    { "FlogarDistortion", &create<Effects::FlogarProcessor> },
+    { "SPELZORDistortion", &create<Effects::SpelzorDistortionProcessor> },
+    { "SPELZOROverdrive", &create<Effects::SpelzorOverdriveProcessor> },
+    { "SPELZORBoost", &create<Effects::SpelzorBoostProcessor> },
     { "Vumun", nullptr },
     { "Vrurni", nullptr },
     { "Mikdax", nullptr },

@@ -131,8 +131,144 @@ namespace
                 || ! std::isfinite (band.q))
                 return bad ("a band needs 0 < frequency < 22050, q > 0 and a finite gain");
         }
+        double previous = 0.0;
+        for (const auto& point : v.curve)
+        {
+            if (! (point.frequency > previous && point.frequency < tableRate / 2) || ! std::isfinite (point.gainDb))
+                return bad ("curve points need rising frequencies below 22050 and finite gains");
+            previous = point.frequency;
+        }
+        if (! v.leadingTaps.empty() && v.curve.empty())
+            return bad ("leading taps need a curve");
+        if ((int) v.leadingTaps.size() > v.length)
+            return bad ("more leading taps than samples");
+        if (v.tapSum && (v.curve.empty() || ! std::isfinite (*v.tapSum)))
+            return bad ("a tap sum needs a curve and a finite value");
+        for (double tap : v.leadingTaps)
+            if (! std::isfinite (tap))
+                return bad ("every number must be finite");
         return {};
     }
+
+    using Complex = std::complex<double>;
+
+    // In-place radix-2 transform of a power-of-two length; `inverse` conjugates the twiddles and divides by
+    // the length.
+    void fft (std::vector<Complex>& x, bool inverse)
+    {
+        const size_t n = x.size();
+        for (size_t i = 1, j = 0; i < n; ++i)
+        {
+            size_t bit = n >> 1;
+            for (; (j & bit) != 0; bit >>= 1)
+                j ^= bit;
+            j ^= bit;
+            if (i < j)
+                std::swap (x[i], x[j]);
+        }
+        std::vector<Complex> twiddles (n / 2);
+        for (size_t k = 0; k < n / 2; ++k)
+            twiddles[k] = std::polar (1.0, (inverse ? 2.0 : -2.0) * std::numbers::pi * (double) k / (double) n);
+
+        for (size_t length = 2; length <= n; length <<= 1)
+        {
+            const size_t stride = n / length;
+            for (size_t start = 0; start < n; start += length)
+                for (size_t k = 0; k < length / 2; ++k)
+                {
+                    const Complex a = x[start + k], b = twiddles[k * stride] * x[start + k + length / 2];
+                    x[start + k] = a + b;
+                    x[start + k + length / 2] = a - b;
+                }
+        }
+        if (inverse)
+            for (auto& v : x)
+                v /= (double) n;
+    }
+
+    // Linear magnitude of the voicing's curve at a frequency: dB linear in log frequency between points;
+    // below the first point flat, or, with a tap sum, dB linear in frequency from the sum's level at 0 Hz.
+    double curveMagnitude (const Voicing& v, double frequency)
+    {
+        const auto curve = v.curve;
+        double db = curve.front().gainDb;
+        if (v.tapSum && *v.tapSum != 0.0 && frequency < curve.front().frequency)
+        {
+            const double dcDb = 20.0 * std::log10 (std::abs (*v.tapSum));
+            db = dcDb + (curve.front().gainDb - dcDb) * frequency / curve.front().frequency;
+        }
+        else if (curve.size() >= 2 && frequency > curve.front().frequency)
+        {
+            size_t i = 1;
+            while (i + 1 < curve.size() && frequency > curve[i].frequency)
+                ++i;
+            const auto& a = curve[i - 1];
+            const auto& b = curve[i];
+            const double position = std::log (frequency / a.frequency) / std::log (b.frequency / a.frequency);
+            db = a.gainDb + (b.gainDb - a.gainDb) * position;
+        }
+        return std::pow (10.0, db / 20.0);
+    }
+
+    constexpr size_t fitLength = 8192; // transform length of the fit: 5.4 Hz bins
+    constexpr int fitRounds = 60; // the alternation settles within about 50
+
+    // The fitted response of a voicing with a curve (see Voicing).
+    std::vector<double> fitCurve (const Voicing& v)
+    {
+        std::vector<double> target (fitLength);
+        for (size_t k = 0; k <= fitLength / 2; ++k)
+            target[k] = target[(fitLength - k) % fitLength] = curveMagnitude (v, tableRate * (double) k / (double) fitLength);
+
+        // Minimum phase through the folded real cepstrum.
+        std::vector<Complex> x (fitLength);
+        for (size_t k = 0; k < fitLength; ++k)
+            x[k] = std::log (std::max (target[k], 1.0e-12));
+        fft (x, true);
+        for (size_t n = 1; n < fitLength / 2; ++n)
+            x[n] *= 2.0;
+        for (size_t n = fitLength / 2 + 1; n < fitLength; ++n)
+            x[n] = 0.0;
+        fft (x, false);
+        for (auto& value : x)
+            value = std::exp (value);
+        fft (x, true);
+
+        // The window of the response: `length` samples, the last ones faded.
+        std::vector<double> window ((size_t) v.length, 1.0);
+        const int fade = std::clamp ((int) std::lround (v.fadeMs * tableRate / 1000.0), 0, v.length);
+        for (int k = 0; k < fade; ++k)
+            window[(size_t) (v.length - fade + k)] = 0.5 * (1.0 + std::cos (std::numbers::pi * (k + 1) / (fade + 1)));
+
+        auto restrict = [&]
+        {
+            for (size_t n = 0; n < fitLength; ++n)
+                x[n] = n < window.size() ? x[n].real() * window[n] : 0.0;
+            for (size_t n = 0; n < v.leadingTaps.size(); ++n)
+                x[n] = v.leadingTaps[n];
+        };
+
+        for (int round = 0; round < fitRounds; ++round)
+        {
+            restrict();
+            fft (x, false);
+            for (size_t k = 0; k < fitLength; ++k)
+            {
+                const double magnitude = std::abs (x[k]);
+                x[k] = magnitude > 0.0 ? x[k] * (target[k] / magnitude) : Complex (target[k]);
+            }
+            if (v.tapSum)
+                x[0] = *v.tapSum;
+            fft (x, true);
+        }
+        restrict();
+
+        std::vector<double> out ((size_t) v.length);
+        for (size_t n = 0; n < out.size(); ++n)
+            out[n] = x[n].real();
+        return out;
+    }
+
 
     // The voiced response: `length` samples (the rest of the region stays 0).
     std::vector<double> voice (const Voicing& v, std::uint64_t streamSeed, std::string& error, const char* name)
@@ -140,6 +276,8 @@ namespace
         std::vector<double> x ((size_t) v.length, 0.0);
         if (v.length == 0)
             return x;
+        if (! v.curve.empty())
+            return fitCurve (v);
 
         NoiseSource noise (streamSeed);
         const double decaySamples = v.decayMs * tableRate / 1000.0;
@@ -284,6 +422,14 @@ namespace
                         return describe (recipe, number, "the IR A it takes comes from a third table");
                 break;
             }
+            case ConstraintKind::magnitude:
+                if (c.region == Region::table)
+                    return describe (recipe, number, "a magnitude needs the region irA or irB");
+                if (! (c.precision > 0.0) || ! std::isfinite (c.precision))
+                    return describe (recipe, number, "a magnitude needs a precision above 0");
+                if (! (c.frequency > 0.0 && c.frequency < tableRate / 2))
+                    return describe (recipe, number, "a magnitude needs 0 < frequency < 22050");
+                break;
             case ConstraintKind::none:
                 break;
         }
@@ -300,6 +446,19 @@ namespace
         if (! generate (*c.source, sourceTable, problem))
             return describe (recipe, number, "the table it takes IR A from fails: " + problem);
         return {};
+    }
+
+    double regionMagnitudeDb (const Table& t, Span s, double frequency)
+    {
+        return 20.0 * std::log10 (magnitudeAt (std::span<const float> (t.data() + s.begin, (size_t) (s.end - s.begin)), frequency));
+    }
+
+    bool hasMagnitudes (const TableRecipe& recipe, Region region)
+    {
+        for (const auto& c : recipe.constraints)
+            if (c.kind == ConstraintKind::magnitude && c.region == region)
+                return true;
+        return false;
     }
 
     struct Measures
@@ -426,6 +585,115 @@ namespace
         return describe (recipe, number, "no decay after the peak meets both the energy and the sum");
     }
 
+    // Applies magnitude or sum constraint `number` together with the earlier ones of its region (see
+    // Constraint): the least-squares change of the free floats that meets every one of them exactly.
+    std::string fitRegion (const TableRecipe& recipe, int number, Table& t)
+    {
+        const auto& own = recipe.constraints[(size_t) number];
+        const auto s = regionOf (recipe, own);
+
+        std::vector<bool> free ((size_t) (s.end - s.begin), true);
+        // One row per real equation: coefficients over the region's floats and the value it must reach.
+        std::vector<std::vector<double>> rows;
+        std::vector<double> targets;
+
+        for (int i = 0; i <= number; ++i)
+        {
+            const auto& c = recipe.constraints[(size_t) i];
+            const auto other = regionOf (recipe, c);
+            const bool inRegion = other.begin >= s.begin && other.end <= s.end;
+            if (c.kind == ConstraintKind::value && c.index >= s.begin && c.index < s.end)
+                free[(size_t) (c.index - s.begin)] = false;
+            else if (c.kind == ConstraintKind::peak && c.index >= 0 && inRegion)
+                free[(size_t) (c.index - s.begin)] = false;
+            else if (c.kind == ConstraintKind::zeroFrom && c.index >= s.begin && c.index < s.end)
+                std::fill (free.begin() + (c.index - s.begin), free.end(), false);
+            else if ((c.kind == ConstraintKind::sum || c.kind == ConstraintKind::magnitude) && c.region == own.region)
+            {
+                if (c.kind == ConstraintKind::sum)
+                {
+                    rows.emplace_back ((size_t) (s.end - s.begin), 1.0);
+                    targets.push_back (c.value);
+                    continue;
+                }
+                // The complex response at the frequency keeps its phase and takes the magnitude.
+                const double w = 2.0 * std::numbers::pi * c.frequency / tableRate;
+                std::vector<double> re ((size_t) (s.end - s.begin)), im (re.size());
+                Complex present;
+                for (size_t n = 0; n < re.size(); ++n)
+                {
+                    re[n] = std::cos (w * (double) n);
+                    im[n] = -std::sin (w * (double) n);
+                    present += (double) t[(size_t) s.begin + n] * Complex (re[n], im[n]);
+                }
+                const double phase = std::abs (present) > 0.0 ? std::arg (present) : 0.0;
+                const Complex wanted = std::polar (std::pow (10.0, c.value / 20.0), phase);
+                rows.push_back (std::move (re));
+                targets.push_back (wanted.real());
+                rows.push_back (std::move (im));
+                targets.push_back (wanted.imag());
+            }
+        }
+
+        // Least-norm change d of the free floats with C d = r: d = C^T (C C^T)^-1 r.
+        const size_t m = rows.size();
+        std::vector<double> residual (m), gram (m * m, 0.0);
+        for (size_t r = 0; r < m; ++r)
+        {
+            double present = 0.0;
+            for (size_t n = 0; n < free.size(); ++n)
+                present += rows[r][n] * (double) t[(size_t) s.begin + n];
+            residual[r] = targets[r] - present;
+            for (size_t q = 0; q <= r; ++q)
+            {
+                double dot = 0.0;
+                for (size_t n = 0; n < free.size(); ++n)
+                    if (free[n])
+                        dot += rows[r][n] * rows[q][n];
+                gram[r * m + q] = gram[q * m + r] = dot;
+            }
+        }
+
+        // Gaussian elimination with partial pivoting; `residual` becomes the solution.
+        for (size_t col = 0; col < m; ++col)
+        {
+            size_t pivot = col;
+            for (size_t r = col + 1; r < m; ++r)
+                if (std::abs (gram[r * m + col]) > std::abs (gram[pivot * m + col]))
+                    pivot = r;
+            if (! (std::abs (gram[pivot * m + col]) > 1.0e-12 * std::abs (gram[col * m + col]) + 1.0e-300))
+                return describe (recipe, number, "the sums and magnitudes of the region cannot hold together");
+            if (pivot != col)
+            {
+                for (size_t q = 0; q < m; ++q)
+                    std::swap (gram[pivot * m + q], gram[col * m + q]);
+                std::swap (residual[pivot], residual[col]);
+            }
+            for (size_t r = 0; r < m; ++r)
+            {
+                if (r == col)
+                    continue;
+                const double factor = gram[r * m + col] / gram[col * m + col];
+                for (size_t q = col; q < m; ++q)
+                    gram[r * m + q] -= factor * gram[col * m + q];
+                residual[r] -= factor * residual[col];
+            }
+        }
+        for (size_t r = 0; r < m; ++r)
+            residual[r] /= gram[r * m + r];
+
+        for (size_t n = 0; n < free.size(); ++n)
+        {
+            if (! free[n])
+                continue;
+            double change = 0.0;
+            for (size_t r = 0; r < m; ++r)
+                change += rows[r][n] * residual[r];
+            t[(size_t) s.begin + n] = (float) ((double) t[(size_t) s.begin + n] + change);
+        }
+        return {};
+    }
+
     // Whether an energy or sum constraint is the first of its region's, the one that runs the fit.
     bool firstMeasureOfRegion (const TableRecipe& recipe, int number)
     {
@@ -484,9 +752,13 @@ namespace
                 break;
             case ConstraintKind::energy:
             case ConstraintKind::sum:
+                if (c.kind == ConstraintKind::sum && hasMagnitudes (recipe, c.region))
+                    return fitRegion (recipe, number, t);
                 if (firstMeasureOfRegion (recipe, number))
                     return fitMeasures (recipe, c.region, number, t);
                 break;
+            case ConstraintKind::magnitude:
+                return fitRegion (recipe, number, t);
             case ConstraintKind::sameAsIrA:
                 std::copy (t.begin(), t.begin() + irBOffset, t.begin() + irBOffset);
                 break;
@@ -652,6 +924,10 @@ std::string checkConstraints (const TableRecipe& recipe, const Table& t)
                     return describe (recipe, number, "IR A differs from the table it comes from");
                 break;
             }
+            case ConstraintKind::magnitude:
+                if (! roundsTo (regionMagnitudeDb (t, s, c.frequency), c))
+                    return describe (recipe, number, "the magnitude at " + std::to_string (c.frequency) + " Hz does not round to its figure");
+                break;
             case ConstraintKind::none:
                 break;
         }

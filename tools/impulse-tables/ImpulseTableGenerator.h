@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,8 +43,21 @@ struct Band
 
 inline constexpr int maxBands = 8;
 
+// A point of a magnitude curve.
+struct CurvePoint
+{
+    double frequency = 0.0; // Hz
+    double gainDb = 0.0;
+};
+
 // One response: an excitation (a tap at sample 0 plus seeded noise under an exponential envelope) through
 // the bands, cut to `length` samples with a raised-cosine fade, then scaled.
+//
+// A voicing with a curve is fitted instead: a response of `length` samples (with the same fade) whose
+// magnitude follows the curve (dB linear in log frequency between points, flat below the first point, the
+// last slope continued above the last), which starts with `leadingTaps` and whose taps add up to `tapSum`.
+// The fit starts from the curve's minimum-phase response and alternates between the curve's magnitudes and
+// those taps. Its magnitudes are absolute: `level`, `levelAtHz`, the excitation and the bands play no part.
 struct Voicing
 {
     int length = 0;           // samples of content; 0 leaves the response silent
@@ -54,6 +68,9 @@ struct Voicing
     std::array<Band, maxBands> bands {};
     double level = 1.0;       // scale target: the largest |x| (levelAtHz 0), or the magnitude at levelAtHz
     double levelAtHz = 0.0;
+    std::span<const CurvePoint> curve {};   // rising frequencies; empty: the excitation and bands voice it
+    std::span<const double> leadingTaps {}; // the fitted response's first samples
+    std::optional<double> tapSum {};        // the fitted response's sum of taps (its value at 0 Hz)
 };
 
 struct TableRecipe;
@@ -77,6 +94,10 @@ enum class ConstraintKind
     // Region irA: floats 0 .. 1023 are those of `source`'s table, whose IR A length must be the same and
     // whose own IR A comes from its voicing (one step: a source never takes its IR A from a third table).
     irAFrom,
+    // The region's magnitude at `frequency` (Hz; DTFT at 44.1 kHz), in dB, rounds to `value` at `precision`
+    // (0.1 for -59.6: within 0.05 dB). A region's magnitudes are met together with its sums, keeping its
+    // pinned floats (see Constraint), instead of by the decay fit.
+    magnitude,
 };
 
 enum class Region
@@ -86,17 +107,22 @@ enum class Region
     table, // the float named by the index
 };
 
+// In a region with magnitude constraints, each magnitude and sum is applied as the smallest change (least
+// squares) of the region's free floats that makes it and every earlier magnitude and sum of the region
+// hold, keeping each magnitude's present phase. Floats set by an earlier value or indexed peak constraint,
+// and floats an earlier zeroFrom cleared, are not free.
 struct Constraint
 {
     ConstraintKind kind = ConstraintKind::none;
     Region region = Region::table;
     int index = -1;
     double value = 0.0;
-    double precision = 0.0; // energy and sum: the place of the last digit given (above 0)
+    double precision = 0.0; // energy, sum and magnitude: the place of the last digit given (above 0)
     const TableRecipe* source = nullptr; // irAFrom: the recipe whose IR A this table takes
+    double frequency = 0.0; // magnitude: Hz
 };
 
-inline constexpr int maxConstraints = 8;
+inline constexpr int maxConstraints = 48;
 
 struct TableRecipe
 {

@@ -26,6 +26,11 @@ constexpr Constraint sumOf (Region region, double value, double precision)
 constexpr Constraint irBRepeatsIrA() { return { ConstraintKind::sameAsIrA, Region::irB, -1, 0.0 }; }
 // IR A (floats 0 .. 1023) taken from another recipe's table, which keeps its own voicing.
 constexpr Constraint irAOf (const TableRecipe& source) { return { ConstraintKind::irAFrom, Region::irA, -1, 0.0, 0.0, &source }; }
+// A magnitude in dB at a frequency as printed, with the place of its last digit (-59.6 dB: 0.1).
+constexpr Constraint magnitudeOf (Region region, double frequency, double dB, double precision)
+{
+    return { .kind = ConstraintKind::magnitude, .region = region, .value = dB, .precision = precision, .frequency = frequency };
+}
 
 // Every compiled-in table, one recipe each: the list of ImpulseTableRecipes.cpp, then each group below in
 // its order. New tables go at the end of a list or in a new group; an existing recipe never changes.
@@ -36,4 +41,5 @@ std::span<const TableRecipe> korvaneFlalsorToGusrenRecipes();
 std::span<const TableRecipe> korvaneBrulvakToFlemlaRecipes();
 std::span<const TableRecipe> korvaneNumroToDreslenRecipes();
 std::span<const TableRecipe> korvanePedalRecipes();
+std::span<const TableRecipe> spelzorRecipes();
 } // namespace vandrel::impulse

@@ -1,7 +1,5 @@
 #include "gear/amps/fixed_chain/Kosdor.h"
 
-#include "core/GearLayouts.h"
-#include "core/GearTexts.h"
 #include "resources/ImpulseTables.h"
 
 #include <cmath>
@@ -18,6 +16,9 @@ namespace
         GearTexts::switchRow ("power", 1.0f),
         knobRow ("gain"), knobRow ("presence"), knobRow ("master"), knobRow ("bass"), knobRow ("mid"), knobRow ("treble"),
     };
+
+    constexpr GearModel kosdorModel { .catalogueName = "Kosdor1959", .displayName = "Kosdor 1959", .parameters = parameters,
+                                .layoutGear = "KosdorProcessor" };
 
     // One high shelf: type, Hz, q, dB at factor 1, enabled.
     constexpr float presenceBand[] = { 8.0f, 1820.0f, 0.45f, 6.66f, 1.0f };
@@ -141,10 +142,8 @@ void KosdorChannel::process (const juce::dsp::AudioBlock<float>& block) noexcept
 
 //==============================================================================
 KosdorProcessor::KosdorProcessor()
-    : parameterXml (GearTexts::writeParameterList (parameters)),
-      dirtManager (*this, "Kosdor1959", parameterXml)
+    : ModelledGearUnit (kosdorModel)
 {
-    attachParameterListeners (dirtManager);
 }
 
 KosdorProcessor::~KosdorProcessor() = default;
@@ -157,19 +156,12 @@ void KosdorProcessor::process (const juce::dsp::ProcessContextReplacing<float>& 
 
 void KosdorProcessor::parameterChanged (const juce::String& id, float value)
 {
-    if (id == "power")
-        power = value == 1.0f;
-
+    setPowerFrom (id, value);
     channel.parameterChanged (id, value);
 }
 
 void KosdorProcessor::prepare (juce::dsp::ProcessSpec spec)
 {
     channel.prepareChain (spec);
-}
-
-juce::String KosdorProcessor::getGuiXml()
-{
-    return GearLayouts::find ("KosdorProcessor");
 }
 } // namespace FixedChain

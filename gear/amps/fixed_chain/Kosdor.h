@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/GearProcessor.h"
+#include "core/ModelledGearUnit.h"
 #include "dsp/FilterBank.h"
 #include "dsp/FixedIRConvolver.h"
 #include "dsp/PowerAmp.h"
@@ -58,29 +58,21 @@ private:
 };
 
 // "Kosdor1959": one channel, no selector; "power" bypasses.
-class KosdorProcessor final : public GearProcessor
+class KosdorProcessor final : public ModelledGearUnit
 {
 public:
     KosdorProcessor();
     ~KosdorProcessor() override;
 
-    const juce::String getName() const override { return "Kosdor 1959"; }
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
     void parameterChanged (const juce::String& id, float value) override;
     void prepare (juce::dsp::ProcessSpec spec) override;
-    BrastokGUI::DirtManager* getDirtManager() override { return &dirtManager; }
-    juce::String getGuiXml() override;
     void setOversampling (int choice) override { channel.setFactorIndex (choice); }
 
-    bool isPowered() const noexcept { return power; }
     const KosdorChannel& getChannel() const noexcept { return channel; }
     KosdorChannel& getChannel() noexcept { return channel; }
-    const juce::String& getParameterXml() const noexcept { return parameterXml; }
 
 private:
-    bool power = true;
-    const juce::String parameterXml;
     KosdorChannel channel;
-    BrastokGUI::DirtManager dirtManager;
 };
 } // namespace FixedChain

@@ -1,0 +1,144 @@
+#include "gear/effects/DrivePedal.h"
+
+#include "core/DirtManager.h"
+
+#include <cmath>
+
+namespace Effects
+{
+using namespace ModellingDSP::BrastokDSP;
+
+float SkewedRange::fromProportion (float proportion) const noexcept
+{
+    float p = juce::jlimit (0.0f, 1.0f, proportion);
+    if (skew != 1.0f && p > 0.0f)
+        p = std::exp (std::log (p) / skew);
+    return start + (end - start) * p;
+}
+
+SkewedRange SkewedRange::withCentre (float start, float end, float centre) noexcept
+{
+    return { start, end, BrastokGUI::skewForCentre (start, end, centre) };
+}
+
+void RampedGain::process (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const size_t numChannels = block.getNumChannels(), numSamples = block.getNumSamples();
+
+    if (! ramp.isRamping())
+    {
+        if (ramp.getTarget() != 1.0f)
+            block.multiplyBy (ramp.getTarget());
+        return;
+    }
+
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        const float g = ramp.next();
+        for (size_t ch = 0; ch < numChannels; ++ch)
+            block.getChannelPointer (ch)[i] *= g;
+    }
+}
+
+//==============================================================================
+DrivePedal::DrivePedal (const DrivePedalModel& model)
+    : EffectUnit (model.unit),
+      pedal (model)
+{
+    for (const auto& bands : model.groups)
+        groups.add (new FilterGroup (bands.bank1.data(), (int) bands.bank1.size(),
+                                     juce::Array<float> (bands.bank2.data(), (int) bands.bank2.size())));
+    for (const auto& bands : model.banks)
+        banks.add (new FilterBank (bands.data(), (int) bands.size()));
+
+    if (model.impulseTable != nullptr)
+        impulsePair = std::make_unique<FixedIRConvolver> (model.impulseTable, FixedIRConvolver::irBOffset);
+
+    if (model.hasToneStack)
+    {
+        toneStack = std::make_unique<ToneStacks>();
+        for (const auto& setting : model.toneStackSettings)
+            toneStack->setParameter (setting.index, setting.value);
+    }
+
+    for (double seconds : model.rampSeconds)
+        ramps.emplace_back (seconds);
+    gains.assign ((size_t) model.numGains, 1.0f);
+    switches.assign ((size_t) model.numSwitches, 0);
+
+    for (auto* block : clipper.processors)
+        for (const auto& setting : model.clipperSettings)
+            block->setParameter (setting.index, setting.value);
+
+    applyStartValues (model.startValues);
+}
+
+DrivePedal::~DrivePedal() = default;
+
+void DrivePedal::prepare (juce::dsp::ProcessSpec spec)
+{
+    const auto rate = (float) spec.sampleRate;
+
+    clipper.prepare (spec);
+    if (impulsePair != nullptr)
+        impulsePair->prepare (spec.sampleRate, spec);
+    for (auto* group : groups)
+        group->prepare (rate);
+    for (auto* bank : banks)
+        bank->prepare (rate);
+    if (toneStack != nullptr)
+        toneStack->prepare (rate);
+    for (auto& r : ramps)
+        r.prepare (spec.sampleRate);
+}
+
+void DrivePedal::processChain (const Context& context) noexcept
+{
+    const auto& block = context.getOutputBlock();
+    if (block.getNumChannels() == 0 || block.getNumSamples() == 0)
+        return;
+
+    for (const auto& step : pedal.chain)
+    {
+        if (step.onlyWhile >= 0 && switches[(size_t) step.onlyWhile] == 0)
+            continue;
+
+        switch (step.kind)
+        {
+            case StepKind::multiply: block.multiplyBy (step.factor); break;
+            case StepKind::bank: banks.getUnchecked (step.index)->process (block); break;
+            case StepKind::group: groups.getUnchecked (step.index)->process (block); break;
+            case StepKind::clipper: clipper.process (context); break;
+            case StepKind::impulseA: impulsePair->processIrA (context); break;
+            case StepKind::impulseB: impulsePair->process (context); break;
+            case StepKind::ramp: ramps[(size_t) step.index].process (block); break;
+            case StepKind::gain: block.multiplyBy (gains[(size_t) step.index]); break;
+            case StepKind::toneStack: toneStack->process (block); break;
+        }
+    }
+}
+
+void DrivePedal::applyParameter (const juce::String& id, float value)
+{
+    for (const auto& binding : pedal.bindings)
+    {
+        if (id != binding.id)
+            continue;
+
+        const float v = binding.law (value);
+        switch (binding.target)
+        {
+            case Target::groupAmount: groups.getUnchecked (binding.index)->setAmount (v); break;
+            case Target::bankAmount: banks.getUnchecked (binding.index)->applyFactor (v); break;
+            case Target::clipper:
+                for (auto* block : clipper.processors)
+                    block->setParameter (binding.index, v);
+                break;
+            case Target::ramp: ramps[(size_t) binding.index].setTarget (v); break;
+            case Target::gain: gains[(size_t) binding.index] = v; break;
+            case Target::toggle: switches[(size_t) binding.index] = v != 0.0f ? 1 : 0; break;
+            case Target::toneStack: toneStack->setParameter (binding.index, v); break;
+        }
+    }
+}
+} // namespace Effects

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/ModelledGearUnit.h"
+
+#include <span>
+
+namespace Effects
+{
+// A parameter value a unit's constructor hands to its own parameterChanged: the parameter manager's
+// listeners hear only later changes, so this is how the unit's members start at its parameters' values.
+// An id the unit does not have changes nothing.
+struct StartValue
+{
+    const char* id;
+    float value;
+};
+
+// The label of every effect parameter unless its unit says otherwise.
+inline constexpr const char* effectLabel = "Pawerewrameter 2";
+
+// The foot switch every effect unit declares.
+inline constexpr GearTexts::ParameterRow powerParameter { "power", 0.0f, 1.0f, 1.0f, true, effectLabel };
+
+// A 0..10 knob, 5 by default.
+constexpr GearTexts::ParameterRow knobParameter (const char* id) { return { id, 0.0f, 10.0f, 5.0f, false, effectLabel }; }
+
+// Base of the pedals, rack effects and spring reverbs.
+//
+// The slot delivers parameter changes to parameterChanged on the audio thread before each block: "power"
+// sets the foot switch (on only at exactly 1), every other id goes to the unit's applyParameter, where an
+// id the unit does not use changes nothing. While the switch is off, process leaves the block exactly as it
+// came; otherwise it runs the unit's chain in place (channel 0 of a mono block, channels 0 and 1 of a stereo
+// one, each through its own per-channel state).
+class EffectUnit : public ModelledGearUnit
+{
+public:
+    using Context = juce::dsp::ProcessContextReplacing<float>;
+
+    // [audio thread]
+    void process (const Context& context) noexcept override;
+    // [audio thread; direct from the unit's constructor]
+    void parameterChanged (const juce::String& id, float value) final;
+
+protected:
+    explicit EffectUnit (const GearModel& unitModel) : ModelledGearUnit (unitModel) {}
+
+    // [audio thread] The unit's chain over one block, with the switch on.
+    virtual void processChain (const Context& context) noexcept = 0;
+    // [audio thread; direct from the constructor] Any id but "power"; must not allocate.
+    virtual void applyParameter (const juce::String& id, float value) = 0;
+
+    // [constructor] The unit's last step: parameterChanged with each value in order.
+    void applyStartValues (std::span<const StartValue> values);
+};
+} // namespace Effects

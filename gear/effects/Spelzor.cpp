@@ -1,0 +1,89 @@
+#include "gear/effects/Spelzor.h"
+
+#include "resources/ImpulseTables.h"
+
+namespace Effects::spelzor
+{
+namespace
+{
+    constexpr GearTexts::ParameterRow parameters[] = {
+        knobParameter ("level"), knobParameter ("drive"), knobParameter ("tight"), knobParameter ("pres"),
+        knobParameter ("bass"),  knobParameter ("treble"), powerParameter,
+    };
+
+    // Low shelf at 568 Hz: cut above the middle of the knob, boost below it.
+    constexpr float tightCut[] = { 7, 568.0f, 0.5f, -10.35f, 1 };
+    constexpr float tightBoost[] = { 7, 568.0f, 0.5f, 13.385862f, 1 };
+    constexpr float presenceUp[] = { 8, 11510.334f, 0.4133605f, 19.412943f, 1 };
+    constexpr float presenceDown[] = { 8, 5475.1968f, 0.79577267f, -10.568647f, 1 };
+    constexpr float bassUp[] = { 6, 80.0f, 0.7f, 6.0f, 1 };
+    constexpr float bassDown[] = { 6, 80.0f, 0.7f, -6.0f, 1 };
+    constexpr float trebleUp[] = { 8, 483.663f, 0.5f, 8.2684908f, 1 };
+    constexpr float trebleDown[] = { 8, 483.663f, 0.5f, -8.2684908f, 1 };
+
+    constexpr GroupBands groups[] = {
+        { tightCut, tightBoost }, { presenceUp, presenceDown }, { bassUp, bassDown }, { trebleUp, trebleDown },
+    };
+
+    // Clipping stage: the Boost's and the Distortion's, and the Overdrive's with a clean blend of 0.25.
+    constexpr IndexedSetting boostClipper[] = { { 3, 0.85798f }, { 2, 0.0114543f }, { 7, 0.04f }, { 6, 5.0f }, { 8, 0.1f }, { 4, 0.0f } };
+    constexpr IndexedSetting overdriveClipper[] = { { 3, 0.85798f }, { 2, 0.0114543f }, { 7, 0.04f }, { 6, 5.0f }, { 8, 0.1f }, { 4, 0.25f } };
+
+    constexpr double levelRamp[] = { 0.02 };
+
+    constexpr Step boostChain[] = {
+        multiply (17.6f), multiply (9.6f), impulseAStep, groupStep (tight), impulseBStep, groupStep (presence),
+        groupStep (bass), groupStep (treble), multiply (2.0f), multiply (4.5f), rampStep (0),
+    };
+    constexpr Step overdriveChain[] = {
+        multiply (17.6f), impulseAStep, groupStep (tight), clipperStep, impulseBStep, groupStep (bass),
+        groupStep (treble), multiply (2.0f), multiply (4.5f), rampStep (0),
+    };
+    constexpr Step distortionChain[] = {
+        multiply (17.6f), impulseAStep, groupStep (tight), clipperStep, impulseBStep, groupStep (presence),
+        groupStep (bass), groupStep (treble), multiply (2.0f), multiply (4.5f), rampStep (0),
+    };
+
+    // The clipping drive: 10.92 to 333.45 over the knob.
+    constexpr SkewedRange driveRange { 10.92f, 333.45f, 0.2962634f };
+    float drive (float v) { return driveRange.fromProportion (knobPosition (v)); }
+    // The Overdrive's presence knob: clean blend 0 to 0.5.
+    float presenceBlend (float v) { return knobPosition (v) * 0.5f; }
+
+    constexpr Binding boostBindings[] = {
+        { "level", Target::ramp, 0, levelGain },         { "drive", Target::clipper, 0, drive },
+        { "tight", Target::groupAmount, tight, knobPosition }, { "pres", Target::groupAmount, presence, knobPosition },
+        { "bass", Target::groupAmount, bass, knobPosition },   { "treble", Target::groupAmount, treble, knobPosition },
+    };
+    constexpr Binding overdriveBindings[] = {
+        { "level", Target::ramp, 0, levelGain },         { "drive", Target::clipper, 0, drive },
+        { "tight", Target::groupAmount, tight, knobPosition }, { "pres", Target::clipper, 4, presenceBlend },
+        { "bass", Target::groupAmount, bass, knobPosition },   { "treble", Target::groupAmount, treble, knobPosition },
+    };
+
+    constexpr DrivePedalModel pedal (GearModel unit, std::span<const IndexedSetting> clipper, std::span<const Step> chain,
+                                     std::span<const Binding> bindings)
+    {
+        return { .unit = unit,
+                 .groups = groups,
+                 .clipperSettings = clipper,
+                 .rampSeconds = levelRamp,
+                 .impulseTable = vandrel::impulse_tables::Spelzor,
+                 .chain = chain,
+                 .bindings = bindings,
+                 .startValues = driveStartValues };
+    }
+
+    constexpr GearModel unit (const char* catalogueName, const char* displayName, const char* layoutGear)
+    {
+        return { catalogueName, displayName, "SPELZOR PEDAL PACK", false, parameters, layoutGear };
+    }
+} // namespace
+
+constexpr DrivePedalModel boost = pedal (unit ("SPELZORBoost", "SPELZOR Boost", "SpelzorBoostProcessor"), boostClipper,
+                                     boostChain, boostBindings);
+constexpr DrivePedalModel overdrive = pedal (unit ("SPELZOROverdrive", "SPELZOR Overdrive", "SpelzorOverdriveProcessor"),
+                                         overdriveClipper, overdriveChain, overdriveBindings);
+constexpr DrivePedalModel distortion = pedal (unit ("SPELZORDistortion", "SPELZOR Distortion", "SpelzorDistortionProcessor"),
+                                          boostClipper, distortionChain, boostBindings);
+} // namespace Effects::spelzor
