@@ -43,6 +43,7 @@ void OversamplingHost::prepare (const juce::dsp::ProcessSpec& spec)
 
 void OversamplingHost::updateOversampledSpec() noexcept
 {
+    indexInUse = factorIndex;
     oversampledSpec = hostSpec;
     // Whole hertz: 44100.5 Hz at 2x gives 88201 Hz.
     oversampledSpec.sampleRate = (double) (juce::int32) (hostSpec.sampleRate * factorTable[(size_t) factorIndex]);

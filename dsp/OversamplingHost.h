@@ -11,7 +11,9 @@ namespace ModellingDSP::BrastokDSP
 {
 // Common base of the oversampled stereo wrappers: one half-band engine per factor (all prepared in prepare),
 // the factor choice (index 0..4 for 1x, 2x, 4x, 8x, 16x) and a 50 ms gain fade that makes a factor change
-// click-free: fade to 0 -> clear one block and re-prepare the wrapped blocks at the new rate -> fade to 1.
+// click-free: fade to 0 at the factor in use -> clear one block, take the new factor and re-prepare the
+// wrapped blocks at its rate -> fade to 1. The engine and the wrapped blocks' rate change together, at the
+// switch, so the fade-out plays the old factor to its end.
 //
 // [audio thread] everything, including setFactorIndex (the owner forwards the slot's choice once per block).
 // Nothing allocates after prepare: a host block longer than the prepared maximum is processed in chunks.
@@ -57,9 +59,6 @@ protected:
     // the new rate and starts the fade-in.
     void applyPendingFactor (const juce::dsp::AudioBlock<float>& block) noexcept;
 
-    // Takes the factor index for this host block, so up- and down-sampling of every chunk use one engine.
-    void beginBlock() noexcept { indexInUse = factorIndex; }
-
     // The block to process for one host chunk (no longer than the prepared maximum): the chunk itself at
     // index 0, else the engine's oversampled buffers.
     juce::dsp::AudioBlock<float> upsample (const juce::dsp::AudioBlock<float>& chunk) noexcept;
@@ -81,13 +80,11 @@ protected:
     }
 
     // The middle of processWith, for owners that run steps of their own at the host rate between the pending
-    // factor and the fade: takes the factor for this block, then per chunk (no longer than the prepared
-    // maximum) upsample -> processInner -> downsample.
+    // factor and the fade: per chunk (no longer than the prepared maximum) upsample -> processInner ->
+    // downsample, all with the factor in use.
     template <typename ProcessInner>
     void processChunks (const juce::dsp::AudioBlock<float>& block, ProcessInner&& processInner) noexcept
     {
-        beginBlock();
-
         const size_t total = block.getNumSamples();
         const size_t chunkSize = indexInUse == 0 ? total : (size_t) std::max (1u, hostSpec.maximumBlockSize);
 
@@ -109,8 +106,8 @@ private:
     juce::dsp::ProcessSpec hostSpec { 44100.0, 0, 0 };
     juce::dsp::ProcessSpec oversampledSpec { 44100.0, 0, 0 };
     LinearRamp fadeGain;
-    int factorIndex = 0;
-    int indexInUse = 0;
+    int factorIndex = 0; // requested
+    int indexInUse = 0;  // the engine and the wrapped blocks' rate: the request from the last switch or prepare
     std::array<std::unique_ptr<HalfBandOversampler>, numFactors> engines; // [0] unused: 1x runs in place
 };
 

@@ -123,6 +123,8 @@ TEST (OversamplingHost, FactorChangeFadesOutSwitchesAndFadesIn)
 
     // The switch block is cleared (the fade's zero sample ends the previous block, then one full block).
     EXPECT_EQ (clearedBlocks, 1);
+    // The fade-out plays at the old factor: the blocks ran 480 samples each until the switch block.
+    EXPECT_EQ (host.processors[0]->samples, 480 + (long) (firstZero / 480 + 1) * 480 + (long) (20 - firstZero / 480 - 1) * 1920);
     EXPECT_EQ (host.processors[0]->preparedRate, 192000.0f);
 
     // The fade-in starts with the cleared block and is back at 1 within the next 50 ms.
