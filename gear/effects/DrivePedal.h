@@ -92,6 +92,12 @@ struct Binding
     Law law;
 };
 
+// "tone", "level" and "drive" at 5, in this order: where every drive pedal's constructor leaves it.
+inline constexpr StartValue driveStartValues[] = { { "tone", 5.0f }, { "level", 5.0f }, { "drive", 5.0f } };
+
+// The output level of the drive pedals: one ramped gain of 20 ms.
+inline constexpr double levelRampSeconds[] = { 0.02 };
+
 // A drive pedal: its identity, its processing members with their constant configuration, its chain, what
 // each parameter drives, and the values its constructor starts from.
 struct DrivePedalModel
@@ -100,7 +106,7 @@ struct DrivePedalModel
     std::span<const BandList> banks {};
     std::span<const GroupBands> groups {};
     std::span<const IndexedSetting> clipperSettings {}; // given to both blocks in this order
-    std::span<const double> rampSeconds {};             // one ramped gain per entry, starting at 1
+    std::span<const double> rampSeconds = levelRampSeconds; // one ramped gain per entry, starting at 1
     int numGains = 0;                                   // plain gains, starting at 1
     int numSwitches = 0;                                // starting off
     const float* impulseTable = nullptr;                // 2,049 floats at 44.1 kHz (FixedIRConvolver), or none
@@ -108,11 +114,8 @@ struct DrivePedalModel
     std::span<const IndexedSetting> toneStackSettings {};
     std::span<const Step> chain {};
     std::span<const Binding> bindings {};
-    std::span<const StartValue> startValues {};
+    std::span<const StartValue> startValues = driveStartValues;
 };
-
-// "tone", "level" and "drive" at 5, in this order: where every drive pedal's constructor leaves it.
-inline constexpr StartValue driveStartValues[] = { { "tone", 5.0f }, { "level", 5.0f }, { "drive", 5.0f } };
 
 // Laws shared by the drive pedals.
 constexpr float knobPosition (float v) { return v / 10.0f; }  // t, 0..1 over the knob

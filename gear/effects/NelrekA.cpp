@@ -66,7 +66,6 @@ constexpr DrivePedalModel zefen {
     .numSwitches = 1,
     .chain = zefenChain,
     .bindings = zefenBindings,
-    .startValues = driveStartValues,
 };
 
 //==============================================================================
@@ -94,7 +93,6 @@ namespace
     constexpr GroupBands kutvardGroups[] = { { kutvardToneUp, kutvardToneDown } };
     // Curve 1: arctangent.
     constexpr IndexedSetting kutvardClipper[] = { { 0, 0.5f }, { 1, 536.0f }, { 2, 0.0f }, { 3, 0.8f }, { 4, 0.117555f }, { 9, 1.0f } };
-    constexpr double kutvardRamps[] = { levelRamp };
 
     constexpr Step kutvardChain[] = {
         multiply (4.8977881f), multiply (2.74f), bankStep (kutvardMembers::drive), bankStep (kutvardMembers::attackLow), bankStep (kutvardMembers::attackHigh),
@@ -139,7 +137,6 @@ constexpr DrivePedalModel kutvard {
     .banks = kutvardBanks,
     .groups = kutvardGroups,
     .clipperSettings = kutvardClipper,
-    .rampSeconds = kutvardRamps,
     .chain = kutvardChain,
     .bindings = kutvardBindings,
     .startValues = kutvardStartValues,
@@ -202,6 +199,5 @@ constexpr DrivePedalModel numlen {
     .rampSeconds = numlenRamps,
     .chain = numlenChain,
     .bindings = numlenBindings,
-    .startValues = driveStartValues,
 };
 } // namespace Effects::nelrekA

@@ -48,7 +48,6 @@ namespace
     constexpr IndexedSetting flogarClipper[] = { { 2, 0.014543f }, { 3, 0.5798f }, { 4, 0.0f }, { 6, 5.0f }, { 7, 0.04f }, { 8, 0.1f } };
     constexpr IndexedSetting flogarToneStack[] = { { 4, 90.91f } };
 
-    constexpr double levelRamp[] = { 0.02 };
 
     constexpr Step packChain[] = {
         multiply (3.981072f), bankStep (input), clipperStep, bankStep (output), groupStep (0),
@@ -114,21 +113,17 @@ constexpr DrivePedalModel klilri {
     .banks = klilriBanks,
     .groups = klilriGroups,
     .clipperSettings = klilriClipper,
-    .rampSeconds = levelRamp,
     .chain = packChain,
     .bindings = klilriBindings,
-    .startValues = driveStartValues,
 };
 
 constexpr DrivePedalModel femvo {
     .unit = packUnit ("Femvo", "FemvoProcessor"),
     .banks = femvoBanks,
     .clipperSettings = femvoClipper,
-    .rampSeconds = levelRamp,
     .numGains = 1,
     .chain = femvoChain,
     .bindings = femvoBindings,
-    .startValues = driveStartValues,
 };
 
 constexpr DrivePedalModel vrivrik {
@@ -136,21 +131,17 @@ constexpr DrivePedalModel vrivrik {
     .banks = vrivrikBanks,
     .groups = vrivrikGroups,
     .clipperSettings = vrivrikClipper,
-    .rampSeconds = levelRamp,
     .chain = packChain,
     .bindings = vrivrikBindings,
-    .startValues = driveStartValues,
 };
 
 constexpr DrivePedalModel flogar {
     .unit = { "FlogarDistortion", "Flogar Distortion", "FLOGAR DISTORTION", false, flogarParameters, "FlogarProcessor" },
     .banks = flogarBanks,
     .clipperSettings = flogarClipper,
-    .rampSeconds = levelRamp,
     .hasToneStack = true,
     .toneStackSettings = flogarToneStack,
     .chain = flogarChain,
     .bindings = flogarBindings,
-    .startValues = driveStartValues,
 };
 } // namespace Effects::nelrekB

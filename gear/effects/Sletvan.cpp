@@ -30,7 +30,6 @@ namespace
     constexpr IndexedSetting sletvanXClipper[] = { { 0, 0.5f }, { 1, 268.0f }, { 2, 0.0f }, { 3, 0.3294f }, { 4, 0.0f } };
     constexpr IndexedSetting screamerClipper[] = { { 0, 0.5f }, { 1, 536.0f }, { 3, 1.0f }, { 4, 0.461f } };
 
-    constexpr double levelRamp[] = { 0.02 };
 
     constexpr float inputGain = 1.9952624f; // +6 dB
     constexpr float outputAttenuation = 0.1f;
@@ -71,10 +70,8 @@ constexpr DrivePedalModel sletvan {
     .banks = sletvanBanks,
     .groups = sletvanTone,
     .clipperSettings = sletvanClipper,
-    .rampSeconds = levelRamp,
     .chain = sletvanChain,
     .bindings = sletvanBindings,
-    .startValues = driveStartValues,
 };
 
 constexpr DrivePedalModel sletvanX {
@@ -82,10 +79,8 @@ constexpr DrivePedalModel sletvanX {
     .banks = sletvanBanks,
     .groups = sletvanTone,
     .clipperSettings = sletvanXClipper,
-    .rampSeconds = levelRamp,
     .chain = sletvanChain,
     .bindings = sletvanBindings,
-    .startValues = driveStartValues,
 };
 
 constexpr DrivePedalModel screamer {
@@ -93,9 +88,7 @@ constexpr DrivePedalModel screamer {
     .banks = screamerBanks,
     .groups = screamerTone,
     .clipperSettings = screamerClipper,
-    .rampSeconds = levelRamp,
     .chain = screamerChain,
     .bindings = screamerBindings,
-    .startValues = driveStartValues,
 };
 } // namespace Effects::sletvan

@@ -29,7 +29,6 @@ namespace
     constexpr IndexedSetting boostClipper[] = { { 3, 0.85798f }, { 2, 0.0114543f }, { 7, 0.04f }, { 6, 5.0f }, { 8, 0.1f }, { 4, 0.0f } };
     constexpr IndexedSetting overdriveClipper[] = { { 3, 0.85798f }, { 2, 0.0114543f }, { 7, 0.04f }, { 6, 5.0f }, { 8, 0.1f }, { 4, 0.25f } };
 
-    constexpr double levelRamp[] = { 0.02 };
 
     constexpr Step boostChain[] = {
         multiply (17.6f), multiply (9.6f), impulseAStep, groupStep (tight), impulseBStep, groupStep (presence),
@@ -67,11 +66,9 @@ namespace
         return { .unit = unit,
                  .groups = groups,
                  .clipperSettings = clipper,
-                 .rampSeconds = levelRamp,
-                 .impulseTable = vandrel::impulse_tables::Spelzor,
+                              .impulseTable = vandrel::impulse_tables::Spelzor,
                  .chain = chain,
-                 .bindings = bindings,
-                 .startValues = driveStartValues };
+                 .bindings = bindings };
     }
 
     constexpr GearModel unit (const char* catalogueName, const char* displayName, const char* layoutGear)

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <numeric>
 #include <sstream>
 
 using namespace vandrel::impulse;
@@ -82,6 +83,57 @@ TEST (ImpulseTables, ModelFacts)
     EXPECT_NE (Kosdor1959[1023], 0.0f); // all 1024 floats of IR A play
 }
 
+// The Spelzor pair: IR A a band-pass with almost no DC, IR B a falling tilt, each honouring its first taps,
+// its magnitudes at ten frequencies (within 0.05 dB), its tap sum to the digits given and its largest tap;
+// between the tabled frequencies the response stays near its neighbours.
+TEST (ImpulseTables, SpelzorPairMeetsItsFacts)
+{
+    struct Response
+    {
+        int offset;
+        float taps[8];
+        double magnitudesDb[10];
+        double sum, sumTolerance;
+        int peakTap;
+    };
+    const double frequencies[10] = { 31.25, 62.5, 125, 250, 500, 1000, 2000, 4000, 8000, 16000 };
+    const Response responses[] = {
+        { 0, { 0.066729f, 0.044217f, 0.026733f, 0.008352f, 0.007143f, -0.001848f, -0.000797f, -0.008173f },
+          { -59.6, -56.6, -30.4, -21.1, -14.1, -11.8, -14.5, -18.3, -22.2, -27.4 }, -0.00029, 0.000005, 0 },
+        { 1024, { 0.008901f, 0.009069f, 0.003473f, 0.002099f, 0.001725f, 0.001735f, 0.001574f, 0.00159f },
+          { -21.0, -18.6, -21.9, -25.2, -29.5, -32.0, -34.0, -35.4, -37.4, -44.9 }, 0.032601, 0.0000005, 1 },
+    };
+    const float* table = vandrel::impulse_tables::Spelzor;
+    EXPECT_EQ (table[2048], 0.0f);
+
+    for (const auto& r : responses)
+    {
+        SCOPED_TRACE (r.offset == 0 ? "IR A" : "IR B");
+        const std::span<const float> taps (table + r.offset, 1024);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ (taps[(size_t) i], r.taps[i]) << "tap " << i;
+
+        auto db = [&] (double hz) { return 20.0 * std::log10 (magnitudeAt (taps, hz)); };
+        for (int k = 0; k < 10; ++k)
+            EXPECT_NEAR (db (frequencies[k]), r.magnitudesDb[k], 0.05) << frequencies[k] << " Hz";
+        for (int k = 0; k + 1 < 10; ++k)
+        {
+            const double between = db (std::sqrt (frequencies[k] * frequencies[k + 1]));
+            EXPECT_GT (between, std::min (r.magnitudesDb[k], r.magnitudesDb[k + 1]) - 3.0) << frequencies[k] << " Hz up";
+            EXPECT_LT (between, std::max (r.magnitudesDb[k], r.magnitudesDb[k + 1]) + 3.0) << frequencies[k] << " Hz up";
+        }
+
+        double sum = 0.0;
+        for (float t : taps)
+            sum += t;
+        EXPECT_NEAR (sum, r.sum, r.sumTolerance);
+
+        EXPECT_EQ (largestMagnitude (taps.data(), 0, 1024), r.taps[r.peakTap]);
+        EXPECT_EQ (largestMagnitude (taps.data(), 0, r.peakTap) < r.taps[r.peakTap], true);
+        EXPECT_LT (largestMagnitude (taps.data(), r.peakTap + 1, 1024), r.taps[r.peakTap]);
+    }
+}
+
 TEST (ImpulseTables, TwoRunsWriteIdenticalBytes)
 {
     const auto root = juce::File::createTempFile ("impulse-tables");
@@ -100,6 +152,8 @@ TEST (ImpulseTables, TwoRunsWriteIdenticalBytes)
 TEST (ImpulseTables, BadRecipesAreRefusedAndEarlierOutputStays)
 {
     const Voicing tap { .length = 8, .fadeMs = 0.0 };
+    static constexpr double fallingTaps[] = { 0.5, 0.25 };
+    static constexpr CurvePoint fallingCurve[] = { { 1000.0, 0.0 }, { 500.0, -6.0 } };
     struct Case { TableRecipe recipe; const char* message; };
     const Case cases[] = {
         { { .id = "1st", .irA = tap, .irB = tap }, "identifier" },
@@ -123,6 +177,17 @@ TEST (ImpulseTables, BadRecipesAreRefusedAndEarlierOutputStays)
         { { .id = "Greedy", .irA = { .length = 200, .noise = 0.3 }, .irB = tap,
             .constraints = { { peakAt (Region::irA, 0, 0.5), energyOf (Region::irA, -5.0, 0.1), sumOf (Region::irA, 50.0, 0.1) } } },
           "no decay" },
+        { { .id = "Unsure", .irA = tap, .irB = tap,
+            .constraints = { { magnitudeOf (Region::irA, 100.0, -6.0, 0.0) } } }, "precision" },
+        { { .id = "Nowhere", .irA = tap, .irB = tap,
+            .constraints = { { { .kind = ConstraintKind::magnitude, .region = Region::table, .value = -6.0, .precision = 0.1,
+                                 .frequency = 100.0 } } } }, "names no floats" },
+        { { .id = "Twice", .irA = tap, .irB = tap,
+            .constraints = { { peakAt (Region::irB, 1024, 0.9), magnitudeOf (Region::irB, 1000.0, -6.0, 0.1),
+                               sumOf (Region::irB, 0.5, 0.001), sumOf (Region::irB, 0.25, 0.001) } } },
+          "cannot hold together" },
+        { { .id = "Bare", .irA = { .length = 8, .leadingTaps = fallingTaps }, .irB = tap }, "leading taps need a curve" },
+        { { .id = "Falling", .irA = { .length = 8, .curve = fallingCurve }, .irB = tap }, "rising frequencies" },
     };
     for (const auto& c : cases)
     {
@@ -185,6 +250,22 @@ TEST (ImpulseTables, BadRecipesAreRefusedAndEarlierOutputStays)
     EXPECT_NE (t[1024 + 100], 0.0f);
     const TableRecipe sharedList[] = { shared };
     EXPECT_NE (renderHeader (sharedList).find ("inline constexpr const float (&AlsoShared)[tableSize] = Shared;"), std::string::npos);
+
+    // A fitted response: its first taps, sum and magnitudes met together; the taps stay as pinned.
+    static constexpr CurvePoint curve[] = { { 100.0, -6.0 }, { 1000.0, 0.0 }, { 10000.0, -12.0 } };
+    static constexpr double leading[] = { 0.6, 0.1 };
+    const TableRecipe curved { .id = "Curved", .irA = { .length = 1024, .curve = curve, .leadingTaps = leading, .tapSum = 0.1 },
+                               .irB = tap,
+                               .constraints = { { peakAt (Region::irA, 0, 0.6), { ConstraintKind::value, Region::table, 1, 0.1 },
+                                                  sumOf (Region::irA, 0.1, 0.001), magnitudeOf (Region::irA, 100.0, -6.0, 0.01),
+                                                  magnitudeOf (Region::irA, 1000.0, 0.0, 0.01) } } };
+    ASSERT_TRUE (generate (curved, t, error)) << error;
+    EXPECT_EQ (t[0], 0.6f);
+    EXPECT_EQ (t[1], 0.1f);
+    const std::span<const float> curvedA (t.data(), 1024);
+    EXPECT_NEAR (20.0 * std::log10 (magnitudeAt (curvedA, 1000.0)), 0.0, 0.005);
+    EXPECT_NEAR (20.0 * std::log10 (magnitudeAt (curvedA, 100.0)), -6.0, 0.005);
+    EXPECT_NEAR (std::accumulate (curvedA.begin(), curvedA.end(), 0.0), 0.1, 0.0005);
 
     const auto folder = juce::File::createTempFile ("impulse-out");
     const auto path = folder.getFullPathName().toStdString();

@@ -196,39 +196,12 @@ TEST_P (EffectCatalogue, TwoSecondsOfNoiseStayFiniteAtEveryKnobExtremeRateAndLay
 }
 
 // One block, single samples and an uneven split give the same output, to float rounding of the partitioned
-// convolutions (Spelzor) and of the filters' per-block setup: within 1e-5 of the output's peak.
+// convolutions (Spelzor) and of the filters' per-block setup: within 1e-5.
 TEST_P (EffectCatalogue, BlockSplitDoesNotChangeTheOutput)
 {
-    constexpr int length = 512;
+    const BlockSplitCheck check { .maximumBlock = 512, .settleBlocks = 10, .length = 512 };
     for (int choice : { 0, 2 })
-    {
-        SCOPED_TRACE ("choice " + std::to_string (choice));
-        const auto input = noiseBuffer (2, length, 0.3f, 5);
-        std::vector<juce::AudioBuffer<float>> outputs;
-        for (auto split : { std::initializer_list<int> { length }, { 1 }, { 7, 129, 1, 300, 33 } })
-        {
-            auto unit = make();
-            GearUnitRig rig (*unit);
-            rig.oversamplingChoice = choice;
-            rig.prepare (44100.0, length);
-            // The choice's fade (50 ms out, 50 ms in) settles on silence first.
-            juce::AudioBuffer<float> silence (2, length);
-            for (int i = 0; i < 10; ++i)
-            {
-                silence.clear();
-                rig.run (silence);
-            }
-            auto out = input;
-            rig.runInBlocks (out, split);
-            outputs.push_back (out);
-        }
-        const float tolerance = 1e-5f * std::max (peakOf (outputs[0]), 1e-3f);
-        for (size_t k = 1; k < outputs.size(); ++k)
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < length; ++i)
-                    ASSERT_NEAR (outputs[k].getSample (ch, i), outputs[0].getSample (ch, i), tolerance)
-                        << "split " << k << ", channel " << ch << ", sample " << i;
-    }
+        expectSameOutputForEveryBlockSplit ([this] { return make(); }, choice, check, row.catalogueName);
 }
 
 TEST_P (EffectCatalogue, NoAllocationInProcessDeliveryAndFactorSwitches)
