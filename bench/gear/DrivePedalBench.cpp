@@ -2,6 +2,7 @@
 // them, at 48 kHz in 64-sample host blocks, at oversampling choices 0 to 4 (1x to 16x of the clipping stage).
 
 #include "bench/support/SineBlocks.h"
+#include "bench/support/SlotPlayer.h"
 #include "gear/GearCatalogue.h"
 
 namespace
@@ -15,12 +16,7 @@ void DrivePedal (benchmark::State& state, const char* catalogueName)
     unit->prepare ({ 48000.0, 64, 2 });
 
     vandrel::bench::SineBlocks blocks (48000.0, 64);
-    const auto play = [&] (juce::dsp::AudioBlock<float>& block)
-    {
-        unit->setOversampling (choice);
-        unit->deliverPendingParameterChanges();
-        unit->process (juce::dsp::ProcessContextReplacing<float> (block));
-    };
+    const auto play = vandrel::bench::slotPlayer (*unit, choice);
 
     blocks.settle (play);
     for (auto _ : state)

@@ -1,6 +1,7 @@
 #include "gear/effects/DrivePedal.h"
 
 #include "core/DirtManager.h"
+#include "dsp/BlockRamps.h"
 
 #include <cmath>
 
@@ -23,21 +24,7 @@ SkewedRange SkewedRange::withCentre (float start, float end, float centre) noexc
 
 void RampedGain::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
-    const size_t numChannels = block.getNumChannels(), numSamples = block.getNumSamples();
-
-    if (! ramp.isRamping())
-    {
-        if (ramp.getTarget() != 1.0f)
-            block.multiplyBy (ramp.getTarget());
-        return;
-    }
-
-    for (size_t i = 0; i < numSamples; ++i)
-    {
-        const float g = ramp.next();
-        for (size_t ch = 0; ch < numChannels; ++ch)
-            block.getChannelPointer (ch)[i] *= g;
-    }
+    applyRamp (ramp, block);
 }
 
 //==============================================================================
