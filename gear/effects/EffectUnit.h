@@ -15,14 +15,8 @@ struct StartValue
     float value;
 };
 
-// The label of every effect parameter unless its unit says otherwise.
-inline constexpr const char* effectLabel = "Pawerewrameter 2";
-
-// The foot switch every effect unit declares.
-inline constexpr GearTexts::ParameterRow powerParameter { "power", 0.0f, 1.0f, 1.0f, true, effectLabel };
-
-// A 0..10 knob, 5 by default.
-constexpr GearTexts::ParameterRow knobParameter (const char* id) { return { id, 0.0f, 10.0f, 5.0f, false, effectLabel }; }
+// The foot switch every effect unit declares: on only at exactly 1.
+inline constexpr GearTexts::ParameterRow powerParameter = GearTexts::switchRow ("power", 1.0f);
 
 // Base of the pedals, rack effects and spring reverbs.
 //

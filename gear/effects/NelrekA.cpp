@@ -17,8 +17,8 @@ namespace
 namespace
 {
     constexpr GearTexts::ParameterRow zefenParameters[] = {
-        knobParameter ("level"), knobParameter ("tone"), knobParameter ("drive"), powerParameter,
-        { "hplp", 0.0f, 1.0f, 1.0f, true, effectLabel },
+        GearTexts::knobRow ("level"), GearTexts::knobRow ("tone"), GearTexts::knobRow ("drive"), powerParameter,
+        GearTexts::switchRow ("hplp", 1.0f),
     };
 
     constexpr float zefenToneUp[] = { 8, 738.715f, 0.552853f, 3.90732f, 1, 6, 111.115f, 0.394354f, -1.17509f, 1 };
@@ -72,7 +72,7 @@ constexpr DrivePedalModel zefen {
 namespace
 {
     constexpr GearTexts::ParameterRow kutvardParameters[] = {
-        knobParameter ("level"), knobParameter ("tone"), knobParameter ("drive"), knobParameter ("attack"), powerParameter,
+        GearTexts::knobRow ("level"), GearTexts::knobRow ("tone"), GearTexts::knobRow ("drive"), GearTexts::knobRow ("attack"), powerParameter,
     };
 
     constexpr float kutvardToneUp[] = { 8, 1000.0f, 0.389276f, 17.6809f, 1 };
@@ -146,8 +146,8 @@ constexpr DrivePedalModel kutvard {
 namespace
 {
     constexpr GearTexts::ParameterRow numlenParameters[] = {
-        knobParameter ("level"), knobParameter ("tone"), knobParameter ("drive"),
-        { "z", 0.0f, 1.0f, 0.0f, true, effectLabel }, powerParameter,
+        GearTexts::knobRow ("level"), GearTexts::knobRow ("tone"), GearTexts::knobRow ("drive"),
+        GearTexts::switchRow ("z", 0.0f), powerParameter,
     };
 
     constexpr float numlenToneUp[] = { 8, 678.697f, 0.632237f, 11.0959f, 1, 6, 64.933f, 1.021669f, 2.15111f, 1 };

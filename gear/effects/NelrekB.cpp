@@ -7,11 +7,11 @@ namespace Effects::nelrekB
 namespace
 {
     constexpr GearTexts::ParameterRow packParameters[] = {
-        knobParameter ("level"), knobParameter ("tone"), knobParameter ("drive"), powerParameter,
+        GearTexts::knobRow ("level"), GearTexts::knobRow ("tone"), GearTexts::knobRow ("drive"), powerParameter,
     };
     constexpr GearTexts::ParameterRow flogarParameters[] = {
-        knobParameter ("level"), knobParameter ("drive"), knobParameter ("bass"), knobParameter ("mid"),
-        knobParameter ("treble"), powerParameter,
+        GearTexts::knobRow ("level"), GearTexts::knobRow ("drive"), GearTexts::knobRow ("bass"), GearTexts::knobRow ("mid"),
+        GearTexts::knobRow ("treble"), powerParameter,
     };
 
     constexpr float klilriInput[] = { 7, 103.772f, 0.296144f, -34.700344f, 1, 0, 11614.46f, 0.5f, 0, 1 };

@@ -5,7 +5,7 @@ namespace Effects::sletvan
 namespace
 {
     constexpr GearTexts::ParameterRow parameters[] = {
-        knobParameter ("level"), knobParameter ("tone"), knobParameter ("drive"), powerParameter,
+        GearTexts::knobRow ("level"), GearTexts::knobRow ("tone"), GearTexts::knobRow ("drive"), powerParameter,
     };
 
     constexpr float sletvanInput[] = { 7, 103.772f, 0.296144f, -34.7003f, 1, 0, 11614.46f, 0.5f, 0, 1 };

@@ -7,8 +7,8 @@ namespace Effects::spelzor
 namespace
 {
     constexpr GearTexts::ParameterRow parameters[] = {
-        knobParameter ("level"), knobParameter ("drive"), knobParameter ("tight"), knobParameter ("pres"),
-        knobParameter ("bass"),  knobParameter ("treble"), powerParameter,
+        GearTexts::knobRow ("level"), GearTexts::knobRow ("drive"), GearTexts::knobRow ("tight"), GearTexts::knobRow ("pres"),
+        GearTexts::knobRow ("bass"),  GearTexts::knobRow ("treble"), powerParameter,
     };
 
     // Low shelf at 568 Hz: cut above the middle of the knob, boost below it.
