@@ -5,6 +5,8 @@
 #include "gear/GearCatalogue.h"
 #include "gear/effects/DrivePedal.h"
 
+#include <algorithm>
+
 namespace
 {
 void DrivePedal (benchmark::State& state, const char* catalogueName)
@@ -13,8 +15,14 @@ void DrivePedal (benchmark::State& state, const char* catalogueName)
         state, [catalogueName] { return RadeRedavuvo2::builtInGearFactory().create (catalogueName); },
         [] (GearProcessor& unit, int choice)
         {
+            // The choice is in use, except in a pedal whose chain leaves the clipping stage out (the Spelzor
+            // Boost), where it never plays.
             const auto* pedal = dynamic_cast<Effects::DrivePedal*> (&unit);
-            return pedal != nullptr && pedal->getClipper().getIndexInUse() == choice;
+            if (pedal == nullptr)
+                return false;
+            const auto chain = pedal->getPedalModel().chain;
+            const bool clips = std::any_of (chain.begin(), chain.end(), [] (const auto& step) { return step.kind == Effects::StepKind::clipper; });
+            return ! clips || pedal->getClipper().getIndexInUse() == choice;
         });
 }
 
