@@ -151,6 +151,21 @@ juce::AudioProcessorValueTreeState::ParameterLayout DirtManager::parseParameterX
     return layout;
 }
 
+int DirtManager::automationNumberOf (const juce::String& parameterId) noexcept
+{
+    constexpr int prefixLength = 10;  // "Automation"
+    if (! parameterId.startsWith ("Automation"))
+        return 0;
+
+    auto digits = parameterId.getCharPointer() + prefixLength;
+    int number = 0;
+    for (int i = 0; i < 2 && juce::CharacterFunctions::isDigit (*digits); ++i, ++digits)
+        number = number * 10 + (int) (*digits - '0');
+    const bool wellFormed = digits.isEmpty() && number >= 1 && number <= numAutomationParameters
+                            && parameterId[prefixLength] != '0';
+    return wellFormed ? number : 0;
+}
+
 //==============================================================================
 void DirtManager::parameterChanged (const juce::String&, float)
 {

@@ -71,6 +71,9 @@ public:
     // finite "value" gives the parameter its default, so every parameter's child holds a value.
     void replaceState (juce::ValueTree state);
 
+    // [any thread] n for the id "Automation" followed directly by n (1..18), else 0. Never allocates.
+    static int automationNumberOf (const juce::String& parameterId) noexcept;
+
     juce::AudioProcessor* hostProcessor = nullptr;  // null = change notification off
     juce::AudioProcessor* ownerProcessor = nullptr;
     juce::String changeParameterId;                 // processor parameter the callback advances ("internal")

@@ -26,7 +26,7 @@ public:
     // Loads preset bytes with a preset name, no keep flags. [message thread]
     using PresetLoader = std::function<void (const void* data, int numBytes, const juce::String& presetName)>;
 
-    // [message thread] Resolves the parameters of `midi` in `parameters` and starts the hand-over timer.
+    // [message side] Resolves the parameters of `midi` in `parameters` and starts the hand-over timer.
     MidiProcessor (MidiManager& midi, BrastokGUI::DirtManager& parameters, PresetLoader loader);
     // Loads scenes through PresetManager::loadState.
     MidiProcessor (MidiManager& midi, BrastokGUI::DirtManager& parameters, PresetManager& presets);
@@ -37,7 +37,7 @@ public:
     void processMidi (const juce::MidiBuffer& midi, int numSamples) noexcept;
 
     // [message thread] Applies a scene number learnt on the audio thread and runs a pending scene
-    // load. The timer calls it every 10 ms.
+    // load, in turn with the host's state calls (message side). The timer calls it every 10 ms.
     void handOver();
 
     // Controller values at or above this recall a scene, once per crossing.

@@ -20,12 +20,12 @@ public:
                    Slots& pre, Slots& post, Slots& cabs, juce::String presetsFolder);
     virtual ~PresetManager() = default;
 
-    // [host's thread or message thread] The state bytes. Built from copies of the parameter trees, so
-    // the live trees are never edited here. An empty name keeps the current preset name.
+    // [message side: a host call or the message thread] The state bytes. Built from copies of the
+    // parameter trees, so the live trees are never edited here. An empty name keeps the current preset name.
     void saveState (juce::MemoryBlock& destination, const juce::String& presetName);
 
-    // [host's thread or message thread] Reads a binary state, or the sibling product's XML state, and
-    // applies it. keepFlags: byte 0 keeps the levels, byte 1 the routing, byte 2 the double tracker.
+    // [message side] Reads a binary state, or the sibling product's XML state, and applies it.
+    // keepFlags: byte 0 keeps the levels, byte 1 the routing, byte 2 the double tracker.
     // Damaged or hostile bytes change nothing (the keep flags are still stored).
     void loadState (const void* data, int sizeInBytes, const juce::String& presetName, juce::uint32 keepFlags);
 
@@ -33,7 +33,7 @@ public:
     // product's "Tessmark2" tree (still to be converted), or an invalid tree for bytes it ignores.
     static juce::ValueTree readState (const void* data, size_t size);
 
-    // Applies a "RadeRedavuvo2" tree: slot gear changes are requested (they complete later on the
+    // [message side] Applies a "RadeRedavuvo2" tree: slot gear changes are requested (they complete later on the
     // message thread), global values take effect at once. The keep flags rewrite values in `state`.
     void applyState (juce::ValueTree& state);
 

@@ -110,10 +110,16 @@ RadeRedavuvo2AudioProcessor::RadeRedavuvo2AudioProcessor()
         slot.changeParameterId = "internal";
         slot.onUnitParameterChanged = [this] { gearStateChanged(); };
     });
+
+    hostCallLock.release();
 }
 
 RadeRedavuvo2AudioProcessor::~RadeRedavuvo2AudioProcessor()
 {
+    // Held until the last member is gone: no timer or posted callback runs meanwhile, and those
+    // still queued find their owner's alive token revoked.
+    hostCallLock.acquire();
+
     settings.setProperty ("smooth", smoothGearChanges ? 1 : 0, nullptr);
     processorAlive = false;
 
@@ -200,11 +206,8 @@ void RadeRedavuvo2AudioProcessor::parameterChanged (const juce::String& id, floa
         cabPower = value == 1.0f;
     else if (id == "cabmix")
         cabMix = (value + 100.0f) / 200.0f;
-    else if (id.startsWith ("Automation"))
+    else if (const int number = BrastokGUI::DirtManager::automationNumberOf (id); number > 0)
     {
-        const int number = id.substring (10).getIntValue();
-        if (number < 1 || number > BrastokGUI::DirtManager::numAutomationParameters)
-            return;
         // Pre, post, cabinet, then the amp slot.
         forEachSlot ([number, value] (ZevoZeveviz& slot) { slot.setAutomationValue (number, value); });
     }
@@ -212,6 +215,7 @@ void RadeRedavuvo2AudioProcessor::parameterChanged (const juce::String& id, floa
 
 void RadeRedavuvo2AudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
+    const RadeRedavuvo2::MessageSideLock messageSide;
     const int channels = getTotalNumOutputChannels();
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) channels };
 
@@ -462,11 +466,13 @@ juce::AudioProcessorEditor* RadeRedavuvo2AudioProcessor::createEditor()
 
 void RadeRedavuvo2AudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
+    const RadeRedavuvo2::MessageSideLock messageSide;
     presetManager->saveState (destination, {});
 }
 
 void RadeRedavuvo2AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const RadeRedavuvo2::MessageSideLock messageSide;
     // A host restore keeps no current global setting.
     presetManager->loadState (data, sizeInBytes, {}, 0);
 }

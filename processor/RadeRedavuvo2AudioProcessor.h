@@ -27,15 +27,20 @@ class IconCache;
 // The plug-in processor the host loads: global parameters, routing, gate, gains and meters around the
 // thirteen gear slots (five pre, one amp, two cabinets, five post), the fade that masks gear swaps,
 // and the per-user files it reads when built and writes when destroyed.
+//
+// Threads: every host entry point but the audio callback runs on the message side (see
+// MessageSideLock); the audio callback takes no lock and waits for no other thread.
 class RadeRedavuvo2AudioProcessor : public juce::AudioProcessor,
                                     public juce::AudioProcessorValueTreeState::Listener
 {
 public:
+    // [host thread, message side] Built and destroyed under the message-side lock.
     RadeRedavuvo2AudioProcessor();
     ~RadeRedavuvo2AudioProcessor() override;
 
     const juce::String getName() const override { return "Vandrel"; }
 
+    // [host thread, message side]
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
@@ -52,12 +57,15 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
+    // releaseResources and the program calls touch nothing, so they take no lock (some hosts call
+    // the program calls on their audio thread).
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
 
+    // [host thread, message side]
     void getStateInformation (juce::MemoryBlock&) override;
     void setStateInformation (const void*, int) override;
 
@@ -72,6 +80,8 @@ public:
     void rebuildCabCache();
 
     //==============================================================================
+    // First member, last to go: held while the members are built and while they are destroyed.
+    RadeRedavuvo2::MessageSideLock hostCallLock;
     juce::ThreadPool threadPool { 1 };
     RadeRedavuvo2::GearFade gearFade;
     RadeRedavuvo2::ZevoZeveviz ampSlot;

@@ -215,6 +215,21 @@ TEST_F (AutomationTest, AutomationValueDoesNotAllocateOrTouchTheTree)
     EXPECT_EQ (owner.manager.parameterState.state.toXmlString(), treeBefore);  // the message thread's timer copies it later
 }
 
+TEST (AutomationNumbers, IdsResolveToTheirNumberWithoutAllocating)
+{
+    struct Case { const char* id; int number; };
+    const Case cases[] = { { "Automation1", 1 }, { "Automation9", 9 }, { "Automation18", 18 }, { "Automation19", 0 },
+                           { "Automation0", 0 },  { "Automation05", 0 }, { "Automation", 0 },    { "Automation1x", 0 },
+                           { "Automation 1", 0 }, { "automation1", 0 },  { "aux1", 0 },          { "Automation118", 0 } };
+    for (const auto& c : cases)
+    {
+        const juce::String id (c.id);
+        int number = -1;
+        EXPECT_NO_ALLOCATION (number = BrastokGUI::DirtManager::automationNumberOf (id));
+        EXPECT_EQ (number, c.number) << c.id;
+    }
+}
+
 TEST_F (AutomationTest, AutomationStringRoundTrip)
 {
     Owner owner (twoParams);

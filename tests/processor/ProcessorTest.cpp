@@ -545,3 +545,130 @@ TEST (Processor, AnAmpThatIsNoHeadSwitchesTheCabinetSectionOff)
     rig.processor->ampSlot.onUnitProperties ({}); // no "isHead": nothing changes
     EXPECT_NEAR (rig.gainOfConstant(), 4.0f, 4e-6f);
 }
+
+namespace
+{
+// A unit whose "level" follows automation; it records what the audio thread delivers to it.
+struct LevelUnit : GearProcessor
+{
+    LevelUnit() : manager (*this, "Level", R"(<Parameters><parameter id="level" min="0" max="1" default="0"/></Parameters>)")
+    {
+        attachParameterListeners (manager);
+        manager.setAutomationNumber ({ "level", 5 });
+    }
+    const juce::String getName() const override { return "Level"; }
+    BrastokGUI::DirtManager* getDirtManager() override { return &manager; }
+    void parameterChanged (const juce::String& id, float v) override
+    {
+        if (id == "level")
+            delivered = v;
+    }
+    void process (const juce::dsp::ProcessContextReplacing<float>&) noexcept override { ++blocks; }
+
+    BrastokGUI::DirtManager manager;
+    std::atomic<float> delivered { -1.0f };
+    std::atomic<int> blocks { 0 };
+};
+
+std::unique_ptr<GearProcessor> makeLevel (const GearRequest&) { return std::make_unique<LevelUnit>(); }
+const GearRegistration levelTable[] = { { "Level", makeLevel }, { "Unity", makeUnity } };
+const GearFactory levelFactory { levelTable, {}, {} };
+} // namespace
+
+// A host thread holds the message side for 100 ms while the audio thread plays blocks carrying host
+// automation, bank select, a program change that recalls a scene, a learnt controller, a controller
+// on a mapped automation parameter and a gear swap: no block waits for the held lock, and no block
+// allocates or frees.
+TEST (Processor, AudioThreadNeitherWaitsForTheMessageSideNorAllocates)
+{
+    Rig rig;
+    auto& p = *rig.processor;
+    for (auto* slot : p.preSlots)
+        slot->setGearFactory (&levelFactory);
+    p.preSlots[0]->setGear ("Level", nullptr, false);
+    rig.prepare (48000.0, 64);
+    rig.settle (0.3, 64);
+    auto* first = dynamic_cast<LevelUnit*> (p.preSlots[0]->getCurrentProcessor());
+    ASSERT_NE (first, nullptr);
+
+    // A scene on program 105 (bank 1/0, program 5) that loads a saved state.
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    const auto sceneFile = rig.folders.dataHome().getChildFile ("Scene.zqpreset");
+    ASSERT_TRUE (sceneFile.replaceWithData (saved.getData(), saved.getSize()));
+    p.midiManager->switches.add ({ sceneFile, 105 });
+    p.midiManager->publishScenes();
+    p.midiManager->setMidiCC ("Automation 5", 21);
+    const int learnt = p.midiManager->parameterIds.indexOf ("outVolume");
+    p.midiManager->learnIndex = learnt;
+
+    // The next unit is staged before the hold and swaps in during it.
+    p.preSlots[1]->setGear ("Level", nullptr, false);
+    rig.pump (5);
+    auto* staged = dynamic_cast<LevelUnit*> (p.preSlots[1]->newestProcessor);
+    ASSERT_NE (staged, nullptr);
+    ASSERT_TRUE (p.preSlots[1]->swapPending.load());
+
+    using Clock = std::chrono::steady_clock;
+    std::atomic<bool> holding { false }, released { false }, stop { false };
+    std::atomic<int> blocksWhileHeld { 0 };
+    std::atomic<size_t> allocations { 0 };
+    Clock::duration longestBlock {};
+    auto* automation5 = p.parameterManager.parameterState.getParameter ("Automation5");
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        juce::MidiBuffer events[4];
+        events[0].addEvent (juce::MidiMessage::controllerEvent (1, 0, 1), 0);
+        events[0].addEvent (juce::MidiMessage::controllerEvent (1, 32, 0), 1);
+        events[1].addEvent (juce::MidiMessage::controllerEvent (1, 30, 100), 0);  // learnt by "outVolume"
+        events[2].addEvent (juce::MidiMessage::programChange (1, 5), 0);
+        events[3].addEvent (juce::MidiMessage::controllerEvent (1, 21, 127), 0);  // "Automation 5"
+        for (int i = 0; ! stop; ++i)
+        {
+            buffer.clear();
+            const bool held = holding && ! released;
+            const auto start = Clock::now();
+            {
+                vandrel::test::AllocGuard guard;
+                automation5->setValueNotifyingHost ((float) (i % 50) / 100.0f);
+                p.processBlock (buffer, i % 25 < 4 ? events[i % 25] : midi);
+                allocations += guard.allocations() + guard.frees();
+            }
+            longestBlock = std::max (longestBlock, Clock::now() - start);
+            if (held && holding && ! released)
+                ++blocksWhileHeld;
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
+        }
+    });
+
+    std::thread host ([&] {
+        const RadeRedavuvo2::MessageSideLock messageSide;
+        holding = true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        released = true;
+    });
+    while (! released)
+        rig.pump (1);
+    host.join();
+    // The scene's own gear changes come later: 60 ms of audio after the load.
+    EXPECT_EQ (p.preSlots[1]->getCurrentProcessor(), staged);
+    for (int i = 0; i < 20; ++i)
+        rig.pump (5);
+    stop = true;
+    audio.join();
+
+    EXPECT_GT (blocksWhileHeld.load(), 10);
+    EXPECT_LT (std::chrono::duration<double> (longestBlock).count(), 0.05);
+    if (vandrel::test::AllocGuard::available())
+    {
+        EXPECT_EQ (allocations.load(), 0u);
+    }
+
+    // What plays: the staged unit took over and follows automation number 5.
+    EXPECT_GT (staged->blocks.load(), 0);
+    EXPECT_GE (staged->delivered.load(), 0.0f);
+    EXPECT_EQ (p.midiManager->getMidiCC (learnt), 30);
+    EXPECT_EQ (p.midiManager->sceneLoadGuard.load(), 0);
+}
