@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer and runs them all.
+# Builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer and runs them all. The VST3
+# and LV2 bundles are built here too, sanitized, for the tests that drive them through real hosts.
 set -euo pipefail
 source "$(dirname "$0")/scripts/env.sh"
 cd "$VANDREL_ROOT"

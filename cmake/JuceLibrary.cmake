@@ -1,43 +1,48 @@
-# JUCE modules compile once, into one static library that every target links.
-add_library(vandrel_juce STATIC)
-target_link_libraries(vandrel_juce
-    PRIVATE
-        juce::juce_audio_utils
-        juce::juce_audio_processors
-        juce::juce_dsp
-        juce::juce_gui_extra
-    )
+# vandrel_juce_library(<name> MODULES <juce targets...> [DEFINITIONS <extra definitions...>]): the given
+# JUCE modules compiled once into one static library, with the project's JUCE settings, re-exporting
+# their definitions, include folders and system libraries to whoever links it.
+function(vandrel_juce_library name)
+    cmake_parse_arguments(ARG "" "" "MODULES;DEFINITIONS" ${ARGN})
+    add_library(${name} STATIC)
+    target_link_libraries(${name} PRIVATE ${ARG_MODULES})
 
-target_compile_definitions(vandrel_juce
-    PUBLIC
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
-        JUCE_USE_OGGVORBIS=0
-        JUCE_USE_FLAC=0
-        JUCE_USE_MP3AUDIOFORMAT=0
-        JUCE_VST3_CAN_REPLACE_VST2=0
-        JUCE_DISPLAY_SPLASH_SCREEN=0
-        JUCE_REPORT_APP_USAGE=0
-        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
-        JUCE_STRICT_REFCOUNTEDPOINTER=1
-        JUCE_MODAL_LOOPS_PERMITTED=1
-    INTERFACE
-        $<TARGET_PROPERTY:vandrel_juce,COMPILE_DEFINITIONS>)
+    target_compile_definitions(${name}
+        PUBLIC
+            JUCE_WEB_BROWSER=0
+            JUCE_USE_CURL=0
+            JUCE_USE_OGGVORBIS=0
+            JUCE_USE_FLAC=0
+            JUCE_USE_MP3AUDIOFORMAT=0
+            JUCE_VST3_CAN_REPLACE_VST2=0
+            JUCE_DISPLAY_SPLASH_SCREEN=0
+            JUCE_REPORT_APP_USAGE=0
+            JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+            JUCE_STRICT_REFCOUNTEDPOINTER=1
+            JUCE_MODAL_LOOPS_PERMITTED=1
+            ${ARG_DEFINITIONS}
+        INTERFACE
+            $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
 
-target_include_directories(vandrel_juce
-    INTERFACE
-        $<TARGET_PROPERTY:vandrel_juce,INCLUDE_DIRECTORIES>)
+    target_include_directories(${name}
+        INTERFACE
+            $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
 
-# Libraries that the modules above pull in on Linux, re-exported to whoever links the static library.
+    # Libraries that the modules pull in on Linux, re-exported to whoever links the static library.
+    target_link_libraries(${name} PUBLIC PkgConfig::VANDREL_JUCE_SYSDEPS Threads::Threads ${CMAKE_DL_LIBS} rt)
+
+    set_target_properties(${name} PROPERTIES
+        POSITION_INDEPENDENT_CODE TRUE
+        VISIBILITY_INLINES_HIDDEN TRUE
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden)
+endfunction()
+
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(VANDREL_JUCE_SYSDEPS REQUIRED IMPORTED_TARGET alsa freetype2 fontconfig libpng libjpeg zlib)
-target_link_libraries(vandrel_juce PUBLIC PkgConfig::VANDREL_JUCE_SYSDEPS Threads::Threads ${CMAKE_DL_LIBS} rt)
 
-set_target_properties(vandrel_juce PROPERTIES
-    POSITION_INDEPENDENT_CODE TRUE
-    VISIBILITY_INLINES_HIDDEN TRUE
-    C_VISIBILITY_PRESET hidden
-    CXX_VISIBILITY_PRESET hidden)
+# The one JUCE library of the plug-in, the tools and the tests.
+vandrel_juce_library(vandrel_juce
+    MODULES juce::juce_audio_utils juce::juce_audio_processors juce::juce_dsp juce::juce_gui_extra)
 
 set(VANDREL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 

@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libasound2-dev libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
-    lilv-utils xvfb xauth fonts-dejavu-core
+    lilv-utils liblilv-dev xvfb xauth fonts-dejavu-core
     clang libclang-rt-14-dev lld
 )
 

@@ -5,6 +5,7 @@
 #include "tests/support/AllocGuard.h"
 #include "tests/support/CabFixtures.h"
 #include "tests/support/GearUnitRig.h"
+#include "tests/support/Bounded.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -671,4 +672,59 @@ TEST (Processor, AudioThreadNeitherWaitsForTheMessageSideNorAllocates)
     EXPECT_GE (staged->delivered.load(), 0.0f);
     EXPECT_EQ (p.midiManager->getMidiCC (learnt), 30);
     EXPECT_EQ (p.midiManager->sceneLoadGuard.load(), 0);
+}
+
+namespace
+{
+// A unit whose build keeps the message thread busy for 20 ms.
+struct SlowUnit : GearProcessor
+{
+    const juce::String getName() const override { return "Slow"; }
+    void prepare (juce::dsp::ProcessSpec) override { std::this_thread::sleep_for (std::chrono::milliseconds (20)); }
+};
+
+std::unique_ptr<GearProcessor> makeSlow (const GearRequest&) { return std::make_unique<SlowUnit>(); }
+const GearRegistration slowTable[] = { { "Kosdor1959", makeSlow }, { "CabLoader", makeSlow }, { "Slow", makeSlow } };
+const GearFactory slowFactory { slowTable, {}, {} };
+} // namespace
+
+// A host thread creates, prepares, plays, saves, restores and frees instances while the message
+// thread builds their gear: freeing waits for the build that runs, and the queued ones do nothing.
+TEST (Processor, HostThreadFreesInstancesWhileTheMessageThreadBuildsTheirGear)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    vandrel::test::ScopedXdgFolders folders;
+    std::atomic<int> cycles { 0 };
+    vandrel::test::runBounded ("instance cycles on a host thread", std::chrono::seconds (120), [&] {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        for (int cycle = 0; cycle < 24; ++cycle)
+        {
+            auto p = std::make_unique<RadeRedavuvo2AudioProcessor>();
+            {
+                const RadeRedavuvo2::MessageSideLock messageSide;
+                p->ampSlot.setGearFactory (&slowFactory);
+                for (auto* group : { &p->preSlots, &p->postSlots, &p->cabSlots })
+                    for (auto* slot : *group)
+                        slot->setGearFactory (&slowFactory);
+            }
+            p->setPlayConfigDetails (2, 2, 48000.0, 64);
+            p->prepareToPlay (48000.0, 64);
+            for (int block = 0; block < 4; ++block)
+            {
+                buffer.clear();
+                p->processBlock (buffer, midi);
+            }
+            if (cycle % 2 == 1)
+            {
+                juce::MemoryBlock state;
+                p->getStateInformation (state);
+                p->setStateInformation (state.getData(), (int) state.getSize());
+            }
+            std::this_thread::sleep_for (std::chrono::microseconds (500 * (cycle % 8)));
+            p.reset();
+            ++cycles;
+        }
+    }, [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (1); });
+    EXPECT_EQ (cycles.load(), 24);
 }

@@ -1,0 +1,238 @@
+// An LV2 host built on lilv drives the plug-in bundle of this build folder the way hosts do: the
+// host creates, runs, saves, restores and frees instances from threads of its own while the
+// plug-in's message thread builds gear. Run under AddressSanitizer and UBSan; every case is bounded.
+#include "tests/support/Bounded.h"
+#include "tests/support/TestFolders.h"
+
+#include <lilv/lilv.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int blockLength = 64;
+constexpr double sampleRate = 48000.0;
+
+// The URID map feature; the plug-in maps from several threads.
+class UridMap
+{
+public:
+    LV2_URID operator() (const char* uri)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        auto [it, added] = ids.emplace (uri, (LV2_URID) ids.size() + 1);
+        return it->second;
+    }
+
+    LV2_URID_Map feature { this, [] (LV2_URID_Map_Handle self, const char* uri) { return (*static_cast<UridMap*> (self)) (uri); } };
+
+private:
+    std::mutex mutex;
+    std::map<std::string, LV2_URID> ids;
+};
+
+// The lilv world with the bundle of this build folder loaded, and the features a host offers.
+struct Host
+{
+    Host()
+    {
+        LilvNode* bundle = lilv_new_file_uri (world, nullptr, VANDREL_LV2_BUNDLE);
+        lilv_world_load_bundle (world, bundle);
+        lilv_node_free (bundle);
+        LilvNode* uri = lilv_new_uri (world, VANDREL_LV2_URI);
+        plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
+        lilv_node_free (uri);
+    }
+    ~Host() { lilv_world_free (world); }
+
+    LilvWorld* world = lilv_world_new();
+    const LilvPlugin* plugin = nullptr;
+    UridMap urids;
+    const int32_t maxBlock = blockLength;
+    const LV2_Options_Option options[2] {
+        { LV2_OPTIONS_INSTANCE, 0, urids (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), urids (LV2_ATOM__Int), &maxBlock },
+        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+    };
+    const LV2_Feature mapFeature { LV2_URID__map, &urids.feature };
+    const LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+    const LV2_Feature optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) };
+    const LV2_Feature* features[4] { &mapFeature, &boundedFeature, &optionsFeature, nullptr };
+};
+
+// One instance with every port connected to buffers of one block.
+struct Instance
+{
+    explicit Instance (Host& h) : host (h), instance (lilv_plugin_instantiate (h.plugin, sampleRate, h.features))
+    {
+        if (instance == nullptr)
+            return;
+
+        LilvNode* audioClass = lilv_new_uri (host.world, LILV_URI_AUDIO_PORT);
+        LilvNode* atomClass = lilv_new_uri (host.world, LILV_URI_ATOM_PORT);
+        LilvNode* inputClass = lilv_new_uri (host.world, LILV_URI_INPUT_PORT);
+
+        const auto numPorts = lilv_plugin_get_num_ports (host.plugin);
+        std::vector<float> defaults (numPorts);
+        lilv_plugin_get_port_ranges_float (host.plugin, nullptr, nullptr, defaults.data());
+        controls.resize (numPorts);
+        for (uint32_t i = 0; i < numPorts; ++i)
+        {
+            const auto* port = lilv_plugin_get_port_by_index (host.plugin, i);
+            const bool input = lilv_port_is_a (host.plugin, port, inputClass);
+            void* data = nullptr;
+            if (lilv_port_is_a (host.plugin, port, audioClass))
+                data = (input ? audioIn : audioOut).emplace_back (blockLength, 0.0f).data();
+            else if (lilv_port_is_a (host.plugin, port, atomClass))
+                data = input ? (void*) atomIn.data() : (void*) atomOut.data();
+            else
+            {
+                controls[i] = std::isnan (defaults[i]) ? 0.0f : defaults[i];
+                data = &controls[i];
+            }
+            lilv_instance_connect_port (instance, i, data);
+        }
+
+        lilv_node_free (audioClass);
+        lilv_node_free (atomClass);
+        lilv_node_free (inputClass);
+    }
+
+    ~Instance()
+    {
+        if (instance != nullptr)
+            lilv_instance_free (instance);
+    }
+
+    // One block of a quiet tone with `midi` (status, data 1, data 2) at its start; the output must
+    // stay finite.
+    bool run (int block, std::initializer_list<uint8_t> midi = {})
+    {
+        auto* in = reinterpret_cast<LV2_Atom_Sequence*> (atomIn.data());
+        lv2_atom_sequence_clear (in);
+        in->atom.type = host.urids (LV2_ATOM__Sequence);
+        if (midi.size() > 0)
+        {
+            struct { LV2_Atom_Event event; uint8_t bytes[3]; } message {};
+            message.event.body.type = host.urids (LV2_MIDI__MidiEvent);
+            message.event.body.size = (uint32_t) midi.size();
+            std::copy (midi.begin(), midi.end(), message.bytes);
+            lv2_atom_sequence_append_event (in, (uint32_t) (atomIn.size() * 8 - sizeof (LV2_Atom)), &message.event);
+        }
+        auto* out = reinterpret_cast<LV2_Atom*> (atomOut.data());
+        out->size = (uint32_t) (atomOut.size() * 8 - sizeof (LV2_Atom));
+        out->type = host.urids (LV2_ATOM__Chunk);
+
+        for (auto& channel : audioIn)
+            for (int i = 0; i < blockLength; ++i)
+                channel[(size_t) i] = 0.1f * std::sin (0.05f * (float) (block * blockLength + i));
+        lilv_instance_run (instance, blockLength);
+
+        for (auto& channel : audioOut)
+            for (float sample : channel)
+                if (! std::isfinite (sample))
+                    return false;
+        return true;
+    }
+
+    Host& host;
+    LilvInstance* instance;
+    std::vector<std::vector<float>> audioIn, audioOut;
+    std::vector<float> controls;
+    std::vector<uint64_t> atomIn = std::vector<uint64_t> (1024), atomOut = std::vector<uint64_t> (1024);
+};
+
+struct Lv2Host : ::testing::Test
+{
+    vandrel::test::ScopedXdgFolders folders;
+    Host host;
+
+    void SetUp() override { ASSERT_NE (host.plugin, nullptr) << "no plug-in " VANDREL_LV2_URI " in " VANDREL_LV2_BUNDLE; }
+};
+} // namespace
+
+// Each cycle builds the processor, prepares it (which asks for default gear), plays four blocks and
+// frees it while the plug-in's message thread may be building that gear.
+TEST_F (Lv2Host, InstancesCycleOnAHostThread)
+{
+    std::atomic<int> cycles { 0 }, badBlocks { 0 };
+    vandrel::test::runBounded ("300 LV2 instance cycles", std::chrono::seconds (400), [&] {
+        for (int cycle = 0; cycle < 300; ++cycle)
+        {
+            Instance plugin (host);
+            if (plugin.instance == nullptr)
+                return;
+            lilv_instance_activate (plugin.instance);
+            for (int block = 0; block < 4; ++block)
+                badBlocks += plugin.run (block) ? 0 : 1;
+            lilv_instance_deactivate (plugin.instance);
+            ++cycles;
+        }
+    });
+    EXPECT_EQ (cycles.load(), 300);
+    EXPECT_EQ (badBlocks.load(), 0);
+}
+
+// A host thread saves and restores the state every 3 ms while the audio thread plays blocks with
+// MIDI in them; every restore asks every slot for its gear again, which the message thread builds.
+TEST_F (Lv2Host, StateSavedAndRestoredWhileAudioRunsAndGearIsBuilt)
+{
+    Instance plugin (host);
+    ASSERT_NE (plugin.instance, nullptr);
+    const auto* stateInterface = static_cast<const LV2_State_Interface*> (
+        lilv_instance_get_extension_data (plugin.instance, LV2_STATE__interface));
+    ASSERT_NE (stateInterface, nullptr);
+    lilv_instance_activate (plugin.instance);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, badBlocks { 0 }, restores { 0 };
+    vandrel::test::runBounded ("LV2 state calls while audio runs", std::chrono::seconds (120), [&] {
+        std::thread audio ([&] {
+            for (int block = 0; ! stop; ++block)
+            {
+                const uint8_t cc = (uint8_t) (block % 128);
+                if (block % 7 == 0)
+                    badBlocks += plugin.run (block, { 0xb0, 7, cc }) ? 0 : 1;
+                else if (block % 11 == 0)
+                    badBlocks += plugin.run (block, { 0xc0, (uint8_t) (block % 5) }) ? 0 : 1;
+                else
+                    badBlocks += plugin.run (block) ? 0 : 1;
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::microseconds (300));
+            }
+        });
+
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (3);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            LilvState* state = lilv_state_new_from_instance (host.plugin, plugin.instance, &host.urids.feature, nullptr,
+                                                             nullptr, nullptr, nullptr, nullptr, nullptr, 0, host.features);
+            if (state != nullptr)
+            {
+                lilv_state_restore (state, plugin.instance, nullptr, nullptr, 0, host.features);
+                lilv_state_free (state);
+                ++restores;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        }
+        stop = true;
+        audio.join();
+    });
+    lilv_instance_deactivate (plugin.instance);
+
+    EXPECT_GT (restores.load(), 50);
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_EQ (badBlocks.load(), 0);
+}

@@ -1,0 +1,199 @@
+// JUCE's VST3 hosting classes drive the plug-in bundle of this build folder. The host's message
+// thread is this test's main thread; the plug-in runs its own message thread, so every host call
+// reaches the plug-in from a thread that is not the plug-in's message thread. Run under
+// AddressSanitizer and UBSan; every case is bounded.
+#include "tests/support/Bounded.h"
+#include "tests/support/TestFolders.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <dlfcn.h>
+#include <execinfo.h>
+
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                        void (*) (const volatile void*));
+
+namespace
+{
+constexpr int blockLength = 64;
+constexpr double sampleRate = 48000.0;
+
+// Counts heap allocations and frees made by the plug-in binary (the VST3 wrapper and the rig) on a
+// watching thread: the host's own per-block work is not the plug-in's. Needs the sanitizer allocator.
+struct PluginAllocations
+{
+    static inline thread_local bool watching = false;
+    static inline std::atomic<int> count { 0 };
+
+    static bool fromPlugin()
+    {
+        void* frames[64];
+        const int depth = backtrace (frames, 64);
+        for (int i = 0; i < depth; ++i)
+        {
+            Dl_info info;
+            if (dladdr (frames[i], &info) != 0 && info.dli_fname != nullptr && std::strstr (info.dli_fname, "Vandrel.so") != nullptr)
+                return true;
+        }
+        return false;
+    }
+
+    static void seen()
+    {
+        if (! watching)
+            return;
+        watching = false;  // the look-up itself must not count
+        if (fromPlugin())
+            ++count;
+        watching = true;
+    }
+
+    static bool install()
+    {
+        void* warmUp[4];
+        backtrace (warmUp, 4);  // loads the unwinder before any hook runs
+        return __sanitizer_install_malloc_and_free_hooks ([] (const volatile void*, std::size_t) { seen(); },
+                                                        [] (const volatile void*) { seen(); }) != 0;
+    }
+
+    struct Scope
+    {
+        Scope() { watching = true; }
+        ~Scope() { watching = false; }
+    };
+};
+
+struct Vst3Host : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    vandrel::test::ScopedXdgFolders folders;
+    juce::VST3PluginFormat format;
+    juce::PluginDescription description;
+
+    void SetUp() override
+    {
+        // The binary sits in <bundle>/Contents/<architecture>/.
+        const auto bundle = juce::File (VANDREL_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, bundle.getFullPathName());
+        ASSERT_EQ (found.size(), 1) << bundle.getFullPathName();
+        description = *found.getFirst();
+    }
+
+    // The host's message loop runs on this thread while `fn` runs on a host thread.
+    template <typename Fn>
+    void onHostThread (const char* what, int seconds, Fn&& fn)
+    {
+        vandrel::test::runBounded (what, std::chrono::seconds (seconds), std::forward<Fn> (fn),
+                                   [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (2); });
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> create()
+    {
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (description, sampleRate, blockLength, error);
+        if (instance != nullptr)
+            instance->enableAllBuses();
+        return instance;
+    }
+
+    // One block of a quiet tone with `midi`; false when the output is not finite.
+    static bool play (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int block)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < blockLength; ++i)
+                buffer.setSample (ch, i, 0.1f * std::sin (0.05f * (float) (block * blockLength + i)));
+        plugin.processBlock (buffer, midi);
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < blockLength; ++i)
+                if (! std::isfinite (buffer.getSample (ch, i)))
+                    return false;
+        return true;
+    }
+};
+} // namespace
+
+TEST_F (Vst3Host, InstancesCycleOnAHostThread)
+{
+    std::atomic<int> cycles { 0 }, badBlocks { 0 };
+    onHostThread ("300 VST3 instance cycles", 400, [&] {
+        juce::AudioBuffer<float> buffer (2, blockLength);
+        juce::MidiBuffer midi;
+        for (int cycle = 0; cycle < 300; ++cycle)
+        {
+            auto plugin = create();
+            if (plugin == nullptr)
+                return;
+            plugin->prepareToPlay (sampleRate, blockLength);
+            for (int block = 0; block < 4; ++block)
+                badBlocks += play (*plugin, buffer, midi, block) ? 0 : 1;
+            plugin->releaseResources();
+            plugin.reset();
+            ++cycles;
+        }
+    });
+    EXPECT_EQ (cycles.load(), 300);
+    EXPECT_EQ (badBlocks.load(), 0);
+}
+
+// A host thread saves and restores the state every 3 ms while the audio thread plays blocks with
+// MIDI; every restore asks every slot for its gear again. The plug-in, its VST3 wrapper included,
+// neither allocates nor frees in any audio block.
+TEST_F (Vst3Host, StateSavedAndRestoredWhileAudioRunsAndGearIsBuilt)
+{
+    auto plugin = create();
+    ASSERT_NE (plugin, nullptr);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, badBlocks { 0 }, restores { 0 };
+    const bool counting = PluginAllocations::install();
+    onHostThread ("VST3 state calls while audio runs", 120, [&] {
+        plugin->prepareToPlay (sampleRate, blockLength);
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> buffer (2, blockLength);
+            juce::MidiBuffer midi, events;
+            events.ensureSize (256);
+            for (int block = 0; ! stop; ++block)
+            {
+                events.clear();
+                if (block % 7 == 0)
+                    events.addEvent (juce::MidiMessage::controllerEvent (1, 7, block % 128), 0);
+                if (block % 11 == 0)
+                    events.addEvent (juce::MidiMessage::programChange (1, block % 5), 0);
+                {
+                    const PluginAllocations::Scope watch;
+                    badBlocks += play (*plugin, buffer, block % 2 == 0 ? events : midi, block) ? 0 : 1;
+                }
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::microseconds (300));
+            }
+        });
+
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (3);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            juce::MemoryBlock state;
+            plugin->getStateInformation (state);
+            plugin->setStateInformation (state.getData(), (int) state.getSize());
+            ++restores;
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        }
+        stop = true;
+        audio.join();
+        plugin->releaseResources();
+    });
+    plugin.reset();
+
+    EXPECT_GT (restores.load(), 50);
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_EQ (badBlocks.load(), 0);
+    if (counting)
+    {
+        EXPECT_EQ (PluginAllocations::count.load(), 0);
+    }
+}
