@@ -133,7 +133,10 @@ TEST_F (Vst3Host, InstancesCycleOnAHostThread)
             for (int block = 0; block < 4; ++block)
                 badBlocks += play (*plugin, buffer, midi, block) ? 0 : 1;
             plugin->releaseResources();
-            plugin.reset();
+            // JUCE's VST3 host frees an instance on its own message thread (its parameter timer runs there).
+            juce::MessageManager::getInstance()->callFunctionOnMessageThread (
+                [] (void* instance) -> void* { delete static_cast<juce::AudioPluginInstance*> (instance); return nullptr; },
+                plugin.release());
             ++cycles;
         }
     });

@@ -611,8 +611,9 @@ TEST (Processor, AudioThreadNeitherWaitsForTheMessageSideNorAllocates)
     ASSERT_TRUE (p.preSlots[1]->swapPending.load());
 
     using Clock = std::chrono::steady_clock;
-    std::atomic<bool> holding { false }, released { false }, stop { false };
-    std::atomic<int> blocksWhileHeld { 0 };
+    std::atomic<bool> holding { false }, released { false }, stop { false }, swapped { false };
+    std::atomic<int> blocksWhileHeld { 0 }, stagedBlocks { 0 };
+    std::atomic<float> stagedLevel { -1.0f };
     std::atomic<size_t> allocations { 0 };
     Clock::duration longestBlock {};
     auto* automation5 = p.parameterManager.parameterState.getParameter ("Automation5");
@@ -626,6 +627,8 @@ TEST (Processor, AudioThreadNeitherWaitsForTheMessageSideNorAllocates)
         events[1].addEvent (juce::MidiMessage::controllerEvent (1, 30, 100), 0);  // learnt by "outVolume"
         events[2].addEvent (juce::MidiMessage::programChange (1, 5), 0);
         events[3].addEvent (juce::MidiMessage::controllerEvent (1, 21, 127), 0);  // "Automation 5"
+        while (! holding)
+            std::this_thread::yield();  // every block below runs while the message side is held, then after
         for (int i = 0; ! stop; ++i)
         {
             buffer.clear();
@@ -638,23 +641,34 @@ TEST (Processor, AudioThreadNeitherWaitsForTheMessageSideNorAllocates)
                 allocations += guard.allocations() + guard.frees();
             }
             longestBlock = std::max (longestBlock, Clock::now() - start);
+            // What plays, read while the message side cannot retire anything.
             if (held && holding && ! released)
+            {
                 ++blocksWhileHeld;
-            std::this_thread::sleep_for (std::chrono::microseconds (300));
+                if (p.preSlots[1]->getCurrentProcessor() == staged)
+                {
+                    stagedBlocks = staged->blocks.load();
+                    stagedLevel = staged->delivered.load();
+                    swapped = true;
+                }
+            }
+            std::this_thread::sleep_for (std::chrono::microseconds (150));
         }
     });
 
+    // Held for 100 ms, and longer on a slow machine until the staged unit has played a few blocks.
     std::thread host ([&] {
         const RadeRedavuvo2::MessageSideLock messageSide;
         holding = true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        const auto start = Clock::now();
+        while (Clock::now() - start < std::chrono::milliseconds (100)
+               || (stagedBlocks < 3 && Clock::now() - start < std::chrono::seconds (10)))
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
         released = true;
     });
     while (! released)
         rig.pump (1);
     host.join();
-    // The scene's own gear changes come later: 60 ms of audio after the load.
-    EXPECT_EQ (p.preSlots[1]->getCurrentProcessor(), staged);
     for (int i = 0; i < 20; ++i)
         rig.pump (5);
     stop = true;
@@ -662,16 +676,17 @@ TEST (Processor, AudioThreadNeitherWaitsForTheMessageSideNorAllocates)
 
     EXPECT_GT (blocksWhileHeld.load(), 10);
     EXPECT_LT (std::chrono::duration<double> (longestBlock).count(), 0.05);
+    // The staged unit took over under the held lock and follows automation number 5.
+    EXPECT_TRUE (swapped.load());
+    EXPECT_GE (stagedBlocks.load(), 3);
+    EXPECT_GE (stagedLevel.load(), 0.0f);
     if (vandrel::test::AllocGuard::available())
     {
         EXPECT_EQ (allocations.load(), 0u);
     }
 
-    // What plays: the staged unit took over and follows automation number 5.
-    EXPECT_GT (staged->blocks.load(), 0);
-    EXPECT_GE (staged->delivered.load(), 0.0f);
     EXPECT_EQ (p.midiManager->getMidiCC (learnt), 30);
-    EXPECT_EQ (p.midiManager->sceneLoadGuard.load(), 0);
+    EXPECT_EQ (p.preSlots[1]->getRequestedGearName(), "none") << "the recalled scene empties pre slot 1";
 }
 
 namespace
