@@ -226,7 +226,6 @@ void ZevoZeveviz::setGear (const juce::String& name, const juce::ValueTree* sett
         requestedGearName = name;
     }
     gearAssigned = true;
-    ++requestGeneration;
 
     std::optional<juce::ValueTree> settingsCopy;
     if (settings != nullptr)
@@ -251,7 +250,6 @@ void ZevoZeveviz::changeGear (juce::String name, std::optional<juce::ValueTree> 
             if (const auto type = manager->parameterState.state.getType(); type.isValid())
                 rememberedSettings.set (type, getSlotState());
 
-    const auto generation = requestGeneration.load();
     alive.post ([this, name] { runGuiStep (name); });
 
     juce::String pendingCab;
@@ -274,6 +272,7 @@ void ZevoZeveviz::changeGear (juce::String name, std::optional<juce::ValueTree> 
 
     powerValue.referTo (localPowerValue);
 
+    const auto generation = ++buildGeneration;
     alive.post ([this, name, pendingCab, settings = std::move (settings), keepCurrent, generation]() mutable
                 { runBuildStep (name, std::move (settings), keepCurrent, pendingCab, generation); });
 }
@@ -329,6 +328,11 @@ void ZevoZeveviz::applySettings (GearProcessor& unit, BrastokGUI::DirtManager& m
 void ZevoZeveviz::runBuildStep (juce::String name, std::optional<juce::ValueTree> settings, bool keepCurrent,
                                 juce::String pendingCab, std::uint64_t generation)
 {
+    // A newer build is queued behind this one: this unit would only be retired unplayed, so it is not
+    // built at all (a flood of changes, such as state restores every few milliseconds, costs one build).
+    if (generation != buildGeneration)
+        return;
+
     std::unique_ptr<GearProcessor> unit (getGearProcessor (name));
     auto* manager = unit->getDirtManager();
 
@@ -399,8 +403,8 @@ void ZevoZeveviz::runBuildStep (juce::String name, std::optional<juce::ValueTree
 
     guiRebuildPending = true;
 
-    // A newer request is already queued: this unit stays unplayed and the newer build retires it.
-    if (generation == requestGeneration.load())
+    // A newer build was queued while this one ran: this unit stays unplayed and that build retires it.
+    if (generation == buildGeneration)
     {
         stagedBindings = bindingsFor (*staged);
         handedOver = staged;

@@ -160,7 +160,7 @@ private:
 
     juce::String requestedGearName { "_empty_" };
     juce::SpinLock requestedNameLock;
-    std::atomic<std::uint64_t> requestGeneration { 0 };
+    std::uint64_t buildGeneration = 0;  // message side: the newest build step queued
 
     juce::NamedValueSet rememberedSettings;
     std::function<void()> requestOutputFade;

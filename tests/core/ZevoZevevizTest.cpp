@@ -10,6 +10,7 @@ using namespace RadeRedavuvo2;
 namespace
 {
 std::atomic<int> probesAlive { 0 };
+std::atomic<int> probesBuilt { 0 };
 std::atomic<int> blocksOfDeletedProbes { 0 };
 std::atomic<int> probesRemovedTwice { 0 };           // gearRemoved more than once
 std::atomic<int> probesPlayedAndKeptAtDeletion { 0 }; // processed audio, deleted without gearRemoved
@@ -23,6 +24,7 @@ public:
     {
         attachParameterListeners (manager);
         ++probesAlive;
+        ++probesBuilt;
     }
     ~ProbeUnit() override
     {
@@ -228,20 +230,31 @@ TEST_F (SlotTest, QuickSecondChangeRetiresTheFirstUnplayed)
     EXPECT_EQ (fadeRequests, 2);
 }
 
-TEST_F (SlotTest, QueuedChangesStageOnlyTheLast)
+// Changes queued before the message thread runs: only the last one is built, and a cabinet request
+// that the unit then newest takes does not hold back the change queued before it.
+TEST_F (SlotTest, QueuedChangesBuildOnlyTheLast)
 {
-    auto slot = makeSlot();
-    slot->prepare ({ 44100.0, 512, 2 });
-    slot->setGear ("UnitA", nullptr, false);
-    slot->setGear ("UnitB", nullptr, false);
-    pump();
-    for (int i = 0; i < 10; ++i)
-        runBlocks (*slot, 1, 512);
-    auto* current = dynamic_cast<ProbeUnit*> (slot->getCurrentProcessor());
-    ASSERT_NE (current, nullptr);
-    EXPECT_EQ (current->name, "UnitB");
-    EXPECT_EQ (slot->getRequestedGearName(), "UnitB");
-    EXPECT_TRUE (slot->gearAssigned);
+    struct Case { std::vector<const char*> names; const char* plays; int built; };
+    const Case cases[] = { { { "UnitA", "UnitB" }, "UnitB", 1 },
+                           { { "UnitA", "UnitB", "Bare", "UnitA" }, "UnitA", 1 },
+                           { { "CabLoader", "CAB:x" }, "CabLoader", 1 } };
+    for (const auto& c : cases)
+    {
+        auto slot = makeSlot();
+        slot->prepare ({ 44100.0, 512, 2 });
+        const int builtBefore = probesBuilt;
+        for (auto* name : c.names)
+            slot->setGear (name, nullptr, false);
+        pump();
+        for (int i = 0; i < 10; ++i)
+            runBlocks (*slot, 1, 512);
+        auto* current = dynamic_cast<ProbeUnit*> (slot->getCurrentProcessor());
+        ASSERT_NE (current, nullptr) << c.plays;
+        EXPECT_EQ (current->name, c.plays);
+        EXPECT_GT (current->blocks, 0);
+        EXPECT_EQ (probesBuilt - builtBefore, c.built) << c.plays;
+        EXPECT_TRUE (slot->gearAssigned);
+    }
 }
 
 TEST_F (SlotTest, KeepCurrentRestoresSettings)

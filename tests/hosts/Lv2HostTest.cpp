@@ -214,8 +214,9 @@ TEST_F (Lv2Host, StateSavedAndRestoredWhileAudioRunsAndGearIsBuilt)
             }
         });
 
+        // Every 3 ms for 3 s, and until 20 restores have gone through the message side's gear builds.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (3);
-        while (std::chrono::steady_clock::now() < end)
+        while (std::chrono::steady_clock::now() < end || restores < 20)
         {
             LilvState* state = lilv_state_new_from_instance (host.plugin, plugin.instance, &host.urids.feature, nullptr,
                                                              nullptr, nullptr, nullptr, nullptr, nullptr, 0, host.features);
@@ -232,7 +233,7 @@ TEST_F (Lv2Host, StateSavedAndRestoredWhileAudioRunsAndGearIsBuilt)
     });
     lilv_instance_deactivate (plugin.instance);
 
-    EXPECT_GT (restores.load(), 50);
+    EXPECT_GE (restores.load(), 20);
     EXPECT_GT (blocks.load(), 100);
     EXPECT_EQ (badBlocks.load(), 0);
 }

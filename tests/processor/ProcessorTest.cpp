@@ -611,7 +611,7 @@ TEST (Processor, AudioThreadNeitherWaitsForTheMessageSideNorAllocates)
     ASSERT_TRUE (p.preSlots[1]->swapPending.load());
 
     using Clock = std::chrono::steady_clock;
-    std::atomic<bool> holding { false }, released { false }, stop { false }, swapped { false };
+    std::atomic<bool> holding { false }, released { false }, swapped { false };
     std::atomic<int> blocksWhileHeld { 0 }, stagedBlocks { 0 };
     std::atomic<float> stagedLevel { -1.0f };
     std::atomic<size_t> allocations { 0 };
@@ -628,11 +628,10 @@ TEST (Processor, AudioThreadNeitherWaitsForTheMessageSideNorAllocates)
         events[2].addEvent (juce::MidiMessage::programChange (1, 5), 0);
         events[3].addEvent (juce::MidiMessage::controllerEvent (1, 21, 127), 0);  // "Automation 5"
         while (! holding)
-            std::this_thread::yield();  // every block below runs while the message side is held, then after
-        for (int i = 0; ! stop; ++i)
+            std::this_thread::yield();  // every block below runs while the message side is held
+        for (int i = 0; ! released; ++i)
         {
             buffer.clear();
-            const bool held = holding && ! released;
             const auto start = Clock::now();
             {
                 vandrel::test::AllocGuard guard;
@@ -642,7 +641,7 @@ TEST (Processor, AudioThreadNeitherWaitsForTheMessageSideNorAllocates)
             }
             longestBlock = std::max (longestBlock, Clock::now() - start);
             // What plays, read while the message side cannot retire anything.
-            if (held && holding && ! released)
+            if (! released)
             {
                 ++blocksWhileHeld;
                 if (p.preSlots[1]->getCurrentProcessor() == staged)
@@ -669,10 +668,10 @@ TEST (Processor, AudioThreadNeitherWaitsForTheMessageSideNorAllocates)
     while (! released)
         rig.pump (1);
     host.join();
-    for (int i = 0; i < 20; ++i)
-        rig.pump (5);
-    stop = true;
     audio.join();
+    // The scene recalled under the lock loads now.
+    for (int i = 0; i < 400 && p.preSlots[1]->getRequestedGearName() != "none"; ++i)
+        rig.pump (5);
 
     EXPECT_GT (blocksWhileHeld.load(), 10);
     EXPECT_LT (std::chrono::duration<double> (longestBlock).count(), 0.05);
