@@ -76,6 +76,10 @@ namespace
         { "ZefenPedalProcessor", nullptr, nullptr, &DrivePedalLayouts::write },
         { "KutvardProcessor", nullptr, nullptr, &DrivePedalLayouts::write },
         { "NumlenProcessor", nullptr, nullptr, &DrivePedalLayouts::write },
+        { "NuvnelProcessor", nullptr, &MixingLayouts::nuvnel },
+        { "RotlanProcessor", nullptr, &MixingLayouts::rotlan },
+        { "KliklisProcessor", nullptr, &MixingLayouts::kliklis },
+        { "GrorvenProcessor", nullptr, &MixingLayouts::grorven },
     };
 
     // The table's rows, then one row per second-generation model (by display name).

@@ -7,4 +7,8 @@
 namespace MixingLayouts
 {
 juce::String vraksel();
+juce::String nuvnel();
+juce::String rotlan();
+juce::String kliklis();
+juce::String grorven();
 } // namespace MixingLayouts

@@ -55,6 +55,14 @@ void FilterBank::prepare (float newSampleRate)
         f->prepare (newSampleRate);
 }
 
+void FilterBank::reset() noexcept
+{
+    for (auto* f : left)
+        f->reset();
+    for (auto* f : right)
+        f->reset();
+}
+
 void FilterBank::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     const auto numChannels = block.getNumChannels();

@@ -22,6 +22,8 @@ public:
 
     // Prepares every filter of both lists, switched off or not. [audio thread or while not processing]
     void prepare (float sampleRate);
+    // Clears every filter's state (coefficients stay). [audio thread or while not processing]
+    void reset() noexcept;
 
     // Filters the block in place, sample by sample: channel 0 through the enabled left filters in list order,
     // then channel 1 through the enabled right filters. A mono block uses the left list only; channels

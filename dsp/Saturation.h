@@ -2,6 +2,8 @@
 
 // Saturation curves shared by the triode-style stages of several blocks.
 
+#include "dsp/OnePoleSection.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -34,5 +36,48 @@ inline float asymmetricTanhClip (float v, float positiveKnee, float negativeKnee
     }
 
     return std::tanh (v);
+}
+
+// The clipping of a preamp triode half, before its inverting output gain. Above the bias a cubic soft clip
+// runs up to the ceiling (flat beyond it); between 0 and the bias the signal passes; below 0 a tanh of the
+// negative drive k scaled to the floor's magnitude, flat below the floor. tanhOfDrive is tanh (k), kept by
+// the caller with k; k = 0 takes the linear limit of tanh (k v / d) / tanh (k).
+inline float triodeClip (float v, float bias, float ceiling, float floor, float k, float tanhOfDrive) noexcept
+{
+    if (v > bias)
+    {
+        if (v > ceiling)
+            return ceiling;
+
+        const float span = ceiling > 1.0f ? ceiling - bias : 1.0f;
+        const float t = (v - bias) / span;
+        return bias + (ceiling - bias) * (float) ((double) t * 1.5 * (1.0 - (double) t * (double) t / 3.0));
+    }
+
+    if (v > 0.0f)
+        return v;
+
+    if (! (v >= floor)) // also NaN
+        return floor;
+
+    const float floorMagnitude = std::abs (floor);
+    const float d = floor < -1.0f ? floorMagnitude : 1.0f;
+    return k != 0.0f ? floorMagnitude * std::tanh (k * v / d) / tanhOfDrive : floorMagnitude * v / d;
+}
+
+// One inverting preamp triode half: the input x 2.4, grid-current compression above the bias, a shift of
+// the bias on negative excursions of the grid filter (a slow one-pole low-pass of the signal, advanced on
+// every call), triodeClip, then x -0.38 (two halves in series keep the polarity).
+inline float triodeHalf (float x, float bias, float biasShift, OnePoleSection& gridFilter, float ceiling, float floor,
+                         float k, float tanhOfDrive) noexcept
+{
+    auto v = (float) ((double) x * 1.6) * 1.5f;
+
+    if (v > 0.0f)
+        v = (float) ((double) v * gridCompressionFactor ((double) (v - bias)));
+
+    v += biasShift * std::min (gridFilter.process (v), 0.0f);
+
+    return triodeClip (v, bias, ceiling, floor, k, tanhOfDrive) * -0.38f;
 }
 } // namespace ModellingDSP::BrastokDSP

@@ -13,6 +13,10 @@
 #include "gear/effects/Sletvan.h"
 #include "gear/effects/Spelzor.h"
 #include "gear/impulse_pair/KorvaneProcessor.h"
+#include "gear/mixing/Grorven.h"
+#include "gear/mixing/Kliklis.h"
+#include "gear/mixing/Nuvnel.h"
+#include "gear/mixing/Rotlan.h"
 #include "gear/mixing/Vraksel.h"
 #include "players/namplayer/NAMPlayerProcessor.h"
 
@@ -136,16 +140,16 @@ namespace
     { "Puvtis", nullptr },
     // Mixing processors.
     { "Trusdar", nullptr },
-    { "Kliklis", nullptr },
+    { "Kliklis", &create<KliklisProcessor> },
     { "Krastis", nullptr },
-    { "GrorvenTape", nullptr },
+    { "GrorvenTape", &create<GrorvenProcessor> },
     { "Savper", nullptr },
     { "Kadun", nullptr },
     { "Spura", nullptr },
     { "Trekmar", nullptr },
     { "Transient", nullptr },
-    { "Rotlan", nullptr },
-    { "Nuvnel", nullptr },
+    { "Rotlan", &create<RotlanProcessor> },
+    { "Nuvnel", &create<NuvnelProcessor> },
     { "ChannelLivrix", nullptr },
     { "DrumGate", nullptr },
     { "BarlumEQ", nullptr },

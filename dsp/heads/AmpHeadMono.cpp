@@ -162,55 +162,14 @@ void AmpHeadMono::parameterChanged (const juce::String& id, float value)
 
 float AmpHeadMono::triodeStage (float x, int stage) noexcept
 {
-    auto v = (float) ((double) x * 1.6) * 1.5f;
-
-    if (v > 0.0f)
+    if (triodeNegativeDrive != cachedNegativeDrive) // the drive is a public constant: follow it without a setter
     {
-        v = (float) ((double) v * gridCompressionFactor ((double) (v - triodeBias)));
+        cachedNegativeDrive = triodeNegativeDrive;
+        tanhOfNegativeDrive = std::tanh (triodeNegativeDrive);
     }
 
-    auto& envelope = stage == 0 ? triodeEnvelope1 : triodeEnvelope2;
-    v += triodeBiasShift * std::min (envelope.process (v), 0.0f);
-
-    float y;
-
-    if (v > triodeBias)
-    {
-        if (v > triodeCeiling)
-        {
-            y = triodeCeiling;
-        }
-        else
-        {
-            // Cubic soft clip from the bias up to the ceiling.
-            const float span = triodeCeiling > 1.0f ? triodeCeiling - triodeBias : 1.0f;
-            const float t = (v - triodeBias) / span;
-            y = triodeBias + (triodeCeiling - triodeBias) * (float) ((double) t * 1.5 * (1.0 - (double) t * (double) t / 3.0));
-        }
-    }
-    else if (v > 0.0f)
-    {
-        y = v;
-    }
-    else if (v >= triodeFloor)
-    {
-        const float floorMagnitude = std::abs (triodeFloor);
-        const float d = triodeFloor < -1.0f ? floorMagnitude : 1.0f;
-        const float k = triodeNegativeDrive;
-        // A drive of 0 takes the linear limit of tanh (k v / d) / tanh (k).
-        if (k != cachedNegativeDrive) // the drive is a public constant: follow it without a setter
-        {
-            cachedNegativeDrive = k;
-            tanhOfNegativeDrive = std::tanh (k);
-        }
-        y = k != 0.0f ? floorMagnitude * std::tanh (k * v / d) / tanhOfNegativeDrive : floorMagnitude * v / d;
-    }
-    else
-    {
-        y = triodeFloor;
-    }
-
-    return y * -0.38f;
+    return triodeHalf (x, triodeBias, triodeBiasShift, stage == 0 ? triodeEnvelope1 : triodeEnvelope2, triodeCeiling,
+                       triodeFloor, triodeNegativeDrive, tanhOfNegativeDrive);
 }
 
 float AmpHeadMono::preamp (float y) noexcept

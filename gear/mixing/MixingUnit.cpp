@@ -108,6 +108,15 @@ void MixingUnit::parameterChanged (const juce::String& id, float value)
         unitParameterChanged (id, value);
 }
 
+float outputOverInputMeter (float inputLevel, float outputLevel) noexcept
+{
+    if (! (inputLevel > 0.0f))
+        return 0.0f;
+
+    const float r = juce::jlimit (0.0f, 1.0f, 0.6f * outputLevel / inputLevel);
+    return (float) (1.0 - std::sqrt ((double) r));
+}
+
 float MixingUnit::meterValue (float, float) const
 {
     return 0.0f;

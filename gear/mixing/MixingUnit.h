@@ -66,6 +66,18 @@ struct MixingUnitData
     int largestStageCount = -1;               // -1: no oversampler
 };
 
+// One named setting of a unit's fixed voicing (the set-by-name blocks: dynamics shaper, tube channel).
+struct NamedSetting
+{
+    const char* name = nullptr;
+    float value = 0.0f;
+};
+
+// The one-lamp meter of the channel strips, preamps and tape unit: 1 - sqrt (0.6 output / input), limited
+// to 0..1, from the published peaks (linear). 1 while the output is silent, 0 once its peak reaches 1 / 0.6
+// of the input's; 0 for a silent input.
+float outputOverInputMeter (float inputLevel, float outputLevel) noexcept;
+
 // The parameter rows every mixing unit shares, as its parameter lists write them.
 namespace mixingRows
 {
@@ -76,6 +88,12 @@ namespace mixingRows
     inline constexpr GearTexts::ParameterRow dvsolo { "dvsolo", 0.0f, 1.0f, 0.0f, true, label };
     inline constexpr GearTexts::ParameterRow dvoversampling { "dvoversampling", 0.0f, 3.0f, 0.0f, true, label };
     inline constexpr GearTexts::ParameterRow dvoversampling32x { "dvoversampling", 0.0f, 5.0f, 0.0f, true, label };
+    // The drive knob (0..32) and the output level in dB of the strips, preamps and tape unit.
+    inline constexpr GearTexts::ParameterRow gain { "gain", 0.0f, 32.0f, 0.0f, false, label };
+    inline constexpr GearTexts::ParameterRow trim { "trim", -24.0f, 24.0f, 0.0f, false, label };
+
+    // The whole list of a unit with one drive knob and a trim.
+    inline constexpr GearTexts::ParameterRow gainAndTrim[] = { power, gain, trim, dvvolume, dvrouting, dvsolo, dvoversampling };
 } // namespace mixingRows
 
 class MixingUnit : public GearProcessor

@@ -96,7 +96,7 @@ TEST_F (VrakselTest, GainDrivesBothShapersByItsDecibels)
         for (auto* state : unit.getShapers().states)
             EXPECT_NEAR (state->altGain.getTarget(), c.drive, 1e-5 * c.drive) << c.gain;
     }
-    EXPECT_NEAR (VrakselProcessor::driveFor (32.0f), 42.85f, 0.01f);
+    EXPECT_NEAR (VrakselProcessor().driveFor (32.0f), 42.85f, 0.01f);
 }
 
 TEST_F (VrakselTest, MeterShowsHowMuchTheStripHoldsBack)
