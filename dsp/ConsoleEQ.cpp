@@ -4,8 +4,9 @@ namespace ModellingDSP::BrastokDSP
 {
 namespace
 {
-    constexpr int typeParameter = 2;
+    constexpr int frequencyParameter = 0, typeParameter = 2;
     constexpr float peakingBell = 6.0f, highShelfType = 8.0f;
+    constexpr float startFrequency = 20000.0f; // Hz, until the owner sets the band
 } // namespace
 
 ConsoleEQ::ConsoleEQ()
@@ -13,6 +14,9 @@ ConsoleEQ::ConsoleEQ()
     for (auto* b : { &B1, &B2, &B3 })
         b->setParameter (typeParameter, peakingBell);
     HS.setParameter (typeParameter, highShelfType);
+
+    for (auto* b : bands)
+        b->setParameter (frequencyParameter, startFrequency);
 }
 
 void ConsoleEQ::prepare (float sampleRate) noexcept

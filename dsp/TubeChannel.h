@@ -75,6 +75,7 @@ public:
         "B1Gain", "B2Gain", "B3Gain", "HSGain", "bias",  "grid",    "tubegain", "clippos",
         "clipneg", "smoothBias", "dcOff1", "dcOff2", "dcBlock", "gain",
     };
+    static_assert (std::size (settingNames) == (size_t) Setting::gain + 1);
 
     TubeChannel();
 
