@@ -1,19 +1,25 @@
 // Real-time factors (seconds of audio per second of CPU, counter "rtf") at 48 kHz in 64-sample host blocks,
-// at stage counts 0 to 3 (1x to 8x): the Vraksel unit as a slot plays it, and beside it the bare linear-phase
-// oversampler with an identity processing function (the cost of the stage chains alone).
+// at stage counts 0 to 3 (1x to 8x): each mixing unit as a slot plays it (drive at half the knob), and beside
+// them the bare linear-phase oversampler with an identity processing function (the cost of the stage chains
+// alone).
 
 #include "bench/support/SineBlocks.h"
 #include "dsp/LinearPhaseOversampler.h"
+#include "gear/mixing/Grorven.h"
+#include "gear/mixing/Kliklis.h"
+#include "gear/mixing/Nuvnel.h"
+#include "gear/mixing/Rotlan.h"
 #include "gear/mixing/Vraksel.h"
 
 namespace
 {
-void Vraksel (benchmark::State& state)
+template <typename Unit>
+void unitRealTimeFactor (benchmark::State& state)
 {
     const int stages = (int) state.range (0);
     juce::ScopedJuceInitialiser_GUI juce; // the unit's parameter state
     juce::ScopedNoDenormals noDenormals;  // as the processor's audio callback
-    VrakselProcessor unit;
+    Unit unit;
     auto* choice = unit.getDirtManager()->parameterState.getParameter ("dvoversampling");
     choice->setValueNotifyingHost (choice->convertTo0to1 ((float) stages));
     auto* gain = unit.getDirtManager()->parameterState.getParameter ("gain");
@@ -55,6 +61,16 @@ void IdentityOversampler (benchmark::State& state)
     blocks.report (state, stages);
 }
 
+void Vraksel (benchmark::State& state) { unitRealTimeFactor<VrakselProcessor> (state); }
+void Nuvnel (benchmark::State& state) { unitRealTimeFactor<NuvnelProcessor> (state); }
+void Rotlan (benchmark::State& state) { unitRealTimeFactor<RotlanProcessor> (state); }
+void Kliklis (benchmark::State& state) { unitRealTimeFactor<KliklisProcessor> (state); }
+void GrorvenTape (benchmark::State& state) { unitRealTimeFactor<GrorvenProcessor> (state); }
+
 BENCHMARK (Vraksel)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Nuvnel)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Rotlan)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Kliklis)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (GrorvenTape)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (IdentityOversampler)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 } // namespace
