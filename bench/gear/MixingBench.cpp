@@ -4,6 +4,7 @@
 // alone).
 
 #include "bench/support/SineBlocks.h"
+#include "bench/support/SlotPlayer.h"
 #include "dsp/LinearPhaseOversampler.h"
 #include "gear/mixing/Grorven.h"
 #include "gear/mixing/Kliklis.h"
@@ -28,11 +29,7 @@ void unitRealTimeFactor (benchmark::State& state)
     unit.prepare ({ 48000.0, 64, 2 });
 
     vandrel::bench::SineBlocks blocks (48000.0, 64);
-    const auto play = [&] (juce::dsp::AudioBlock<float>& block)
-    {
-        unit.deliverPendingParameterChanges();
-        unit.process (juce::dsp::ProcessContextReplacing<float> (block));
-    };
+    const auto play = vandrel::bench::slotPlayer (unit, 0); // mixing units follow "dvoversampling" instead
 
     blocks.settle (play);
     if (unit.getOversampler()->getCurrentStageCount() != stages)
