@@ -1,19 +1,25 @@
-// Real-time factors (seconds of audio per second of CPU, counter "rtf") of the hosting unit with each of the
-// five models it carries itself, as a slot plays it: 48 kHz, 64-sample stereo blocks, oversampling choices 0
-// and 2 (1x and 4x).
+// Real-time factors (seconds of audio per second of CPU, counter "rtf") of the hosting unit with every model
+// of its roster, one table: as a slot plays it, 48 kHz, 64-sample stereo blocks, oversampling choices 0 and 2
+// (1x and 4x).
 
 #include "bench/gear/KorvaneUnitRun.h"
+#include "gear/impulse_pair/KorvaneRoster.h"
+
+#include <string>
 
 namespace
 {
-void KorvaneUnit (benchmark::State& state, const char* model)
+// The roster is constant data, ready before this runs.
+[[maybe_unused]] const bool registered = []
 {
-    vandrel::bench::runKorvaneUnit (state, model);
-}
-
-BENCHMARK_CAPTURE (KorvaneUnit, Skanfen, "Skanfen")->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (KorvaneUnit, Flokgan, "Flokgan")->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (KorvaneUnit, Kranzor, "Kranzor")->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (KorvaneUnit, Norlex, "Norlex")->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (KorvaneUnit, Slesla, "Slesla")->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+    for (const auto& row : Korvane::roster())
+        if (row.create != nullptr)
+            benchmark::RegisterBenchmark ((std::string ("KorvaneUnit/") + row.displayName).c_str(),
+                                          [name = row.displayName] (benchmark::State& state)
+                                          { vandrel::bench::runKorvaneUnit (state, name); })
+                ->Arg (0)
+                ->Arg (2)
+                ->Unit (benchmark::kMicrosecond);
+    return true;
+}();
 } // namespace

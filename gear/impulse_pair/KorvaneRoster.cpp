@@ -1,7 +1,10 @@
 #include "gear/impulse_pair/KorvaneRoster.h"
 
+#include "gear/impulse_pair/KorvaneAmpsBrulvakToFlemla.h"
 #include "gear/impulse_pair/KorvaneAmpsFlalsorToGusren.h"
+#include "gear/impulse_pair/KorvaneAmpsNumroToDreslen.h"
 #include "gear/impulse_pair/KorvaneInlineModels.h"
+#include "gear/impulse_pair/KorvanePedals.h"
 
 namespace Korvane
 {
@@ -44,32 +47,32 @@ namespace
         { "Streklen", Kind::amp, nullptr },
         { "Zamdil", Kind::amp, nullptr },
         { "Givlis", Kind::amp, nullptr },
-        { "Brulvak", Kind::amp, nullptr },
-        { "Strovlen", Kind::amp, nullptr },
-        { "Tildil", Kind::amp, nullptr },
-        { "Pumli", Kind::amp, nullptr },
-        { "Sleli", Kind::amp, nullptr },
-        { "Truvor", Kind::amp, nullptr },
-        { "Velsa", Kind::amp, nullptr },
-        { "Grulnel", Kind::amp, nullptr },
-        { "Klitkan", Kind::amp, nullptr },
-        { "Flemla", Kind::amp, nullptr },
-        { "Numro", Kind::amp, nullptr },
-        { "Rikvik", Kind::amp, nullptr },
-        { "Lumbel", Kind::amp, nullptr },
-        { "Himli", Kind::amp, nullptr },
-        { "Krotren", Kind::amp, nullptr },
-        { "Dreslen", Kind::amp, nullptr },
-        { "Gusvo", Kind::pedal, nullptr },
-        { "Netvi", Kind::pedal, nullptr },
-        { "Kavsel", Kind::pedal, nullptr },
-        { "Bovro", Kind::pedal, nullptr },
-        { "Folros", Kind::pedal, nullptr },
-        { "Brivgar", Kind::pedal, nullptr },
-        { "Vrorpol", Kind::pedal, nullptr },
-        { "Vitvor", Kind::pedal, nullptr },
-        { "Skadar", Kind::pedal, nullptr },
-        { "Domtash", Kind::pedal, nullptr },
+        { "Brulvak", Kind::amp, &makeModel<Amps::Brulvak> },
+        { "Strovlen", Kind::amp, &makeModel<Amps::Strovlen> },
+        { "Tildil", Kind::amp, &makeModel<Amps::Tildil> },
+        { "Pumli", Kind::amp, &makeModel<Amps::Pumli> },
+        { "Sleli", Kind::amp, &makeModel<Amps::Sleli> },
+        { "Truvor", Kind::amp, &makeModel<Amps::Truvor> },
+        { "Velsa", Kind::amp, &makeModel<Amps::Velsa> },
+        { "Grulnel", Kind::amp, &makeModel<Amps::Grulnel> },
+        { "Klitkan", Kind::amp, &makeModel<Amps::Klitkan> },
+        { "Flemla", Kind::amp, &makeModel<Amps::Flemla> },
+        { "Numro", Kind::amp, &makeModel<Amps::Numro> },
+        { "Rikvik", Kind::amp, &makeModel<Amps::Rikvik> },
+        { "Lumbel", Kind::amp, &makeModel<Amps::Lumbel> },
+        { "Himli", Kind::amp, &makeModel<Amps::Himli> },
+        { "Krotren", Kind::amp, &makeModel<Amps::Krotren> },
+        { "Dreslen", Kind::amp, &makeModel<Amps::Dreslen> },
+        { "Gusvo", Kind::pedal, &makeModel<Pedals::Gusvo> },
+        { "Netvi", Kind::pedal, &makeModel<Pedals::Netvi> },
+        { "Kavsel", Kind::pedal, &makeModel<Pedals::Kavsel> },
+        { "Bovro", Kind::pedal, &makeModel<Pedals::Bovro> },
+        { "Folros", Kind::pedal, &makeModel<Pedals::Folros> },
+        { "Brivgar", Kind::pedal, &makeModel<Pedals::Brivgar> },
+        { "Vrorpol", Kind::pedal, &makeModel<Pedals::Vrorpol> },
+        { "Vitvor", Kind::pedal, &makeModel<Pedals::Vitvor> },
+        { "Skadar", Kind::pedal, &makeModel<Pedals::Skadar> },
+        { "Domtash", Kind::pedal, &makeModel<Pedals::Domtash> },
     };
 } // namespace
 

@@ -2,28 +2,22 @@
 
 #include "gear/impulse_pair/KorvaneAmpsFlalsorToGusren.h"
 #include "resources/ImpulseTables.h"
+#include "tests/gear/impulse_pair/KorvaneDataTables.h"
 #include "tests/gear/impulse_pair/KorvaneDescriptorCheck.h"
-#include "tests/gear/impulse_pair/KorvaneFixtures.h"
-#include "tests/gear/impulse_pair/KorvaneModelChecks.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <functional>
-#include <limits>
 
 using namespace Korvane;
-using vandrel::test::GearUnitRig;
-using vandrel::test::withModelRuntime;
+using namespace vandrel::test;
 
 namespace
 {
 // Columns of the tables below, in this order.
-constexpr const char* names[] = { "Flalsor", "Vrosno", "Navdax", "Brelrest", "Krolmar",
-                                  "Privran", "Gravlor", "Lensan", "Tritkor", "Gusren" };
-constexpr int modelCount = (int) std::size (names);
-constexpr float dash = std::numeric_limits<float>::quiet_NaN(); // the block keeps its built-in value
+constexpr std::array<const char*, 10> names { "Flalsor", "Vrosno", "Navdax", "Brelrest", "Krolmar",
+                                              "Privran", "Gravlor", "Lensan", "Tritkor", "Gusren" };
 
 const ModelDescriptor* descriptors[] = { &Data::flalsor, &Data::vrosno, &Data::navdax, &Data::brelrest, &Data::krolmar,
                                          &Data::privran, &Data::gravlor, &Data::lensan, &Data::tritkor, &Data::gusren };
@@ -32,46 +26,12 @@ struct KorvaneFlalsorToGusren : ::testing::Test
 {
     juce::ScopedJuceInitialiser_GUI juce;
 };
-
-// The value of one index on both blocks of a pair, or on both blocks of every stage of a cascade.
-template <typename Pair>
-void expectPairHolds (const Pair& pair, int index, float expected, const char* where)
-{
-    for (auto* block : pair.processors)
-        EXPECT_EQ (block->getParameter (index), expected) << where << " " << index;
-}
-
-float builtIn (Block block, int index)
-{
-    switch (block)
-    {
-        case Block::tube: return Blocks::Tube().getParameter (index);
-        case Block::toneStack: return Blocks::ToneStack().getParameter (index);
-        case Block::powerAmp: return Blocks::PowerAmp().getParameter (index);
-        case Block::inputCap: return Blocks::InputCap().getParameter (index);
-    }
-    return 0.0f;
-}
-
-// Channel 0 of a model's output for a fixed noise, with the convolution engines bypassed (they pass the
-// block as it is once their 50 ms crossfade is over, whenever their responses arrive); the last block.
-template <Shape S>
-std::vector<float> bypassedOutput (const ModelDescriptor& d, float master)
-{
-    ModelRuntime<S> model (d);
-    model.parameterChanged ("master", master);
-    model.prepare (48000.0, 256);
-    korvane_test::Signal signal (2, 4800 + 256);
-    signal.buffer.applyGain (0.2f);
-    korvane_test::runBlocks (model, signal.buffer, 256, true);
-    return { signal.buffer.getReadPointer (0, 4800), signal.buffer.getReadPointer (0, 4800) + 256 };
-}
 } // namespace
 
 TEST (KorvaneFlalsorToGusrenData, DescriptorsKeepTheRuntimesInvariants)
 {
     for (const auto* d : descriptors)
-        vandrel::test::expectValidKorvaneDescriptor (*d);
+        expectValidKorvaneDescriptor (*d);
 }
 
 TEST_F (KorvaneFlalsorToGusren, FlalsorRightAfterConstruction)
@@ -85,15 +45,15 @@ TEST_F (KorvaneFlalsorToGusren, FlalsorRightAfterConstruction)
     EXPECT_EQ (m.getInputGain(), -7.0f);
     EXPECT_EQ (m.getOutputGain(), 0.023f);
     // "depth" has not come yet: the power amp's own value.
-    expectPairHolds (m.getPowerAmp(), 12, builtIn (Block::powerAmp, 12), "PowerAmp");
+    expectPairHolds (m.getPowerAmp(), 12, builtInValue (Block::powerAmp, 12), "PowerAmp");
 
     // The stored -7 scales the input by 7: the same output as +7, another than -1.
     auto positive = Data::flalsor, unity = Data::flalsor;
     positive.inputGain = 7.0f;
     unity.inputGain = -1.0f;
-    const auto stored = bypassedOutput<Shape::full> (Data::flalsor, 5.0f);
-    EXPECT_EQ (stored, bypassedOutput<Shape::full> (positive, 5.0f));
-    EXPECT_NE (stored, bypassedOutput<Shape::full> (unity, 5.0f));
+    const auto stored = bypassedOutput<Shape::full> (Data::flalsor, { { "master", 5.0f } });
+    EXPECT_EQ (stored, bypassedOutput<Shape::full> (positive, { { "master", 5.0f } }));
+    EXPECT_NE (stored, bypassedOutput<Shape::full> (unity, { { "master", 5.0f } }));
 }
 
 // The master's position, the power amp's master, the tone stack's direct share and the boost after the power
@@ -130,16 +90,8 @@ TEST_F (KorvaneFlalsorToGusren, MasterBoostToneStackShareAndTaper)
 
         auto withoutBoost = *c.data;
         withoutBoost.masterBoostDb = 0.0f;
-        const auto boosted = bypassedOutput<Shape::full> (*c.data, c.master);
-        const auto plain = bypassedOutput<Shape::full> (withoutBoost, c.master);
-        int compared = 0;
-        for (size_t i = 0; i < plain.size(); ++i)
-            if (std::abs (plain[i]) > 1e-4f)
-            {
-                ASSERT_NEAR (boosted[i] / plain[i], c.boost, 2e-5f * c.boost) << i;
-                ++compared;
-            }
-        EXPECT_GT (compared, 100);
+        expectOutputRatio (bypassedOutput<Shape::full> (*c.data, { { "master", c.master } }),
+                           bypassedOutput<Shape::full> (withoutBoost, { { "master", c.master } }), c.boost);
     }
 
     ModelRuntime<Shape::full> gravlor (Data::gravlor);
@@ -148,20 +100,13 @@ TEST_F (KorvaneFlalsorToGusren, MasterBoostToneStackShareAndTaper)
 }
 
 // Every knob through its range, on the unit the roster builds: exact range data, the design's value at half
-// travel, the start at 0 and the end at 10, the nearer end outside 0..10.
+// travel, the start at 0 and the end at 10, the nearer end outside 0..10; Gravlor's master at 10 acts as 6.5
+// and at 13 as 7.4, so its range's end is never reached.
 TEST_F (KorvaneFlalsorToGusren, KnobsMapThroughTheirRanges)
 {
-    struct Range
-    {
-        float start, end, skew, half;
-    };
-    struct Knobs
-    {
-        Range gain, master, presence, depth, bass, mid, treble;
-    };
-    constexpr Range depth { -11, 6, 1.5922776f, 0 }, unit { 0, 1, 1, 0.5f }, mid { 0.2f, 0.85f, 0.8964773f, 0.5f };
-    constexpr Range presence12 { -8, 12, 0.7564708f, 0 }, presence15 { -8, 15, 0.65635663f, 0 };
-    const Knobs knobs[modelCount] = {
+    constexpr KnobRange depth { -11, 6, 1.5922776f, 0 }, unit { 0, 1, 1, 0.5f }, mid { 0.2f, 0.85f, 0.8964773f, 0.5f };
+    constexpr KnobRange presence12 { -8, 12, 0.7564708f, 0 }, presence15 { -8, 15, 0.65635663f, 0 };
+    const ModelKnobs knobs[names.size()] = {
         { { 0, 23, 0.5158363f, 6 }, { 0, 1, 0.17718382f, 0.02f }, presence12, depth, unit, mid, unit },
         { { 0, 73, 0.27740315f, 6 }, { 0, 0.105f, 0.41800475f, 0.02f }, presence15, depth, unit, mid, unit },
         { { 0, 73, 0.27740315f, 6 }, { 0, 0.135f, 0.3629912f, 0.02f }, { -8, 15, 0.9397345f, 3 }, depth, unit, mid, unit },
@@ -175,124 +120,35 @@ TEST_F (KorvaneFlalsorToGusren, KnobsMapThroughTheirRanges)
         { { 0, 153, 0.608762f, 49 }, { 0, 0.18f, 0.31546488f, 0.02f }, presence15, depth, unit,
           { 0.1f, 1.25f, 0.65635663f, 0.5f }, { 0, 1.3f, 0.72542006f, 0.5f } },
     };
+    const std::function<float (float)> gravlorTaper = [] (float value)
+    { return juce::jlimit (0.0f, 1.0f, (value > 5.0f ? 5.0f + (value - 5.0f) * 0.3f : value) / 10.0f); };
 
-    for (int column = 0; column < modelCount; ++column)
-    {
-        const char* name = names[column];
-        KorvaneProcessor host (name);
-        withModelRuntime (host.getModel(), [&] (const auto& m)
-        {
-            struct Knob
-            {
-                const char* id;
-                const Range& want;
-                const juce::NormalisableRange<float>& held;
-                std::function<float()> read;
-            };
-            const Knobs& k = knobs[column];
-            const Knob all[] = {
-                { "gain", k.gain, m.getGainRange(), [&] { return m.getInputCap()[1].getParameter (4); } },
-                { "master", k.master, m.getMasterRange(), [&] { return m.getMasterDrive(); } },
-                { "presence", k.presence, m.getPresenceRange(), [&] { return m.getPowerAmp()[1].getParameter (9); } },
-                { "depth", k.depth, m.getDepthRange(), [&] { return m.getPowerAmp()[1].getParameter (12); } },
-                { "bass", k.bass, m.getBassRange(), [&] { return m.getToneStack()[1].getParameter (12); } },
-                { "mid", k.mid, m.getMidRange(), [&] { return m.getToneStack()[1].getParameter (13); } },
-                { "treble", k.treble, m.getTrebleRange(), [&] { return m.getToneStack()[1].getParameter (11); } },
-            };
-            for (const auto& knob : all)
-            {
-                SCOPED_TRACE (::testing::Message() << name << " " << knob.id);
-                EXPECT_EQ (knob.held.start, knob.want.start);
-                EXPECT_EQ (knob.held.end, knob.want.end);
-                EXPECT_EQ (knob.held.skew, knob.want.skew);
-                EXPECT_FALSE (knob.held.symmetricSkew);
-
-                // Half travel, as the design gives it; the constructor already left the knob there (but
-                // "depth", which starts only with its first value).
-                if (juce::String (knob.id) != "depth")
-                    EXPECT_NEAR (knob.read(), knob.want.half, 1e-4f * std::max (1.0f, std::abs (knob.want.half)));
-                host.parameterChanged (knob.id, 5.0f);
-                EXPECT_NEAR (knob.read(), knob.want.half, 1e-4f * std::max (1.0f, std::abs (knob.want.half)));
-
-                // Gravlor's master at 10 acts as 6.5, at 13 as 7.4: its range's end is never reached.
-                const bool tapered = juce::String (names[column]) == "Gravlor" && juce::String (knob.id) == "master";
-                const float top = tapered ? knob.held.convertFrom0to1 (0.65f) : knob.want.end;
-                const float above = tapered ? knob.held.convertFrom0to1 (0.74f) : knob.want.end;
-                for (auto [value, expected] : { std::pair { 0.0f, knob.want.start }, { 10.0f, top }, { -3.0f, knob.want.start },
-                                                { 13.0f, above } })
-                {
-                    host.parameterChanged (knob.id, value);
-                    EXPECT_NEAR (knob.read(), expected, 1e-6f * std::max (1.0f, std::abs (expected))) << "at " << value;
-                }
-            }
-        });
-    }
+    for (size_t column = 0; column < names.size(); ++column)
+        expectKnobRanges (names[column], knobs[column], juce::String (names[column]) == "Gravlor" ? gravlorTaper : nullptr);
 }
 
 // Shape, stage count and IR-A length of each model, and the second input drive of its tube stages.
 TEST_F (KorvaneFlalsorToGusren, ShapesStagesTablesAndTheSecondStagesDrive)
 {
-    struct Case
-    {
-        Shape shape;
-        int stages, irALength; // -1: no cascade, no impulse pair
-        float stageOne, others; // Tube index 11
-        const float* table;
+    using namespace vandrel::impulse_tables;
+    const ModelBuild builds[] = {
+        { "Flalsor", Shape::full, 5, 512, Flalsor, 1, 1 },      { "Vrosno", Shape::full, 8, 1024, Vrosno, 5.14f, 1 },
+        { "Navdax", Shape::full, 8, 1024, Navdax, 5.14f, 1 },   { "Brelrest", Shape::full, 8, 1024, Brelrest, 5.14f, 1 },
+        { "Krolmar", Shape::cascadeOnly, 1, -1, nullptr, dash, dash }, { "Privran", Shape::pairOnly, -1, 1024, Privran, dash, dash },
+        { "Gravlor", Shape::full, 8, 1024, Gravlor, 7.14f, 1 }, { "Lensan", Shape::full, 8, 1024, Lensan, dash, dash },
+        { "Tritkor", Shape::full, 5, 1024, Tritkor, 5.14f, 1 }, { "Gusren", Shape::full, 3, 512, Kitvel, 1, 1 },
     };
-    const Case cases[modelCount] = {
-        { Shape::full, 5, 512, 1, 1, vandrel::impulse_tables::Flalsor },
-        { Shape::full, 8, 1024, 5.14f, 1, vandrel::impulse_tables::Vrosno },
-        { Shape::full, 8, 1024, 5.14f, 1, vandrel::impulse_tables::Navdax },
-        { Shape::full, 8, 1024, 5.14f, 1, vandrel::impulse_tables::Brelrest },
-        { Shape::cascadeOnly, 1, -1, dash, dash, nullptr },
-        { Shape::pairOnly, -1, 1024, dash, dash, vandrel::impulse_tables::Privran },
-        { Shape::full, 8, 1024, 7.14f, 1, vandrel::impulse_tables::Gravlor },
-        { Shape::full, 8, 1024, dash, dash, vandrel::impulse_tables::Lensan },
-        { Shape::full, 5, 1024, 5.14f, 1, vandrel::impulse_tables::Tritkor },
-        { Shape::full, 3, 512, 1, 1, vandrel::impulse_tables::Kitvel },
-    };
-    const float builtInDrive = builtIn (Block::tube, 11);
-
-    for (int column = 0; column < modelCount; ++column)
-    {
-        const auto& c = cases[column];
-        SCOPED_TRACE (names[column]);
-        EXPECT_EQ (descriptors[column]->impulseTable, c.table);
-        KorvaneProcessor host (names[column]);
-        EXPECT_EQ (host.getModel()->getName(), names[column]);
-        withModelRuntime (host.getModel(), [&] (const auto& m)
-        {
-            using M = std::decay_t<decltype (m)>;
-            EXPECT_EQ (M::shape, c.shape);
-            if constexpr (M::withImpulsePair)
-            {
-                EXPECT_EQ (m.getIrConvolver().getIrALength(), c.irALength);
-                EXPECT_TRUE (std::equal (m.getImpulseTable().begin(), m.getImpulseTable().end(), c.table));
-            }
-            if constexpr (M::withTubeCascade)
-            {
-                const auto& stages = m.getTubeCascade().stages;
-                ASSERT_EQ (stages.size(), c.stages);
-                for (int s = 0; s < stages.size(); ++s)
-                {
-                    const float want = s == 1 ? c.stageOne : c.others;
-                    expectPairHolds (*stages[s], 11, std::isnan (want) ? builtInDrive : want, "stage");
-                }
-            }
-        });
-    }
+    expectModelBuilds (builds);
+    for (size_t column = 0; column < names.size(); ++column)
+        EXPECT_EQ (descriptors[column]->impulseTable, builds[column].table) << names[column];
 }
 
 // The plain members and every block setting of the design's tables, read back from both blocks of each pair
 // (both tubes of every stage); a dash reads the block's own value.
 TEST_F (KorvaneFlalsorToGusren, MembersAndBlockSettingsReadBack)
 {
-    struct Member
-    {
-        const char* name;
-        float values[modelCount];
-    };
-    const Member members[] = {
+    constexpr size_t N = names.size();
+    const MemberRow<N> members[] = {
         { "inputGain", { -7, -0.7f, -1.7f, -3, -0.8f, -5.5f, -0.1f, -1.8f, -1, -0.09535f } },
         { "preampOutputGain", { 1, 0.3f, 0.3f, 0.3f, 1, 1, 1, 1, 1, 1 } },
         { "outputGain", { 0.023f, 0.02f, 0.02f, 0.024f, 0.007f, 0.0055f, 0.008f, 0.015f, 0.008f, 0.071f } },
@@ -305,13 +161,7 @@ TEST_F (KorvaneFlalsorToGusren, MembersAndBlockSettingsReadBack)
     };
 
     // Tube index 11 has its own test.
-    struct Setting
-    {
-        Block block;
-        int index;
-        float values[modelCount];
-    };
-    const Setting settings[] = {
+    const SettingRow<N> settings[] = {
         { Block::tube, 0, { 0.44f, 0.16f, 0.16f, 0.16f, 1, dash, 0.16f, 1, 0.16f, 0.16f } },
         { Block::tube, 1, { 1.5f, 1.11f, 1.11f, 1.11f, 1.5f, dash, 1.11f, 1.5f, 1.11f, 5.11f } },
         { Block::tube, 2, { 2, 3.4f, 3, 2.4f, 2.08f, dash, 8, dash, 8, 16 } },
@@ -361,64 +211,18 @@ TEST_F (KorvaneFlalsorToGusren, MembersAndBlockSettingsReadBack)
     // The seven with a dash in 20 to 25 keep these.
     const float powerAmpDrives[] = { 1.7f, 23.6f, 0.5f, 4.0f, 1.01f, 1.01f };
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ (builtIn (Block::powerAmp, 20 + i), powerAmpDrives[i]) << 20 + i;
+        EXPECT_EQ (builtInValue (Block::powerAmp, 20 + i), powerAmpDrives[i]) << 20 + i;
 
-    for (int column = 0; column < modelCount; ++column)
-    {
-        SCOPED_TRACE (names[column]);
-        KorvaneProcessor host (names[column]);
-        withModelRuntime (host.getModel(), [&] (const auto& m)
-        {
-            const float read[] = { m.getInputGain(), m.getPreampOutputGain(), m.getOutputGain(), m.getMasterBoostThreshold(),
-                                   m.getMasterBoostDb(), m.getMasterToneAmount(), m.getMasterTaper(),
-                                   (float) m.getToneStackEnabled(), (float) m.getPowerAmpEnabled() };
-            for (size_t i = 0; i < std::size (members); ++i)
-                EXPECT_EQ (read[i], members[i].values[column]) << members[i].name;
 
-            for (const auto& s : settings)
-            {
-                const float want = std::isnan (s.values[column]) ? builtIn (s.block, s.index) : s.values[column];
-                switch (s.block)
-                {
-                    case Block::inputCap: expectPairHolds (m.getInputCap(), s.index, want, "InputCap"); break;
-                    case Block::toneStack: expectPairHolds (m.getToneStack(), s.index, want, "ToneStack"); break;
-                    case Block::powerAmp: expectPairHolds (m.getPowerAmp(), s.index, want, "PowerAmp"); break;
-                    case Block::tube:
-                        if constexpr (std::decay_t<decltype (m)>::withTubeCascade)
-                        {
-                            for (auto* stage : m.getTubeCascade().stages)
-                                expectPairHolds (*stage, s.index, want, "Tube");
-                        }
-                        else
-                        {
-                            EXPECT_TRUE (std::isnan (s.values[column])) << "a tube setting for a model without tubes";
-                        }
-                        break;
-                }
-            }
-        });
-    }
+    expectDataReadBack<N> (names, members, settings);
 }
 
 // The nine tables: peak float and value, energy and sum to the digits given, over the IR-A floats in use and
 // the 1024 of IR B; silence past IR A's length and in the level value; a short decay.
 TEST (KorvaneFlalsorToGusrenTables, MeasuresOfTheNineTables)
 {
-    struct Measures
-    {
-        int peakAt;
-        float peak;
-        double energyDb, energyStep, sum, sumStep;
-    };
-    struct Case
-    {
-        const char* name;
-        const float* table;
-        int irALength;
-        Measures a, b;
-    };
     using namespace vandrel::impulse_tables;
-    const Case cases[] = {
+    const TableMeasures tables[] = {
         { "Flalsor", Flalsor, 512, { 1, 0.0231f, -28.3, 0.1, 0.00104, 0.00001 }, { 0, 0.966f, 3.5, 0.1, -0.0446, 0.0001 } },
         { "Vrosno", Vrosno, 1024, { 2, 0.966f, 4.7, 0.1, 0.233, 0.001 }, { 1, 0.966f, 1.9, 0.1, 3.57, 0.01 } },
         { "Navdax", Navdax, 1024, { 1, 0.287f, -6.3, 0.1, 0.0685, 0.0001 }, { 1, 0.966f, 2.1, 0.1, 4.35, 0.01 } },
@@ -430,33 +234,7 @@ TEST (KorvaneFlalsorToGusrenTables, MeasuresOfTheNineTables)
         { "Gusren", Gusren, 512, { 0, 0.966f, 5.0, 0.1, 1.1, 0.1 }, { 1, 0.966f, 2.1, 0.1, 0.413, 0.001 } },
     };
 
-    for (const auto& c : cases)
-    {
-        for (auto [response, m, begin, length] : { std::tuple { "IR A", c.a, 0, c.irALength }, { "IR B", c.b, 1024, 1024 } })
-        {
-            SCOPED_TRACE (::testing::Message() << c.name << " " << response);
-            const float* x = c.table + begin;
-            int largest = 0;
-            double squares = 0.0, sum = 0.0, lastQuarter = 0.0;
-            for (int i = 0; i < length; ++i)
-            {
-                if (std::abs (x[i]) > std::abs (x[largest]))
-                    largest = i;
-                squares += (double) x[i] * x[i];
-                sum += x[i];
-                if (i >= length * 3 / 4)
-                    lastQuarter += (double) x[i] * x[i];
-            }
-            EXPECT_EQ (largest, m.peakAt);
-            EXPECT_EQ (x[m.peakAt], m.peak);
-            EXPECT_LT (std::abs (10.0 * std::log10 (squares) - m.energyDb), m.energyStep / 2);
-            EXPECT_LT (std::abs (sum - m.sum), m.sumStep / 2);
-            EXPECT_LT (lastQuarter, 0.005 * squares);
-        }
-        for (int i = c.irALength; i < 1024; ++i)
-            ASSERT_EQ (c.table[i], 0.0f) << c.name << " float " << i;
-        EXPECT_EQ (c.table[2048], 0.0f) << c.name;
-    }
+    expectTableMeasures (tables);
 
     EXPECT_TRUE (std::equal (Privran, Privran + 1024, Privran + 1024));
     EXPECT_EQ (&Kitvel[0], &Gusren[0]);
@@ -522,22 +300,7 @@ TEST_F (KorvaneFlalsorToGusren, EveryModelPlaysAt48kHz)
 // takes them as they are, through the whole gain travel, without a fault and without a NaN.
 TEST_F (KorvaneFlalsorToGusren, EnabledInputStagesWithCrossedLimitsStayFinite)
 {
-    for (const char* name : { "Vrosno", "Navdax", "Tritkor" })
-    {
-        SCOPED_TRACE (name);
-        auto unit = vandrel::test::makeKorvaneUnit (name);
-        GearUnitRig rig (*unit);
-        rig.prepare (48000.0, 256);
-        vandrel::test::settleKorvaneUnit (rig, *unit, 256);
-        for (float gain : { 0.0f, 0.5f, 2.0f, 5.0f, 8.0f, 10.0f })
-        {
-            rig.set ("gain", gain);
-            const float level = vandrel::test::sineLevel (rig, 0.05, 256);
-            EXPECT_GE (level, 0.0f) << "gain " << gain;
-            if (gain > 0.0f)
-                EXPECT_GT (level, 1e-4f) << "gain " << gain;
-        }
-    }
+    vandrel::test::expectEnabledInputStagesStayFinite ({ "Vrosno", "Navdax", "Tritkor" });
 }
 
 // With no tube cascade the oversampling choice changes nothing, to the bit.

@@ -5,6 +5,7 @@
 // the audio thread's allocation check.
 
 #include "gear/GearCatalogue.h"
+#include "gear/impulse_pair/KorvaneModel.h"
 #include "gear/impulse_pair/KorvaneProcessor.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/ConvolutionWait.h"
@@ -73,18 +74,11 @@ inline void settleKorvaneUnit (GearUnitRig& rig, KorvaneProcessor& unit, int blo
     EXPECT_TRUE (installed) << unit.getName() << ": the impulse responses never came into play";
 }
 
-// The RMS of a 440 Hz sine at -20 dBFS on both channels after `seconds` of it through a settled unit, over
-// its last 0.1 s; a sample that is not finite fails the test and gives -1.
-inline float sineLevel (GearUnitRig& rig, double seconds, int blockSize)
+// The RMS of `buffer` played through a settled unit in blocks, over its last 0.1 s and the quieter of the
+// two channels; a sample that is not finite fails the test and gives -1.
+inline float playedLevel (GearUnitRig& rig, juce::AudioBuffer<float>& buffer, int blockSize)
 {
-    const int length = (int) (seconds * rig.rate);
-    juce::AudioBuffer<float> buffer (2, length);
-    for (int i = 0; i < length; ++i)
-    {
-        const auto v = 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / rig.rate);
-        buffer.setSample (0, i, v);
-        buffer.setSample (1, i, v);
-    }
+    const int length = buffer.getNumSamples();
     rig.runInBlocks (buffer, { blockSize });
 
     for (int ch = 0; ch < 2; ++ch)
@@ -97,6 +91,27 @@ inline float sineLevel (GearUnitRig& rig, double seconds, int blockSize)
 
     const int tail = std::min (length, (int) (0.1 * rig.rate));
     return std::min (buffer.getRMSLevel (0, length - tail, tail), buffer.getRMSLevel (1, length - tail, tail));
+}
+
+// The level of a 440 Hz sine at -20 dBFS on both channels after `seconds` of it (playedLevel).
+inline float sineLevel (GearUnitRig& rig, double seconds, int blockSize)
+{
+    const int length = (int) (seconds * rig.rate);
+    juce::AudioBuffer<float> buffer (2, length);
+    for (int i = 0; i < length; ++i)
+    {
+        const auto v = 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / rig.rate);
+        buffer.setSample (0, i, v);
+        buffer.setSample (1, i, v);
+    }
+    return playedLevel (rig, buffer, blockSize);
+}
+
+// The level of uniform noise of peak 0.3 on both channels after `seconds` of it (playedLevel).
+inline float noiseLevel (GearUnitRig& rig, double seconds, int blockSize)
+{
+    auto buffer = noiseBuffer (2, (int) (seconds * rig.rate), 0.3f, 17);
+    return playedLevel (rig, buffer, blockSize);
 }
 
 // Blocks with every knob, the power switch and the oversampling choice changing between them: neither the

@@ -244,7 +244,7 @@ TEST_F (KorvaneProcessorTest, UnitWithoutAModelPassesAudioThrough)
     };
     Case cases[] = {
         { std::make_unique<KorvaneProcessor> ("Flalsor", spyRoster), true }, // a panel, but no row here
-        { RadeRedavuvo2::builtInGearFactory().create ("Domtash"), true },
+        { std::make_unique<KorvaneProcessor> ("Domtash", spyRoster), true }, // a pedal's panel, no row here
         { std::make_unique<KorvaneProcessor> ("Gap", spyRoster), false },
         { std::make_unique<KorvaneProcessor> ("TulvoProcessor"), false }, // has a layout, but is no hosted model
     };
