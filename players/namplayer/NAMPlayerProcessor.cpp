@@ -157,9 +157,6 @@ bool NAMPlayerInternalProcessor::setModel (const nam::dspData& data)
     modelLoaded.store (false, std::memory_order_release);
     // A model still waiting from an earlier call was never taken by the audio thread: it is ours to free.
     delete pending.exchange (bundle.release(), std::memory_order_acq_rel);
-    // The audio thread may have retired a model while this one was built; it takes ours only once that one
-    // is collected, and no later call may come to collect it.
-    collectRetired();
     return true;
 }
 
