@@ -1,6 +1,8 @@
 #include "tests/support/TestFolders.h"
 
 #include <cstdlib>
+#include <stdexcept>
+#include <vector>
 
 namespace vandrel::test
 {
@@ -13,6 +15,20 @@ std::optional<std::string> readEnv (const char* name)
     return std::nullopt;
 }
 
+// Test processes run side by side: the folder is made atomically, so no two of them ever share one.
+juce::File makeUniqueRoot()
+{
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("vandrel-test-XXXXXX")
+                       .getFullPathName()
+                       .toStdString();
+    std::vector<char> buffer (pattern.begin(), pattern.end());
+    buffer.push_back (0);
+    if (mkdtemp (buffer.data()) == nullptr)
+        throw std::runtime_error ("cannot make a temporary test folder");
+    return juce::File (juce::String::fromUTF8 (buffer.data()));
+}
+
 void restoreEnv (const char* name, const std::optional<std::string>& value)
 {
     if (value)
@@ -23,7 +39,7 @@ void restoreEnv (const char* name, const std::optional<std::string>& value)
 } // namespace
 
 ScopedXdgFolders::ScopedXdgFolders()
-    : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vandrel-test", "")),
+    : root (makeUniqueRoot()),
       oldData (readEnv ("XDG_DATA_HOME")),
       oldConfig (readEnv ("XDG_CONFIG_HOME"))
 {
