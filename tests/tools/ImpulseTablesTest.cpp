@@ -357,3 +357,46 @@ TEST (ImpulseTables, NegativePeaksAndIrATakenFromAnotherTable)
     EXPECT_FALSE (generate (self, t, error));
     EXPECT_NE (error.find ("another recipe"), std::string::npos) << error;
 }
+
+// Floats past the IR A length that hold data no model plays: none is 0 and none above the level; a table
+// that takes such an IR A takes those floats too; the check sees a zero among them.
+TEST (ImpulseTables, FloatsPastIrAHoldQuietData)
+{
+    const Voicing tap { .length = 8, .fadeMs = 0.0 };
+    const TableRecipe source { .id = "Source", .irALength = 512, .seed = 9,
+                               .irA = { .length = 400, .noise = 0.3, .bands = { { { BandType::lowPass, 7000.0 } } } },
+                               .irB = tap,
+                               .constraints = { { peakAt (Region::irA, 0, 0.9), energyOf (Region::irA, 1.0, 0.1),
+                                                  sumOf (Region::irA, 0.3, 0.01), pastIrANotZero (0.01) } } };
+    Table a;
+    std::string error;
+    ASSERT_TRUE (generate (source, a, error)) << error;
+    EXPECT_EQ (a[0], 0.9f);
+    for (int i = 512; i < 1024; ++i)
+    {
+        ASSERT_NE (a[(size_t) i], 0.0f) << i;
+        ASSERT_LE (std::abs (a[(size_t) i]), 0.01f) << i;
+    }
+    EXPECT_NE (a[700], a[701]);
+
+    const TableRecipe taker { .id = "Taker", .irALength = 512, .irA = {}, .irB = tap, .constraints = { { irAOf (source) } } };
+    Table b;
+    ASSERT_TRUE (generate (taker, b, error)) << error;
+    EXPECT_TRUE (std::equal (a.begin(), a.begin() + 1024, b.begin()));
+
+    auto zeroed = a;
+    zeroed[700] = 0.0f;
+    EXPECT_NE (checkConstraints (source, zeroed).find ("float 700 is 0"), std::string::npos);
+
+    for (const auto& [recipe, message] : { std::pair { TableRecipe { .id = "Whole", .irA = tap, .irB = tap,
+                                                                     .constraints = { { pastIrANotZero (0.01) } } },
+                                                       "below 1024" },
+                                           { TableRecipe { .id = "Silent", .irALength = 512, .irA = tap, .irB = tap,
+                                                           .constraints = { { pastIrANotZero (0.0) } } },
+                                             "a level" } })
+    {
+        Table t;
+        EXPECT_FALSE (generate (recipe, t, error)) << recipe.id;
+        EXPECT_NE (error.find (message), std::string::npos) << recipe.id << ": " << error;
+    }
+}

@@ -430,6 +430,10 @@ namespace
                 if (! (c.frequency > 0.0 && c.frequency < tableRate / 2))
                     return describe (recipe, number, "a magnitude needs 0 < frequency < 22050");
                 break;
+            case ConstraintKind::pastIrANotZero:
+                if (c.region != Region::irA || recipe.irALength >= irBOffset || c.value == 0.0)
+                    return describe (recipe, number, "needs the region irA, an IR A length below 1024 and a level");
+                break;
             case ConstraintKind::none:
                 break;
         }
@@ -770,6 +774,18 @@ namespace
                 std::copy (source.begin(), source.begin() + irBOffset, t.begin());
                 break;
             }
+            case ConstraintKind::pastIrANotZero:
+            {
+                // Magnitudes from a quarter of |value| up, each with a random sign: never 0.
+                NoiseSource noise (recipe.seed ^ 0x5061737449724141ull);
+                const double most = std::abs (c.value);
+                for (int i = recipe.irALength; i < irBOffset; ++i)
+                {
+                    const double u = noise.next();
+                    t[(size_t) i] = (float) std::copysign (most * (0.25 + 0.75 * std::abs (u)), u);
+                }
+                break;
+            }
             case ConstraintKind::none:
                 break;
         }
@@ -868,7 +884,11 @@ std::string checkConstraints (const TableRecipe& recipe, const Table& t)
         if (! std::isfinite (v))
             return std::string (recipe.id) + ": a float is not finite";
 
-    for (int i = recipe.irALength; i < irBOffset; ++i)
+    // Floats past the IR A length are 0 unless a constraint says what they hold (data of their own, or those
+    // of the table IR A comes from, which its own check compares).
+    const bool pastIrAHoldsData = std::any_of (recipe.constraints.begin(), recipe.constraints.end(), [] (const Constraint& c)
+                                               { return c.kind == ConstraintKind::pastIrANotZero || c.kind == ConstraintKind::irAFrom; });
+    for (int i = recipe.irALength; i < irBOffset && ! pastIrAHoldsData; ++i)
         if (t[(size_t) i] != 0.0f)
             return std::string (recipe.id) + ": float " + std::to_string (i) + " lies past the IR A length and is not 0";
 
@@ -927,6 +947,11 @@ std::string checkConstraints (const TableRecipe& recipe, const Table& t)
             case ConstraintKind::magnitude:
                 if (! roundsTo (regionMagnitudeDb (t, s, c.frequency), c))
                     return describe (recipe, number, "the magnitude at " + std::to_string (c.frequency) + " Hz does not round to its figure");
+                break;
+            case ConstraintKind::pastIrANotZero:
+                for (int i = recipe.irALength; i < irBOffset; ++i)
+                    if (t[(size_t) i] == 0.0f || std::abs (t[(size_t) i]) > std::abs ((float) c.value))
+                        return describe (recipe, number, "float " + std::to_string (i) + " is 0 or above its level");
                 break;
             case ConstraintKind::none:
                 break;

@@ -98,6 +98,9 @@ enum class ConstraintKind
     // (0.1 for -59.6: within 0.05 dB). A region's magnitudes are met together with its sums, keeping its
     // pinned floats (see Constraint), instead of by the decay fit.
     magnitude,
+    // Region irA: floats from the IR A length to 1023, which no model plays, hold quiet seeded noise of at
+    // most |value|, none of them 0, in place of the zeros they hold otherwise.
+    pastIrANotZero,
 };
 
 enum class Region
@@ -128,7 +131,7 @@ struct TableRecipe
 {
     const char* id = nullptr;  // a C++ identifier: the name of the compiled-in array
     const char* alias = nullptr; // a second identifier naming the same array, for a table two models share
-    int irALength = 1024;      // 1 .. 1024; floats from here to 1023 are 0
+    int irALength = 1024;      // 1 .. 1024; floats from here to 1023 are 0 (but see pastIrANotZero)
     std::uint64_t seed = 0;
     Voicing irA, irB;
     std::array<Constraint, maxConstraints> constraints {};

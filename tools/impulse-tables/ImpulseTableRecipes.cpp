@@ -190,7 +190,8 @@ std::span<const TableRecipe> builtInRecipes()
     {
         std::vector<TableRecipe> list (std::begin (recipes), std::end (recipes));
         for (auto group : { korvaneFlalsorToGusrenRecipes(), korvaneBrulvakToFlemlaRecipes(), korvaneNumroToDreslenRecipes(),
-                              korvanePedalRecipes(), spelzorRecipes() })
+                              korvanePedalRecipes(), spelzorRecipes(), korvaneBenrikToPlursulRecipes(),
+                              korvaneVrulkelToGivlisRecipes() })
             list.insert (list.end(), group.begin(), group.end());
         return list;
     }();

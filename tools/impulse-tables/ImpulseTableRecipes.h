@@ -31,6 +31,8 @@ constexpr Constraint magnitudeOf (Region region, double frequency, double dB, do
 {
     return { .kind = ConstraintKind::magnitude, .region = region, .value = dB, .precision = precision, .frequency = frequency };
 }
+// Floats from the IR A length to 1023 hold quiet noise of at most `level` instead of zeros.
+constexpr Constraint pastIrANotZero (double level) { return { ConstraintKind::pastIrANotZero, Region::irA, -1, level }; }
 
 // Every compiled-in table, one recipe each: the list of ImpulseTableRecipes.cpp, then each group below in
 // its order. New tables go at the end of a list or in a new group; an existing recipe never changes.
@@ -42,4 +44,6 @@ std::span<const TableRecipe> korvaneBrulvakToFlemlaRecipes();
 std::span<const TableRecipe> korvaneNumroToDreslenRecipes();
 std::span<const TableRecipe> korvanePedalRecipes();
 std::span<const TableRecipe> spelzorRecipes();
+std::span<const TableRecipe> korvaneBenrikToPlursulRecipes();
+std::span<const TableRecipe> korvaneVrulkelToGivlisRecipes();
 } // namespace vandrel::impulse
