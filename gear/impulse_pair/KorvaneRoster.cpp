@@ -1,8 +1,10 @@
 #include "gear/impulse_pair/KorvaneRoster.h"
 
+#include "gear/impulse_pair/KorvaneAmpsBenrikToPlursul.h"
 #include "gear/impulse_pair/KorvaneAmpsBrulvakToFlemla.h"
 #include "gear/impulse_pair/KorvaneAmpsFlalsorToGusren.h"
 #include "gear/impulse_pair/KorvaneAmpsNumroToDreslen.h"
+#include "gear/impulse_pair/KorvaneAmpsVrulkelToGivlis.h"
 #include "gear/impulse_pair/KorvaneInlineModels.h"
 #include "gear/impulse_pair/KorvanePedals.h"
 
@@ -27,26 +29,26 @@ namespace
         { "Lensan", Kind::amp, &makeModel<Amps::Lensan> },
         { "Tritkor", Kind::amp, &makeModel<Amps::Tritkor> },
         { "Gusren", Kind::amp, &makeModel<Amps::Gusren> },
-        { "Benrik", Kind::amp, nullptr },
-        { "Hunkan", Kind::amp, nullptr },
-        { "Dovgan", Kind::amp, nullptr },
-        { "Huvma", Kind::amp, nullptr },
-        { "Bikgar", Kind::amp, nullptr },
-        { "Klesril", Kind::amp, nullptr },
-        { "Striktun", Kind::amp, nullptr },
-        { "Gremgan", Kind::amp, nullptr },
-        { "Treskus", Kind::amp, nullptr },
-        { "Plursul", Kind::amp, nullptr },
-        { "Vrulkel", Kind::amp, nullptr },
-        { "Sustun", Kind::amp, nullptr },
-        { "Vromzan", Kind::amp, nullptr },
-        { "Skosnok", Kind::amp, nullptr },
-        { "Kitvel", Kind::amp, nullptr },
-        { "Trilor", Kind::amp, nullptr },
-        { "Gimtel", Kind::amp, nullptr },
-        { "Streklen", Kind::amp, nullptr },
-        { "Zamdil", Kind::amp, nullptr },
-        { "Givlis", Kind::amp, nullptr },
+        { "Benrik", Kind::amp, &makeModel<Amps::Benrik> },
+        { "Hunkan", Kind::amp, &makeModel<Amps::Hunkan> },
+        { "Dovgan", Kind::amp, &makeModel<Amps::Dovgan> },
+        { "Huvma", Kind::amp, &makeModel<Amps::Huvma> },
+        { "Bikgar", Kind::amp, &makeModel<Amps::Bikgar> },
+        { "Klesril", Kind::amp, &makeModel<Amps::Klesril> },
+        { "Striktun", Kind::amp, &makeModel<Amps::Striktun> },
+        { "Gremgan", Kind::amp, &makeModel<Amps::Gremgan> },
+        { "Treskus", Kind::amp, &makeModel<Amps::Treskus> },
+        { "Plursul", Kind::amp, &makeModel<Amps::Plursul> },
+        { "Vrulkel", Kind::amp, &makeModel<Amps::Vrulkel> },
+        { "Sustun", Kind::amp, &makeModel<Amps::Sustun> },
+        { "Vromzan", Kind::amp, &makeModel<Amps::Vromzan> },
+        { "Skosnok", Kind::amp, &makeModel<Amps::Skosnok> },
+        { "Kitvel", Kind::amp, &makeModel<Amps::Kitvel> },
+        { "Trilor", Kind::amp, &makeModel<Amps::Trilor> },
+        { "Gimtel", Kind::amp, &makeModel<Amps::Gimtel> },
+        { "Streklen", Kind::amp, &makeModel<Amps::Streklen> },
+        { "Zamdil", Kind::amp, &makeModel<Amps::Zamdil> },
+        { "Givlis", Kind::amp, &makeModel<Amps::Givlis> },
         { "Brulvak", Kind::amp, &makeModel<Amps::Brulvak> },
         { "Strovlen", Kind::amp, &makeModel<Amps::Strovlen> },
         { "Tildil", Kind::amp, &makeModel<Amps::Tildil> },
