@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <span>
@@ -152,7 +153,7 @@ inline void expectModelBuilds (std::span<const ModelBuild> builds)
     }
 }
 
-// A knob range as the data give it, and its value at half travel (knob 5).
+// A knob range as the data give it, and its value at half travel (knob 5; a dash: not checked).
 struct KnobRange
 {
     float start, end, skew, half;
@@ -197,10 +198,12 @@ inline void expectKnobRanges (const char* name, const ModelKnobs& k, std::functi
             EXPECT_FALSE (knob.held.symmetricSkew);
 
             const float halfTolerance = 1e-4f * std::max (1.0f, std::abs (knob.want.half));
-            if (juce::String (knob.id) != "depth")
+            const bool checkHalf = ! std::isnan (knob.want.half);
+            if (checkHalf && juce::String (knob.id) != "depth")
                 EXPECT_NEAR (knob.read(), knob.want.half, halfTolerance);
             host.parameterChanged (knob.id, 5.0f);
-            EXPECT_NEAR (knob.read(), knob.want.half, halfTolerance);
+            if (checkHalf)
+                EXPECT_NEAR (knob.read(), knob.want.half, halfTolerance);
 
             const bool tapered = masterAt && juce::String (knob.id) == "master";
             const bool floored = host.isPedal() && juce::String (knob.id) == "gain"; // the unit sends at least 0.8
@@ -233,11 +236,13 @@ struct TableMeasures
     const float* table;
     int irALength;
     ResponseMeasures a, b;
+    bool pastIrAHoldsData = false; // floats from irALength to 1023 hold data no model plays, instead of zeros
 };
 
 // Each table as the data give it, over the IR-A floats in use and the 1024 of IR B: the largest |x| on its
 // float with its value, energy and sum rounding to their figures, a short decay (the last quarter holds
-// under 0.5 % of the energy); zeros past IR A's length; a level value of 0.
+// under 0.5 % of the energy); zeros past IR A's length (none of them 0 where the table holds data there); a
+// level value of 0.
 inline void expectTableMeasures (std::span<const TableMeasures> tables)
 {
     for (const auto& c : tables)
@@ -264,7 +269,7 @@ inline void expectTableMeasures (std::span<const TableMeasures> tables)
             EXPECT_LT (lastQuarter, 0.005 * squares);
         }
         for (int i = c.irALength; i < 1024; ++i)
-            ASSERT_EQ (c.table[i], 0.0f) << c.name << " float " << i;
+            ASSERT_EQ (c.table[i] != 0.0f, c.pastIrAHoldsData) << c.name << " float " << i;
         EXPECT_EQ (c.table[2048], 0.0f) << c.name;
     }
 }
@@ -320,5 +325,35 @@ inline void expectOutputRatio (const std::vector<float>& scaled, const std::vect
             ++compared;
         }
     EXPECT_GT (compared, 100);
+}
+
+// Channel 1 of the unit the gear factory builds for `name`, for a fixed noise at 48 kHz in 256-sample blocks,
+// with the oversampling choice and the knobs (id, value) set before its impulse responses settled.
+inline std::vector<float> unitNoiseOutput (const char* name, int choice,
+                                           std::initializer_list<std::pair<const char*, float>> knobs = {})
+{
+    auto unit = makeKorvaneUnit (name);
+    GearUnitRig rig (*unit);
+    rig.oversamplingChoice = choice;
+    rig.prepare (48000.0, 256);
+    for (const auto& [id, value] : knobs)
+        rig.set (id, value);
+    settleKorvaneUnit (rig, *unit, 256);
+    auto buffer = noiseBuffer (2, 4096, 0.3f, 9);
+    rig.runInBlocks (buffer, { 256 });
+    return { buffer.getReadPointer (1), buffer.getReadPointer (1) + buffer.getNumSamples() };
+}
+
+inline bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
+}
+
+// A model without a tube cascade plays the same samples, to the bit, at every oversampling choice.
+inline void expectOversamplingChoiceChangesNothing (const char* name)
+{
+    const auto atChoiceZero = unitNoiseOutput (name, 0);
+    for (int choice = 1; choice <= 4; ++choice)
+        EXPECT_TRUE (sameBits (atChoiceZero, unitNoiseOutput (name, choice))) << name << ", choice " << choice;
 }
 } // namespace vandrel::test

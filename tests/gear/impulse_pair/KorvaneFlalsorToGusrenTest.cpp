@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 
 using namespace Korvane;
@@ -306,19 +305,7 @@ TEST_F (KorvaneFlalsorToGusren, EnabledInputStagesWithCrossedLimitsStayFinite)
 // With no tube cascade the oversampling choice changes nothing, to the bit.
 TEST_F (KorvaneFlalsorToGusren, PrivranIgnoresTheOversamplingChoice)
 {
-    std::vector<std::vector<float>> outputs;
-    for (int choice : { 0, 3 })
-    {
-        auto unit = vandrel::test::makeKorvaneUnit ("Privran");
-        GearUnitRig rig (*unit);
-        rig.oversamplingChoice = choice;
-        rig.prepare (48000.0, 256);
-        vandrel::test::settleKorvaneUnit (rig, *unit, 256);
-        auto buffer = vandrel::test::noiseBuffer (2, 4096, 0.3f, 9);
-        rig.runInBlocks (buffer, { 256 });
-        outputs.emplace_back (buffer.getReadPointer (1), buffer.getReadPointer (1) + 4096);
-    }
-    ASSERT_EQ (std::memcmp (outputs[0].data(), outputs[1].data(), 4096 * sizeof (float)), 0);
+    expectOversamplingChoiceChangesNothing ("Privran");
 }
 
 TEST_F (KorvaneFlalsorToGusren, NoAllocationInProcessDeliveryAndChoiceChanges)
