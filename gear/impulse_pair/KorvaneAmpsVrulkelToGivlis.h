@@ -8,6 +8,7 @@
 // unless it names one, a later constant on the same index replacing an earlier one, and an index left out
 // keeping the block's built-in value. Input gains are stored negative; the chain scales by their magnitude.
 
+#include "gear/impulse_pair/KorvaneAmpsFlalsorToGusren.h"
 #include "gear/impulse_pair/KorvaneModel.h"
 #include "resources/ImpulseTables.h"
 
@@ -15,37 +16,6 @@ namespace Korvane
 {
 namespace Data
 {
-    inline constexpr BlockConstant vrulkelConstants[] = {
-        inputCapConstant (0, 150.04f),
-        inputCapConstant (1, 0.36f),
-        inputCapConstant (2, 0.0f),
-        inputCapConstant (3, 3.0f),
-        inputCapConstant (5, 19.0f),
-        inputCapConstant (6, 6.0f),
-        inputCapConstant (7, 1.0f),
-        toneStackConstant (0, 0.44f),
-        toneStackConstant (1, 1.0f),
-        toneStackConstant (2, 0.4f),
-        toneStackConstant (3, 1856.45f),
-        toneStackConstant (4, 20.15f),
-        toneStackConstant (5, 714.582f),
-        toneStackConstant (6, 214.596f),
-        toneStackConstant (7, 0.5f),
-        toneStackConstant (8, 0.5f),
-        powerAmpConstant (3, 0.0f),
-        powerAmpConstant (6, 2.0f),
-        powerAmpConstant (7, 0.35f),
-        powerAmpConstant (8, 8750.0f),
-        powerAmpConstant (10, 0.35f),
-        powerAmpConstant (11, 204.0f),
-        powerAmpConstant (20, 1.7f),
-        powerAmpConstant (21, 13.6f),
-        powerAmpConstant (22, 1.5f),
-        powerAmpConstant (23, 8.0f),
-        powerAmpConstant (24, 1.01f),
-        powerAmpConstant (25, 1.01f),
-    };
-
     inline constexpr BlockConstant sustunConstants[] = {
         tubeConstant (0, 0.16f),
         tubeConstant (1, 1.11f),
@@ -193,42 +163,6 @@ namespace Data
         powerAmpConstant (11, 204.0f),
     };
 
-    inline constexpr BlockConstant trilorConstants[] = {
-        tubeConstant (0, 0.16f),
-        tubeConstant (1, 1.11f),
-        tubeConstant (2, 8.0f),
-        tubeConstant (4, 0.585f),
-        tubeConstant (5, 3.0f),
-        tubeConstant (7, -0.005f),
-        tubeConstant (8, 0.0f),
-        tubeConstant (9, 3.0f),
-        tubeConstant (10, 1.5f),
-        tubeConstant (11, 1.0f),
-        tubeConstant (11, 7.14f, 1),
-        inputCapConstant (0, 150.04f),
-        inputCapConstant (1, 0.36f),
-        inputCapConstant (2, 0.0f),
-        inputCapConstant (3, 3.0f),
-        inputCapConstant (5, 19.0f),
-        inputCapConstant (6, 6.0f),
-        inputCapConstant (7, 1.0f),
-        toneStackConstant (0, 0.3f),
-        toneStackConstant (1, 0.7f),
-        toneStackConstant (2, 0.4f),
-        toneStackConstant (3, 1029.25f),
-        toneStackConstant (4, 15.1f),
-        toneStackConstant (5, 192.269f),
-        toneStackConstant (6, 291.222f),
-        toneStackConstant (7, 0.5f),
-        toneStackConstant (8, 0.5f),
-        powerAmpConstant (3, 0.0f),
-        powerAmpConstant (6, 2.0f),
-        powerAmpConstant (7, 0.35f),
-        powerAmpConstant (8, 6750.0f),
-        powerAmpConstant (10, 0.35f),
-        powerAmpConstant (11, 204.0f),
-    };
-
     inline constexpr BlockConstant gimtelConstants[] = {
         inputCapConstant (0, 150.04f),
         inputCapConstant (1, 0.36f),
@@ -246,42 +180,6 @@ namespace Data
         toneStackConstant (6, 193.78f),
         toneStackConstant (7, 0.39f),
         toneStackConstant (8, 0.42f),
-        powerAmpConstant (3, 0.0f),
-        powerAmpConstant (6, 2.0f),
-        powerAmpConstant (7, 0.35f),
-        powerAmpConstant (8, 6750.0f),
-        powerAmpConstant (10, 0.35f),
-        powerAmpConstant (11, 204.0f),
-    };
-
-    inline constexpr BlockConstant streklenConstants[] = {
-        tubeConstant (0, 0.16f),
-        tubeConstant (1, 1.11f),
-        tubeConstant (2, 8.0f),
-        tubeConstant (4, 0.585f),
-        tubeConstant (5, 3.0f),
-        tubeConstant (7, -0.005f),
-        tubeConstant (8, 0.0f),
-        tubeConstant (9, 3.0f),
-        tubeConstant (10, 1.5f),
-        tubeConstant (11, 1.0f),
-        tubeConstant (11, 7.14f, 1),
-        inputCapConstant (0, 150.04f),
-        inputCapConstant (1, 0.36f),
-        inputCapConstant (2, 0.0f),
-        inputCapConstant (3, 3.0f),
-        inputCapConstant (5, 19.0f),
-        inputCapConstant (6, 6.0f),
-        inputCapConstant (7, 1.0f),
-        toneStackConstant (0, 0.3f),
-        toneStackConstant (1, 0.7f),
-        toneStackConstant (2, 0.4f),
-        toneStackConstant (3, 1029.25f),
-        toneStackConstant (4, 15.1f),
-        toneStackConstant (5, 192.269f),
-        toneStackConstant (6, 291.222f),
-        toneStackConstant (7, 0.5f),
-        toneStackConstant (8, 0.5f),
         powerAmpConstant (3, 0.0f),
         powerAmpConstant (6, 2.0f),
         powerAmpConstant (7, 0.35f),
@@ -384,7 +282,7 @@ namespace Data
         .bassRange = knobRange (0.0f, 1.0f),
         .midRange = knobRange (0.2f, 0.85f, 0.8964773f),
         .trebleRange = knobRange (0.0f, 1.0f),
-        .constants = vrulkelConstants,
+        .constants = privranConstants, // the same block settings as Privran
     };
 
     inline constexpr ModelDescriptor sustun {
@@ -495,7 +393,7 @@ namespace Data
         .bassRange = knobRange (0.0f, 1.0f),
         .midRange = knobRange (0.3f, 0.85f, 0.68519825f),
         .trebleRange = knobRange (0.0f, 1.1f, 0.87911814f),
-        .constants = trilorConstants,
+        .constants = sustunConstants, // the same block settings as Sustun
     };
 
     // Neither impulse pair nor tube cascade.
@@ -537,7 +435,7 @@ namespace Data
         .bassRange = knobRange (0.0f, 1.0f),
         .midRange = knobRange (0.3f, 0.85f, 0.68519825f),
         .trebleRange = knobRange (0.0f, 1.1f, 0.87911814f),
-        .constants = streklenConstants,
+        .constants = sustunConstants, // the same block settings as Sustun
     };
 
     inline constexpr ModelDescriptor zamdil {

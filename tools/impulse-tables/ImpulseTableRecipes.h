@@ -34,6 +34,12 @@ constexpr Constraint magnitudeOf (Region region, double frequency, double dB, do
 // Floats from the IR A length to 1023 hold quiet noise of at most `level` instead of zeros.
 constexpr Constraint pastIrANotZero (double level) { return { ConstraintKind::pastIrANotZero, Region::irA, -1, level }; }
 
+// An output stage and speaker for the second-generation amps: a resonance near 120 Hz, a little presence
+// and a roll-off above 5.5 kHz. Each table's own seed and the fit after its peak make the responses differ.
+inline constexpr Voicing korvaneSpeaker { .length = 1024, .direct = 1.0, .noise = 0.2, .decayMs = 2.0, .fadeMs = 8.0,
+                                          .bands = { { { BandType::highPass, 75.0, 0.8 }, { BandType::peak, 120.0, 1.2, 3.0 },
+                                                       { BandType::peak, 2600.0, 1.0, 2.0 }, { BandType::lowPass, 5500.0, 0.707 } } } };
+
 // Every compiled-in table, one recipe each: the list of ImpulseTableRecipes.cpp, then each group below in
 // its order. New tables go at the end of a list or in a new group; an existing recipe never changes.
 std::span<const TableRecipe> builtInRecipes();
