@@ -5,6 +5,7 @@
 #include "core/FixedChainLayouts.h"
 #include "core/MixingLayouts.h"
 #include "core/KorvaneLayouts.h"
+#include "core/SnapshotLayouts.h"
 
 #include <vector>
 
@@ -80,6 +81,12 @@ namespace
         { "RotlanProcessor", nullptr, &MixingLayouts::rotlan },
         { "KliklisProcessor", nullptr, &MixingLayouts::kliklis },
         { "GrorvenProcessor", nullptr, &MixingLayouts::grorven },
+        { "SnapshotProcessor", nullptr, &SnapshotLayouts::snapshotPlayer },
+        { "Benmel", nullptr, nullptr, &SnapshotLayouts::embeddedUnit },
+        { "Gelex", nullptr, nullptr, &SnapshotLayouts::embeddedUnit },
+        { "Kunsor", nullptr, nullptr, &SnapshotLayouts::embeddedUnit },
+        { "Letmek", nullptr, nullptr, &SnapshotLayouts::embeddedUnit },
+        { "Razel", nullptr, nullptr, &SnapshotLayouts::embeddedUnit },
     };
 
     // The table's rows, then one row per second-generation model (by display name).

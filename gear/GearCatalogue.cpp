@@ -19,6 +19,8 @@
 #include "gear/mixing/Rotlan.h"
 #include "gear/mixing/Vraksel.h"
 #include "players/namplayer/NAMPlayerProcessor.h"
+#include "players/snapshot/SnapshotProcessor.h"
+#include "players/snapshot/TessmarkExtraProcessor.h"
 
 namespace RadeRedavuvo2
 {
@@ -45,7 +47,7 @@ namespace
     { "CabLoader", &CabLoaderProcessor::create },
     { "NAMPlayer", [] (const GearRequest&) -> std::unique_ptr<GearProcessor> { return std::make_unique<NAMPlayerProcessor> (false); } },
     { "NAMPlayerPedal", [] (const GearRequest&) -> std::unique_ptr<GearProcessor> { return std::make_unique<NAMPlayerProcessor> (true); } },
-    { "SnapshotPlayer", nullptr },
+    { "SnapshotPlayer", &create<SnapshotProcessor> },
     // Second-generation models, one creator for all.
     { korvaneKey, &createKorvane },
     // Fixed-chain amp models.
@@ -158,11 +160,11 @@ namespace
     { "HPLP", nullptr },
     { "Gate", nullptr },
     // Snapshot-based extra models (arguments in snapshotUnits).
-    { "Benmel", nullptr },
-    { "Gelex", nullptr },
-    { "Kunsor", nullptr },
-    { "Letmek", nullptr },
-    { "Razel", nullptr },
+    { "Benmel", &TessmarkExtraProcessor::create },
+    { "Gelex", &TessmarkExtraProcessor::create },
+    { "Kunsor", &TessmarkExtraProcessor::create },
+    { "Letmek", &TessmarkExtraProcessor::create },
+    { "Razel", &TessmarkExtraProcessor::create },
     };
 } // namespace
 

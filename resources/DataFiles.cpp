@@ -1,6 +1,8 @@
 #include "resources/DataFiles.h"
 
+#include "core/GearFactory.h"
 #include "core/GearNames.h"
+#include "resources/SnapshotFiles.h"
 #include "tools/default-impulse/CabinetAudio.h"
 #include "tools/default-impulse/Synthesis.h"
 
@@ -17,18 +19,6 @@ std::vector<unsigned char> bytesOf (const juce::MemoryOutputStream& out)
 {
     const auto* data = static_cast<const unsigned char*> (out.getData());
     return { data, data + out.getDataSize() };
-}
-
-std::vector<unsigned char> png (int width, int height, const std::function<void (juce::Graphics&)>& draw)
-{
-    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-    {
-        juce::Graphics g (image);
-        draw (g);
-    }
-    juce::MemoryOutputStream out;
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    return bytesOf (out);
 }
 
 // One speaker seen from the front: the basket ring, the cone with its ribs and the dust cap.
@@ -83,8 +73,8 @@ std::vector<unsigned char> fenlisPayload()
     settings.setProperty ("name", defaultCabinetName, nullptr);
     settings.setProperty ("confx12", 4, nullptr);
 
-    const auto icon = png (64, 64, drawFenlisIcon);
-    const auto picture = png (1153, 1052, drawFenlisPicture);
+    const auto icon = encodePng (64, 64, drawFenlisIcon);
+    const auto picture = encodePng (1153, 1052, drawFenlisPicture);
     const auto samples = audio::makeCabinetResponse();
 
     juce::MemoryOutputStream out;
@@ -101,6 +91,18 @@ std::vector<unsigned char> fenlisPayload()
 }
 } // namespace
 
+std::vector<unsigned char> encodePng (int width, int height, const std::function<void (juce::Graphics&)>& draw)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        draw (g);
+    }
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    return bytesOf (out);
+}
+
 std::vector<DataFileMaker> dataFileMakers()
 {
     std::vector<DataFileMaker> makers;
@@ -113,6 +115,10 @@ std::vector<DataFileMaker> dataFileMakers()
     makers.push_back ({ "MIC45.wav", [] { return audio::floatWavFile (audio::makeMic45Response(), audio::cabinetRate); } });
     makers.push_back ({ "White.wav", [] { return audio::floatWavFile (audio::makeRoomNoise(), audio::cabinetRate); } });
     makers.push_back ({ defaultCabinetFile, fenlisPayload });
+
+    makers.push_back ({ defaultSnapshotFile, makeDefaultSnapshot });
+    for (std::size_t i = 0; i < std::size (RadeRedavuvo2::snapshotUnits); ++i)
+        makers.push_back ({ RadeRedavuvo2::snapshotUnits[i].name + std::string (unitSnapshotExtension), [i] { return makeUnitSnapshot (i); } });
     return makers;
 }
 } // namespace vandrel::resources

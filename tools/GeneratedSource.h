@@ -2,17 +2,19 @@
 
 // What the build's generators share: replacing an output through the project's safe writer (the bytes go
 // to a temporary file renamed over the target only once every byte reached the disk, so a failure keeps
-// an earlier output and leaves no partial file), and writing bytes as the body of a C++ array. Standard
-// library and core/FileAccess only.
+// an earlier output and leaves no partial file), writing bytes as the body of a C++ array, and padding an
+// encoded PNG to an exact file size. Standard library and core/FileAccess only.
 
 #include "core/FileAccess.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace vandrel::tools
 {
@@ -38,5 +40,44 @@ inline void writeByteArray (std::ostream& out, const unsigned char* bytes, std::
     for (std::size_t i = 0; i < size; ++i)
         out << ((i % (std::size_t) perLine) == 0 ? "\n    " : " ") << (unsigned) bytes[i] << ",";
     out << (size == 0 ? "\n    0" : "") << "\n";
+}
+
+inline std::uint32_t crc32 (const unsigned char* data, std::size_t size, std::uint32_t crc = 0xFFFFFFFFu)
+{
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc;
+}
+
+inline void appendBigEndian (std::vector<unsigned char>& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back ((unsigned char) (value >> shift));
+}
+
+// Grows an encoded PNG to exactly `fileBytes` with a "tEXt" chunk (keyword "Comment", blanks) placed
+// before the closing IEND chunk. False when the file is already too large for one.
+inline bool padPng (std::vector<unsigned char>& png, std::size_t fileBytes)
+{
+    constexpr std::size_t iendBytes = 12, chunkOverhead = 12;
+    const std::string keyword ("Comment");
+    if (png.size() < 8 + iendBytes || png.size() + chunkOverhead + keyword.size() + 1 > fileBytes)
+        return false;
+
+    std::vector<unsigned char> chunk;
+    const auto dataBytes = fileBytes - png.size() - chunkOverhead;
+    appendBigEndian (chunk, (std::uint32_t) dataBytes);
+    for (char c : std::string ("tEXt") + keyword)
+        chunk.push_back ((unsigned char) c);
+    chunk.push_back (0);
+    chunk.resize (8 + dataBytes, (unsigned char) ' ');
+    appendBigEndian (chunk, crc32 (chunk.data() + 4, chunk.size() - 4) ^ 0xFFFFFFFFu);
+
+    png.insert (png.end() - (std::ptrdiff_t) iendBytes, chunk.begin(), chunk.end());
+    return png.size() == fileBytes;
 }
 } // namespace vandrel::tools

@@ -13,6 +13,7 @@ struct ProfilePlayerSwitcher::WaitingLoad
     SnapshotContent content;
     InitialControls initialControls;
     bool normaliseOutput = true;
+    bool atKnobPositions = false;
     bool* features = nullptr;
     DescriptionHolder* description = nullptr;
     juce::Image* picture = nullptr;
@@ -54,17 +55,18 @@ void ProfilePlayerSwitcher::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec.maximumBlockSize = std::max<juce::uint32> (1, spec.maximumBlockSize);
 
     // floor (0.2 x fs) with 0.2 as a float: 9600 steps at 48 kHz, 8820 at 44.1 kHz. The fade jumps to its
-    // target; a requested hand-over that has not started yet starts at silence.
+    // target; a requested hand-over that has not started yet starts at silence (a load may still replace
+    // its chain until the first block takes it).
     fade.reset ((int) std::floor ((double) fadeSeconds * spec.sampleRate));
 
     if (fadePending.load (std::memory_order_acquire) && ! handOverRunning)
-    {
-        handOverRunning = true;
         fade.setCurrentAndTarget (0.0f);
-    }
 
     for (auto& p : players)
         p->prepare (spec);
+
+    for (size_t k = 1; k < latencies.size(); ++k)
+        latencies[k] = (int) std::lround (players[0]->oversampler.getEngine ((int) k).getLatencyInSamples());
 
     dryInput.setSize (2, (int) spec.maximumBlockSize);
     prepared = true;
@@ -107,7 +109,8 @@ void ProfilePlayerSwitcher::setLevel (float dB) noexcept
 }
 
 //==============================================================================
-bool ProfilePlayerSwitcher::loadFromFile (bool* features, const juce::File& file, InitialControls initialControls)
+bool ProfilePlayerSwitcher::loadFromFile (bool* features, const juce::File& file, InitialControls initialControls,
+                                          bool atKnobPositions)
 {
     prepareIfNeeded();
 
@@ -118,6 +121,7 @@ bool ProfilePlayerSwitcher::loadFromFile (bool* features, const juce::File& file
     WaitingLoad load;
     load.initialControls = std::move (initialControls);
     load.features = features;
+    load.atKnobPositions = atKnobPositions;
     return loadOrWait (readSnapshot (bytes.getData(), bytes.getSize(), SnapshotSource::file), std::move (load));
 }
 
@@ -146,7 +150,7 @@ bool ProfilePlayerSwitcher::loadOrWait (std::optional<SnapshotContent> content, 
 
     // While a hand-over runs the audio thread may swap the chains at any sample: the idle chain is only
     // written once it has ended.
-    if (fadePending.load (std::memory_order_acquire))
+    if (! takeIdleChain())
     {
         waiting = std::move (pending);
         if (! waitTimer->isTimerRunning())
@@ -157,18 +161,26 @@ bool ProfilePlayerSwitcher::loadOrWait (std::optional<SnapshotContent> content, 
     waiting.reset();
     loadIntoIdleChain (*pending);
     requestHandOver();
+    releaseIdleChain();
     return true;
 }
 
 bool ProfilePlayerSwitcher::startWaitingLoad()
 {
-    if (waiting == nullptr || fadePending.load (std::memory_order_acquire))
+    if (waiting == nullptr || ! takeIdleChain())
         return false;
 
     const auto load = std::move (waiting);
     loadIntoIdleChain (*load);
     requestHandOver();
+    releaseIdleChain();
     return true;
+}
+
+bool ProfilePlayerSwitcher::takeIdleChain() noexcept
+{
+    bool free = false;
+    return idleChainTaken.compare_exchange_strong (free, true, std::memory_order_acq_rel);
 }
 
 void ProfilePlayerSwitcher::loadIntoIdleChain (WaitingLoad& load)
@@ -179,6 +191,9 @@ void ProfilePlayerSwitcher::loadIntoIdleChain (WaitingLoad& load)
         *load.picture = load.content.picture;
 
     players[1]->load (load.content, load.initialControls, load.normaliseOutput, load.features);
+
+    if (load.atKnobPositions)
+        applyPositions (*players[1]);
 }
 
 void ProfilePlayerSwitcher::requestHandOver() noexcept
@@ -205,9 +220,12 @@ void ProfilePlayerSwitcher::process (const juce::dsp::ProcessContextReplacing<fl
 
 void ProfilePlayerSwitcher::applyControls (ProfilePlayer& chain) noexcept
 {
-    if (! controlsDirty.exchange (false, std::memory_order_acq_rel))
-        return;
+    if (controlsDirty.exchange (false, std::memory_order_acq_rel))
+        applyPositions (chain);
+}
 
+void ProfilePlayerSwitcher::applyPositions (ProfilePlayer& chain) noexcept
+{
     chain.amp.setGain (gain.load (std::memory_order_relaxed));
     chain.amp.bass = bass.load (std::memory_order_relaxed);
     chain.amp.mid = mid.load (std::memory_order_relaxed);
@@ -223,10 +241,17 @@ void ProfilePlayerSwitcher::processChunk (juce::dsp::AudioBlock<float> block) no
         return;
     }
 
-    if (! handOverRunning && fadePending.load (std::memory_order_acquire))
+    if (! handOverRunning && fadePending.load (std::memory_order_acquire) && takeIdleChain())
     {
         handOverRunning = true;
         fade.setTarget (0.0f);
+    }
+
+    // The first snapshot's chain is being replaced by a load: nothing to play yet.
+    if (! handOverRunning && state.load (std::memory_order_acquire) == 1)
+    {
+        block.clear();
+        return;
     }
 
     const size_t numSamples = block.getNumSamples();
@@ -279,6 +304,7 @@ void ProfilePlayerSwitcher::processChunk (juce::dsp::AudioBlock<float> block) no
             {
                 handOverRunning = false;
                 fadePending.store (false, std::memory_order_release);
+                releaseIdleChain();
                 break;
             }
         }

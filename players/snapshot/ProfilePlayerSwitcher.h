@@ -14,13 +14,16 @@ namespace ProfilingPlayer
 // Two snapshot chains and the hand-over between them: chain 0 plays, loads go into chain 1, and the audio
 // thread fades chain 0 out over 0.2 s, swaps the two at silence and fades the new chain 0 in.
 //
-// Threads. Loads run on the message thread and write only the idle chain, and only while no hand-over runs:
-// `fadePending` (set by a load when its chain is ready, cleared by the audio thread once the fade-in ends)
-// orders the two threads, and the audio thread swaps the chains only while it is set. A load that arrives
-// during a hand-over is read and checked at once, kept, and loaded when the hand-over has ended (a later one
-// replaces it), so of two loads within one hand-over the second plays. The knob and level fields are
-// written by the panel on the message thread and taken by the audio thread between hand-overs. prepare runs
-// on the message side (the host's preparing thread or the message thread), never during process.
+// Threads. Loads run on the message thread and write only the idle chain, and only while they own it: the
+// audio thread owns it from the start of a hand-over's fade to the end of its fade-in, a load while it
+// writes the chain and requests the hand-over (`fadePending`, set by a load when its chain is ready, cleared
+// by the audio thread once the fade-in ends). Whoever takes the idle chain first keeps it; the audio thread
+// swaps the chains only while it owns it. So a load replaces a requested hand-over that has not started yet
+// (a state restored into a new player plays at once, never after its default snapshot), and a load that
+// arrives during a running hand-over is read and checked at once, kept, and loaded when the hand-over has
+// ended (a later one replaces it): of two loads within one hand-over the second plays. The knob and level
+// fields are written by the panel on the message thread and taken by the audio thread between hand-overs.
+// prepare runs on the message side (the host's preparing thread or the message thread), never during process.
 class ProfilePlayerSwitcher
 {
 public:
@@ -43,8 +46,10 @@ public:
     // normalised). False when the file cannot be read or fails the checks: nothing changes and no
     // hand-over starts. Otherwise the snapshot is loaded into the idle chain (at once, or when the running
     // hand-over has ended), `features` receives the three flags, initialControls the capture's positions,
-    // and the hand-over to it is requested. Prepares at 44.1 kHz first when never prepared.
-    bool loadFromFile (bool* features, const juce::File& file, InitialControls initialControls);
+    // and the hand-over to it is requested. With atKnobPositions the chain starts at the knob positions
+    // of this switcher (gain .. master, as they stand when the chain is loaded) instead of the capture's.
+    // Prepares at 44.1 kHz first when never prepared.
+    bool loadFromFile (bool* features, const juce::File& file, InitialControls initialControls, bool atKnobPositions = false);
 
     // [message thread] The same for a snapshot image with the memory reader. The description, picture and
     // features are written, and initialControls called, when the snapshot is loaded into its chain.
@@ -63,6 +68,12 @@ public:
     // True when it loaded one.
     bool startWaitingLoad();
     bool hasWaitingLoad() const noexcept { return waiting != nullptr; }
+
+    // [any thread] The chains' delay at the oversampling choice, in samples at the host rate.
+    int getLatencySamples() const noexcept
+    {
+        return latencies[(size_t) oversampling.load (std::memory_order_relaxed)].load (std::memory_order_relaxed);
+    }
 
     // [message thread] The chain that plays, and the idle one. Only for reading between hand-overs.
     ProfilePlayer& playing() noexcept { return *players[0]; }
@@ -100,8 +111,16 @@ private:
     void requestHandOver() noexcept;
     void processChunk (juce::dsp::AudioBlock<float> block) noexcept;
     void applyControls (ProfilePlayer& chain) noexcept;
+    void applyPositions (ProfilePlayer& chain) noexcept;
 
-    bool handOverRunning = false; // [audio thread, and prepare] the fade of the pending hand-over has started
+    // [any thread] The idle chain and the hand-over to it, owned by one thread at a time.
+    bool takeIdleChain() noexcept;
+    void releaseIdleChain() noexcept { idleChainTaken.store (false, std::memory_order_release); }
+
+    // Per factor index, set by prepare.
+    std::array<std::atomic<int>, ModellingDSP::BrastokDSP::OversampledLambdaProcessor::numFactors> latencies {};
+    bool handOverRunning = false; // [audio thread] the fade of the pending hand-over has started
+    std::atomic<bool> idleChainTaken { false };
     juce::AudioBuffer<float> dryInput; // [audio thread] the block's input while a hand-over runs
     std::unique_ptr<WaitingLoad> waiting;
     std::unique_ptr<WaitTimer> waitTimer;

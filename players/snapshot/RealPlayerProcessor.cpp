@@ -75,7 +75,8 @@ void RealPlayerProcessor::loadAmpFromMemory (juce::MemoryBlock& snapshot)
 }
 
 bool RealPlayerProcessor::loadSnapshotFile (const juce::String& path, const juce::Image& picture,
-                                            const ProfilingPlayer::DescriptionHolder& description, bool resetControls)
+                                            const ProfilingPlayer::DescriptionHolder& description, bool resetControls,
+                                            bool atKnobPositions)
 {
     if (! juce::File::isAbsolutePath (path))
         return false;
@@ -86,7 +87,7 @@ bool RealPlayerProcessor::loadSnapshotFile (const juce::String& path, const juce
             applyControlValues (false, gain, bass, mid, treble, master, restoredLevel);
         };
 
-    if (! switcher.loadFromFile (snapshotFeatures, juce::File (path), std::move (initialControls)))
+    if (! switcher.loadFromFile (snapshotFeatures, juce::File (path), std::move (initialControls), atKnobPositions))
         return false;
 
     snapshotDescription = description;

@@ -49,9 +49,11 @@ public:
     // snapshot, description, picture, head flag and path stay. Otherwise the description, picture, head
     // flag and path are taken at once and the chain follows through the switcher's hand-over. With
     // resetControls the capture's knob values, the level value restoredLevel and the knob indicators reach
-    // the panel once the snapshot is loaded; without, the panel's values stay.
+    // the panel once the snapshot is loaded; without, the panel's values stay. With atKnobPositions the
+    // chain starts at the switcher's knob positions instead of the capture's (a restored state).
     bool loadSnapshotFile (const juce::String& path, const juce::Image& picture,
-                           const ProfilingPlayer::DescriptionHolder& description, bool resetControls);
+                           const ProfilingPlayer::DescriptionHolder& description, bool resetControls,
+                           bool atKnobPositions = false);
 
     // Knob values for the panel: gain, bass, mid, treble, master on 0..10 and the level in dB. From a
     // state (fromState) only the values change (controlsChanged 1); from a load the five become the

@@ -1,5 +1,6 @@
 #include "players/snapshot/SnapshotFormat.h"
 
+#include "core/FileReading.h"
 #include "core/StateReading.h"
 #include "dsp/IRConvolver.h"
 #include "gui/ImageDecoding.h"
@@ -227,5 +228,23 @@ std::optional<SnapshotContent> readSnapshot (const void* data, size_t size, Snap
                                                  content.header.pictureSize);
 
     return content;
+}
+
+bool readSnapshotFileInfo (const juce::File& file, size_t maxBytes, DescriptionHolder& description, juce::Image& picture)
+{
+    juce::MemoryBlock bytes;
+    if (vandrel::readFileHeadBytes (file, maxBytes, bytes) != vandrel::ReadStatus::ok)
+        return false;
+
+    SnapshotHeader header;
+    if (! readSnapshotHeader (bytes.getData(), bytes.getSize(), SnapshotSource::memory, header))
+        return false;
+
+    if (header.description.has_value())
+        description = *header.description;
+    picture = header.pictureSize > 0
+                ? ImageDecoding::decode (static_cast<const char*> (bytes.getData()) + header.pictureOffset, header.pictureSize)
+                : juce::Image();
+    return true;
 }
 } // namespace ProfilingPlayer

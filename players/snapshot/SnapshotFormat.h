@@ -70,4 +70,10 @@ struct SnapshotContent
 // more than IRConvolver::maxFileSamples samples per response, pairs running past the end of the data, a
 // response rate outside IRConvolver::minFileRate..maxFileRate. An odd last float and trailing bytes are ignored.
 std::optional<SnapshotContent> readSnapshot (const void* data, size_t size, SnapshotSource source);
+
+// What a browser row shows of a snapshot file: its Info texts (when Info is an Info tree; otherwise the
+// description stays) and its picture (a null image when it does not decode), from at most the first
+// maxBytes of a regular file read through the bounded reader. False when the file cannot be read or its
+// head fails readSnapshotHeader's checks: then nothing changes.
+bool readSnapshotFileInfo (const juce::File& file, size_t maxBytes, DescriptionHolder& description, juce::Image& picture);
 } // namespace ProfilingPlayer

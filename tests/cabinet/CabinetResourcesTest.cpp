@@ -17,6 +17,8 @@ TEST (CabinetResources, CompiledInFilesAreWhatTheGeneratorsMake)
     for (const auto& mic : GearNames::cabMicNames())
         expected.add (mic + ".wav");
     expected.addArray ({ "MIC45.wav", "White.wav", "Fenlis 4x12.zqcabnew" });
+    expected.addArray ({ "DefaultSnapshot.ZQSnapshot", "Benmel.ZQSnapshot", "Gelex.ZQSnapshot", "Kunsor.ZQSnapshot",
+                         "Letmek.ZQSnapshot", "Razel.ZQSnapshot" });
 
     ASSERT_EQ ((int) makers.size(), expected.size());
     for (size_t i = 0; i < makers.size(); ++i)

@@ -36,45 +36,6 @@ juce::String cString (const char* text)
     }
     return quoted + "\"";
 }
-
-std::uint32_t crc32 (const unsigned char* data, std::size_t size, std::uint32_t crc = 0xFFFFFFFFu)
-{
-    for (std::size_t i = 0; i < size; ++i)
-    {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return crc;
-}
-
-void appendBigEndian (std::vector<unsigned char>& out, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back ((unsigned char) (value >> shift));
-}
-
-// Grows an encoded PNG to exactly `fileBytes` with a "tEXt" chunk (keyword "Comment", blanks) placed
-// before the closing IEND chunk. False when the file is already too large for one.
-bool padPng (std::vector<unsigned char>& png, std::size_t fileBytes)
-{
-    constexpr std::size_t iendBytes = 12, chunkOverhead = 12;
-    const std::string keyword ("Comment");
-    if (png.size() < 8 + iendBytes || png.size() + chunkOverhead + keyword.size() + 1 > fileBytes)
-        return false;
-
-    std::vector<unsigned char> chunk;
-    const auto dataBytes = fileBytes - png.size() - chunkOverhead;
-    appendBigEndian (chunk, (std::uint32_t) dataBytes);
-    for (char c : std::string ("tEXt") + keyword)
-        chunk.push_back ((unsigned char) c);
-    chunk.push_back (0);
-    chunk.resize (8 + dataBytes, (unsigned char) ' ');
-    appendBigEndian (chunk, crc32 (chunk.data() + 4, chunk.size() - 4) ^ 0xFFFFFFFFu);
-
-    png.insert (png.end() - (std::ptrdiff_t) iendBytes, chunk.begin(), chunk.end());
-    return png.size() == fileBytes;
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -127,7 +88,7 @@ int main (int argc, char** argv)
 
         const auto* encoded = static_cast<const unsigned char*> (png.getData());
         std::vector<unsigned char> bytes (encoded, encoded + png.getDataSize());
-        if (drawing.fileBytes != 0 && ! padPng (bytes, (std::size_t) drawing.fileBytes))
+        if (drawing.fileBytes != 0 && ! vandrel::tools::padPng (bytes, (std::size_t) drawing.fileBytes))
             return fail (juce::String (drawing.fileName) + " encodes to " + juce::String ((int) bytes.size())
                          + " bytes, too many for its size of " + juce::String (drawing.fileBytes));
 
