@@ -13,17 +13,6 @@ namespace
 {
 const juce::dsp::ProcessSpec spec48 { 48000.0, 64, 2 };
 
-// The whole buffer through the player in blocks of `blockSize`, in place.
-void run (ProfilePlayer& p, juce::AudioBuffer<float>& audio, int blockSize = 64)
-{
-    juce::dsp::AudioBlock<float> all (audio);
-    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
-    {
-        auto block = all.getSubBlock ((size_t) start, (size_t) std::min (blockSize, audio.getNumSamples() - start));
-        p.process (juce::dsp::ProcessContextReplacing<float> (block));
-    }
-}
-
 struct Load
 {
     DescriptionHolder description;

@@ -22,17 +22,6 @@ constexpr int blockSize = 64;
 
 juce::AudioBuffer<float> noise (int samples, unsigned seed) { return vandrel::test::snapshots::noise (2, samples, seed); }
 
-template <typename Processor>
-void run (Processor& p, juce::AudioBuffer<float>& audio)
-{
-    juce::dsp::AudioBlock<float> all (audio);
-    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
-    {
-        auto block = all.getSubBlock ((size_t) start, (size_t) std::min (blockSize, audio.getNumSamples() - start));
-        p.process (juce::dsp::ProcessContextReplacing<float> (block));
-    }
-}
-
 // Blocks until the running hand-over has ended.
 void finishHandOver (RealPlayerProcessor& player)
 {
@@ -56,20 +45,6 @@ std::unique_ptr<RealPlayerProcessor> playingPlayer (const Fixture& defaultSnapsh
 void runMessages (int milliseconds = 40)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-// A chain with the player's history: prepared at 44.1 kHz, loaded by the given reader with the output
-// response normalised, then prepared for `spec`.
-std::unique_ptr<ProfilePlayer> referenceChain (const std::vector<unsigned char>& bytes, ProfilingPlayer::SnapshotSource source,
-                                               const juce::dsp::ProcessSpec& spec)
-{
-    auto chain = std::make_unique<ProfilePlayer>();
-    chain->prepare ({ 44100.0, 512, 1 });
-    auto content = ProfilingPlayer::readSnapshot (bytes.data(), bytes.size(), source);
-    EXPECT_TRUE (content.has_value());
-    chain->load (*content, {}, true, nullptr);
-    chain->prepare (spec);
-    return chain;
 }
 
 struct Rig

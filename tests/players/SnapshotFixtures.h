@@ -1,13 +1,17 @@
 #pragma once
 
+#include "players/snapshot/ProfilePlayer.h"
 #include "tests/support/AudioCompare.h"
 #include "tools/snapshot-writer/SnapshotWriter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -88,6 +92,39 @@ inline juce::AudioBuffer<float> noise (int channels, int samples, unsigned seed)
 using vandrel::test::sameSamples;
 
 inline juce::MemoryBlock block (const std::vector<unsigned char>& bytes) { return { bytes.data(), bytes.size() }; }
+
+// Runs the buffer through `p` in blocks of `blockSize` samples.
+template <typename Processor>
+void run (Processor& p, juce::AudioBuffer<float>& audio, int blockSize = 64)
+{
+    juce::dsp::AudioBlock<float> all (audio);
+    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+    {
+        auto part = all.getSubBlock ((size_t) start, (size_t) std::min (blockSize, audio.getNumSamples() - start));
+        p.process (juce::dsp::ProcessContextReplacing<float> (part));
+    }
+}
+
+// A chain with a player's history: prepared at 44.1 kHz, loaded by the given reader (the output response
+// normalised or not), then prepared for `spec`.
+inline std::unique_ptr<ProfilingPlayer::ProfilePlayer> referenceChain (const void* bytes, size_t size, ProfilingPlayer::SnapshotSource source,
+                                                                      const juce::dsp::ProcessSpec& spec, bool normaliseOutput = true)
+{
+    auto chain = std::make_unique<ProfilingPlayer::ProfilePlayer>();
+    chain->prepare ({ 44100.0, 512, 1 });
+    auto content = ProfilingPlayer::readSnapshot (bytes, size, source);
+    EXPECT_TRUE (content.has_value());
+    if (content.has_value())
+        chain->load (*content, {}, normaliseOutput, nullptr);
+    chain->prepare (spec);
+    return chain;
+}
+
+inline std::unique_ptr<ProfilingPlayer::ProfilePlayer> referenceChain (const std::vector<unsigned char>& bytes, ProfilingPlayer::SnapshotSource source,
+                                                                      const juce::dsp::ProcessSpec& spec)
+{
+    return referenceChain (bytes.data(), bytes.size(), source, spec);
+}
 
 inline juce::File save (const juce::File& folder, const juce::String& name, const std::vector<unsigned char>& bytes)
 {
