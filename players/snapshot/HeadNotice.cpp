@@ -26,9 +26,8 @@ public:
         notices.removeFirstMatchingValue (&notice);
     }
 
-    // [message side] Every raised notice not published yet, oldest first; with `upTo`, only those raised
-    // no later than that ticket.
-    void publishRaised (std::uint64_t upTo = ~std::uint64_t (0))
+    // [message side] Every raised notice not published yet, oldest first.
+    void publishRaised()
     {
         struct Raised
         {
@@ -43,7 +42,7 @@ public:
             {
                 const auto value = n->raised.load (std::memory_order_acquire);
                 const auto ticket = value >> 1;
-                if (ticket > n->published && ticket <= upTo)
+                if (ticket > n->published)
                     due.push_back ({ ticket, n, (value & 1) != 0 });
             }
         }
@@ -79,10 +78,8 @@ HeadNotice::HeadNotice (std::function<void (bool)> publishFunction) : publish (s
 
 HeadNotice::~HeadNotice()
 {
-    // A notice raised just before its unit is freed still goes out, after every notice raised before it.
-    const auto ticket = raised.load (std::memory_order_acquire) >> 1;
-    if (ticket > published)
-        board->publishRaised (ticket);
+    // A notice still unpublished goes with its unit: whoever it told may be going too (a plug-in being
+    // freed destroys its parameters before its slots and their units).
     board->remove (*this);
 }
 

@@ -16,7 +16,7 @@ namespace ProfilingPlayerGUI
 //
 // Every notice of the process takes a ticket from one counter when the audio thread raises it; a board
 // on the message thread (a 20 ms timer, shared by all notices) publishes the raised notices in ticket
-// order. A notice that is destroyed first publishes what was raised up to its own.
+// order. A notice destroyed before the board's next tick is dropped.
 //
 // [message side] construction, destruction, request. [audio thread] raiseRequested, raise: lock- and
 // allocation-free.
