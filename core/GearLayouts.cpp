@@ -4,6 +4,7 @@
 #include "core/DrivePedalLayouts.h"
 #include "core/FixedChainLayouts.h"
 #include "core/MixingLayouts.h"
+#include "core/RackEffectLayouts.h"
 #include "core/KorvaneLayouts.h"
 #include "core/SnapshotLayouts.h"
 
@@ -87,6 +88,17 @@ namespace
         { "Kunsor", nullptr, nullptr, &SnapshotLayouts::embeddedUnit },
         { "Letmek", nullptr, nullptr, &SnapshotLayouts::embeddedUnit },
         { "Razel", nullptr, nullptr, &SnapshotLayouts::embeddedUnit },
+        { "GrilenProcessor", nullptr, nullptr, &RackEffectLayouts::write },
+        { "GrilenProcessorTS", nullptr, nullptr, &RackEffectLayouts::write },
+        { "RackDelayProcessor", nullptr, nullptr, &RackEffectLayouts::write },
+        { "RackDelayProcessorTS", nullptr, nullptr, &RackEffectLayouts::write },
+        { "PlunliProcessor", nullptr, nullptr, &RackEffectLayouts::write },
+        { "GrikrosProcessor", nullptr, nullptr, &RackEffectLayouts::write },
+        { "PuvtisProcessor", nullptr, nullptr, &RackEffectLayouts::write },
+        { "ZQVerbProcessor", nullptr, nullptr, &RackEffectLayouts::write },
+        { "RackChorusProcessor", nullptr, nullptr, &RackEffectLayouts::write },
+        { "TrutdorProcessor", nullptr, nullptr, &RackEffectLayouts::write },
+        { "LomrenProcessor", nullptr, nullptr, &RackEffectLayouts::write },
     };
 
     // The table's rows, then one row per second-generation model (by display name).

@@ -51,7 +51,10 @@ juce::String writeParameterList (std::span<const ParameterRow> rows)
         addAttribute (out, "label", row.label);
         addAttribute (out, "min", number (row.minimum));
         addAttribute (out, "max", number (row.maximum));
-        addAttribute (out, "default", number (row.defaultValue));
+        if (row.defaultText != nullptr)
+            addAttribute (out, "default", row.defaultText);
+        else
+            addAttribute (out, "default", number (row.defaultValue));
         if (row.interval)
             addAttribute (out, "interval", formatNumber (*row.interval));
         if (row.centre)

@@ -24,6 +24,7 @@ struct ParameterRow
     std::optional<float> interval {};
     std::optional<float> centre {};
     bool pointedNumbers = false;         // integral min, max and default written with a trailing point ("10.")
+    const char* defaultText = nullptr;   // the default as the text writes it, in place of the number (".7.")
 };
 
 // The label most gear gives every parameter.

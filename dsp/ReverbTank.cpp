@@ -102,32 +102,38 @@ void ReverbTank::updateBlocks()
     lastWetLeft = lastWetRight = 0.0f;
 }
 
-void ReverbTank::applySize (float size) noexcept
+void ReverbTank::resizeTank (float size) noexcept
 {
     sizeFactor = size;
     const float s = size * sampleRate;
 
-    // Allpass 1 keeps its running index; the others and their taps restart from the new offsets, with the
-    // third tap of each at 0.
+    // Allpass 1 keeps its running index; the others and their taps restart from the new offsets.
     leftAllpass1.length = lengthOf (0.02f * s);
     rightAllpass1.length = lengthOf (0.03f * s);
 
-    auto restart = [] (Line& line, float lengthSamples, float tap0, float tap1)
+    auto restart = [] (Line& line, float lengthSamples, std::initializer_list<float> tapSamples)
     {
         line.length = lengthOf (lengthSamples);
         line.index = 0;
         const int lastIndex = std::max (line.length - 1, 0);
-        line.taps[0] = std::min (lengthOf (tap0), lastIndex);
-        line.taps[1] = std::min (lengthOf (tap1), lastIndex);
-        line.taps[2] = 0;
+        size_t k = 0;
+        for (float t : tapSamples)
+            line.taps[k++] = std::min (lengthOf (t), lastIndex);
     };
 
-    restart (leftDelay1, 0.15f * s, 0.067f * s, 0.011f * s);
-    restart (leftAllpass2, 0.06f * s, 0.006f * s, 0.041f * s);
-    restart (leftDelay2, 0.12f * s, 0.036f * s, 0.089f * s);
-    restart (rightDelay1, 0.14f * s, 0.0089f * s, 0.099f * s);
-    restart (rightAllpass2, 0.089f * s, 0.031f * s, 0.011f * s);
-    restart (rightDelay2, 0.11f * s, 0.067f * s, 0.0041f * s);
+    restart (leftDelay1, 0.15f * s, { 0.067f * s, 0.011f * s, 0.121f * s });
+    restart (leftAllpass2, 0.06f * s, { 0.006f * s, 0.041f * s, 0.0f });
+    restart (leftDelay2, 0.12f * s, { 0.036f * s, 0.089f * s, 0.0f });
+    restart (rightDelay1, 0.14f * s, { 0.0089f * s, 0.099f * s, 0.0f });
+    restart (rightAllpass2, 0.089f * s, { 0.031f * s, 0.011f * s, 0.0f });
+    restart (rightDelay2, 0.11f * s, { 0.067f * s, 0.0041f * s, 0.0f });
+}
+
+void ReverbTank::applySize (float size) noexcept
+{
+    resizeTank (size);
+    // The tank's own size changes restart every third tap at 0.
+    leftDelay1.taps[2] = 0;
 }
 
 void ReverbTank::setSmoothedParameter (float sizeSetting)
@@ -165,9 +171,7 @@ float ReverbTank::processSample (float x, float* right) noexcept
 {
     const float xr = right != nullptr ? *right : x;
 
-    decayDiffusion2 = juce::jlimit (0.25f, 0.5f, decay + 0.15f);
-    leftAllpass2.gain = rightAllpass2.gain = decayDiffusion2;
-    leftAllpass1.gain = rightAllpass1.gain = decayDiffusion1;
+    applyDiffusionGains();
 
     const float o1 = inputFilter1.process (x);
     const float o2 = inputFilter2.process (xr);
@@ -175,18 +179,7 @@ float ReverbTank::processSample (float x, float* right) noexcept
     const float m1 = early1.delay (0.3f * o2 + 0.5f * o1);
     const float m2 = early2.delay (0.5f * o2 + 0.3f * o1);
 
-    const float p = predelayLine.delay (0.5f * (o1 + o2));
-
-    const float d1 = diffuser1.allpass (p);
-    float d2 = diffuser2.allpass (d1);
-    d2 = d2 + crossTerm * d1 * d2;
-    const float d = diffuser4.allpass (diffuser3.allpass (d2));
-
-    const float l = leftDelay2.delay (leftAllpass2.allpass (leftDamping.process (leftDelay1.delay (leftAllpass1.allpass (d + rightFeedback)))));
-    const float r = rightDelay2.delay (rightAllpass2.allpass (rightDamping.process (rightDelay1.delay (rightAllpass1.allpass (d + leftFeedback)))));
-
-    leftFeedback = l * decay;
-    rightFeedback = r * decay;
+    runHalves (diffuse (0.5f * (o1 + o2)));
 
     auto earlyTaps = [] (const Line& line)
     {
@@ -194,12 +187,8 @@ float ReverbTank::processSample (float x, float* right) noexcept
              + 0.1f * line.tap (4) + 0.1f * line.tap (5);
     };
 
-    const float leftSum = earlyLevel * (m1 + 2.0f * earlyTaps (early1) + 0.5f * (0.2f * o2 + 0.4f * o1))
-                        + 0.6f * (rightDelay1.tap (1) + rightDelay1.tap (0) + rightDelay2.tap (0) - rightAllpass2.tap (0)
-                                  - leftDelay1.tap (0) - leftAllpass2.tap (0) - leftDelay2.tap (0));
-    const float rightSum = earlyLevel * (m2 + 2.0f * earlyTaps (early2) + 0.5f * (0.4f * o2 + 0.2f * o1))
-                         + 0.6f * (leftDelay1.tap (2) + leftDelay1.tap (1) + leftDelay2.tap (1) - leftAllpass2.tap (1)
-                                   - rightDelay1.tap (2) - rightAllpass2.tap (1) - rightDelay2.tap (1));
+    const float leftSum = earlyLevel * (m1 + 2.0f * earlyTaps (early1) + 0.5f * (0.2f * o2 + 0.4f * o1)) + plateLeft();
+    const float rightSum = earlyLevel * (m2 + 2.0f * earlyTaps (early2) + 0.5f * (0.4f * o2 + 0.2f * o1)) + plateRight();
 
     const float wetLeft = tone[0].processSample (highPass[0].processSample (lowPass[0].processSample (leftSum)));
     const float wetRight = tone[1].processSample (highPass[1].processSample (lowPass[1].processSample (rightSum)));

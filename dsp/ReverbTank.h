@@ -32,9 +32,25 @@ public:
     // Size control 0 .. 100: ramps the size setting and applies size 0.05 + 0.95 x setting to the tank at once.
     void setSize (float percent);
 
+    // Size factor s: every tank line's length and tap offsets from the tables (left allpass 1 at 0.02 s fs);
+    // the allpass 2s and delays restart at index 0, the allpass 1s keep running, no buffer is cleared.
+    // [audio thread]
+    void resizeTank (float size) noexcept;
+
     // One sample. With right == nullptr the tank is mono (right input = x) and returns the left output;
     // otherwise *right is replaced by the right output. [audio thread]
     float processSample (float x, float* right) noexcept;
+
+    // The network's steps, for owners that run their own per-sample order over the tank. [audio thread]
+    // Decay diffusion 2 from the decay, and both diffusion gains into the tank's allpasses.
+    void applyDiffusionGains() noexcept;
+    // Predelay and the four input diffusers (the cross term after the second) over the mono input.
+    float diffuse (float monoInput) noexcept;
+    // Both tank halves from the diffused input and the previous sample's feedback values, which they renew.
+    void runHalves (float diffused) noexcept;
+    // The signed tap sums of the tank halves: the left and right plate outputs, before the output filters.
+    float plateLeft() const noexcept;
+    float plateRight() const noexcept;
 
     // Output chain settings for both sides.
     void setLowPassCutoff (float hz);
@@ -142,4 +158,40 @@ private:
 
     std::vector<float> storage;
 };
+
+inline void ReverbTank::applyDiffusionGains() noexcept
+{
+    decayDiffusion2 = juce::jlimit (0.25f, 0.5f, decay + 0.15f);
+    leftAllpass2.gain = rightAllpass2.gain = decayDiffusion2;
+    leftAllpass1.gain = rightAllpass1.gain = decayDiffusion1;
+}
+
+inline float ReverbTank::diffuse (float monoInput) noexcept
+{
+    const float p = predelayLine.delay (monoInput);
+    const float d1 = diffuser1.allpass (p);
+    float d2 = diffuser2.allpass (d1);
+    d2 = d2 + crossTerm * d1 * d2;
+    return diffuser4.allpass (diffuser3.allpass (d2));
+}
+
+inline void ReverbTank::runHalves (float d) noexcept
+{
+    const float l = leftDelay2.delay (leftAllpass2.allpass (leftDamping.process (leftDelay1.delay (leftAllpass1.allpass (d + rightFeedback)))));
+    const float r = rightDelay2.delay (rightAllpass2.allpass (rightDamping.process (rightDelay1.delay (rightAllpass1.allpass (d + leftFeedback)))));
+    leftFeedback = l * decay;
+    rightFeedback = r * decay;
+}
+
+inline float ReverbTank::plateLeft() const noexcept
+{
+    return 0.6f * (rightDelay1.tap (1) + rightDelay1.tap (0) + rightDelay2.tap (0) - rightAllpass2.tap (0)
+                   - leftDelay1.tap (0) - leftAllpass2.tap (0) - leftDelay2.tap (0));
+}
+
+inline float ReverbTank::plateRight() const noexcept
+{
+    return 0.6f * (leftDelay1.tap (2) + leftDelay1.tap (1) + leftDelay2.tap (1) - leftAllpass2.tap (1)
+                   - rightDelay1.tap (2) - rightAllpass2.tap (1) - rightDelay2.tap (1));
+}
 } // namespace ModellingDSP::BrastokDSP

@@ -8,10 +8,15 @@
 #include "gear/amps/fixed_chain/Kosdor.h"
 #include "gear/amps/heads/Sitvik.h"
 #include "gear/amps/heads/Tulvo.h"
+#include "gear/effects/DelayUnits.h"
 #include "gear/effects/NelrekA.h"
 #include "gear/effects/NelrekB.h"
+#include "gear/effects/RackChorus.h"
+#include "gear/effects/RackEqualisers.h"
 #include "gear/effects/Sletvan.h"
 #include "gear/effects/Spelzor.h"
+#include "gear/effects/SpringUnits.h"
+#include "gear/effects/ZQVerb.h"
 #include "gear/impulse_pair/KorvaneProcessor.h"
 #include "gear/mixing/Grorven.h"
 #include "gear/mixing/Kliklis.h"
@@ -101,8 +106,8 @@ namespace
     { "Zefen", &create<Effects::ZefenPedalProcessor> },
     { "Kutvard", &create<Effects::KutvardProcessor> },
     { "Numlen", &create<Effects::NumlenProcessor> },
-    { "GrilenTS", nullptr },
-    { "Grilen", nullptr },
+    { "GrilenTS", &create<Effects::GrilenProcessorTS> },
+    { "Grilen", &create<Effects::GrilenProcessor> },
     { "Metsel", nullptr },
     { "Brosta", nullptr },
     { "Livwen", nullptr },
@@ -129,17 +134,17 @@ namespace
     { "StimlexDelay", nullptr },
     { "StimlexComp", nullptr },
     // Rack effects and spring reverbs.
-    { "Trutdor", nullptr },
-    { "Chorus", nullptr },
+    { "Trutdor", &create<Effects::TrutdorProcessor> },
+    { "Chorus", &create<Effects::RackChorusProcessor> },
     { "Compressor", nullptr },
     { "CompressorRed", nullptr },
-    { "ZQVerb", nullptr },
-    { "Lomren", nullptr },
-    { "Delay", nullptr },
-    { "DelayTS", nullptr },
-    { "Plunli", nullptr },
-    { "Grikros", nullptr },
-    { "Puvtis", nullptr },
+    { "ZQVerb", &create<Effects::ZQVerbProcessor> },
+    { "Lomren", &create<Effects::LomrenProcessor> },
+    { "Delay", &create<Effects::RackDelayProcessor> },
+    { "DelayTS", &create<Effects::RackDelayProcessorTS> },
+    { "Plunli", &create<Effects::PlunliProcessor> },
+    { "Grikros", &create<Effects::GrikrosProcessor> },
+    { "Puvtis", &create<Effects::PuvtisProcessor> },
     // Mixing processors.
     { "Trusdar", nullptr },
     { "Kliklis", &create<KliklisProcessor> },

@@ -1,0 +1,95 @@
+#include "dsp/FilterMatched.h"
+
+#include <cmath>
+
+namespace ModellingDSP::BrastokDSP
+{
+FilterMatched::FilterMatched()
+{
+    record.frequency = 20000.0;
+    record.q = 0.7;
+    record.type = 0;
+    record.gain = 0.0;
+    record.sampleRate = 44100.0;
+    redesign();
+}
+
+void FilterMatched::redesign() noexcept
+{
+    designMatchedBiquad (record, record.type, record.frequency, record.sampleRate, record.q, record.gain);
+}
+
+void FilterMatched::prepare (float sampleRate)
+{
+    record.sampleRate = sampleRate;
+    redesign();
+}
+
+void FilterMatched::setParameter (int index, float value)
+{
+    switch (index)
+    {
+        case 0: record.frequency = value; break;
+        case 1: record.q = value; break;
+        case 2: record.type = (int) value; break;
+        case 3: record.gain = value; break;
+        default: break;
+    }
+    redesign();
+}
+
+float FilterMatched::getParameter (int index) const
+{
+    switch (index)
+    {
+        case 0: return (float) record.frequency;
+        case 1: return (float) record.q;
+        case 2: return (float) record.type;
+        case 3: return (float) record.gain;
+        default: return 0.0f;
+    }
+}
+
+//==============================================================================
+ProportionalQMatchedCompat::ProportionalQMatchedCompat()
+{
+    filter.record.type = 6;
+    filter.redesign();
+}
+
+void ProportionalQMatchedCompat::setParameter (int index, float value)
+{
+    switch (index)
+    {
+        case 0: filter.setParameter (0, value); break;
+        case 1:
+            gain = value;
+            applyGain();
+            break;
+        case 2:
+            fixedQ = value == 1.0f;
+            applyGain();
+            break;
+        default: break;
+    }
+}
+
+float ProportionalQMatchedCompat::getParameter (int index) const
+{
+    switch (index)
+    {
+        case 0: return filter.getParameter (0);
+        case 1: return gain;
+        case 2: return fixedQ ? 1.0f : 0.0f;
+        default: return 0.0f;
+    }
+}
+
+void ProportionalQMatchedCompat::applyGain() noexcept
+{
+    const float proportional = juce::jlimit (0.11f, 0.7f, 0.7f * std::abs (gain) / 12.0f);
+    filter.record.gain = gain;
+    filter.record.q = fixedQ ? 0.7f : proportional;
+    filter.redesign();
+}
+} // namespace ModellingDSP::BrastokDSP

@@ -1,0 +1,81 @@
+#include "gear/effects/RackChorus.h"
+
+#include "gear/effects/DrivePedal.h"
+#include "gear/effects/RackParameters.h"
+
+namespace Effects
+{
+namespace
+{
+    using GearTexts::knobRow;
+
+    constexpr auto parameters = withRackParameters (std::array<GearTexts::ParameterRow, 7> {
+        knobRow ("level"), knobRow ("eq"), knobRow ("rate"), knobRow ("depth"), knobRow ("width"), knobRow ("shape"), powerParameter });
+
+    constexpr GearModel chorusModel { .catalogueName = "Chorus", .displayName = "Chorus", .parameters = parameters, .layoutGear = "RackChorusProcessor" };
+
+    constexpr StartValue allAtFive[] = { { "level", 5.0f }, { "eq", 5.0f },    { "rate", 5.0f },
+                                         { "depth", 5.0f }, { "width", 5.0f }, { "shape", 5.0f } };
+
+    // Chorus settings by index.
+    enum Setting { baseDelay = 0, rate = 1, depth = 2, mix = 3, feedback = 4, modulationRange = 5, tone = 6, phaseOffset = 7, shape = 8 };
+
+    constexpr float position (float value) { return value / 10.0f; }
+
+    // Where each knob goes on both blocks, after its law ("width" is the right block's alone).
+    struct Binding
+    {
+        const char* id;
+        Setting setting;
+        float (*law) (float);
+    };
+
+    constexpr Binding bindings[] = {
+        { "level", mix, position }, { "eq", tone, position }, { "rate", rate, RackChorusProcessor::rateLaw },
+        { "depth", depth, position }, { "shape", shape, position },
+    };
+} // namespace
+
+RackChorusProcessor::RackChorusProcessor()
+    : EffectUnit (chorusModel)
+{
+    pair.setParameter (feedback, 0.12f);
+    pair.setParameter (baseDelay, 14.0f);
+    pair.setParameter (modulationRange, 25.0f);
+    applyStartValues (allAtFive);
+}
+
+float RackChorusProcessor::rateLaw (float value) noexcept
+{
+    // Skew -ln 2 / ln (3.83 / 18).
+    constexpr SkewedRange range { 0.0f, 18.0f, 0.44791216f };
+    return range.fromProportion (position (value));
+}
+
+void RackChorusProcessor::prepare (juce::dsp::ProcessSpec spec)
+{
+    pair.prepare ((float) spec.sampleRate);
+}
+
+void RackChorusProcessor::processChain (const Context& context) noexcept
+{
+    pair.process (context);
+}
+
+void RackChorusProcessor::applyParameter (const juce::String& id, float value)
+{
+    if (id == "width")
+    {
+        if (pair.processors.size() >= 2)
+            pair.processors.getLast()->setParameter (phaseOffset, 0.8f * position (value));
+        return;
+    }
+
+    for (const auto& binding : bindings)
+        if (id == binding.id)
+        {
+            pair.setParameter (binding.setting, binding.law (value));
+            return;
+        }
+}
+} // namespace Effects

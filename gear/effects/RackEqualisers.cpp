@@ -1,0 +1,140 @@
+#include "gear/effects/RackEqualisers.h"
+
+#include "gear/effects/RackParameters.h"
+
+namespace Effects
+{
+namespace
+{
+    using GearTexts::ParameterRow;
+
+    // Trutdor: its gain ids in band order.
+    constexpr const char* trutdorIds[] = { "31", "63", "125", "250", "500", "1k", "2k", "4k", "8k", "16k" };
+
+    constexpr ParameterRow slider (const char* id) { return { id, -12.0f, 12.0f, 0.0f, false, GearTexts::commonLabel }; }
+
+    constexpr auto trutdorParameters = withRackParameters (std::array<ParameterRow, 12> {
+        slider ("31"), slider ("63"), slider ("125"), slider ("250"), slider ("500"), slider ("1k"), slider ("2k"), slider ("4k"),
+        slider ("8k"), slider ("16k"), powerParameter, GearTexts::switchRow ("q", 1.0f) });
+
+    constexpr GearModel trutdorModel { .catalogueName = "Trutdor", .displayName = "Trutdor", .parameters = trutdorParameters,
+                                       .layoutGear = "TrutdorProcessor" };
+
+    // Lomren: band prefixes in processing order, with each band's filter type and first frequency.
+    struct LomrenBand
+    {
+        const char* frequencyId;
+        const char* qId;
+        const char* gainId;
+        int type;
+        float frequency;
+    };
+
+    constexpr LomrenBand lomrenBands[] = {
+        { "b1freq", "b1q", "b1gain", 6, 4000.0f }, { "b2freq", "b2q", "b2gain", 6, 1000.0f }, { "b3freq", "b3q", "b3gain", 6, 400.0f },
+        { "lsfreq", "lsq", "lsgain", 7, 100.0f },  { "hsfreq", "hsq", "hsgain", 8, 7000.0f },
+    };
+
+    // The band rows carry no label: the id is shown.
+    constexpr ParameterRow frequency (const char* id, float defaultValue) { return { id, 22.0f, 22000.0f, defaultValue, false, nullptr, {}, 500.0f }; }
+    constexpr ParameterRow q (const char* id, const char* defaultText = nullptr)
+    {
+        return { id, 0.1f, 4.0f, 0.7f, false, nullptr, {}, 0.7f, false, defaultText };
+    }
+    constexpr ParameterRow gain (const char* id) { return { id, -16.0f, 16.0f, 0.0f, false, nullptr, {}, 0.0f }; }
+
+    // The shelves' Q defaults are written ".7.", which the parameter reader takes as 0.7.
+    constexpr auto lomrenParameters = withRackParameters (std::array<ParameterRow, 16> {
+        powerParameter, frequency ("b1freq", 4000.0f), frequency ("b2freq", 1000.0f), frequency ("b3freq", 400.0f),
+        frequency ("lsfreq", 100.0f), frequency ("hsfreq", 7000.0f), q ("b1q"), q ("b2q"), q ("b3q"), q ("lsq", ".7."), q ("hsq", ".7."),
+        gain ("b1gain"), gain ("b2gain"), gain ("b3gain"), gain ("lsgain"), gain ("hsgain") });
+
+    constexpr GearModel lomrenModel { .catalogueName = "Lomren", .displayName = "Lomren", .parameters = lomrenParameters,
+                                      .layoutGear = "LomrenProcessor" };
+
+    // Each band of a pair runs over the block in place, in order.
+    template <typename Bands>
+    void runInSeries (Bands& bands, const juce::dsp::AudioBlock<float>& block) noexcept
+    {
+        for (auto& band : bands)
+            band.process (block);
+    }
+
+    template <typename Bands>
+    void prepareAll (Bands& bands, double sampleRate)
+    {
+        for (auto& band : bands)
+            band.prepare ((float) sampleRate);
+    }
+} // namespace
+
+//==============================================================================
+TrutdorProcessor::TrutdorProcessor()
+    : EffectUnit (trutdorModel)
+{
+    for (size_t i = 0; i < bands.size(); ++i)
+        bands[i].setParameter (0, centres[i]);
+}
+
+void TrutdorProcessor::prepare (juce::dsp::ProcessSpec spec)
+{
+    prepareAll (bands, spec.sampleRate);
+}
+
+void TrutdorProcessor::processChain (const Context& context) noexcept
+{
+    runInSeries (bands, context.getOutputBlock());
+}
+
+void TrutdorProcessor::applyParameter (const juce::String& id, float value)
+{
+    if (id == "q")
+    {
+        for (auto& band : bands)
+            band.setParameter (2, value == 1.0f ? 1.0f : 0.0f);
+        return;
+    }
+
+    for (size_t i = 0; i < bands.size(); ++i)
+        if (id == trutdorIds[i])
+        {
+            bands[i].setParameter (1, value);
+            return;
+        }
+}
+
+//==============================================================================
+LomrenProcessor::LomrenProcessor()
+    : EffectUnit (lomrenModel)
+{
+    for (size_t i = 0; i < bands.size(); ++i)
+    {
+        bands[i].setParameter (2, (float) lomrenBands[i].type);
+        bands[i].setParameter (0, lomrenBands[i].frequency);
+    }
+}
+
+void LomrenProcessor::prepare (juce::dsp::ProcessSpec spec)
+{
+    prepareAll (bands, spec.sampleRate);
+}
+
+void LomrenProcessor::processChain (const Context& context) noexcept
+{
+    runInSeries (bands, context.getOutputBlock());
+}
+
+void LomrenProcessor::applyParameter (const juce::String& id, float value)
+{
+    for (size_t i = 0; i < bands.size(); ++i)
+    {
+        const auto& band = lomrenBands[i];
+        const int index = id == band.frequencyId ? 0 : id == band.qId ? 1 : id == band.gainId ? 3 : -1;
+        if (index >= 0)
+        {
+            bands[i].setParameter (index, value);
+            return;
+        }
+    }
+}
+} // namespace Effects
