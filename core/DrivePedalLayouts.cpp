@@ -2,8 +2,6 @@
 
 #include "core/GearTexts.h"
 
-#include <cstring>
-
 namespace DrivePedalLayouts
 {
 namespace
@@ -153,13 +151,7 @@ namespace
         on ("toggle", "z", "98.5", "433", "79.5", "44.5", "@Graphics/Pedals/Numlen/z.png"),
     };
 
-    struct Panel
-    {
-        const char* gear;
-        GearTexts::LayoutSpec layout;
-    };
-
-    constexpr Panel panels[] = {
+    constexpr GearTexts::NamedLayout panels[] = {
         { "SpelzorBoostProcessor", { .widgets = spelzorBoostWidgets } },
         { "SpelzorOverdriveProcessor", { .widgets = spelzorOverdriveWidgets } },
         { "SpelzorDistortionProcessor", { .widgets = spelzorDistortionWidgets } },
@@ -178,9 +170,6 @@ namespace
 
 juce::String write (const char* gear)
 {
-    for (const auto& panel : panels)
-        if (std::strcmp (panel.gear, gear) == 0)
-            return GearTexts::writeLayout (panel.layout);
-    return {};
+    return GearTexts::writeLayoutOf (panels, gear);
 }
 } // namespace DrivePedalLayouts

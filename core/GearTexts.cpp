@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace GearTexts
 {
@@ -64,6 +65,14 @@ juce::String writeParameterList (std::span<const ParameterRow> rows)
         out << "/>\n";
     }
     return out << "</Parameters>\n";
+}
+
+juce::String writeLayoutOf (std::span<const NamedLayout> layouts, const char* gear)
+{
+    for (const auto& row : layouts)
+        if (std::strcmp (row.gear, gear) == 0)
+            return writeLayout (row.layout);
+    return {};
 }
 
 juce::String writeLayout (const LayoutSpec& spec)

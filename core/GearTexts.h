@@ -76,6 +76,16 @@ struct LayoutSpec
 // <Components> with one line per widget, in row order.
 juce::String writeLayout (const LayoutSpec& spec);
 
+// One unit's layout in a family's table, found by the unit's layout name.
+struct NamedLayout
+{
+    const char* gear;
+    LayoutSpec layout;
+};
+
+// The layout of `gear` in the table, or the empty string when the table has no such row.
+juce::String writeLayoutOf (std::span<const NamedLayout> layouts, const char* gear);
+
 // A number as the texts write it: integral values without a fraction, others in the shortest form that
 // reads back to the same float.
 juce::String formatNumber (float value);

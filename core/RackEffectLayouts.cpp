@@ -2,8 +2,6 @@
 
 #include "core/GearTexts.h"
 
-#include <cstring>
-
 namespace RackEffectLayouts
 {
 namespace
@@ -33,7 +31,7 @@ namespace
     constexpr Attribute dB { "text", "dB" };
     constexpr Attribute tempo { "tempo", "true" };
 
-    // Grilen pedals; the synchronised one shows divisions on its "delay" knob.
+    // Grilen pedals.
     constexpr const char* grilenKnob = "@Graphics/Pedals/Grilen/GrilenKnob.png";
 
     constexpr WidgetRow grilen (const char* id, const char* x, const char* y, Attribute option = {})
@@ -44,15 +42,15 @@ namespace
     constexpr WidgetRow grilenBackground = background (pedalPanel, "291", "475", "@Graphics/Pedals/Grilen/GrilenBG.png");
     constexpr WidgetRow grilenSwitch = on ("toggle", "power", "103.5", "225", "84", "170", "@Graphics/Pedals/Grilen/GrilenSwitch.png", pedalPanel);
 
-    constexpr WidgetRow grilenWidgets[] = {
-        grilenBackground, grilen ("delay", "69.5", "69.5"), grilen ("feedback", "154.5", "69.5"),
-        grilen ("tone", "54", "157"), grilen ("mix", "170.5", "157"), grilenSwitch,
-    };
+    // The synchronised pedal's "delay" knob shows divisions.
+    constexpr std::array<WidgetRow, 6> grilenPanel (Attribute delayOption)
+    {
+        return { grilenBackground, grilen ("delay", "69.5", "69.5", delayOption), grilen ("feedback", "154.5", "69.5"),
+                 grilen ("tone", "54", "157"), grilen ("mix", "170.5", "157"), grilenSwitch };
+    }
 
-    constexpr WidgetRow grilenTSWidgets[] = {
-        grilenBackground, grilen ("delay", "69.5", "69.5", tempo), grilen ("feedback", "154.5", "69.5"),
-        grilen ("tone", "54", "157"), grilen ("mix", "170.5", "157"), grilenSwitch,
-    };
+    constexpr auto grilenWidgets = grilenPanel ({});
+    constexpr auto grilenTSWidgets = grilenPanel (tempo);
 
     // Rack delays: the three time knobs read ms in the plain unit, divisions in the synchronised one.
     constexpr WidgetRow delayKnob (const char* id, const char* x, const char* y, Attribute option = {})
@@ -60,23 +58,18 @@ namespace
         return on ("knob", id, x, y, "82", "83", "@Graphics/FX/Delay/DelayKnob.png", rackPanel, option);
     }
 
-    constexpr WidgetRow rackDelayWidgets[] = {
-        rack ("@Graphics/FX/Delay/DelayBG.png"),
-        delayKnob ("delay", "22.5", "44", ms), delayKnob ("feedback", "140", "44"),
-        delayKnob ("width", "22.5", "164"), delayKnob ("tone", "140", "164"),
-        delayKnob ("delay2", "22.5", "300", ms), delayKnob ("level2", "140", "300"),
-        delayKnob ("delay3", "22.5", "420", ms), delayKnob ("level3", "140", "420"),
-        delayKnob ("mix", "83", "554"),
-    };
+    constexpr std::array<WidgetRow, 10> rackDelayPanel (Attribute timeOption)
+    {
+        return { rack ("@Graphics/FX/Delay/DelayBG.png"),
+                 delayKnob ("delay", "22.5", "44", timeOption), delayKnob ("feedback", "140", "44"),
+                 delayKnob ("width", "22.5", "164"), delayKnob ("tone", "140", "164"),
+                 delayKnob ("delay2", "22.5", "300", timeOption), delayKnob ("level2", "140", "300"),
+                 delayKnob ("delay3", "22.5", "420", timeOption), delayKnob ("level3", "140", "420"),
+                 delayKnob ("mix", "83", "554") };
+    }
 
-    constexpr WidgetRow rackDelayTSWidgets[] = {
-        rack ("@Graphics/FX/Delay/DelayBG.png"),
-        delayKnob ("delay", "22.5", "44", tempo), delayKnob ("feedback", "140", "44"),
-        delayKnob ("width", "22.5", "164"), delayKnob ("tone", "140", "164"),
-        delayKnob ("delay2", "22.5", "300", tempo), delayKnob ("level2", "140", "300"),
-        delayKnob ("delay3", "22.5", "420", tempo), delayKnob ("level3", "140", "420"),
-        delayKnob ("mix", "83", "554"),
-    };
+    constexpr auto rackDelayWidgets = rackDelayPanel (ms);
+    constexpr auto rackDelayTSWidgets = rackDelayPanel (tempo);
 
     // Spring reverbs: a tall pedal panel, the switch, then "drip", "howl", "dwell" and "mix".
     constexpr WidgetRow springBackground (const char* image) { return background (pedalPanel, "262.5", "647.5", image); }
@@ -177,13 +170,7 @@ namespace
         lomrenKnob ("lsgain", "177", "531.5", "56", "60", grey, dB),
     };
 
-    struct Panel
-    {
-        const char* gear;
-        GearTexts::LayoutSpec layout;
-    };
-
-    constexpr Panel panels[] = {
+    constexpr GearTexts::NamedLayout panels[] = {
         { "GrilenProcessor", { .widgets = grilenWidgets } },
         { "GrilenProcessorTS", { .widgets = grilenTSWidgets } },
         { "RackDelayProcessor", { .widgets = rackDelayWidgets } },
@@ -200,9 +187,6 @@ namespace
 
 juce::String write (const char* gear)
 {
-    for (const auto& panel : panels)
-        if (std::strcmp (panel.gear, gear) == 0)
-            return GearTexts::writeLayout (panel.layout);
-    return {};
+    return GearTexts::writeLayoutOf (panels, gear);
 }
 } // namespace RackEffectLayouts

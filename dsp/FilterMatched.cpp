@@ -87,9 +87,10 @@ float ProportionalQMatchedCompat::getParameter (int index) const
 
 void ProportionalQMatchedCompat::applyGain() noexcept
 {
-    const float proportional = juce::jlimit (0.11f, 0.7f, 0.7f * std::abs (gain) / 12.0f);
+    // In double, as the record: a fixed band is designed exactly as a new one.
+    const double proportional = juce::jlimit (0.11, 0.7, 0.7 * std::abs ((double) gain) / 12.0);
     filter.record.gain = gain;
-    filter.record.q = fixedQ ? 0.7f : proportional;
+    filter.record.q = fixedQ ? 0.7 : proportional;
     filter.redesign();
 }
 } // namespace ModellingDSP::BrastokDSP

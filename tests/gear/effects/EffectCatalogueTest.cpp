@@ -77,14 +77,14 @@ TEST_P (EffectCatalogue, AnswersWithItsNamesStateAndParameters)
         const auto& range = parameter->getNormalisableRange();
         EXPECT_EQ (range.start, p.minimum) << p.id;
         EXPECT_EQ (range.end, p.maximum) << p.id;
-        EXPECT_EQ (range.skew, 1.0f) << p.id;
-        EXPECT_EQ (range.convertFrom0to1 (parameter->getDefaultValue()), p.defaultValue) << p.id;
+        EXPECT_NEAR (range.skew, p.skew, 1e-5f * p.skew) << p.id;
+        EXPECT_NEAR (range.convertFrom0to1 (parameter->getDefaultValue()), p.defaultValue, 1e-6f * (p.maximum - p.minimum)) << p.id;
     }
     EXPECT_EQ (juce::StringArray (manager->parameterIds.begin(), ids.size()), ids);
     EXPECT_EQ (manager->parameterIds.size(), ids.size() + 20);
 }
 
-TEST_P (EffectCatalogue, LayoutParsesOnItsPedalPanelAndBindsOnlyItsParameters)
+TEST_P (EffectCatalogue, LayoutParsesOnItsPanelAndBindsOnlyItsParameters)
 {
     auto unit = make();
     auto layout = juce::parseXML (unit->getGuiXml());
@@ -97,13 +97,13 @@ TEST_P (EffectCatalogue, LayoutParsesOnItsPedalPanelAndBindsOnlyItsParameters)
         if (e->hasTagName ("background"))
         {
             backgrounds.add (e->getStringAttribute ("id"));
-            if (e->getStringAttribute ("id") == "PedalPanel")
+            if (e->getStringAttribute ("id") == row.panelId)
                 panel = e;
         }
     ASSERT_NE (panel, nullptr);
     EXPECT_EQ (panel->getStringAttribute ("image"), row.panelImage);
-    EXPECT_EQ (panel->getDoubleAttribute ("w"), 291.0);
-    EXPECT_EQ (panel->getDoubleAttribute ("h"), 475.0);
+    EXPECT_EQ (panel->getDoubleAttribute ("w"), row.panelWidth);
+    EXPECT_EQ (panel->getDoubleAttribute ("h"), row.panelHeight);
 
     int widgets = 0;
     for (auto* e : layout->getChildIterator())
@@ -111,14 +111,15 @@ TEST_P (EffectCatalogue, LayoutParsesOnItsPedalPanelAndBindsOnlyItsParameters)
         if (e->hasTagName ("background"))
             continue;
         ++widgets;
-        EXPECT_TRUE (e->hasTagName ("knob") || e->hasTagName ("toggle")) << e->getTagName();
+        // "xknob" elements stand in a layout but make no widget; their ids are still the unit's.
+        EXPECT_TRUE (e->hasTagName ("knob") || e->hasTagName ("toggle") || e->hasTagName ("xknob")) << e->getTagName();
         const auto id = e->getStringAttribute ("id");
         EXPECT_TRUE (unit->getDirtManager()->hasParameter (id)) << id;
         EXPECT_TRUE (e->hasAttribute ("image")) << id;
         if (e->hasAttribute ("background"))
             EXPECT_TRUE (backgrounds.contains (e->getStringAttribute ("background"))) << id;
     }
-    EXPECT_GE (widgets, 2); // at least one knob and the foot switch
+    EXPECT_GE (widgets, 2); // at least two controls (a pedal's knob and foot switch)
 }
 
 // Off leaves the block exactly as it came: "power" at 0, and at 0.5 (only exactly 1 is on). An id the unit
@@ -134,6 +135,10 @@ TEST_P (EffectCatalogue, PowerOffIsABitExactBypassAndUnknownIdsChangeNothing)
         unit->parameterChanged ("power", off);
         expectIdentical (play (*unit, input), input, "power " + std::to_string (off));
         unit->parameterChanged ("power", 1.0f);
+        if (row.passesAtDefaults)
+            for (const auto& p : row.parameters)
+                if (juce::String (p.id) != "power")
+                    unit->parameterChanged (p.id, p.maximum);
         const auto on = play (*unit, input);
         bool differs = false;
         for (int i = 0; i < 512 && ! differs; ++i)
@@ -150,12 +155,12 @@ TEST_P (EffectCatalogue, PowerOffIsABitExactBypassAndUnknownIdsChangeNothing)
         expectIdentical (play (*strange, input), play (*plain, input), "unknown ids");
 }
 
-// A fresh drive pedal is already at its defaults: its first blocks are those of a unit whose every
-// parameter was moved and set back to its default.
-TEST_P (EffectCatalogue, AFreshDrivePedalPlaysAsOneSetToItsDefaults)
+// A fresh unit is already at its defaults (every drive pedal is): its first blocks are those of a unit whose
+// every parameter was moved and set back to its default.
+TEST_P (EffectCatalogue, AFreshUnitPlaysAsOneSetToItsDefaults)
 {
     if (! row.startsAtDefaults)
-        GTEST_SKIP() << "not a drive pedal";
+        GTEST_SKIP() << "starts off its defaults";
 
     auto fresh = make(), reset = make();
     GearUnitRig rig (*reset);

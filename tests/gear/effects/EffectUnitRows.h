@@ -3,6 +3,7 @@
 // The catalogue of registered effect units as the tests see them: one row per unit with what the slot,
 // the editor and a saved state read from it. Later effect families add their rows here.
 
+#include <cmath>
 #include <initializer_list>
 #include <ostream>
 #include <vector>
@@ -15,9 +16,19 @@ struct EffectParameter
     float minimum = 0.0f, maximum = 10.0f, defaultValue = 5.0f;
     bool isInt = false;
     const char* label = "Pawerewrameter 2";
+    float skew = 1.0f;
 };
 
 inline EffectParameter knob (const char* id) { return { id }; }
+inline EffectParameter ranged (const char* id, float minimum, float maximum, float defaultValue, float skew = 1.0f)
+{
+    return { id, minimum, maximum, defaultValue, false, "Pawerewrameter 2", skew };
+}
+// The skew of a range whose middle sits at `centre`.
+inline float skewFor (float minimum, float maximum, float centre)
+{
+    return (float) (std::log (0.5) / std::log ((double) (centre - minimum) / (double) (maximum - minimum)));
+}
 inline EffectParameter toggle (const char* id, float defaultValue) { return { id, 0.0f, 1.0f, defaultValue, true }; }
 inline const EffectParameter power = toggle ("power", 1.0f);
 
@@ -28,10 +39,53 @@ struct EffectUnitRow
     const char* packName;
     bool stateFlag;
     std::vector<EffectParameter> parameters;  // in list order
-    const char* panelImage;                   // the image of the "PedalPanel" background
-    // A drive pedal: its constructor leaves every member at its parameters' defaults.
+    const char* panelImage;                   // the image of the panel's background
+    // Its constructor leaves every member at its parameters' defaults (every drive pedal does).
     bool startsAtDefaults = true;
+    // At its defaults the unit passes the input unchanged (a flat equaliser).
+    bool passesAtDefaults = false;
+    // The panel's background: its id and size.
+    const char* panelId = "PedalPanel";
+    double panelWidth = 291.0, panelHeight = 475.0;
 };
+
+// Parameters of the rack effects, the delays and the spring reverbs. A row without a label reads as an
+// empty name.
+inline EffectParameter unlabelled (const char* id, float minimum, float maximum, float defaultValue, bool isInt = false)
+{
+    return { id, minimum, maximum, defaultValue, isInt, "" };
+}
+inline EffectParameter percent (const char* id, float defaultValue, bool labelled = false)
+{
+    return labelled ? ranged (id, 0.0f, 100.0f, defaultValue) : unlabelled (id, 0.0f, 100.0f, defaultValue);
+}
+inline std::vector<EffectParameter> withRackParameters (std::vector<EffectParameter> own)
+{
+    own.push_back ({ "dvvolume", -100.0f, 24.0f, 0.0f, false, "drovaskparam", skewFor (-100.0f, 24.0f, 0.0f) });
+    own.push_back ({ "dvrouting", 0.0f, 4.0f, 0.0f, true });
+    own.push_back (toggle ("dvsolo", 0.0f));
+    return own;
+}
+inline std::vector<EffectParameter> delayParameters (bool tempoSynced, bool rack)
+{
+    auto time = [tempoSynced] (const char* id, float ms, float division)
+    { return tempoSynced ? unlabelled (id, 0.0f, 15.0f, division, true) : unlabelled (id, 0.0f, 1000.0f, ms); };
+    std::vector<EffectParameter> list { power, time ("delay", 190.0f, 0.0f), percent ("feedback", 20.0f), percent ("width", 0.0f),
+                                        time ("delay2", 50.0f, 2.0f), percent ("level2", 0.0f), time ("delay3", 300.0f, 4.0f),
+                                        percent ("level3", 0.0f), percent ("tone", 50.0f, true), percent ("mix", 50.0f, true) };
+    return rack ? withRackParameters (list) : list;
+}
+inline const std::vector<EffectParameter> springParameters { toggle ("channel", 1.0f), power, knob ("drip"), knob ("howl"), knob ("dwell"), knob ("mix") };
+inline std::vector<EffectParameter> lomrenParameters()
+{
+    auto frequency = [] (const char* id, float defaultValue)
+    { return EffectParameter { id, 22.0f, 22000.0f, defaultValue, false, "", skewFor (22.0f, 22000.0f, 500.0f) }; };
+    auto q = [] (const char* id) { return EffectParameter { id, 0.1f, 4.0f, 0.7f, false, "", skewFor (0.1f, 4.0f, 0.7f) }; };
+    auto gain = [] (const char* id) { return unlabelled (id, -16.0f, 16.0f, 0.0f); };
+    return withRackParameters ({ power, frequency ("b1freq", 4000.0f), frequency ("b2freq", 1000.0f), frequency ("b3freq", 400.0f),
+                                 frequency ("lsfreq", 100.0f), frequency ("hsfreq", 7000.0f), q ("b1q"), q ("b2q"), q ("b3q"), q ("lsq"),
+                                 q ("hsq"), gain ("b1gain"), gain ("b2gain"), gain ("b3gain"), gain ("lsgain"), gain ("hsgain") });
+}
 
 // How a test's name shows its row.
 inline void PrintTo (const EffectUnitRow& row, std::ostream* out) { *out << row.catalogueName; }
@@ -68,6 +122,34 @@ inline const std::vector<EffectUnitRow>& effectUnitRows()
           { knob ("level"), knob ("tone"), knob ("drive"), knob ("attack"), power }, "@Graphics/Pedals/Kutvard/KutvardBG.png" },
         { "Numlen", "Numlen", "NELREK PACK A", false,
           { knob ("level"), knob ("tone"), knob ("drive"), toggle ("z", 0.0f), power }, "@Graphics/Pedals/Numlen/NumlenBG.png" },
+        { "Grilen", "Grilen", "", true, delayParameters (false, false), "@Graphics/Pedals/Grilen/GrilenBG.png" },
+        { "GrilenTS", "Grilen (TS)", "", true, delayParameters (true, false), "@Graphics/Pedals/Grilen/GrilenBG.png" },
+        { "Delay", "Delay", "", true, delayParameters (false, true), "@Graphics/FX/Delay/DelayBG.png", true, false, "FXPanel", 248.5, 649.0 },
+        { "DelayTS", "Delay (TS)", "", true, delayParameters (true, true), "@Graphics/FX/Delay/DelayBG.png", true, false, "FXPanel", 248.5,
+          649.0 },
+        // The springs keep the engine's "drip" and "howl" until they move.
+        { "Plunli", "Plunli", "PLUNLI", true, springParameters, "PlunliBG.png", false, false, "PedalPanel", 262.5, 647.5 },
+        { "Grikros", "Grikros", "GRIKROS", true, springParameters, "GrikrosBG.png", false, false, "PedalPanel", 262.5, 647.5 },
+        { "Puvtis", "Puvtis", "PUVTIS", true, springParameters, "PuvtisBG.png", false, false, "PedalPanel", 262.5, 647.5 },
+        // Every step of a size glide restarts the tank's lines, even one that ends where it began.
+        { "ZQVerb", "ZQ-Verb", "", true,
+          withRackParameters ({ knob ("level"), power, ranged ("predelay", 0.0f, 100.0f, 0.0f), ranged ("decay", 0.0f, 100.0f, 25.0f),
+                                ranged ("tone", 0.0f, 100.0f, 50.0f), ranged ("size", 0.0f, 100.0f, 40.0f), ranged ("hp", 22.0f, 1000.0f, 22.0f),
+                                ranged ("lp", 1000.0f, 22000.0f, 22000.0f), ranged ("blend", 0.0f, 100.0f, 50.0f),
+                                ranged ("width", 0.0f, 100.0f, 100.0f), ranged ("pol3", -2.0f, 2.0f, 0.0f), ranged ("pol1", -2.0f, 2.0f, 0.0f),
+                                ranged ("pol2", 0.0f, 4.0f, 1.0f), ranged ("dn", 0.0f, 0.96f, 0.4f), ranged ("df", 22.0f, 22000.0f, 19000.0f),
+                                ranged ("bf", 22.0f, 22000.0f, 18000.0f) }),
+          "@Graphics/FX/ZQVerb/reverbg.png", false, false, "FXPanel", 248.5, 649.0 },
+        { "Chorus", "Chorus", "", true,
+          withRackParameters ({ knob ("level"), knob ("eq"), knob ("rate"), knob ("depth"), knob ("width"), knob ("shape"), power }),
+          "@Graphics/FX/Chorus/ChorusBGRack.png", true, false, "FXPanel", 248.5, 649.0 },
+        { "Trutdor", "Trutdor", "", true,
+          withRackParameters ({ ranged ("31", -12.0f, 12.0f, 0.0f), ranged ("63", -12.0f, 12.0f, 0.0f), ranged ("125", -12.0f, 12.0f, 0.0f),
+                                ranged ("250", -12.0f, 12.0f, 0.0f), ranged ("500", -12.0f, 12.0f, 0.0f), ranged ("1k", -12.0f, 12.0f, 0.0f),
+                                ranged ("2k", -12.0f, 12.0f, 0.0f), ranged ("4k", -12.0f, 12.0f, 0.0f), ranged ("8k", -12.0f, 12.0f, 0.0f),
+                                ranged ("16k", -12.0f, 12.0f, 0.0f), power, toggle ("q", 1.0f) }),
+          "@Graphics/FX/Trutdor/TrutdorBG.png", true, true, "FXPanel", 248.5, 649.0 },
+        { "Lomren", "Lomren", "", true, lomrenParameters(), "@Graphics/FX/Lomren/eqBG.png", true, true, "FXPanel", 248.5, 649.0 },
     };
     return rows;
 }
