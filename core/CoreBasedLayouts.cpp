@@ -1,7 +1,6 @@
 #include "core/CoreBasedLayouts.h"
 
-#include "core/GearTexts.h"
-
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <vector>
@@ -11,7 +10,7 @@ namespace CoreBasedLayouts
 namespace
 {
     constexpr float panelWidth = 922.0f, panelHeight = 518.0f;
-    constexpr float rowLine = 327.0f; // y of the row's centre line
+    constexpr float rowLine = 327.0f; // y of the middle line
     constexpr float gap = 14.0f;
 
     // The Mutzel panels: power and channel toggles, then the seven knobs; images named after the model.
@@ -23,34 +22,181 @@ namespace
             row.push_back ({ "knob", id, model + "Knob.png", knobWidth, knobHeight });
         return writeRow (model + "BG.png", row);
     }
+
+    // The Brovel and Hetlund panels: power; presence over master over depth; the Ultra knobs above the Crunch
+    // knobs (treble, mid, bass, volume, gain) and their fat toggles; gate above the Clean knobs; the channel
+    // switch at the right. `byLine` lists the widgets line by line instead of column by column.
+    juce::String brovel (const juce::String& model, const juce::String& imagePrefix, float knobWidth, float knobHeight,
+                         bool byLine)
+    {
+        const auto knob = [&] (const char* id) { return RowWidget { "knob", id, imagePrefix + "Knob.png", knobWidth, knobHeight }; };
+        const RowWidget power { "toggle", "power", imagePrefix + "SwitchPower.png", 32.0f, 58.0f };
+        const RowWidget channel { "switch3", "channel", imagePrefix + "SwitchChannel.png", 58.0f, 55.0f,
+                                  { { { "x2", "223" }, { "y2", "6" }, { "w2", "58" }, { "h2", "55" } } } };
+        const auto fat = [&] (const char* id) { return RowWidget { "toggle", id, imagePrefix + "SwitchFat.png", 30.0f, 36.0f }; };
+
+        std::vector<GridWidget> grid {
+            { channel, 12 },
+            { power, 0 },
+            { fat ("ultrafat"), 7, Line::upper },
+            { fat ("crunchfat"), 7, Line::lower },
+            { knob ("presence"), 1, Line::upper },
+            { knob ("depth"), 1, Line::lower },
+            { knob ("master"), 1 },
+        };
+        constexpr const char* ultra[] = { "ultratreble", "ultramid", "ultrabass", "ultravolume", "ultragain" };
+        constexpr const char* crunch[] = { "crunchtreble", "crunchmid", "crunchbass", "crunchvolume", "crunchgain" };
+        constexpr const char* clean[] = { "cleantreble", "cleanmid", "cleanbass", "cleanvolume" };
+        for (int i = 0; i < 5; ++i)
+        {
+            grid.push_back ({ knob (ultra[i]), 2 + i, Line::upper });
+            grid.push_back ({ knob (crunch[i]), 2 + i, Line::lower });
+        }
+        grid.push_back ({ knob ("gate"), 8, Line::upper });
+        for (int i = 0; i < 4; ++i)
+            grid.push_back ({ knob (clean[i]), 8 + i, Line::lower });
+
+        if (byLine)
+            std::stable_sort (grid.begin(), grid.end(), [] (const GridWidget& a, const GridWidget& b)
+                              { return a.line != b.line ? a.line < b.line : a.column < b.column; });
+
+        return writeGrid (model + "BG.png", grid);
+    }
+
+    // A single-channel panel: the power toggle, the knobs, then any toggles after them.
+    struct StripImages
+    {
+        juce::String background, power, knob;
+        float powerWidth, powerHeight, knobWidth, knobHeight;
+    };
+
+    std::vector<RowWidget> strip (const StripImages& images, std::initializer_list<const char*> knobs)
+    {
+        std::vector<RowWidget> row { { "toggle", "power", images.power, images.powerWidth, images.powerHeight } };
+        for (const char* id : knobs)
+            row.push_back ({ "knob", id, images.knob, images.knobWidth, images.knobHeight });
+        return row;
+    }
+
+    juce::String nisrel (const juce::String& prefix, const juce::String& background, float powerWidth, float powerHeight,
+                         float limiterHeight)
+    {
+        auto row = strip ({ background, prefix + "Power.png", prefix + "Knob.png", powerWidth, powerHeight, 56.0f, 64.0f },
+                          { "gain", "bass", "mid", "treble", "master" });
+        row.push_back ({ "toggle", "limiter", prefix + "Limiter.png", 44.0f, limiterHeight });
+        return writeRow (background, row);
+    }
+
+    // Keeps the texts that the rows' const char* point into until the layout is written.
+    struct TextKeeper
+    {
+        const char* keep (const juce::String& s) { return texts.emplace_back (s).toRawUTF8(); }
+        const char* number (float v) { return keep (GearTexts::formatNumber (v)); }
+        std::deque<juce::String> texts;
+    };
 } // namespace
 
-juce::String writeRow (const juce::String& backgroundImage, std::span<const RowWidget> widgets)
+juce::String writeGrid (const juce::String& backgroundImage, std::span<const GridWidget> widgets, const char* backgroundId)
 {
-    std::deque<juce::String> texts; // the rows point into these until the text is written
-    const auto keep = [&texts] (const juce::String& s) { return texts.emplace_back (s).toRawUTF8(); };
-    const auto number = [&keep] (float v) { return keep (GearTexts::formatNumber (v)); };
+    TextKeeper texts;
 
-    float rowWidth = -gap;
-    for (const auto& w : widgets)
-        rowWidth += w.width + gap;
-    jassert (rowWidth <= panelWidth);
-
-    std::vector<GearTexts::WidgetRow> rows;
-    rows.push_back ({ "background", "AmpPanel", "", "0", "0", number (panelWidth), number (panelHeight), keep (backgroundImage) });
-
-    float x = std::round ((panelWidth - rowWidth) / 2.0f);
+    int numColumns = 0;
+    float tallest = 0.0f;
     for (const auto& w : widgets)
     {
-        rows.push_back ({ w.element, w.id, "", number (x), number (std::round (rowLine - w.height / 2.0f)), number (w.width),
-                          number (w.height), keep (w.image), "AmpPanel" });
-        x += w.width + gap;
+        numColumns = std::max (numColumns, w.column + 1);
+        tallest = std::max (tallest, w.widget.height);
+    }
+
+    std::vector<float> columnWidth ((size_t) numColumns, 0.0f), columnX ((size_t) numColumns, 0.0f);
+    for (const auto& w : widgets)
+        columnWidth[(size_t) w.column] = std::max (columnWidth[(size_t) w.column], w.widget.width);
+
+    float gridWidth = -gap;
+    for (float width : columnWidth)
+        gridWidth += width + gap;
+    jassert (gridWidth <= panelWidth);
+
+    float x = std::round ((panelWidth - gridWidth) / 2.0f);
+    for (int c = 0; c < numColumns; ++c)
+    {
+        columnX[(size_t) c] = x;
+        x += columnWidth[(size_t) c] + gap;
+    }
+
+    const float lineSpacing = tallest + gap;
+    jassert (rowLine + lineSpacing + tallest / 2.0f <= panelHeight);
+
+    std::vector<GearTexts::WidgetRow> rows;
+    rows.push_back ({ "background", backgroundId, "", "0", "0", texts.number (panelWidth), texts.number (panelHeight),
+                      texts.keep (backgroundImage) });
+
+    for (const auto& w : widgets)
+    {
+        const auto& widget = w.widget;
+        const float line = rowLine + lineSpacing * (w.line == Line::upper ? -1.0f : w.line == Line::lower ? 1.0f : 0.0f);
+        const float left = columnX[(size_t) w.column] + std::round ((columnWidth[(size_t) w.column] - widget.width) / 2.0f);
+        rows.push_back ({ widget.element, widget.id, "", texts.number (left), texts.number (std::round (line - widget.height / 2.0f)),
+                          texts.number (widget.width), texts.number (widget.height), texts.keep (widget.image), backgroundId,
+                          widget.options });
     }
 
     return GearTexts::writeLayout ({ .widgets = rows });
 }
 
+juce::String writeRow (const juce::String& backgroundImage, std::span<const RowWidget> widgets)
+{
+    std::vector<GridWidget> grid;
+    for (const auto& w : widgets)
+        grid.push_back ({ w, (int) grid.size() });
+    return writeGrid (backgroundImage, grid);
+}
+
 juce::String strusnar() { return mutzel ("Strusnar", 52.0f, 54.0f); }
 juce::String lutwen() { return mutzel ("Lutwen", 48.0f, 47.0f); }
 juce::String slisper() { return mutzel ("Slisper", 51.0f, 53.0f); }
+
+juce::String brovel() { return brovel ("Brovel", "Brovel", 46.0f, 50.0f, false); }
+juce::String hetlund() { return brovel ("HETLUND", "Hetlund", 42.0f, 44.0f, true); }
+
+juce::String nisrelMetal() { return nisrel ("NisrelMetalTank", "NisrelMetalTankBG.png", 50.0f, 69.0f, 51.0f); }
+juce::String nisrelFunk() { return nisrel ("NisrelFunkyTank", "NisrelFunckyTankBG.png", 49.0f, 70.0f, 48.0f); }
+
+// Vildar: power; bold over watts; the channel toggle; the voice switches of the first over the second
+// channel; then the first channel's knobs over the second's ("depth" and "depth2" have no widget).
+juce::String vildar()
+{
+    const auto toggle = [] (const char* id, const char* image) { return RowWidget { "toggle", id, image, 30.0f, 44.0f }; };
+    const auto mode = [] (const char* id) { return RowWidget { "switch3", id, "VildarSwitchMode.png", 40.0f, 40.0f }; };
+    const auto knob = [] (const char* id) { return RowWidget { "knob", id, "VildarKnob.png", 46.0f, 48.0f }; };
+
+    std::vector<GridWidget> grid {
+        { toggle ("power", "VildarSwitchPower.png"), 0 },
+        { toggle ("bold", "VildarSwitchBold.png"), 1, Line::upper },
+        { toggle ("watts", "VildarSwitchAtenuator.png"), 1, Line::lower },
+        { toggle ("nochannel", "VildarSwitchChannel.png"), 2 },
+        { mode ("channelc"), 3, Line::upper },
+        { mode ("channelc2"), 3, Line::lower },
+    };
+    constexpr const char* upper[] = { "master", "presence", "bass", "mid", "treble", "gain" };
+    constexpr const char* lower[] = { "master2", "presence2", "bass2", "mid2", "treble2", "gain2" };
+    for (int i = 0; i < 6; ++i)
+        grid.push_back ({ knob (upper[i]), 4 + i, Line::upper });
+    for (int i = 0; i < 6; ++i)
+        grid.push_back ({ knob (lower[i]), 4 + i, Line::lower });
+
+    return writeGrid ("VildarBG.png", grid, "bgpanel");
+}
+
+juce::String prarsor()
+{
+    const StripImages images { "PrarsorBG.png", "PrarsorSwitch.png", "PrarsorKnob.png", 36.0f, 56.0f, 54.0f, 56.0f };
+    return writeRow (images.background, strip (images, { "gain", "mid", "master" }));
+}
+
+juce::String stimlexHeavy()
+{
+    const StripImages images { "1StimlexPermunBG.png", "StimlexPermunSwitch.png", "StimlexPermunKnob.png", 36.0f, 56.0f, 50.0f, 52.0f };
+    return writeRow (images.background, strip (images, { "gain", "bass", "mid", "treble", "presence", "depth", "master" }));
+}
 } // namespace CoreBasedLayouts

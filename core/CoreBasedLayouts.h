@@ -1,28 +1,56 @@
 #pragma once
 
-#include "dsp/JuceIncludes.h"
+#include "core/GearTexts.h"
 
 #include <span>
 
 // Panel layouts of the core-based amp units. The layout registry (GearLayouts) holds the texts; these build
-// them once. Where a model leaves the positions open its widgets stand in one row, centred on the 922 x 518
-// panel, 14 px apart and each centred on the row's line: no widget covers another.
+// them once. Where a model leaves the positions open its widgets stand on a plain grid centred on the
+// 922 x 518 panel: columns 14 px apart, each as wide as its widest widget, and up to three lines (upper,
+// middle, lower) spaced by the tallest widget plus 14 px, every widget centred on its column and line. No
+// widget covers another.
 namespace CoreBasedLayouts
 {
-// One widget of a row, with the model's size in pixels.
+// One widget with the model's size in pixels.
 struct RowWidget
 {
-    const char* element;  // "knob", "toggle", ...
+    const char* element;  // "knob", "toggle", "switch3", ...
     const char* id;
     juce::String image;
     float width, height;
+    std::array<GearTexts::Attribute, 4> options {};  // written after the background attribute
 };
 
-// A "Components" text: the "AmpPanel" background with the image, then the widgets in row order; every
-// "parameter" attribute is empty.
+enum class Line
+{
+    upper,
+    middle,  // the row line
+    lower,
+};
+
+struct GridWidget
+{
+    RowWidget widget;
+    int column;
+    Line line = Line::middle;
+};
+
+// A "Components" text: the background (id `backgroundId`, 922 x 518, the image), then the widgets in list
+// order; every "parameter" attribute is empty.
+juce::String writeGrid (const juce::String& backgroundImage, std::span<const GridWidget> widgets,
+                        const char* backgroundId = "AmpPanel");
+
+// The widgets in one row on the middle line, in list order.
 juce::String writeRow (const juce::String& backgroundImage, std::span<const RowWidget> widgets);
 
 juce::String strusnar();
 juce::String lutwen();
 juce::String slisper();
+juce::String brovel();
+juce::String hetlund();
+juce::String nisrelMetal();
+juce::String nisrelFunk();
+juce::String vildar();
+juce::String prarsor();
+juce::String stimlexHeavy();
 } // namespace CoreBasedLayouts

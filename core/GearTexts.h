@@ -41,6 +41,13 @@ constexpr ParameterRow switchRow (const char* id, float defaultValue, float maxi
     return { id, 0.0f, maximum, defaultValue, true, label };
 }
 
+// The row with its integral min, max and default written with a trailing point ("0.", "10.", "5.").
+constexpr ParameterRow pointed (ParameterRow row)
+{
+    row.pointedNumbers = true;
+    return row;
+}
+
 // <Parameters> with one line per row, in row order.
 juce::String writeParameterList (std::span<const ParameterRow> rows);
 

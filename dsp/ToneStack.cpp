@@ -74,8 +74,8 @@ void ToneStack::setParameter (int index, float value)
         case 6: lowFrequency = value; break;
         case 7: toneQ = value; break;
         case 8: bassQ = value; break;
-        case 9: bass = std::max (value, 0.06f); break;
-        case 10: mid = std::max (value, 0.14f); break;
+        case 9: bass = juce::jlimit (0.06f, 1.0f, value); break;
+        case 10: mid = juce::jlimit (0.14f, 1.0f, value); break;
         case 11: treble = value; break;
         case 12: bass = value; break;
         case 13: mid = value; break;

@@ -3,7 +3,11 @@
 #include "cabinet/CabLoaderProcessor.h"
 #include "cabinet/IRLoaderProcessor.h"
 #include "core/GearNames.h"
+#include "gear/amps/core_based/Brovel.h"
 #include "gear/amps/core_based/Mutzel.h"
+#include "gear/amps/core_based/Nisrel.h"
+#include "gear/amps/core_based/Prarsor.h"
+#include "gear/amps/core_based/Vildar.h"
 #include "gear/amps/fixed_chain/Hovdar.h"
 #include "gear/amps/fixed_chain/Kosdor.h"
 #include "gear/amps/heads/Sitvik.h"
@@ -76,18 +80,18 @@ namespace
     { "Strusnar", &create<CoreBased::StrusnarProcessor> },
     { "StimlexClean", nullptr },
     { "StimlexCrunch", nullptr },
-    { "StimlexHeavy", nullptr },
-    { "Vildar", nullptr },
-    { "Prarsor", nullptr },
-    { "HETLUND", nullptr },
-    { "Brovel", nullptr },
+    { "StimlexHeavy", &create<CoreBased::StimlexHeavyProcessor> },
+    { "Vildar", &create<CoreBased::VildarProcessor> },
+    { "Prarsor", &create<CoreBased::PrarsorProcessor> },
+    { "HETLUND", &create<CoreBased::HetlundProcessor> },
+    { "Brovel", &create<CoreBased::BrovelProcessor> },
     { "Tultis", nullptr },
     { "Spatla", nullptr },
     { "Skumnis", nullptr },
     { "Bumfen", nullptr },
     { "Sitli", nullptr },
-    { "NisrelMetal", nullptr },
-    { "NisrelFunk", nullptr },
+    { "NisrelMetal", &create<CoreBased::NisrelMetalProcessor> },
+    { "NisrelFunk", &create<CoreBased::NisrelFunkProcessor> },
     { "REMNEL", nullptr },
     { "SLEKUS", nullptr },
     // Modelled amp heads.

@@ -44,7 +44,8 @@ TEST (ToneStack, KnobIndicesClampOrStoreAsGiven)
 {
     struct Case { int index; float value, stored; int readIndex; };
     const Case cases[] = { { 9, 0.01f, 0.06f, 9 }, { 12, 0.01f, 0.01f, 12 }, { 10, 0.01f, 0.14f, 10 },
-                           { 13, 0.01f, 0.01f, 13 }, { 9, 0.8f, 0.8f, 12 }, { 11, 0.02f, 0.02f, 11 },
+                           { 13, 0.01f, 0.01f, 13 }, { 9, 0.8f, 0.8f, 12 }, { 9, 1.4f, 1.0f, 9 }, { 10, 2.0f, 1.0f, 13 },
+                           { 13, 2.0f, 2.0f, 13 }, { 11, 0.02f, 0.02f, 11 },
                            { 16, 1.7f, 1.0f, 16 }, { 17, 0.5f, 0.0f, 17 }, { 18, 1.0f, 1.0f, 18 } };
     for (const auto& c : cases)
     {

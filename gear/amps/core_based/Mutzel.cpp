@@ -117,12 +117,7 @@ namespace mutzel
         using GearTexts::switchRow;
 
         // A gain knob: its bounds and default are written with trailing points ("0.", "10.", "5.").
-        constexpr GearTexts::ParameterRow gainRow (const char* id)
-        {
-            auto row = knobRow (id);
-            row.pointedNumbers = true;
-            return row;
-        }
+        constexpr GearTexts::ParameterRow gainRow (const char* id) { return GearTexts::pointed (knobRow (id)); }
 
         // One list for all three units.
         constexpr GearTexts::ParameterRow parameters[] = {

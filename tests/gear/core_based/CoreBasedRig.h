@@ -12,7 +12,8 @@
 namespace vandrel::test::core_based
 {
 // Every registered core-based unit by catalogue name: the sweeps run each of them.
-inline constexpr const char* units[] = { "Strusnar", "Lutwen", "Slisper" };
+inline constexpr const char* units[] = { "Strusnar", "Lutwen", "Slisper", "Brovel", "HETLUND", "NisrelMetal", "NisrelFunk",
+                                           "Vildar", "Prarsor", "StimlexHeavy" };
 
 inline std::unique_ptr<GearProcessor> make (const char* name)
 {
@@ -26,6 +27,15 @@ inline Amps::AmpUnit& ampUnit (GearProcessor& unit) { return dynamic_cast<Amps::
 inline const CoreBased::LambdaChannel& lambdaChannel (GearProcessor& unit, int index)
 {
     return dynamic_cast<const CoreBased::LambdaChannel&> (ampUnit (unit).getChannel (index));
+}
+
+// Switches the unit's channel through the parameter that does it ("channel", or Vildar's "nochannel"); a unit
+// without either is left alone.
+inline void setChannel (GearUnitRig& rig, float value)
+{
+    for (const char* id : { "channel", "nochannel" })
+        if (rig.unit.getDirtManager()->hasParameter (id))
+            return rig.set (id, value);
 }
 
 // A sine of the given amplitude on every channel of the buffer, continuing from sample `start` of the tone.

@@ -98,7 +98,7 @@ TEST_F (CoreBasedUnitsTest, KnobExtremesStayBounded)
                 rig.prepare (48000.0, 256);
                 for (auto& id : knobsOf (*unit))
                     rig.set (id, knob);
-                rig.set ("channel", (float) channel);
+                setChannel (rig, (float) channel);
 
                 juce::AudioBuffer<float> buffer (2, 256);
                 long position = 0;
@@ -181,7 +181,7 @@ TEST_F (CoreBasedUnitsTest, TenConstructionsAndDestructionsAreClean)
             GearUnitRig rig (*unit);
             rig.oversamplingChoice = i % 4;
             rig.prepare (i % 2 == 0 ? 44100.0 : 96000.0, 128);
-            rig.set ("channel", (float) (i % 2));
+            setChannel (rig, (float) (i % 2));
             rig.playNoise (3, 128);
         }
 }
@@ -208,7 +208,7 @@ TEST_F (CoreBasedUnitsTest, AudioWorkParameterDeliveryAndSwitchesDoNotAllocate)
                 rig.set (id, (float) ((step * 3) % 11));
             rig.set ("power", step % 13 == 6 ? 0.0f : 1.0f);
             if (step % 10 == 0)
-                rig.set ("channel", (float) ((step / 10) % 2));
+                setChannel (rig, (float) ((step / 10) % 2));
             rig.oversamplingChoice = (step / 5) % 6 - 1;
 
             EXPECT_NO_ALLOCATION (rig.run (buffer));

@@ -16,6 +16,8 @@ using vandrel::test::GearUnitRig;
 
 namespace
 {
+constexpr const char* mutzelUnits[] = { "Strusnar", "Lutwen", "Slisper" };
+
 struct MutzelTest : ::testing::Test
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -41,7 +43,7 @@ TEST_F (MutzelTest, FactoryBuildsEachUnitWithItsNamesAndParameters)
 {
     const juce::String ids = "channel,power,leadgain,leadbass,leadmid,leadtreble,leadpresence,leaddepth,leadmaster,"
                              "rhythmgain,rhythmbass,rhythmmid,rhythmtreble,rhythmpresence,rhythmdepth,rhythmmaster";
-    for (const char* name : units)
+    for (const char* name : mutzelUnits)
     {
         auto unit = make (name);
         auto& amp = ampUnit (*unit);
@@ -83,9 +85,9 @@ TEST_F (MutzelTest, EachChannelPlaysItsOwnTable)
     using namespace vandrel::impulse_tables;
     const float* tables[][2] = { { StrusnarA, StrusnarB }, { LutwenA, LutwenB }, { SlisperA, SlisperB } };
 
-    for (size_t u = 0; u < std::size (units); ++u)
+    for (size_t u = 0; u < std::size (mutzelUnits); ++u)
     {
-        auto unit = make (units[u]);
+        auto unit = make (mutzelUnits[u]);
         unit->prepare ({ 44100.0, 256, 2 });
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -95,8 +97,8 @@ TEST_F (MutzelTest, EachChannelPlaysItsOwnTable)
             ASSERT_EQ (convolver.getIrA().getNumSamples(), 1024);
             for (int i = 0; i < 1024; ++i)
             {
-                ASSERT_EQ (convolver.getIrA().getSample (0, i), table[i]) << units[u] << " channel " << ch;
-                ASSERT_EQ (convolver.getIrB().getSample (0, i), table[1024 + i]) << units[u] << " channel " << ch;
+                ASSERT_EQ (convolver.getIrA().getSample (0, i), table[i]) << mutzelUnits[u] << " channel " << ch;
+                ASSERT_EQ (convolver.getIrB().getSample (0, i), table[1024 + i]) << mutzelUnits[u] << " channel " << ch;
             }
         }
     }

@@ -1,0 +1,72 @@
+#include "gear/amps/core_based/ToneAndPowerChannel.h"
+
+namespace CoreBased
+{
+ToneAndPowerChannel::ToneAndPowerChannel (const ToneAndPowerVoicing& voicing)
+    : LambdaChannel (voicing.core),
+      knobs (voicing.knobs),
+      bassRange (voicing.knobs.bass.toRange()),
+      midRange (voicing.knobs.mid.toRange()),
+      trebleRange (voicing.knobs.treble.toRange())
+{
+    for (int i = 0; i < (int) voicing.toneStack.size(); ++i)
+        toneStack.setParameter (i, voicing.toneStack[(size_t) i]);
+    toneStack.setParameter (18, 1.0f);
+
+    powerAmp.setParameter (3, 22.0f);   // Hz: the band a master boost leaves alone
+    powerAmp.setParameter (0, voicing.masterBoostDb);
+    powerAmp.setParameter (9, 0.5f);    // master at its break: no boost
+    if (voicing.outputCompensation != 1.0f)
+        powerAmp.setParameter (13, voicing.outputCompensation);
+    powerAmp.setParameter (8, 6.0f);    // dB depth and presence maxima
+    powerAmp.setParameter (7, 6.0f);
+    powerAmp.setParameter (5, 4500.0f); // Hz presence and depth splits
+    powerAmp.setParameter (6, 250.0f);
+}
+
+void ToneAndPowerChannel::setBass (float value) { toneStack.setParameter (knobs.bassIndex, bassRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, value / 10.0f))); }
+void ToneAndPowerChannel::setMid (float value) { toneStack.setParameter (knobs.midIndex, midRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, value / 10.0f))); }
+void ToneAndPowerChannel::setTreble (float value) { toneStack.setParameter (knobs.trebleIndex, trebleRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, value / 10.0f))); }
+void ToneAndPowerChannel::setPresence (float value) { powerAmp.setParameter (12, value / 10.0f); }
+void ToneAndPowerChannel::setDepth (float value) { powerAmp.setParameter (11, value / 10.0f); }
+
+void ToneAndPowerChannel::setMaster (float value)
+{
+    const float m = value / 10.0f;
+    const bool aboveHalf = m > 0.5f;
+    powerAmp.setParameter (9, aboveHalf ? 0.5f + knobs.masterSlope * (m - 0.5f) : m);
+    if (knobs.masterMovesDry)
+        toneStack.setParameter (14, aboveHalf ? knobs.dryAtHalf + knobs.dryPerMaster * (m - 0.5f) : 0.0f);
+}
+
+bool ToneAndPowerChannel::setToneOrPowerKnob (const juce::String& id, float value)
+{
+    bool known = true;
+    if (id == "bass")
+        setBass (value);
+    else if (id == "mid")
+        setMid (value);
+    else if (id == "presence")
+        setPresence (value);
+    else if (id == "depth")
+        setDepth (value);
+    else if (id == "master")
+        setMaster (value);
+    else
+        known = false;
+
+    if (id == knobs.trebleId)
+    {
+        setTreble (value);
+        known = true;
+    }
+    return known;
+}
+
+void ToneAndPowerChannel::prepareToneAndPower (double sampleRate, int maximumBlockSize)
+{
+    prepareCores (sampleRate, maximumBlockSize);
+    toneStack.prepare ((float) sampleRate);
+    powerAmp.prepare ((float) sampleRate);
+}
+} // namespace CoreBased
