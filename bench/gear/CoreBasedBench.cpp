@@ -1,8 +1,13 @@
 // Real-time factors (seconds of audio per second of CPU, counter "rtf") of the core-based amp units as a slot
-// plays them, at 48 kHz in 64-sample host blocks, at oversampling choices 0 to 3 (the cores at 1x to 8x).
+// plays them, at 48 kHz in 64-sample host blocks, at oversampling choices 0 to 3 (the cores at 1x to 8x) for
+// the Mutzel amps and 0 and 2 (1x and 4x) for the others, each on the channel a fresh unit plays.
 
 #include "bench/support/SlotPlayer.h"
+#include "gear/amps/core_based/Brovel.h"
 #include "gear/amps/core_based/Mutzel.h"
+#include "gear/amps/core_based/Nisrel.h"
+#include "gear/amps/core_based/Prarsor.h"
+#include "gear/amps/core_based/Vildar.h"
 
 namespace
 {
@@ -23,4 +28,19 @@ void Slisper (benchmark::State& state) { run<CoreBased::SlisperProcessor> (state
 BENCHMARK (Strusnar)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Lutwen)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Slisper)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+
+void Brovel (benchmark::State& state) { run<CoreBased::BrovelProcessor> (state); }
+void Hetlund (benchmark::State& state) { run<CoreBased::HetlundProcessor> (state); }
+void NisrelMetal (benchmark::State& state) { run<CoreBased::NisrelMetalProcessor> (state); }
+void NisrelFunk (benchmark::State& state) { run<CoreBased::NisrelFunkProcessor> (state); }
+void Vildar (benchmark::State& state) { run<CoreBased::VildarProcessor> (state); }
+void Prarsor (benchmark::State& state) { run<CoreBased::PrarsorProcessor> (state); }
+void StimlexHeavy (benchmark::State& state) { run<CoreBased::StimlexHeavyProcessor> (state); }
+BENCHMARK (Brovel)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Hetlund)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (NisrelMetal)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (NisrelFunk)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Vildar)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Prarsor)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (StimlexHeavy)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 } // namespace

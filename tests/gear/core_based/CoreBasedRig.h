@@ -2,6 +2,7 @@
 
 #include "gear/GearCatalogue.h"
 #include "gear/amps/AmpUnit.h"
+#include "dsp/FilterBank.h"
 #include "gear/amps/core_based/LambdaChannel.h"
 #include "tests/support/GearUnitRig.h"
 
@@ -36,6 +37,22 @@ inline void setChannel (GearUnitRig& rig, float value)
     for (const char* id : { "channel", "nochannel" })
         if (rig.unit.getDirtManager()->hasParameter (id))
             return rig.set (id, value);
+}
+
+// Every entry of the list is designed for the rate from its stored band (the cookbook design of its type).
+inline void expectDesignedAt (const ModellingDSP::BrastokDSP::BiquadList& list, float rate, const std::string& what)
+{
+    for (int i = 0; i < list.size(); ++i)
+    {
+        const auto& entry = *list[i];
+        ModellingDSP::BrastokDSP::BiquadSection expected;
+        ModellingDSP::BrastokDSP::designBiquad (expected, entry.type, entry.frequency, rate, entry.q, entry.gain);
+        EXPECT_EQ (entry.sampleRate, rate) << what << " entry " << i;
+        for (const auto* section : { &entry.left, &entry.right })
+            EXPECT_TRUE (section->b0 == expected.b0 && section->b1 == expected.b1 && section->b2 == expected.b2
+                         && section->a1 == expected.a1 && section->a2 == expected.a2)
+                << what << " entry " << i;
+    }
 }
 
 // A sine of the given amplitude on every channel of the buffer, continuing from sample `start` of the tone.

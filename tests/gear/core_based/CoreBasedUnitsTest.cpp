@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 using namespace vandrel::test::core_based;
 using vandrel::test::GearUnitRig;
@@ -30,6 +32,17 @@ juce::StringArray knobsOf (GearProcessor& unit)
             p != nullptr && dynamic_cast<juce::AudioParameterFloat*> (p) != nullptr && p->getNormalisableRange().end == 10.0f)
             knobs.add (id);
     return knobs;
+}
+
+// The switches of a unit other than "power": every int parameter of its own list, with its largest value.
+std::vector<std::pair<juce::String, int>> switchesOf (GearProcessor& unit)
+{
+    std::vector<std::pair<juce::String, int>> switches;
+    auto& manager = *unit.getDirtManager();
+    for (auto& id : manager.parameterIds)
+        if (auto* p = dynamic_cast<juce::AudioParameterInt*> (manager.parameterState.getParameter (id)); p != nullptr && id != "power")
+            switches.emplace_back (id, p->getRange().getEnd());
+    return switches;
 }
 
 float peakOf (const juce::AudioBuffer<float>& buffer, bool& finite)
@@ -200,15 +213,20 @@ TEST_F (CoreBasedUnitsTest, AudioWorkParameterDeliveryAndSwitchesDoNotAllocate)
         rig.run (buffer);
 
         const auto knobs = knobsOf (*unit);
+        const auto switches = switchesOf (*unit);
         for (int step = 0; step < 60; ++step)
         {
-            // Knobs, power, a channel request and a new oversampling choice (some outside the table), delivered
-            // and played; the choices change often enough that several factor switches happen in between.
+            // Knobs, power, a channel request, every other switch and a new oversampling choice (some outside the
+            // table), delivered and played; the choices change often enough that several factor switches happen
+            // in between.
             for (auto& id : knobs)
                 rig.set (id, (float) ((step * 3) % 11));
             rig.set ("power", step % 13 == 6 ? 0.0f : 1.0f);
             if (step % 10 == 0)
                 setChannel (rig, (float) ((step / 10) % 2));
+            if (step % 7 == 3)
+                for (const auto& [id, largest] : switches)
+                    rig.set (id, (float) ((step / 7) % (largest + 1)));
             rig.oversamplingChoice = (step / 5) % 6 - 1;
 
             EXPECT_NO_ALLOCATION (rig.run (buffer));

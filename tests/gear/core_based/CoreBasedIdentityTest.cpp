@@ -1,0 +1,37 @@
+// Catalogue name -> display name, pack name and manager state type of the core-based units.
+
+#include "tests/gear/core_based/CoreBasedRig.h"
+
+#include <gtest/gtest.h>
+
+using namespace vandrel::test::core_based;
+
+TEST (CoreBasedIdentity, FactoryNamesGiveTheirUnitsNames)
+{
+    struct Case
+    {
+        const char* factoryName;
+        const char* name;
+        const char* pack;
+    };
+    const Case cases[] = {
+        { "Brovel", "Brovel", "Brovel" },
+        { "HETLUND", "HETLUND", "HETLUND" },
+        { "NisrelMetal", "Nisrel Metal", "NISREL METAL" },
+        { "NisrelFunk", "Nisrel Funk", "NISREL FUNK" },
+        { "Vildar", "Vildar", "VILDAR" },
+        { "Prarsor", "Prarsor", "PRARSOR" },
+        { "StimlexHeavy", "Stimlex Permun", "STIMLEX" },
+    };
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    for (const auto& c : cases)
+    {
+        auto unit = make (c.factoryName);
+        EXPECT_EQ (unit->getName(), c.name) << c.factoryName;
+        EXPECT_EQ (unit->getPackName(), c.pack) << c.factoryName;
+        EXPECT_EQ (unit->getDirtManager()->parameterState.state.getType().toString(), c.factoryName);
+        EXPECT_TRUE (unit->getStateFlag()) << c.factoryName;
+        EXPECT_NE (dynamic_cast<Amps::AmpUnit*> (unit.get()), nullptr) << c.factoryName;
+    }
+}
