@@ -47,12 +47,8 @@ void BrovelChannel::parameterChanged (const juce::String& id, float value)
         setTreble (value);
     else if (id == fatId)
         fat = value == 1.0f;
-    else if (id == "presence")
-        setPresence (value);
-    else if (id == "depth")
-        setDepth (value);
-    else if (id == "master")
-        setMaster (value);
+    else
+        setPowerKnob (id, value);
 }
 
 void BrovelChannel::prepare (double sampleRate, int maximumBlockSize)

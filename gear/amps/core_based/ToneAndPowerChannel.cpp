@@ -39,6 +39,19 @@ void ToneAndPowerChannel::setMaster (float value)
         toneStack.setParameter (14, aboveHalf ? knobs.dryAtHalf + knobs.dryPerMaster * (m - 0.5f) : 0.0f);
 }
 
+bool ToneAndPowerChannel::setPowerKnob (const juce::String& id, float value)
+{
+    if (id == "presence")
+        setPresence (value);
+    else if (id == "depth")
+        setDepth (value);
+    else if (id == "master")
+        setMaster (value);
+    else
+        return false;
+    return true;
+}
+
 bool ToneAndPowerChannel::setToneOrPowerKnob (const juce::String& id, float value)
 {
     bool known = true;
@@ -46,14 +59,8 @@ bool ToneAndPowerChannel::setToneOrPowerKnob (const juce::String& id, float valu
         setBass (value);
     else if (id == "mid")
         setMid (value);
-    else if (id == "presence")
-        setPresence (value);
-    else if (id == "depth")
-        setDepth (value);
-    else if (id == "master")
-        setMaster (value);
     else
-        known = false;
+        known = setPowerKnob (id, value);
 
     if (id == knobs.trebleId)
     {

@@ -67,8 +67,9 @@ protected:
     void setDepth (float value);
     void setMaster (float value);
 
-    // "bass", "mid", the treble id, "presence", "depth" and "master" (mid before treble: an id may drive
-    // both); false for any other id.
+    // "presence", "depth" and "master"; false for any other id.
+    bool setPowerKnob (const juce::String& id, float value);
+    // "bass", "mid", the treble id (after mid: an id may drive both) and the power knobs; false for any other id.
     bool setToneOrPowerKnob (const juce::String& id, float value);
 
     // The cores and the lambda processor, then both pairs at the host rate.
