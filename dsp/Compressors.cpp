@@ -17,8 +17,11 @@ CompressorCore::CompressorCore()
 
 void CompressorCore::setRatio (float r, bool negativeEntry) noexcept
 {
-    if (r == ratio)
+    // The sign matters from 23.9 on: -24 after 24 is a new slope.
+    if (r == ratio && negativeEntry == ratioNegative)
         return;
+
+    ratioNegative = negativeEntry;
 
     if (r < 23.9f)
     {

@@ -35,7 +35,7 @@ struct CompressorCore
     }
 
     // Ratio (magnitude); from 23.9 on it is limited to 24 and the slope runs on to -1.05 (positive) or
-    // steeper (negativeEntry). Nothing is recomputed when the ratio is the stored one.
+    // steeper (negativeEntry). Nothing is recomputed when the ratio and its sign are the stored ones.
     void setRatio (float r, bool negativeEntry) noexcept;
     void setKneeWidth (float width) noexcept;
     // Sets the follower's attack and, when the time moved, the smoother's.
@@ -63,6 +63,7 @@ struct CompressorCore
     float timeShape = -1.0f; // last shape set (read back only)
     float threshold = 0.0f;
     float ratio = 24.0f;
+    bool ratioNegative = false; // the sign of the last entry
     float kneeWidth = 8.9f, kneeHalfWidth = 4.45f;
     float slope = -1.05f;
     Filter sideChainFilter;

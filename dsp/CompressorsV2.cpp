@@ -1,5 +1,6 @@
 #include "dsp/CompressorsV2.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ModellingDSP::BrastokDSP
@@ -59,9 +60,13 @@ void AnalogCompressorV2::setParameter (int index, float value)
     {
         case 0: core.threshold = value; break;
         case 1:
-            core.setRatio (std::abs (value), value < 0.0f); // a negative entry gets the steeper top segment
-            ratioCopy = std::abs (value);
+        {
+            // The slope is 1 / r - 1: a magnitude below 1 (0 would give an infinite slope) is taken as 1.
+            const float magnitude = std::max (std::abs (value), 1.0f);
+            core.setRatio (magnitude, value < 0.0f); // a negative entry gets the steeper top segment
+            ratioCopy = magnitude;
             break;
+        }
         case 2: core.setAttack (follower1, value); break;
         case 3: core.setRelease (follower1, value); break;
         case 4: follower1.setHoldMs (value); break;

@@ -86,6 +86,8 @@ void MixingUnit::process (const juce::dsp::ProcessContextReplacing<float>& conte
     if (oversampler)
         oversampler->process (context);
 
+    processAfterOversampler (block);
+
     if (data.hasMeter)
         outputMeter.process (block, true, false);
 
@@ -155,19 +157,19 @@ void MixingUnit::makeDrovaskMenu (juce::PopupMenu& menu)
         item.itemID = count + 1; // 0 means "nothing chosen" to a menu
         item.setTicked (count == chosen);
         item.setEnabled (true);
-        item.setAction (alive.guard ([this, count] { chooseStageCount (count); }));
+        item.setAction (menuAction ([this, count] { setParameterInGesture ("dvoversampling", (float) count); }));
         menu.addItem (std::move (item));
     }
 }
 
-void MixingUnit::chooseStageCount (int count)
+void MixingUnit::setParameterInGesture (const juce::String& id, float plainValue)
 {
-    auto* parameter = dirtManager.parameterState.getParameter ("dvoversampling");
+    auto* parameter = dirtManager.parameterState.getParameter (id);
     if (parameter == nullptr)
         return;
 
     parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) count));
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
     parameter->endChangeGesture();
 }
 } // namespace Mixing

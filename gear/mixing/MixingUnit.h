@@ -10,6 +10,7 @@
 #include <atomic>
 #include <optional>
 #include <span>
+#include <utility>
 
 // The frame of the mixing units (channel strips, equalisers, compressors, tape, preamps, de-esser, gates,
 // filter and transient units) and of the rack compressors built like them.
@@ -17,7 +18,8 @@
 // A unit is a MixingUnit constructed on its constant MixingUnitData, plus its own DSP and a few hooks:
 //
 //   power on:   input meter -> processHostRate -> oversampler (processOversampled at the oversampled rate)
-//               -> output meter -> output gain (ramped 0.02 s, from the unit's output parameter in dB)
+//               -> processAfterOversampler -> output meter -> output gain (ramped 0.02 s, from the unit's
+//               output parameter in dB)
 //   power off:  the oversampler's latency delay (the same delay as the processed path), or nothing for a
 //               unit without an oversampler. Meters, unit DSP and output gain stand still.
 //
@@ -142,14 +144,24 @@ protected:
     // on the audio thread at a factor change: it must not allocate there.
     virtual void prepareOversampled (const juce::dsp::ProcessSpec&) {}
     virtual void processOversampled (const juce::dsp::AudioBlock<float>&) noexcept {}
+    // The unit's DSP behind the oversampler, at the host rate (prepared in prepareHostRate).
+    virtual void processAfterOversampler (const juce::dsp::AudioBlock<float>&) noexcept {}
     // [audio thread] An id that is not the frame's.
     virtual void unitParameterChanged (const juce::String&, float) {}
     // [message thread] The meter law, from the published peaks (linear) of the input and output meters.
     virtual float meterValue (float inputLevel, float outputLevel) const;
 
+    // [message thread] Sets a parameter to a plain value inside one change gesture, notifying the host, as a
+    // menu item does. The change reaches parameterChanged before the next block.
+    void setParameterInGesture (const juce::String& id, float plainValue);
+    // [message thread] A menu item action that does nothing once the unit is gone.
+    template <typename Fn>
+    auto menuAction (Fn&& fn) const
+    {
+        return alive.guard (std::forward<Fn> (fn));
+    }
+
 private:
-    // [message thread] The item action of stage count k.
-    void chooseStageCount (int count);
 
     const MixingUnitData& data;
     const juce::String layoutText;

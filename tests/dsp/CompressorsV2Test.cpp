@@ -31,7 +31,9 @@ TEST (AnalogCompressorV2, RatioSlopes)
 {
     struct Case { float value, stored, slope; };
     const Case cases[] = { { 4.0f, 4.0f, -0.75f }, { 23.95f, 23.95f, -1.0041f }, { 30.0f, 24.0f, -1.05f },
-                           { -4.0f, 4.0f, -0.75f }, { -30.0f, 24.0f, -(0.1338911f / 0.10000038f * 0.1f + 0.95815897f) } };
+                           { -4.0f, 4.0f, -0.75f }, { -30.0f, 24.0f, -(0.1338911f / 0.10000038f * 0.1f + 0.95815897f) },
+                           // A magnitude below 1 is taken as 1 (no compression), never an infinite or rising slope.
+                           { 0.0f, 1.0f, 0.0f }, { 0.5f, 1.0f, 0.0f }, { -0.25f, 1.0f, 0.0f } };
     for (const auto& c : cases)
     {
         AnalogCompressorV2 comp;
