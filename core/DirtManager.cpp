@@ -34,6 +34,9 @@ namespace
         return fallback;
     }
 
+    // The manager whose replaceState runs on this thread: its parameters' changes here are restored values.
+    thread_local const DirtManager* restoringManager = nullptr;
+
     // Skew of "aux1"/"aux2": 0 dB in the middle of -70..24 dB.
     constexpr float auxSkew = 2.351249f;
 } // namespace
@@ -53,7 +56,7 @@ class DirtManager::Recorder : public juce::AudioProcessorValueTreeState::Listene
 {
 public:
     Recorder (DirtManager& m, int i) : manager (m), index (i) {}
-    void parameterChanged (const juce::String&, float) override { manager.markPending (index); }
+    void parameterChanged (const juce::String&, float) override { manager.markPending (index, restoringManager == &manager); }
 
 private:
     DirtManager& manager;
@@ -67,12 +70,14 @@ DirtManager::DirtManager (juce::AudioProcessor& owner, const juce::String& state
 {
     const auto count = (size_t) parameterIds.size();
     pendingFlags = std::make_unique<std::atomic<bool>[]> (count);
+    restoredFlags = std::make_unique<std::atomic<bool>[]> (count);
     rawValues.reserve (count);
     recorders.reserve (count);
 
     for (int i = 0; i < parameterIds.size(); ++i)
     {
         pendingFlags[(size_t) i].store (false);
+        restoredFlags[(size_t) i].store (false);
         rawValues.push_back (parameterState.getRawParameterValue (parameterIds[i]));
         recorders.push_back (std::make_unique<Recorder> (*this, i));
     }
@@ -188,10 +193,11 @@ void DirtManager::addOwnerListener (juce::AudioProcessorValueTreeState::Listener
     }
 }
 
-void DirtManager::markPending (int index) noexcept
+void DirtManager::markPending (int index, bool restored) noexcept
 {
     // The parameter's raw value is already stored; the flag is set after it, the summary flag last,
     // so a delivery that sees the summary also sees the flag and the value.
+    restoredFlags[(size_t) index].store (restored, std::memory_order_relaxed);
     pendingFlags[(size_t) index].store (true, std::memory_order_release);
     anyPending.store (true, std::memory_order_release);
 }
@@ -211,7 +217,9 @@ bool DirtManager::deliverPendingParameterChanges() noexcept
 
         if (auto* raw = rawValues[i])
         {
+            deliveringRestoredValue = restoredFlags[i].load (std::memory_order_relaxed);
             ownerListener->parameterChanged (parameterIds.getReference ((int) i), raw->load (std::memory_order_acquire));
+            deliveringRestoredValue = false;
             delivered = true;
         }
     }
@@ -318,7 +326,11 @@ void DirtManager::replaceState (juce::ValueTree state)
             child.setProperty ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
         }
     }
+    // Every parameter this sets is marked as restored, so that no owner takes it for a user's move.
+    const auto* outer = restoringManager;
+    restoringManager = this;
     parameterState.replaceState (state);
+    restoringManager = outer;
 }
 
 juce::String DirtManager::getAutomationString() const

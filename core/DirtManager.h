@@ -48,6 +48,9 @@ public:
     // since the last call. Returns true when anything was delivered. Never allocates or blocks.
     bool deliverPendingParameterChanges() noexcept;
     bool hasPendingParameterChanges() const noexcept { return anyPending.load (std::memory_order_acquire); }
+    // [audio thread, inside the owner's parameterChanged] True while the value being delivered was last
+    // written by replaceState (a slot text, preset or host state), not by a user, the host or MIDI.
+    bool isDeliveringRestoredValue() const noexcept { return deliveringRestoredValue; }
 
     // [thread of the host's automation, usually audio] Moves every parameter bound to `automationNumber`
     // to `value` (0..1, clamped) on the parameter's own scale. Lock-free against binding edits.
@@ -88,12 +91,14 @@ private:
     juce::AudioProcessorValueTreeState::ParameterLayout parseParameterXml (const juce::String& text);
 
     class Recorder;
-    void markPending (int index) noexcept;
+    void markPending (int index, bool restored) noexcept;
     void publishBindings();
 
     // Recorders and their dirty flags, one per entry of parameterIds.
     std::vector<std::unique_ptr<Recorder>> recorders;
     std::unique_ptr<std::atomic<bool>[]> pendingFlags;
+    std::unique_ptr<std::atomic<bool>[]> restoredFlags;  // the pending value came from replaceState
+    bool deliveringRestoredValue = false;                // audio thread, during one delivery
     std::vector<std::atomic<float>*> rawValues;  // null for an id without a parameter
     std::atomic<bool> anyPending { false };
     juce::AudioProcessorValueTreeState::Listener* ownerListener = nullptr;

@@ -29,18 +29,21 @@ public:
         const int index = manager.parameterIds.indexOf (id);
         seen[(size_t) index] = value;
         ++calls[(size_t) index];
+        restored[(size_t) index] = manager.isDeliveringRestoredValue();
         if (std::this_thread::get_id() != expectedThread)
             wrongThread = true;
     }
 
     float seenValue (const juce::String& id) const { return seen[(size_t) manager.parameterIds.indexOf (id)]; }
     int callCount (const juce::String& id) const { return calls[(size_t) manager.parameterIds.indexOf (id)]; }
+    bool wasRestored (const juce::String& id) const { return restored[(size_t) manager.parameterIds.indexOf (id)]; }
     float value (const juce::String& id) { return manager.parameterState.getRawParameterValue (id)->load(); }
     juce::RangedAudioParameter& parameter (const juce::String& id) { return *manager.parameterState.getParameter (id); }
 
     DirtManager manager;
     std::vector<float> seen;
     std::vector<int> calls;
+    std::vector<bool> restored = std::vector<bool> ((size_t) manager.parameterIds.size(), false);
     std::thread::id expectedThread = std::this_thread::get_id();
     bool wrongThread = false;
 };
@@ -308,6 +311,36 @@ TEST_F (DeliveryTest, ChangesReachTheOwnerOnlyWhenDelivered)
     owner.manager.deliverPendingParameterChanges();
     EXPECT_EQ (owner.seenValue ("bass"), 3.0f);
     EXPECT_FALSE (owner.wrongThread);
+}
+
+TEST_F (DeliveryTest, RestoredValuesAreToldApartFromMoves)
+{
+    Owner owner (twoParams);
+    const auto restore = [&] (float gain, float bass)
+    {
+        juce::ValueTree state ("TestUnit");
+        state.appendChild (juce::ValueTree ("PARAM", { { "id", "gain" }, { "value", gain } }), nullptr);
+        state.appendChild (juce::ValueTree ("PARAM", { { "id", "bass" }, { "value", bass } }), nullptr);
+        owner.manager.replaceState (state);
+    };
+
+    restore (-10.0f, 2.0f);
+    owner.manager.deliverPendingParameterChanges();
+    EXPECT_TRUE (owner.wasRestored ("gain"));
+    EXPECT_TRUE (owner.wasRestored ("bass"));
+    EXPECT_FALSE (owner.manager.isDeliveringRestoredValue());
+
+    // A move after the restore, before the delivery, is the user's.
+    restore (-20.0f, 3.0f);
+    owner.parameter ("bass").setValueNotifyingHost (0.9f);
+    owner.manager.deliverPendingParameterChanges();
+    EXPECT_TRUE (owner.wasRestored ("gain"));
+    EXPECT_FALSE (owner.wasRestored ("bass"));
+    EXPECT_EQ (owner.seenValue ("gain"), -20.0f);
+
+    owner.parameter ("gain").setValueNotifyingHost (0.2f);
+    owner.manager.deliverPendingParameterChanges();
+    EXPECT_FALSE (owner.wasRestored ("gain"));
 }
 
 TEST_F (DeliveryTest, UnitWithoutListenersDeliversNothing)
