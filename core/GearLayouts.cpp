@@ -106,6 +106,9 @@ namespace
         { "RackChorusProcessor", nullptr, nullptr, &RackEffectLayouts::write },
         { "TrutdorProcessor", nullptr, nullptr, &RackEffectLayouts::write },
         { "LomrenProcessor", nullptr, nullptr, &RackEffectLayouts::write },
+        { "TrekmarProcessor", nullptr, &MixingLayouts::trekmar },
+        { "SpuraProcessor", nullptr, &MixingLayouts::spura },
+        { "SavperProcessor", nullptr, &MixingLayouts::savper },
     };
 
     // The table's rows, then one row per second-generation model (by display name).

@@ -44,6 +44,36 @@ namespace
         { "knob", "ips", "", "79.5", "396", "84", "78", "GrorvenKnobIPS.png", nullptr, { { { "frames", "5" } } } },
         { "vu", "vu", "", "180", "175", "26", "28", "myled.png", nullptr, { { { "frames", "61" } } } },
     };
+
+    constexpr WidgetRow trekmarWidgets[] = {
+        { "background", "FX Panel", nullptr, "0", "0", "248.5", "649.0", "TrekmarBG.png" },
+        { "hotspot", "ratio", "", "7", "556.5", "228", "56", "TrekmarButtonRatio.png", nullptr,
+          { { { "hotspots", "24,28,77,63;107,28,77,63;193,28,77,63;278,28,77,63;361,28,77,63" } } } },
+        { "knob", "attack", "", "25.5", "474", "70", "68", "TrekmarKnobAttack.png" },
+        { "knob", "release", "", "152.5", "474", "70", "68", "TrekmarKnobAttack.png" },
+        { "knob", "input", "", "66.5", "199", "114", "115", "TrekmarKnobInput.png" },
+        { "knob", "output", "", "67.5", "345.5", "114", "115", "TrekmarKnobInput.png" },
+        { "knob", "mix", "", "96", "478.5", "54", "55", "TrekmarKnobMix.png" },
+        { "vu", "vu", "", "11", "25", "225", "138", "TrekmarVU.png" },
+    };
+
+    constexpr WidgetRow spuraWidgets[] = {
+        { "background", "FX Panel", "", "0", "0", "248.5", "649.0", "SpuraBG.png" },
+        { "knob", "gain", "", "54", "195", "145", "139", "SpuraKnob.png" },
+        { "knob", "peakreduction", "", "54", "333", "145", "139", "SpuraKnob.png" },
+        { "toggle", "limit", "", "72.5", "490", "55", "86", "SpuraSwitch.png" },
+        { "vu", "vu", "", "10.5", "24.5", "225", "138", "SpuraVU.png" },
+        { "knob", "mix", "", "147.5", "508.5", "54", "55", "SpuraMix.png" },
+    };
+
+    constexpr WidgetRow savperWidgets[] = {
+        { "background", "AmpPanel", "", "0", "0", "248.5", "649.0", "savperBG.png" },
+        { "knob", "threshold", "", "88", "246.5", "73", "77", "savperKnobGain.png", nullptr, { { { "text", "db" } } } },
+        { "knob", "mix", "", "141.5", "491", "73", "77", "savperKnobGain.png", nullptr, { { { "text", "%" } } } },
+        { "knob", "output", "", "35.5", "491", "73", "77", "savperKnobGain.png", nullptr, { { { "text", "db" } } } },
+        { "knob", "compression", "", "72.5", "353.5", "103", "108", "savperKnobCompression.png" },
+        { "vu", "vu", "", "25", "106.5", "196", "127", "savperVU.png" },
+    };
 } // namespace
 
 juce::String vraksel() { return GearTexts::writeLayout ({ .widgets = vrakselWidgets }); }
@@ -51,4 +81,7 @@ juce::String nuvnel() { return GearTexts::writeLayout ({ .widgets = nuvnelWidget
 juce::String rotlan() { return GearTexts::writeLayout ({ .widgets = rotlanWidgets }); }
 juce::String kliklis() { return GearTexts::writeLayout ({ .widgets = kliklisWidgets }); }
 juce::String grorven() { return GearTexts::writeLayout ({ .widgets = grorvenWidgets }); }
+juce::String trekmar() { return GearTexts::writeLayout ({ .widgets = trekmarWidgets }); }
+juce::String spura() { return GearTexts::writeLayout ({ .widgets = spuraWidgets }); }
+juce::String savper() { return GearTexts::writeLayout ({ .widgets = savperWidgets }); }
 } // namespace MixingLayouts

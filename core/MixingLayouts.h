@@ -11,4 +11,7 @@ juce::String nuvnel();
 juce::String rotlan();
 juce::String kliklis();
 juce::String grorven();
+juce::String trekmar();
+juce::String spura();
+juce::String savper();
 } // namespace MixingLayouts

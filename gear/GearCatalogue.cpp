@@ -26,6 +26,9 @@
 #include "gear/mixing/Kliklis.h"
 #include "gear/mixing/Nuvnel.h"
 #include "gear/mixing/Rotlan.h"
+#include "gear/mixing/Savper.h"
+#include "gear/mixing/Spura.h"
+#include "gear/mixing/Trekmar.h"
 #include "gear/mixing/Vraksel.h"
 #include "players/namplayer/NAMPlayerProcessor.h"
 #include "players/snapshot/SnapshotProcessor.h"
@@ -154,10 +157,10 @@ namespace
     { "Kliklis", &create<KliklisProcessor> },
     { "Krastis", nullptr },
     { "GrorvenTape", &create<GrorvenProcessor> },
-    { "Savper", nullptr },
+    { "Savper", &create<SavperProcessor> },
     { "Kadun", nullptr },
-    { "Spura", nullptr },
-    { "Trekmar", nullptr },
+    { "Spura", &create<SpuraProcessor> },
+    { "Trekmar", &create<TrekmarProcessor> },
     { "Transient", nullptr },
     { "Rotlan", &create<RotlanProcessor> },
     { "Nuvnel", &create<NuvnelProcessor> },

@@ -1,7 +1,7 @@
 // Real-time factors (seconds of audio per second of CPU, counter "rtf") at 48 kHz in 64-sample host blocks,
 // at stage counts 0 to 3 (1x to 8x): each mixing unit as a slot plays it (drive at half the knob), and beside
 // them the bare linear-phase oversampler with an identity processing function (the cost of the stage chains
-// alone).
+// alone). The compressors Trekmar, Spura and Savper run at stage counts 0 and 2, "mix" at 70.
 
 #include "bench/support/SineBlocks.h"
 #include "bench/support/SlotPlayer.h"
@@ -10,12 +10,16 @@
 #include "gear/mixing/Kliklis.h"
 #include "gear/mixing/Nuvnel.h"
 #include "gear/mixing/Rotlan.h"
+#include "gear/mixing/Savper.h"
+#include "gear/mixing/Spura.h"
+#include "gear/mixing/Trekmar.h"
 #include "gear/mixing/Vraksel.h"
 
 namespace
 {
+// `knob` (null: none) is set to `value` before the unit plays.
 template <typename Unit>
-void unitRealTimeFactor (benchmark::State& state)
+void unitRealTimeFactor (benchmark::State& state, const char* knob = "gain", float value = 16.0f)
 {
     const int stages = (int) state.range (0);
     juce::ScopedJuceInitialiser_GUI juce; // the unit's parameter state
@@ -23,8 +27,11 @@ void unitRealTimeFactor (benchmark::State& state)
     Unit unit;
     auto* choice = unit.getDirtManager()->parameterState.getParameter ("dvoversampling");
     choice->setValueNotifyingHost (choice->convertTo0to1 ((float) stages));
-    auto* gain = unit.getDirtManager()->parameterState.getParameter ("gain");
-    gain->setValueNotifyingHost (gain->convertTo0to1 (16.0f));
+    if (knob != nullptr)
+    {
+        auto* parameter = unit.getDirtManager()->parameterState.getParameter (knob);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
     unit.deliverPendingParameterChanges();
     unit.prepare ({ 48000.0, 64, 2 });
 
@@ -63,11 +70,18 @@ void Nuvnel (benchmark::State& state) { unitRealTimeFactor<NuvnelProcessor> (sta
 void Rotlan (benchmark::State& state) { unitRealTimeFactor<RotlanProcessor> (state); }
 void Kliklis (benchmark::State& state) { unitRealTimeFactor<KliklisProcessor> (state); }
 void GrorvenTape (benchmark::State& state) { unitRealTimeFactor<GrorvenProcessor> (state); }
+// The compressors at their defaults, with the dry blend at work.
+void Trekmar (benchmark::State& state) { unitRealTimeFactor<TrekmarProcessor> (state, "mix", 70.0f); }
+void Spura (benchmark::State& state) { unitRealTimeFactor<SpuraProcessor> (state, "mix", 70.0f); }
+void Savper (benchmark::State& state) { unitRealTimeFactor<SavperProcessor> (state, "mix", 70.0f); }
 
 BENCHMARK (Vraksel)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Nuvnel)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Rotlan)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Kliklis)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (GrorvenTape)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Trekmar)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Spura)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Savper)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (IdentityOversampler)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 } // namespace
