@@ -119,6 +119,7 @@ std::vector<DataFileMaker> dataFileMakers()
     makers.push_back ({ defaultSnapshotFile, makeDefaultSnapshot });
     for (std::size_t i = 0; i < std::size (RadeRedavuvo2::snapshotUnits); ++i)
         makers.push_back ({ RadeRedavuvo2::snapshotUnits[i].name + std::string (unitSnapshotExtension), [i] { return makeUnitSnapshot (i); } });
+    makers.push_back ({ embeddedPackFile, makeEmbeddedPack });
     return makers;
 }
 } // namespace vandrel::resources

@@ -22,7 +22,7 @@ struct DataFileMaker
 // Every compiled-in data file, in a fixed order: the 3D cabinet's microphone responses ("<microphone>.wav",
 // one per name of GearNames::cabMicNames()), "MIC45.wav", "White.wav", and the default cabinet
 // "Fenlis 4x12.zqcabnew" (a cabinet payload), then the compiled-in snapshots (resources/SnapshotFiles.h): the
-// default snapshot and one per embedded snapshot unit.
+// default snapshot and one per embedded snapshot unit, then the embedded snapshot pack.
 std::vector<DataFileMaker> dataFileMakers();
 
 // A picture drawn by `draw` on a transparent ARGB image, encoded as PNG.

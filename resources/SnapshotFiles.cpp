@@ -213,4 +213,94 @@ std::vector<unsigned char> makeUnitSnapshot (std::size_t index)
     s.picture = paddedPicture (4, 4, [index] (juce::Graphics& g) { drawUnitPicture (g, index); }, unitSnapshotPictureBytes);
     return written (std::move (s), unitVoicings[index], (std::size_t) units[index].snapshotBytes);
 }
+
+namespace
+{
+// The twenty captures of the embedded pack: invented amps, each with its own voicing and settings.
+struct PackCapture
+{
+    const char *name, *amp, *channel, *cab, *mic, *kind, *cat, *extra;
+    double maxGain;
+    int sizeAboveSmallest; // the entry is embeddedPackSmallestEntry + this many bytes
+};
+
+constexpr PackCapture packCaptures[] = {
+    { "Krusvik Clean", "Halvro 50", "Clean", "Orvel 2x12", "Dyn 57", "Full Rig", "Clean", "", 4.0, 0 },
+    { "Krusvik Edge", "Halvro 50", "Drive", "Orvel 2x12", "Dyn 57", "Full Rig", "Crunch", "Just past clean.", 9.0, 35 },
+    { "Krusvik Crunch", "Tarnek 30", "Lead", "Orvel 2x12", "Ribbon 121", "Full Rig", "Crunch", "", 12.0, 22 },
+    { "Krusvik Plexi", "Tarnek 30", "Bright", "Vessa 4x12", "Dyn 57", "Full Rig", "Crunch", "Bright input jumped.", 14.0, 27 },
+    { "Krusvik Lead", "Morrant 100", "Lead", "Vessa 4x12", "Dyn 57", "Full Rig", "High-Gain", "", 22.0, 15 },
+    { "Krusvik Rhythm", "Morrant 100", "Rhythm", "Vessa 4x12", "Condenser 414", "Full Rig", "High-Gain", "Tight low end.", 20.0, 31 },
+    { "Krusvik Head Clean", "Halvro 50", "Clean", "", "", "Amp Head", "Clean", "", 5.0, 18 },
+    { "Krusvik Head Drive", "Tarnek 30", "Drive", "", "", "Amp Head", "Crunch", "Pair with a 2x12.", 11.0, 22 },
+    { "Krusvik Head Lead", "Morrant 100", "Lead", "", "", "Amp Head", "High-Gain", "", 24.0, 19 },
+    { "Krusvik Bass DI", "Grolm 300", "Bass", "", "", "Amp Head", "Bass", "Direct out.", 6.0, 33 },
+    { "Krusvik Bass Cab", "Grolm 300", "Bass", "Sledra 8x10", "Dyn 421", "Full Rig", "Bass", "", 7.0, 14 },
+    { "Krusvik Chime", "Velmo 15", "Top Boost", "Orvel 1x12", "Ribbon 121", "Full Rig", "Clean", "Class A chime.", 6.5, 25 },
+    { "Krusvik Blues", "Velmo 15", "Normal", "Orvel 1x12", "Dyn 57", "Full Rig", "Crunch", "", 8.0, 13 },
+    { "Krusvik Scoop", "Drevan 5150", "Red", "Vessa 4x12", "Dyn 57", "Full Rig", "High-Gain", "Mids pulled back.", 26.0, 29 },
+    { "Krusvik Djent", "Drevan 5150", "Red", "Vessa 4x12", "Condenser 414", "Full Rig", "High-Gain", "", 28.0, 16 },
+    { "Krusvik Fuzz Rig", "Tarnek 30", "Normal", "Orvel 2x12", "Ribbon 121", "Full Rig", "Fuzz", "Fuzz in front.", 16.0, 20 },
+    { "Krusvik Jazz", "Halvro 50", "Clean", "Orvel 1x15", "Condenser 87", "Full Rig", "Clean", "", 3.0, 11 },
+    { "Krusvik Country", "Velmo 15", "Bright", "Orvel 1x12", "Dyn 57", "Full Rig", "Clean", "Snappy.", 5.5, 24 },
+    { "Krusvik Doom", "Grolm 300", "Drive", "Sledra 8x10", "Dyn 421", "Full Rig", "High-Gain", "", 30.0, 17 },
+    { "Krusvik Ambient", "Halvro 50", "Clean", "Orvel 2x12", "Condenser 87", "Full Rig", "Clean", "Wide and soft.", 4.5, 3 },
+};
+
+constexpr std::size_t packPictureBytes = 85000;
+
+void drawPackPicture (juce::Graphics& g, std::size_t index)
+{
+    const float hue = (float) index / (float) std::size (packCaptures);
+    g.fillAll (juce::Colour::fromHSV (hue, 0.35f, 0.18f, 1.0f));
+    g.setColour (juce::Colour::fromHSV (hue, 0.55f, 0.55f, 1.0f));
+    g.fillRoundedRectangle (juce::Rectangle<float> (30.0f, 30.0f, 420.0f, 130.0f), 8.0f);
+    g.setColour (juce::Colour::fromHSV (hue, 0.2f, 0.3f, 1.0f));
+    g.fillRoundedRectangle (juce::Rectangle<float> (30.0f, 170.0f, 420.0f, 170.0f), 8.0f);
+    g.setColour (juce::Colour (0xff121212));
+    for (int i = 0; i < 6; ++i)
+        g.fillEllipse (70.0f + 55.0f * (float) i, 110.0f, 24.0f, 24.0f);
+}
+
+std::vector<unsigned char> makePackSnapshot (std::size_t index)
+{
+    const auto& c = packCaptures[index];
+    const auto step = (double) index;
+
+    snapshotwriter::Snapshot s;
+    s.info = snapshotwriter::elementText ("Info", { { "name", c.name }, { "author", "Brastok" }, { "amp", c.amp },
+                                                    { "channel", c.channel }, { "cab", c.cab }, { "mic", c.mic },
+                                                    { "kind", c.kind }, { "cat", c.cat }, { "extra", c.extra } });
+    s.settings = snapshotwriter::elementText (
+        "SnapshotSettings", { { "maxGain", snapshotwriter::numberText (c.maxGain) }, { "capEnabled", "1" },
+                              { "capFreq", snapshotwriter::numberText (6000.0 + 500.0 * step) },
+                              { "tonestackEnabled", "1" }, { "hasPoweramp", "1" },
+                              { "powerampMax", snapshotwriter::numberText (6.0 + step) } });
+    s.picture = paddedPicture (480, 360, [index] (juce::Graphics& g) { drawPackPicture (g, index); }, packPictureBytes);
+
+    const Voicing voicing { 0x4B00u + index, 70.0 + 2.0 * step, 600.0 + 25.0 * step, 1.5 + 0.1 * step, 7500.0 + 150.0 * step,
+                            70.0 + step, 95.0 + step, 3.0, 420.0 + 10.0 * step, -4.0, 2400.0 + 40.0 * step, 4.0,
+                            4800.0 + 40.0 * step, 0.3 + 0.01 * step, 2.5 };
+    return written (std::move (s), voicing, embeddedPackSmallestEntry + (std::size_t) c.sizeAboveSmallest);
+}
+} // namespace
+
+std::vector<unsigned char> makeEmbeddedPack()
+{
+    static_assert (std::size (packCaptures) == embeddedPackEntries);
+
+    std::vector<std::vector<unsigned char>> entries;
+    for (std::size_t i = 0; i < std::size (packCaptures); ++i)
+    {
+        entries.push_back (makePackSnapshot (i));
+        if (entries.back().empty())
+            return {};
+    }
+
+    std::vector<unsigned char> bytes;
+    std::string problem;
+    if (! snapshotwriter::writePack (embeddedPackName, entries, bytes, problem) || bytes.size() != embeddedPackBytes)
+        return {};
+    return bytes;
+}
 } // namespace vandrel::resources

@@ -23,8 +23,18 @@ inline constexpr std::size_t unitSnapshotPictureBytes = 128;
 inline constexpr int snapshotResponseSamples = 1024;
 inline constexpr int snapshotResponseRate = 44100;
 
+// The pack the Snapshot Player's panel installs when its folder is missing (".SnapshotPack" layout, see
+// players/snapshot/SnapshotPack.h): twenty snapshots of 95,047 to 95,082 bytes with distinct descriptions.
+inline constexpr const char* embeddedPackName = "Krusvik Pack";
+inline constexpr const char* embeddedPackFile = "Krusvik Pack.SnapshotPack";
+inline constexpr std::size_t embeddedPackBytes = 1901515;
+inline constexpr std::size_t embeddedPackEntries = 20;
+inline constexpr std::size_t embeddedPackSmallestEntry = 95047;
+
 // The build's makers (vandrel_resource_drawings). Empty when the writer refuses the data.
 std::vector<unsigned char> makeDefaultSnapshot();
 // The snapshot of row `index` of RadeRedavuvo2::snapshotUnits.
 std::vector<unsigned char> makeUnitSnapshot (std::size_t index);
+// The embedded pack.
+std::vector<unsigned char> makeEmbeddedPack();
 } // namespace vandrel::resources

@@ -24,6 +24,13 @@ void appendInt (std::vector<unsigned char>& out, std::int32_t value)
         out.push_back ((unsigned char) (v >> (8 * i)));
 }
 
+void appendInt64 (std::vector<unsigned char>& out, std::int64_t value)
+{
+    const auto v = (std::uint64_t) value;
+    for (int i = 0; i < 8; ++i)
+        out.push_back ((unsigned char) (v >> (8 * i)));
+}
+
 void appendFloat (std::vector<unsigned char>& out, float value)
 {
     std::uint32_t bits;
@@ -134,6 +141,28 @@ bool write (const Snapshot& s, std::vector<unsigned char>& bytes, std::string& p
     bytes = std::move (out);
     if (layout != nullptr)
         *layout = where;
+    return true;
+}
+
+bool writePack (const std::string& name, const std::vector<std::vector<unsigned char>>& entries,
+                std::vector<unsigned char>& bytes, std::string& problem)
+{
+    if (name.find ('\0') != std::string::npos)
+    {
+        problem = "the pack name holds a zero byte";
+        return false;
+    }
+
+    std::vector<unsigned char> out;
+    appendText (out, name);
+    appendInt64 (out, (std::int64_t) entries.size());
+    for (const auto& entry : entries)
+    {
+        appendInt64 (out, (std::int64_t) entry.size());
+        out.insert (out.end(), entry.begin(), entry.end());
+    }
+
+    bytes = std::move (out);
     return true;
 }
 } // namespace vandrel::snapshotwriter

@@ -45,4 +45,10 @@ struct Layout
 // byte, responses of different lengths or longer than 2^21 samples, a picture over 2^31 - 1 bytes, or more
 // bytes than totalBytes.
 bool write (const Snapshot& snapshot, std::vector<unsigned char>& bytes, std::string& problem, Layout* layout = nullptr);
+
+// A snapshot pack (".SnapshotPack"): the name and its zero byte, the entry count as a little-endian signed
+// 64-bit integer, then per entry its size (the same form) and its bytes, nothing after. Refused (false,
+// `bytes` untouched): a name holding a zero byte.
+bool writePack (const std::string& name, const std::vector<std::vector<unsigned char>>& entries,
+                std::vector<unsigned char>& bytes, std::string& problem);
 } // namespace vandrel::snapshotwriter

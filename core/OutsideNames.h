@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace vandrel
+{
+// Whether a name read from outside (a pack, a state, a dropped file) may become one file or folder name
+// inside a folder of ours, as it stands: not empty, no "/" or "\", no control character (C0, DEL or C1), and no leading
+// dot (which refuses "." and ".." and hidden names). Every importer and installer asks this before a name
+// becomes part of a path.
+bool isPlainName (const juce::String& name);
+} // namespace vandrel
