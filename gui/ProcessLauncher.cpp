@@ -26,4 +26,11 @@ bool showFolderInFileManager (const juce::File& folder, ProcessLauncher& launche
         return false;
     return launcher.start ({ "xdg-open", folder.getFullPathName() });
 }
+
+bool showWebPage (const juce::String& address, ProcessLauncher& launcher)
+{
+    if (! (address.startsWith ("https://") || address.startsWith ("http://")))
+        return false;
+    return launcher.start ({ "xdg-open", address });
+}
 } // namespace vandrel

@@ -23,4 +23,8 @@ private:
 // Shows an existing folder in the desktop's file manager ("xdg-open" with the folder's full path as its
 // one argument). Anything but an existing folder starts nothing and gives false.
 bool showFolderInFileManager (const juce::File& folder, ProcessLauncher& launcher);
+
+// Opens a web page in the desktop's browser ("xdg-open" with the address as its one argument). Only
+// "https://" and "http://" addresses are started; anything else gives false.
+bool showWebPage (const juce::String& address, ProcessLauncher& launcher);
 } // namespace vandrel

@@ -37,6 +37,20 @@ public:
         return std::pair { start, length };
     }
 
+    // The same, but a text that runs to the end of the data (no zero byte) is taken whole; none only when it
+    // is longer than maxBytes.
+    std::optional<std::pair<const char*, size_t>> readTextOrRest (size_t maxBytes) noexcept
+    {
+        if (auto text = readText (maxBytes))
+            return text;
+        if (remaining() > maxBytes)
+            return std::nullopt;
+        const auto* start = data + pos;
+        const auto length = remaining();
+        pos = size;
+        return std::pair { start, length };
+    }
+
     std::optional<std::int32_t> readInt() noexcept
     {
         if (remaining() < 4)
@@ -230,21 +244,39 @@ std::optional<SnapshotContent> readSnapshot (const void* data, size_t size, Snap
     return content;
 }
 
+SnapshotRowInfo readSnapshotRowInfo (const void* data, size_t size)
+{
+    SnapshotRowInfo row;
+    if (data == nullptr)
+        return row;
+
+    ByteCursor in (data, size);
+    const auto magic = in.readTextOrRest (maxTextBytes);
+    const auto info = magic.has_value() ? in.readTextOrRest (maxTextBytes) : std::nullopt;
+    const auto settings = info.has_value() ? in.readTextOrRest (maxTextBytes) : std::nullopt;
+    if (! settings.has_value())
+        return row;
+
+    if (const auto pictureSize = in.readInt(); pictureSize.has_value() && *pictureSize != 0)
+    {
+        const auto bytes = *pictureSize < 0 ? in.remaining() : std::min ((size_t) *pictureSize, in.remaining());
+        row.picture = ImageDecoding::decode (static_cast<const char*> (data) + in.position(), bytes);
+    }
+
+    if (const auto xml = parseText (*info); xml != nullptr && xml->hasTagName ("Info"))
+        row.description = readDescription (*xml);
+    return row;
+}
+
 bool readSnapshotFileInfo (const juce::File& file, size_t maxBytes, DescriptionHolder& description, juce::Image& picture)
 {
     juce::MemoryBlock bytes;
     if (vandrel::readFileHeadBytes (file, maxBytes, bytes) != vandrel::ReadStatus::ok)
         return false;
 
-    SnapshotHeader header;
-    if (! readSnapshotHeader (bytes.getData(), bytes.getSize(), SnapshotSource::memory, header))
-        return false;
-
-    if (header.description.has_value())
-        description = *header.description;
-    picture = header.pictureSize > 0
-                ? ImageDecoding::decode (static_cast<const char*> (bytes.getData()) + header.pictureOffset, header.pictureSize)
-                : juce::Image();
+    auto row = readSnapshotRowInfo (bytes.getData(), bytes.getSize());
+    description = std::move (row.description);
+    picture = std::move (row.picture);
     return true;
 }
 } // namespace ProfilingPlayer

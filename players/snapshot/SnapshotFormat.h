@@ -71,9 +71,19 @@ struct SnapshotContent
 // response rate outside IRConvolver::minFileRate..maxFileRate. An odd last float and trailing bytes are ignored.
 std::optional<SnapshotContent> readSnapshot (const void* data, size_t size, SnapshotSource source);
 
-// What a browser row shows of a snapshot file: its Info texts (when Info is an Info tree; otherwise the
-// description stays) and its picture (a null image when it does not decode), from at most the first
-// maxBytes of a regular file read through the bounded reader. False when the file cannot be read or its
-// head fails readSnapshotHeader's checks: then nothing changes.
+// What a browser row shows of a snapshot: the Info texts (empty unless Info is an XML text whose root is Info)
+// and the picture (null when there is none or it does not decode). Reads past the magic and the settings text
+// without checking them; a text without its zero byte runs to the end of the data; a picture size that is cut
+// gives no picture, a negative one takes the rest of the data, a larger one the bytes there are. Nothing after
+// the picture is read.
+struct SnapshotRowInfo
+{
+    DescriptionHolder description;
+    juce::Image picture;
+};
+SnapshotRowInfo readSnapshotRowInfo (const void* data, size_t size);
+
+// readSnapshotRowInfo on at most the first maxBytes of a regular file, read through the bounded reader. False
+// when the file cannot be read: then nothing changes.
 bool readSnapshotFileInfo (const juce::File& file, size_t maxBytes, DescriptionHolder& description, juce::Image& picture);
 } // namespace ProfilingPlayer

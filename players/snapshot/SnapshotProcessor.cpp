@@ -4,6 +4,7 @@
 #include "core/GearTexts.h"
 #include "core/MessageSide.h"
 #include "players/snapshot/SnapshotFolders.h"
+#include "players/snapshot/SnapshotPanel.h"
 #include "resources/EmbeddedFiles.h"
 #include "resources/SnapshotFiles.h"
 
@@ -14,7 +15,6 @@ namespace
 constexpr GearTexts::ParameterRow parameterRows[] = { GearTexts::switchRow ("power", 1.0f) };
 
 constexpr const char* snapshotsMarker = "/Brastok/Snapshots/";
-constexpr const char* placeholderId = "SnapshotHolder";
 constexpr const char* knobIds[] = { "gain", "bass", "mid", "treble", "master" };
 
 // The panel's level knob runs from -12 to +12 dB.
@@ -60,6 +60,8 @@ SnapshotProcessor::SnapshotProcessor()
 
 SnapshotProcessor::~SnapshotProcessor()
 {
+    // The panel reads the player: it goes first.
+    panelComponents.clear();
     player.isHeadCallback = nullptr;
 }
 
@@ -93,12 +95,10 @@ juce::Component* SnapshotProcessor::createCustomComponent()
         return nullptr;
 
     for (auto* component : panelComponents)
-        if (component->getComponentID() == placeholderId)
-            return component;
+        if (auto* holder = dynamic_cast<ProfilingPlayerGUI::SnapshotHolder*> (component))
+            return holder;
 
-    auto* placeholder = panelComponents.add (new juce::Component());
-    placeholder->setComponentID (placeholderId);
-    return placeholder;
+    return panelComponents.add (new ProfilingPlayerGUI::SnapshotHolder (player));
 }
 
 //==============================================================================

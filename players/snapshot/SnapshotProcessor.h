@@ -31,8 +31,8 @@ public:
     juce::String getGuiXml() override;
     void setOversampling (int choice) override { player.setOversampling (choice); }
     juce::String getPackName() override { return "SNAPSHOT PLAYER"; }
-    // [message side] The one component that stands for the player's panel, kept in panelComponents; null
-    // off the message side.
+    // [message side] The player's panel in its SnapshotHolder, built on the first call and kept in
+    // panelComponents; later calls return the same holder. Null off the message side.
     juce::Component* createCustomComponent() override;
     // [audio thread] Raises "isHead" true for the rig: it gets its cabinets back.
     void gearRemoved() override { headNotice.raise (true); }

@@ -1,6 +1,7 @@
 #include "gear/GearCatalogue.h"
 #include "gui/ImageDecoding.h"
 #include "players/snapshot/SnapshotFolders.h"
+#include "players/snapshot/SnapshotPanel.h"
 #include "players/snapshot/SnapshotProcessor.h"
 #include "resources/EmbeddedFiles.h"
 #include "resources/SnapshotFiles.h"
@@ -137,7 +138,7 @@ TEST (SnapshotPlayerUnit, TheCompiledInDefaultSnapshot)
     EXPECT_EQ (content->output.getNumSamples(), 1024);
 }
 
-TEST (SnapshotPlayerUnit, NamesParametersLayoutAndPanelPlaceholder)
+TEST (SnapshotPlayerUnit, NamesParametersLayoutAndPanel)
 {
     Rig rig;
     auto unit = RadeRedavuvo2::builtInGearFactory().create ("SnapshotPlayer");
@@ -169,9 +170,9 @@ TEST (SnapshotPlayerUnit, NamesParametersLayoutAndPanelPlaceholder)
                "0 60 922.0 388.0");
     EXPECT_EQ (container->getStringAttribute ("background"), "AmpPanel");
 
-    // One placeholder, kept in the component list; none off the message side.
+    // One holder with the panel, kept in the component list; none off the message side.
     auto* panel = unit->createCustomComponent();
-    ASSERT_NE (panel, nullptr);
+    ASSERT_NE (dynamic_cast<ProfilingPlayerGUI::SnapshotHolder*> (panel), nullptr);
     EXPECT_EQ (unit->createCustomComponent(), panel);
     EXPECT_EQ (unit->panelComponents.size(), 1);
     juce::Component* fromOtherThread = panel;
