@@ -18,7 +18,7 @@ TEST (CabinetResources, CompiledInFilesAreWhatTheGeneratorsMake)
         expected.add (mic + ".wav");
     expected.addArray ({ "MIC45.wav", "White.wav", "Fenlis 4x12.zqcabnew" });
     expected.addArray ({ "DefaultSnapshot.ZQSnapshot", "Benmel.ZQSnapshot", "Gelex.ZQSnapshot", "Kunsor.ZQSnapshot",
-                         "Letmek.ZQSnapshot", "Razel.ZQSnapshot" });
+                         "Letmek.ZQSnapshot", "Razel.ZQSnapshot", "Krusvik Pack.SnapshotPack" });
 
     ASSERT_EQ ((int) makers.size(), expected.size());
     for (size_t i = 0; i < makers.size(); ++i)
