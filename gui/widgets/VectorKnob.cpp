@@ -21,11 +21,9 @@ void strokeArc (juce::Graphics& g, float cx, float cy, float rx, float ry, float
 }
 } // namespace
 
-VectorKnob::Geometry VectorKnob::geometry()
+VectorKnob::Geometry vectorKnobGeometry (int w, int h, float proportion, int arcMode)
 {
-    Geometry geo;
-    const int w = getWidth(), h = getHeight();
-
+    VectorKnob::Geometry geo;
     geo.s = (float) (w - 4) / 100.0f;
     const int margin = (int) (8.0f * geo.s);
     geo.m = (float) margin;
@@ -39,7 +37,7 @@ VectorKnob::Geometry VectorKnob::geometry()
     geo.valueRadiusY = geo.ry - 8.0f * geo.s;
     geo.stroke = 3.0f * geo.s;
 
-    geo.proportion = (float) valueToProportionOfLength (getValue());
+    geo.proportion = proportion;
     const float a = geo.proportion * 254.0f - 127.0f;
     geo.pointerAngle = a;
 
@@ -58,11 +56,10 @@ VectorKnob::Geometry VectorKnob::geometry()
     return geo;
 }
 
-void VectorKnob::paint (juce::Graphics& g)
+void paintVectorKnob (juce::Graphics& g, const VectorKnob::Geometry& geo, juce::Colour track, juce::Colour valueArc,
+                      juce::Colour pointerColour)
 {
-    const auto geo = geometry();
     const float s = geo.s;
-    const auto track = isMouseOver ? trackColour.withMultipliedBrightness (1.4f) : trackColour;
 
     // Track: two arcs with a gap of 20 degrees at the top.
     g.setColour (track);
@@ -80,7 +77,7 @@ void VectorKnob::paint (juce::Graphics& g)
 
     if (geo.valueArc)
     {
-        g.setColour (valueArcColour);
+        g.setColour (valueArc);
         strokeArc (g, geo.cx, geo.cy, geo.valueRadiusX, geo.valueRadiusY, geo.valueArc->getStart(),
                    geo.valueArc->getEnd(), geo.stroke);
     }
@@ -92,8 +89,19 @@ void VectorKnob::paint (juce::Graphics& g)
     juce::Path pointer;
     pointer.addEllipse (geo.cx - 4.0f * s, 32.0f * s - 4.0f * s, 8.0f * s, 8.0f * s);
     pointer.applyTransform (juce::AffineTransform::rotation (radians (geo.pointerAngle), geo.cx, geo.cy));
-    g.setColour (juce::Colour (0xFFA5A3A5).withMultipliedBrightness (0.7f).brighter (0.4f));
+    g.setColour (pointerColour);
     g.fillPath (pointer);
+}
+
+VectorKnob::Geometry VectorKnob::geometry()
+{
+    return vectorKnobGeometry (getWidth(), getHeight(), (float) valueToProportionOfLength (getValue()), arcMode);
+}
+
+void VectorKnob::paint (juce::Graphics& g)
+{
+    paintVectorKnob (g, geometry(), isMouseOver ? trackColour.withMultipliedBrightness (1.4f) : trackColour, valueArcColour,
+                     juce::Colour (0xFFA5A3A5).withMultipliedBrightness (0.7f).brighter (0.4f));
 }
 
 void VectorKnob::mouseEnter (const juce::MouseEvent& e)

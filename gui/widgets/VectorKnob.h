@@ -36,6 +36,13 @@ public:
     juce::Colour valueArcColour { 0xFFB2B2B2 };
 };
 
+// The vector knob's drawing, for any rotary slider drawn that way: its measures at a size, a proportion of
+// the travel (0..1) and an arc mode, and the painting in three colours (the track also colours the dots and,
+// at alpha 0xF0, the body).
+VectorKnob::Geometry vectorKnobGeometry (int width, int height, float proportion, int arcMode);
+void paintVectorKnob (juce::Graphics&, const VectorKnob::Geometry&, juce::Colour track, juce::Colour valueArc,
+                      juce::Colour pointer);
+
 // A horizontal slider drawn with a rounded track, a fill (from the centre, or from the start) and a
 // round thumb. Everything but the painting is the image knob's. Message thread only.
 class VectorSlider : public Knob

@@ -1,5 +1,7 @@
 #include "players/snapshot/SnapshotWidgets.h"
 
+#include "gui/widgets/VectorKnob.h"
+
 #include <cmath>
 
 namespace ProfilingPlayerGUI
@@ -13,18 +15,6 @@ juce::Colour windowBackground (juce::Component& c)
     return c.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
 }
 
-float radians (float degrees)
-{
-    return juce::degreesToRadians (degrees);
-}
-
-// An arc of the ellipse with radii (rx, ry) around (cx, cy), angles in degrees clockwise from the top.
-void strokeArc (juce::Graphics& g, float cx, float cy, float rx, float ry, float from, float to, float width)
-{
-    juce::Path arc;
-    arc.addCentredArc (cx, cy, rx, ry, 0.0f, radians (from), radians (to), true);
-    g.strokePath (arc, juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
-}
 } // namespace
 
 //==============================================================================
@@ -108,47 +98,10 @@ void Knob::mouseExit (const juce::MouseEvent& e)
 
 void Knob::paint (juce::Graphics& g)
 {
-    const auto w = (float) getWidth(), h = (float) getHeight();
-    const float s = (w - 4.0f) / 100.0f;
-    const float m = std::trunc (8.0f * s);
-    const float dw = juce::jmax (w - 2.0f * m, 0.0f);
-    const float dh = juce::jmax (juce::jmax (h, 4.0f) - 2.0f * m - 4.0f, 0.0f);
-    const float cx = dw / 2.0f + m, cy = dh / 2.0f + m;
-
-    auto dial = juce::Colour (0xff585858);
-    if (isHovered)
-        dial = dial.withMultipliedBrightness (1.4f);
-
-    g.setColour (dial);
-    strokeArc (g, cx, cy, dw / 2.0f, dh / 2.0f, -127.0f, -10.0f, 3.0f * s);
-    strokeArc (g, cx, cy, dw / 2.0f, dh / 2.0f, 10.0f, 127.0f, 3.0f * s);
-
-    juce::Path dot;
-    dot.addEllipse ((dw - 8.0f * s) / 2.0f + m, 4.0f * s, 8.0f * s, 8.0f * s);
-    g.fillPath (dot);
-    g.fillPath (dot, juce::AffineTransform::rotation (radians (-137.0f), cx, cy));
-    g.fillPath (dot, juce::AffineTransform::rotation (radians (137.0f), cx, cy));
-
-    const auto p = (float) valueToProportionOfLength (getValue());
-    const float a = 254.0f * p - 127.0f;
-    const float rx = dw / 2.0f - 8.0f * s, ry = dh / 2.0f - 8.0f * s;
-    g.setColour (orange);
-    if (arcMode == 0)
-        strokeArc (g, cx, cy, rx, ry, -127.0f, a, 3.0f * s);
-    else if (arcMode == 1 && p < 0.5f)
-        strokeArc (g, cx, cy, rx, ry, a, 0.0f, 3.0f * s);
-    else if (arcMode == 1 && p > 0.5f)
-        strokeArc (g, cx, cy, rx, ry, 0.0f, a, 3.0f * s);
-    else if (arcMode == 2)
-        strokeArc (g, cx, cy, rx, ry, a, 127.0f, 3.0f * s);
-
-    g.setColour (dial.withAlpha ((juce::uint8) 0xf0));
-    g.fillEllipse (14.0f * s + m, 14.0f * s + m, juce::jmax (dw - 28.0f * s, 0.0f), juce::jmax (dh - 28.0f * s, 0.0f));
-
-    juce::Path pointer;
-    pointer.addEllipse ((dw - 8.0f * s) / 2.0f + m, 28.0f * s, 8.0f * s, 8.0f * s);
-    g.setColour (orange);
-    g.fillPath (pointer, juce::AffineTransform::rotation (radians (a), cx, cy));
+    const auto dial = isHovered ? juce::Colour (0xff585858).withMultipliedBrightness (1.4f) : juce::Colour (0xff585858);
+    BrastokGUI::Widgets::paintVectorKnob (
+        g, BrastokGUI::Widgets::vectorKnobGeometry (getWidth(), getHeight(), (float) valueToProportionOfLength (getValue()), arcMode),
+        dial, orange, orange);
 }
 
 //==============================================================================
