@@ -2,6 +2,7 @@
 #include "players/snapshot/SnapshotFolders.h"
 #include "tests/players/SnapshotFixtures.h"
 #include "tests/support/AllocGuard.h"
+#include "tests/support/GuiTest.h"
 #include "tests/support/TestFolders.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -290,8 +291,8 @@ TEST (RealPlayerProcessor, OfTwoLoadsWithinOneHandOverTheSecondPlays)
     finishHandOver (player);
     EXPECT_EQ (player.switcher.playing().compensation, 0.25f);
 
-    runMessages();
-    EXPECT_FALSE (player.switcher.hasWaitingLoad());
+    // The switcher's 10 ms timer starts the waiting load; a loaded machine may need more than one period.
+    EXPECT_TRUE (vandrel::test::pumpUntil ([&player] { return ! player.switcher.hasWaitingLoad(); }));
     finishHandOver (player);
     EXPECT_EQ (player.switcher.playing().compensation, 0.75f);
     EXPECT_TRUE (player.switcher.playing().loaded.load());

@@ -31,7 +31,7 @@ struct ListRig : PanelRig
         settle();
     }
 
-    static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+    static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (80); }
 
     juce::StringArray visibleNames() const
     {

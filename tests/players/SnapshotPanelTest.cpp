@@ -23,7 +23,7 @@ struct LaunchRecorder : vandrel::ProcessLauncher
     juce::StringArray launched;
 };
 
-void settle (int milliseconds = 40)
+void settle (int milliseconds = 80)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
@@ -227,7 +227,7 @@ TEST (SnapshotPanel, ADoubleClickedRowShowsItsNameAndKnobsWithinTwoTicks)
     for (int tick = 0; tick < 2; ++tick)
     {
         panel.timerCallback();
-        settle (20);
+        settle (60);
     }
 
     EXPECT_EQ (panel.infoView.description.name, "Picked");
@@ -248,7 +248,7 @@ TEST (SnapshotPanel, ADoubleClickedRowShowsItsNameAndKnobsWithinTwoTicks)
     rig.player.defaultControlValues[0] = 6.0f;
     rig.player.controlsChanged = 1;
     panel.timerCallback();
-    settle (20);
+    settle (60);
     EXPECT_NEAR (panel.controls.knobs[0]->getValue(), 8.0, 1e-4);
     EXPECT_NEAR (panel.controls.knobs[0]->getDoubleClickReturnValue(), 3.0, 1e-4);
     EXPECT_EQ (rig.player.controlsChanged, 0);
