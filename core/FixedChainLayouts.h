@@ -8,4 +8,8 @@ namespace FixedChainLayouts
 {
 juce::String hovdar();
 juce::String kosdor();
+juce::String tutkel();
+juce::String narlo();
+juce::String skokzor();
+juce::String zevros();
 } // namespace FixedChainLayouts

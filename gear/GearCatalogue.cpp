@@ -10,6 +10,10 @@
 #include "gear/amps/core_based/Vildar.h"
 #include "gear/amps/fixed_chain/Hovdar.h"
 #include "gear/amps/fixed_chain/Kosdor.h"
+#include "gear/amps/fixed_chain/Narlo.h"
+#include "gear/amps/fixed_chain/Skokzor.h"
+#include "gear/amps/fixed_chain/Tutkel.h"
+#include "gear/amps/fixed_chain/Zevros.h"
 #include "gear/amps/heads/Sitvik.h"
 #include "gear/amps/heads/Tulvo.h"
 #include "gear/effects/DelayUnits.h"
@@ -64,8 +68,8 @@ namespace
     { korvaneKey, &createKorvane },
     // Fixed-chain amp models.
     { "Klanma", nullptr },
-    { "Narlo", nullptr },
-    { "Tutkel", nullptr },
+    { "Narlo", &create<FixedChain::NarloProcessor> },
+    { "Tutkel", &create<FixedChain::TutkelProcessor> },
     { "Hovdar", &create<FixedChain::HovdarProcessor> },
     { "Statvak", nullptr },
     { "Flotrel", nullptr },
@@ -73,9 +77,9 @@ namespace
     { "Kosdor1959", &create<FixedChain::KosdorProcessor> },
     { "Klakni", nullptr },
     { "Drokzel", nullptr },
-    { "Zevros", nullptr },
+    { "Zevros", &create<FixedChain::ZevrosProcessor> },
     { "Tovnis", nullptr },
-    { "Skokzor", nullptr },
+    { "Skokzor", &create<FixedChain::SkokzorProcessor> },
     { "Klukra", nullptr },
     // Core-based amp models and bass units.
     { "Slisper", &create<CoreBased::SlisperProcessor> },

@@ -1,9 +1,14 @@
 // Real-time factors (seconds of audio per second of CPU, counter "rtf") of the fixed-chain amp units as a
-// slot plays them, at 48 kHz in 64-sample host blocks, at oversampling choices 0 to 4 (1x to 16x).
+// slot plays them, at 48 kHz in 64-sample host blocks: Hovdar and Kosdor 1959 at oversampling choices 0 to 4
+// (1x to 16x), the others at choices 0 and 2 (1x and 4x).
 
 #include "bench/support/SlotPlayer.h"
 #include "gear/amps/fixed_chain/Hovdar.h"
 #include "gear/amps/fixed_chain/Kosdor.h"
+#include "gear/amps/fixed_chain/Narlo.h"
+#include "gear/amps/fixed_chain/Skokzor.h"
+#include "gear/amps/fixed_chain/Tutkel.h"
+#include "gear/amps/fixed_chain/Zevros.h"
 
 namespace
 {
@@ -11,4 +16,13 @@ void Hovdar (benchmark::State& state) { vandrel::bench::runUnit<FixedChain::Hovd
 void Kosdor1959 (benchmark::State& state) { vandrel::bench::runUnit<FixedChain::KosdorProcessor> (state); }
 BENCHMARK (Hovdar)->DenseRange (0, 4)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Kosdor1959)->DenseRange (0, 4)->Unit (benchmark::kMicrosecond);
+
+void Tutkel (benchmark::State& state) { vandrel::bench::runUnit<FixedChain::TutkelProcessor> (state); }
+void Narlo (benchmark::State& state) { vandrel::bench::runUnit<FixedChain::NarloProcessor> (state); }
+void Skokzor (benchmark::State& state) { vandrel::bench::runUnit<FixedChain::SkokzorProcessor> (state); }
+void Zevros (benchmark::State& state) { vandrel::bench::runUnit<FixedChain::ZevrosProcessor> (state); }
+BENCHMARK (Tutkel)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Narlo)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Skokzor)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Zevros)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -83,6 +83,52 @@ TEST (ImpulseTables, ModelFacts)
     EXPECT_NE (Kosdor1959[1023], 0.0f); // all 1024 floats of IR A play
 }
 
+// Tutkel, Narlo, Skokzor and Zevros: the peaks their models give (float and value where given, else the
+// largest magnitude), IR A lengths of 512 and 768 with zeros after, and a level value of 0.
+TEST (ImpulseTables, FixedChainPeaks)
+{
+    using namespace vandrel::impulse_tables;
+    struct Case
+    {
+        const char* id;
+        const float* table;
+        int irALength;
+        int irAPeakFloat;  // -1: anywhere
+        float irAPeak;     // 0: not given
+        bool irBPeaksFirst;
+    };
+    const Case cases[] = {
+        { "TutkelLead", TutkelLead, 1024, 2, 0.966f, true },       { "TutkelRythm", TutkelRythm, 1024, -1, 0.0f, true },
+        { "NarloLead", NarloLead, 1024, 2, 0.966f, true },         { "NarloRythm", NarloRythm, 1024, -1, 0.0f, true },
+        { "SkokzorLead", SkokzorLead, 1024, -1, 0.966f, false },   { "SkokzorCrunch", SkokzorCrunch, 512, -1, 0.966f, false },
+        { "ZevrosClean", ZevrosClean, 1024, -1, 0.0134223f, false }, { "ZevrosLead", ZevrosLead, 1024, -1, 0.966f, false },
+        { "ZevrosLeadBoost", ZevrosLeadBoost, 768, -1, 0.13239f, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        ASSERT_NE (compiled (c.id), nullptr);
+        EXPECT_EQ (compiled (c.id)->irALength, c.irALength);
+
+        EXPECT_EQ (largestMagnitude (c.table, 1024, 2048), 0.966f);
+        if (c.irBPeaksFirst)
+            EXPECT_EQ (c.table[1024], 0.966f);
+        if (c.irAPeak > 0.0f)
+            EXPECT_EQ (largestMagnitude (c.table, 0, c.irALength), c.irAPeak);
+        if (c.irAPeakFloat >= 0)
+        {
+            EXPECT_EQ (c.table[c.irAPeakFloat], c.irAPeak);
+            for (int i = 0; i < c.irALength; ++i)
+                if (i != c.irAPeakFloat)
+                    ASSERT_LT (std::abs (c.table[i]), c.irAPeak) << i;
+        }
+        EXPECT_NE (c.table[c.irALength - 1 - 40], 0.0f) << "IR A fills its length";
+        for (int i = c.irALength; i < 1024; ++i)
+            ASSERT_EQ (c.table[i], 0.0f) << i;
+        EXPECT_EQ (c.table[2048], 0.0f);
+    }
+}
+
 // The Spelzor pair: IR A a band-pass with almost no DC, IR B a falling tilt, each honouring its first taps,
 // its magnitudes at ten frequencies (within 0.05 dB), its tap sum to the digits given and its largest tap;
 // between the tabled frequencies the response stays near its neighbours.

@@ -191,7 +191,7 @@ std::span<const TableRecipe> builtInRecipes()
         std::vector<TableRecipe> list (std::begin (recipes), std::end (recipes));
         for (auto group : { korvaneFlalsorToGusrenRecipes(), korvaneBrulvakToFlemlaRecipes(), korvaneNumroToDreslenRecipes(),
                               korvanePedalRecipes(), spelzorRecipes(), korvaneBenrikToPlursulRecipes(),
-                              korvaneVrulkelToGivlisRecipes() })
+                              korvaneVrulkelToGivlisRecipes(), tutkelNarloSkokzorZevrosRecipes() })
             list.insert (list.end(), group.begin(), group.end());
         return list;
     }();

@@ -52,4 +52,5 @@ std::span<const TableRecipe> korvanePedalRecipes();
 std::span<const TableRecipe> spelzorRecipes();
 std::span<const TableRecipe> korvaneBenrikToPlursulRecipes();
 std::span<const TableRecipe> korvaneVrulkelToGivlisRecipes();
+std::span<const TableRecipe> tutkelNarloSkokzorZevrosRecipes();
 } // namespace vandrel::impulse

@@ -8,19 +8,6 @@ namespace hovdar
 {
     namespace
     {
-        using GearTexts::knobRow;
-
-        constexpr GearTexts::ParameterRow parameters[] = {
-            GearTexts::switchRow ("power", 1.0f),
-            knobRow ("gain"), knobRow ("bass"), knobRow ("mid"), knobRow ("treble"), knobRow ("depth"), knobRow ("presence"), knobRow ("master"),
-            knobRow ("cleangain"), knobRow ("cleanbass"), knobRow ("cleanmid"), knobRow ("cleantreble"), knobRow ("cleandepth"),
-            knobRow ("cleanpresence"), knobRow ("cleanmaster"),
-            GearTexts::switchRow ("channel", 1.0f),
-        };
-
-        constexpr const char* prefixes[] = { "clean", "" };
-        constexpr const char* prefixedIds[] = { "gain", "bass", "mid", "treble", "depth", "presence", "master" };
-
         constexpr IndexedValue leadTubes[] = {
             { 10, 1.5f }, { 4, 0.9f }, { 1, 1.0f }, { 0, 0.802148f }, { 13, 100.0f },
             { 14, 18000.0f }, { 12, 0.0f }, { 9, 4.0f }, { 5, 5.0f }, { 2, 4.0f },
@@ -36,10 +23,6 @@ namespace hovdar
         constexpr IndexedValue powerAmp[] = {
             { 6, 2.0f }, { 3, 0.0f }, { 8, 8750.0f }, { 7, 0.35f }, { 11, 204.0f }, { 10, 0.35f },
         };
-        // Index 2 at 0: the capacitor is off, so the stage applies only its smoothed input gain.
-        constexpr IndexedValue inputCap[] = {
-            { 2, 0.0f }, { 5, 35.0f }, { 6, 6.0f }, { 1, 0.6f }, { 3, 3.0f }, { 0, 100.04f }, { 7, 1.0f },
-        };
     } // namespace
 
     constexpr StandardChannelData lead {
@@ -53,7 +36,7 @@ namespace hovdar
         .tubeConstants = leadTubes,
         .toneStackConstants = toneStack,
         .powerAmpConstants = powerAmp,
-        .inputCapConstants = inputCap,
+        .inputCapConstants = leadRhythm::inputCap,
         .presenceRange = { -8.0f, 11.0f, 0.8013286f },
         .depthRange = { -11.0f, 8.0f, 1.2682374f },
         .driveRange = { 0.0f, 0.07f, 0.2724906f },
@@ -73,7 +56,7 @@ namespace hovdar
         .tubeConstants = rythmTubes,
         .toneStackConstants = toneStack,
         .powerAmpConstants = powerAmp,
-        .inputCapConstants = inputCap,
+        .inputCapConstants = leadRhythm::inputCap,
         .midRange = { 0.25f, 1.0f, 0.63092977f },
         .presenceRange = { -8.0f, 10.0f, 0.8547557f },
         .depthRange = { -11.0f, 8.0f, 1.2682374f },
@@ -83,35 +66,11 @@ namespace hovdar
         .toneDryAmount = 0.2f,
     };
 
-    constexpr FixedChainModel model {
-        .unit = { .catalogueName = "Hovdar",
-                  .displayName = "Hovdar",
-                  .packName = "HOVDAR",
-                  .stateFlag = false,
-                  .parameters = parameters,
-                  .layoutGear = "HovdarProcessor" },
-        .defaultChannel = 1,
-        .prefixes = prefixes,
-        .prefixedIds = prefixedIds,
-    };
+    constexpr FixedChainModel model = leadRhythm::model ("Hovdar", "HOVDAR", "HovdarProcessor");
 } // namespace hovdar
 
-namespace
-{
-    std::vector<std::unique_ptr<FixedChainUnit::Channel>> hovdarChannels()
-    {
-        // Built lead first; listed by channel index (rhythm 0, lead 1).
-        auto lead = std::make_unique<StandardChannel> (hovdar::lead);
-        auto rythm = std::make_unique<StandardChannel> (hovdar::rythm);
-        std::vector<std::unique_ptr<FixedChainUnit::Channel>> channels;
-        channels.push_back (std::move (rythm));
-        channels.push_back (std::move (lead));
-        return channels;
-    }
-} // namespace
-
 HovdarProcessor::HovdarProcessor()
-    : FixedChainUnit (hovdar::model, hovdarChannels())
+    : LeadRhythmUnit (hovdar::model, hovdar::lead, hovdar::rythm)
 {
 }
 } // namespace FixedChain

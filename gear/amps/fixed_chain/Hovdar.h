@@ -1,7 +1,6 @@
 #pragma once
 
-#include "gear/amps/fixed_chain/FixedChainUnit.h"
-#include "gear/amps/fixed_chain/StandardChannel.h"
+#include "gear/amps/fixed_chain/LeadRhythmUnit.h"
 
 namespace FixedChain
 {
@@ -13,7 +12,7 @@ namespace hovdar
 } // namespace hovdar
 
 // Two standard channels behind the channel selector.
-class HovdarProcessor final : public FixedChainUnit
+class HovdarProcessor final : public LeadRhythmUnit
 {
 public:
     HovdarProcessor();

@@ -35,19 +35,33 @@ StandardChannel::StandardChannel (const StandardChannelData& channelData)
       depthRange (channelData.depthRange.toRange()),
       bassRange (channelData.bassRange.toRange()),
       midRange (channelData.midRange.toRange()),
-      trebleRange (channelData.trebleRange.toRange())
+      trebleRange (channelData.trebleRange.toRange()),
+      masterCurve (0.0f, 1.0f, 0.0f, channelData.masterCurveSkew)
 {
     jassert (data.table != nullptr);
     tubes.stagesInUse = tubes.getStageCount();
 
     for (auto* stage : tubes.stages)
         applyConstants (*stage, data.tubeConstants);
+    for (const auto& c : data.stageTubeConstants)
+        if (auto* stage = tubes.stages[c.stage])
+            stage->setParameter (c.index, c.value);
     applyConstants (toneStack, data.toneStackConstants);
     applyConstants (powerAmp, data.powerAmpConstants);
     applyConstants (inputCap, data.inputCapConstants);
 
-    for (const char* id : { "gain", "bass", "mid", "treble", "presence", "master" })
-        parameterChanged (id, 5.0f);
+    for (const auto& call : data.openingKnobs)
+        parameterChanged (call.id, call.value);
+}
+
+void StandardChannel::setMaster (float m)
+{
+    master = m;
+    drive = driveRange.convertFrom0to1 (m);
+    powerAmp.setParameter (13, m);
+
+    if (data.toneDryAmount > 0.0f)
+        toneStack.setParameter (14, data.toneDryAmount * shareAbove (m, data.levelThreshold));
 }
 
 void StandardChannel::parameterChanged (const juce::String& id, float value)
@@ -60,26 +74,41 @@ void StandardChannel::parameterChanged (const juce::String& id, float value)
         toneStack.setParameter (13, midRange.convertFrom0to1 (p));
     else if (id == "treble")
         toneStack.setParameter (11, trebleRange.convertFrom0to1 (p));
-    else if (id == "gain")
+    else if (id == data.gainId)
     {
-        inputCap.setParameter (4, gainRange.convertFrom0to1 (p));
+        float knob = value;
+        if (data.gainKnobTop != 10.0f && knob > 5.0f)
+            knob = 5.0f + (knob - 5.0f) * (data.gainKnobTop - 5.0f) / 5.0f;
+        const float position = knob / 10.0f;
+
+        inputCap.setParameter (4, gainRange.convertFrom0to1 (position));
 
         if (data.stageGainEnabled && data.stageGainIndex >= 0 && data.stageGainIndex < tubes.stages.size())
             tubes.stages.getUnchecked (data.stageGainIndex)
-                ->setParameter (10, stageGainRange.convertFrom0to1 (shareAbove (p, data.stageGainThreshold)));
+                ->setParameter (10, stageGainRange.convertFrom0to1 (shareAbove (position, data.stageGainThreshold)));
     }
     else if (id == "depth")
         powerAmp.setParameter (12, depthRange.convertFrom0to1 (p));
     else if (id == "presence")
         powerAmp.setParameter (9, presenceRange.convertFrom0to1 (p));
-    else if (id == "master")
+    else if (id == data.masterId)
     {
-        master = p;
-        drive = driveRange.convertFrom0to1 (p);
-        powerAmp.setParameter (13, p);
-
-        if (data.toneDryAmount > 0.0f)
-            toneStack.setParameter (14, data.toneDryAmount * shareAbove (p, data.levelThreshold));
+        if (data.masterCurve == MasterCurve::whole)
+            setMaster (masterCurve.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p)));
+        else
+            setMaster (p);
+    }
+    else if (data.wideCeilings[1] != 0.0f && id == "wide")
+    {
+        for (auto* stage : tubes.stages)
+            stage->setParameter (2, data.wideCeilings[value > 0.0f ? 1 : 0]);
+    }
+    else if (! data.aggressionGains.empty() && id == "agrr")
+    {
+        // Positions come from an int parameter; anything outside the list does nothing.
+        const int n = std::isfinite (value) ? (int) juce::jlimit (-1.0f, 1.0e6f, value) : -1;
+        if (n >= 0 && n < (int) data.aggressionGains.size() && tubes.stages.size() > 1)
+            tubes.stages.getUnchecked (1)->setParameter (10, data.aggressionGains[(size_t) n]);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "dsp/ToneStack.h"
 #include "dsp/Tube.h"
 
+#include <array>
 #include <span>
 
 namespace FixedChain
@@ -29,6 +30,32 @@ struct IndexedValue
     float value;
 };
 
+// One setParameter (index, value) call on both blocks of one cascade stage (numbered from 0).
+struct StageValue
+{
+    int stage;
+    int index;
+    float value;
+};
+
+// One knob call of a channel's constructor (id, knob value 0..10).
+struct KnobCall
+{
+    const char* id;
+    float value;
+};
+
+// The constructor's closing knob calls of most voicings: every knob but depth at its middle.
+inline constexpr KnobCall middleKnobs[] = { { "gain", 5.0f }, { "bass", 5.0f },     { "mid", 5.0f },
+                                            { "treble", 5.0f }, { "presence", 5.0f }, { "master", 5.0f } };
+
+// How the master knob's position p (value / 10) becomes `master`.
+enum class MasterCurve
+{
+    linear, // p
+    whole,  // p^(1 / skew), p held to 0..1
+};
+
 // Everything one voicing of the standard channel differs in. Models keep these as constexpr data; the
 // start values are the channel class's own.
 struct StandardChannelData
@@ -46,6 +73,7 @@ struct StandardChannelData
 
     // Applied in this order: every tube stage, the tone stack, the power amp, the input capacitor.
     std::span<const IndexedValue> tubeConstants {};
+    std::span<const StageValue> stageTubeConstants {};  // after tubeConstants, on the stage named
     std::span<const IndexedValue> toneStackConstants {};
     std::span<const IndexedValue> powerAmpConstants {};
     std::span<const IndexedValue> inputCapConstants {};
@@ -63,12 +91,26 @@ struct StandardChannelData
     float stageGainThreshold = 0.5f;
     int stageGainIndex = 1;
     bool stageGainEnabled = false;
+
+    // Optional ids and switches of some voicings; each is off unless its data is given.
+    const char* gainId = "gain";        // the ids of the gain and master knobs
+    const char* masterId = "master";
+    MasterCurve masterCurve = MasterCurve::linear;
+    float masterCurveSkew = 1.0f;
+    // Gain knob values above 5 are scaled into 5 .. gainKnobTop before the taper (10: no scaling).
+    float gainKnobTop = 10.0f;
+    // "wide": tube index 2 (ceiling) of every stage, { off, on } (on for any value above 0); zeros: no switch.
+    std::array<float, 2> wideCeilings {};
+    // "agrr": position n (0, 1, 2, ...) sets tube index 10 of stage 1 to aggressionGains[n]; empty: no switch.
+    std::span<const float> aggressionGains {};
+    std::span<const KnobCall> openingKnobs = middleKnobs;
 };
 
 // The standard fixed chain of an amp channel: |input gain|, input capacitor, IR A, oversampled tube cascade,
 // tone stack, post-tone gain, power amp with drive-compensated level and master boost, IR B, output gain.
 // Knob values arrive as 0..10 under the channel's own ids ("gain", "bass", "mid", "treble", "depth",
-// "presence", "master"); any other id does nothing.
+// "presence", "master"; a voicing may rename gain and master and add "wide" and "agrr"); any other id does
+// nothing.
 //
 // [audio thread] process, parameterChanged (delivered before the block) and setIntMode; prepare while the
 // unit is not processing. Nothing here allocates after prepare.
@@ -104,6 +146,8 @@ protected:
     void applyInputGain (const juce::dsp::AudioBlock<float>& block) noexcept;
     void applyPowerSection (const juce::dsp::AudioBlock<float>& block) noexcept;
 
+    void setMaster (float m);
+
     const StandardChannelData& data;
     float master = 0.5f;
     float drive = 0.0065f;
@@ -115,6 +159,6 @@ protected:
     ModellingDSP::BrastokDSP::FixedIRConvolver convolver;
 
     const juce::NormalisableRange<float> gainRange, stageGainRange, driveRange, presenceRange, depthRange,
-        bassRange, midRange, trebleRange;
+        bassRange, midRange, trebleRange, masterCurve;
 };
 } // namespace FixedChain

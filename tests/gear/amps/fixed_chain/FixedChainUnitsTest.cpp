@@ -10,7 +10,7 @@ using vandrel::test::GearUnitRig;
 
 namespace
 {
-const char* const models[] = { "Hovdar", "Kosdor1959" };
+const char* const models[] = { "Hovdar", "Kosdor1959", "Tutkel", "Narlo", "Skokzor", "Zevros" };
 
 std::unique_ptr<GearProcessor> make (const char* name)
 {
@@ -112,7 +112,11 @@ TEST (FixedChainUnits, NoAllocationInProcessDeliveryAndSwitches)
         auto buffer = vandrel::test::noiseBuffer (2, 512, 0.3f);
         rig.run (buffer);
 
-        const bool hasChannels = unit->getDirtManager()->hasParameter ("channel");
+        // Channel requests: the "channel" switch, Skokzor's buttons or Zevros's two switches.
+        auto& manager = *unit->getDirtManager();
+        const bool hasChannels = manager.hasParameter ("channel");
+        const bool hasButtons = manager.hasParameter ("a");
+        const bool hasChanAndBoost = manager.hasParameter ("chan");
         for (int step = 0; step < 40; ++step)
         {
             // Knobs, power, a channel request and a new oversampling choice, delivered and played.
@@ -121,6 +125,13 @@ TEST (FixedChainUnits, NoAllocationInProcessDeliveryAndSwitches)
             rig.set ("power", step % 9 == 4 ? 0.0f : 1.0f);
             if (hasChannels && step % 10 == 0)
                 rig.set ("channel", (float) ((step / 10) % 2));
+            if (hasButtons && step % 10 == 0)
+            {
+                rig.set ((step / 10) % 2 == 0 ? "a" : "b", 1.0f);
+                rig.set ((step / 10) % 2 == 0 ? "b" : "a", 0.0f);
+            }
+            if (hasChanAndBoost && step % 5 == 0)
+                rig.set (step % 10 == 0 ? "chan" : "boost", (float) ((step / 5) % 2));
             rig.oversamplingChoice = (step / 8) % 5;
 
             EXPECT_NO_ALLOCATION (rig.run (buffer));

@@ -1,0 +1,65 @@
+#include "gear/amps/fixed_chain/Tutkel.h"
+
+#include "resources/ImpulseTables.h"
+
+namespace FixedChain
+{
+namespace tutkel
+{
+    namespace
+    {
+        // Filter position 2: the tubes' shelf and low-pass come after the shaper.
+        constexpr IndexedValue tubes[] = {
+            { 10, 1.5f }, { 4, 1.12898f }, { 1, 2.12451f }, { 0, 1.03f }, { 13, 80.0f },
+            { 14, 18000.0f }, { 12, 2.0f }, { 9, 3.5f }, { 5, 5.0f }, { 2, 4.0f },
+        };
+        constexpr IndexedValue toneStack[] = {
+            { 0, 0.46f }, { 1, 0.78f }, { 2, 0.41f }, { 3, 2344.79f }, { 4, 8.0f },
+            { 5, 289.373f }, { 6, 215.038f }, { 7, 0.5f }, { 8, 0.5f },
+        };
+        constexpr IndexedValue powerAmp[] = {
+            { 6, 2.0f }, { 3, 0.0f }, { 8, 9250.0f }, { 7, 0.25f }, { 11, 134.0f }, { 10, 0.65f },
+        };
+    } // namespace
+
+    constexpr StandardChannelData lead {
+        .name = "TutkelLead",
+        .table = vandrel::impulse_tables::TutkelLead,
+        .irALength = 1024,
+        .stageCount = 7,
+        .inputGain = -0.038f,
+        .outputGain = 0.00806f,
+        .gainRange = { 0.0f, 5427.34f, 0.46277678f },
+        .tubeConstants = tubes,
+        .toneStackConstants = toneStack,
+        .powerAmpConstants = powerAmp,
+        .inputCapConstants = leadRhythm::inputCap,
+        .trebleRange = { 0.1f, 1.0f, 0.85475576f },
+        .midRange = { 0.28f, 0.7f, 1.0719426f },
+        .presenceRange = { -8.0f, 9.225f, 0.90380603f },
+        .depthRange = { -11.0f, 7.0f, 1.4074726f },
+        .driveRange = { 0.0f, 0.07f, 0.2724906f },
+        .levelThreshold = 0.5f,
+        .levelBoostDb = 6.0f,
+        .toneDryAmount = 0.2f,
+    };
+
+    constexpr StandardChannelData rythm = []
+    {
+        auto d = lead;
+        d.name = "TutkelRythm";
+        d.table = vandrel::impulse_tables::TutkelRythm;
+        d.inputGain = -0.05f;
+        d.outputGain = 0.0078f;
+        d.gainRange = { 0.0f, 8427.34f, 0.32075655f };
+        return d;
+    }();
+
+    constexpr FixedChainModel model = leadRhythm::model ("Tutkel", "TUTKEL", "TutkelProcessor");
+} // namespace tutkel
+
+TutkelProcessor::TutkelProcessor()
+    : LeadRhythmUnit (tutkel::model, tutkel::lead, tutkel::rythm)
+{
+}
+} // namespace FixedChain
