@@ -113,6 +113,8 @@ namespace
         { "TrekmarProcessor", nullptr, &MixingLayouts::trekmar },
         { "SpuraProcessor", nullptr, &MixingLayouts::spura },
         { "SavperProcessor", nullptr, &MixingLayouts::savper },
+        { "TrusdarProcessor", nullptr, &MixingLayouts::trusdar },
+        { "DeessProcessor", nullptr, &MixingLayouts::deessor },
     };
 
     // The table's rows, then one row per second-generation model (by display name).

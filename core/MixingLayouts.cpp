@@ -74,6 +74,37 @@ namespace
         { "knob", "compression", "", "72.5", "353.5", "103", "108", "savperKnobCompression.png" },
         { "vu", "vu", "", "25", "106.5", "196", "127", "savperVU.png" },
     };
+
+    // Written out: the ratio switch carries five options, one more than a widget row holds.
+    constexpr const char* trusdarText = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Components>
+  <background id="FX Panel" parameter="" x="0" y="0" w="248.5" h="649.0" image="TrusdarBG.png"/>
+  <vu id="vu" parameter="" x="26.5" y="32.5" w="196" h="28" image="TrusdarMeter.png" frames="11" wantsOffset="false"/>
+  <knob id="input" parameter="" x="17" y="74.5" w="97" h="100" image="TrusdarKnob.png"/>
+  <knob id="output" parameter="" x="134" y="74.5" w="97" h="100" image="TrusdarKnob.png"/>
+  <knob id="attack" parameter="" x="16.5" y="198" w="97" h="100" image="TrusdarKnob.png"/>
+  <knob id="release" parameter="" x="134" y="198" w="97" h="100" image="TrusdarKnob.png"/>
+  <switch3 id="ratio" parameter="" x="1.5" y="334" w="241" h="75" image="TrusdarSwitchRatio.png" frames="7" x2="163.5" y2="33.5" w2="71.5" h2="33.5"/>
+  <switch3 id="detector" parameter="" x="25" y="438" w="86" h="114" image="TrusdarSwitchDetector.png" text="specialConvert" frames="8"/>
+  <switch3 id="audio" parameter="" x="142" y="444" w="78" h="105" image="TrusdarSwitchAudio.png" text="specialConvert" frames="6"/>
+  <knob id="mix" parameter="" x="102" y="596" w="54" h="55" image="SpuraMix.png"/>
+  <hotspot id="ratio" parameter="" x="1.5" y="334" w="241" h="75" image="TrusdarSwitchRatio.png" hotspots="0,0,66,66;65,0,66,66;131,0,66,66;195,0,66,66;256,0,66,66;322,0,66,66;398,0,66,66"/>
+</Components>
+)";
+
+    constexpr const char* deessorText = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Components>
+  <background id="transp" parameter="" x="0" y="0" w="248.5" h="649.0" image="Deessor.png"/>
+  <knob id="threshold" parameter="" text="db" x="88" y="96" w="77" h="79" image="knobtransblue.png"/>
+  <knob id="q" parameter="" x="109" y="323" w="35.5" h="35.5" image="knobtransred.png"/>
+  <knob id="hz" parameter="" text="hz" x="108.5" y="239" w="35.5" h="35.5" image="knobtransred.png"/>
+  <knob id="ratio" parameter="" text="ratio" x="102" y="414" w="48.5" h="50.5" image="knobtransblue.png"/>
+  <knob id="level" parameter=""text="db" x="45" y="544.5" w="48.5" h="50.5" image="knobtranswhite.png"/>
+  <knob id="mix" parameter="" text="%" x="152" y="544.5" w="48.5" h="50.5" image="knobtranswhite.png"/>
+  <toggle id="key" parameter="" x="162.5" y="226.5" w="34" h="33" image="transbuttonkey.png"/>
+  <vu id="vu" parameter="" x="50" y="80" w="26" h="28" image="myled2.png" frames="61"/>
+</Components>
+)";
 } // namespace
 
 juce::String vraksel() { return GearTexts::writeLayout ({ .widgets = vrakselWidgets }); }
@@ -84,4 +115,6 @@ juce::String grorven() { return GearTexts::writeLayout ({ .widgets = grorvenWidg
 juce::String trekmar() { return GearTexts::writeLayout ({ .widgets = trekmarWidgets }); }
 juce::String spura() { return GearTexts::writeLayout ({ .widgets = spuraWidgets }); }
 juce::String savper() { return GearTexts::writeLayout ({ .widgets = savperWidgets }); }
+juce::String trusdar() { return juce::String::fromUTF8 (trusdarText); }
+juce::String deessor() { return juce::String::fromUTF8 (deessorText); }
 } // namespace MixingLayouts

@@ -14,4 +14,7 @@ juce::String grorven();
 juce::String trekmar();
 juce::String spura();
 juce::String savper();
+juce::String trusdar();
+// Written as its model writes it: the "level" knob has no blank between "parameter" and "text".
+juce::String deessor();
 } // namespace MixingLayouts

@@ -54,6 +54,15 @@ void AnalogCompressorV2::startWithoutReduction() noexcept
         follower1.envelope = follower2.envelope = 1.0f;
 }
 
+void AnalogCompressorV2::loadRunningState (const RunningState& state) noexcept
+{
+    previousGain = lastClampedGain = state.lastGain;
+    previousOutput = state.lastFeedback;
+    heldReduction = state.lastReduction;
+    follower1.envelope = state.envelope1;
+    follower2.envelope = state.envelope2;
+}
+
 void AnalogCompressorV2::setParameter (int index, float value)
 {
     switch (index)

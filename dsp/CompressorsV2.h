@@ -22,6 +22,14 @@ public:
     using SingleSampleProcess::setParameter;
     float getParameter (int index) const override;
 
+    // The running state an owner may preload: the last gain (linear), the last feedback sample (last gain x
+    // input), the last gain reduction, and both envelopes (linear levels).
+    struct RunningState
+    {
+        float lastGain, lastFeedback, lastReduction, envelope1, envelope2;
+    };
+    void loadRunningState (const RunningState& state) noexcept;
+
     float getMeterValue() const noexcept { return meterValue; }
     float getHeldReduction() const noexcept { return heldReduction; }
     float getSlope() const noexcept { return core.slope; }

@@ -30,9 +30,11 @@
 #include "gear/mixing/Kliklis.h"
 #include "gear/mixing/Nuvnel.h"
 #include "gear/mixing/Rotlan.h"
+#include "gear/mixing/Deesser.h"
 #include "gear/mixing/Savper.h"
 #include "gear/mixing/Spura.h"
 #include "gear/mixing/Trekmar.h"
+#include "gear/mixing/Trusdar.h"
 #include "gear/mixing/Vraksel.h"
 #include "players/namplayer/NAMPlayerProcessor.h"
 #include "players/snapshot/SnapshotProcessor.h"
@@ -157,7 +159,7 @@ namespace
     { "Grikros", &create<Effects::GrikrosProcessor> },
     { "Puvtis", &create<Effects::PuvtisProcessor> },
     // Mixing processors.
-    { "Trusdar", nullptr },
+    { "Trusdar", &create<TrusdarProcessor> },
     { "Kliklis", &create<KliklisProcessor> },
     { "Krastis", nullptr },
     { "GrorvenTape", &create<GrorvenProcessor> },
@@ -172,7 +174,7 @@ namespace
     { "DrumGate", nullptr },
     { "BarlumEQ", nullptr },
     { "Vraksel", &create<VrakselProcessor> },
-    { "Deessor", nullptr },
+    { "Deessor", &create<DeessProcessor> },
     { "HPLP", nullptr },
     { "Gate", nullptr },
     // Snapshot-based extra models (arguments in snapshotUnits).

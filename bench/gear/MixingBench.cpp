@@ -10,9 +10,11 @@
 #include "gear/mixing/Kliklis.h"
 #include "gear/mixing/Nuvnel.h"
 #include "gear/mixing/Rotlan.h"
+#include "gear/mixing/Deesser.h"
 #include "gear/mixing/Savper.h"
 #include "gear/mixing/Spura.h"
 #include "gear/mixing/Trekmar.h"
+#include "gear/mixing/Trusdar.h"
 #include "gear/mixing/Vraksel.h"
 
 namespace
@@ -26,7 +28,8 @@ void unitRealTimeFactor (benchmark::State& state, const char* knob = "gain", flo
     juce::ScopedNoDenormals noDenormals;  // as the processor's audio callback
     Unit unit;
     auto* choice = unit.getDirtManager()->parameterState.getParameter ("dvoversampling");
-    choice->setValueNotifyingHost (choice->convertTo0to1 ((float) stages));
+    if (choice != nullptr) // the De-esser has none
+        choice->setValueNotifyingHost (choice->convertTo0to1 ((float) stages));
     if (knob != nullptr)
     {
         auto* parameter = unit.getDirtManager()->parameterState.getParameter (knob);
@@ -39,7 +42,7 @@ void unitRealTimeFactor (benchmark::State& state, const char* knob = "gain", flo
     const auto play = vandrel::bench::slotPlayer (unit, 0); // mixing units follow "dvoversampling" instead
 
     blocks.settle (play);
-    if (unit.getOversampler()->getCurrentStageCount() != stages)
+    if (const auto* oversampler = unit.getOversampler(); oversampler != nullptr && oversampler->getCurrentStageCount() != stages)
         state.SkipWithError ("stage count not in use");
     for (auto _ : state)
         blocks.next (play);
@@ -74,6 +77,8 @@ void GrorvenTape (benchmark::State& state) { unitRealTimeFactor<GrorvenProcessor
 void Trekmar (benchmark::State& state) { unitRealTimeFactor<TrekmarProcessor> (state, "mix", 70.0f); }
 void Spura (benchmark::State& state) { unitRealTimeFactor<SpuraProcessor> (state, "mix", 70.0f); }
 void Savper (benchmark::State& state) { unitRealTimeFactor<SavperProcessor> (state, "mix", 70.0f); }
+void Trusdar (benchmark::State& state) { unitRealTimeFactor<TrusdarProcessor> (state, "mix", 70.0f); }
+void Deessor (benchmark::State& state) { unitRealTimeFactor<DeessProcessor> (state, "threshold", -30.0f); } // no oversampler
 
 BENCHMARK (Vraksel)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Nuvnel)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
@@ -83,5 +88,7 @@ BENCHMARK (GrorvenTape)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Trekmar)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Spura)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Savper)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Trusdar)->DenseRange (0, 5)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Deessor)->Arg (0)->Unit (benchmark::kMicrosecond);
 BENCHMARK (IdentityOversampler)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -65,29 +65,6 @@ ChainCompressor::ChainCompressor (const MixingUnitData& unitData)
     jassert (! unitData.hasMeter);
 }
 
-void ChainCompressor::prepare (juce::dsp::ProcessSpec spec)
-{
-    maximumBlockSize = spec.maximumBlockSize;
-    MixingUnit::prepare (spec);
-}
-
-void ChainCompressor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
-{
-    const auto& block = context.getOutputBlock();
-    const auto length = block.getNumSamples();
-    if (maximumBlockSize == 0 || length <= maximumBlockSize)
-    {
-        MixingUnit::process (context);
-        return;
-    }
-
-    for (size_t start = 0; start < length; start += maximumBlockSize)
-    {
-        auto piece = block.getSubBlock (start, std::min (maximumBlockSize, length - start));
-        MixingUnit::process (juce::dsp::ProcessContextReplacing<float> (piece));
-    }
-}
-
 float ChainCompressor::getMeterValue()
 {
     return isPowered() ? compressorNeedle (chain.getMeter()) : 0.0f;

@@ -42,14 +42,11 @@ private:
     size_t numChannels = 0;
 };
 
-// A mixing unit around the compressor chain (Trekmar, Spura, Savper): the frame's block flow in pieces of
-// at most the prepared block size, and the needle meter read from the chain (no level meters run).
+// A mixing unit around the compressor chain (Trekmar, Spura, Savper, Trusdar): the frame's block flow and
+// the needle meter read from the chain (no level meters run).
 class ChainCompressor : public MixingUnit
 {
 public:
-    // [audio thread] The frame's flow; a block longer than the prepared maximum runs in pieces.
-    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
-    void prepare (juce::dsp::ProcessSpec spec) override;
     bool hasMeter() override { return true; }
     // [message thread] compressorNeedle of the chain's reading; 0 while power is off.
     float getMeterValue() override;
@@ -64,8 +61,5 @@ protected:
     float wetLatency() const noexcept;
 
     ModellingDSP::BrastokDSP::CompressorChain chain;
-
-private:
-    size_t maximumBlockSize = 0;
 };
 } // namespace Mixing

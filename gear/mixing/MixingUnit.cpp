@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Mixing
@@ -39,6 +40,7 @@ MixingUnit::~MixingUnit()
 
 void MixingUnit::prepare (juce::dsp::ProcessSpec spec)
 {
+    maximumBlockSize = spec.maximumBlockSize;
     prepareHostRate (spec);
 
     inputMeter.prepare ((float) spec.sampleRate);
@@ -52,6 +54,23 @@ void MixingUnit::prepare (juce::dsp::ProcessSpec spec)
 }
 
 void MixingUnit::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    const auto& block = context.getOutputBlock();
+    const auto length = block.getNumSamples();
+    if (maximumBlockSize == 0 || length <= maximumBlockSize)
+    {
+        processPiece (context);
+        return;
+    }
+
+    for (size_t start = 0; start < length; start += maximumBlockSize)
+    {
+        auto piece = block.getSubBlock (start, std::min (maximumBlockSize, length - start));
+        processPiece (juce::dsp::ProcessContextReplacing<float> (piece));
+    }
+}
+
+void MixingUnit::processPiece (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     const auto& block = context.getOutputBlock();
     const bool on = power.load (std::memory_order_relaxed);

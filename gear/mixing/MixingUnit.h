@@ -104,7 +104,8 @@ public:
     ~MixingUnit() override;
 
     const juce::String getName() const override { return data.displayName; }
-    // [audio thread]
+    // [audio thread] A block longer than the prepared maximum runs in pieces of at most that length, so
+    // buffers sized in prepare are never overrun.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
     // [audio thread] The frame's ids, then the unit's (unitParameterChanged).
     void parameterChanged (const juce::String& id, float value) override;
@@ -162,11 +163,13 @@ protected:
     }
 
 private:
+    void processPiece (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
     const MixingUnitData& data;
     const juce::String layoutText;
     std::atomic<bool> power { true };
     bool wasPoweredOff = false;  // audio thread: the chain holds audio from before the last power-off
+    size_t maximumBlockSize = 0; // of the last prepare; 0 before it
     const juce::String parameterXml;
     ModellingDSP::BrastokDSP::LinearRamp outputGain;  // linear gain, 0.02 s ramp
     ModellingDSP::BrastokDSP::LevelMeter inputMeter, outputMeter;
