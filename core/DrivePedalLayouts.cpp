@@ -1,33 +1,12 @@
 #include "core/DrivePedalLayouts.h"
 
-#include "core/GearTexts.h"
+#include "core/PedalLayoutRows.h"
 
 namespace DrivePedalLayouts
 {
 namespace
 {
-    using GearTexts::Attribute;
-    using GearTexts::WidgetRow;
-
-    constexpr const char* panel = "PedalPanel";
-
-    constexpr WidgetRow pedalPanel (const char* image) { return { "background", panel, nullptr, "0", "0", "291", "475", image }; }
-
-    // A knob or toggle bound to `id`, drawn over the pedal panel.
-    constexpr WidgetRow on (const char* element, const char* id, const char* x, const char* y, const char* w, const char* h,
-                            const char* image, const char* background = panel)
-    {
-        return { element, id, "", x, y, w, h, image, background };
-    }
-
-    // A foot switch with a second clickable area.
-    constexpr WidgetRow footSwitch (const char* x, const char* y, const char* w, const char* h, const char* image,
-                                    const char* x2, const char* y2, const char* w2, const char* h2)
-    {
-        auto row = on ("toggle", "power", x, y, w, h, image);
-        row.options = { Attribute { "x2", x2 }, Attribute { "y2", y2 }, Attribute { "w2", w2 }, Attribute { "h2", h2 } };
-        return row;
-    }
+    using namespace PedalLayoutRows;
 
     // Spelzor pack: one knob image and switch; the Boost has no "drive" knob.
     constexpr const char* spelzorKnob = "SpelzorKnob.png";

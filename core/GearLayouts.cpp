@@ -2,6 +2,7 @@
 
 #include "core/CoreBasedLayouts.h"
 #include "core/DrivePedalLayouts.h"
+#include "core/EffectPedalLayouts.h"
 #include "core/FixedChainLayouts.h"
 #include "core/MixingLayouts.h"
 #include "core/RackEffectLayouts.h"
@@ -115,6 +116,19 @@ namespace
         { "SavperProcessor", nullptr, &MixingLayouts::savper },
         { "TrusdarProcessor", nullptr, &MixingLayouts::trusdar },
         { "DeessProcessor", nullptr, &MixingLayouts::deessor },
+        { "GrisfisProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "MikdaxProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "SlivashProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "TremoloProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "ChorusProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "WahProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "PruksorProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "PedalEQProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "BriszelProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "BrostaProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "SisvaProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "LivwenProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "MetselProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
     };
 
     // The table's rows, then one row per second-generation model (by display name).

@@ -135,6 +135,15 @@ void AnalogCompressor::prepare (float sampleRate)
 {
     follower.prepare (sampleRate);
     core.prepare (sampleRate);
+    designSideChainShelf();
+}
+
+void AnalogCompressor::designSideChainShelf() noexcept
+{
+    // Below 22 the detector never reads the filter; above it the filter is an 80 Hz low shelf of the value
+    // in dB (Q 0.69), designed at every rate.
+    if (core.sideChainValue > 22.0f)
+        setUpFilter (core.sideChainFilter, 7, 80.0f, 0.69f, core.sideChainValue, core.sampleRate);
 }
 
 void AnalogCompressor::setParameter (int index, float value)
@@ -150,7 +159,10 @@ void AnalogCompressor::setParameter (int index, float value)
         case 6: core.mode = (int) value; break;
         case 7: core.setTimeShape (follower, value); break;
         case 8: follower.detector = (int) value; break;
-        case 9: core.sideChainValue = value; break;
+        case 9:
+            core.sideChainValue = value;
+            designSideChainShelf();
+            break;
         default: break;
     }
 }

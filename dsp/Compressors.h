@@ -68,14 +68,15 @@ struct CompressorCore
     float slope = -1.05f;
     Filter sideChainFilter;
     float sampleRate = 44100.0f;
-    float sideChainValue = 0.0f; // above 22 the detector input is low-passed
+    float sideChainValue = 0.0f; // above 22 the detector input passes the side-chain filter
     int mode = 1;
 };
 
 // Soft-knee compressor with three detector topologies: mode 0 the envelope follower, mode 1 the
 // attack/release smoother on the gain reduction, mode 2 the decoupled smoother; other modes pass.
 // Parameters: 0 threshold dB, 1 ratio, 2 attack ms, 3 release ms, 4 hold ms, 5 knee width dB, 6 mode,
-// 7 time-constant shape 0..2, 8 detector (0/1 abs, 2 RMS, other signed), 9 side-chain value.
+// 7 time-constant shape 0..2, 8 detector (0/1 abs, 2 RMS, other signed), 9 side-chain value: above 22 the
+// detector hears the input through an 80 Hz low shelf (Q 0.69) of that many dB, so bass weighs more.
 class AnalogCompressor : public SingleSampleProcess
 {
 public:
@@ -93,6 +94,8 @@ public:
     const EnvelopeFollower& getFollower() const noexcept { return follower; }
 
 private:
+    void designSideChainShelf() noexcept;
+
     float gainReduction = 0.0f; // 1 - the last gain
     EnvelopeFollower follower;
     CompressorCore core;

@@ -225,4 +225,28 @@ StereoProcessor<OneKnobGate>::StereoProcessor()
         gate->setParameter (0, -150.0f);
     }
 }
+//==============================================================================
+void SampleGate::setParameter (int index, float value)
+{
+    switch (index)
+    {
+        case 0: follower.setAttackMs (value); break;
+        case 1: follower.setReleaseMs (value); break;
+        case 2: threshold = value > -100.0f ? std::pow (10.0f, value / 20.0f) : 0.0f; break;
+        case 3: follower.setHoldMs (value); break;
+        default: break;
+    }
+}
+
+float SampleGate::getParameter (int index) const
+{
+    switch (index)
+    {
+        case 0: return follower.attackMs;
+        case 1: return follower.releaseMs;
+        case 2: return threshold;
+        case 3: return follower.holdMs;
+        default: return 0.0f;
+    }
+}
 } // namespace ModellingDSP::BrastokDSP

@@ -71,6 +71,33 @@ public:
     float thresholdDb = -100.0f; // as set through parameter 2
 };
 
+// Per-sample gate: fully open while |x| exceeds the threshold, closed otherwise, the open/closed target
+// smoothed by an envelope follower (attack, hold, release). Parameters: 0 attack ms, 1 release ms,
+// 2 threshold dB (at or below -100 the threshold is 0: any non-zero sample opens), 3 hold ms.
+// A new block: attack 3 ms, hold 0, release 100 ms at 44100 Hz, closed. prepare closes it.
+class SampleGate : public SingleSampleProcess
+{
+public:
+    void prepare (float sampleRate) override { follower.prepare (sampleRate); }
+    float processSample (float x) override
+    {
+        lastGain = follower.process (std::abs (x) > threshold ? 1.0f : 0.0f);
+        return lastGain * x;
+    }
+    void setParameter (int index, float value) override;
+    using SingleSampleProcess::setParameter;
+    // 0 attack, 1 release, 3 hold (ms); 2 the linear threshold.
+    float getParameter (int index) const override;
+
+    float getGain() const noexcept { return lastGain; }
+    const EnvelopeFollower& getFollower() const noexcept { return follower; }
+
+private:
+    float threshold = 0.0f; // linear
+    float lastGain = 0.0f;
+    EnvelopeFollower follower;
+};
+
 // One-parameter gate (threshold in dB, parameter 0) whose open/closed decision is smoothed by a low-pass
 // Filter at speed x 10 Hz. At or below -149 dB it is off and passes the input bit for bit.
 class OneKnobGate : public SingleSampleProcess

@@ -59,11 +59,33 @@ void ReverbTank::setLine (Line& line, float lengthSamples, std::initializer_list
 
 void ReverbTank::updateBlocks()
 {
+    clearLines (0, storage.size());
+    restartBlocks();
+}
+
+size_t ReverbTank::clearLines (size_t from, size_t count) noexcept
+{
+    const size_t end = from + std::min (count, storage.size() - std::min (from, storage.size()));
+    if (from < end)
+        std::fill (storage.begin() + (std::ptrdiff_t) from, storage.begin() + (std::ptrdiff_t) end, 0.0f);
+    return std::max (from, end);
+}
+
+void ReverbTank::restartBlocks() noexcept
+{
     lowPass.prepare (sampleRate);
+    for (auto* f : lowPass.processors)
+        f->clear();
     for (auto& f : highPass)
+    {
         f.prepare (sampleRate);
+        f.clear();
+    }
     for (auto& f : tone)
+    {
         f.prepare (sampleRate);
+        f.clear();
+    }
 
     for (auto* f : { &inputFilter1, &inputFilter2, &leftDamping, &rightDamping })
     {
@@ -71,8 +93,6 @@ void ReverbTank::updateBlocks()
         f->design();
         f->clear();
     }
-
-    std::fill (storage.begin(), storage.end(), 0.0f);
 
     const float fs = sampleRate, e = earlySize * sampleRate, s = sizeFactor * sampleRate;
 

@@ -26,6 +26,14 @@ public:
     // gain and tap from the tables. Call setSize afterwards.
     void updateBlocks();
 
+    // updateBlocks without emptying the lines, for owners that empty them in slices with clearLines
+    // (all 5.8 MB at once is too much for one block of the audio thread). [audio thread]
+    void restartBlocks() noexcept;
+    // Empties up to `count` floats of the lines' storage from float `from` on; returns the float after the
+    // last one emptied (getLineStorageSize() once all is empty). [audio thread]
+    size_t clearLines (size_t from, size_t count) noexcept;
+    size_t getLineStorageSize() const noexcept { return storage.size(); }
+
     // Gives the size ramp a new target, then designs the input and damping filters from their frequencies.
     void setSmoothedParameter (float sizeSetting);
 

@@ -113,6 +113,8 @@ public:
     float getParameter (int index) const override;
 
     float getCutoff() const noexcept { return cutoff; }
+    // Empties the filter's memory (prepare keeps it).
+    void clear() noexcept { output = state = 0.0f; }
     float getA() const noexcept { return a; }
     float getB() const noexcept { return b; }
 
@@ -196,6 +198,8 @@ public:
     float getParameter (int index) const override;
 
     const LinearRamp& getToneRamp() const noexcept { return tone; }
+    // Empties the filter's memory (prepare keeps it).
+    void clear() noexcept { output = state = 0.0f; }
 
 private:
     float frequency = 600.0f;

@@ -17,13 +17,19 @@
 #include "gear/amps/heads/Sitvik.h"
 #include "gear/amps/heads/Tulvo.h"
 #include "gear/effects/DelayUnits.h"
+#include "gear/effects/Drenmar.h"
+#include "gear/effects/Kenzel.h"
 #include "gear/effects/NelrekA.h"
 #include "gear/effects/NelrekB.h"
 #include "gear/effects/RackChorus.h"
 #include "gear/effects/RackEqualisers.h"
+#include "gear/effects/ShimmerPedals.h"
 #include "gear/effects/Sletvan.h"
+#include "gear/effects/Slivash.h"
 #include "gear/effects/Spelzor.h"
 #include "gear/effects/SpringUnits.h"
+#include "gear/effects/StompPedals.h"
+#include "gear/effects/Wah.h"
 #include "gear/effects/ZQVerb.h"
 #include "gear/impulse_pair/KorvaneProcessor.h"
 #include "gear/mixing/Grorven.h"
@@ -111,21 +117,21 @@ namespace
     { "Sletvan", &create<Effects::SletvanProcessor> },
     { "SletvanX", &create<Effects::SletvanProcessorX> },
     { "Screamer", &create<Effects::ScreamerProcessor> },
-    { "Pruksor", nullptr },
-    { "TremoloSpemvak", nullptr },
-    { "ChorusTrolnor", nullptr },
-    { "Wah", nullptr },
-    { "Drenmar", nullptr },
+    { "Pruksor", &create<Effects::PruksorProcessor> },
+    { "TremoloSpemvak", &create<Effects::TremoloProcessor> },
+    { "ChorusTrolnor", &create<Effects::ChorusProcessor> },
+    { "Wah", &create<Effects::WahProcessor> },
+    { "Drenmar", &create<Effects::PedalEQProcessor> },
     { "Zefen", &create<Effects::ZefenPedalProcessor> },
     { "Kutvard", &create<Effects::KutvardProcessor> },
     { "Numlen", &create<Effects::NumlenProcessor> },
     { "GrilenTS", &create<Effects::GrilenProcessorTS> },
     { "Grilen", &create<Effects::GrilenProcessor> },
-    { "Metsel", nullptr },
-    { "Brosta", nullptr },
-    { "Livwen", nullptr },
-    { "Sisva", nullptr },
-    { "Briszel", nullptr },
+    { "Metsel", &create<Effects::MetselProcessor> },
+    { "Brosta", &create<Effects::BrostaProcessor> },
+    { "Livwen", &create<Effects::LivwenProcessor> },
+    { "Sisva", &create<Effects::SisvaProcessor> },
+    { "Briszel", &create<Effects::BriszelProcessor> },
     { "Klilri", &create<Effects::KlilriProcessor> },
     { "Femvo", &create<Effects::FemvoProcessor> },
     { "Vrivrik", &create<Effects::VrivrikProcessor> },
@@ -135,9 +141,9 @@ namespace
     { "SPELZORBoost", &create<Effects::SpelzorBoostProcessor> },
     { "Vumun", nullptr },
     { "Vrurni", nullptr },
-    { "Mikdax", nullptr },
-    { "Slivash", nullptr },
-    { "Grisfis", nullptr },
+    { "Mikdax", &create<Effects::MikdaxProcessor> },
+    { "Slivash", &create<Effects::SlivashProcessor> },
+    { "Grisfis", &create<Effects::GrisfisProcessor> },
     { "Skiswen", nullptr },
     { "Namdar", nullptr },
     { "Vremtor", nullptr },

@@ -1,7 +1,6 @@
 #include "gear/effects/DrivePedal.h"
 
 #include "core/DirtManager.h"
-#include "dsp/BlockRamps.h"
 
 #include <cmath>
 
@@ -20,11 +19,6 @@ float SkewedRange::fromProportion (float proportion) const noexcept
 SkewedRange SkewedRange::withCentre (float start, float end, float centre) noexcept
 {
     return { start, end, BrastokGUI::skewForCentre (start, end, centre) };
-}
-
-void RampedGain::process (const juce::dsp::AudioBlock<float>& block) noexcept
-{
-    applyRamp (ramp, block);
 }
 
 //==============================================================================

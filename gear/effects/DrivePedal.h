@@ -6,6 +6,7 @@
 #include "dsp/LinearRamp.h"
 #include "dsp/ToneStack.h"
 #include "gear/effects/EffectUnit.h"
+#include "gear/effects/RampedGain.h"
 
 #include <memory>
 #include <span>
@@ -21,13 +22,6 @@ using BandList = std::span<const float>;
 struct GroupBands
 {
     BandList bank1, bank2;
-};
-
-// A numbered parameter of a single-sample block and its value.
-struct IndexedSetting
-{
-    int index;
-    float value;
 };
 
 // One step of a pedal's chain, applied in place to the whole block.
@@ -80,9 +74,6 @@ enum class Target
     toneStack,   // parameter `index` of both tone-stack blocks (each change re-prepares them)
 };
 
-// A knob law: the parameter's plain value (0..10 for knobs) to the target's value. Runs on the audio thread.
-using Law = float (*) (float value);
-
 // One effect of a parameter. An id may have several, applied in table order.
 struct Binding
 {
@@ -117,10 +108,6 @@ struct DrivePedalModel
     std::span<const StartValue> startValues = driveStartValues;
 };
 
-// Laws shared by the drive pedals.
-constexpr float knobPosition (float v) { return v / 10.0f; }  // t, 0..1 over the knob
-constexpr float levelGain (float v) { return v / 5.0f; }      // 2t: silence at 0, unity at 5, +6 dB at 10
-
 // The mapping of juce::NormalisableRange<float>::convertFrom0to1 with a skew and no interval: start +
 // (end - start) x p^(1 / skew), p clamped to 0..1.
 struct SkewedRange
@@ -130,29 +117,6 @@ struct SkewedRange
     float fromProportion (float proportion) const noexcept;
     // The skew that puts `centre` at the middle of the travel (the parameter parser's rule).
     static SkewedRange withCentre (float start, float end, float centre) noexcept;
-};
-
-// A gain that glides linearly to each new target over a fixed time (the framework's linear gain ramp, with
-// JUCE 7.0.12's equality test: a target equal to the present one within float tolerance changes nothing).
-// Before prepare a new target applies at once.
-class RampedGain
-{
-public:
-    explicit RampedGain (double seconds) : rampSeconds (seconds) { ramp.setCurrentAndTarget (1.0f); }
-
-    // Ramp length floor (seconds x rate) samples; a running glide ends at its target.
-    void prepare (double sampleRate) noexcept { ramp.reset (sampleRate, rampSeconds); }
-    void setTarget (float gain) noexcept { ramp.setTarget (gain); }
-    // [audio thread] Every channel of the block, one gain value per sample.
-    void process (const juce::dsp::AudioBlock<float>& block) noexcept;
-
-    float getTarget() const noexcept { return ramp.getTarget(); }
-    float getCurrent() const noexcept { return ramp.getCurrent(); }
-    int getRampLength() const noexcept { return ramp.getStepsPerRamp(); }
-
-private:
-    double rampSeconds;
-    ModellingDSP::BrastokDSP::LinearRamp ramp;
 };
 
 // The drive pedals' unit: its members built from a DrivePedalModel, its chain run step by step, and each

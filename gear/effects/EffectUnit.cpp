@@ -6,11 +6,15 @@ void EffectUnit::process (const Context& context) noexcept
 {
     if (power)
         processChain (context);
+    else
+        whileOff (context.getOutputBlock().getNumSamples());
 }
 
 void EffectUnit::parameterChanged (const juce::String& id, float value)
 {
-    if (! setPowerFrom (id, value))
+    if (setPowerFrom (id, value))
+        powerSwitched (power);
+    else
         applyParameter (id, value);
 }
 

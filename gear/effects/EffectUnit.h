@@ -15,6 +15,21 @@ struct StartValue
     float value;
 };
 
+// A numbered parameter of a single-sample block and its value.
+struct IndexedSetting
+{
+    int index;
+    float value;
+};
+
+// A knob law: the parameter's plain value (0..10 for knobs) to the target's value. Runs on the audio thread.
+using Law = float (*) (float value);
+
+// Laws many pedals share.
+constexpr float plainValue (float v) { return v; }
+constexpr float knobPosition (float v) { return v / 10.0f; }  // t, 0..1 over the knob
+constexpr float levelGain (float v) { return v / 5.0f; }      // 2t: silence at 0, unity at 5, +6 dB at 10
+
 // The foot switch every effect unit declares: on only at exactly 1.
 inline constexpr GearTexts::ParameterRow powerParameter = GearTexts::switchRow ("power", 1.0f);
 
@@ -42,6 +57,10 @@ protected:
     virtual void processChain (const Context& context) noexcept = 0;
     // [audio thread; direct from the constructor] Any id but "power"; must not allocate.
     virtual void applyParameter (const juce::String& id, float value) = 0;
+    // [audio thread] After every "power" change, with the switch's new state.
+    virtual void powerSwitched (bool isOn) noexcept { juce::ignoreUnused (isOn); }
+    // [audio thread] Each block that the switch leaves untouched: `numSamples` long.
+    virtual void whileOff (size_t numSamples) noexcept { juce::ignoreUnused (numSamples); }
 
     // [constructor] The unit's last step: parameterChanged with each value in order.
     void applyStartValues (std::span<const StartValue> values);

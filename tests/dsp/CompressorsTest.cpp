@@ -291,21 +291,31 @@ TEST (AnalogCompressor, RatioSlopesAndLimits)
     }
 }
 
-TEST (AnalogCompressor, SideChainFilterAboveTwentyTwo)
+// Above 22 the detector hears an 80 Hz low shelf of the value in dB, at every rate: a 40 Hz tone 10 dB under
+// the threshold is pulled down, a 4 kHz tone of the same level is not; at 22 neither is.
+TEST (AnalogCompressor, SideChainShelfAboveTwentyTwo)
 {
-    // A Nyquist-rate tone is loud to the plain detector and vanishes behind the side-chain low-pass.
-    struct Case { float value; bool compresses; };
-    for (const auto c : { Case { 22.0f, true }, Case { 22.5f, false } })
-    {
-        auto comp = makeAnalog (1, 8.0f, -30.0f, 0.0f);
-        comp.setParameter (9, c.value);
-        for (int i = 0; i < 8820; ++i)
-            comp.processSample (i % 2 == 0 ? 0.5f : -0.5f);
-        if (c.compresses)
-            EXPECT_GT (comp.getGainReduction(), 0.5f) << c.value;
-        else
-            EXPECT_LT (comp.getGainReduction(), 0.01f) << c.value;
-    }
+    struct Case { float value, frequency; bool compresses; };
+    const Case cases[] = { { 22.0f, 40.0f, false }, { 24.0f, 40.0f, true }, { 24.0f, 4000.0f, false }, { 80.0f, 40.0f, true } };
+    for (float rate : { 32000.0f, 44100.0f, 96000.0f })
+        for (const auto& c : cases)
+        {
+            auto comp = makeAnalog (1, 8.0f, -20.0f, 0.0f);
+            comp.setParameter (9, c.value);
+            comp.prepare (rate);
+            const float level = std::pow (10.0f, -30.0f / 20.0f);
+            float reduction = 0.0f;
+            for (int i = 0; i < (int) rate; ++i)
+            {
+                comp.processSample (level * std::sin (6.2831853f * c.frequency * (float) i / rate));
+                reduction = std::max (reduction, comp.getGainReduction());
+            }
+            if (c.compresses)
+                EXPECT_GT (reduction, 0.3f) << c.value << " dB, " << c.frequency << " Hz at " << rate;
+            else
+                EXPECT_LT (reduction, 0.01f) << c.value << " dB, " << c.frequency << " Hz at " << rate;
+            EXPECT_EQ (comp.getParameter (9), c.value);
+        }
 }
 
 TEST (AnalogCompressor, TimeShapeKeepsTimesAndReadsBack)

@@ -204,6 +204,8 @@ TEST_P (EffectCatalogue, TwoSecondsOfNoiseStayFiniteAtEveryKnobExtremeRateAndLay
 // convolutions (Spelzor) and of the filters' per-block setup: within 1e-5.
 TEST_P (EffectCatalogue, BlockSplitDoesNotChangeTheOutput)
 {
+    if (! row.blockSplitIndependent)
+        GTEST_SKIP() << "moves once per block";
     const BlockSplitCheck check { .maximumBlock = 512, .settleBlocks = 10, .length = 512 };
     for (int choice : { 0, 2 })
         expectSameOutputForEveryBlockSplit ([this] { return make(); }, choice, check, row.catalogueName);

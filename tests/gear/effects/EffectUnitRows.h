@@ -20,6 +20,7 @@ struct EffectParameter
 };
 
 inline EffectParameter knob (const char* id) { return { id }; }
+inline EffectParameter knob (const char* id, float defaultValue) { return { id, 0.0f, 10.0f, defaultValue }; }
 inline EffectParameter ranged (const char* id, float minimum, float maximum, float defaultValue, float skew = 1.0f)
 {
     return { id, minimum, maximum, defaultValue, false, "Pawerewrameter 2", skew };
@@ -47,6 +48,9 @@ struct EffectUnitRow
     // The panel's background: its id and size.
     const char* panelId = "PedalPanel";
     double panelWidth = 291.0, panelHeight = 475.0;
+    // The output does not depend on how the input is cut into blocks (the envelope pedals move their sweep
+    // once per block).
+    bool blockSplitIndependent = true;
 };
 
 // Parameters of the rack effects, the delays and the spring reverbs. A row without a label reads as an
@@ -150,6 +154,48 @@ inline const std::vector<EffectUnitRow>& effectUnitRows()
                                 ranged ("16k", -12.0f, 12.0f, 0.0f), power, toggle ("q", 1.0f) }),
           "@Graphics/FX/Trutdor/TrutdorBG.png", true, true, "FXPanel", 248.5, 649.0 },
         { "Lomren", "Lomren", "", true, lomrenParameters(), "@Graphics/FX/Lomren/eqBG.png", true, true, "FXPanel", 248.5, 649.0 },
+        { "Grisfis", "Grisfis", "GRISFIS", true,
+          { toggle ("channel", 1.0f), power, knob ("shimmer"), knob ("decay"), knob ("dwell"), knob ("mix") }, "GrisfisBG.png",
+          false },
+        { "Mikdax", "Mikdax", "MIKDAX", true,
+          { toggle ("channel", 1.0f), power, knob ("shimmer"), knob ("decay"), knob ("dwell"), knob ("mix") }, "MikdaxBG.png",
+          false },
+        { "Slivash", "Slivash", "SLIVASH", true,
+          { toggle ("channel", 1.0f), power, knob ("depth"), ranged ("rate", 0.05f, 30.0f, 0.2f, 0.2008643f), knob ("mix") },
+          "SlivashBG.png", false },
+        { "TremoloSpemvak", "Tremolo Spemvak", "", true, { knob ("wave"), knob ("rate"), knob ("depth"), power },
+          "@Graphics/Pedals/Tremolo/tremolobg.png" },
+        { "ChorusTrolnor", "Chorus Trolnor", "", true, { knob ("level"), knob ("eq"), knob ("rate"), knob ("depth"), power },
+          "@Graphics/Pedals/Chorus/ChorusBG.png" },
+        // A new wah stands near the bottom of its sweep although "wah" rests at 10.
+        { "Wah", "Wah", "", true, { knob ("wah", 10.0f), knob ("range"), knob ("level"), power }, "@Graphics/Pedals/Wah/WahBG.png",
+          false },
+        { "Pruksor", "Pruksor", "", true, { knob ("output", 10.0f), knob ("sensitivity"), power },
+          "@Graphics/Pedals/Pruksor/pruksorBG.png" },
+        { "Drenmar", "Drenmar", "", true,
+          { ranged ("31", -10.0f, 10.0f, 0.0f), ranged ("63", -10.0f, 10.0f, 0.0f), ranged ("125", -10.0f, 10.0f, 0.0f),
+            ranged ("250", -10.0f, 10.0f, 0.0f), ranged ("500", -10.0f, 10.0f, 0.0f), ranged ("1k", -10.0f, 10.0f, 0.0f),
+            ranged ("2k", -10.0f, 10.0f, 0.0f), ranged ("4k", -10.0f, 10.0f, 0.0f), ranged ("8k", -10.0f, 10.0f, 0.0f),
+            ranged ("16k", -10.0f, 10.0f, 0.0f), power, toggle ("q", 1.0f) },
+          "@Graphics/Pedals/Drenmar/EqualizerBG.png", true, true },
+        { "Metsel", "Metsel", "KENZEL PACK", false,
+          { ranged ("level", -60.0f, 0.0f, 0.0f), ranged ("attack", 2.0f, 500.0f, 2.0f), ranged ("release", 2.0f, 500.0f, 20.0f),
+            ranged ("ratio", 1.0f, 20.0f, 4.0f), power },
+          "@Graphics/Pedals/PedalPack/MetselBG.png" },
+        // Brosta's resonance is 3.3 after a prepare until "attack" moves.
+        { "Brosta", "Brosta", "KENZEL PACK", false,
+          { knob ("wah", 0.0f), knob ("range", 10.0f), knob ("attack", 2.0f), knob ("release", 5.0f), power },
+          "@Graphics/Pedals/PedalPack/BrostaBG.png", false, false, "PedalPanel", 291.0, 475.0, false },
+        { "Livwen", "Livwen", "KENZEL PACK", false,
+          { ranged ("threshold", -100.0f, 0.0f, -100.0f), ranged ("attack", 0.0f, 250.0f, 0.1f),
+            ranged ("release", 5.0f, 1000.0f, 100.0f), ranged ("hold", 0.0f, 500.0f, 0.0f), power },
+          "@Graphics/Pedals/PedalPack/LivwenBG.png", false }, // an attack of 0.1 ms does not survive the parameter's round trip
+        { "Sisva", "Sisva", "KENZEL PACK", false,
+          { knob ("output", 10.0f), knob ("clean"), knob ("drive"), knob ("octup"), knob ("octdown"), power },
+          "@Graphics/Pedals/PedalPack/SisvaBG.png" },
+        { "Briszel", "Briszel", "KENZEL PACK", false,
+          { knob ("level"), knob ("range", 1.5f), knob ("attack", 6.5f), knob ("release", 4.0f), power },
+          "@Graphics/Pedals/PedalPack/BriszelBG.png", true, false, "PedalPanel", 291.0, 475.0, false },
     };
     return rows;
 }

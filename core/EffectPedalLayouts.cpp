@@ -1,0 +1,143 @@
+#include "core/EffectPedalLayouts.h"
+
+#include "core/PedalLayoutRows.h"
+
+#include <array>
+#include <cstring>
+
+namespace EffectPedalLayouts
+{
+namespace
+{
+    using namespace PedalLayoutRows;
+
+    // The shimmer pedals and Slivash: three knobs of one image and a foot switch.
+    constexpr WidgetRow grisfisWidgets[] = {
+        pedalPanel ("GrisfisBG.png"),
+        on ("knob", "shimmer", "106", "53", "74", "80", "GrisfisKnob.png"),
+        on ("knob", "decay", "181", "137", "74", "80", "GrisfisKnob.png"),
+        on ("knob", "mix", "32", "137", "74", "80", "GrisfisKnob.png"),
+        on ("toggle", "power", "102", "282", "91", "117", "GrisfisSwitch.png"),
+    };
+
+    constexpr WidgetRow mikdaxWidgets[] = {
+        pedalPanel ("MikdaxBG.png"),
+        on ("knob", "shimmer", "109", "54.5", "74", "79", "MikdaxKnob.png"),
+        on ("knob", "decay", "35", "144", "74", "79", "MikdaxKnob.png"),
+        on ("knob", "mix", "183.5", "144", "74", "79", "MikdaxKnob.png"),
+        on ("toggle", "power", "96", "259", "94", "129", "MikdaxSwitch.png"),
+    };
+
+    constexpr WidgetRow slivashWidgets[] = {
+        pedalPanel ("SlivashBG.png"),
+        on ("knob", "depth", "108", "58", "73", "75", "SlivashKnob.png"),
+        on ("knob", "rate", "34.5", "146", "73", "75", "SlivashKnob.png"),
+        on ("knob", "mix", "182.5", "146", "73", "75", "SlivashKnob.png"),
+        on ("toggle", "power", "98", "284", "95", "116", "SlivashSwitch.png"),
+    };
+
+    constexpr WidgetRow tremoloWidgets[] = {
+        pedalPanel ("@Graphics/Pedals/Tremolo/tremolobg.png"),
+        footSwitch ("24.5", "61.5", "244", "385", "@Graphics/Pedals/Tremolo/TremoloPower.png", "23", "254", "200", "100"),
+        on ("knob", "wave", "115.5", "136.5", "59", "64", "@Graphics/Pedals/Tremolo/TremoloKnobSmall.png"),
+        on ("knob", "rate", "49.5", "63", "73", "71", "@Graphics/Pedals/Tremolo/TremoloKnobBig.png"),
+        on ("knob", "depth", "169", "63", "73", "71", "@Graphics/Pedals/Tremolo/TremoloKnobBig.png"),
+    };
+
+    constexpr const char* chorusKnob = "@Graphics/Pedals/Chorus/ChorusKnob.png";
+    constexpr WidgetRow chorusWidgets[] = {
+        pedalPanel ("@Graphics/Pedals/Chorus/ChorusBG.png"),
+        footSwitch ("24.5", "61.5", "244", "385", "@Graphics/Pedals/Chorus/ChorusPower.png", "23", "254", "200", "100"),
+        on ("knob", "level", "39.5", "118.5", "55", "58", chorusKnob),
+        on ("knob", "eq", "93", "118.5", "55", "58", chorusKnob),
+        on ("knob", "rate", "147", "118", "55", "58", chorusKnob),
+        on ("knob", "depth", "200.5", "118.5", "55", "58", chorusKnob),
+    };
+
+    // The pedal itself is a knob of 20 frames.
+    constexpr WidgetRow wahPedal()
+    {
+        auto row = on ("knob", "wah", "36", "88", "224", "352", "@Graphics/Pedals/Wah/WahExpression20.png");
+        row.options = { Attribute { "frames", "20" } };
+        return row;
+    }
+
+    constexpr WidgetRow wahWidgets[] = {
+        pedalPanel ("@Graphics/Pedals/Wah/WahBG.png"),
+        wahPedal(),
+        on ("knob", "range", "59", "40", "50", "55", "@Graphics/Pedals/Wah/WahKnob.png"),
+        on ("knob", "level", "182", "40", "50", "55", "@Graphics/Pedals/Wah/WahKnob.png"),
+        on ("toggle", "power", "116", "53", "56", "42", "@Graphics/Pedals/Wah/WahOnOff.png"),
+    };
+
+    constexpr WidgetRow pruksorWidgets[] = {
+        pedalPanel ("@Graphics/Pedals/Pruksor/pruksorBG.png"),
+        on ("knob", "output", "43", "71", "97", "92", "@Graphics/Pedals/Pruksor/vitvorKnob.png"),
+        on ("knob", "sensitivity", "149", "71", "97", "92", "@Graphics/Pedals/Pruksor/vitvorKnob.png"),
+        on ("toggle", "power", "108.5", "259", "74", "112", "@Graphics/Pedals/Pruksor/pruksorSwitch.png"),
+    };
+
+    // Ten vertical faders.
+    constexpr WidgetRow fader (const char* id, const char* x)
+    {
+        auto row = on ("knob", id, x, "29.5", "24", "198", "@Graphics/Pedals/Drenmar/EqualizerFader.png");
+        row.options = { Attribute { "fat", "true" } };
+        return row;
+    }
+
+    constexpr WidgetRow drenmarWidgets[] = {
+        pedalPanel ("@Graphics/Pedals/Drenmar/EqualizerBG.png"),
+        on ("toggle", "power", "96.5", "284", "90", "130", "@Graphics/Pedals/Drenmar/EqualizerSwitch.png"),
+        fader ("31", "42.5"),   fader ("63", "63.5"),  fader ("125", "83"), fader ("250", "102.5"), fader ("500", "122.5"),
+        fader ("1k", "142.5"),  fader ("2k", "162"),   fader ("4k", "182"), fader ("8k", "202"),    fader ("16k", "221.5"),
+    };
+
+    // The "KENZEL PACK": one layout, four knobs in the same places, the background and the ids per unit.
+    constexpr std::array<WidgetRow, 6> kenzelPanel (const char* background, const char* a, const char* b, const char* c, const char* d)
+    {
+        constexpr const char* knob = "@Graphics/Pedals/Sletvan/SletvanKnobBigx.png";
+        return { pedalPanel (background),
+                 on ("knob", a, "68", "60.5", "70", "76", knob),
+                 on ("knob", b, "153.5", "60.5", "70", "76", knob),
+                 on ("knob", c, "52", "148", "70", "76", knob),
+                 on ("knob", d, "168", "148", "70", "76", knob),
+                 on ("toggle", "power", "103.5", "225", "84", "170", "@Graphics/Pedals/Grilen/GrilenSwitch.png") };
+    }
+
+    constexpr auto briszelWidgets = kenzelPanel ("@Graphics/Pedals/PedalPack/BriszelBG.png", "level", "range", "attack", "release");
+    constexpr auto brostaWidgets = kenzelPanel ("@Graphics/Pedals/PedalPack/BrostaBG.png", "wah", "range", "attack", "release");
+    constexpr auto sisvaWidgets = kenzelPanel ("@Graphics/Pedals/PedalPack/SisvaBG.png", "octup", "octdown", "clean", "drive");
+    constexpr auto livwenWidgets = kenzelPanel ("@Graphics/Pedals/PedalPack/LivwenBG.png", "threshold", "hold", "attack", "release");
+    constexpr auto metselWidgets = kenzelPanel ("@Graphics/Pedals/PedalPack/MetselBG.png", "level", "ratio", "attack", "release");
+
+    struct Panel
+    {
+        const char* gear;
+        GearTexts::LayoutSpec layout;
+    };
+
+    constexpr Panel panels[] = {
+        { "GrisfisProcessor", { .widgets = grisfisWidgets } },
+        { "MikdaxProcessor", { .widgets = mikdaxWidgets } },
+        { "SlivashProcessor", { .widgets = slivashWidgets } },
+        { "TremoloProcessor", { .widgets = tremoloWidgets } },
+        { "ChorusProcessor", { .widgets = chorusWidgets } },
+        { "WahProcessor", { .widgets = wahWidgets } },
+        { "PruksorProcessor", { .widgets = pruksorWidgets } },
+        { "PedalEQProcessor", { .widgets = drenmarWidgets } },
+        { "BriszelProcessor", { .widgets = briszelWidgets } },
+        { "BrostaProcessor", { .widgets = brostaWidgets } },
+        { "SisvaProcessor", { .widgets = sisvaWidgets } },
+        { "LivwenProcessor", { .widgets = livwenWidgets } },
+        { "MetselProcessor", { .widgets = metselWidgets } },
+    };
+} // namespace
+
+juce::String write (const char* gear)
+{
+    for (const auto& panel : panels)
+        if (std::strcmp (panel.gear, gear) == 0)
+            return GearTexts::writeLayout (panel.layout);
+    return {};
+}
+} // namespace EffectPedalLayouts

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "dsp/Filter.h"
+
+namespace ModellingDSP::BrastokDSP
+{
+// A peaking band (Filter type 6) whose Q is 0.7, or, with the fixed-Q flag cleared, follows its gain:
+// 0.7 |gain| / 12 held between 0.11 and 0.7 (narrower at larger boosts and cuts). Parameters: 0 frequency
+// (Hz), 1 gain (dB), 2 fixed Q (on at exactly 1). Every change redesigns at once, without allocating.
+// A new block is a flat band at 20 kHz, fixed Q, designed for 44100 Hz.
+class ProportionalQ : public SingleSampleProcess
+{
+public:
+    ProportionalQ();
+
+    void prepare (float sampleRate) override;
+    float processSample (float x) override { return band.isEnabled() ? band.processSample (x) : x; }
+    void setParameter (int index, float value) override;
+    using SingleSampleProcess::setParameter;
+    // 0 frequency, 1 gain, 2 the fixed-Q flag (1 or 0).
+    float getParameter (int index) const override;
+
+    // The Q the band is designed with.
+    float getQ() const noexcept { return band.getParameter (1); }
+    static float proportionalQ (float gainDb) noexcept;
+
+private:
+    void applyGain (float gainDb) noexcept;
+
+    float gain = 0.0f;
+    bool fixedQ = true;
+    Filter band;
+};
+} // namespace ModellingDSP::BrastokDSP

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "dsp/StereoProcessor.h"
+#include "gear/effects/EffectUnit.h"
+#include "gear/effects/RampedGain.h"
+
+#include <span>
+#include <vector>
+
+namespace Effects
+{
+// What a parameter of a block-pair pedal drives once its law has mapped it.
+enum class PairTarget
+{
+    block, // parameter `index` of both blocks
+    ramp,  // the target of output stage `index`
+};
+
+struct PairBinding
+{
+    const char* id;
+    PairTarget target;
+    int index;
+    Law law;
+};
+
+// A pedal that runs one single-sample block per channel (channel 0 through the first, channel 1 through the
+// last), then ramped output stages over the block.
+struct BlockPairModel
+{
+    GearModel unit;
+    std::span<const IndexedSetting> settings {};   // given to both blocks in this order at construction
+    std::span<const PairBinding> bindings {};      // an id may have several, applied in table order
+    std::span<const StartValue> startValues {};    // the constructor's last step
+    std::span<const double> rampSeconds {};        // one output stage per entry (glide time), starting at 1
+};
+
+// The unit of a BlockPairModel. Parameter changes reach the blocks on the audio thread; the blocks' own
+// parameter setters do not allocate.
+template <typename Block>
+class BlockPairPedal : public EffectUnit
+{
+public:
+    using Blocks = ModellingDSP::BrastokDSP::StereoProcessor<Block>;
+
+    explicit BlockPairPedal (const BlockPairModel& model);
+    ~BlockPairPedal() override;
+
+    // [host's prepare thread, or message thread for a unit being built]
+    void prepare (juce::dsp::ProcessSpec spec) override;
+
+    const Block& getBlock (int channel) const { return *blocks.processors[channel]; }
+    const RampedGain& getRamp (int index) const { return ramps.at ((size_t) index); }
+
+protected:
+    void processChain (const Context& context) noexcept override;
+    void applyParameter (const juce::String& id, float value) override;
+
+private:
+    const BlockPairModel& pedal;
+    Blocks blocks;
+    std::vector<RampedGain> ramps;
+};
+} // namespace Effects

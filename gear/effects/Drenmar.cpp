@@ -1,0 +1,56 @@
+#include "gear/effects/Drenmar.h"
+
+#include <cmath>
+
+namespace Effects
+{
+namespace
+{
+    constexpr GearTexts::ParameterRow fader (const char* id) { return { id, -10.0f, 10.0f, 0.0f, false, GearTexts::commonLabel }; }
+
+    constexpr GearTexts::ParameterRow parameters[] = {
+        fader ("31"), fader ("63"), fader ("125"), fader ("250"), fader ("500"), fader ("1k"), fader ("2k"),
+        fader ("4k"), fader ("8k"), fader ("16k"), powerParameter, GearTexts::switchRow ("q", 1.0f),
+    };
+
+    constexpr GearModel drenmar { "Drenmar", "Drenmar", "", true, parameters, "PedalEQProcessor" };
+
+    // The fader that sets each band's gain; "63" also drives the 31 Hz band.
+    constexpr const char* bandFaders[] = { "63", "63", "125", "250", "500", "1k", "2k", "4k", "8k", "16k" };
+} // namespace
+
+PedalEQProcessor::PedalEQProcessor()
+    : EffectUnit (drenmar)
+{
+    for (size_t i = 0; i < bands.size(); ++i)
+        bands[i].setParameter (0, bandFrequencies[i]);
+}
+
+void PedalEQProcessor::prepare (juce::dsp::ProcessSpec spec)
+{
+    for (auto& band : bands)
+        band.prepare ((float) spec.sampleRate);
+    output.prepare (spec.sampleRate);
+}
+
+void PedalEQProcessor::processChain (const Context& context) noexcept
+{
+    const auto& block = context.getOutputBlock();
+    for (auto& band : bands)
+        band.process (block);
+    output.process (block);
+}
+
+void PedalEQProcessor::applyParameter (const juce::String& id, float value)
+{
+    if (id == "31")
+    {
+        output.setTarget (std::pow (10.0f, value / 20.0f));
+        return;
+    }
+
+    for (size_t i = 0; i < bands.size(); ++i)
+        if (id == bandFaders[i])
+            bands[i].setParameter (1, value);
+}
+} // namespace Effects
