@@ -3,7 +3,6 @@
 #include "core/PedalLayoutRows.h"
 
 #include <array>
-#include <cstring>
 
 namespace EffectPedalLayouts
 {
@@ -110,13 +109,7 @@ namespace
     constexpr auto livwenWidgets = kenzelPanel ("@Graphics/Pedals/PedalPack/LivwenBG.png", "threshold", "hold", "attack", "release");
     constexpr auto metselWidgets = kenzelPanel ("@Graphics/Pedals/PedalPack/MetselBG.png", "level", "ratio", "attack", "release");
 
-    struct Panel
-    {
-        const char* gear;
-        GearTexts::LayoutSpec layout;
-    };
-
-    constexpr Panel panels[] = {
+    constexpr GearTexts::NamedLayout panels[] = {
         { "GrisfisProcessor", { .widgets = grisfisWidgets } },
         { "MikdaxProcessor", { .widgets = mikdaxWidgets } },
         { "SlivashProcessor", { .widgets = slivashWidgets } },
@@ -135,9 +128,6 @@ namespace
 
 juce::String write (const char* gear)
 {
-    for (const auto& panel : panels)
-        if (std::strcmp (panel.gear, gear) == 0)
-            return GearTexts::writeLayout (panel.layout);
-    return {};
+    return GearTexts::writeLayoutOf (panels, gear);
 }
 } // namespace EffectPedalLayouts

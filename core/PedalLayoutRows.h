@@ -2,6 +2,7 @@
 
 #include "core/GearTexts.h"
 
+
 // Widget rows of the pedal panels: a "PedalPanel" background of 291 x 475 and the knobs and toggles drawn
 // over it. Shared by the layout writers of the pedal families.
 namespace PedalLayoutRows
@@ -28,4 +29,5 @@ constexpr WidgetRow footSwitch (const char* x, const char* y, const char* w, con
     row.options = { Attribute { "x2", x2 }, Attribute { "y2", y2 }, Attribute { "w2", w2 }, Attribute { "h2", h2 } };
     return row;
 }
+
 } // namespace PedalLayoutRows

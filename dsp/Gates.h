@@ -78,7 +78,11 @@ public:
 class SampleGate : public SingleSampleProcess
 {
 public:
-    void prepare (float sampleRate) override { follower.prepare (sampleRate); }
+    void prepare (float sampleRate) override
+    {
+        follower.prepare (sampleRate);
+        lastGain = 0.0f;
+    }
     float processSample (float x) override
     {
         lastGain = follower.process (std::abs (x) > threshold ? 1.0f : 0.0f);
