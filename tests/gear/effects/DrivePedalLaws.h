@@ -3,9 +3,8 @@
 // Law tables of the drive pedals: {parameter, value, probe, expected, tolerance}, each case on a fresh unit
 // whose parameter is changed through its manager and delivered as the slot delivers it.
 
-#include "gear/GearCatalogue.h"
 #include "gear/effects/DrivePedal.h"
-#include "tests/support/GearUnitRig.h"
+#include "tests/gear/effects/UnitLaws.h"
 
 #include <gtest/gtest.h>
 
@@ -85,42 +84,11 @@ inline PedalProbe toneStack (int index)
     return [index] (const Effects::DrivePedal& u) { return u.getToneStack()->processors[0]->getParameter (index); };
 }
 
-struct LawCase
-{
-    const char* id;
-    float value;
-    PedalProbe probe;
-    float expected;
-    float tolerance;
-    const char* what;
-};
+using LawCase = UnitLaw<Effects::DrivePedal>;
 
-inline std::unique_ptr<Effects::DrivePedal> makePedal (const char* catalogueName)
-{
-    auto unit = RadeRedavuvo2::builtInGearFactory().create (catalogueName);
-    if (auto* pedal = dynamic_cast<Effects::DrivePedal*> (unit.get()))
-    {
-        unit.release();
-        return std::unique_ptr<Effects::DrivePedal> (pedal);
-    }
-    ADD_FAILURE() << catalogueName << " is not a drive pedal";
-    return nullptr;
-}
+inline std::unique_ptr<Effects::DrivePedal> makePedal (const char* catalogueName) { return makeUnit<Effects::DrivePedal> (catalogueName); }
 
-inline void checkLaws (const char* catalogueName, std::span<const LawCase> cases)
-{
-    for (const auto& c : cases)
-    {
-        auto unit = makePedal (catalogueName);
-        ASSERT_NE (unit, nullptr);
-        GearUnitRig rig (*unit);
-        rig.prepare (44100.0, 512);
-        rig.set (c.id, c.value);
-        unit->deliverPendingParameterChanges();
-        EXPECT_NEAR (c.probe (*unit), c.expected, c.tolerance)
-            << catalogueName << ": \"" << c.id << "\" " << c.value << " -> " << c.what;
-    }
-}
+inline void checkLaws (const char* catalogueName, std::span<const LawCase> cases) { checkUnitLaws (catalogueName, cases); }
 
 // Two fresh units of one pedal, prepared alike at 44.1 kHz for 512-sample blocks: one changed, one plain,
 // fed the same noise blocks.
@@ -151,5 +119,4 @@ struct PedalPair
     GearUnitRig changedRig { *changed }, plainRig { *plain };
 };
 
-inline float decibels (float gain) { return 20.0f * std::log10 (gain); }
 } // namespace vandrel::test
