@@ -71,21 +71,23 @@ size_t ReverbTank::clearLines (size_t from, size_t count) noexcept
     return std::max (from, end);
 }
 
-void ReverbTank::restartBlocks() noexcept
+void ReverbTank::clearOutputFilters() noexcept
 {
-    lowPass.prepare (sampleRate);
     for (auto* f : lowPass.processors)
         f->clear();
     for (auto& f : highPass)
-    {
-        f.prepare (sampleRate);
         f.clear();
-    }
     for (auto& f : tone)
-    {
-        f.prepare (sampleRate);
         f.clear();
-    }
+}
+
+void ReverbTank::restartBlocks() noexcept
+{
+    lowPass.prepare (sampleRate);
+    for (auto& f : highPass)
+        f.prepare (sampleRate);
+    for (auto& f : tone)
+        f.prepare (sampleRate);
 
     for (auto* f : { &inputFilter1, &inputFilter2, &leftDamping, &rightDamping })
     {

@@ -33,6 +33,8 @@ public:
     // last one emptied (getLineStorageSize() once all is empty). [audio thread]
     size_t clearLines (size_t from, size_t count) noexcept;
     size_t getLineStorageSize() const noexcept { return storage.size(); }
+    // Empties the output filters' memories (updateBlocks prepares them and keeps it). [audio thread]
+    void clearOutputFilters() noexcept;
 
     // Gives the size ramp a new target, then designs the input and damping filters from their frequencies.
     void setSmoothedParameter (float sizeSetting);

@@ -107,6 +107,7 @@ void ShimmerPedal::powerSwitched (bool isOn) noexcept
     for (auto& engine : engines)
     {
         engine.tank.restartBlocks();
+        engine.tank.clearOutputFilters();
         engine.feedbackSample = 0.0f;
         engine.shifter.outputLeft = engine.shifter.outputRight = 0.0f;
         engine.shifter.clear();
