@@ -105,12 +105,90 @@ namespace
   <vu id="vu" parameter="" x="50" y="80" w="26" h="28" image="myled2.png" frames="61"/>
 </Components>
 )";
+
+    // Barlum: every knob carries its unit text.
+    constexpr WidgetRow barlumKnob (const char* id, const char* x, const char* y, const char* text)
+    {
+        return { "knob", id, "", x, y, "61", "66", "BarlumKnob.png", nullptr, { { { "text", text } } } };
+    }
+    constexpr WidgetRow barlumToggle (const char* id, const char* x, const char* y)
+    {
+        return { "toggle", id, "", x, y, "28", "33", "BarlumSwitch.png" };
+    }
+    constexpr const char* barlumDb = "x (1~24) dB";
+
+    constexpr WidgetRow barlumWidgets[] = {
+        { "background", "FXPanel", "", "0", "0", "248.5", "649.0", "BarlumBG.png" },
+        barlumKnob ("db1", "37", "89", barlumDb),
+        barlumKnob ("bandwidth1", "37", "163.5", "BW"),
+        barlumKnob ("frequency1", "36.5", "237.5", "hz"),
+        barlumKnob ("db2", "149.5", "88", barlumDb),
+        barlumKnob ("bandwidth2", "149.5", "162.5", "BW"),
+        barlumKnob ("frequency2", "149.5", "236.5", "hz"),
+        barlumToggle ("in1", "34.5", "35"),
+        barlumToggle ("shelf1", "76.5", "35.5"),
+        barlumKnob ("db3", "37", "403.5", barlumDb),
+        barlumKnob ("bandwidth3", "37", "478", "BW"),
+        barlumKnob ("frequency3", "37", "552", "hz"),
+        barlumKnob ("db4", "149.5", "403.5", barlumDb),
+        barlumKnob ("bandwidth4", "149.5", "478", "BW"),
+        barlumKnob ("frequency4", "149.5", "552.5", "hz"),
+        barlumToggle ("in2", "146.5", "35"),
+        barlumToggle ("shelf2", "188.5", "35"),
+        barlumToggle ("in3", "34.5", "348.5"),
+        barlumToggle ("shelf3", "76.5", "349"),
+        barlumToggle ("in4", "147", "349"),
+        barlumToggle ("shelf4", "189", "349.5"),
+    };
+    // Kadun: stepped film-strip knobs of 17 frames, in dB.
+    constexpr WidgetRow kadunKnob (const char* id, const char* x, const char* y)
+    {
+        return { "knob", id, "", x, y, "107", "94", "KadunKnob.png", nullptr,
+                 { { { "text", "db" }, { "frames", "17" }, { "stepped", "true" } } } };
+    }
+
+    constexpr WidgetRow kadunWidgets[] = {
+        { "background", "FX Panel", "", "0", "0", "248.5", "649.0", "KadunBG.png" },
+        kadunKnob ("band2000", "132", "123"), kadunKnob ("band50", "10", "61"),      kadunKnob ("band130", "10", "187"),
+        kadunKnob ("band5000", "132", "248"), kadunKnob ("band320", "10", "312"),    kadunKnob ("band12500", "132", "373.5"),
+        kadunKnob ("band800", "10", "437.5"), kadunKnob ("gain", "132", "499"),
+    };
+    constexpr WidgetRow livrixKnob (const char* id, const char* x, const char* y)
+    {
+        return { "knob", id, "", x, y, "70.5", "70.5", "Livrix.png" };
+    }
+
+    constexpr WidgetRow livrixWidgets[] = {
+        { "background", "livrix", "", "0", "0", "248.5", "649.0", "Livrixbg2.png" },
+        livrixKnob ("gain", "26", "116.5"),  livrixKnob ("level", "149", "116.5"),
+        livrixKnob ("low", "26", "261.5"),   livrixKnob ("lowcurve", "149", "261.5"),
+        livrixKnob ("high", "26", "404"),    livrixKnob ("highcurve", "149", "404"),
+    };
+    constexpr const char* krastisBoost = "KrastisA1KnobBoost.png";
+    constexpr WidgetRow krastisWidgets[] = {
+        { "background", "FX Panel", "", "0", "0", "248.5", "649.0", "KrastisA1BG.png" },
+        { "knob", "cps", "", "7", "296", "123", "113", "KrastisA1LowFreq.png", nullptr,
+          { { { "frames", "4" }, { "text", "specialConvert" }, { "stepped", "true" } } } },
+        { "knob", "lowboost", "", "18", "69.5", "94", "94", krastisBoost },
+        { "knob", "highboost", "", "136", "69.5", "94", "94", krastisBoost },
+        { "knob", "lowcut", "", "18", "180.5", "94", "94", krastisBoost },
+        { "knob", "highcut", "", "136", "180.5", "94", "94", krastisBoost },
+        { "knob", "bandwidth", "", "136", "291.5", "94", "94", krastisBoost },
+        { "knob", "as", "", "14", "463.5", "99", "98", "KrastisA1KnobAttenSel.png", nullptr,
+          { { { "text", "specialConvert" }, { "frames", "3" }, { "stepped", "true" } } } },
+        { "knob", "kcs", "", "112.5", "445.5", "133", "110", "KrastisA1KnobHighFreq.png", nullptr,
+          { { { "text", "specialConvert" }, { "frames", "7" }, { "stepped", "true" } } } },
+    };
 } // namespace
 
 juce::String vraksel() { return GearTexts::writeLayout ({ .widgets = vrakselWidgets }); }
 juce::String nuvnel() { return GearTexts::writeLayout ({ .widgets = nuvnelWidgets }); }
 juce::String rotlan() { return GearTexts::writeLayout ({ .widgets = rotlanWidgets }); }
 juce::String kliklis() { return GearTexts::writeLayout ({ .widgets = kliklisWidgets }); }
+juce::String barlum() { return GearTexts::writeLayout ({ .widgets = barlumWidgets }); }
+juce::String kadun() { return GearTexts::writeLayout ({ .widgets = kadunWidgets }); }
+juce::String livrix() { return GearTexts::writeLayout ({ .widgets = livrixWidgets }); }
+juce::String krastis() { return GearTexts::writeLayout ({ .widgets = krastisWidgets }); }
 juce::String grorven() { return GearTexts::writeLayout ({ .widgets = grorvenWidgets }); }
 juce::String trekmar() { return GearTexts::writeLayout ({ .widgets = trekmarWidgets }); }
 juce::String spura() { return GearTexts::writeLayout ({ .widgets = spuraWidgets }); }

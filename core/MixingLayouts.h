@@ -7,6 +7,10 @@
 namespace MixingLayouts
 {
 juce::String vraksel();
+juce::String barlum();
+juce::String kadun();
+juce::String livrix();
+juce::String krastis();
 juce::String nuvnel();
 juce::String rotlan();
 juce::String kliklis();

@@ -32,8 +32,12 @@
 #include "gear/effects/Wah.h"
 #include "gear/effects/ZQVerb.h"
 #include "gear/impulse_pair/KorvaneProcessor.h"
+#include "gear/mixing/Barlum.h"
 #include "gear/mixing/Grorven.h"
+#include "gear/mixing/Kadun.h"
 #include "gear/mixing/Kliklis.h"
+#include "gear/mixing/Krastis.h"
+#include "gear/mixing/Livrix.h"
 #include "gear/mixing/Nuvnel.h"
 #include "gear/mixing/Rotlan.h"
 #include "gear/mixing/Deesser.h"
@@ -167,18 +171,18 @@ namespace
     // Mixing processors.
     { "Trusdar", &create<TrusdarProcessor> },
     { "Kliklis", &create<KliklisProcessor> },
-    { "Krastis", nullptr },
+    { "Krastis", &create<KrastisProcessor> },
     { "GrorvenTape", &create<GrorvenProcessor> },
     { "Savper", &create<SavperProcessor> },
-    { "Kadun", nullptr },
+    { "Kadun", &create<KadunProcessor> },
     { "Spura", &create<SpuraProcessor> },
     { "Trekmar", &create<TrekmarProcessor> },
     { "Transient", nullptr },
     { "Rotlan", &create<RotlanProcessor> },
     { "Nuvnel", &create<NuvnelProcessor> },
-    { "ChannelLivrix", nullptr },
+    { "ChannelLivrix", &create<LivrixProcessor> },
     { "DrumGate", nullptr },
-    { "BarlumEQ", nullptr },
+    { "BarlumEQ", &create<BarlumProcessor> },
     { "Vraksel", &create<VrakselProcessor> },
     { "Deessor", &create<DeessProcessor> },
     { "HPLP", nullptr },
