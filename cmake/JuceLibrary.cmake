@@ -9,7 +9,7 @@ function(vandrel_juce_library name)
     target_compile_definitions(${name}
         PUBLIC
             JUCE_WEB_BROWSER=0
-            JUCE_USE_CURL=0
+            JUCE_USE_CURL=1
             JUCE_USE_OGGVORBIS=0
             JUCE_USE_FLAC=0
             JUCE_USE_MP3AUDIOFORMAT=0
@@ -38,7 +38,7 @@ function(vandrel_juce_library name)
 endfunction()
 
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(VANDREL_JUCE_SYSDEPS REQUIRED IMPORTED_TARGET alsa freetype2 fontconfig libpng libjpeg zlib)
+pkg_check_modules(VANDREL_JUCE_SYSDEPS REQUIRED IMPORTED_TARGET alsa freetype2 fontconfig libpng libjpeg zlib libcurl)
 
 # The one JUCE library of the plug-in, the tools and the tests.
 vandrel_juce_library(vandrel_juce

@@ -12,4 +12,18 @@ bool isPlainName (const juce::String& name)
             return false;
     return true;
 }
+
+bool isSafeFileName (const juce::String& name)
+{
+    return isPlainName (name) && ! name.contains ("..");
+}
+
+juce::File safeChildFile (const juce::File& folder, const juce::String& name, const juce::String& extension)
+{
+    if (folder == juce::File() || ! isSafeFileName (name))
+        return {};
+
+    const auto child = folder.getChildFile (name + extension);
+    return child.getParentDirectory() == folder ? child : juce::File();
+}
 } // namespace vandrel

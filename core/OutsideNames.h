@@ -9,4 +9,12 @@ namespace vandrel
 // dot (which refuses "." and ".." and hidden names). Every importer and installer asks this before a name
 // becomes part of a path.
 bool isPlainName (const juce::String& name);
+
+// isPlainName, and no ".." anywhere: the check for names from a download service's reply.
+bool isSafeFileName (const juce::String& name);
+
+// `folder`'s child named `name` + `extension` (the extension is ours, not checked), or juce::File() when
+// `name` fails isSafeFileName or the child would not sit directly inside `folder` (the framework reads a
+// name that begins with "~" as a home folder).
+juce::File safeChildFile (const juce::File& folder, const juce::String& name, const juce::String& extension = {});
 } // namespace vandrel
