@@ -1,5 +1,7 @@
 #include "cabinet/CabLoaderProcessor.h"
 
+#include "cabinet/Cab3DComponent.h"
+
 CabLoaderProcessor::CabLoaderProcessor() : internal (*this), manager (&internal.dirtManager)
 {
     attachParameterListeners (internal.dirtManager);
@@ -11,7 +13,18 @@ CabLoaderProcessor::CabLoaderProcessor() : internal (*this), manager (&internal.
     };
 }
 
-CabLoaderProcessor::~CabLoaderProcessor() = default;
+CabLoaderProcessor::~CabLoaderProcessor()
+{
+    // The panel is bound to the parameters of `internal` and reads its state: it goes first.
+    panelComponents.clear();
+}
+
+juce::Component* CabLoaderProcessor::createCustomComponent()
+{
+    if (panel == nullptr)
+        panel = panelComponents.add (new Cab3DComponent (internal));
+    return panel;
+}
 
 std::unique_ptr<GearProcessor> CabLoaderProcessor::create (const RadeRedavuvo2::GearRequest&)
 {

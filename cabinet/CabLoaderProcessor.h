@@ -25,8 +25,8 @@ public:
     juce::String getGuiXml() override;
     // The current cabinet's pack ("" for a single cabinet file).
     juce::String getPackName() override { return internal.processing.getPackName(); }
-    // The 3D cabinet panel comes with the cabinet panels; until then the slot shows none.
-    juce::Component* createCustomComponent() override { return nullptr; }
+    // [message thread] The 3D cabinet panel, made on the first call and kept with the unit.
+    juce::Component* createCustomComponent() override;
     void loadCab (const juce::String& name) override { internal.loadCab (name); }
     juce::String getCurrentItemName() override { return internal.getDisplayName(); }
     // "factory" true, "cabfile" the display name, "newcabdata" empty.
@@ -38,4 +38,5 @@ public:
 
     Cab3DDSP::Cab3DInternalProcessor internal;
     BrastokGUI::DirtManager* manager = nullptr;
+    juce::Component* panel = nullptr; // owned by panelComponents
 };

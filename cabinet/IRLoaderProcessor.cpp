@@ -1,6 +1,7 @@
 #include "cabinet/IRLoaderProcessor.h"
 
 #include "cabinet/CabinetFiles.h"
+#include "cabinet/IRLoaderComponent.h"
 #include "core/FileReading.h"
 #include "resources/DefaultImpulse.h"
 
@@ -144,7 +145,18 @@ IRLoaderProcessor::IRLoaderProcessor() : internal (*this), manager (&internal.di
     attachParameterListeners (internal.dirtManager);
 }
 
-IRLoaderProcessor::~IRLoaderProcessor() = default;
+IRLoaderProcessor::~IRLoaderProcessor()
+{
+    // The panel is bound to the parameters of `internal`: it goes first.
+    panelComponents.clear();
+}
+
+juce::Component* IRLoaderProcessor::createCustomComponent()
+{
+    if (panel == nullptr)
+        panel = panelComponents.add (new IRLoaderComponent (internal));
+    return panel;
+}
 
 std::unique_ptr<GearProcessor> IRLoaderProcessor::create (const RadeRedavuvo2::GearRequest&)
 {

@@ -74,11 +74,12 @@ public:
     void parameterChanged (const juce::String& id, float value) override { internal.parameterChanged (id, value); }
     void prepare (juce::dsp::ProcessSpec spec) override { internal.prepare (spec); }
     BrastokGUI::DirtManager* getDirtManager() override { return manager; }
-    // The panel comes with the cabinet panels; until then the slot shows none.
-    juce::Component* createCustomComponent() override { return nullptr; }
+    // [message thread] The IR loader panel, made on the first call and kept with the unit.
+    juce::Component* createCustomComponent() override;
     void saveExtraState (juce::ValueTree& tree) override { internal.saveExtraState (tree); }
     void loadExtraState (const juce::ValueTree& tree) override { internal.loadExtraState (tree); }
 
     IRLoaderInternalProcessor internal;
     BrastokGUI::DirtManager* manager = nullptr;
+    juce::Component* panel = nullptr; // owned by panelComponents
 };

@@ -237,6 +237,13 @@ juce::AudioBuffer<float> IRConvolver::copyStoredImpulse() const
     return storedImpulse;
 }
 
+juce::AudioBuffer<float> IRConvolver::copyStoredImpulse (float& rate) const
+{
+    const std::lock_guard<std::mutex> lock (loadLock);
+    rate = storedSampleRate.load();
+    return storedImpulse;
+}
+
 void IRConvolver::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto output = context.getOutputBlock();

@@ -65,6 +65,8 @@ public:
 
     // [any thread but audio] A copy of the stored response, taken under the load lock.
     juce::AudioBuffer<float> copyStoredImpulse() const;
+    // The same with its rate (Hz; 0 before the first), both taken in one step.
+    juce::AudioBuffer<float> copyStoredImpulse (float& rate) const;
 
     // [audio thread] Silent until a response has been loaded; never blocks, never allocates.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;

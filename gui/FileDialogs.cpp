@@ -70,3 +70,10 @@ void saveFileChooser (juce::String title, juce::String folder, juce::String patt
                                  | juce::FileBrowserComponent::warnAboutOverwriting,
                              std::move (title), std::move (folder), std::move (patterns), std::move (callback), runner);
 }
+
+void chooseFolder (juce::String title, juce::String folder,
+                   std::function<void (juce::String)> callback, vandrel::FileDialogRunner& runner)
+{
+    vandrel::showFileDialog (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                             std::move (title), std::move (folder), {}, std::move (callback), runner);
+}

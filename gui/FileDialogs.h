@@ -49,3 +49,9 @@ void openFileChooser (juce::String title, juce::String folder, juce::String patt
 void saveFileChooser (juce::String title, juce::String folder, juce::String patterns,
                       std::function<void (juce::String)> callback,
                       vandrel::FileDialogRunner& runner = vandrel::nativeFileDialogs());
+
+// [message thread] A dialog to pick an existing folder (openMode | canSelectDirectories); on confirm the
+// callback gets the chosen folder's full path.
+void chooseFolder (juce::String title, juce::String folder,
+                   std::function<void (juce::String)> callback,
+                   vandrel::FileDialogRunner& runner = vandrel::nativeFileDialogs());

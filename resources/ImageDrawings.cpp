@@ -1,5 +1,7 @@
 #include "resources/ImageDrawings.h"
 
+#include "resources/CabinetImageDrawings.h"
+
 namespace vandrel::resources
 {
 namespace
@@ -121,6 +123,16 @@ void drawArrow (juce::Graphics& g, float w, float h, float direction)
 void drawArrowB (juce::Graphics& g, float w, float h) { drawArrow (g, w, h, -1.0f); }
 void drawArrowF (juce::Graphics& g, float w, float h) { drawArrow (g, w, h, 1.0f); }
 
+// The microphone list's pictures, by index of the cabinet loader's microphone names.
+template <int index, bool angled>
+void microphone (juce::Graphics& g, float w, float h)
+{
+    cabinet::drawMicrophone (g, w, h, index, angled);
+}
+
+// The stage's first microphone picture, before a microphone is chosen.
+void stageMicrophone (juce::Graphics& g, float w, float h) { cabinet::drawMicrophone (g, w, h, 0, false); }
+
 constexpr ImageDrawing drawings[] = {
     { "DownIcon.png", 64, 64, drawDownIcon },
     { "FolderIcon.png", 218, 160, drawFolderIcon, 2938 },
@@ -129,6 +141,35 @@ constexpr ImageDrawing drawings[] = {
     { "StarIcon.png", 160, 160, drawStarIcon },
     { "ArrowB.png", 160, 160, drawArrowB },
     { "ArrowF.png", 160, 160, drawArrowF },
+    { "Icon45.png", 64, 64, cabinet::drawIcon45 },
+    { "PhaseIcon.png", 64, 64, cabinet::drawPhaseIcon },
+    { "CabIcon.png", 64, 64, cabinet::drawCabIcon },
+    { "DownloadIcon.png", 64, 64, cabinet::drawDownloadIcon },
+    { "IRLogo.png", 64, 64, cabinet::drawIRLogo },
+    { "Speaker.png", 724, 724, cabinet::drawSpeaker, 578141 },
+    { "Microphone.png", 1000, 1000, stageMicrophone, 157436 },
+    { "Dynamic57VStraight.png", 256, 256, microphone<0, false> },
+    { "Dynamic57VAngled.png", 256, 256, microphone<0, true> },
+    { "Dynamic57MStraight.png", 256, 256, microphone<1, false> },
+    { "Dynamic57MAngled.png", 256, 256, microphone<1, true> },
+    { "CondenserU47FStraight.png", 256, 256, microphone<2, false> },
+    { "CondenserU47FAngled.png", 256, 256, microphone<2, true> },
+    { "Ribbon160Straight.png", 256, 256, microphone<3, false> },
+    { "Ribbon160Angled.png", 256, 256, microphone<3, true> },
+    { "Dynamic906Straight.png", 256, 256, microphone<4, false> },
+    { "Dynamic906Angled.png", 256, 256, microphone<4, true> },
+    { "Dynamic545Straight.png", 256, 256, microphone<5, false> },
+    { "Dynamic545Angled.png", 256, 256, microphone<5, true> },
+    { "Dynamic421MStraight.png", 256, 256, microphone<6, false> },
+    { "Dynamic421MAngled.png", 256, 256, microphone<6, true> },
+    { "Condenser87Straight.png", 256, 256, microphone<7, false> },
+    { "Condenser87Angled.png", 256, 256, microphone<7, true> },
+    { "Condenser414Straight.png", 256, 256, microphone<8, false> },
+    { "Condenser414Angled.png", 256, 256, microphone<8, true> },
+    { "Dynamic7BStraight.png", 256, 256, microphone<9, false> },
+    { "Dynamic7BAngled.png", 256, 256, microphone<9, true> },
+    { "Ribbon121Straight.png", 256, 256, microphone<10, false> },
+    { "Ribbon121Angled.png", 256, 256, microphone<10, true> },
 };
 } // namespace
 

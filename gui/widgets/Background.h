@@ -9,6 +9,10 @@ namespace BrastokGUI::Widgets
 class Background : public juce::Component
 {
 public:
+    // [message thread] A request from a panel inside the slot ("setCab", "setIR", "cabCallDownloads");
+    // the slot holder answers it, the plain background ignores it.
+    virtual void handleMessage (const juce::String& message, const juce::var& value) {}
+
     juce::Point<float> popupOffset; // pixels, added to the background's position
 };
 } // namespace BrastokGUI::Widgets

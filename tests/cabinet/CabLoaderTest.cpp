@@ -1,3 +1,4 @@
+#include "cabinet/Cab3DComponent.h"
 #include "cabinet/CabFileCache.h"
 #include "cabinet/CabLoaderProcessor.h"
 #include "core/ZevoZeveviz.h"
@@ -92,7 +93,7 @@ TEST (CabLoader, IdentityLayoutAndParameters)
     ASSERT_NE (dynamic_cast<CabLoaderProcessor*> (unit.get()), nullptr);
     EXPECT_EQ (unit->getName(), "Cab Loader");
     EXPECT_EQ (unit->getCurrentItemName(), "Fenlis 4x12");
-    EXPECT_EQ (unit->createCustomComponent(), nullptr);
+    EXPECT_NE (dynamic_cast<Cab3DComponent*> (unit->createCustomComponent()), nullptr);
     EXPECT_EQ (unit->getLatencySamples(), 0);
 
     const auto layout = juce::parseXML (unit->getGuiXml());

@@ -132,7 +132,6 @@ TEST (IRLoader, IdentityParametersAndCatalogueRow)
     EXPECT_EQ (unit.getCurrentItemName(), "IR Loader");
     EXPECT_EQ (unit.getPackName(), "");
     EXPECT_EQ (unit.getGuiXml(), "");
-    EXPECT_EQ (unit.createCustomComponent(), nullptr);
     EXPECT_EQ (unit.internal.getFilename(), "Default");
     ASSERT_EQ (unit.getDirtManager(), &unit.internal.dirtManager);
     EXPECT_EQ (unit.manager->parameterState.state.getType().toString(), "IRLoader");

@@ -1,0 +1,135 @@
+#include "cabinet/FolderBrowser.h"
+
+#include "core/FolderPaths.h"
+
+FolderBrowser::~FolderBrowser()
+{
+    alive.revoke();
+}
+
+juce::String FolderBrowser::displayName (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) ? juce::File (path).getFileNameWithoutExtension()
+                                             : juce::File::createFileWithoutCheckingPath (path).getFileNameWithoutExtension();
+}
+
+void FolderBrowser::mouseDown (const juce::MouseEvent&)
+{
+    generateMenu();
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMinimumWidth (getWidth()));
+}
+
+void FolderBrowser::loadUserFolders()
+{
+    listFile.emplace (userFoldersFile, maxListBytes);
+    const auto text = listFile->readText();
+    if (text.isEmpty())
+    {
+        listFile->setUnchangedText (text);
+        return;
+    }
+
+    const auto xml = juce::parseXML (text);
+    const auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+    if (tree.hasType ("Folders"))
+        folders = tree;
+    else
+        listFile->markDamaged();
+
+    // Writing the list as read leaves a damaged file as it is.
+    listFile->setUnchangedText (text);
+}
+
+void FolderBrowser::readPaths()
+{
+    userFolderPaths.clear();
+    loadUserFolders();
+    for (const auto& child : folders)
+        if (child.hasType ("IR"))
+            userFolderPaths.add (child.getProperty ("path").toString());
+}
+
+void FolderBrowser::saveUserFolders()
+{
+    juce::ValueTree tree ("Folders");
+    for (const auto& path : userFolderPaths)
+    {
+        juce::ValueTree folder ("IR");
+        folder.setProperty ("name", displayName (path), nullptr);
+        folder.setProperty ("path", path, nullptr);
+        tree.appendChild (folder, nullptr);
+    }
+
+    if (! listFile.has_value())
+        listFile.emplace (userFoldersFile, maxListBytes);
+    listFile->writeText (tree.toXmlString());
+    folders = tree;
+    menuBuilt = false;
+}
+
+void FolderBrowser::addUserFolder (const juce::String& path)
+{
+    readPaths();
+    userFolderPaths.add (path);
+    saveUserFolders();
+}
+
+void FolderBrowser::removeAndSave (const juce::String& path)
+{
+    readPaths();
+    const int index = userFolderPaths.indexOf (path);
+    if (index < 0)
+        return;
+    userFolderPaths.remove (index);
+    saveUserFolders();
+}
+
+void FolderBrowser::addIRFolder()
+{
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName();
+    chooseFolder ("Add User IR Folder", documents,
+                  [self = juce::Component::SafePointer<FolderBrowser> (this)] (juce::String path) {
+                      if (self != nullptr)
+                          self->addUserFolder (path);
+                  },
+                  dialogs != nullptr ? *dialogs : vandrel::nativeFileDialogs());
+}
+
+void FolderBrowser::generateMenu()
+{
+    if (menuBuilt)
+        return;
+
+    readPaths();
+    const bool hasUserFolders = ! userFolderPaths.isEmpty();
+
+    juce::PopupMenu folderMenu;
+    folderMenu.addItem ("Add IR Folder ...", alive.guard ([this] { addIRFolder(); }));
+    if (hasUserFolders)
+    {
+        if (currentFolder.isNotEmpty())
+            folderMenu.addItem ("Add Current Folder", alive.guard ([this, path = currentFolder] { addUserFolder (path); }));
+        folderMenu.addSeparator();
+        for (const auto& path : userFolderPaths)
+            folderMenu.addItem ("Remove " + displayName (path), alive.guard ([this, path] { removeAndSave (path); }));
+    }
+
+    menu.clear();
+    menu.addItem ("Factory IRs", alive.guard ([this] {
+        if (onFolderChosen)
+            onFolderChosen (getDataFolder() + "/" + "IRs/");
+    }));
+    menu.addSeparator();
+    menu.addSubMenu ("Add/Remove User Folders", folderMenu, true);
+    if (hasUserFolders)
+    {
+        menu.addSeparator();
+        for (const auto& path : userFolderPaths)
+            menu.addItem (displayName (path), alive.guard ([this, path] {
+                if (onFolderChosen)
+                    onFolderChosen (path);
+            }));
+    }
+
+    menuBuilt = true;
+}

@@ -1,0 +1,192 @@
+#include "cabinet/IRLoaderComponent.h"
+
+#include "cabinet/IRLoaderProcessor.h"
+#include "core/FolderPaths.h"
+#include "core/SafeFileWrite.h"
+#include "gui/widgets/Background.h"
+#include "resources/ImageLoading.h"
+
+namespace
+{
+constexpr const char* knobIds[] = { "highpass", "lowpass", "pan", "impact", "level" };
+constexpr int knobArcModes[] = { 0, 2, 1, 0, 1 };
+
+template <typename Widget>
+void bind (Widget& widget, BrastokGUI::DirtManager& manager, const char* id)
+{
+    if (auto* parameter = manager.parameterState.getParameter (id))
+        widget.attachToParameter (*parameter, id, &manager);
+}
+} // namespace
+
+IRLoaderComponent::IRLoaderComponent (IRLoaderInternalProcessor& p)
+    : folderIcon (loadImageByName ("FolderIcon.png", {})),
+      fileList (getDataFolder() + "/" + "IRs/", ".wav"),
+      processor (p)
+{
+    algorithmBox.setItems ("IMPACT I;IMPACT II;IMPACT III;IMPACT IV;IMPACT V;IMPACT VI");
+    algorithmBox.setImages ("DownIcon.png", {}, 2, 0, 0, 2, 0.7f);
+
+    // The list of the user's folders is shared by every IR loader; an empty file stands for an empty list.
+    folderBrowser.userFoldersFile = juce::File (getAppDataFolder() + "UserIRFolders.xml");
+    if (! folderBrowser.userFoldersFile.exists())
+        vandrel::replaceFileContent (folderBrowser.userFoldersFile, "", 0);
+
+    folderBrowser.onFolderChosen = [this] (juce::String path) { fileList.readFolder (path); };
+    fileList.onFolderChanged = [this] (juce::String path) {
+        folderBrowser.setText (FolderBrowser::displayName (path), juce::Justification::centred);
+        folderBrowser.currentFolder = path;
+        folderBrowser.menuBuilt = false;
+        folderBrowser.repaint();
+    };
+    fileList.onFileChosen = [this] (juce::File file) { loadFile (file); };
+    cabinetButton.onClick = [this] {
+        if (auto* background = findParentComponentOfClass<BrastokGUI::Widgets::Background>())
+            background->handleMessage ("setCab", 1);
+    };
+
+    for (size_t i = 0; i < knobs.size(); ++i)
+        knobs[i].arcMode = knobArcModes[i];
+
+    addAndMakeVisible (fileList);
+    addAndMakeVisible (fileList.previousButton);
+    addAndMakeVisible (fileList.nextButton);
+    addAndMakeVisible (nameDisplay);
+    addAndMakeVisible (folderBrowser);
+    addAndMakeVisible (phaseButton);
+    addAndMakeVisible (cabinetButton);
+    addAndMakeVisible (algorithmBox);
+    for (auto& knob : knobs)
+        addAndMakeVisible (knob);
+    for (auto& label : labels)
+        addAndMakeVisible (label);
+    nameDisplay.setInterceptsMouseClicks (false, false);
+
+    auto& manager = processor.dirtManager;
+    for (size_t i = 0; i < knobs.size(); ++i)
+        bind (knobs[i], manager, knobIds[i]);
+    bind (algorithmBox, manager, "impactalgo");
+    bind (phaseButton, manager, "phase");
+    showName (processor.getFilename());
+
+    startTimer (100);
+}
+
+IRLoaderComponent::~IRLoaderComponent()
+{
+    stopTimer();
+}
+
+void IRLoaderComponent::showName (const juce::String& name)
+{
+    nameDisplay.setText (name, juce::Justification::centred);
+    nameDisplay.repaint();
+    lastShownName = name;
+}
+
+void IRLoaderComponent::timerCallback()
+{
+    // A response loaded from a preset or the host's state shows without a click.
+    const auto name = processor.getFilename();
+    if (name != lastShownName)
+        showName (name);
+}
+
+void IRLoaderComponent::loadFile (const juce::File& file)
+{
+    if (! processor.loadImpulseResponseFile (file))
+        return;
+
+    currentFile = file.getFullPathName();
+    showName (file.getFileNameWithoutExtension());
+    repaint();
+}
+
+void IRLoaderComponent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    const int w16 = juce::jmax (w, 16), h16 = juce::jmax (h, 16);
+
+    folderBrowser.setBounds (10, 10, juce::jmax ((w16 - 16) / 2, 4) - 4, 28);
+    algorithmBox.setBounds (folderBrowser.getRight() + 4, 10, 90, 28);
+    phaseButton.setBounds (algorithmBox.getRight() + 4, 10, 24, 28);
+    cabinetButton.setBounds (w - 48, 10, 24, 28);
+    fileList.setBounds (10, juce::jmin (h16, 160) - 120, juce::jmax (w, 20) - 20, juce::jmax (h, 160) - 160);
+
+    const int rowY = h16 - 38;
+    fileList.nextButton.setBounds (w - 34, rowY, 24, 28);
+    fileList.previousButton.setBounds (w - 62, rowY, 24, 28);
+    nameDisplay.setBounds (10, rowY, juce::jmax (w - 76, 0), 28);
+
+    const int listBottom = fileList.getBottom();
+    const int top = juce::jmin (rowY, listBottom);
+    const int space = juce::jmax (rowY - listBottom, 4) - 4;
+    const int cell = (juce::jmax (w, 4) - 4) / 5;
+    knobCells = { 0, top, cell * 5, space };
+
+    for (int i = 0; i < 5; ++i)
+    {
+        const int x = i * cell + cell / 2 - 21;
+        const int y = top + space / 2 - 27;
+        knobs[(size_t) i].setBounds (x, y, 47, 51);
+        labels[(size_t) i].setBounds (x, y + 43, 47, 26);
+    }
+}
+
+void IRLoaderComponent::paintOverChildren (juce::Graphics& g)
+{
+    // The folder icon at the browser's left end, reduced to fit, never enlarged.
+    if (folderIcon.isValid())
+    {
+        const auto b = folderBrowser.getBounds();
+        const juce::Rectangle<float> box ((float) b.getX() - 1.0f, (float) b.getY() + 4.0f,
+                                          (float) (juce::jmax ((int) (1.5 * b.getHeight()), 12) - 12),
+                                          (float) (juce::jmax (b.getHeight(), 12) - 12));
+        const float scale = juce::jmin (1.0f, box.getWidth() / (float) folderIcon.getWidth(), box.getHeight() / (float) folderIcon.getHeight());
+        const auto area = juce::Rectangle<float> ((float) folderIcon.getWidth() * scale, (float) folderIcon.getHeight() * scale).withCentre (box.getCentre());
+        g.drawImage (folderIcon, area);
+    }
+
+    if (dragHover)
+    {
+        g.setColour (juce::Colour (0xBF000000));
+        g.fillRoundedRectangle (juce::Rectangle<int> (1, 1, getWidth() - 2, getHeight() - 2).toFloat(), 4.0f);
+        g.setColour (juce::Colours::white);
+        g.setFont (juce::Font (22.0f));
+        g.drawText ("Drag a .wav file or a folder with WAVs here", getLocalBounds(), juce::Justification::centred, true);
+    }
+}
+
+void IRLoaderComponent::fileDragEnter (const juce::StringArray&, int, int)
+{
+    dragHover = true;
+    repaint();
+}
+
+void IRLoaderComponent::fileDragExit (const juce::StringArray&)
+{
+    dragHover = false;
+    repaint();
+}
+
+void IRLoaderComponent::filesDropped (const juce::StringArray& files, int, int)
+{
+    dragHover = false;
+    repaint();
+
+    const auto path = files.isEmpty() ? juce::String() : files[0];
+    if (! juce::File::isAbsolutePath (path))
+        return;
+
+    const juce::File dropped (path);
+    if (dropped.isDirectory())
+    {
+        fileList.readFolder (dropped.getFullPathName());
+        folderBrowser.addUserFolder (dropped.getFullPathName());
+    }
+    else if (dropped.getFileExtension().toLowerCase() == ".wav")
+    {
+        fileList.readFolder (dropped.getParentDirectory().getFullPathName());
+        fileList.openItem (dropped);
+    }
+}
