@@ -1,5 +1,6 @@
 #include "cabinet/Cab3DComponent.h"
 
+#include "cabinet/DropHint.h"
 #include "core/FolderPaths.h"
 #include "core/GearNames.h"
 #include "core/SafeFileWrite.h"
@@ -528,11 +529,7 @@ void Cab3DComponent::paintOverChildren (juce::Graphics& g)
     if (! dragHover)
         return;
 
-    g.setColour (juce::Colour (0xBF000000));
-    g.fillRoundedRectangle (juce::Rectangle<int> (1, 1, getWidth() - 2, getHeight() - 2).toFloat(), 4.0f);
-    g.setColour (juce::Colours::white);
-    g.setFont (juce::Font (22.0f));
-    g.drawText ("Drag a .zqcabpack to install 3D Cab Packs", getLocalBounds(), juce::Justification::centred, false);
+    paintDropHint (g, getLocalBounds(), "Drag a .zqcabpack to install 3D Cab Packs", false);
 }
 
 void Cab3DComponent::fileDragEnter (const juce::StringArray&, int, int)

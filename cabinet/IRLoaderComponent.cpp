@@ -1,5 +1,6 @@
 #include "cabinet/IRLoaderComponent.h"
 
+#include "cabinet/DropHint.h"
 #include "cabinet/IRLoaderProcessor.h"
 #include "core/FolderPaths.h"
 #include "core/SafeFileWrite.h"
@@ -148,13 +149,7 @@ void IRLoaderComponent::paintOverChildren (juce::Graphics& g)
     }
 
     if (dragHover)
-    {
-        g.setColour (juce::Colour (0xBF000000));
-        g.fillRoundedRectangle (juce::Rectangle<int> (1, 1, getWidth() - 2, getHeight() - 2).toFloat(), 4.0f);
-        g.setColour (juce::Colours::white);
-        g.setFont (juce::Font (22.0f));
-        g.drawText ("Drag a .wav file or a folder with WAVs here", getLocalBounds(), juce::Justification::centred, true);
-    }
+        paintDropHint (g, getLocalBounds(), "Drag a .wav file or a folder with WAVs here", true);
 }
 
 void IRLoaderComponent::fileDragEnter (const juce::StringArray&, int, int)
