@@ -1,5 +1,6 @@
 #include "cabinet/CabDownloader.h"
 
+#include "cabinet/CabinetFiles.h"
 #include "core/OutsideNames.h"
 
 #include <cmath>
@@ -40,8 +41,9 @@ void Downloader::transfer (const juce::String& url, int queuedIn)
 {
     const auto current = [this, queuedIn] { return open.load() && cancels.load() == queuedIn; };
 
+    // No redirect: the service's address is the only one trusted, and its scheme with it.
     juce::WebInputStream stream (juce::URL (url), false);
-    stream.withConnectionTimeout (connectionTimeoutMs);
+    stream.withConnectionTimeout (connectionTimeoutMs).withNumRedirectsToFollow (0);
     {
         const std::lock_guard<std::mutex> lock (taskLock);
         if (! current())
@@ -55,8 +57,11 @@ void Downloader::transfer (const juce::String& url, int queuedIn)
     if (complete && current())
     {
         const juce::int64 total = stream.getTotalLength();
+        if (total > maxBytes)
+            complete = false;
+
         juce::FileOutputStream out (tempFile);
-        complete = out.openedOk();
+        complete = complete && out.openedOk();
 
         juce::HeapBlock<char> buffer (1 << 15);
         while (complete && ! stream.isExhausted() && current())
@@ -71,6 +76,8 @@ void Downloader::transfer (const juce::String& url, int queuedIn)
             else if (n > 0)
                 complete = out.write (buffer.get(), (size_t) n);
             downloaded += juce::jmax (n, 0);
+            if (downloaded > maxBytes)
+                complete = false;
         }
 
         // flush() also syncs the file to disk; a failed write anywhere shows in the status.
@@ -127,6 +134,9 @@ CabDownloader::CabDownloader()
     addAndMakeVisible (progressBar);
     startButton.onClick = [this] { getCabs(); };
 
+    // A pack longer than the pack reader takes is of no use: it is not downloaded.
+    downloader.maxBytes = (juce::int64) vandrel::cabinet::maxPackFileBytes;
+
     // Both set once, before any download. A finished pack queues the next step on the pool (a refused
     // target reports from inside the fetch step: no recursion); the generation read here tells a step of
     // a sequence that a click has restarted since.
@@ -154,9 +164,10 @@ CabDownloader::~CabDownloader()
 
 void CabDownloader::getCabs()
 {
-    if (serviceUrl.isEmpty())
+    if (serviceUrl.isEmpty() || ! isAcceptedServiceUrl (serviceUrl))
     {
-        const juce::String text ("No cabinet service is configured");
+        const juce::String text (serviceUrl.isEmpty() ? "No cabinet service is configured"
+                                                      : "The cabinet service address must begin with https://");
         publish (&text, 0.0);
         takeHandOver();
         return;
@@ -189,11 +200,28 @@ void CabDownloader::getCabs()
     });
 }
 
+bool CabDownloader::isAcceptedServiceUrl (const juce::String& url)
+{
+    const auto scheme = url.upToFirstOccurrenceOf ("://", false, false).toLowerCase();
+    const auto rest = url.fromFirstOccurrenceOf ("://", false, false);
+    // The authority as the connection reads it: no user part (it would hide the real host), no odd
+    // characters; the host is what stands before the port.
+    const auto authority = rest.upToFirstOccurrenceOf ("/", false, false);
+    if (authority.isEmpty() || authority.containsAnyOf ("@\\?# ") || ! rest.containsChar ('/') || ! url.endsWithChar ('/'))
+        return false;
+    for (auto p = url.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p <= 0x20 || *p >= 0x7F)
+            return false;
+
+    const auto host = authority.upToFirstOccurrenceOf (":", false, false).toLowerCase();
+    return (scheme == "https" && host.isNotEmpty()) || (scheme == "http" && (host == "127.0.0.1" || host == "localhost"));
+}
+
 juce::StringArray CabDownloader::fetchPackList (const juce::String& url, const juce::String& mail, const juce::File& target)
 {
     // The address is a form field: escaped, so that "&" or "=" in it cannot start another field.
     juce::WebInputStream stream (juce::URL (url + "serveCab.php").withPOSTData ("mail=" + juce::URL::addEscapeChars (mail, true)), true);
-    stream.withConnectionTimeout (connectionTimeoutMs);
+    stream.withConnectionTimeout (connectionTimeoutMs).withNumRedirectsToFollow (0);
     {
         const std::lock_guard<std::mutex> lock (listStreamLock);
         if (closing.load())

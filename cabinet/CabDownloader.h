@@ -34,6 +34,10 @@ public:
     // A connection that takes longer, or a transfer that stays below 100 bytes a second as long, fails.
     static constexpr int connectionTimeoutMs = 15000;
 
+    // Largest file taken: a longer announced length is refused unread, a longer body ends the transfer as
+    // failed. Set before the first download.
+    juce::int64 maxBytes = juce::int64 (64) << 20;
+
     juce::ThreadPool pool { 1 };
     juce::File tempFile;   // [pool thread] of the running download
     juce::File targetFile; // [pool thread]
@@ -88,6 +92,9 @@ public:
     // Largest service reply read; a longer one counts as no reply.
     static constexpr int maxReplyBytes = 1 << 20;
     static constexpr int connectionTimeoutMs = 15000;
+
+    // Whether `url` may serve the packs: HTTPS, or plain HTTP to this machine only (a local test service).
+    static bool isAcceptedServiceUrl (const juce::String& url);
 
     std::function<void()> onComplete;   // after the last pack [pool thread]
     juce::String folder;                // destination, ending with a separator [message thread]

@@ -215,6 +215,36 @@ TEST_F (CabDownloaderTest, FailedPacksAreSkippedAndTheSequenceStillFinishes)
           },
           {} },
         { "an error page lists nothing", [] (const LocalHttpServer::Request&) { return LocalHttpServer::text ("X;Y", 500); }, {} },
+        { "a pack cut short is dropped",
+          [] (const LocalHttpServer::Request& r) {
+              auto response = packOrList (r, "X;Y");
+              if (r.path == "/cabdata/X.zqcabpacknew")
+                  response.announcedLength = (juce::int64) response.body.getSize() + 1000;
+              return response;
+          },
+          { "Y.zqcabpacknew" } },
+        { "a redirect is not followed",
+          [] (const LocalHttpServer::Request& r) {
+              auto response = packOrList (r, "X;Y");
+              if (r.path == "/cabdata/X.zqcabpacknew")
+              {
+                  response.status = 302;
+                  response.location = "/cabdata/Y.zqcabpacknew";
+              }
+              return response;
+          },
+          { "Y.zqcabpacknew" } },
+        { "a pack above the size limit is refused",
+          [] (const LocalHttpServer::Request& r) {
+              if (r.path == "/cabdata/X.zqcabpacknew")
+              {
+                  LocalHttpServer::Response big;
+                  big.body.setSize (100001, true);
+                  return big;
+              }
+              return packOrList (r, "X;Y");
+          },
+          { "Y.zqcabpacknew" } },
     };
 
     for (const auto& c : cases)
@@ -226,6 +256,7 @@ TEST_F (CabDownloaderTest, FailedPacksAreSkippedAndTheSequenceStillFinishes)
 
         LocalHttpServer server (c.handler);
         open (server);
+        downloader->downloader.maxBytes = 100000; // the packs of this test are 70 kB
         downloader->getCabs();
         ASSERT_TRUE (finished());
         EXPECT_TRUE (pumpUntil ([&] { return completions.load() == 1; }));
@@ -244,6 +275,37 @@ TEST_F (CabDownloaderTest, WithoutAServiceTheButtonOnlySaysSo)
     downloader->startButton.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (downloader->getStatus(), "No cabinet service is configured");
+    EXPECT_EQ (completions.load(), 0);
+}
+
+TEST_F (CabDownloaderTest, OnlyHttpsOrThisMachineServesThePacks)
+{
+    struct Case { const char* url; bool accepted; };
+    const Case cases[] = {
+        { "https://cabs.example.com/cabdata/", true },
+        { "HTTPS://cabs.example.com:8443/cabdata/", true },
+        { "http://127.0.0.1:8080/cabdata/", true },
+        { "http://localhost/cabdata/", true },
+        { "http://cabs.example.com/cabdata/", false },
+        { "http://127.0.0.1:80@cabs.example.com/cabdata/", false },
+        { "http://localhost@cabs.example.com/cabdata/", false },
+        { "ftp://cabs.example.com/cabdata/", false },
+        { "file:///tmp/cabdata/", false },
+        { "https://cabs.example.com/cabdata", false },
+        { "https:///cabdata/", false },
+        { "https://cabs.example.com/cab data/", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (CabDownloader::isAcceptedServiceUrl (c.url), c.accepted) << c.url;
+
+    // A refused address asks nothing of anyone and says why.
+    LocalHttpServer server ([&] (const LocalHttpServer::Request& r) { return packOrList (r, "B"); });
+    open (server);
+    downloader->serviceUrl = "http://cabs.example.com/cabdata/";
+    downloader->getCabs();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (downloader->getStatus(), "The cabinet service address must begin with https://");
+    EXPECT_TRUE (server.requests().empty());
     EXPECT_EQ (completions.load(), 0);
 }
 

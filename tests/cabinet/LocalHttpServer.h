@@ -26,6 +26,8 @@ public:
         int status = 200;
         juce::MemoryBlock body;
         bool thenStopListening = false; // later connections are refused
+        juce::int64 announcedLength = -1; // Content-Length sent; -1: the body's size
+        juce::String location;            // a Location header (with a 3xx status)
     };
 
     using Handler = std::function<Response (const Request&)>;
@@ -135,7 +137,8 @@ private:
         juce::String header;
         header << "HTTP/1.1 " << response.status << (response.status == 200 ? " OK" : " Error") << "\r\n"
                << "Content-Type: application/octet-stream\r\n"
-               << "Content-Length: " << (int) response.body.getSize() << "\r\n"
+               << "Content-Length: " << (response.announcedLength >= 0 ? response.announcedLength : (juce::int64) response.body.getSize()) << "\r\n"
+               << (response.location.isEmpty() ? juce::String() : "Location: " + response.location + "\r\n")
                << "Connection: close\r\n\r\n";
         client.write (header.toRawUTF8(), (int) header.getNumBytesAsUTF8());
         if (response.body.getSize() > 0)
