@@ -4,6 +4,7 @@
 #include "core/DrivePedalLayouts.h"
 #include "core/EffectPedalLayouts.h"
 #include "core/FixedChainLayouts.h"
+#include "core/HeadLayouts.h"
 #include "core/MixingLayouts.h"
 #include "core/RackEffectLayouts.h"
 #include "core/KorvaneLayouts.h"
@@ -60,6 +61,7 @@ namespace
         { "BlankFXProcessor", blankFXText },
         { "TulvoProcessor", tulvoText },
         { "SitvikProcessor", sitvikText },
+        { "BrenviProcessor", nullptr, &HeadLayouts::brenvi },
         { "HovdarProcessor", nullptr, &FixedChainLayouts::hovdar },
         { "KosdorProcessor", nullptr, &FixedChainLayouts::kosdor },
         { "TutkelProcessor", nullptr, &FixedChainLayouts::tutkel },

@@ -14,6 +14,7 @@
 #include "gear/amps/fixed_chain/Skokzor.h"
 #include "gear/amps/fixed_chain/Tutkel.h"
 #include "gear/amps/fixed_chain/Zevros.h"
+#include "gear/amps/heads/Brenvi.h"
 #include "gear/amps/heads/Sitvik.h"
 #include "gear/amps/heads/Tulvo.h"
 #include "gear/effects/DelayUnits.h"
@@ -114,7 +115,7 @@ namespace
     { "REMNEL", nullptr },
     { "SLEKUS", nullptr },
     // Modelled amp heads.
-    { "_Brenvi", nullptr },
+    { "_Brenvi", &create<BrenviProcessor> },
     { "Sitvik", &create<SitvikProcessor> },
     { "Tulvo", &create<TulvoProcessor> },
     // Pedals.

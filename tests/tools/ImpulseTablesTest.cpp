@@ -234,6 +234,10 @@ TEST (ImpulseTables, BadRecipesAreRefusedAndEarlierOutputStays)
           "cannot hold together" },
         { { .id = "Bare", .irA = { .length = 8, .leadingTaps = fallingTaps }, .irB = tap }, "leading taps need a curve" },
         { { .id = "Falling", .irA = { .length = 8, .curve = fallingCurve }, .irB = tap }, "rising frequencies" },
+        // Pinned taps already louder than the root-sum-square asked for.
+        { { .id = "Crowded", .irA = { .length = 8, .noise = 0.3 }, .irB = tap,
+            .constraints = { { valueAt (0, 0.5), rootSumSquareOf (Region::irA, 0.3, 0.01) } } }, "no room" },
+        { { .id = "Unscaled", .irA = tap, .irB = tap, .constraints = { { rootSumSquareOf (Region::irA, 0.3, 0.0) } } }, "precision above 0" },
     };
     for (const auto& c : cases)
     {

@@ -422,6 +422,12 @@ namespace
                         return describe (recipe, number, "the IR A it takes comes from a third table");
                 break;
             }
+            case ConstraintKind::rootSumSquare:
+                if (c.region == Region::table)
+                    return describe (recipe, number, "a root-sum-square needs the region irA or irB");
+                if (! (c.value > 0.0) || ! (c.precision > 0.0) || ! std::isfinite (c.precision))
+                    return describe (recipe, number, "a root-sum-square needs a value and a precision above 0");
+                break;
             case ConstraintKind::magnitude:
                 if (c.region == Region::table)
                     return describe (recipe, number, "a magnitude needs the region irA or irB");
@@ -711,6 +717,45 @@ namespace
         return true;
     }
 
+    double rootSumSquare (const Table& t, Span s)
+    {
+        double squares = 0.0;
+        for (int i = s.begin; i < s.end; ++i)
+            squares += (double) t[(size_t) i] * (double) t[(size_t) i];
+        return std::sqrt (squares);
+    }
+
+    // Scales the region's free floats (not pinned by an earlier value or indexed peak) so that the
+    // region's root-sum-square meets the figure.
+    std::string scaleToRootSumSquare (const TableRecipe& recipe, int number, Table& t)
+    {
+        const auto& own = recipe.constraints[(size_t) number];
+        const auto s = regionOf (recipe, own);
+        std::vector<bool> pinned ((size_t) (s.end - s.begin), false);
+        for (int i = 0; i < number; ++i)
+        {
+            const auto& c = recipe.constraints[(size_t) i];
+            if ((c.kind == ConstraintKind::value || (isPeak (c) && c.index >= 0)) && c.index >= s.begin && c.index < s.end)
+                pinned[(size_t) (c.index - s.begin)] = true;
+        }
+
+        double fixedSquares = 0.0, freeSquares = 0.0;
+        for (int i = s.begin; i < s.end; ++i)
+        {
+            const double x = t[(size_t) i];
+            (pinned[(size_t) (i - s.begin)] ? fixedSquares : freeSquares) += x * x;
+        }
+        const double wanted = own.value * own.value - fixedSquares;
+        if (! (wanted > 0.0) || ! (freeSquares > 0.0))
+            return describe (recipe, number, "the pinned floats leave no room for the root-sum-square");
+
+        const double scale = std::sqrt (wanted / freeSquares);
+        for (int i = s.begin; i < s.end; ++i)
+            if (! pinned[(size_t) (i - s.begin)])
+                t[(size_t) i] = (float) (t[(size_t) i] * scale);
+        return {};
+    }
+
     // Empty when the constraint could be applied.
     std::string apply (const TableRecipe& recipe, const Constraint& c, int number, Table& t)
     {
@@ -763,6 +808,8 @@ namespace
                 break;
             case ConstraintKind::magnitude:
                 return fitRegion (recipe, number, t);
+            case ConstraintKind::rootSumSquare:
+                return scaleToRootSumSquare (recipe, number, t);
             case ConstraintKind::sameAsIrA:
                 std::copy (t.begin(), t.begin() + irBOffset, t.begin() + irBOffset);
                 break;
@@ -944,6 +991,10 @@ std::string checkConstraints (const TableRecipe& recipe, const Table& t)
                     return describe (recipe, number, "IR A differs from the table it comes from");
                 break;
             }
+            case ConstraintKind::rootSumSquare:
+                if (! roundsTo (rootSumSquare (t, s), c))
+                    return describe (recipe, number, "the root-sum-square does not round to its figure");
+                break;
             case ConstraintKind::magnitude:
                 if (! roundsTo (regionMagnitudeDb (t, s, c.frequency), c))
                     return describe (recipe, number, "the magnitude at " + std::to_string (c.frequency) + " Hz does not round to its figure");

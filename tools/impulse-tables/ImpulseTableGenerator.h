@@ -101,6 +101,9 @@ enum class ConstraintKind
     // Region irA: floats from the IR A length to 1023, which no model plays, hold quiet seeded noise of at
     // most |value|, none of them 0, in place of the zeros they hold otherwise.
     pastIrANotZero,
+    // The root-sum-square of the region's floats rounds to `value` at `precision` (0.0001 for 0.0083): the
+    // floats that no earlier value or indexed peak pinned are scaled by one factor, the pinned ones stay.
+    rootSumSquare,
 };
 
 enum class Region

@@ -189,9 +189,19 @@ std::span<const TableRecipe> builtInRecipes()
     static const std::vector<TableRecipe> all = []
     {
         std::vector<TableRecipe> list (std::begin (recipes), std::end (recipes));
-        for (auto group : { korvaneFlalsorToGusrenRecipes(), korvaneBrulvakToFlemlaRecipes(), korvaneNumroToDreslenRecipes(),
-                              korvanePedalRecipes(), spelzorRecipes(), korvaneBenrikToPlursulRecipes(),
-                              korvaneVrulkelToGivlisRecipes(), tutkelNarloSkokzorZevrosRecipes() })
+        // One group a line: a new group is one added line.
+        const std::span<const TableRecipe> groups[] = {
+            korvaneFlalsorToGusrenRecipes(),
+            korvaneBrulvakToFlemlaRecipes(),
+            korvaneNumroToDreslenRecipes(),
+            korvanePedalRecipes(),
+            spelzorRecipes(),
+            korvaneBenrikToPlursulRecipes(),
+            korvaneVrulkelToGivlisRecipes(),
+            tutkelNarloSkokzorZevrosRecipes(),
+            brenviRecipes(),
+        };
+        for (auto group : groups)
             list.insert (list.end(), group.begin(), group.end());
         return list;
     }();

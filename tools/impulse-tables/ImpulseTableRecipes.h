@@ -12,6 +12,7 @@ constexpr Constraint peakAt (Region region, int index, double value)
 }
 constexpr Constraint peakOf (Region region, double value) { return { ConstraintKind::peak, region, -1, value }; }
 constexpr Constraint zeroFrom (int index) { return { ConstraintKind::zeroFrom, Region::table, index, 0.0 }; }
+constexpr Constraint valueAt (int index, double value) { return { ConstraintKind::value, Region::table, index, value }; }
 constexpr Constraint levelValue (double value) { return { ConstraintKind::value, Region::table, levelIndex, value }; }
 constexpr Constraint unitImpulseIn (Region region) { return { ConstraintKind::unitImpulse, region, -1, 0.0 }; }
 // An energy in dB or a sum as printed, with the place of its last digit (-28.3 dB: 0.1).
@@ -39,6 +40,11 @@ constexpr Constraint pastIrANotZero (double level) { return { ConstraintKind::pa
 inline constexpr Voicing korvaneSpeaker { .length = 1024, .direct = 1.0, .noise = 0.2, .decayMs = 2.0, .fadeMs = 8.0,
                                           .bands = { { { BandType::highPass, 75.0, 0.8 }, { BandType::peak, 120.0, 1.2, 3.0 },
                                                        { BandType::peak, 2600.0, 1.0, 2.0 }, { BandType::lowPass, 5500.0, 0.707 } } } };
+// A root-sum-square as printed, with the place of its last digit (0.126: 0.001).
+constexpr Constraint rootSumSquareOf (Region region, double value, double precision)
+{
+    return { .kind = ConstraintKind::rootSumSquare, .region = region, .value = value, .precision = precision };
+}
 
 // Every compiled-in table, one recipe each: the list of ImpulseTableRecipes.cpp, then each group below in
 // its order. New tables go at the end of a list or in a new group; an existing recipe never changes.
@@ -53,4 +59,5 @@ std::span<const TableRecipe> spelzorRecipes();
 std::span<const TableRecipe> korvaneBenrikToPlursulRecipes();
 std::span<const TableRecipe> korvaneVrulkelToGivlisRecipes();
 std::span<const TableRecipe> tutkelNarloSkokzorZevrosRecipes();
+std::span<const TableRecipe> brenviRecipes();
 } // namespace vandrel::impulse
