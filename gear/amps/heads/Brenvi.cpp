@@ -492,42 +492,25 @@ void BrenviProcessor::setOversampling (int choice)
 juce::Array<ModuleSettings> BrenviProcessor::getModuleSettings()
 {
     auto& state = getDirtManager()->parameterState;
-    juce::Array<ModuleSettings> items;
+    const auto item = [&state] (const char* name, const char* type, const char* parameterId = nullptr, juce::StringArray choices = {})
+    {
+        ModuleSettings s;
+        if (parameterId != nullptr)
+            s.value.referTo (state.getParameterAsValue (parameterId));
+        s.name = name;
+        s.type = type;
+        s.choices = std::move (choices);
+        return s;
+    };
 
-    ModuleSettings label;
-    label.name = "Power Amp Settings";
-    label.type = "Label";
-    items.add (label);
-
-    ModuleSettings impedance;
-    impedance.value.referTo (state.getParameterAsValue ("impedance"));
-    impedance.name = "Impedance";
-    impedance.type = "Slider";
+    auto impedance = item ("Impedance", "Slider", "impedance");
     impedance.minimum = 0.0;
     impedance.maximum = 200.0;
     impedance.interval = 1.0f;
     impedance.extraText = "%";
     impedance.defaultValue = 100.0f;
-    items.add (impedance);
 
-    ModuleSettings extra;
-    extra.name = "Extra";
-    extra.type = "Label";
-    items.add (extra);
-
-    ModuleSettings type;
-    type.value.referTo (state.getParameterAsValue ("betaImpedance"));
-    type.name = "Impedance Type";
-    type.type = "Option";
-    type.choices = { "Normal", "Beta Version" };
-    items.add (type);
-
-    ModuleSettings loadBox;
-    loadBox.value.referTo (state.getParameterAsValue ("post"));
-    loadBox.name = "Load Box";
-    loadBox.type = "Option";
-    loadBox.choices = { "Normal", "Overload" };
-    items.add (loadBox);
-
-    return items;
+    return { item ("Power Amp Settings", "Label"), impedance, item ("Extra", "Label"),
+             item ("Impedance Type", "Option", "betaImpedance", { "Normal", "Beta Version" }),
+             item ("Load Box", "Option", "post", { "Normal", "Overload" }) };
 }
