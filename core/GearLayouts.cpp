@@ -135,6 +135,10 @@ namespace
         { "SisvaProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
         { "LivwenProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
         { "MetselProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "GateProcessor", nullptr, &MixingLayouts::gate },
+        { "HPLPProcessor", nullptr, &MixingLayouts::hplp },
+        { "DrumGateProcessor", nullptr, &MixingLayouts::drumGate },
+        { "TransientPlusProcessor", nullptr, &MixingLayouts::transientPlus },
     };
 
     // The table's rows, then one row per second-generation model (by display name).

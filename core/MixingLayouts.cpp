@@ -179,6 +179,83 @@ namespace
         { "knob", "kcs", "", "112.5", "445.5", "133", "110", "KrastisA1KnobHighFreq.png", nullptr,
           { { { "text", "specialConvert" }, { "frames", "7" }, { "stepped", "true" } } } },
     };
+    // The gate, filter, drum gate and transient panels: a "transp" background, every widget with an empty
+    // "parameter" attribute and its unit text.
+    constexpr WidgetRow transparent (const char* image) { return { "background", "transp", "", "0", "0", "248.5", "649.0", image }; }
+
+    constexpr WidgetRow control (const char* element, const char* id, const char* x, const char* y, const char* w, const char* h,
+                                 const char* image, const char* text = nullptr)
+    {
+        return { element, id, "", x, y, w, h, image, nullptr, { { { text != nullptr ? "text" : nullptr, text } } } };
+    }
+
+    constexpr WidgetRow gateWidgets[] = {
+        transparent ("gate212.png"),
+        control ("knob", "hp", "22", "115", "35.5", "35.5", "knobtransred.png", "hz"),
+        control ("knob", "lp", "191.5", "114.5", "35.5", "35.5", "knobtransred.png", "hz"),
+        control ("knob", "threshold", "84", "193.5", "77", "79", "knobtransblue.png", "db"),
+        control ("knob", "attack", "20", "319", "48.5", "50.5", "knobtransblue.png", "ms"),
+        control ("knob", "release", "179", "318.5", "48.5", "50.5", "knobtransblue.png", "ms"),
+        control ("knob", "level", "45", "544.5", "48.5", "50.5", "knobtranswhite.png", "db"),
+        control ("knob", "mix", "152.5", "544.5", "48.5", "50.5", "knobtranswhite.png", "%"),
+        control ("knob", "hold", "100", "380.5", "48.5", "50.5", "knobtransblue.png", "ms"),
+        control ("toggle", "key", "111.5", "89.5", "34", "33", "transbuttonkey.png"),
+        { "vu", "vu", "", "110.5", "137", "26", "28", "myled2.png", nullptr, { { { "frames", "61" } } } },
+    };
+
+    // "mix" gets its text separately: the text writes it with no blank after the id.
+    constexpr WidgetRow hplpWidgets[] = {
+        transparent ("hplp.png"),
+        control ("knob", "hphz", "45", "101", "77", "79", "knobtransblue.png", "hz"),
+        control ("knob", "lpq", "72.5", "439.5", "35.5", "35.5", "knobtransred.png"),
+        control ("knob", "hpq", "128", "209.5", "35.5", "35.5", "knobtransred.png"),
+        control ("knob", "lphz", "121.5", "331.5", "77", "79", "knobtransblue.png", "hz"),
+        control ("knob", "level", "45", "544.5", "48.5", "50.5", "knobtranswhite.png", "db"),
+        control ("knob", "mix", "152", "544.5", "48.5", "50.5", "knobtranswhite.png"),
+        control ("toggle", "hp", "171.5", "150.5", "34", "33", "transbutton.png"),
+        control ("toggle", "lp", "34", "382.5", "34", "33", "transbutton.png"),
+    };
+
+    constexpr WidgetRow drumGateWidgets[] = {
+        transparent ("Drumgatev3.png"),
+        control ("knob", "transient", "98.5", "95", "49", "50.5", "knobtransred.png"),
+        control ("knob", "gateattack", "19.5", "182", "35.5", "35.5", "knobtransred.png", "ms"),
+        control ("knob", "gaterelease", "194.5", "182", "35.5", "35.5", "knobtransred.png", "ms"),
+        control ("knob", "detectorhp", "19.5", "110", "35.5", "35.5", "knobtransred.png", "hz"),
+        control ("knob", "detectorlp", "194.5", "110", "35.5", "35.5", "knobtransred.png", "hz"),
+        control ("toggle", "gatelin", "182", "252.5", "34", "33", "transbutton.png"),
+        control ("knob", "bleedmix", "104.5", "379.5", "35.5", "35.5", "knobtransred.png", "%"),
+        control ("knob", "bleedhp", "49.5", "443.5", "35.5", "35.5", "knobtransblue.png", "hz"),
+        control ("knob", "bleedlp", "159", "443.5", "35.5", "35.5", "knobtransblue.png", "hz"),
+        control ("knob", "bleedrelease", "22", "352.5", "48.5", "50.5", "knobtransblue.png", "ms"),
+        control ("knob", "bleedshape", "175.5", "352.5", "48.5", "50.5", "knobtransblue.png"),
+        control ("toggle", "bleedlin", "182", "294.5", "34", "33", "transbutton.png"),
+        control ("knob", "level", "47", "548", "48.5", "50.5", "knobtranswhite.png", "db"),
+        control ("knob", "mix", "152", "548", "48.5", "50.5", "knobtranswhite.png", "%"),
+        control ("toggle", "bleed", "7.5", "296.5", "34", "33", "transbutton.png"),
+        control ("knob", "threshold", "98.5", "189.5", "49", "50.5", "knobtransblue.png", "db"),
+        control ("toggle", "gatekey", "7", "75.5", "34", "33", "transbuttonkey.png"),
+        control ("toggle", "bleedkey", "110", "463", "34", "33", "transbuttonkey.png"),
+    };
+
+    constexpr WidgetRow transientWidgets[] = {
+        transparent ("TransBG.png"),
+        control ("knob", "attack", "90", "97.5", "73", "74.5", "knobtransred.png"),
+        control ("knob", "attacktime", "58", "210.5", "47", "49", "knobtransred.png"),
+        control ("knob", "attackshape", "146.5", "210.5", "47", "49", "knobtransred.png"),
+        control ("knob", "attackhp", "19", "150", "34", "34", "knobtransred.png", "hz"),
+        control ("knob", "attacklp", "193.5", "150", "34", "34", "knobtransred.png", "hz"),
+        control ("toggle", "attack2x", "9.5", "78.5", "34", "33", "transbutton.png"),
+        control ("knob", "sustain", "90", "322.5", "73", "74.5", "knobtransblue.png"),
+        control ("knob", "sustaintime", "58", "436.5", "47", "49", "knobtransblue.png"),
+        control ("knob", "sustainshape", "146.5", "436.5", "47", "49", "knobtransblue.png"),
+        control ("knob", "sustainhp", "19", "375", "34", "34", "knobtransblue.png", "hz"),
+        control ("knob", "sustainlp", "193.5", "375", "34", "34", "knobtransblue.png", "hz"),
+        control ("toggle", "sustain2x", "9.5", "309", "34", "33", "transbutton.png"),
+        control ("knob", "level", "30.5", "544.5", "47", "49", "knobtranswhite.png", "db"),
+        control ("knob", "mix", "170.5", "544.5", "47", "49", "knobtranswhite.png", "%"),
+        control ("toggle", "clip", "113.5", "558.5", "34", "33", "transbutton.png"),
+    };
 } // namespace
 
 juce::String vraksel() { return GearTexts::writeLayout ({ .widgets = vrakselWidgets }); }
@@ -195,4 +272,8 @@ juce::String spura() { return GearTexts::writeLayout ({ .widgets = spuraWidgets 
 juce::String savper() { return GearTexts::writeLayout ({ .widgets = savperWidgets }); }
 juce::String trusdar() { return juce::String::fromUTF8 (trusdarText); }
 juce::String deessor() { return juce::String::fromUTF8 (deessorText); }
+juce::String gate() { return GearTexts::writeLayout ({ .widgets = gateWidgets }); }
+juce::String hplp() { return GearTexts::writeLayout ({ .widgets = hplpWidgets }).replace (" id=\"mix\"", " id=\"mix\"text=\"%\""); }
+juce::String drumGate() { return GearTexts::writeLayout ({ .widgets = drumGateWidgets }); }
+juce::String transientPlus() { return GearTexts::writeLayout ({ .widgets = transientWidgets }); }
 } // namespace MixingLayouts

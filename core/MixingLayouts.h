@@ -21,4 +21,8 @@ juce::String savper();
 juce::String trusdar();
 // Written as its model writes it: the "level" knob has no blank between "parameter" and "text".
 juce::String deessor();
+juce::String gate();
+juce::String hplp();
+juce::String drumGate();
+juce::String transientPlus();
 } // namespace MixingLayouts

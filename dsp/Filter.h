@@ -27,15 +27,17 @@ struct BiquadSection
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     double y1 = 0.0, y2 = 0.0, x1 = 0.0, x2 = 0.0;
 
-    float processSample (float sample) noexcept
+    float processSample (float sample) noexcept { return (float) process ((double) sample); }
+
+    // The same step with the sample in double, for owners that chain sections without rounding to float.
+    double process (double x) noexcept
     {
-        const double x = sample;
         const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
         x2 = x1;
         x1 = x;
         y2 = y1;
         y1 = y;
-        return (float) y;
+        return y;
     }
 
     void setCoefficients (double nb0, double nb1, double nb2, double na0, double na1, double na2) noexcept;

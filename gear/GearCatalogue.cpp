@@ -34,8 +34,11 @@
 #include "gear/effects/ZQVerb.h"
 #include "gear/impulse_pair/KorvaneProcessor.h"
 #include "gear/mixing/Barlum.h"
+#include "gear/mixing/DrumGate.h"
+#include "gear/mixing/Gate.h"
 #include "gear/mixing/Grorven.h"
 #include "gear/mixing/Kadun.h"
+#include "gear/mixing/HPLP.h"
 #include "gear/mixing/Kliklis.h"
 #include "gear/mixing/Krastis.h"
 #include "gear/mixing/Livrix.h"
@@ -45,6 +48,7 @@
 #include "gear/mixing/Savper.h"
 #include "gear/mixing/Spura.h"
 #include "gear/mixing/Trekmar.h"
+#include "gear/mixing/TransientPlus.h"
 #include "gear/mixing/Trusdar.h"
 #include "gear/mixing/Vraksel.h"
 #include "players/namplayer/NAMPlayerProcessor.h"
@@ -178,16 +182,16 @@ namespace
     { "Kadun", &create<KadunProcessor> },
     { "Spura", &create<SpuraProcessor> },
     { "Trekmar", &create<TrekmarProcessor> },
-    { "Transient", nullptr },
+    { "Transient", &create<TransientPlusProcessor> },
     { "Rotlan", &create<RotlanProcessor> },
     { "Nuvnel", &create<NuvnelProcessor> },
     { "ChannelLivrix", &create<LivrixProcessor> },
-    { "DrumGate", nullptr },
+    { "DrumGate", &create<DrumGateProcessor> },
     { "BarlumEQ", &create<BarlumProcessor> },
     { "Vraksel", &create<VrakselProcessor> },
     { "Deessor", &create<DeessProcessor> },
-    { "HPLP", nullptr },
-    { "Gate", nullptr },
+    { "HPLP", &create<HPLPProcessor> },
+    { "Gate", &create<GateProcessor> },
     // Snapshot-based extra models (arguments in snapshotUnits).
     { "Benmel", &TessmarkExtraProcessor::create },
     { "Gelex", &TessmarkExtraProcessor::create },
