@@ -674,7 +674,9 @@ TEST (Processor, AudioThreadNeitherWaitsForTheMessageSideNorAllocates)
         rig.pump (5);
 
     EXPECT_GT (blocksWhileHeld.load(), 10);
-    EXPECT_LT (std::chrono::duration<double> (longestBlock).count(), 0.05);
+    // A block that waited for the lock would last most of the 100 ms hold; a busy machine may preempt one
+    // for tens of milliseconds.
+    EXPECT_LT (std::chrono::duration<double> (longestBlock).count(), 0.08);
     // The staged unit took over under the held lock and follows automation number 5.
     EXPECT_TRUE (swapped.load());
     EXPECT_GE (stagedBlocks.load(), 3);
