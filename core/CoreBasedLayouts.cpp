@@ -110,7 +110,8 @@ juce::String writeGrid (const juce::String& backgroundImage, std::span<const Gri
 
     std::vector<float> columnWidth ((size_t) numColumns, 0.0f), columnX ((size_t) numColumns, 0.0f);
     for (const auto& w : widgets)
-        columnWidth[(size_t) w.column] = std::max (columnWidth[(size_t) w.column], w.widget.width);
+        if (w.span == 1)
+            columnWidth[(size_t) w.column] = std::max (columnWidth[(size_t) w.column], w.widget.width);
 
     float gridWidth = -gap;
     for (float width : columnWidth)
@@ -135,7 +136,10 @@ juce::String writeGrid (const juce::String& backgroundImage, std::span<const Gri
     {
         const auto& widget = w.widget;
         const float line = rowLine + lineSpacing * (w.line == Line::upper ? -1.0f : w.line == Line::lower ? 1.0f : 0.0f);
-        const float left = columnX[(size_t) w.column] + std::round ((columnWidth[(size_t) w.column] - widget.width) / 2.0f);
+        const auto last = (size_t) (w.column + w.span - 1);
+        const float spanWidth = columnX[last] + columnWidth[last] - columnX[(size_t) w.column];
+        jassert (w.span >= 1 && last < columnX.size() && widget.width <= spanWidth);
+        const float left = columnX[(size_t) w.column] + std::round ((spanWidth - widget.width) / 2.0f);
         rows.push_back ({ widget.element, widget.id, "", texts.number (left), texts.number (std::round (line - widget.height / 2.0f)),
                           texts.number (widget.width), texts.number (widget.height), texts.keep (widget.image), backgroundId,
                           widget.options });
@@ -198,5 +202,102 @@ juce::String stimlexHeavy()
 {
     const StripImages images { "1StimlexPermunBG.png", "StimlexPermunSwitch.png", "StimlexPermunKnob.png", 36.0f, 56.0f, 50.0f, 52.0f };
     return writeRow (images.background, strip (images, { "gain", "bass", "mid", "treble", "presence", "depth", "master" }));
+}
+// Skumnis: the channel switch above the Lead controls (gain over volume, edge over high gain), the Rhythm
+// controls (the same, its boost over the shift) and the Clean volume under the shift; then the shared tone
+// knobs, the Clean tone knobs, the Clean bright and boost switches, the six faders, presence over master over
+// depth, and power.
+juce::String skumnis()
+{
+    const auto knob = [] (const char* id) { return RowWidget { "knob", id, "SkumnisKnob.png", 47.0f, 49.0f }; };
+    const auto button = [] (const char* id) { return RowWidget { "toggle", id, "SkumnisButton.png", 33.0f, 28.0f }; };
+    const auto highGain = [] (const char* id) { return RowWidget { "toggle", id, "SkumnisSwitch.png", 28.0f, 26.0f }; };
+    const RowWidget channel { "hotspot", "channel", "SkumnisChannelSwitch.png", 297.0f, 22.0f,
+                              { { { "hotspots", "8,13,24,24;178,13,24,24;547,13,24,24" } } } };
+
+    std::vector<GridWidget> grid {
+        { channel, 0, Line::upper, 6 },
+        { knob ("gainlead"), 0 }, { knob ("volumelead"), 0, Line::lower },
+        { button ("edgelead"), 1 }, { highGain ("highgainlead"), 1, Line::lower },
+        { knob ("gainrhythm"), 2 }, { knob ("volumerhythm"), 2, Line::lower },
+        { button ("edgerhythm"), 3 }, { highGain ("highgainrhythm"), 3, Line::lower },
+        { button ("boostlead"), 4 }, { button ("shiftlead"), 4, Line::lower },
+        { button ("shiftclean"), 5 }, { knob ("volumeclean"), 5, Line::lower },
+        { knob ("treble"), 6, Line::upper }, { knob ("middle"), 6 }, { knob ("bass"), 6, Line::lower },
+        { knob ("trebleclean"), 7, Line::upper }, { knob ("middleclean"), 7 }, { knob ("bassclean"), 7, Line::lower },
+        { button ("bright"), 8, Line::upper }, { button ("boostclean"), 8 },
+    };
+    for (int band = 0; band < 6; ++band)
+    {
+        static constexpr const char* ids[] = { "b1", "b2", "b3", "b4", "b5", "b6" };
+        grid.push_back ({ { "knob", ids[band], "SkumnisFader.png", 23.0f, 56.0f }, 9 + band });
+    }
+    grid.push_back ({ knob ("presence"), 15, Line::upper });
+    grid.push_back ({ knob ("master"), 15 });
+    grid.push_back ({ knob ("depth"), 15, Line::lower });
+    grid.push_back ({ { "toggle", "power", "SkumnisSwitchPower.png", 42.0f, 50.0f }, 16 });
+    return writeGrid ("SkumnisBG.png", grid);
+}
+
+// Sitli: power, the channel switch, the lead knobs above the rhythm knobs (mid weight, gain, bass, mid,
+// treble) with their shift and equaliser switches, the five band faders, presence over master over depth.
+juce::String sitli()
+{
+    const auto knob = [] (const char* id) { return RowWidget { "knob", id, "KnobSitli.png", 46.0f, 45.0f }; };
+    const auto shift = [] (const char* id) { return RowWidget { "toggle", id, "SwitchShiftSitli.png", 27.0f, 25.0f }; };
+
+    std::vector<GridWidget> grid {
+        { { "toggle", "power", "SwitchPowerSitli.png", 45.0f, 47.0f }, 0 },
+        { { "toggle", "channel", "SwitchChannelSitli.png", 25.0f, 43.0f }, 1 },
+    };
+    constexpr const char* lead[] = { "gain1lead", "gain2lead", "basslead", "midlead", "treblelead" };
+    constexpr const char* rhythm[] = { "gain1rhythm", "gain2rhythm", "bassrhythm", "midrhythm", "treblerhythm" };
+    for (int i = 0; i < 5; ++i)
+    {
+        grid.push_back ({ knob (lead[i]), 2 + i, Line::upper });
+        grid.push_back ({ knob (rhythm[i]), 2 + i, Line::lower });
+    }
+    grid.insert (grid.end(), { { shift ("shiftbasslead"), 7, Line::upper }, { shift ("britelead"), 7 },
+                               { shift ("shiftbassrhythm"), 7, Line::lower }, { shift ("shifttreblelead"), 8, Line::upper },
+                               { shift ("shifttreblerhythm"), 8, Line::lower }, { shift ("eq"), 9, Line::upper },
+                               { shift ("eq2"), 9, Line::lower } });
+    int column = 10;
+    for (const char* id : { "lowband", "lowmidband", "midband", "himidband", "hiband" })
+    {
+        RowWidget fader { "knob", id, "FaderbSitli.png", 33.0f, 115.0f };
+        fader.options[0] = { "fat", "true" };
+        grid.push_back ({ fader, column++ });
+    }
+    grid.insert (grid.end(), { { knob ("presence"), column, Line::upper }, { knob ("master"), column },
+                               { knob ("depth"), column, Line::lower } });
+    return writeGrid ("SitliBG.png", grid);
+}
+
+// Bumfen: power, the MDRN knobs, the channel switch, the VNTG knobs, and the three shared switches stacked.
+juce::String bumfen()
+{
+    const auto knob = [] (const char* id) { return RowWidget { "knob", id, "BumfenKnob.png", 40.0f, 41.0f }; };
+    const auto toggle = [] (const char* id) { return RowWidget { "toggle", id, "BumfenSwitch.png", 34.0f, 25.0f }; };
+
+    std::vector<GridWidget> grid { { { "toggle", "power", "BumfenPower.png", 41.0f, 77.0f }, 0 } };
+    int column = 1;
+    for (const char* id : { "_CR_gain", "_CR_bass", "_CR_mid", "_CR_treble", "_CR_presence", "_CR_resonance", "_CR_master" })
+        grid.push_back ({ knob (id), column++ });
+    grid.push_back ({ { "toggle", "channel", "BumfenChannel.png", 23.0f, 62.0f }, column++ });
+    for (const char* id : { "_LD_gain", "_LD_bass", "_LD_mid", "_LD_treble", "_LD_master" })
+        grid.push_back ({ knob (id), column++ });
+    grid.insert (grid.end(), { { toggle ("aggr"), column, Line::upper }, { toggle ("react"), column },
+                               { toggle ("cap"), column, Line::lower } });
+    return writeGrid ("BumfenBG.png", grid);
+}
+
+juce::String spatla()
+{
+    std::vector<RowWidget> row;
+    for (const char* id : { "power", "boost" })
+        row.push_back ({ "toggle", id, "SpatlaSwitch.png", 36.0f, 56.0f });
+    for (const char* id : { "gain", "bass", "mid", "treble", "depth", "presence", "master" })
+        row.push_back ({ "knob", id, "SpatlaKnob.png", 50.0f, 52.0f });
+    return writeRow ("SpatlaBG.png", row);
 }
 } // namespace CoreBasedLayouts

@@ -7,8 +7,8 @@
 // Panel layouts of the core-based amp units. The layout registry (GearLayouts) holds the texts; these build
 // them once. Where a model leaves the positions open its widgets stand on a plain grid centred on the
 // 922 x 518 panel: columns 14 px apart, each as wide as its widest widget, and up to three lines (upper,
-// middle, lower) spaced by the tallest widget plus 14 px, every widget centred on its column and line. No
-// widget covers another.
+// middle, lower) spaced by the tallest widget plus 14 px, every widget centred on its column (or the columns it
+// spans) and line. No widget covers another.
 namespace CoreBasedLayouts
 {
 // One widget with the model's size in pixels.
@@ -33,6 +33,7 @@ struct GridWidget
     RowWidget widget;
     int column;
     Line line = Line::middle;
+    int span = 1;  // columns the widget is centred across; only a widget of span 1 sets its column's width
 };
 
 // A "Components" text: the background (id `backgroundId`, 922 x 518, the image), then the widgets in list
@@ -53,4 +54,8 @@ juce::String nisrelFunk();
 juce::String vildar();
 juce::String prarsor();
 juce::String stimlexHeavy();
+juce::String skumnis();
+juce::String sitli();
+juce::String bumfen();
+juce::String spatla();
 } // namespace CoreBasedLayouts

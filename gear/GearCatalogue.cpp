@@ -4,9 +4,13 @@
 #include "cabinet/IRLoaderProcessor.h"
 #include "core/GearNames.h"
 #include "gear/amps/core_based/Brovel.h"
+#include "gear/amps/core_based/Bumfen.h"
 #include "gear/amps/core_based/Mutzel.h"
 #include "gear/amps/core_based/Nisrel.h"
 #include "gear/amps/core_based/Prarsor.h"
+#include "gear/amps/core_based/Sitli.h"
+#include "gear/amps/core_based/Skumnis.h"
+#include "gear/amps/core_based/Spatla.h"
 #include "gear/amps/core_based/Vildar.h"
 #include "gear/amps/fixed_chain/Hovdar.h"
 #include "gear/amps/fixed_chain/Kosdor.h"
@@ -110,10 +114,10 @@ namespace
     { "HETLUND", &create<CoreBased::HetlundProcessor> },
     { "Brovel", &create<CoreBased::BrovelProcessor> },
     { "Tultis", nullptr },
-    { "Spatla", nullptr },
-    { "Skumnis", nullptr },
-    { "Bumfen", nullptr },
-    { "Sitli", nullptr },
+    { "Spatla", &create<CoreBased::SpatlaProcessor> },
+    { "Skumnis", &create<CoreBased::SkumnisProcessor> },
+    { "Bumfen", &create<CoreBased::BumfenProcessor> },
+    { "Sitli", &create<CoreBased::SitliProcessor> },
     { "NisrelMetal", &create<CoreBased::NisrelMetalProcessor> },
     { "NisrelFunk", &create<CoreBased::NisrelFunkProcessor> },
     { "REMNEL", nullptr },

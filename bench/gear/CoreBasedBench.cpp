@@ -4,20 +4,25 @@
 
 #include "bench/support/SlotPlayer.h"
 #include "gear/amps/core_based/Brovel.h"
+#include "gear/amps/core_based/Bumfen.h"
 #include "gear/amps/core_based/Mutzel.h"
 #include "gear/amps/core_based/Nisrel.h"
 #include "gear/amps/core_based/Prarsor.h"
+#include "gear/amps/core_based/Sitli.h"
+#include "gear/amps/core_based/Skumnis.h"
+#include "gear/amps/core_based/Spatla.h"
 #include "gear/amps/core_based/Vildar.h"
 
 namespace
 {
-// The factor switch has completed once the playing channel runs at the choice's factor.
+// The factor switch has completed once the playing channel (the selector's, else the first) runs at the choice's factor.
 template <typename Unit>
 void run (benchmark::State& state)
 {
     vandrel::bench::runUnit (state, [] { return std::make_unique<Unit>(); }, [] (Unit& unit, int choice)
     {
-        const auto& channel = dynamic_cast<const CoreBased::LambdaChannel&> (unit.getChannel (0));
+        const int playing = unit.hasSelector() ? unit.getSelector().getActiveChannel() : 0;
+        const auto& channel = dynamic_cast<const CoreBased::LambdaChannel&> (unit.getChannel (playing));
         return channel.getLambda().getCurrentFactorIndex() == choice;
     });
 }
@@ -43,4 +48,13 @@ BENCHMARK (NisrelFunk)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Vildar)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Prarsor)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (StimlexHeavy)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+
+void Skumnis (benchmark::State& state) { run<CoreBased::SkumnisProcessor> (state); }
+void Sitli (benchmark::State& state) { run<CoreBased::SitliProcessor> (state); }
+void Bumfen (benchmark::State& state) { run<CoreBased::BumfenProcessor> (state); }
+void Spatla (benchmark::State& state) { run<CoreBased::SpatlaProcessor> (state); }
+BENCHMARK (Skumnis)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Sitli)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Bumfen)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Spatla)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 } // namespace

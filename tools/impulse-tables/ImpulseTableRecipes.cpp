@@ -203,6 +203,9 @@ std::span<const TableRecipe> builtInRecipes()
         };
         for (auto group : groups)
             list.insert (list.end(), group.begin(), group.end());
+
+        const auto coreBased = coreBasedRecipes();
+        list.insert (list.end(), coreBased.begin(), coreBased.end());
         return list;
     }();
     return all;

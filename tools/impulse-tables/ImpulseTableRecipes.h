@@ -60,4 +60,5 @@ std::span<const TableRecipe> korvaneBenrikToPlursulRecipes();
 std::span<const TableRecipe> korvaneVrulkelToGivlisRecipes();
 std::span<const TableRecipe> tutkelNarloSkokzorZevrosRecipes();
 std::span<const TableRecipe> brenviRecipes();
+std::span<const TableRecipe> coreBasedRecipes();
 } // namespace vandrel::impulse

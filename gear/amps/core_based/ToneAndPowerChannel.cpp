@@ -11,17 +11,18 @@ ToneAndPowerChannel::ToneAndPowerChannel (const ToneAndPowerVoicing& voicing)
 {
     for (int i = 0; i < (int) voicing.toneStack.size(); ++i)
         toneStack.setParameter (i, voicing.toneStack[(size_t) i]);
-    toneStack.setParameter (18, 1.0f);
+    if (voicing.toneInteractionOff)
+        toneStack.setParameter (18, 1.0f);
 
-    powerAmp.setParameter (3, 22.0f);   // Hz: the band a master boost leaves alone
+    powerAmp.setParameter (3, voicing.masterBreakHz);
     powerAmp.setParameter (0, voicing.masterBoostDb);
     powerAmp.setParameter (9, 0.5f);    // master at its break: no boost
     if (voicing.outputCompensation != 1.0f)
         powerAmp.setParameter (13, voicing.outputCompensation);
     powerAmp.setParameter (8, 6.0f);    // dB depth and presence maxima
     powerAmp.setParameter (7, 6.0f);
-    powerAmp.setParameter (5, 4500.0f); // Hz presence and depth splits
-    powerAmp.setParameter (6, 250.0f);
+    powerAmp.setParameter (5, voicing.presenceHz);
+    powerAmp.setParameter (6, voicing.depthHz);
 }
 
 void ToneAndPowerChannel::setBass (float value) { toneStack.setParameter (knobs.bassIndex, bassRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, value / 10.0f))); }
@@ -37,6 +38,14 @@ void ToneAndPowerChannel::setMaster (float value)
     powerAmp.setParameter (9, aboveHalf ? 0.5f + knobs.masterSlope * (m - 0.5f) : m);
     if (knobs.masterMovesDry)
         toneStack.setParameter (14, aboveHalf ? knobs.dryAtHalf + knobs.dryPerMaster * (m - 0.5f) : 0.0f);
+}
+
+void ToneAndPowerChannel::setSaggingMaster (float position, float drive)
+{
+    const float above = juce::jlimit (0.0f, 0.5f, position - 0.5f);
+    powerAmp.setParameter (9, position);
+    powerAmp.setParameter (1, drive + 0.1f + 0.1f * above);
+    powerAmp.setParameter (10, 1.0f - 1.6f * above);
 }
 
 bool ToneAndPowerChannel::setPowerKnob (const juce::String& id, float value)

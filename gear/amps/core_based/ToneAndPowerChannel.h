@@ -36,16 +36,20 @@ struct ToneAndPowerKnobs
 struct ToneAndPowerVoicing
 {
     CoreVoicing core {};
-    std::array<float, 9> toneStack {};  // indices 0 to 8; index 18 (no treble and mid interaction) is always 1
+    std::array<float, 9> toneStack {};  // indices 0 to 8
+    bool toneInteractionOff = true;     // index 18 = 1: no treble and mid interaction
     float masterBoostDb = 33.5f;        // power amp index 0
     float outputCompensation = 1.0f;    // power amp index 13
+    float masterBreakHz = 22.0f;        // power amp index 3: the band a master boost leaves alone
+    float presenceHz = 4500.0f;         // power amp indices 5 and 6: the presence and depth splits
+    float depthHz = 250.0f;
     ToneAndPowerKnobs knobs {};
 };
 
 // A lambda channel with a tone-stack pair and a single-ended power-amp pair at the host rate: the frame of
 // the channels whose tone and power knobs drive those blocks while the cores' own tone split stays neutral.
-// The power amp's master break sits at 22 Hz, its presence and depth splits at 4.5 kHz and 250 Hz with 6 dB
-// maxima. Construction leaves every knob of the voicing unset: the derived channel sets its defaults.
+// The power amp's presence and depth maxima are 6 dB. Construction leaves every knob of the voicing unset:
+// the derived channel sets its defaults.
 class ToneAndPowerChannel : public LambdaChannel
 {
 public:
@@ -66,6 +70,11 @@ protected:
     void setPresence (float value);
     void setDepth (float value);
     void setMaster (float value);
+
+    // The master position (power-amp index 9) of the channels whose upper half sags: above 0.5 the positive
+    // half is driven 0.1 x (position - 0.5) harder and its output scaled by 1 - 1.6 x (position - 0.5)
+    // (indices 1 and 10); `drive` adds to the positive-half drive (index 1 = drive + 0.1 at most half).
+    void setSaggingMaster (float position, float drive = 0.0f);
 
     // "presence", "depth" and "master"; false for any other id.
     bool setPowerKnob (const juce::String& id, float value);
