@@ -13,6 +13,7 @@ TEST (CoreBasedIdentity, FactoryNamesGiveTheirUnitsNames)
         const char* factoryName;
         const char* name;
         const char* pack;
+        bool stateFlag = true;
     };
     const Case cases[] = {
         { "Brovel", "Brovel", "Brovel" },
@@ -22,6 +23,10 @@ TEST (CoreBasedIdentity, FactoryNamesGiveTheirUnitsNames)
         { "Vildar", "Vildar", "VILDAR" },
         { "Prarsor", "Prarsor", "PRARSOR" },
         { "StimlexHeavy", "Stimlex Permun", "STIMLEX" },
+        { "Skumnis", "Skumnis", "SKUMNIS", false },
+        { "Sitli", "Sitli", "SITLI", false },
+        { "Bumfen", "Bumfen", "BUMFEN" },
+        { "Spatla", "Spatla", "SPATLA", false },
     };
 
     juce::ScopedJuceInitialiser_GUI juce;
@@ -31,7 +36,7 @@ TEST (CoreBasedIdentity, FactoryNamesGiveTheirUnitsNames)
         EXPECT_EQ (unit->getName(), c.name) << c.factoryName;
         EXPECT_EQ (unit->getPackName(), c.pack) << c.factoryName;
         EXPECT_EQ (unit->getDirtManager()->parameterState.state.getType().toString(), c.factoryName);
-        EXPECT_TRUE (unit->getStateFlag()) << c.factoryName;
+        EXPECT_EQ (unit->getStateFlag(), c.stateFlag) << c.factoryName;
         EXPECT_NE (dynamic_cast<Amps::AmpUnit*> (unit.get()), nullptr) << c.factoryName;
     }
 }

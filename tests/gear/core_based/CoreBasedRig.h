@@ -8,13 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/AudioCompare.h"
+
 #include <cmath>
+#include <span>
+#include <utility>
+#include <vector>
 
 namespace vandrel::test::core_based
 {
 // Every registered core-based unit by catalogue name: the sweeps run each of them.
 inline constexpr const char* units[] = { "Strusnar", "Lutwen", "Slisper", "Brovel", "HETLUND", "NisrelMetal", "NisrelFunk",
-                                           "Vildar", "Prarsor", "StimlexHeavy" };
+                                           "Vildar", "Prarsor", "StimlexHeavy", "Skumnis", "Sitli", "Bumfen", "Spatla" };
 
 inline std::unique_ptr<GearProcessor> make (const char* name)
 {
@@ -28,6 +33,13 @@ inline Amps::AmpUnit& ampUnit (GearProcessor& unit) { return dynamic_cast<Amps::
 inline const CoreBased::LambdaChannel& lambdaChannel (GearProcessor& unit, int index)
 {
     return dynamic_cast<const CoreBased::LambdaChannel&> (ampUnit (unit).getChannel (index));
+}
+
+// The channel that plays: the selector's, else the first (the one a fresh unit of its own switching plays).
+inline const CoreBased::LambdaChannel& playingChannel (GearProcessor& unit)
+{
+    auto& amp = ampUnit (unit);
+    return lambdaChannel (unit, amp.hasSelector() ? amp.getSelector().getActiveChannel() : 0);
 }
 
 // Switches the unit's channel through the parameter that does it ("channel", or Vildar's "nochannel"); a unit
@@ -77,5 +89,36 @@ void playSine (GearUnitRig& rig, juce::AudioBuffer<float>& buffer, long& positio
         rig.run (buffer);
         check (buffer);
     }
+}
+
+using Settings = std::vector<std::pair<const char*, float>>;
+
+// What a fresh unit prepared at 48 kHz plays after `settings`: the last of 24 blocks of 512 samples of a
+// continuing sine, long past a channel fade.
+inline juce::AudioBuffer<float> playAfter (const char* name, const Settings& settings)
+{
+    auto unit = make (name);
+    GearUnitRig rig (*unit);
+    rig.prepare (48000.0, 512);
+    for (const auto& [id, value] : settings)
+        rig.set (id, value);
+    juce::AudioBuffer<float> buffer (2, 512);
+    long position = 0;
+    playSine (rig, buffer, position, 24, [] (auto&) {});
+    return buffer;
+}
+
+// Two settings of one unit that must sound the same, or not.
+struct SettingsPair
+{
+    const char* what;
+    Settings a, b;
+    bool same;
+};
+
+inline void expectSameOrNot (const char* name, std::span<const SettingsPair> cases)
+{
+    for (const auto& c : cases)
+        EXPECT_EQ (sameSamples (playAfter (name, c.a), playAfter (name, c.b)), c.same) << name << ": " << c.what;
 }
 } // namespace vandrel::test::core_based

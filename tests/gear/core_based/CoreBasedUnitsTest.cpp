@@ -85,7 +85,7 @@ TEST_F (CoreBasedUnitsTest, EveryRateChoiceChannelCountAndBlockLengthStaysBounde
                         const auto watch = [&] (const juce::AudioBuffer<float>& out) { peak = std::max (peak, peakOf (out, finite)); };
 
                         rig.oversamplingChoice = choice;
-                        const auto& lambda = lambdaChannel (*unit, 0).getLambda();
+                        const auto& lambda = playingChannel (*unit).getLambda();
                         for (int n = 0; lambda.getCurrentFactorIndex() != choice && n < (int) (0.25 * rate); n += prepared)
                             playSine (rig, switching, position, 1, watch);
                         playSine (rig, playing, position, blockLength == 1 ? 128 : (int) (0.02 * rate) / blockLength + 1, watch);
