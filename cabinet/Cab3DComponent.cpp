@@ -1,6 +1,6 @@
 #include "cabinet/Cab3DComponent.h"
 
-#include "cabinet/DropHint.h"
+#include "gui/widgets/PanelHints.h"
 #include "core/FolderPaths.h"
 #include "core/GearNames.h"
 #include "core/SafeFileWrite.h"

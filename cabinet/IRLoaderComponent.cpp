@@ -1,9 +1,8 @@
 #include "cabinet/IRLoaderComponent.h"
 
-#include "cabinet/DropHint.h"
+#include "gui/widgets/PanelHints.h"
 #include "cabinet/IRLoaderProcessor.h"
 #include "core/FolderPaths.h"
-#include "core/SafeFileWrite.h"
 #include "gui/widgets/Background.h"
 #include "resources/ImageLoading.h"
 
@@ -28,10 +27,7 @@ IRLoaderComponent::IRLoaderComponent (IRLoaderInternalProcessor& p)
     algorithmBox.setItems ("IMPACT I;IMPACT II;IMPACT III;IMPACT IV;IMPACT V;IMPACT VI");
     algorithmBox.setImages ("DownIcon.png", {}, 2, 0, 0, 2, 0.7f);
 
-    // The list of the user's folders is shared by every IR loader; an empty file stands for an empty list.
-    folderBrowser.userFoldersFile = juce::File (getAppDataFolder() + "UserIRFolders.xml");
-    if (! folderBrowser.userFoldersFile.exists())
-        vandrel::replaceFileContent (folderBrowser.userFoldersFile, "", 0);
+    folderBrowser.setUserFoldersFile (juce::File (getAppDataFolder() + "UserIRFolders.xml"));
 
     folderBrowser.onFolderChosen = [this] (juce::String path) { fileList.readFolder (path); };
     fileList.onFolderChanged = [this] (juce::String path) {
@@ -136,17 +132,7 @@ void IRLoaderComponent::resized()
 
 void IRLoaderComponent::paintOverChildren (juce::Graphics& g)
 {
-    // The folder icon at the browser's left end, reduced to fit, never enlarged.
-    if (folderIcon.isValid())
-    {
-        const auto b = folderBrowser.getBounds();
-        const juce::Rectangle<float> box ((float) b.getX() - 1.0f, (float) b.getY() + 4.0f,
-                                          (float) (juce::jmax ((int) (1.5 * b.getHeight()), 12) - 12),
-                                          (float) (juce::jmax (b.getHeight(), 12) - 12));
-        const float scale = juce::jmin (1.0f, box.getWidth() / (float) folderIcon.getWidth(), box.getHeight() / (float) folderIcon.getHeight());
-        const auto area = juce::Rectangle<float> ((float) folderIcon.getWidth() * scale, (float) folderIcon.getHeight() * scale).withCentre (box.getCentre());
-        g.drawImage (folderIcon, area);
-    }
+    paintFolderIcon (g, folderIcon, folderBrowser.getBounds());
 
     if (dragHover)
         paintDropHint (g, getLocalBounds(), "Drag a .wav file or a folder with WAVs here", true);

@@ -2,6 +2,8 @@
 
 #include "resources/CabinetImageDrawings.h"
 
+#include <cmath>
+
 namespace vandrel::resources
 {
 namespace
@@ -123,6 +125,24 @@ void drawArrow (juce::Graphics& g, float w, float h, float direction)
 void drawArrowB (juce::Graphics& g, float w, float h) { drawArrow (g, w, h, -1.0f); }
 void drawArrowF (juce::Graphics& g, float w, float h) { drawArrow (g, w, h, 1.0f); }
 
+// The model-sharing site's logo beside "Get More NAMs": a globe of meridians and parallels.
+void drawModelSiteLogo (juce::Graphics& g, float w, float h)
+{
+    const float side = juce::jmin (w, h), stroke = 0.07f * side;
+    const auto globe = juce::Rectangle<float> (side, side).withCentre ({ 0.5f * w, 0.5f * h }).reduced (stroke);
+    g.setColour (juce::Colours::white);
+    g.drawEllipse (globe, stroke);
+    g.drawEllipse (globe.reduced (0.3f * globe.getWidth(), 0.0f), stroke);
+    g.drawLine (globe.getCentreX(), globe.getY(), globe.getCentreX(), globe.getBottom(), stroke);
+    g.drawLine (globe.getX(), globe.getCentreY(), globe.getRight(), globe.getCentreY(), stroke);
+    for (const float y : { 0.25f, 0.75f })
+    {
+        const float dy = std::abs (y - 0.5f) * 2.0f, half = 0.5f * globe.getWidth() * std::sqrt (1.0f - dy * dy);
+        const float ly = globe.getY() + y * globe.getHeight();
+        g.drawLine (globe.getCentreX() - half, ly, globe.getCentreX() + half, ly, stroke);
+    }
+}
+
 // The microphone list's pictures, by index of the cabinet loader's microphone names.
 template <int index, bool angled>
 void microphone (juce::Graphics& g, float w, float h)
@@ -141,6 +161,7 @@ constexpr ImageDrawing drawings[] = {
     { "StarIcon.png", 160, 160, drawStarIcon },
     { "ArrowB.png", 160, 160, drawArrowB },
     { "ArrowF.png", 160, 160, drawArrowF },
+    { "ModelSiteLogo.png", 64, 64, drawModelSiteLogo },
     { "Icon45.png", 64, 64, cabinet::drawIcon45 },
     { "PhaseIcon.png", 64, 64, cabinet::drawPhaseIcon },
     { "CabIcon.png", 64, 64, cabinet::drawCabIcon },

@@ -57,7 +57,7 @@ VectorKnob::Geometry vectorKnobGeometry (int w, int h, float proportion, int arc
 }
 
 void paintVectorKnob (juce::Graphics& g, const VectorKnob::Geometry& geo, juce::Colour track, juce::Colour valueArc,
-                      juce::Colour pointerColour)
+                      juce::Colour pointerColour, std::optional<juce::Colour> body)
 {
     const float s = geo.s;
 
@@ -82,7 +82,7 @@ void paintVectorKnob (juce::Graphics& g, const VectorKnob::Geometry& geo, juce::
                    geo.valueArc->getEnd(), geo.stroke);
     }
 
-    g.setColour (track.withAlpha ((juce::uint8) 0xF0));
+    g.setColour (body.value_or (track.withAlpha ((juce::uint8) 0xF0)));
     g.fillEllipse (14.0f * s + geo.m, 14.0f * s + geo.m, juce::jmax (geo.bodyWidth - 28.0f * s, 0.0f),
                    juce::jmax (geo.bodyHeight - 28.0f * s, 0.0f));
 

@@ -38,10 +38,10 @@ public:
 
 // The vector knob's drawing, for any rotary slider drawn that way: its measures at a size, a proportion of
 // the travel (0..1) and an arc mode, and the painting in three colours (the track also colours the dots and,
-// at alpha 0xF0, the body).
+// at alpha 0xF0 unless a body colour is given, the body).
 VectorKnob::Geometry vectorKnobGeometry (int width, int height, float proportion, int arcMode);
 void paintVectorKnob (juce::Graphics&, const VectorKnob::Geometry&, juce::Colour track, juce::Colour valueArc,
-                      juce::Colour pointer);
+                      juce::Colour pointer, std::optional<juce::Colour> body = std::nullopt);
 
 // A horizontal slider drawn with a rounded track, a fill (from the centre, or from the start) and a
 // round thumb. Everything but the painting is the image knob's. Message thread only.

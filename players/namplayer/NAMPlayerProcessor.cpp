@@ -1,5 +1,7 @@
 #include "players/namplayer/NAMPlayerProcessor.h"
 
+#include "players/namplayer/NAMPlayerComponent.h"
+
 #include "core/GearTexts.h"
 #include "core/StateReading.h"
 #include "dsp/BlockRamps.h"
@@ -160,16 +162,11 @@ bool NAMPlayerInternalProcessor::setModel (const nam::dspData& data)
     return true;
 }
 
-bool NAMPlayerInternalProcessor::loadModelFile (const juce::String& path)
+bool NAMPlayerInternalProcessor::readModelFile (const juce::File& file, nam::dspData& data)
 {
-    const juce::File file (path);
-    modelName = file.getFileNameWithoutExtension();
-    setModelPath (path);
-
     if (! isReadableModelFile (file))
         return false;
 
-    nam::dspData data;
     try
     {
         nam::read_dsp_data (file.getFullPathName().toStdString(), data);
@@ -178,13 +175,28 @@ bool NAMPlayerInternalProcessor::loadModelFile (const juce::String& path)
     {
         return false;
     }
+    return true;
+}
 
-    if (! setModel (data))
+juce::StringArray NAMPlayerInternalProcessor::describeModel (const nam::dspData& data)
+{
+    return { "version : " + juce::String::fromUTF8 (data.version.c_str()),
+             "architecture : " + juce::String::fromUTF8 (data.architecture.c_str()),
+             "sample rate : " + juce::String ((juce::int64) modelRateOf (data)) };
+}
+
+bool NAMPlayerInternalProcessor::loadModelFile (const juce::String& path)
+{
+    const juce::File file (path);
+    modelName = file.getFileNameWithoutExtension();
+    setModelPath (path);
+
+    nam::dspData data;
+    if (! readModelFile (file, data) || ! setModel (data))
         return false;
 
     modelMetadata = data.metadata;
-    infoLines = { "version : " + juce::String (data.version), "architecture : " + juce::String (data.architecture),
-                  "sample rate : " + juce::String ((juce::int64) modelRateOf (data)) };
+    infoLines = describeModel (data);
     modelDisplayName = modelName;
     infoChanged = true;
     return true;
@@ -321,7 +333,23 @@ NAMPlayerProcessor::NAMPlayerProcessor (bool pedal) : isPedal (pedal), internal 
     attachParameterListeners (internal.dirtManager);
 }
 
-NAMPlayerProcessor::~NAMPlayerProcessor() = default;
+NAMPlayerProcessor::~NAMPlayerProcessor()
+{
+    // The panel is bound to the parameters of `internal` and reads its fields: it goes first.
+    panelComponents.clear();
+}
+
+juce::Component* NAMPlayerProcessor::createCustomComponent()
+{
+    if (panel == nullptr)
+    {
+        auto* component = new NAMPlayer::NAMPlayerComponent (internal);
+        if (isPedal)
+            component->setupForPedal();
+        panel = panelComponents.add (component);
+    }
+    return panel;
+}
 
 void NAMPlayerProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {

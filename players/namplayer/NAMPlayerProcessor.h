@@ -60,6 +60,12 @@ public:
     // refused or unreadable file changes nothing and returns false. The path is stored either way.
     bool loadModelFile (const juce::String& path);
 
+    // [any thread] Reads and checks a model file: only a regular ".nam" file within the state size limit.
+    // False, with nothing thrown, for a file that is missing, refused or malformed.
+    static bool readModelFile (const juce::File& file, nam::dspData& data);
+    // The three description lines of a model: version, architecture, the rate it runs at.
+    static juce::StringArray describeModel (const nam::dspData& data);
+
     // [message thread] Deletes the bundle the audio thread last replaced, if any.
     void collectRetired() noexcept;
 
@@ -132,8 +138,13 @@ public:
 
     NAMPlayer::NAMPlayerInternalProcessor& getInternal() noexcept { return internal; }
 
+    // [message thread] The player's panel (the pedal layout for the pedal), made on the first call and
+    // kept with the unit.
+    juce::Component* createCustomComponent() override;
+
     const bool isPedal;
 
 private:
     NAMPlayer::NAMPlayerInternalProcessor internal;
+    juce::Component* panel = nullptr; // owned by panelComponents
 };

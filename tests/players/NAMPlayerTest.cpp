@@ -2,6 +2,7 @@
 #include "core/StateReading.h"
 #include "players/namplayer/NAMPlayerProcessor.h"
 #include "tests/support/AllocGuard.h"
+#include "tests/players/NAMFixtures.h"
 #include "tests/support/GearUnitRig.h"
 
 #include <gtest/gtest.h>
@@ -15,16 +16,7 @@ namespace
 {
 const juce::File sharedNam { VANDREL_SHARED_DATA_DIR "/nam" };
 
-// A small Linear model file: y[n] = sum taps[j] x[n - j].
-juce::String linearModel (std::initializer_list<float> taps, const juce::String& rateAndMetadata)
-{
-    juce::String weights;
-    for (float t : taps)
-        weights << (weights.isEmpty() ? "" : ", ") << juce::String (t, 6);
-    return "{ \"version\": \"0.5.4\", \"architecture\": \"Linear\", \"config\": { \"receptive_field\": "
-           + juce::String ((int) taps.size()) + ", \"bias\": false }, \"weights\": [" + weights + "]"
-           + rateAndMetadata + " }";
-}
+using vandrel::test::linearModel;
 
 struct NAMPlayerTest : ::testing::Test
 {

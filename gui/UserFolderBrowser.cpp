@@ -1,25 +1,43 @@
-#include "cabinet/FolderBrowser.h"
+#include "gui/UserFolderBrowser.h"
 
 #include "core/FolderPaths.h"
+#include "core/SafeFileWrite.h"
 
-FolderBrowser::~FolderBrowser()
+namespace BrastokGUI::Widgets
+{
+UserFolderBrowser::UserFolderBrowser (Texts t, juce::String text, juce::String imageName, int inset, int mode,
+                                      juce::String folder, juce::Justification justification, float opacity)
+    : Button (std::move (text), std::move (imageName), inset, mode, std::move (folder), justification, opacity),
+      texts (std::move (t))
+{
+}
+
+UserFolderBrowser::~UserFolderBrowser()
 {
     alive.revoke();
 }
 
-juce::String FolderBrowser::displayName (const juce::String& path)
+juce::String UserFolderBrowser::displayName (const juce::String& path)
 {
     return juce::File::isAbsolutePath (path) ? juce::File (path).getFileNameWithoutExtension()
                                              : juce::File::createFileWithoutCheckingPath (path).getFileNameWithoutExtension();
 }
 
-void FolderBrowser::mouseDown (const juce::MouseEvent&)
+void UserFolderBrowser::setUserFoldersFile (const juce::File& file)
+{
+    // The list is shared by every panel of its kind; an empty file stands for an empty list.
+    userFoldersFile = file;
+    if (! userFoldersFile.exists())
+        vandrel::replaceFileContent (userFoldersFile, "", 0);
+}
+
+void UserFolderBrowser::mouseDown (const juce::MouseEvent&)
 {
     generateMenu();
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMinimumWidth (getWidth()));
 }
 
-void FolderBrowser::loadUserFolders()
+void UserFolderBrowser::loadUserFolders()
 {
     listFile.emplace (userFoldersFile, maxListBytes);
     const auto text = listFile->readText();
@@ -40,7 +58,7 @@ void FolderBrowser::loadUserFolders()
     listFile->setUnchangedText (text);
 }
 
-void FolderBrowser::readPaths()
+void UserFolderBrowser::readPaths()
 {
     userFolderPaths.clear();
     loadUserFolders();
@@ -49,7 +67,7 @@ void FolderBrowser::readPaths()
             userFolderPaths.add (child.getProperty ("path").toString());
 }
 
-void FolderBrowser::saveUserFolders()
+void UserFolderBrowser::saveUserFolders()
 {
     juce::ValueTree tree ("Folders");
     for (const auto& path : userFolderPaths)
@@ -67,14 +85,14 @@ void FolderBrowser::saveUserFolders()
     menuBuilt = false;
 }
 
-void FolderBrowser::addUserFolder (const juce::String& path)
+void UserFolderBrowser::addUserFolder (const juce::String& path)
 {
     readPaths();
     userFolderPaths.add (path);
     saveUserFolders();
 }
 
-void FolderBrowser::removeAndSave (const juce::String& path)
+void UserFolderBrowser::removeAndSave (const juce::String& path)
 {
     readPaths();
     const int index = userFolderPaths.indexOf (path);
@@ -84,18 +102,18 @@ void FolderBrowser::removeAndSave (const juce::String& path)
     saveUserFolders();
 }
 
-void FolderBrowser::addIRFolder()
+void UserFolderBrowser::addIRFolder()
 {
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName();
-    chooseFolder ("Add User IR Folder", documents,
-                  [self = juce::Component::SafePointer<FolderBrowser> (this)] (juce::String path) {
+    chooseFolder (texts.dialogTitle, documents,
+                  [self = juce::Component::SafePointer<UserFolderBrowser> (this)] (juce::String path) {
                       if (self != nullptr)
                           self->addUserFolder (path);
                   },
                   dialogs != nullptr ? *dialogs : vandrel::nativeFileDialogs());
 }
 
-void FolderBrowser::generateMenu()
+void UserFolderBrowser::generateMenu()
 {
     if (menuBuilt)
         return;
@@ -104,7 +122,7 @@ void FolderBrowser::generateMenu()
     const bool hasUserFolders = ! userFolderPaths.isEmpty();
 
     juce::PopupMenu folderMenu;
-    folderMenu.addItem ("Add IR Folder ...", alive.guard ([this] { addIRFolder(); }));
+    folderMenu.addItem (texts.addItem, alive.guard ([this] { addIRFolder(); }));
     if (hasUserFolders)
     {
         if (currentFolder.isNotEmpty())
@@ -115,9 +133,9 @@ void FolderBrowser::generateMenu()
     }
 
     menu.clear();
-    menu.addItem ("Factory IRs", alive.guard ([this] {
+    menu.addItem (texts.factoryItem, alive.guard ([this] {
         if (onFolderChosen)
-            onFolderChosen (getDataFolder() + "/" + "IRs/");
+            onFolderChosen (getDataFolder() + "/" + texts.factorySubfolder);
     }));
     menu.addSeparator();
     menu.addSubMenu ("Add/Remove User Folders", folderMenu, true);
@@ -133,3 +151,4 @@ void FolderBrowser::generateMenu()
 
     menuBuilt = true;
 }
+} // namespace BrastokGUI::Widgets
