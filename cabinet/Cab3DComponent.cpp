@@ -431,7 +431,8 @@ void MicSelector::stepSelection (bool forward)
 }
 
 //==============================================================================
-Cab3DComponent::Cab3DComponent (Cab3DDSP::Cab3DInternalProcessor& s) : state (s), stage (s)
+Cab3DComponent::Cab3DComponent (Cab3DDSP::Cab3DInternalProcessor& s)
+    : vandrel::FileDropHover (static_cast<juce::Component&> (*this)), state (s), stage (s)
 {
     constexpr int arcModes[] = { 0, 0, 0, 2, 1, 0, 1 };
     for (size_t i = 0; i < knobs.size(); ++i)
@@ -532,31 +533,13 @@ void Cab3DComponent::paintOverChildren (juce::Graphics& g)
     paintDropHint (g, getLocalBounds(), "Drag a .zqcabpack to install 3D Cab Packs", false);
 }
 
-void Cab3DComponent::fileDragEnter (const juce::StringArray&, int, int)
-{
-    dragHover = true;
-    repaint();
-}
-
-void Cab3DComponent::fileDragExit (const juce::StringArray&)
-{
-    dragHover = false;
-    repaint();
-}
-
 void Cab3DComponent::filesDropped (const juce::StringArray& files, int, int)
 {
-    dragHover = false;
-    repaint();
-
     // Only the first file counts; this build installs plain packs only.
-    const auto path = files.isEmpty() ? juce::String() : files[0];
-    if (! juce::File::isAbsolutePath (path))
-        return;
-    const juce::File file (path);
-    if (file.isDirectory() || file.getFileExtension() != ".zqcabpacknew")
+    const auto file = takeDrop (files);
+    if (! file || file->isDirectory() || file->getFileExtension() != ".zqcabpacknew")
         return;
 
     if (auto* editor = findParentComponentOfClass<BrastokGUI::Widgets::MainEditor>())
-        editor->installCabPack (file.getFullPathName());
+        editor->installCabPack (file->getFullPathName());
 }

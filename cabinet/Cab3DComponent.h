@@ -3,6 +3,7 @@
 #include "cabinet/Cab3D.h"
 #include "core/MessageSide.h"
 #include "gui/FileDialogs.h"
+#include "gui/FileDrops.h"
 #include "gui/widgets/Button.h"
 #include "gui/widgets/ComboBox.h"
 #include "gui/widgets/TextLabel.h"
@@ -153,7 +154,7 @@ private:
     void angleChanged (float value);
 };
 
-class Cab3DComponent : public juce::Component, public juce::FileDragAndDropTarget
+class Cab3DComponent : public juce::Component, public vandrel::FileDropHover
 {
 public:
     explicit Cab3DComponent (Cab3DDSP::Cab3DInternalProcessor& state);
@@ -163,13 +164,9 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
-    bool isInterestedInFileDrag (const juce::StringArray&) override { return true; }
     void filesDropped (const juce::StringArray& files, int, int) override;
-    void fileDragEnter (const juce::StringArray&, int, int) override;
-    void fileDragExit (const juce::StringArray&) override;
 
     Cab3DDSP::Cab3DInternalProcessor& state;
-    bool dragHover = false;
     Cab3DBox stage;
     std::array<BrastokGUI::Widgets::VectorKnob, 7> knobs; // distance, room, highpass, lowpass, pan, impact, level
     std::array<BrastokGUI::Widgets::TextLabel, 7> captions { { { "DISTANCE", juce::Justification::centred, 14 },

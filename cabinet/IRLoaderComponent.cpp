@@ -20,7 +20,8 @@ void bind (Widget& widget, BrastokGUI::DirtManager& manager, const char* id)
 } // namespace
 
 IRLoaderComponent::IRLoaderComponent (IRLoaderInternalProcessor& p)
-    : folderIcon (loadImageByName ("FolderIcon.png", {})),
+    : vandrel::FileDropHover (static_cast<juce::Component&> (*this)),
+      folderIcon (loadImageByName ("FolderIcon.png", {})),
       fileList (getDataFolder() + "/" + "IRs/", ".wav"),
       processor (p)
 {
@@ -138,36 +139,9 @@ void IRLoaderComponent::paintOverChildren (juce::Graphics& g)
         paintDropHint (g, getLocalBounds(), "Drag a .wav file or a folder with WAVs here", true);
 }
 
-void IRLoaderComponent::fileDragEnter (const juce::StringArray&, int, int)
-{
-    dragHover = true;
-    repaint();
-}
-
-void IRLoaderComponent::fileDragExit (const juce::StringArray&)
-{
-    dragHover = false;
-    repaint();
-}
-
 void IRLoaderComponent::filesDropped (const juce::StringArray& files, int, int)
 {
-    dragHover = false;
-    repaint();
-
-    const auto path = files.isEmpty() ? juce::String() : files[0];
-    if (! juce::File::isAbsolutePath (path))
-        return;
-
-    const juce::File dropped (path);
-    if (dropped.isDirectory())
-    {
-        fileList.readFolder (dropped.getFullPathName());
-        folderBrowser.addUserFolder (dropped.getFullPathName());
-    }
-    else if (dropped.getFileExtension().toLowerCase() == ".wav")
-    {
-        fileList.readFolder (dropped.getParentDirectory().getFullPathName());
-        fileList.openItem (dropped);
-    }
+    if (const auto dropped = takeDrop (files))
+        vandrel::dropOntoFileList (*dropped, fileList, folderBrowser,
+                                   [] (const juce::File& f) { return f.getFileExtension().toLowerCase() == ".wav"; });
 }

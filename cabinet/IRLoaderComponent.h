@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cabinet/FolderBrowser.h"
+#include "gui/FileDrops.h"
 #include "gui/FileBrowser.h"
 #include "gui/widgets/ComboBox.h"
 #include "gui/widgets/TextLabel.h"
@@ -13,7 +14,7 @@ class IRLoaderInternalProcessor;
 // The IR loader's panel: a list of impulse-response files with a folder menu above it, five knobs, the
 // Impact algorithm, polarity, a button back to the modelled cabinet and the loaded response's name. A
 // ".wav" file or a folder dropped on it is loaded or listed. Message thread only.
-class IRLoaderComponent : public juce::Component, public juce::FileDragAndDropTarget, private juce::Timer
+class IRLoaderComponent : public juce::Component, public vandrel::FileDropHover, private juce::Timer
 {
 public:
     explicit IRLoaderComponent (IRLoaderInternalProcessor& processor);
@@ -23,16 +24,12 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
-    bool isInterestedInFileDrag (const juce::StringArray&) override { return true; }
-    void fileDragEnter (const juce::StringArray&, int, int) override;
-    void fileDragExit (const juce::StringArray&) override;
     void filesDropped (const juce::StringArray& files, int, int) override;
 
     // Loads `file` into the unit; a file the unit refuses leaves the panel as it was.
     void loadFile (const juce::File& file);
 
     juce::Image folderIcon;
-    bool dragHover = false;
     juce::String lastShownName;
     FileBrowser fileList;
     BrastokGUI::Widgets::Button nameDisplay { {}, 0.7f };

@@ -21,7 +21,8 @@ juce::String fromUtf8 (const std::string& text)
 const char* const NAMPlayerComponent::moreModelsUrl = "https://models.brastok.example/models";
 
 NAMPlayerComponent::NAMPlayerComponent (NAMPlayerInternalProcessor& p)
-    : folderIcon (loadImageByName ("FolderIcon.png", {})),
+    : vandrel::FileDropHover (static_cast<juce::Component&> (*this)),
+      folderIcon (loadImageByName ("FolderIcon.png", {})),
       fileBrowser (getDataFolder() + "/" + "NAMs/", ".nam"),
       processor (p)
 {
@@ -163,38 +164,12 @@ void NAMPlayerComponent::timerCallback()
 }
 
 //==============================================================================
-void NAMPlayerComponent::fileDragEnter (const juce::StringArray&, int, int)
-{
-    dragHover = true;
-    repaint();
-}
-
-void NAMPlayerComponent::fileDragExit (const juce::StringArray&)
-{
-    dragHover = false;
-    repaint();
-}
-
 void NAMPlayerComponent::filesDropped (const juce::StringArray& files, int, int)
 {
-    dragHover = false;
-    repaint();
-
-    const auto path = files.isEmpty() ? juce::String() : files[0];
-    if (! juce::File::isAbsolutePath (path))
-        return;
-
-    const juce::File dropped (path);
-    if (dropped.isDirectory())
-    {
-        fileBrowser.readFolder (dropped.getFullPathName());
-        folderBrowser.addUserFolder (dropped.getFullPathName());
-    }
-    else if (dropped.existsAsFile() && dropped.getFileExtension() == ".nam")
-    {
-        fileBrowser.readFolder (dropped.getParentDirectory().getFullPathName());
-        fileBrowser.openItem (dropped);
-    }
+    // The extension is compared as the file list compares it: ".NAM" is not a model.
+    if (const auto dropped = takeDrop (files))
+        vandrel::dropOntoFileList (*dropped, fileBrowser, folderBrowser,
+                                   [] (const juce::File& f) { return f.existsAsFile() && f.getFileExtension() == ".nam"; });
 }
 
 //==============================================================================

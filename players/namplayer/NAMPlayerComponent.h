@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/FileBrowser.h"
+#include "gui/FileDrops.h"
 #include "gui/ProcessLauncher.h"
 #include "gui/widgets/Button.h"
 #include "gui/widgets/TextLabel.h"
@@ -19,7 +20,7 @@ class NAMPlayerInternalProcessor;
 // to a site of shared models. A ".nam" file or a folder dropped on it is loaded or listed. The pedal
 // layout shows only the name, the knobs and the list, and opens the file list in a dialog from the name.
 // Message thread only: construction, layout, mouse, drops, the timer and model loading.
-class NAMPlayerComponent : public juce::Component, public juce::Timer, public juce::FileDragAndDropTarget
+class NAMPlayerComponent : public juce::Component, public juce::Timer, public vandrel::FileDropHover
 {
 public:
     explicit NAMPlayerComponent (NAMPlayerInternalProcessor& processor);
@@ -30,12 +31,9 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
-    bool isInterestedInFileDrag (const juce::StringArray&) override { return true; }
     // Only the first path counts: a ".nam" file is listed with its folder and loaded, a folder is listed
     // and added to the user's folders; anything else is ignored.
     void filesDropped (const juce::StringArray& files, int, int) override;
-    void fileDragEnter (const juce::StringArray&, int, int) override;
-    void fileDragExit (const juce::StringArray&) override;
 
     // Follows the unit's model name and, once the unit restored a model, its description.
     void timerCallback() override;
@@ -66,7 +64,6 @@ public:
     static const char* const moreModelsUrl;
 
     bool isPedal = false;
-    bool dragHover = false;
     juce::Image folderIcon;
     juce::String lastShownName;
     juce::Rectangle<int> dropArea;
