@@ -130,6 +130,10 @@ TEST_F (NAMPanelTest, ANewPanelShowsTheNoticeAndTheFactoryFolder)
     EXPECT_EQ (juce::File (panel.fileBrowser.currentFolder), juce::File (getDataFolder() + "/NAMs/"));
     EXPECT_EQ (panel.folderBrowser.text, "NAMs");
 
+    // The link shows the site's logo beside its text.
+    EXPECT_TRUE (panel.moreModelsButton.image.isValid());
+    EXPECT_EQ (panel.moreModelsButton.text, "Get More NAMs");
+
     LaunchRecorder launches;
     panel.launcher = &launches;
     panel.moreModelsButton.triggerClick();
