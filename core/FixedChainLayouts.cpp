@@ -103,6 +103,64 @@ namespace
         { "knob", "masterClean", "", "616.5", "378", "61", "65", zevrosKnob, "AmpPanel" },
         { "knob", "gainClean", "", "687", "378", "61", "65", zevrosKnob, "AmpPanel" },
     };
+
+    // Tovnis, Ditnel and Statvak: the background carries no parameter attribute.
+    constexpr const char* tovnisKnob = "@Graphics/Amps/Tovnis/TovnisKnob.png";
+
+    constexpr WidgetRow tovnisWidgets[] = {
+        { "background", "AmpPanel", nullptr, "0", "0", "922.0", "518.0", "@Graphics/Amps/Tovnis/TovnisBG.png" },
+        { "knob", "low", "", "293.5", "308", "41", "40", tovnisKnob, "AmpPanel" },
+        { "knob", "high", "", "340.5", "308", "41", "40", tovnisKnob, "AmpPanel" },
+        { "knob", "gain", "", "389", "308", "41", "40", tovnisKnob, "AmpPanel" },
+        { "knob", "bass", "", "435.5", "308", "41", "40", tovnisKnob, "AmpPanel" },
+        { "knob", "mid", "", "483", "308", "41", "40", tovnisKnob, "AmpPanel" },
+        { "knob", "treble", "", "530", "308", "41", "40", tovnisKnob, "AmpPanel" },
+        { "knob", "presence", "", "578.5", "308", "41", "40", tovnisKnob, "AmpPanel" },
+        { "knob", "resonance", "", "624.5", "308", "41", "40", tovnisKnob, "AmpPanel" },
+        { "knob", "master", "", "672.5", "308", "41", "40", tovnisKnob, "AmpPanel" },
+        { "knob", "focus", "", "719.5", "308", "41", "40", tovnisKnob, "AmpPanel" },
+        { "toggle", "power", "", "190", "288.5", "37", "74", "@Graphics/Amps/Tovnis/TovnisPower.png", "AmpPanel" },
+        { "switch3", "channel", "", "227", "293", "48", "66", "@Graphics/Amps/Tovnis/TovnisChannel.png", "AmpPanel",
+          { { { "frames", "3" } } } },
+    };
+
+    constexpr const char* ditnelKnob = "@Graphics/Amps/Ditnel/DitnelKnob.png";
+
+    // The channel toggles form one radio group and carry no parameter attribute.
+    constexpr WidgetRow ditnelWidgets[] = {
+        { "background", "AmpPanel", nullptr, "0", "0", "922.0", "518.0", "@Graphics/Amps/Ditnel/DitnelBG.png" },
+        { "toggle", "power", "", "109", "349", "65", "68", "@Graphics/Amps/Ditnel/DitnelPower.png", "AmpPanel" },
+        { "toggle", "ld", nullptr, "188", "349", "42", "28", "@Graphics/Amps/Ditnel/DitnelLD.png", "AmpPanel", { { { "radio", "122" } } } },
+        { "toggle", "cr", nullptr, "185", "375", "45", "26", "@Graphics/Amps/Ditnel/DitnelCR.png", "AmpPanel", { { { "radio", "122" } } } },
+        { "toggle", "cl", nullptr, "184", "401", "49", "25", "@Graphics/Amps/Ditnel/DitnelCL.png", "AmpPanel", { { { "radio", "122" } } } },
+        { "knob", "balance", "", "248", "346", "84", "83", ditnelKnob, "AmpPanel" },
+        { "knob", "gain", "", "323", "346", "84", "83", ditnelKnob, "AmpPanel" },
+        { "knob", "bass", "", "398", "346", "84", "83", ditnelKnob, "AmpPanel" },
+        { "knob", "middle", "", "473", "346", "84", "83", ditnelKnob, "AmpPanel" },
+        { "knob", "treble", "", "547", "346", "84", "83", ditnelKnob, "AmpPanel" },
+        { "knob", "presence", "", "622", "346", "84", "83", ditnelKnob, "AmpPanel" },
+        { "knob", "resonance", "", "697", "346", "84", "83", ditnelKnob, "AmpPanel" },
+        { "knob", "master", "", "772", "346", "84", "83", ditnelKnob, "AmpPanel" },
+    };
+
+    constexpr const char* statvakKnob = "@Graphics/Amps/Statvak/StatvakKnob.png";
+
+    constexpr WidgetRow statvakWidgets[] = {
+        { "background", "AmpPanel", nullptr, "0", "0", "922.0", "518.0", "@Graphics/Amps/Statvak/StatvakBG.png" },
+        { "knob", "gain", "", "253", "300.5", "46", "51", statvakKnob, "AmpPanel" },
+        { "knob", "bass", "", "315", "300.5", "46", "51", statvakKnob, "AmpPanel" },
+        { "knob", "mid", "", "377.5", "300.5", "46", "51", statvakKnob, "AmpPanel" },
+        { "knob", "treble", "", "439.5", "300.5", "46", "51", statvakKnob, "AmpPanel" },
+        { "knob", "presence", "", "501.5", "300.5", "46", "51", statvakKnob, "AmpPanel" },
+        { "knob", "depth", "", "563.5", "300.5", "46", "51", statvakKnob, "AmpPanel" },
+        { "knob", "focus", "", "625.5", "300.5", "46", "51", statvakKnob, "AmpPanel" },
+        { "knob", "master", "", "688", "300", "46", "51", statvakKnob, "AmpPanel" },
+        { "switch3", "channel", "", "146", "295.5", "55", "28", "@Graphics/Amps/Statvak/StatvakChannel.png", "AmpPanel",
+          { { { "frames", "3" } } } },
+        { "toggle", "power", "", "153", "325", "50", "37", "@Graphics/Amps/Statvak/StatvakPower.png", "AmpPanel" },
+        { "toggle", "tight", "", "218", "300", "24", "58", "@Graphics/Amps/Statvak/StatvakTight.png", "AmpPanel" },
+        { "toggle", "prepost", "", "359", "279", "82", "23", "@Graphics/Amps/Statvak/StatvakPrePostSwitch.png", "AmpPanel" },
+    };
 } // namespace
 
 juce::String hovdar()
@@ -132,5 +190,20 @@ juce::String skokzor()
 juce::String zevros()
 {
     return GearTexts::writeLayout ({ .widgets = zevrosWidgets });
+}
+
+juce::String tovnis()
+{
+    return GearTexts::writeLayout ({ .widgets = tovnisWidgets });
+}
+
+juce::String ditnel()
+{
+    return GearTexts::writeLayout ({ .widgets = ditnelWidgets });
+}
+
+juce::String statvak()
+{
+    return GearTexts::writeLayout ({ .widgets = statvakWidgets });
 }
 } // namespace FixedChainLayouts

@@ -12,4 +12,7 @@ juce::String tutkel();
 juce::String narlo();
 juce::String skokzor();
 juce::String zevros();
+juce::String tovnis();
+juce::String ditnel();
+juce::String statvak();
 } // namespace FixedChainLayouts

@@ -12,10 +12,13 @@
 #include "gear/amps/core_based/Skumnis.h"
 #include "gear/amps/core_based/Spatla.h"
 #include "gear/amps/core_based/Vildar.h"
+#include "gear/amps/fixed_chain/Ditnel.h"
 #include "gear/amps/fixed_chain/Hovdar.h"
 #include "gear/amps/fixed_chain/Kosdor.h"
 #include "gear/amps/fixed_chain/Narlo.h"
 #include "gear/amps/fixed_chain/Skokzor.h"
+#include "gear/amps/fixed_chain/Statvak.h"
+#include "gear/amps/fixed_chain/Tovnis.h"
 #include "gear/amps/fixed_chain/Tutkel.h"
 #include "gear/amps/fixed_chain/Zevros.h"
 #include "gear/amps/heads/Brenvi.h"
@@ -92,14 +95,14 @@ namespace
     { "Narlo", &create<FixedChain::NarloProcessor> },
     { "Tutkel", &create<FixedChain::TutkelProcessor> },
     { "Hovdar", &create<FixedChain::HovdarProcessor> },
-    { "Statvak", nullptr },
+    { "Statvak", &create<FixedChain::StatvakProcessor> },
     { "Flotrel", nullptr },
-    { "Ditnel", nullptr },
+    { "Ditnel", &create<FixedChain::DitnelProcessor> },
     { "Kosdor1959", &create<FixedChain::KosdorProcessor> },
     { "Klakni", nullptr },
     { "Drokzel", nullptr },
     { "Zevros", &create<FixedChain::ZevrosProcessor> },
-    { "Tovnis", nullptr },
+    { "Tovnis", &create<FixedChain::TovnisProcessor> },
     { "Skokzor", &create<FixedChain::SkokzorProcessor> },
     { "Klukra", nullptr },
     // Core-based amp models and bass units.

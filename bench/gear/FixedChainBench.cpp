@@ -3,10 +3,13 @@
 // (1x to 16x), the others at choices 0 and 2 (1x and 4x).
 
 #include "bench/support/SlotPlayer.h"
+#include "gear/amps/fixed_chain/Ditnel.h"
 #include "gear/amps/fixed_chain/Hovdar.h"
 #include "gear/amps/fixed_chain/Kosdor.h"
 #include "gear/amps/fixed_chain/Narlo.h"
 #include "gear/amps/fixed_chain/Skokzor.h"
+#include "gear/amps/fixed_chain/Statvak.h"
+#include "gear/amps/fixed_chain/Tovnis.h"
 #include "gear/amps/fixed_chain/Tutkel.h"
 #include "gear/amps/fixed_chain/Zevros.h"
 
@@ -25,4 +28,10 @@ BENCHMARK (Tutkel)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Narlo)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Skokzor)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Zevros)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+void Tovnis (benchmark::State& state) { vandrel::bench::runUnit<FixedChain::TovnisProcessor> (state); }
+void Ditnel (benchmark::State& state) { vandrel::bench::runUnit<FixedChain::DitnelProcessor> (state); }
+void Statvak (benchmark::State& state) { vandrel::bench::runUnit<FixedChain::StatvakProcessor> (state); }
+BENCHMARK (Tovnis)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Ditnel)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Statvak)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 } // namespace

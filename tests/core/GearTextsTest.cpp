@@ -132,3 +132,78 @@ TEST (GearTexts, FixedChainPanels)
     EXPECT_TRUE (GearLayouts::find ("KosdorProcessor").startsWith ("\n\n\n<?xml"));
     EXPECT_TRUE (GearLayouts::find ("HovdarProcessor").startsWith ("<?xml"));
 }
+
+// The three-channel fixed-chain panels against their widget tables: geometry, image, the attributes in the
+// writer's order (the background without a parameter, Ditnel's channel toggles in a radio group without one).
+TEST (GearTexts, ThreeChannelFixedChainPanels)
+{
+    struct Widget { const char* element; const char* id; double x, y, w, h; const char* image; const char* attributes; };
+    const char* const knob = "id,parameter,x,y,w,h,image,background";
+    const char* const tovnisKnob = "@Graphics/Amps/Tovnis/TovnisKnob.png";
+    const Widget tovnis[] = {
+        { "background", "AmpPanel", 0, 0, 922, 518, "@Graphics/Amps/Tovnis/TovnisBG.png", "id,x,y,w,h,image" },
+        { "knob", "low", 293.5, 308, 41, 40, tovnisKnob, knob },       { "knob", "high", 340.5, 308, 41, 40, tovnisKnob, knob },
+        { "knob", "gain", 389, 308, 41, 40, tovnisKnob, knob },        { "knob", "bass", 435.5, 308, 41, 40, tovnisKnob, knob },
+        { "knob", "mid", 483, 308, 41, 40, tovnisKnob, knob },         { "knob", "treble", 530, 308, 41, 40, tovnisKnob, knob },
+        { "knob", "presence", 578.5, 308, 41, 40, tovnisKnob, knob },  { "knob", "resonance", 624.5, 308, 41, 40, tovnisKnob, knob },
+        { "knob", "master", 672.5, 308, 41, 40, tovnisKnob, knob },    { "knob", "focus", 719.5, 308, 41, 40, tovnisKnob, knob },
+        { "toggle", "power", 190, 288.5, 37, 74, "@Graphics/Amps/Tovnis/TovnisPower.png", knob },
+        { "switch3", "channel", 227, 293, 48, 66, "@Graphics/Amps/Tovnis/TovnisChannel.png", "id,parameter,x,y,w,h,image,background,frames" },
+    };
+    const char* const ditnelKnob = "@Graphics/Amps/Ditnel/DitnelKnob.png";
+    const char* const radio = "id,x,y,w,h,image,background,radio";
+    const Widget ditnel[] = {
+        { "background", "AmpPanel", 0, 0, 922, 518, "@Graphics/Amps/Ditnel/DitnelBG.png", "id,x,y,w,h,image" },
+        { "toggle", "power", 109, 349, 65, 68, "@Graphics/Amps/Ditnel/DitnelPower.png", knob },
+        { "toggle", "ld", 188, 349, 42, 28, "@Graphics/Amps/Ditnel/DitnelLD.png", radio },
+        { "toggle", "cr", 185, 375, 45, 26, "@Graphics/Amps/Ditnel/DitnelCR.png", radio },
+        { "toggle", "cl", 184, 401, 49, 25, "@Graphics/Amps/Ditnel/DitnelCL.png", radio },
+        { "knob", "balance", 248, 346, 84, 83, ditnelKnob, knob },     { "knob", "gain", 323, 346, 84, 83, ditnelKnob, knob },
+        { "knob", "bass", 398, 346, 84, 83, ditnelKnob, knob },        { "knob", "middle", 473, 346, 84, 83, ditnelKnob, knob },
+        { "knob", "treble", 547, 346, 84, 83, ditnelKnob, knob },      { "knob", "presence", 622, 346, 84, 83, ditnelKnob, knob },
+        { "knob", "resonance", 697, 346, 84, 83, ditnelKnob, knob },   { "knob", "master", 772, 346, 84, 83, ditnelKnob, knob },
+    };
+    const char* const statvakKnob = "@Graphics/Amps/Statvak/StatvakKnob.png";
+    const Widget statvak[] = {
+        { "background", "AmpPanel", 0, 0, 922, 518, "@Graphics/Amps/Statvak/StatvakBG.png", "id,x,y,w,h,image" },
+        { "knob", "gain", 253, 300.5, 46, 51, statvakKnob, knob },     { "knob", "bass", 315, 300.5, 46, 51, statvakKnob, knob },
+        { "knob", "mid", 377.5, 300.5, 46, 51, statvakKnob, knob },    { "knob", "treble", 439.5, 300.5, 46, 51, statvakKnob, knob },
+        { "knob", "presence", 501.5, 300.5, 46, 51, statvakKnob, knob }, { "knob", "depth", 563.5, 300.5, 46, 51, statvakKnob, knob },
+        { "knob", "focus", 625.5, 300.5, 46, 51, statvakKnob, knob },  { "knob", "master", 688, 300, 46, 51, statvakKnob, knob },
+        { "switch3", "channel", 146, 295.5, 55, 28, "@Graphics/Amps/Statvak/StatvakChannel.png", "id,parameter,x,y,w,h,image,background,frames" },
+        { "toggle", "power", 153, 325, 50, 37, "@Graphics/Amps/Statvak/StatvakPower.png", knob },
+        { "toggle", "tight", 218, 300, 24, 58, "@Graphics/Amps/Statvak/StatvakTight.png", knob },
+        { "toggle", "prepost", 359, 279, 82, 23, "@Graphics/Amps/Statvak/StatvakPrePostSwitch.png", knob },
+    };
+
+    struct Panel { const char* gear; std::span<const Widget> widgets; };
+    for (const auto& panel : { Panel { "TovnisProcessor", tovnis }, Panel { "DitnelProcessor", ditnel }, Panel { "StatvakProcessor", statvak } })
+    {
+        const auto& text = GearLayouts::find (panel.gear);
+        EXPECT_TRUE (text.startsWith ("<?xml")) << panel.gear;
+        auto xml = juce::parseXML (text);
+        ASSERT_NE (xml, nullptr) << panel.gear;
+        EXPECT_EQ (xml->getTagName(), "Components");
+        ASSERT_EQ (xml->getNumChildElements(), (int) panel.widgets.size()) << panel.gear;
+        for (int i = 0; i < (int) panel.widgets.size(); ++i)
+        {
+            const auto& w = panel.widgets[(size_t) i];
+            const auto* e = xml->getChildElement (i);
+            EXPECT_EQ (e->getTagName(), w.element) << panel.gear << " " << i;
+            EXPECT_EQ (e->getStringAttribute ("id"), w.id) << panel.gear << " " << i;
+            EXPECT_EQ (e->getDoubleAttribute ("x"), w.x) << panel.gear << " " << w.id;
+            EXPECT_EQ (e->getDoubleAttribute ("y"), w.y) << panel.gear << " " << w.id;
+            EXPECT_EQ (e->getDoubleAttribute ("w"), w.w) << panel.gear << " " << w.id;
+            EXPECT_EQ (e->getDoubleAttribute ("h"), w.h) << panel.gear << " " << w.id;
+            EXPECT_EQ (e->getStringAttribute ("image"), w.image) << panel.gear << " " << w.id;
+            EXPECT_EQ (attributeNames (*e), w.attributes) << panel.gear << " " << w.id;
+            EXPECT_EQ (e->getStringAttribute ("background", "AmpPanel"), "AmpPanel") << panel.gear << " " << w.id;
+            EXPECT_EQ (e->getStringAttribute ("parameter"), "") << panel.gear << " " << w.id;
+        }
+    }
+    auto ditnelXml = juce::parseXML (GearLayouts::find ("DitnelProcessor"));
+    EXPECT_EQ (ditnelXml->getChildByAttribute ("id", "cl")->getStringAttribute ("radio"), "122");
+    auto tovnisXml = juce::parseXML (GearLayouts::find ("TovnisProcessor"));
+    EXPECT_EQ (tovnisXml->getChildByAttribute ("id", "channel")->getStringAttribute ("frames"), "3");
+    EXPECT_TRUE (GearLayouts::find ("TovnisProcessor").contains ("w=\"922.0\" h=\"518.0\""));
+}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <numeric>
@@ -83,8 +84,9 @@ TEST (ImpulseTables, ModelFacts)
     EXPECT_NE (Kosdor1959[1023], 0.0f); // all 1024 floats of IR A play
 }
 
-// Tutkel, Narlo, Skokzor and Zevros: the peaks their models give (float and value where given, else the
-// largest magnitude), IR A lengths of 512 and 768 with zeros after, and a level value of 0.
+// Tutkel, Narlo, Skokzor, Zevros, Tovnis, Ditnel and Statvak: the peaks their models give (float and value
+// where given, else the largest magnitude), IR A lengths of 512 and 768 with zeros after, and a level value
+// of 0.
 TEST (ImpulseTables, FixedChainPeaks)
 {
     using namespace vandrel::impulse_tables;
@@ -103,6 +105,11 @@ TEST (ImpulseTables, FixedChainPeaks)
         { "SkokzorLead", SkokzorLead, 1024, -1, 0.966f, false },   { "SkokzorCrunch", SkokzorCrunch, 512, -1, 0.966f, false },
         { "ZevrosClean", ZevrosClean, 1024, -1, 0.0134223f, false }, { "ZevrosLead", ZevrosLead, 1024, -1, 0.966f, false },
         { "ZevrosLeadBoost", ZevrosLeadBoost, 768, -1, 0.13239f, false },
+        { "TovnisLead", TovnisLead, 1024, -1, 0.966f, false },     { "TovnisCrunch", TovnisCrunch, 1024, -1, 0.966f, false },
+        { "TovnisClean", TovnisClean, 512, -1, 0.966f, false },    { "DitnelLead", DitnelLead, 1024, -1, 0.0685f, false },
+        { "DitnelCrunch", DitnelCrunch, 1024, -1, 0.966f, false }, { "DitnelClean", DitnelClean, 512, -1, 0.0374f, false },
+        { "StatvakLead", StatvakLead, 1024, -1, 0.966f, false },   { "StatvakCrunch", StatvakCrunch, 1024, -1, 0.966f, false },
+        { "StatvakClean", StatvakClean, 1024, -1, 0.966f, false },
     };
     for (const auto& c : cases)
     {

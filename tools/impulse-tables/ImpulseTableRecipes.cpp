@@ -200,6 +200,7 @@ std::span<const TableRecipe> builtInRecipes()
             korvaneVrulkelToGivlisRecipes(),
             tutkelNarloSkokzorZevrosRecipes(),
             brenviRecipes(),
+            tovnisDitnelStatvakRecipes(),
         };
         for (auto group : groups)
             list.insert (list.end(), group.begin(), group.end());

@@ -61,4 +61,5 @@ std::span<const TableRecipe> korvaneVrulkelToGivlisRecipes();
 std::span<const TableRecipe> tutkelNarloSkokzorZevrosRecipes();
 std::span<const TableRecipe> brenviRecipes();
 std::span<const TableRecipe> coreBasedRecipes();
+std::span<const TableRecipe> tovnisDitnelStatvakRecipes();
 } // namespace vandrel::impulse

@@ -1,12 +1,18 @@
 #pragma once
 
 #include "gear/amps/AmpUnit.h"
+#include "gear/amps/fixed_chain/StandardChannel.h"
+
+#include <initializer_list>
 
 namespace FixedChain
 {
 // What a fixed-chain amp model is beyond its channels: its names, parameter list and layout row, and its
 // selector's default channel, prefixes and prefixed ids.
 using FixedChainModel = Amps::AmpModel;
+
+// The id prefixes of the three-channel models: lead, crunch, clean.
+inline constexpr const char* leadCrunchCleanPrefixes[] = { "_LD_", "_CR_", "_CL_" };
 
 // The amp unit of the fixed-chain models: parameters from the model's list, its channels behind a channel
 // selector that routes ids by prefix and switches channels with a 100 ms fade-out and fade-in, "power" as
@@ -15,5 +21,14 @@ class FixedChainUnit : public Amps::AmpUnit
 {
 public:
     using AmpUnit::AmpUnit;
+
+    // Standard channels built in list order from their data, by channel index. [message thread]
+    static Channels standardChannels (std::initializer_list<const StandardChannelData*> voicings)
+    {
+        Channels channels;
+        for (const auto* data : voicings)
+            channels.push_back (std::make_unique<StandardChannel> (*data));
+        return channels;
+    }
 };
 } // namespace FixedChain

@@ -36,10 +36,29 @@ StandardChannel::StandardChannel (const StandardChannelData& channelData)
       bassRange (channelData.bassRange.toRange()),
       midRange (channelData.midRange.toRange()),
       trebleRange (channelData.trebleRange.toRange()),
+      focusRange (channelData.focusRange.toRange()),
       masterCurve (0.0f, 1.0f, 0.0f, channelData.masterCurveSkew)
 {
     jassert (data.table != nullptr);
     tubes.stagesInUse = tubes.getStageCount();
+    postToneGain = data.postToneGain;
+
+    if (data.tiltPairs)
+    {
+        lowPair.emplace();
+        highPair.emplace();
+        lowPair->setParameter (2, data.lowPairSplits[0]);
+        lowPair->setParameter (3, data.lowPairSplits[1]);
+        highPair->setParameter (2, data.highPairSplits[0]);
+        highPair->setParameter (3, data.highPairSplits[1]);
+    }
+    if (! data.tightBands.empty())
+        tightBank.emplace (data.tightBands.data(), (int) data.tightBands.size());
+    if (data.knobBank.id != nullptr)
+    {
+        knobBank.emplace (data.knobBank.bands.data(), (int) data.knobBank.bands.size());
+        knobBank->applyFactor (0.0f);
+    }
 
     for (auto* stage : tubes.stages)
         applyConstants (*stage, data.tubeConstants);
@@ -68,9 +87,11 @@ void StandardChannel::parameterChanged (const juce::String& id, float value)
 {
     const float p = value / 10.0f;
 
-    if (id == "bass")
+    if (knobBank && id == data.knobBank.id)
+        knobBank->applyFactor (data.knobBank.scale * p + data.knobBank.offset);
+    else if (id == "bass")
         toneStack.setParameter (12, bassRange.convertFrom0to1 (p));
-    else if (id == "mid")
+    else if (id == data.midId)
         toneStack.setParameter (13, midRange.convertFrom0to1 (p));
     else if (id == "treble")
         toneStack.setParameter (11, trebleRange.convertFrom0to1 (p));
@@ -87,16 +108,20 @@ void StandardChannel::parameterChanged (const juce::String& id, float value)
             tubes.stages.getUnchecked (data.stageGainIndex)
                 ->setParameter (10, stageGainRange.convertFrom0to1 (shareAbove (position, data.stageGainThreshold)));
     }
-    else if (id == "depth")
+    else if (id == data.depthId)
         powerAmp.setParameter (12, depthRange.convertFrom0to1 (p));
     else if (id == "presence")
         powerAmp.setParameter (9, presenceRange.convertFrom0to1 (p));
     else if (id == data.masterId)
     {
-        if (data.masterCurve == MasterCurve::whole)
-            setMaster (masterCurve.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p)));
-        else
-            setMaster (p);
+        switch (data.masterCurve)
+        {
+            case MasterCurve::linear: setMaster (p); break;
+            case MasterCurve::lowerHalf:
+                setMaster (value < 5.0f ? 5.0f * masterCurve.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, value / 5.0f)) / 10.0f : p);
+                break;
+            case MasterCurve::whole: setMaster (masterCurve.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p))); break;
+        }
     }
     else if (data.wideCeilings[1] != 0.0f && id == "wide")
     {
@@ -110,11 +135,38 @@ void StandardChannel::parameterChanged (const juce::String& id, float value)
         if (n >= 0 && n < (int) data.aggressionGains.size() && tubes.stages.size() > 1)
             tubes.stages.getUnchecked (1)->setParameter (10, data.aggressionGains[(size_t) n]);
     }
+    else if (lowPair && id == "low")
+        lowPair->setParameter (0, p);
+    else if (highPair && id == "high")
+        highPair->setParameter (1, p);
+    else if (tightBank && id == "tight")
+        tight = value == 1.0f;
+    else if (data.toneStackSwitch && id == "prepost")
+        toneStackAhead = value == 1.0f;
+    else if (data.focusMid && id == "focus")
+    {
+        toneStack.setParameter (2, focusRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p)));
+
+        // Computed in double, as the trim law is written.
+        if (data.focusTrim > 0.0f)
+            postToneGain = (float) (1.0 - (double) data.focusTrim * (juce::jlimit (0.5, 1.0, (double) p) - 0.5));
+    }
 }
 
 void StandardChannel::prepare (double sampleRate, int maximumBlockSize)
 {
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) std::max (1, maximumBlockSize), 2 };
+
+    for (auto* pair : { &lowPair, &highPair })
+        if (*pair)
+            (*pair)->prepare ((float) sampleRate);
+    for (auto* bank : { &tightBank, &knobBank })
+        if (*bank)
+        {
+            (*bank)->reset();
+            (*bank)->prepare ((float) sampleRate);
+        }
+
     convolver.prepare (sampleRate, spec);
     tubes.prepare (spec);
     powerAmp.prepare ((float) sampleRate);
@@ -169,12 +221,34 @@ void StandardChannel::process (const juce::dsp::ProcessContextReplacing<float>& 
     applyInputGain (block);
     inputCap.process (block);
     convolver.processIrA (context);
+
+    if (lowPair)
+    {
+        lowPair->process (block);
+        highPair->process (block);
+    }
+
+    const bool ahead = data.toneStackSwitch && toneStackAhead;
+    if (ahead && data.toneStackEnabled)
+    {
+        block.multiplyBy (data.toneAheadGain);
+        toneStack.process (block);
+    }
+
+    if (tightBank && tight)
+        tightBank->process (block);
+
     tubes.process (context);
 
-    if (data.toneStackEnabled)
+    if (data.toneStackEnabled && ! ahead)
         toneStack.process (block);
+    else if (data.toneStackSwitch)
+        block.multiplyBy (data.toneAwayGain);
 
-    block.multiplyBy (data.postToneGain);
+    if (knobBank)
+        knobBank->process (block);
+
+    block.multiplyBy (postToneGain);
 
     if (data.powerAmpEnabled)
         applyPowerSection (block);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dsp/AmpChannel.h"
+#include "dsp/Drive.h"
+#include "dsp/FilterBank.h"
 #include "dsp/FixedIRConvolver.h"
 #include "dsp/InputCap.h"
 #include "dsp/PowerAmp.h"
@@ -8,6 +10,7 @@
 #include "dsp/Tube.h"
 
 #include <array>
+#include <optional>
 #include <span>
 
 namespace FixedChain
@@ -52,8 +55,19 @@ inline constexpr KnobCall middleKnobs[] = { { "gain", 5.0f }, { "bass", 5.0f }, 
 // How the master knob's position p (value / 10) becomes `master`.
 enum class MasterCurve
 {
-    linear, // p
-    whole,  // p^(1 / skew), p held to 0..1
+    linear,     // p
+    lowerHalf,  // below knob 5: 5 x (value / 5)^(1 / skew), then / 10; from knob 5 up: p
+    whole,      // p^(1 / skew), p held to 0..1
+};
+
+// A filter bank behind the tone stack whose band gains follow a knob: each band's own gain (dB) x
+// (scale x p + offset). It starts flat.
+struct KnobBank
+{
+    const char* id = nullptr;         // null: no bank
+    std::span<const float> bands {};  // five numbers a band (FilterBank's list)
+    float scale = 1.0f;
+    float offset = 0.0f;
 };
 
 // Everything one voicing of the standard channel differs in. Models keep these as constexpr data; the
@@ -92,9 +106,11 @@ struct StandardChannelData
     int stageGainIndex = 1;
     bool stageGainEnabled = false;
 
-    // Optional ids and switches of some voicings; each is off unless its data is given.
+    // Optional ids, switches and steps of some voicings; each is off unless its data is given.
     const char* gainId = "gain";        // the ids of the gain and master knobs
     const char* masterId = "master";
+    const char* midId = "mid";          // the ids of the mid and depth knobs
+    const char* depthId = "depth";
     MasterCurve masterCurve = MasterCurve::linear;
     float masterCurveSkew = 1.0f;
     // Gain knob values above 5 are scaled into 5 .. gainKnobTop before the taper (10: no scaling).
@@ -103,14 +119,32 @@ struct StandardChannelData
     std::array<float, 2> wideCeilings {};
     // "agrr": position n (0, 1, 2, ...) sets tube index 10 of stage 1 to aggressionGains[n]; empty: no switch.
     std::span<const float> aggressionGains {};
+    // "low" and "high": two LowHigh pairs between IR A and the cascade. "low" sets the low gain of the first,
+    // "high" the high gain of the second; each pair's split frequencies (Hz) in its parameter order 2, 3.
+    bool tiltPairs = false;
+    std::array<float, 2> lowPairSplits {}, highPairSplits {};
+    // "tight": this bank (five numbers a band) ahead of the cascade while the switch is exactly 1.
+    std::span<const float> tightBands {};
+    // "prepost": exactly 1 moves the tone stack ahead of the cascade (x toneAheadGain into it); behind the
+    // cascade the block is then x toneAwayGain in its place.
+    bool toneStackSwitch = false;
+    float toneAheadGain = 1.0f;
+    float toneAwayGain = 1.0f;
+    KnobBank knobBank {};
+    // "focus" (when focusMid): tone-stack index 2 = focusRange (p); the post-tone gain becomes
+    // 1 - focusTrim x (p held to 0.5..1 - 0.5) when focusTrim is above 0.
+    bool focusMid = false;
+    KnobRange focusRange {};
+    float focusTrim = 0.0f;
     std::span<const KnobCall> openingKnobs = middleKnobs;
 };
 
 // The standard fixed chain of an amp channel: |input gain|, input capacitor, IR A, oversampled tube cascade,
 // tone stack, post-tone gain, power amp with drive-compensated level and master boost, IR B, output gain.
 // Knob values arrive as 0..10 under the channel's own ids ("gain", "bass", "mid", "treble", "depth",
-// "presence", "master"; a voicing may rename gain and master and add "wide" and "agrr"); any other id does
-// nothing.
+// "presence", "master"; a voicing may rename gain, mid, depth and master and add "wide" and "agrr"); any other
+// id does nothing. A voicing's data may add steps: tilt pairs and a switchable bank ahead of the cascade, the
+// tone stack ahead of it, and a knob-driven bank behind the tone stack.
 //
 // [audio thread] process, parameterChanged (delivered before the block) and setIntMode; prepare while the
 // unit is not processing. Nothing here allocates after prepare.
@@ -129,6 +163,9 @@ public:
     // Read-only views of the channel's state.
     float getMaster() const noexcept { return master; }
     float getDrive() const noexcept { return drive; }
+    float getPostToneGain() const noexcept { return postToneGain; }
+    bool isTight() const noexcept { return tight; }
+    bool isToneStackAhead() const noexcept { return toneStackAhead; }
     int getStagesInUse() const noexcept { return tubes.stagesInUse; }
     // Gain after the power amp at the current master (1 at or below the threshold).
     float getLevelBoost() const noexcept;
@@ -140,6 +177,11 @@ public:
     const ModellingDSP::BrastokDSP::StereoProcessor<ModellingDSP::BrastokDSP::ToneStack>& getToneStack() const noexcept { return toneStack; }
     const ModellingDSP::BrastokDSP::StereoProcessor<ModellingDSP::BrastokDSP::InputCap>& getInputCap() const noexcept { return inputCap; }
     const ModellingDSP::BrastokDSP::FixedIRConvolver& getConvolver() const noexcept { return convolver; }
+    // The optional steps; null when the voicing has none.
+    const ModellingDSP::BrastokDSP::StereoProcessor<ModellingDSP::BrastokDSP::LowHigh>* getLowPair() const noexcept { return lowPair ? &*lowPair : nullptr; }
+    const ModellingDSP::BrastokDSP::StereoProcessor<ModellingDSP::BrastokDSP::LowHigh>* getHighPair() const noexcept { return highPair ? &*highPair : nullptr; }
+    const ModellingDSP::BrastokDSP::FilterBank* getTightBank() const noexcept { return tightBank ? &*tightBank : nullptr; }
+    const ModellingDSP::BrastokDSP::FilterBank* getKnobBank() const noexcept { return knobBank ? &*knobBank : nullptr; }
 
 protected:
     // The chain's steps, for channels that rearrange it.
@@ -151,14 +193,19 @@ protected:
     const StandardChannelData& data;
     float master = 0.5f;
     float drive = 0.0065f;
+    float postToneGain = 1.0f;
+    bool tight = false;           // "tight" and "prepost", read once a block
+    bool toneStackAhead = false;
 
     ModellingDSP::BrastokDSP::TubeCascade tubes;
     ModellingDSP::BrastokDSP::StereoProcessor<ModellingDSP::BrastokDSP::PowerAmp> powerAmp;
     ModellingDSP::BrastokDSP::StereoProcessor<ModellingDSP::BrastokDSP::ToneStack> toneStack;
     ModellingDSP::BrastokDSP::StereoProcessor<ModellingDSP::BrastokDSP::InputCap> inputCap;
     ModellingDSP::BrastokDSP::FixedIRConvolver convolver;
+    std::optional<ModellingDSP::BrastokDSP::StereoProcessor<ModellingDSP::BrastokDSP::LowHigh>> lowPair, highPair;
+    std::optional<ModellingDSP::BrastokDSP::FilterBank> tightBank, knobBank;
 
     const juce::NormalisableRange<float> gainRange, stageGainRange, driveRange, presenceRange, depthRange,
-        bassRange, midRange, trebleRange, masterCurve;
+        bassRange, midRange, trebleRange, focusRange, masterCurve;
 };
 } // namespace FixedChain

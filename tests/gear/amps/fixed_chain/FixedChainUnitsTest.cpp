@@ -10,7 +10,7 @@ using vandrel::test::GearUnitRig;
 
 namespace
 {
-const char* const models[] = { "Hovdar", "Kosdor1959", "Tutkel", "Narlo", "Skokzor", "Zevros" };
+const char* const models[] = { "Hovdar", "Kosdor1959", "Tutkel", "Narlo", "Skokzor", "Zevros", "Tovnis", "Ditnel", "Statvak" };
 
 std::unique_ptr<GearProcessor> make (const char* name)
 {
@@ -28,6 +28,17 @@ juce::StringArray knobsOf (GearProcessor& unit)
         if (auto* p = manager.parameterState.getParameter (id); p != nullptr && p->getNormalisableRange().end == 10.0f)
             knobs.add (id);
     return knobs;
+}
+
+// The switch ids of a unit: every int parameter but "power" and "channel" (channel toggles, voicing switches).
+juce::StringArray switchesOf (GearProcessor& unit)
+{
+    juce::StringArray switches;
+    auto& manager = *unit.getDirtManager();
+    for (auto& id : manager.parameterIds)
+        if (id != "power" && id != "channel" && dynamic_cast<juce::AudioParameterInt*> (manager.parameterState.getParameter (id)) != nullptr)
+            switches.add (id);
+    return switches;
 }
 } // namespace
 
@@ -132,6 +143,11 @@ TEST (FixedChainUnits, NoAllocationInProcessDeliveryAndSwitches)
             }
             if (hasChanAndBoost && step % 5 == 0)
                 rig.set (step % 10 == 0 ? "chan" : "boost", (float) ((step / 5) % 2));
+            // Channel toggles and voicing switches, a few at a time.
+            const auto switches = switchesOf (*unit);
+            for (int i = 0; i < switches.size(); ++i)
+                if ((i + step) % 4 == 0)
+                    rig.set (switches[i], (float) ((step / 4 + i) % 3 == 0));
             rig.oversamplingChoice = (step / 8) % 5;
 
             EXPECT_NO_ALLOCATION (rig.run (buffer));

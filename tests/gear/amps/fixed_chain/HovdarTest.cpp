@@ -1,6 +1,7 @@
 #include "core/GearLayouts.h"
 #include "gear/GearCatalogue.h"
 #include "gear/amps/fixed_chain/Hovdar.h"
+#include "tests/gear/amps/fixed_chain/FixedChainChecks.h"
 #include "tests/support/GearUnitRig.h"
 
 #include <gtest/gtest.h>
@@ -41,20 +42,9 @@ TEST_F (HovdarTest, AnswersAsTheHovdarUnit)
     EXPECT_EQ (unit.getSelector().getActiveChannel(), 1);
 
     // The parameter list as the manager reads it.
-    struct Row { const char* id; bool isInt; float min, max, def; };
-    const Row rows[] = { { "power", true, 0, 1, 1 },    { "gain", false, 0, 10, 5 },       { "master", false, 0, 10, 5 },
-                         { "cleangain", false, 0, 10, 5 }, { "cleanmaster", false, 0, 10, 5 }, { "channel", true, 0, 1, 1 } };
-    for (const auto& row : rows)
-    {
-        auto* parameter = manager.parameterState.getParameter (row.id);
-        ASSERT_NE (parameter, nullptr) << row.id;
-        EXPECT_EQ (dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr, row.isInt) << row.id;
-        EXPECT_EQ (parameter->getName (100), "Pawerewrameter 2") << row.id;
-        const auto& range = parameter->getNormalisableRange();
-        EXPECT_EQ (range.start, row.min) << row.id;
-        EXPECT_EQ (range.end, row.max) << row.id;
-        EXPECT_EQ (range.convertFrom0to1 (parameter->getDefaultValue()), row.def) << row.id;
-    }
+    vandrel::test::expectListedParameters (unit, { { "power", true, 0, 1, 1 },       { "gain", false, 0, 10, 5 },
+                                                   { "master", false, 0, 10, 5 },    { "cleangain", false, 0, 10, 5 },
+                                                   { "cleanmaster", false, 0, 10, 5 }, { "channel", true, 0, 1, 1 } });
     const juce::StringArray listed (manager.parameterIds.begin(), 16);
     EXPECT_EQ (listed.joinIntoString (","), "power,gain,bass,mid,treble,depth,presence,master,cleangain,cleanbass,cleanmid,"
                                             "cleantreble,cleandepth,cleanpresence,cleanmaster,channel");

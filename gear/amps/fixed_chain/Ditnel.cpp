@@ -1,0 +1,168 @@
+#include "gear/amps/fixed_chain/Ditnel.h"
+
+#include "resources/ImpulseTables.h"
+
+namespace FixedChain
+{
+namespace ditnel
+{
+    namespace
+    {
+        using GearTexts::knobRow;
+        using GearTexts::switchRow;
+
+        constexpr GearTexts::ParameterRow row (const char* id, float defaultValue)
+        {
+            return { id, 0.0f, 10.0f, defaultValue, false, GearTexts::commonLabel };
+        }
+
+        constexpr GearTexts::ParameterRow parameters[] = {
+            switchRow ("power", 1.0f), switchRow ("ld", 1.0f), switchRow ("cr", 0.0f), switchRow ("cl", 0.0f),
+            knobRow ("_LD_gain"), knobRow ("_LD_presence"), knobRow ("_LD_resonance"), row ("_LD_master", 2.6f),
+            row ("_LD_balance", 0.0f), knobRow ("_LD_bass"), knobRow ("_LD_middle"), knobRow ("_LD_treble"),
+            knobRow ("_CR_gain"), knobRow ("_CR_presence"), knobRow ("_CR_resonance"), row ("_CR_master", 2.6f),
+            row ("_CR_balance", 0.0f), knobRow ("_CR_bass"), knobRow ("_CR_middle"), knobRow ("_CR_treble"),
+            knobRow ("_CL_gain"), knobRow ("_CL_presence"), knobRow ("_CL_resonance"), row ("_CL_master", 2.6f),
+            row ("_CL_balance", 0.0f), knobRow ("_CL_bass"), knobRow ("_CL_middle"), knobRow ("_CL_treble"),
+            { "impedance", 0.0f, 200.0f, 100.0f, false, GearTexts::commonLabel },
+        };
+
+        constexpr const char* prefixedIds[] = { "gain", "bass", "middle", "treble", "resonance", "presence", "master", "balance" };
+
+        constexpr IndexedValue drivenTubes[] = {
+            { 0, 0.16f }, { 1, 1.11f }, { 2, 8.0f }, { 4, 0.75f }, { 5, 3.0f }, { 7, 0.0f }, { 8, 0.0f },
+            { 9, 3.0f }, { 10, 1.5f }, { 11, 1.0f },
+        };
+        constexpr IndexedValue cleanTubes[] = {
+            { 0, 0.16f }, { 1, 1.11f }, { 2, 2.0f }, { 4, 0.25f }, { 5, 3.0f }, { 7, 0.0f }, { 8, 0.0f },
+            { 9, 3.0f }, { 10, 1.5f }, { 11, 1.0f },
+        };
+        constexpr StageValue secondStage[] = { { 1, 11, 5.14f } };
+
+        constexpr IndexedValue toneStack[] = {
+            { 0, 0.72f }, { 1, 0.57f }, { 2, 0.4f }, { 3, 1522.34f }, { 4, 8.0f },
+            { 5, 269.592f }, { 6, 219.222f }, { 7, 0.5f }, { 8, 0.6f },
+        };
+        constexpr IndexedValue powerAmp[] = {
+            { 3, 0.0f }, { 6, 2.0f }, { 7, 0.35f }, { 8, 8750.0f }, { 10, 0.35f }, { 11, 204.0f },
+        };
+        // Enabled in mode 3: the band around the cutoff takes the whole gain, the rest at most the ceiling.
+        constexpr IndexedValue leadInputCap[] = {
+            { 0, 150.04f }, { 1, 0.6f }, { 2, 1.0f }, { 3, 3.0f }, { 5, 15.0f }, { 6, 6.0f }, { 7, 1.0f },
+        };
+        constexpr IndexedValue crunchInputCap[] = {
+            { 0, 150.04f }, { 1, 0.36f }, { 2, 1.0f }, { 3, 3.0f }, { 5, 19.0f }, { 6, 6.0f }, { 7, 1.0f },
+        };
+        constexpr IndexedValue cleanInputCap[] = {
+            { 0, 150.04f }, { 1, 0.36f }, { 2, 1.0f }, { 3, 3.0f }, { 5, 120.0f }, { 6, 6.0f }, { 7, 1.0f },
+        };
+
+        // Peaks (type 6): Hz, q, full gain in dB, enabled; "balance" 0..10 scales the gains 0..1.
+        constexpr float voicingBands[] = {
+            6, 80.0f, 1.1f, 3.1f, 1,    6, 140.0f, 1.1f, -2.2f, 1,   6, 518.0f, 1.1f, 2.3f, 1,
+            6, 4000.0f, 2.1f, 2.3f, 1,  6, 14000.0f, 0.8f, -6.3f, 1,
+        };
+
+        constexpr KnobCall openingKnobs[] = { { "gain", 5.0f },      { "bass", 5.0f },     { "middle", 5.0f }, { "treble", 5.0f },
+                                              { "resonance", 5.0f }, { "presence", 5.0f }, { "master", 2.6f }, { "balance", 0.0f } };
+
+        constexpr StandardChannelData shared (StandardChannelData d)
+        {
+            d.inputGainMagnitude = false;
+            d.stageTubeConstants = secondStage;
+            d.toneStackConstants = toneStack;
+            d.powerAmpConstants = powerAmp;
+            d.bassRange = { 0.0f, 1.0f, 1.0f };
+            d.trebleRange = { 0.0f, 1.0f, 1.0f };
+            d.midRange = { 0.2f, 0.85f, 0.8964773f };
+            d.presenceRange = { -8.0f, 15.0f, 0.6563566f };
+            d.depthRange = { -11.0f, 6.0f, 1.5922776f };
+            d.levelThreshold = 0.6f;
+            d.toneDryAmount = 0.05f;
+            d.midId = "middle";
+            d.depthId = "resonance";
+            d.knobBank = { "balance", voicingBands, 1.0f, 0.0f };
+            d.openingKnobs = openingKnobs;
+            return d;
+        }
+    } // namespace
+
+    constexpr StandardChannelData lead = shared ({
+        .table = vandrel::impulse_tables::DitnelLead,
+        .irALength = 1024,
+        .stageCount = 8,
+        .inputGain = 9.0f,
+        .outputGain = 0.006006f,
+        .gainRange = { 0.0f, 73.0f, 0.2774031f },
+        .tubeConstants = drivenTubes,
+        .inputCapConstants = leadInputCap,
+        .driveRange = { 0.0f, 0.028f, 2.0600424f },
+        .levelBoostDb = 2.0f,
+        .masterCurve = MasterCurve::whole,
+        .masterCurveSkew = 0.1879018f,
+    });
+
+    constexpr StandardChannelData crunch = shared ({
+        .table = vandrel::impulse_tables::DitnelCrunch,
+        .irALength = 1024,
+        .stageCount = 5,
+        .inputGain = 0.24f,
+        .outputGain = 0.0078f,
+        .gainRange = { 0.0f, 23.0f, 0.5158363f },
+        .tubeConstants = drivenTubes,
+        .inputCapConstants = crunchInputCap,
+        .driveRange = { 0.0f, 0.028f, 2.0600424f },
+        .levelBoostDb = 2.0f,
+        .masterCurve = MasterCurve::whole,
+        .masterCurveSkew = 0.1879018f,
+    });
+
+    constexpr StandardChannelData clean = shared ({
+        .table = vandrel::impulse_tables::DitnelClean,
+        .irALength = 512,
+        .stageCount = 3,
+        .inputGain = 1.0f,
+        .outputGain = 0.0069f,
+        .postToneGain = 3.0f,
+        .gainRange = { 0.0f, 253.0f, 0.4222467f },
+        .tubeConstants = cleanTubes,
+        .inputCapConstants = cleanInputCap,
+        .driveRange = { 0.0f, 0.18f, 0.3154649f },
+        .levelBoostDb = 8.0f,
+    });
+
+    constexpr FixedChainModel model {
+        .unit = { .catalogueName = "Ditnel",
+                  .displayName = "Ditnel",
+                  .packName = "Ditnel",
+                  .stateFlag = false,
+                  .parameters = parameters,
+                  .layoutGear = "DitnelProcessor" },
+        .defaultChannel = 0,
+        .prefixes = leadCrunchCleanPrefixes,
+        .prefixedIds = prefixedIds,
+    };
+} // namespace ditnel
+
+DitnelProcessor::DitnelProcessor()
+    : FixedChainUnit (ditnel::model, standardChannels ({ &ditnel::lead, &ditnel::crunch, &ditnel::clean }))
+{
+}
+
+void DitnelProcessor::routeParameter (const juce::String& id, float value)
+{
+    // A toggle going to exactly 1 requests its channel (the current one too: it dips); going to 0 requests
+    // nothing. The toggles' own values then go on like every id, and no channel reads them.
+    if (value == 1.0f)
+    {
+        if (id == "ld")
+            selector->parameterChanged (channelId, 0.0f);
+        else if (id == "cr")
+            selector->parameterChanged (channelId, 1.0f);
+        else if (id == "cl")
+            selector->parameterChanged (channelId, 2.0f);
+    }
+
+    FixedChainUnit::routeParameter (id, value);
+}
+} // namespace FixedChain

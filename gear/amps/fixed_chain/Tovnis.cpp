@@ -1,0 +1,163 @@
+#include "gear/amps/fixed_chain/Tovnis.h"
+
+#include "resources/ImpulseTables.h"
+
+namespace FixedChain
+{
+namespace tovnis
+{
+    namespace
+    {
+        using GearTexts::knobRow;
+        using GearTexts::switchRow;
+
+        constexpr GearTexts::ParameterRow masterRow (const char* id) { return { id, 0.0f, 10.0f, 2.5f, false, GearTexts::commonLabel }; }
+
+        constexpr GearTexts::ParameterRow parameters[] = {
+            switchRow ("power", 1.0f), switchRow ("channel", 0.0f, 2.0f),
+            knobRow ("_LD_gain"), knobRow ("_LD_presence"), knobRow ("_LD_resonance"), masterRow ("_LD_master"),
+            knobRow ("_LD_bass"), knobRow ("_LD_mid"), knobRow ("_LD_treble"),
+            knobRow ("_CR_gain"), knobRow ("_CR_presence"), knobRow ("_CR_resonance"), masterRow ("_CR_master"),
+            knobRow ("_CR_bass"), knobRow ("_CR_mid"), knobRow ("_CR_treble"),
+            knobRow ("_CL_gain"), knobRow ("_CL_presence"), knobRow ("_CL_resonance"), masterRow ("_CL_master"),
+            knobRow ("_CL_bass"), knobRow ("_CL_mid"), knobRow ("_CL_treble"),
+            knobRow ("_LD_low"), knobRow ("_LD_high"), knobRow ("_CR_low"), knobRow ("_CR_high"), knobRow ("_CL_low"), knobRow ("_CL_high"),
+            knobRow ("_LD_focus"), knobRow ("_CR_focus"), knobRow ("_CL_focus"),
+            { "impedance", 0.0f, 200.0f, 100.0f, false, GearTexts::commonLabel },
+        };
+
+        constexpr const char* prefixedIds[] = { "gain", "bass", "mid", "treble", "resonance", "presence", "master", "low", "high", "focus" };
+
+        constexpr IndexedValue leadTubes[] = {
+            { 0, 0.16f }, { 1, 1.11f }, { 2, 8.0f }, { 4, 0.75f }, { 5, 3.0f }, { 7, 0.0f }, { 8, 0.0f },
+            { 9, 3.0f }, { 10, 1.5f }, { 11, 1.0f }, { 12, 2.0f }, { 13, 30.0f }, { 14, 17312.9f },
+        };
+        constexpr IndexedValue crunchTubes[] = {
+            { 0, 0.16f }, { 1, 1.11f }, { 2, 8.0f }, { 4, 0.75f }, { 5, 3.0f }, { 7, 0.0f }, { 8, 0.0f },
+            { 9, 3.0f }, { 10, 1.5f }, { 11, 1.0f },
+        };
+        constexpr IndexedValue cleanTubes[] = {
+            { 0, 0.16f }, { 1, 1.11f }, { 2, 2.0f }, { 4, 0.25f }, { 5, 3.0f }, { 7, 0.0f }, { 8, 0.0f },
+            { 9, 3.0f }, { 10, 1.5f }, { 11, 1.0f },
+        };
+        // The second stage drives harder in every channel.
+        constexpr StageValue secondStage[] = { { 1, 11, 5.14f } };
+
+        // Index 2 is what "focus" gives at its middle.
+        constexpr IndexedValue toneStack[] = {
+            { 0, 0.36f }, { 1, 0.68f }, { 2, 0.39f }, { 3, 1381.55f }, { 4, 13.768f },
+            { 5, 553.053f }, { 6, 220.338f }, { 7, 0.5f }, { 8, 0.29f },
+        };
+        constexpr IndexedValue drivenPowerAmp[] = {
+            { 3, 0.0f }, { 6, 2.0f }, { 7, 0.33f }, { 8, 8250.0f }, { 10, 0.7f }, { 11, 175.0f },
+        };
+        constexpr IndexedValue cleanPowerAmp[] = {
+            { 3, 0.0f }, { 6, 2.0f }, { 7, 0.35f }, { 8, 8750.0f }, { 10, 0.35f }, { 11, 204.0f },
+        };
+        // Enabled in mode 3: the band around the cutoff takes the whole gain, the rest at most the ceiling.
+        constexpr IndexedValue drivenInputCap[] = {
+            { 0, 350.04f }, { 1, 0.1f }, { 2, 1.0f }, { 3, 3.0f }, { 5, 35.0f }, { 6, 6.0f }, { 7, 1.0f },
+        };
+        constexpr IndexedValue cleanInputCap[] = {
+            { 0, 150.04f }, { 1, 0.36f }, { 2, 1.0f }, { 3, 3.0f }, { 5, 90.0f }, { 6, 6.0f }, { 7, 1.0f },
+        };
+
+        constexpr KnobCall openingKnobs[] = { { "gain", 5.0f },      { "bass", 5.0f },     { "mid", 5.0f },   { "treble", 5.0f },
+                                              { "resonance", 5.0f }, { "presence", 5.0f }, { "master", 2.5f } };
+
+        // What the three channels share beyond their gains, tapers and constants.
+        constexpr StandardChannelData shared (StandardChannelData d)
+        {
+            d.inputGainMagnitude = false;
+            d.stageTubeConstants = secondStage;
+            d.toneStackConstants = toneStack;
+            d.bassRange = { 0.0f, 1.0f, 1.0f };
+            d.trebleRange = { 0.0f, 1.0f, 1.0f };
+            d.toneDryAmount = 0.05f;
+            d.depthId = "resonance";
+            d.tiltPairs = true;
+            d.lowPairSplits = { 200.0f, 1000.0f };
+            d.highPairSplits = { 5200.0f, 800.0f };
+            d.focusMid = true;
+            d.focusRange = { 0.2f, 0.85f, 0.5635579f };
+            d.openingKnobs = openingKnobs;
+            return d;
+        }
+    } // namespace
+
+    constexpr StandardChannelData lead = shared ({
+        .table = vandrel::impulse_tables::TovnisLead,
+        .irALength = 1024,
+        .stageCount = 8,
+        .inputGain = 0.8f,
+        .outputGain = 0.0060455212f,
+        .gainRange = { 0.0f, 73.0f, 0.27740315f },
+        .tubeConstants = leadTubes,
+        .powerAmpConstants = drivenPowerAmp,
+        .inputCapConstants = drivenInputCap,
+        .midRange = { 0.17f, 1.0f, 0.75151503f },
+        .presenceRange = { -8.0f, 11.0f, 0.8013286f },
+        .depthRange = { -11.0f, 3.8f, 2.3359373f },
+        .driveRange = { 0.0f, 0.028f, 2.0600424f },
+        .levelThreshold = 0.6f,
+        .levelBoostDb = 2.0f,
+        .masterCurve = MasterCurve::lowerHalf,
+        .masterCurveSkew = 0.17718382f,
+        .focusTrim = 0.5f,
+    });
+
+    constexpr StandardChannelData crunch = shared ({
+        .table = vandrel::impulse_tables::TovnisCrunch,
+        .irALength = 1024,
+        .stageCount = 5,
+        .inputGain = 1.4f,
+        .outputGain = 0.011126024f,
+        .gainRange = { 0.0f, 73.0f, 0.27740315f },
+        .tubeConstants = crunchTubes,
+        .powerAmpConstants = drivenPowerAmp,
+        .inputCapConstants = drivenInputCap,
+        .midRange = { 0.17f, 1.0f, 0.75151503f },
+        .presenceRange = { -8.0f, 11.0f, 0.8013286f },
+        .depthRange = { -11.0f, 3.8f, 2.3359373f },
+        .driveRange = { 0.0f, 0.028f, 2.0600424f },
+        .levelThreshold = 0.25f,
+        .levelBoostDb = 2.0f,
+    });
+
+    constexpr StandardChannelData clean = shared ({
+        .table = vandrel::impulse_tables::TovnisClean,
+        .irALength = 512,
+        .stageCount = 3,
+        .inputGain = 0.01535f,
+        .outputGain = 0.05595585f,
+        .gainRange = { 0.0f, 153.0f, 0.608762f },
+        .tubeConstants = cleanTubes,
+        .powerAmpConstants = cleanPowerAmp,
+        .inputCapConstants = cleanInputCap,
+        .midRange = { 0.2f, 0.85f, 0.8964773f },
+        .presenceRange = { -8.0f, 15.0f, 0.65635663f },
+        .depthRange = { -11.0f, 6.0f, 1.5922776f },
+        .driveRange = { 0.0f, 0.18f, 0.31546488f },
+        .levelThreshold = 0.6f,
+        .levelBoostDb = 8.0f,
+        .focusTrim = 1.0f,
+    });
+
+    constexpr FixedChainModel model {
+        .unit = { .catalogueName = "Tovnis",
+                  .displayName = "Tovnis",
+                  .packName = "TOVNIS",
+                  .stateFlag = false,
+                  .parameters = parameters,
+                  .layoutGear = "TovnisProcessor" },
+        .defaultChannel = 0,
+        .prefixes = leadCrunchCleanPrefixes,
+        .prefixedIds = prefixedIds,
+    };
+} // namespace tovnis
+
+TovnisProcessor::TovnisProcessor()
+    : FixedChainUnit (tovnis::model, standardChannels ({ &tovnis::lead, &tovnis::crunch, &tovnis::clean }))
+{
+}
+} // namespace FixedChain
