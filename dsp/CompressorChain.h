@@ -90,7 +90,7 @@ public:
     // Enabled, both equalisers flat at 20 kHz, the compressors at their defaults; prepared at 44100 Hz.
     CompressorChain();
 
-    // Every band filter of inputEQ, then of outputEQ, then both compressors, at the spec's rate (the only
+    // Every band filter of inputEQ, then of outputEQ, then both compressors, at the prepared rate (the only
     // field used).
     void prepare (const juce::dsp::ProcessSpec& spec) noexcept;
 

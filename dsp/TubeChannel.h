@@ -79,7 +79,7 @@ public:
 
     TubeChannel();
 
-    // Only the rate of the spec is used: every band filter is redesigned (states kept), and each stage is
+    // Only the prepared rate is used: every band filter is redesigned (states kept), and each stage is
     // prepared (TubeStage::prepare). Settings made by name or Setting are kept, the grid-filter cutoffs too.
     void prepare (const juce::dsp::ProcessSpec& spec) noexcept;
 

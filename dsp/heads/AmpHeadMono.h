@@ -3,7 +3,7 @@
 #include "dsp/AmpCore.h"
 #include "dsp/heads/GuitarPowerAmpModel.h"
 #include "dsp/heads/HeadBiquad.h"
-#include "dsp/heads/SpecialProcess.h"
+#include "dsp/heads/SwitchHooks.h"
 
 namespace ModellingDSP::BrastokDSP
 {

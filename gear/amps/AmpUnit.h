@@ -70,7 +70,7 @@ protected:
     virtual void processChannels (const Context& context) noexcept;
     // [audio thread; direct from constructors] Must not allocate for the unit's own ids.
     virtual void routeParameter (const juce::String& id, float value);
-    // Sizes and clears the channels for the spec.
+    // Sizes and clears the channels for the prepared block size and channel count.
     virtual void prepareChannels (const juce::dsp::ProcessSpec& spec);
 
     const AmpModel& ampModel;

@@ -14,7 +14,7 @@
 
 namespace Effects
 {
-// Filter specifications: five floats per filter (type code of Filter, frequency in Hz, Q, gain in dB,
+// Filter lists: five floats per filter (type code of Filter, frequency in Hz, Q, gain in dB,
 // enabled when exactly 1).
 using BandList = std::span<const float>;
 

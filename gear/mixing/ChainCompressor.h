@@ -21,7 +21,7 @@ class AlignedDryWet
 public:
     AlignedDryWet();
 
-    // [prepare thread] Sizes the dry store and its delay for the spec; the volumes land on their targets.
+    // [prepare thread] Sizes the dry store and its delay for the prepared block size; the volumes land on their targets.
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     // Wet proportion 0..1 (clamped); the volumes glide to it.

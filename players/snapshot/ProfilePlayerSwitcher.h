@@ -30,7 +30,7 @@ public:
     ProfilePlayerSwitcher();
     ~ProfilePlayerSwitcher();
 
-    // Both chains and the fade (0.2 s at the spec's rate). A hand-over that was requested or is running
+    // Both chains and the fade (0.2 s at the prepared rate). A hand-over that was requested or is running
     // jumps to the end of its current fade: the first block after it starts at silence or at full level.
     void prepare (const juce::dsp::ProcessSpec& newSpec);
 

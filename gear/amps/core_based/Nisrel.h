@@ -74,7 +74,7 @@ public:
 
 protected:
     NisrelUnit (const Amps::AmpModel& model, const NisrelChannelData& data);
-    // The channel with the spec's channel count.
+    // The channel with the prepared channel count.
     void prepareChannels (const juce::dsp::ProcessSpec& spec) override;
 };
 

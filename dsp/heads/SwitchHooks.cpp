@@ -1,4 +1,4 @@
-#include "dsp/heads/SpecialProcess.h"
+#include "dsp/heads/SwitchHooks.h"
 
 #include <cmath>
 #include <limits>
