@@ -109,6 +109,36 @@ namespace
     constexpr auto livwenWidgets = kenzelPanel ("@Graphics/Pedals/PedalPack/LivwenBG.png", "threshold", "hold", "attack", "release");
     constexpr auto metselWidgets = kenzelPanel ("@Graphics/Pedals/PedalPack/MetselBG.png", "level", "ratio", "attack", "release");
 
+    // The "STIMLEX" pedals.
+    constexpr WidgetRow withText (WidgetRow row, const char* text)
+    {
+        row.options = { Attribute { "text", text } };
+        return row;
+    }
+
+    constexpr WidgetRow stimlexCompWidgets[] = {
+        pedalPanel ("PemtisBG.png"),
+        on ("knob", "attack", "107", "57", "76", "83", "PemtisKnob.png"),
+        on ("toggle", "power", "102", "237.5", "88", "142", "PemtisSwitch.png"),
+        on ("knob", "output", "42", "125", "76", "83", "PemtisKnob.png"),
+        on ("knob", "sensitivity", "172", "125", "76", "83", "PemtisKnob.png"),
+    };
+
+    constexpr WidgetRow stimlexDelayWidgets[] = {
+        pedalPanel ("FlurmarBG.png"),
+        on ("toggle", "power", "101", "304", "86", "111", "FlurmarSwitch.png"),
+        on ("knob", "blend", "109", "54", "75", "85", "FlurmarKnob.png"),
+        withText (on ("knob", "delay", "44", "123.5", "75", "85", "FlurmarKnob.png"), "ms"),
+        on ("knob", "feedback", "174", "124", "75", "85", "FlurmarKnob.png"),
+    };
+
+    constexpr WidgetRow stimlexSpectrumWidgets[] = {
+        pedalPanel ("SpectroBG.png"),
+        footSwitch ("26.5", "58.5", "241", "386", "SpectroSwith.png", "23", "254", "200", "100"),
+        withText (on ("knob", "balance", "43", "76.5", "87", "94", "SpectroKnob.png"), "db"),
+        withText (on ("knob", "spectrum", "162", "77", "87", "94", "SpectroKnob.png"), "hz"),
+    };
+
     constexpr GearTexts::NamedLayout panels[] = {
         { "GrisfisProcessor", { .widgets = grisfisWidgets } },
         { "MikdaxProcessor", { .widgets = mikdaxWidgets } },
@@ -123,6 +153,9 @@ namespace
         { "SisvaProcessor", { .widgets = sisvaWidgets } },
         { "LivwenProcessor", { .widgets = livwenWidgets } },
         { "MetselProcessor", { .widgets = metselWidgets } },
+        { "StimlexCompProcessor", { .widgets = stimlexCompWidgets } },
+        { "StimlexDelayProcessor", { .widgets = stimlexDelayWidgets } },
+        { "StimlexSpectrumProcessor", { .widgets = stimlexSpectrumWidgets } },
     };
 } // namespace
 

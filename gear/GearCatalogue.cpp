@@ -36,6 +36,7 @@
 #include "gear/effects/Slivash.h"
 #include "gear/effects/Spelzor.h"
 #include "gear/effects/SpringUnits.h"
+#include "gear/effects/StimlexPedals.h"
 #include "gear/effects/StompPedals.h"
 #include "gear/effects/Wah.h"
 #include "gear/effects/ZQVerb.h"
@@ -165,9 +166,9 @@ namespace
     { "Vremtor", nullptr },
     { "Stulnest", nullptr },
     { "Fekfel", nullptr },
-    { "StimlexSpectrum", nullptr },
-    { "StimlexDelay", nullptr },
-    { "StimlexComp", nullptr },
+    { "StimlexSpectrum", &create<Effects::StimlexSpectrumProcessor> },
+    { "StimlexDelay", &create<Effects::StimlexDelayProcessor> },
+    { "StimlexComp", &create<Effects::StimlexCompProcessor> },
     // Rack effects and spring reverbs.
     { "Trutdor", &create<Effects::TrutdorProcessor> },
     { "Chorus", &create<Effects::RackChorusProcessor> },

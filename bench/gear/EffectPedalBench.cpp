@@ -1,5 +1,5 @@
 // Real-time factors (seconds of audio per second of CPU, counter "rtf") of the modulation, dynamics, filter,
-// shimmer and "KENZEL PACK" pedals as a slot plays them, at 48 kHz in 64-sample host blocks. None of them
+// shimmer, "KENZEL PACK" and "STIMLEX" pedals as a slot plays them, at 48 kHz in 64-sample host blocks. None of them
 // oversamples: the slot's choice is 0.
 
 #include "bench/support/SlotPlayer.h"
@@ -27,4 +27,7 @@ BENCHMARK_CAPTURE (EffectPedal, Brosta, "Brosta")->Arg (0)->Unit (benchmark::kMi
 BENCHMARK_CAPTURE (EffectPedal, Sisva, "Sisva")->Arg (0)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (EffectPedal, Livwen, "Livwen")->Arg (0)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (EffectPedal, Metsel, "Metsel")->Arg (0)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (EffectPedal, StimlexComp, "StimlexComp")->Arg (0)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (EffectPedal, StimlexDelay, "StimlexDelay")->Arg (0)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (EffectPedal, StimlexSpectrum, "StimlexSpectrum")->Arg (0)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "dsp/Compressors.h"
 #include "dsp/Chorus.h"
+#include "dsp/Filter.h"
 #include "dsp/Gates.h"
 #include "dsp/SisvaSingle.h"
 #include "dsp/Tremolo.h"
@@ -62,4 +63,5 @@ template class BlockPairPedal<ModellingDSP::BrastokDSP::Chorus>;
 template class BlockPairPedal<ModellingDSP::BrastokDSP::AnalogCompressor>;
 template class BlockPairPedal<ModellingDSP::BrastokDSP::SisvaSingle>;
 template class BlockPairPedal<ModellingDSP::BrastokDSP::SampleGate>;
+template class BlockPairPedal<ModellingDSP::BrastokDSP::Filter>;
 } // namespace Effects

@@ -35,23 +35,10 @@ namespace
     constexpr GearTexts::ParameterRow pruksorParameters[] = {
         { "output", 0.0f, 10.0f, 10.0f, false, GearTexts::commonLabel }, knobRow ("sensitivity"), powerParameter,
     };
-    constexpr IndexedSetting pruksorSettings[] = {
-        { 0, 0.0f },    // threshold, dB (replaced by "sensitivity")
-        { 1, 100.0f },  // ratio: a limiter's slope
-        { 4, 0.0f },    // hold, ms
-        { 5, 3.11f },   // knee, dB
-        { 6, 0.0f },    // envelope follower on the side chain
-        { 7, 1.0f },    // time constants exp (-1 / (time x rate))
-        { 8, 0.0f },    // absolute-value detector
-        { 2, 0.9f },    // attack, ms
-        { 3, 23.61f },  // release, ms
-        { 9, 24.0f },   // side chain: +24 dB below 80 Hz
-    };
-    float pruksorThreshold (float v) { return -27.75f * knobPosition (v); }
-    float pruksorMakeUp (float v) { return std::pow (10.0f, 0.05f * 15.0f * knobPosition (v)); } // 0 .. +15 dB
+    constexpr auto pruksorSettings = limiterSettings (0.9f);
     constexpr PairBinding pruksorBindings[] = {
-        { "sensitivity", PairTarget::block, 0, pruksorThreshold },
-        { "sensitivity", PairTarget::ramp, makeUp, pruksorMakeUp },
+        { "sensitivity", PairTarget::block, 0, sensitivityThreshold },
+        { "sensitivity", PairTarget::ramp, makeUp, sensitivityMakeUp },
         { "output", PairTarget::ramp, output, knobPosition },
     };
     constexpr StartValue pruksorStart[] = { { "sensitivity", 5.0f }, { "output", 10.0f } };
@@ -61,6 +48,16 @@ namespace
 float chorusRate (float knob) noexcept
 {
     return 18.0f * knobPosition (knob);
+}
+
+float sensitivityThreshold (float knob) noexcept
+{
+    return -27.75f * knobPosition (knob);
+}
+
+float sensitivityMakeUp (float knob) noexcept
+{
+    return std::pow (10.0f, 0.05f * 15.0f * knobPosition (knob));
 }
 
 constexpr BlockPairModel tremolo {

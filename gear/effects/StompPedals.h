@@ -5,6 +5,8 @@
 #include "dsp/Tremolo.h"
 #include "gear/effects/BlockPairPedal.h"
 
+#include <array>
+
 namespace Effects
 {
 // Three pedals that are one single-sample block per channel behind their knobs:
@@ -17,7 +19,22 @@ namespace stomp
 {
     extern const BlockPairModel tremolo, chorus, pruksor;
 
+    // The output stages of Pruksor and the Stimlex compressor, in processing order.
     enum PruksorRamp { makeUp, output };
+
+    // The limiter voicing of Pruksor and the Stimlex compressor, in the order the blocks take it: threshold
+    // 0 dB (until "sensitivity" arrives), ratio 100, no hold, a 3.11 dB knee, the envelope follower with
+    // exp (-1 / (time x rate)) time constants on an absolute-value detector, `attackMs`, a 23.61 ms release,
+    // and the detector's +24 dB shelf below 80 Hz.
+    constexpr std::array<IndexedSetting, 10> limiterSettings (float attackMs)
+    {
+        return { { { 0, 0.0f }, { 1, 100.0f }, { 4, 0.0f }, { 5, 3.11f }, { 6, 0.0f }, { 7, 1.0f }, { 8, 0.0f },
+                   { 2, attackMs }, { 3, 23.61f }, { 9, 24.0f } } };
+    }
+
+    // "sensitivity" 0..10: the threshold, 0 to -27.75 dB, and the linear make-up gain, 0 to +15 dB.
+    float sensitivityThreshold (float knob) noexcept;
+    float sensitivityMakeUp (float knob) noexcept;
 
     // Chorus "rate" 0..10 to the LFO rate, 0..18 Hz.
     float chorusRate (float knob) noexcept;

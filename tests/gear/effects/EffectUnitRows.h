@@ -196,6 +196,17 @@ inline const std::vector<EffectUnitRow>& effectUnitRows()
         { "Briszel", "Briszel", "KENZEL PACK", false,
           { knob ("level"), knob ("range", 1.5f), knob ("attack", 6.5f), knob ("release", 4.0f), power },
           "@Graphics/Pedals/PedalPack/BriszelBG.png", true, false, "PedalPanel", 291.0, 475.0, false },
+        { "StimlexComp", "Stimlex Pemtis", "STIMLEX", true,
+          { knob ("output", 10.0f), knob ("sensitivity"), ranged ("attack", 1.0f, 1000.0f, 10.0f, skewFor (1.0f, 1000.0f, 100.0f)), power },
+          "PemtisBG.png" },
+        { "StimlexDelay", "Stimlex Flurmar", "STIMLEX", true,
+          { toggle ("channel", 1.0f), power, knob ("blend"), ranged ("delay", 0.0f, 1000.0f, 0.0f, skewFor (0.0f, 1000.0f, 100.0f)),
+            knob ("feedback", 0.0f) },
+          "FlurmarBG.png" },
+        { "StimlexSpectrum", "Stimlex Spectrum", "STIMLEX", true,
+          { toggle ("channel", 1.0f), power, ranged ("balance", -24.0f, 24.0f, 0.0f),
+            ranged ("spectrum", 40.0f, 14000.0f, 1000.0f, skewFor (40.0f, 14000.0f, 1000.0f)) },
+          "SpectroBG.png", true, true },
     };
     return rows;
 }
