@@ -161,6 +161,28 @@ namespace
         { "toggle", "tight", "", "218", "300", "24", "58", "@Graphics/Amps/Statvak/StatvakTight.png", "AmpPanel" },
         { "toggle", "prepost", "", "359", "279", "82", "23", "@Graphics/Amps/Statvak/StatvakPrePostSwitch.png", "AmpPanel" },
     };
+
+    constexpr const char* klakniKnob = "@Graphics/Amps/Klakni/KlakniKnob.png";
+    constexpr const char* klakniPower = "@Graphics/Amps/Klakni/KlakniPower.png";
+
+    // The channel toggles form one radio group and carry no parameter attribute.
+    constexpr WidgetRow klakniWidgets[] = {
+        { "background", "AmpPanel", nullptr, "0", "0", "922.0", "518.0", "@Graphics/Amps/Klakni/KlakniBG.png" },
+        { "knob", "bass", "", "392", "310", "71", "65", klakniKnob, "AmpPanel" },
+        { "toggle", "power", "", "57", "306", "32", "71", klakniPower, "AmpPanel" },
+        { "toggle", "kill", "", "96", "306", "32", "71", klakniPower, "AmpPanel" },
+        { "knob", "low", "", "176", "310", "71", "65", klakniKnob, "AmpPanel" },
+        { "knob", "high", "", "248", "310", "71", "65", klakniKnob, "AmpPanel" },
+        { "knob", "gain", "", "320", "310", "71", "65", klakniKnob, "AmpPanel" },
+        { "knob", "mid", "", "464", "310", "71", "65", klakniKnob, "AmpPanel" },
+        { "knob", "treble", "", "536", "310", "71", "65", klakniKnob, "AmpPanel" },
+        { "knob", "depth", "", "608", "310", "71", "65", klakniKnob, "AmpPanel" },
+        { "knob", "presence", "", "680", "310", "71", "65", klakniKnob, "AmpPanel" },
+        { "knob", "master", "", "752", "310", "71", "65", klakniKnob, "AmpPanel" },
+        { "toggle", "RD", nullptr, "130.5", "313", "26.5", "21", "@Graphics/Amps/Klakni/chRED.png", "AmpPanel", { { { "radio", "123" } } } },
+        { "toggle", "FT", nullptr, "130.5", "332.5", "26.5", "21", "@Graphics/Amps/Klakni/chOR.png", "AmpPanel", { { { "radio", "123" } } } },
+        { "toggle", "CL", nullptr, "130.5", "351", "26.5", "21", "@Graphics/Amps/Klakni/chYELLOW.png", "AmpPanel", { { { "radio", "123" } } } },
+    };
 } // namespace
 
 juce::String hovdar()
@@ -205,5 +227,11 @@ juce::String ditnel()
 juce::String statvak()
 {
     return GearTexts::writeLayout ({ .widgets = statvakWidgets });
+}
+
+// Two blank lines ahead of the declaration.
+juce::String klakni()
+{
+    return GearTexts::writeLayout ({ .leadingLineBreaks = 2, .widgets = klakniWidgets });
 }
 } // namespace FixedChainLayouts

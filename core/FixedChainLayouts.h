@@ -15,4 +15,5 @@ juce::String zevros();
 juce::String tovnis();
 juce::String ditnel();
 juce::String statvak();
+juce::String klakni();
 } // namespace FixedChainLayouts

@@ -71,6 +71,7 @@ namespace
         { "TovnisProcessor", nullptr, &FixedChainLayouts::tovnis },
         { "DitnelProcessor", nullptr, &FixedChainLayouts::ditnel },
         { "StatvakProcessor", nullptr, &FixedChainLayouts::statvak },
+        { "KlakniProcessor", nullptr, &FixedChainLayouts::klakni },
         { "StrusnarProcessor", nullptr, &CoreBasedLayouts::strusnar },
         { "LutwenProcessor", nullptr, &CoreBasedLayouts::lutwen },
         { "SlisperProcessor", nullptr, &CoreBasedLayouts::slisper },

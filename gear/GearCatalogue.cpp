@@ -14,6 +14,7 @@
 #include "gear/amps/core_based/Vildar.h"
 #include "gear/amps/fixed_chain/Ditnel.h"
 #include "gear/amps/fixed_chain/Hovdar.h"
+#include "gear/amps/fixed_chain/Klakni.h"
 #include "gear/amps/fixed_chain/Kosdor.h"
 #include "gear/amps/fixed_chain/Narlo.h"
 #include "gear/amps/fixed_chain/Skokzor.h"
@@ -100,7 +101,7 @@ namespace
     { "Flotrel", nullptr },
     { "Ditnel", &create<FixedChain::DitnelProcessor> },
     { "Kosdor1959", &create<FixedChain::KosdorProcessor> },
-    { "Klakni", nullptr },
+    { "Klakni", &create<FixedChain::KlakniProcessor> },
     { "Drokzel", nullptr },
     { "Zevros", &create<FixedChain::ZevrosProcessor> },
     { "Tovnis", &create<FixedChain::TovnisProcessor> },

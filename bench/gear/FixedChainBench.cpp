@@ -5,6 +5,7 @@
 #include "bench/support/SlotPlayer.h"
 #include "gear/amps/fixed_chain/Ditnel.h"
 #include "gear/amps/fixed_chain/Hovdar.h"
+#include "gear/amps/fixed_chain/Klakni.h"
 #include "gear/amps/fixed_chain/Kosdor.h"
 #include "gear/amps/fixed_chain/Narlo.h"
 #include "gear/amps/fixed_chain/Skokzor.h"
@@ -34,4 +35,6 @@ void Statvak (benchmark::State& state) { vandrel::bench::runUnit<FixedChain::Sta
 BENCHMARK (Tovnis)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Ditnel)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Statvak)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+void Klakni (benchmark::State& state) { vandrel::bench::runUnit<FixedChain::KlakniProcessor> (state); }
+BENCHMARK (Klakni)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 } // namespace

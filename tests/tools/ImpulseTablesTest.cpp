@@ -136,6 +136,24 @@ TEST (ImpulseTables, FixedChainPeaks)
     }
 }
 
+// Klakni's three kinds: IR A of 1024, 1024 and 512 floats (zeros after), both responses peaking at 0.966,
+// and a level value of 1.
+TEST (ImpulseTables, KlakniKinds)
+{
+    using namespace vandrel::impulse_tables;
+    const std::pair<const float*, int> kinds[] = { { KlakniKind0, 1024 }, { KlakniKind1, 1024 }, { KlakniKind2, 512 } };
+    for (const auto& [table, irALength] : kinds)
+    {
+        EXPECT_EQ (largestMagnitude (table, 0, irALength), 0.966f);
+        EXPECT_EQ (largestMagnitude (table, 1024, 2048), 0.966f);
+        EXPECT_NE (table[irALength - 1 - 40], 0.0f) << "IR A fills its length";
+        for (int i = irALength; i < 1024; ++i)
+            ASSERT_EQ (table[i], 0.0f) << i;
+        EXPECT_EQ (table[2048], 1.0f);
+    }
+    EXPECT_EQ (compiled ("KlakniKind2")->irALength, 512);
+}
+
 // The Spelzor pair: IR A a band-pass with almost no DC, IR B a falling tilt, each honouring its first taps,
 // its magnitudes at ten frequencies (within 0.05 dB), its tap sum to the digits given and its largest tap;
 // between the tabled frequencies the response stays near its neighbours.

@@ -201,6 +201,7 @@ std::span<const TableRecipe> builtInRecipes()
             tutkelNarloSkokzorZevrosRecipes(),
             brenviRecipes(),
             tovnisDitnelStatvakRecipes(),
+            klakniRecipes(),
         };
         for (auto group : groups)
             list.insert (list.end(), group.begin(), group.end());

@@ -40,6 +40,16 @@ constexpr Constraint pastIrANotZero (double level) { return { ConstraintKind::pa
 inline constexpr Voicing korvaneSpeaker { .length = 1024, .direct = 1.0, .noise = 0.2, .decayMs = 2.0, .fadeMs = 8.0,
                                           .bands = { { { BandType::highPass, 75.0, 0.8 }, { BandType::peak, 120.0, 1.2, 3.0 },
                                                        { BandType::peak, 2600.0, 1.0, 2.0 }, { BandType::lowPass, 5500.0, 0.707 } } } };
+// The output stage and speaker of the fixed-chain amps: a low resonance, a presence peak, a roll-off from
+// `topHz`, peaking at 0.966.
+constexpr Voicing fixedChainSpeaker (double lowPeakHz, double presenceHz, double topHz)
+{
+    return { .length = 1024, .direct = 1.0, .noise = 0.06, .decayMs = 2.0, .fadeMs = 8.0,
+             .bands = { { { BandType::highPass, 70.0, 0.8 }, { BandType::peak, lowPeakHz, 1.2, 3.0 },
+                          { BandType::peak, presenceHz, 1.0, 2.5 }, { BandType::lowPass, topHz, 0.707 },
+                          { BandType::lowPass, 9000.0, 0.6 } } },
+             .level = 0.966 };
+}
 // A root-sum-square as printed, with the place of its last digit (0.126: 0.001).
 constexpr Constraint rootSumSquareOf (Region region, double value, double precision)
 {
@@ -62,4 +72,5 @@ std::span<const TableRecipe> tutkelNarloSkokzorZevrosRecipes();
 std::span<const TableRecipe> brenviRecipes();
 std::span<const TableRecipe> coreBasedRecipes();
 std::span<const TableRecipe> tovnisDitnelStatvakRecipes();
+std::span<const TableRecipe> klakniRecipes();
 } // namespace vandrel::impulse

@@ -10,14 +10,6 @@ namespace
 {
     using enum BandType;
 
-    constexpr Voicing speaker (double lowPeakHz, double presenceHz, double topHz)
-    {
-        return { .length = 1024, .direct = 1.0, .noise = 0.06, .decayMs = 2.0, .fadeMs = 8.0,
-                 .bands = { { { highPass, 70.0, 0.8 }, { peak, lowPeakHz, 1.2, 3.0 }, { peak, presenceHz, 1.0, 2.5 },
-                              { lowPass, topHz, 0.707 }, { lowPass, 9000.0, 0.6 } } },
-                 .level = 0.966 };
-    }
-
     constexpr TableRecipe recipes[] = {
         { .id = "TovnisLead",
           .irALength = 1024,
@@ -26,7 +18,7 @@ namespace
                    .bands = { { { highPass, 120.0, 0.707 }, { peak, 750.0, 0.8, 3.0 }, { peak, 2400.0, 1.0, 2.0 },
                                 { lowPass, 8000.0, 0.707 } } },
                    .level = 0.966 },
-          .irB = speaker (110.0, 2600.0, 5800.0),
+          .irB = fixedChainSpeaker (110.0, 2600.0, 5800.0),
           .constraints = { { peakOf (Region::irA, 0.966), peakOf (Region::irB, 0.966), levelValue (0.0) } } },
 
         { .id = "TovnisCrunch",
@@ -36,7 +28,7 @@ namespace
                    .bands = { { { highPass, 100.0, 0.707 }, { peak, 900.0, 0.8, 2.0 }, { highShelf, 2800.0, 0.7, 2.5 },
                                 { lowPass, 9000.0, 0.707 } } },
                    .level = 0.966 },
-          .irB = speaker (115.0, 2800.0, 6000.0),
+          .irB = fixedChainSpeaker (115.0, 2800.0, 6000.0),
           .constraints = { { peakOf (Region::irA, 0.966), peakOf (Region::irB, 0.966), levelValue (0.0) } } },
 
         // Only floats 0 .. 511 of IR A play.
@@ -47,7 +39,7 @@ namespace
                    .bands = { { { highPass, 70.0, 0.707 }, { peak, 400.0, 0.7, 1.0 }, { highShelf, 3500.0, 0.7, 3.0 },
                                 { lowPass, 10000.0, 0.707 } } },
                    .level = 0.966 },
-          .irB = speaker (105.0, 3000.0, 7000.0),
+          .irB = fixedChainSpeaker (105.0, 3000.0, 7000.0),
           .constraints = { { peakOf (Region::irA, 0.966), peakOf (Region::irB, 0.966), levelValue (0.0) } } },
 
         { .id = "DitnelLead",
@@ -57,7 +49,7 @@ namespace
                    .bands = { { { highPass, 130.0, 0.707 }, { lowShelf, 250.0, 0.7, -2.0 }, { peak, 800.0, 0.9, 3.0 },
                                 { lowPass, 7500.0, 0.707 } } },
                    .level = 0.0685 },
-          .irB = speaker (100.0, 2500.0, 5600.0),
+          .irB = fixedChainSpeaker (100.0, 2500.0, 5600.0),
           .constraints = { { peakOf (Region::irA, 0.0685), peakOf (Region::irB, 0.966), levelValue (0.0) } } },
 
         { .id = "DitnelCrunch",
@@ -67,7 +59,7 @@ namespace
                    .bands = { { { highPass, 100.0, 0.707 }, { peak, 700.0, 0.8, 2.5 }, { peak, 2200.0, 1.0, 2.0 },
                                 { lowPass, 8500.0, 0.707 } } },
                    .level = 0.966 },
-          .irB = speaker (110.0, 2700.0, 6000.0),
+          .irB = fixedChainSpeaker (110.0, 2700.0, 6000.0),
           .constraints = { { peakOf (Region::irA, 0.966), peakOf (Region::irB, 0.966), levelValue (0.0) } } },
 
         // Only floats 0 .. 511 of IR A play.
@@ -78,7 +70,7 @@ namespace
                    .bands = { { { highPass, 75.0, 0.707 }, { peak, 350.0, 0.7, 1.5 }, { highShelf, 3000.0, 0.7, 2.5 },
                                 { lowPass, 10000.0, 0.707 } } },
                    .level = 0.0374 },
-          .irB = speaker (105.0, 3000.0, 7000.0),
+          .irB = fixedChainSpeaker (105.0, 3000.0, 7000.0),
           .constraints = { { peakOf (Region::irA, 0.0374), peakOf (Region::irB, 0.966), levelValue (0.0) } } },
 
         { .id = "StatvakLead",
@@ -88,7 +80,7 @@ namespace
                    .bands = { { { highPass, 110.0, 0.707 }, { peak, 650.0, 0.9, 3.0 }, { peak, 2000.0, 1.0, 2.5 },
                                 { lowPass, 8000.0, 0.707 } } },
                    .level = 0.966 },
-          .irB = speaker (120.0, 2400.0, 5500.0),
+          .irB = fixedChainSpeaker (120.0, 2400.0, 5500.0),
           .constraints = { { peakOf (Region::irA, 0.966), peakOf (Region::irB, 0.966), levelValue (0.0) } } },
 
         { .id = "StatvakCrunch",
@@ -98,7 +90,7 @@ namespace
                    .bands = { { { highPass, 95.0, 0.707 }, { peak, 850.0, 0.8, 2.5 }, { highShelf, 2600.0, 0.7, 2.0 },
                                 { lowPass, 8500.0, 0.707 } } },
                    .level = 0.966 },
-          .irB = speaker (115.0, 2600.0, 5800.0),
+          .irB = fixedChainSpeaker (115.0, 2600.0, 5800.0),
           .constraints = { { peakOf (Region::irA, 0.966), peakOf (Region::irB, 0.966), levelValue (0.0) } } },
 
         { .id = "StatvakClean",
@@ -108,7 +100,7 @@ namespace
                    .bands = { { { highPass, 70.0, 0.707 }, { peak, 450.0, 0.7, 1.0 }, { highShelf, 3200.0, 0.7, 3.0 },
                                 { lowPass, 10000.0, 0.707 } } },
                    .level = 0.966 },
-          .irB = speaker (105.0, 3000.0, 7000.0),
+          .irB = fixedChainSpeaker (105.0, 3000.0, 7000.0),
           .constraints = { { peakOf (Region::irA, 0.966), peakOf (Region::irB, 0.966), levelValue (0.0) } } },
     };
 } // namespace

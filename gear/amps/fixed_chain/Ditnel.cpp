@@ -27,6 +27,7 @@ namespace ditnel
             { "impedance", 0.0f, 200.0f, 100.0f, false, GearTexts::commonLabel },
         };
 
+        constexpr const char* channelToggles[] = { "ld", "cr", "cl" };
         constexpr const char* prefixedIds[] = { "gain", "bass", "middle", "treble", "resonance", "presence", "master", "balance" };
 
         constexpr IndexedValue drivenTubes[] = {
@@ -151,18 +152,8 @@ DitnelProcessor::DitnelProcessor()
 
 void DitnelProcessor::routeParameter (const juce::String& id, float value)
 {
-    // A toggle going to exactly 1 requests its channel (the current one too: it dips); going to 0 requests
-    // nothing. The toggles' own values then go on like every id, and no channel reads them.
-    if (value == 1.0f)
-    {
-        if (id == "ld")
-            selector->parameterChanged (channelId, 0.0f);
-        else if (id == "cr")
-            selector->parameterChanged (channelId, 1.0f);
-        else if (id == "cl")
-            selector->parameterChanged (channelId, 2.0f);
-    }
-
+    // The toggles' own values then go on like every id, and no channel reads them.
+    requestChannelByToggle (ditnel::channelToggles, id, value);
     FixedChainUnit::routeParameter (id, value);
 }
 } // namespace FixedChain

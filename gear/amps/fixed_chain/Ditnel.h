@@ -22,8 +22,5 @@ public:
 
 protected:
     void routeParameter (const juce::String& id, float value) override;
-
-private:
-    const juce::String channelId { "channel" };  // built here so that a request does not allocate
 };
 } // namespace FixedChain

@@ -4,6 +4,7 @@
 #include "gear/amps/fixed_chain/StandardChannel.h"
 
 #include <initializer_list>
+#include <span>
 
 namespace FixedChain
 {
@@ -30,5 +31,25 @@ public:
             channels.push_back (std::make_unique<StandardChannel> (*data));
         return channels;
     }
+
+protected:
+    // [audio thread] The panel's channel toggles, one per channel index: a toggle going to exactly 1 requests
+    // its channel through the selector (the playing one too: it dips, and the panel flag is set); any other
+    // value requests nothing. True when `id` is one of the toggles.
+    bool requestChannelByToggle (std::span<const char* const> toggles, const juce::String& id, float value)
+    {
+        for (size_t index = 0; index < toggles.size(); ++index)
+        {
+            if (id != toggles[index])
+                continue;
+            if (value == 1.0f)
+                selector->parameterChanged (channelId, (float) index);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    const juce::String channelId { "channel" };  // built here so that a request does not allocate
 };
 } // namespace FixedChain

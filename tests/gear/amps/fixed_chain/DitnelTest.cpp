@@ -67,26 +67,8 @@ TEST_F (DitnelTest, RadioTogglesRequestChannels)
     rig.prepare (44100.0, 512);
     rig.playNoise (2);
 
-    struct Step
-    {
-        const char* id;
-        float value;
-        int requested;
-        bool dips;
-    };
-    for (const auto& s : { Step { "ld", 0.0f, 0, false }, Step { "ld", 1.0f, 0, true }, Step { "cr", 1.0f, 1, true },
-                           Step { "cr", 0.0f, 1, false }, Step { "cl", 1.0f, 2, true } })
-    {
-        unit.guiRebuildRequest = 0;
-        rig.set (s.id, s.value);
-        rig.playNoise (1);
-        EXPECT_EQ (unit.getSelector().getRequestedChannel(), s.requested) << s.id << " " << s.value;
-        EXPECT_EQ (unit.getSelector().getFadeGain() < 1.0f, s.dips) << s.id << " " << s.value;
-        EXPECT_EQ (unit.guiRebuildRequest, s.dips ? 1 : 0) << s.id << " " << s.value;
-        rig.playNoise (20); // past the fade-out and back in
-        EXPECT_EQ (unit.getSelector().getActiveChannel(), s.requested);
-        EXPECT_EQ (unit.getSelector().getFadeGain(), 1.0f);
-    }
+    expectToggleRequests (rig, unit, { { "ld", 0.0f, 0, false }, { "ld", 1.0f, 0, true }, { "cr", 1.0f, 1, true },
+                                       { "cr", 0.0f, 1, false }, { "cl", 1.0f, 2, true } });
     EXPECT_EQ (panelIds (unit).fromFirstOccurrenceOf ("cl,", false, false).upToFirstOccurrenceOf (",", false, false), "_CL_balance");
 }
 

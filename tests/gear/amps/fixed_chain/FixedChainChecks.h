@@ -87,6 +87,33 @@ inline void settleFixedChainUnit (GearUnitRig& rig, int blockSize)
     EXPECT_TRUE (installed) << rig.unit.getName() << ": the impulse responses never came into play";
 }
 
+// One change of a channel toggle and what the unit's selector makes of it.
+struct ToggleStep
+{
+    const char* id;
+    float value;
+    int requested;  // the channel requested afterwards
+    bool dips;      // a request: the output fades and the panel flag is set
+};
+
+// Each step delivered and played in turn on a prepared rig; once the fades are past, the requested channel
+// plays at full level.
+inline void expectToggleRequests (GearUnitRig& rig, FixedChain::FixedChainUnit& unit, std::initializer_list<ToggleStep> steps)
+{
+    for (const auto& s : steps)
+    {
+        unit.guiRebuildRequest = 0;
+        rig.set (s.id, s.value);
+        rig.playNoise (1);
+        EXPECT_EQ (unit.getSelector().getRequestedChannel(), s.requested) << s.id << " " << s.value;
+        EXPECT_EQ (unit.getSelector().getFadeGain() < 1.0f, s.dips) << s.id << " " << s.value;
+        EXPECT_EQ (unit.guiRebuildRequest, s.dips ? 1 : 0) << s.id << " " << s.value;
+        rig.playNoise (20);
+        EXPECT_EQ (unit.getSelector().getActiveChannel(), s.requested) << s.id << " " << s.value;
+        EXPECT_EQ (unit.getSelector().getFadeGain(), 1.0f) << s.id << " " << s.value;
+    }
+}
+
 using Changes = std::vector<std::pair<const char*, float>>;
 
 // Two settled units of the model play the same noise at 44.1 kHz; `changes` reach one of them after the

@@ -10,7 +10,7 @@ using vandrel::test::GearUnitRig;
 
 namespace
 {
-const char* const models[] = { "Hovdar", "Kosdor1959", "Tutkel", "Narlo", "Skokzor", "Zevros", "Tovnis", "Ditnel", "Statvak" };
+const char* const models[] = { "Hovdar", "Kosdor1959", "Tutkel", "Narlo", "Skokzor", "Zevros", "Tovnis", "Ditnel", "Statvak", "Klakni" };
 
 std::unique_ptr<GearProcessor> make (const char* name)
 {
