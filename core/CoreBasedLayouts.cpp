@@ -300,4 +300,19 @@ juce::String spatla()
         row.push_back ({ "knob", id, "SpatlaKnob.png", 50.0f, 52.0f });
     return writeRow ("SpatlaBG.png", row);
 }
+
+// Tultis: power, the channel toggle, then the seven knobs of the playing channel (the selector prefixes
+// their ids): gain and master large, the tone, presence and reverb knobs small.
+juce::String tultis()
+{
+    std::vector<RowWidget> row { { "toggle", "power", "TultisSwitchPower.png", 32.0f, 58.0f },
+                                 { "toggle", "channel", "TultisSwitchChannel.png", 36.0f, 44.0f } };
+    const auto knob = [&] (const char* id, bool big)
+    { row.push_back ({ "knob", id, big ? "TultisKnobBig.png" : "TultisKnobSmall.png", big ? 58.0f : 42.0f, big ? 60.0f : 44.0f }); };
+    knob ("gain", true);
+    for (const char* id : { "bass", "mid", "treble", "presence", "reverb" })
+        knob (id, false);
+    knob ("master", true);
+    return writeRow ("TultisBG.png", row);
+}
 } // namespace CoreBasedLayouts

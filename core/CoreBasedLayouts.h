@@ -58,4 +58,5 @@ juce::String skumnis();
 juce::String sitli();
 juce::String bumfen();
 juce::String spatla();
+juce::String tultis();
 } // namespace CoreBasedLayouts

@@ -86,6 +86,7 @@ namespace
         { "SitliProcessor", nullptr, &CoreBasedLayouts::sitli },
         { "BumfenProcessor", nullptr, &CoreBasedLayouts::bumfen },
         { "SpatlaProcessor", nullptr, &CoreBasedLayouts::spatla },
+        { "TultisProcessor", nullptr, &CoreBasedLayouts::tultis },
         { "VrakselProcessor", nullptr, &MixingLayouts::vraksel },
         { "BarlumProcessor", nullptr, &MixingLayouts::barlum },
         { "KadunProcessor", nullptr, &MixingLayouts::kadun },

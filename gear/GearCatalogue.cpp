@@ -11,6 +11,7 @@
 #include "gear/amps/core_based/Sitli.h"
 #include "gear/amps/core_based/Skumnis.h"
 #include "gear/amps/core_based/Spatla.h"
+#include "gear/amps/core_based/Tultis.h"
 #include "gear/amps/core_based/Vildar.h"
 #include "gear/amps/fixed_chain/Ditnel.h"
 #include "gear/amps/fixed_chain/Hovdar.h"
@@ -118,7 +119,7 @@ namespace
     { "Prarsor", &create<CoreBased::PrarsorProcessor> },
     { "HETLUND", &create<CoreBased::HetlundProcessor> },
     { "Brovel", &create<CoreBased::BrovelProcessor> },
-    { "Tultis", nullptr },
+    { "Tultis", &create<CoreBased::TultisProcessor> },
     { "Spatla", &create<CoreBased::SpatlaProcessor> },
     { "Skumnis", &create<CoreBased::SkumnisProcessor> },
     { "Bumfen", &create<CoreBased::BumfenProcessor> },

@@ -1,6 +1,7 @@
 // Real-time factors (seconds of audio per second of CPU, counter "rtf") of the core-based amp units as a slot
 // plays them, at 48 kHz in 64-sample host blocks, at oversampling choices 0 to 3 (the cores at 1x to 8x) for
-// the Mutzel amps and 0 and 2 (1x and 4x) for the others, each on the channel a fresh unit plays.
+// the Mutzel amps and 0 and 2 (1x and 4x) for the others, each on the channel a fresh unit plays; the spring
+// units with that channel's reverb at 5.
 
 #include "bench/support/SlotPlayer.h"
 #include "gear/amps/core_based/Brovel.h"
@@ -11,15 +12,27 @@
 #include "gear/amps/core_based/Sitli.h"
 #include "gear/amps/core_based/Skumnis.h"
 #include "gear/amps/core_based/Spatla.h"
+#include "gear/amps/core_based/Tultis.h"
 #include "gear/amps/core_based/Vildar.h"
 
 namespace
 {
 // The factor switch has completed once the playing channel (the selector's, else the first) runs at the choice's factor.
+// `reverbId`: a reverb knob set to 5 before the first block (delivered with it).
 template <typename Unit>
-void run (benchmark::State& state)
+void run (benchmark::State& state, const char* reverbId = nullptr)
 {
-    vandrel::bench::runUnit (state, [] { return std::make_unique<Unit>(); }, [] (Unit& unit, int choice)
+    const auto make = [reverbId]
+    {
+        auto unit = std::make_unique<Unit>();
+        if (reverbId != nullptr)
+        {
+            auto* reverb = unit->getDirtManager()->parameterState.getParameter (reverbId);
+            reverb->setValueNotifyingHost (reverb->convertTo0to1 (5.0f));
+        }
+        return unit;
+    };
+    vandrel::bench::runUnit (state, make, [] (Unit& unit, int choice)
     {
         const int playing = unit.hasSelector() ? unit.getSelector().getActiveChannel() : 0;
         const auto& channel = dynamic_cast<const CoreBased::LambdaChannel&> (unit.getChannel (playing));
@@ -57,4 +70,7 @@ BENCHMARK (Skumnis)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Sitli)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Bumfen)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Spatla)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+
+void Tultis (benchmark::State& state) { run<CoreBased::TultisProcessor> (state, "leadreverb"); }
+BENCHMARK (Tultis)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -27,6 +27,7 @@ TEST (CoreBasedIdentity, FactoryNamesGiveTheirUnitsNames)
         { "Sitli", "Sitli", "SITLI", false },
         { "Bumfen", "Bumfen", "BUMFEN" },
         { "Spatla", "Spatla", "SPATLA", false },
+        { "Tultis", "Tultis", "TULTIS", false },
     };
 
     juce::ScopedJuceInitialiser_GUI juce;

@@ -3,6 +3,7 @@
 #include "gear/GearCatalogue.h"
 #include "gear/amps/AmpUnit.h"
 #include "dsp/FilterBank.h"
+#include "dsp/SpringReverb.h"
 #include "gear/amps/core_based/LambdaChannel.h"
 #include "tests/support/GearUnitRig.h"
 
@@ -19,7 +20,9 @@ namespace vandrel::test::core_based
 {
 // Every registered core-based unit by catalogue name: the sweeps run each of them.
 inline constexpr const char* units[] = { "Strusnar", "Lutwen", "Slisper", "Brovel", "HETLUND", "NisrelMetal", "NisrelFunk",
-                                           "Vildar", "Prarsor", "StimlexHeavy", "Skumnis", "Sitli", "Bumfen", "Spatla" };
+                                           "Vildar", "Prarsor", "StimlexHeavy", "Skumnis", "Sitli", "Bumfen", "Spatla",
+                                           "Tultis",
+};
 
 inline std::unique_ptr<GearProcessor> make (const char* name)
 {
@@ -65,6 +68,15 @@ inline void expectDesignedAt (const ModellingDSP::BrastokDSP::BiquadList& list, 
                          && section->a1 == expected.a1 && section->a2 == expected.a2)
                 << what << " entry " << i;
     }
+}
+
+// A few values of a spring reverb's running state: unchanged exactly when the engine did not run.
+inline std::vector<float> engineState (const ModellingDSP::BrastokDSP::SpringReverb& reverb)
+{
+    std::vector<float> state;
+    for (const auto& channel : reverb.channels)
+        state.insert (state.end(), { channel.d1.lastOutput, channel.d3.lastOutput, channel.d4.lastOutput, channel.bandPass1.envelope });
+    return state;
 }
 
 // A sine of the given amplitude on every channel of the buffer, continuing from sample `start` of the tone.
