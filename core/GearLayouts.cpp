@@ -126,6 +126,8 @@ namespace
         { "RackChorusProcessor", nullptr, nullptr, &RackEffectLayouts::write },
         { "TrutdorProcessor", nullptr, nullptr, &RackEffectLayouts::write },
         { "LomrenProcessor", nullptr, nullptr, &RackEffectLayouts::write },
+        { "RackCompressorProcessor", nullptr, nullptr, &RackEffectLayouts::write },
+        { "RedRackCompressorProcessor", nullptr, nullptr, &RackEffectLayouts::write },
         { "TrekmarProcessor", nullptr, &MixingLayouts::trekmar },
         { "SpuraProcessor", nullptr, &MixingLayouts::spura },
         { "SavperProcessor", nullptr, &MixingLayouts::savper },

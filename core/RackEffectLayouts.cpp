@@ -170,6 +170,27 @@ namespace
         lomrenKnob ("lsgain", "177", "531.5", "56", "60", grey, dB),
     };
 
+    // Rack compressors: the gain-reduction needle over seven knobs; no foot switch.
+    constexpr const char* compressorPanel = "bgpanel";
+
+    constexpr WidgetRow compressorKnob (const char* id, const char* x, const char* y, const char* text)
+    {
+        return on ("knob", id, x, y, "79", "82", "CompressorKnob.png", compressorPanel, { "text", text });
+    }
+
+    constexpr std::array<WidgetRow, 9> rackCompressorPanel (const char* image)
+    {
+        return { background (compressorPanel, "248.5", "649.0", image),
+                 on ("vu", "vu", "11", "61.5", "225", "138", "SpuraVU.png", compressorPanel),
+                 compressorKnob ("threshold", "16", "216.5", "db"), compressorKnob ("attack", "16", "331", "ms"),
+                 compressorKnob ("hold", "16", "445", "ms"), compressorKnob ("ratio", "155", "216.5", "ratio"),
+                 compressorKnob ("release", "155", "331", "ms"), compressorKnob ("knee", "155", "445", "dB"),
+                 compressorKnob ("level", "88", "535", "db") };
+    }
+
+    constexpr auto blackCompressorWidgets = rackCompressorPanel ("blk compressor.png");
+    constexpr auto redCompressorWidgets = rackCompressorPanel ("recomp3.png");
+
     constexpr GearTexts::NamedLayout panels[] = {
         { "GrilenProcessor", { .widgets = grilenWidgets } },
         { "GrilenProcessorTS", { .widgets = grilenTSWidgets } },
@@ -182,6 +203,8 @@ namespace
         { "RackChorusProcessor", { .widgets = chorusWidgets } },
         { "TrutdorProcessor", { .widgets = trutdorWidgets } },
         { "LomrenProcessor", { .widgets = lomrenWidgets } },
+        { "RackCompressorProcessor", { .widgets = blackCompressorWidgets } },
+        { "RedRackCompressorProcessor", { .widgets = redCompressorWidgets } },
     };
 } // namespace
 

@@ -32,6 +32,7 @@
 #include "gear/effects/NelrekA.h"
 #include "gear/effects/NelrekB.h"
 #include "gear/effects/RackChorus.h"
+#include "gear/effects/RackCompressors.h"
 #include "gear/effects/RackEqualisers.h"
 #include "gear/effects/ShimmerPedals.h"
 #include "gear/effects/Sletvan.h"
@@ -174,8 +175,8 @@ namespace
     // Rack effects and spring reverbs.
     { "Trutdor", &create<Effects::TrutdorProcessor> },
     { "Chorus", &create<Effects::RackChorusProcessor> },
-    { "Compressor", nullptr },
-    { "CompressorRed", nullptr },
+    { "Compressor", &create<Effects::RackCompressorProcessor> },
+    { "CompressorRed", &create<Effects::RedRackCompressorProcessor> },
     { "ZQVerb", &create<Effects::ZQVerbProcessor> },
     { "Lomren", &create<Effects::LomrenProcessor> },
     { "Delay", &create<Effects::RackDelayProcessor> },

@@ -1,11 +1,13 @@
 // Real-time factors (seconds of audio per second of CPU, counter "rtf") at 48 kHz in 64-sample host blocks,
 // at stage counts 0 to 3 (1x to 8x): each mixing unit as a slot plays it (drive at half the knob), and beside
 // them the bare linear-phase oversampler with an identity processing function (the cost of the stage chains
-// alone). The compressors Trekmar, Spura and Savper run at stage counts 0 and 2, "mix" at 70.
+// alone). The compressors Trekmar, Spura and Savper run at stage counts 0 and 2, "mix" at 70; the rack
+// compressors BLK Comp and RED Comp at every stage count, compressing with "threshold" at -20 dB.
 
 #include "bench/support/SineBlocks.h"
 #include "bench/support/SlotPlayer.h"
 #include "dsp/LinearPhaseOversampler.h"
+#include "gear/effects/RackCompressors.h"
 #include "gear/mixing/Grorven.h"
 #include "gear/mixing/Kliklis.h"
 #include "gear/mixing/Nuvnel.h"
@@ -78,6 +80,8 @@ void Trekmar (benchmark::State& state) { unitRealTimeFactor<TrekmarProcessor> (s
 void Spura (benchmark::State& state) { unitRealTimeFactor<SpuraProcessor> (state, "mix", 70.0f); }
 void Savper (benchmark::State& state) { unitRealTimeFactor<SavperProcessor> (state, "mix", 70.0f); }
 void Trusdar (benchmark::State& state) { unitRealTimeFactor<TrusdarProcessor> (state, "mix", 70.0f); }
+void BlackComp (benchmark::State& state) { unitRealTimeFactor<Effects::RackCompressorProcessor> (state, "threshold", -20.0f); }
+void RedComp (benchmark::State& state) { unitRealTimeFactor<Effects::RedRackCompressorProcessor> (state, "threshold", -20.0f); }
 void Deessor (benchmark::State& state) { unitRealTimeFactor<DeessProcessor> (state, "threshold", -30.0f); } // no oversampler
 
 BENCHMARK (Vraksel)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
@@ -89,6 +93,8 @@ BENCHMARK (Trekmar)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Spura)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Savper)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Trusdar)->DenseRange (0, 5)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BlackComp)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (RedComp)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Deessor)->Arg (0)->Unit (benchmark::kMicrosecond);
 BENCHMARK (IdentityOversampler)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 } // namespace

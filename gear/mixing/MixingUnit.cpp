@@ -46,8 +46,9 @@ void MixingUnit::prepare (juce::dsp::ProcessSpec spec)
     inputMeter.prepare ((float) spec.sampleRate);
     outputMeter.prepare ((float) spec.sampleRate);
 
-    // floor (rate x 0.02f widened to double): 881 samples at 44.1 kHz. The gain lands on its target.
-    outputGain.reset (spec.sampleRate, (double) 0.02f);
+    // floor (rate x the float seconds widened to double): 881 samples at 44.1 kHz for 0.02 s. The gain lands
+    // on its target.
+    outputGain.reset (spec.sampleRate, (double) data.outputRampSeconds);
 
     if (oversampler)
         oversampler->prepare (spec);
@@ -164,7 +165,7 @@ void MixingUnit::makeDrovaskMenu (juce::PopupMenu& menu)
     const auto* current = dirtManager.parameterState.getRawParameterValue ("dvoversampling");
     const int chosen = current != nullptr ? (int) current->load() : 0;
 
-    menu.addSectionHeader (getName());
+    menu.addSectionHeader (data.menuHeader != nullptr ? juce::String (data.menuHeader) : getName());
     menu.addSeparator();
     menu.addSectionHeader ("Oversampling");
 

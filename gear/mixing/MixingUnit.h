@@ -18,8 +18,8 @@
 // A unit is a MixingUnit constructed on its constant MixingUnitData, plus its own DSP and a few hooks:
 //
 //   power on:   input meter -> processHostRate -> oversampler (processOversampled at the oversampled rate)
-//               -> processAfterOversampler -> output meter -> output gain (ramped 0.02 s, from the unit's
-//               output parameter in dB)
+//               -> processAfterOversampler -> output meter -> output gain (ramped, 0.02 s unless the data
+//               says otherwise, from the unit's output parameter in dB)
 //   power off:  the oversampler's latency delay (the same delay as the processed path), or nothing for a
 //               unit without an oversampler. Meters, unit DSP and output gain stand still.
 //
@@ -35,7 +35,8 @@
 //   - menu: the oversampling menu ("No Oversampling", "2x Linear Phase", ... up to the largest count) or
 //     none; a unit with a menu of its own sets `own` and overrides makeDrovaskMenu.
 //   - outputParameter: the id of the dB parameter that drives the output gain (-100 dB or below is
-//     silence), or null for a unit without one.
+//     silence), or null for a unit without one; outputRampSeconds is the gain's glide.
+//   - menuHeader: the menu's first header, when it is not the unit's name.
 //
 // Parameters: the unit's list (GearTexts rows; mixingRows below has the common ones) builds the manager
 // with the catalogue name as state type. "power", the output parameter and "dvoversampling" are the
@@ -66,6 +67,8 @@ struct MixingUnitData
     bool hasMeter = false;
     MixingMenu menu = MixingMenu::none;
     int largestStageCount = -1;               // -1: no oversampler
+    const char* menuHeader = nullptr;         // the menu's first header; null: displayName
+    float outputRampSeconds = 0.02f;          // glide of the output gain
 };
 
 // One named setting of a unit's fixed voicing (the set-by-name blocks: dynamics shaper, tube channel).
@@ -119,7 +122,7 @@ public:
     float getMeterValue() override;
     bool hasMeter() override { return data.hasMeter; }
     bool hasDrovaskMenu() override { return data.menu != MixingMenu::none; }
-    // [message thread] The oversampling menu: the unit's name, a separator, "Oversampling" and one ticked
+    // [message thread] The oversampling menu: the unit's header, a separator, "Oversampling" and one ticked
     // choice per stage count. An item's action moves "dvoversampling" inside one change gesture.
     void makeDrovaskMenu (juce::PopupMenu& menu) override;
     // Delay of the oversampler's current chain in host samples, truncated; 0 before the first prepare.
@@ -171,7 +174,7 @@ private:
     bool wasPoweredOff = false;  // audio thread: the chain holds audio from before the last power-off
     size_t maximumBlockSize = 0; // of the last prepare; 0 before it
     const juce::String parameterXml;
-    ModellingDSP::BrastokDSP::LinearRamp outputGain;  // linear gain, 0.02 s ramp
+    ModellingDSP::BrastokDSP::LinearRamp outputGain;  // linear gain, ramped over data.outputRampSeconds
     ModellingDSP::BrastokDSP::LevelMeter inputMeter, outputMeter;
     std::optional<ModellingDSP::BrastokDSP::LinearPhaseOversampler> oversampler;
     BrastokGUI::DirtManager dirtManager;

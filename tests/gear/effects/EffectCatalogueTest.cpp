@@ -111,10 +111,15 @@ TEST_P (EffectCatalogue, LayoutParsesOnItsPanelAndBindsOnlyItsParameters)
         if (e->hasTagName ("background"))
             continue;
         ++widgets;
-        // "xknob" elements stand in a layout but make no widget; their ids are still the unit's.
-        EXPECT_TRUE (e->hasTagName ("knob") || e->hasTagName ("toggle") || e->hasTagName ("xknob")) << e->getTagName();
+        // "xknob" elements stand in a layout but make no widget; their ids are still the unit's. A "vu"
+        // meter binds no parameter: the slot feeds it the unit's meter value.
+        const bool meter = e->hasTagName ("vu");
+        EXPECT_TRUE (e->hasTagName ("knob") || e->hasTagName ("toggle") || e->hasTagName ("xknob") || meter) << e->getTagName();
         const auto id = e->getStringAttribute ("id");
-        EXPECT_TRUE (unit->getDirtManager()->hasParameter (id)) << id;
+        if (meter)
+            EXPECT_TRUE (unit->hasMeter()) << id;
+        else
+            EXPECT_TRUE (unit->getDirtManager()->hasParameter (id)) << id;
         EXPECT_TRUE (e->hasAttribute ("image")) << id;
         if (e->hasAttribute ("background"))
             EXPECT_TRUE (backgrounds.contains (e->getStringAttribute ("background"))) << id;

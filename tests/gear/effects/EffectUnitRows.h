@@ -91,6 +91,19 @@ inline std::vector<EffectParameter> lomrenParameters()
                                  q ("hsq"), gain ("b1gain"), gain ("b2gain"), gain ("b3gain"), gain ("lsgain"), gain ("hsgain") });
 }
 
+// The rack compressors' list: seven knobs, the switch, the rack rows and the oversampling choice.
+inline std::vector<EffectParameter> rackCompressorParameters()
+{
+    auto centred = [] (const char* id, float minimum, float maximum, float defaultValue, float centre)
+    { return ranged (id, minimum, maximum, defaultValue, skewFor (minimum, maximum, centre)); };
+    auto list = withRackParameters ({ centred ("level", -100.0f, 24.0f, 0.0f, 0.0f), ranged ("threshold", -40.0f, 0.0f, 0.0f),
+                                      centred ("ratio", 1.0f, 20.0f, 4.0f, 4.0f), centred ("attack", 0.1f, 500.0f, 2.0f, 20.0f),
+                                      centred ("release", 0.1f, 1000.0f, 200.0f, 100.0f), centred ("hold", 0.0f, 500.0f, 0.0f, 20.0f),
+                                      centred ("knee", 1.0f, 24.0f, 1.0f, 3.0f), power });
+    list.push_back ({ "dvoversampling", 0.0f, 3.0f, 0.0f, true });
+    return list;
+}
+
 // How a test's name shows its row.
 inline void PrintTo (const EffectUnitRow& row, std::ostream* out) { *out << row.catalogueName; }
 
@@ -207,6 +220,9 @@ inline const std::vector<EffectUnitRow>& effectUnitRows()
           { toggle ("channel", 1.0f), power, ranged ("balance", -24.0f, 24.0f, 0.0f),
             ranged ("spectrum", 40.0f, 14000.0f, 1000.0f, skewFor (40.0f, 14000.0f, 1000.0f)) },
           "SpectroBG.png", true, true },
+        // At 0 dB of threshold the rack compressors leave a quiet signal exactly as it came.
+        { "Compressor", "BLK Comp", "", true, rackCompressorParameters(), "blk compressor.png", true, true, "bgpanel", 248.5, 649.0 },
+        { "CompressorRed", "RED Comp", "", true, rackCompressorParameters(), "recomp3.png", true, true, "bgpanel", 248.5, 649.0 },
     };
     return rows;
 }

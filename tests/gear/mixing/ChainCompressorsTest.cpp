@@ -7,6 +7,7 @@
 #include "gear/mixing/Trekmar.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/GearUnitRig.h"
+#include "tests/support/MenuRows.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,6 +18,9 @@
 #include <memory>
 
 using vandrel::test::GearUnitRig;
+using vandrel::test::MenuRow;
+using vandrel::test::expectMenuRows;
+using vandrel::test::menuItems;
 using ModellingDSP::BrastokDSP::AnalogCompressorV2;
 using ModellingDSP::BrastokDSP::CompressorChain;
 using ModellingDSP::BrastokDSP::ConsoleEQ;
@@ -109,14 +113,6 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
     void parameterGestureChanged (int, bool starting) override { starts += starting ? 1 : 0; ends += starting ? 0 : 1; }
     int starts = 0, ends = 0;
 };
-
-std::vector<juce::PopupMenu::Item> itemsOf (const juce::PopupMenu& menu)
-{
-    std::vector<juce::PopupMenu::Item> items;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        items.push_back (it.getItem());
-    return items;
-}
 
 bool allFinite (const juce::AudioBuffer<float>& buffer)
 {
@@ -363,38 +359,23 @@ TEST_F (ChainCompressorsTest, TrekmarMenus)
     rig.prepare (44100.0, 64);
     EXPECT_TRUE (unit.hasVandrelMenu());
 
-    struct Item { bool header, separator; const char* text; bool ticked; };
-    const Item drovask[] = {
+    const MenuRow drovaskRows[] = {
         { true, false, "Trekmar", false },          { false, true, "", false },
         { true, false, "Oversampling", false },     { false, false, "No Oversampling", true },
         { false, false, "2x Linear Phase", false }, { false, false, "4x Linear Phase", false },
         { false, false, "8x Linear Phase", false }, { true, false, "Tools", false },
         { false, false, "Input/Output Link", true },
     };
-    const Item vandrel[] = {
+    const MenuRow vandrelRows[] = {
         { true, false, "Trekmar", false }, { false, true, "", false }, { true, false, "Tools", false }, { false, false, "Input/Output Link", true },
-    };
-
-    const auto check = [] (const std::vector<juce::PopupMenu::Item>& items, std::span<const Item> expected)
-    {
-        ASSERT_EQ (items.size(), expected.size());
-        for (size_t i = 0; i < items.size(); ++i)
-        {
-            EXPECT_EQ (items[i].isSectionHeader, expected[i].header) << i;
-            EXPECT_EQ (items[i].isSeparator, expected[i].separator) << i;
-            EXPECT_EQ (items[i].text, expected[i].text) << i;
-            EXPECT_EQ (items[i].isTicked, expected[i].ticked) << i;
-            if (! expected[i].header && ! expected[i].separator)
-                EXPECT_TRUE (items[i].isEnabled && items[i].action != nullptr) << i;
-        }
     };
 
     juce::PopupMenu menu, amp;
     unit.makeDrovaskMenu (menu);
     unit.makeVandrelMenu (amp);
-    const auto menuItems = itemsOf (menu), ampItems = itemsOf (amp);
-    check (menuItems, drovask);
-    check (ampItems, vandrel);
+    const auto drovaskItems = menuItems (menu), ampItems = menuItems (amp);
+    expectMenuRows (drovaskItems, drovaskRows);
+    expectMenuRows (ampItems, vandrelRows);
 
     GestureCounter gestures;
     auto* link = unit.getDirtManager()->parameterState.getParameter ("link");
@@ -410,7 +391,7 @@ TEST_F (ChainCompressorsTest, TrekmarMenus)
     // Unticked now; the item switches it back on.
     juce::PopupMenu again;
     unit.makeDrovaskMenu (again);
-    const auto items = itemsOf (again);
+    const auto items = menuItems (again);
     EXPECT_FALSE (items.back().isTicked);
     items.back().action();
     rig.run (block);

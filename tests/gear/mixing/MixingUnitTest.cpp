@@ -5,6 +5,7 @@
 #include "gear/mixing/Vraksel.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/GearUnitRig.h"
+#include "tests/support/MenuRows.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -195,26 +196,15 @@ TEST_F (MixingUnitTest, OversamplingMenuShowsTheChoiceAndMovesTheParameterOnce)
     juce::PopupMenu menu;
     unit.makeDrovaskMenu (menu);
 
-    struct Row { bool header, separator; const char* text; bool ticked; };
-    const Row expected[] = {
+    const vandrel::test::MenuRow expected[] = {
         { true, false, "Vraksel", false },         { false, true, "", false },
         { true, false, "Oversampling", false },    { false, false, "No Oversampling", false },
         { false, false, "2x Linear Phase", false }, { false, false, "4x Linear Phase", true },
         { false, false, "8x Linear Phase", false },
     };
-    std::vector<juce::PopupMenu::Item> items;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        items.push_back (it.getItem());
+    const auto items = vandrel::test::menuItems (menu);
+    vandrel::test::expectMenuRows (items, expected);
     ASSERT_EQ (items.size(), std::size (expected));
-    for (size_t i = 0; i < items.size(); ++i)
-    {
-        EXPECT_EQ (items[i].isSectionHeader, expected[i].header) << i;
-        EXPECT_EQ (items[i].isSeparator, expected[i].separator) << i;
-        EXPECT_EQ (items[i].text, expected[i].text) << i;
-        EXPECT_EQ (items[i].isTicked, expected[i].ticked) << i;
-        if (! expected[i].header && ! expected[i].separator)
-            EXPECT_TRUE (items[i].isEnabled && items[i].action != nullptr) << i;
-    }
 
     GestureCounter gestures;
     auto* parameter = unit.getDirtManager()->parameterState.getParameter ("dvoversampling");
