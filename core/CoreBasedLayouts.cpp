@@ -126,7 +126,6 @@ juce::String writeGrid (const juce::String& backgroundImage, std::span<const Gri
     }
 
     const float lineSpacing = tallest + gap;
-    jassert (rowLine + lineSpacing + tallest / 2.0f <= panelHeight);
 
     std::vector<GearTexts::WidgetRow> rows;
     rows.push_back ({ "background", backgroundId, "", "0", "0", texts.number (panelWidth), texts.number (panelHeight),
@@ -140,6 +139,7 @@ juce::String writeGrid (const juce::String& backgroundImage, std::span<const Gri
         const float spanWidth = columnX[last] + columnWidth[last] - columnX[(size_t) w.column];
         jassert (w.span >= 1 && last < columnX.size() && widget.width <= spanWidth);
         const float left = columnX[(size_t) w.column] + std::round ((spanWidth - widget.width) / 2.0f);
+        jassert (line - widget.height / 2.0f >= 0.0f && line + widget.height / 2.0f <= panelHeight);
         rows.push_back ({ widget.element, widget.id, "", texts.number (left), texts.number (std::round (line - widget.height / 2.0f)),
                           texts.number (widget.width), texts.number (widget.height), texts.keep (widget.image), backgroundId,
                           widget.options });
@@ -314,5 +314,32 @@ juce::String tultis()
         knob (id, false);
     knob ("master", true);
     return writeRow ("TultisBG.png", row);
+}
+
+// Remnel: power, then drive, level, bass, low-mid, high-mid, treble and master.
+juce::String remnel()
+{
+    std::vector<GridWidget> grid { { { "toggle", "power", "RemnelPower.png", 87.0f, 66.0f }, 0 } };
+    for (const char* id : { "drive", "level", "bass", "lowmid", "highmid", "treble", "master" })
+        grid.push_back ({ { "knob", id, "RemnelKnob.png", 47.0f, 48.0f }, (int) grid.size() });
+    return writeGrid ("RemnelBG.png", grid, "BG");
+}
+
+// Slekus: the smooth and vintage switches and the drive, mix, low and high knobs above the drive and power
+// stomps and the bass, mid, treble, presence and master faders.
+juce::String slekus()
+{
+    std::vector<GridWidget> grid;
+    int column = 0;
+    for (const char* id : { "smooth", "vintage" })
+        grid.push_back ({ { "toggle", id, "SlekusSwitch.png", 35.0f, 46.0f }, column++, Line::upper });
+    for (const char* id : { "drive", "mix", "low", "high" })
+        grid.push_back ({ { "knob", id, "SlekusKnob.png", 100.0f, 99.0f }, column++, Line::upper });
+    column = 0;
+    for (const char* id : { "drivepower", "power" })
+        grid.push_back ({ { "toggle", id, "SlekusStomp.png", 83.0f, 113.0f }, column++ });
+    for (const char* id : { "bass", "mid", "tre", "pres", "master" })
+        grid.push_back ({ { "knob", id, "SlekusFader.png", 26.0f, 166.0f }, column++ });
+    return writeGrid ("SlekusBG.png", grid);
 }
 } // namespace CoreBasedLayouts

@@ -59,4 +59,6 @@ juce::String sitli();
 juce::String bumfen();
 juce::String spatla();
 juce::String tultis();
+juce::String remnel();
+juce::String slekus();
 } // namespace CoreBasedLayouts

@@ -87,6 +87,8 @@ namespace
         { "BumfenProcessor", nullptr, &CoreBasedLayouts::bumfen },
         { "SpatlaProcessor", nullptr, &CoreBasedLayouts::spatla },
         { "TultisProcessor", nullptr, &CoreBasedLayouts::tultis },
+        { "RemnelProcessor", nullptr, &CoreBasedLayouts::remnel },
+        { "SlekusProcessor", nullptr, &CoreBasedLayouts::slekus },
         { "VrakselProcessor", nullptr, &MixingLayouts::vraksel },
         { "BarlumProcessor", nullptr, &MixingLayouts::barlum },
         { "KadunProcessor", nullptr, &MixingLayouts::kadun },

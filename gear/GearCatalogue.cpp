@@ -3,6 +3,7 @@
 #include "cabinet/CabLoaderProcessor.h"
 #include "cabinet/IRLoaderProcessor.h"
 #include "core/GearNames.h"
+#include "gear/amps/core_based/BassUnits.h"
 #include "gear/amps/core_based/Brovel.h"
 #include "gear/amps/core_based/Bumfen.h"
 #include "gear/amps/core_based/Mutzel.h"
@@ -127,8 +128,8 @@ namespace
     { "Sitli", &create<CoreBased::SitliProcessor> },
     { "NisrelMetal", &create<CoreBased::NisrelMetalProcessor> },
     { "NisrelFunk", &create<CoreBased::NisrelFunkProcessor> },
-    { "REMNEL", nullptr },
-    { "SLEKUS", nullptr },
+    { "REMNEL", &create<CoreBased::RemnelProcessor> },
+    { "SLEKUS", &create<CoreBased::SlekusProcessor> },
     // Modelled amp heads.
     { "_Brenvi", &create<BrenviProcessor> },
     { "Sitvik", &create<SitvikProcessor> },

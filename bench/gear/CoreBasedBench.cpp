@@ -1,9 +1,10 @@
 // Real-time factors (seconds of audio per second of CPU, counter "rtf") of the core-based amp units as a slot
 // plays them, at 48 kHz in 64-sample host blocks, at oversampling choices 0 to 3 (the cores at 1x to 8x) for
 // the Mutzel amps and 0 and 2 (1x and 4x) for the others, each on the channel a fresh unit plays; the spring
-// units with that channel's reverb at 5.
+// units with that channel's reverb at 5; the bass units at choices 0 and 2 of their distortion stage.
 
 #include "bench/support/SlotPlayer.h"
+#include "gear/amps/core_based/BassUnits.h"
 #include "gear/amps/core_based/Brovel.h"
 #include "gear/amps/core_based/Bumfen.h"
 #include "gear/amps/core_based/Mutzel.h"
@@ -73,4 +74,17 @@ BENCHMARK (Spatla)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 
 void Tultis (benchmark::State& state) { run<CoreBased::TultisProcessor> (state, "leadreverb"); }
 BENCHMARK (Tultis)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+
+// The bass units: the factor switch has completed once the distortion stage runs at the choice's factor.
+template <typename Unit>
+void runBass (benchmark::State& state)
+{
+    vandrel::bench::runUnit (state, [] { return std::make_unique<Unit>(); },
+                             [] (Unit& unit, int choice) { return unit.getClipper().getIndexInUse() == choice; });
+}
+
+void Remnel (benchmark::State& state) { runBass<CoreBased::RemnelProcessor> (state); }
+void Slekus (benchmark::State& state) { runBass<CoreBased::SlekusProcessor> (state); }
+BENCHMARK (Remnel)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Slekus)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 } // namespace

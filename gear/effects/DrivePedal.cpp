@@ -1,7 +1,9 @@
 #include "gear/effects/DrivePedal.h"
 
 #include "core/DirtManager.h"
+#include "gear/mixing/LevelAndMix.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Effects
@@ -22,9 +24,18 @@ SkewedRange SkewedRange::withCentre (float start, float end, float centre) noexc
 }
 
 //==============================================================================
+namespace
+{
+    bool hasStep (std::span<const Step> chain, StepKind kind)
+    {
+        return std::any_of (chain.begin(), chain.end(), [kind] (const Step& s) { return s.kind == kind; });
+    }
+} // namespace
+
 DrivePedal::DrivePedal (const DrivePedalModel& model)
     : EffectUnit (model.unit),
-      pedal (model)
+      pedal (model),
+      usesDryCopy (hasStep (model.chain, StepKind::keepDry))
 {
     for (const auto& bands : model.groups)
         groups.add (new FilterGroup (bands.bank1.data(), (int) bands.bank1.size(),
@@ -51,6 +62,10 @@ DrivePedal::DrivePedal (const DrivePedalModel& model)
         for (const auto& setting : model.clipperSettings)
             block->setParameter (setting.index, setting.value);
 
+    for (float cutoff : model.highCuts)
+        highCuts.add (new HighCut())->setParameter (0, cutoff);
+    mix.setCurrentAndTarget (1.0f);
+
     applyStartValues (model.startValues);
 }
 
@@ -71,6 +86,12 @@ void DrivePedal::prepare (juce::dsp::ProcessSpec spec)
         toneStack->prepare (rate);
     for (auto& r : ramps)
         r.prepare (spec.sampleRate);
+    for (auto* h : highCuts)
+        h->prepare (rate);
+
+    mix.reset (spec.sampleRate, mixRampSeconds);
+    if (usesDryCopy && (dry.getNumChannels() != (int) spec.numChannels || dry.getNumSamples() != (int) spec.maximumBlockSize))
+        dry.setSize ((int) spec.numChannels, (int) spec.maximumBlockSize);
 }
 
 void DrivePedal::processChain (const Context& context) noexcept
@@ -78,6 +99,45 @@ void DrivePedal::processChain (const Context& context) noexcept
     const auto& block = context.getOutputBlock();
     if (block.getNumChannels() == 0 || block.getNumSamples() == 0)
         return;
+
+    if (! usesDryCopy)
+        return runChain (context);
+
+    // The dry copy holds the prepared block: without one there is nothing to mix against.
+    if (dry.getNumChannels() == 0 || dry.getNumSamples() == 0)
+        return;
+
+    Mixing::LevelAndMix::inPieces (block, dry.getNumSamples(), [this] (juce::dsp::AudioBlock<float> piece, size_t)
+                                   { runChain (Context (piece)); });
+}
+
+void DrivePedal::keepDry (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto numChannels = std::min (block.getNumChannels(), (size_t) dry.getNumChannels());
+    const auto numSamples = std::min (block.getNumSamples(), (size_t) dry.getNumSamples());
+    for (size_t ch = 0; ch < numChannels; ++ch)
+        juce::FloatVectorOperations::copy (dry.getWritePointer ((int) ch), block.getChannelPointer (ch), (int) numSamples);
+}
+
+void DrivePedal::mixWithDry (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto numChannels = std::min (block.getNumChannels(), (size_t) dry.getNumChannels());
+    const auto numSamples = std::min (block.getNumSamples(), (size_t) dry.getNumSamples());
+    const float* const* dryChannels = dry.getArrayOfReadPointers();
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        const float m = mix.next();
+        for (size_t ch = 0; ch < numChannels; ++ch)
+        {
+            float& out = block.getChannelPointer (ch)[i];
+            out = out * m + dryChannels[ch][i] * (1.0f - m);
+        }
+    }
+}
+
+void DrivePedal::runChain (const Context& context) noexcept
+{
+    const auto& block = context.getOutputBlock();
 
     for (const auto& step : pedal.chain)
     {
@@ -95,6 +155,9 @@ void DrivePedal::processChain (const Context& context) noexcept
             case StepKind::ramp: ramps[(size_t) step.index].process (block); break;
             case StepKind::gain: block.multiplyBy (gains[(size_t) step.index]); break;
             case StepKind::toneStack: toneStack->process (block); break;
+            case StepKind::keepDry: keepDry (block); break;
+            case StepKind::dryMix: mixWithDry (block); break;
+            case StepKind::highCut: highCuts.getUnchecked (step.index)->process (block); break;
         }
     }
 }
@@ -119,6 +182,16 @@ void DrivePedal::applyParameter (const juce::String& id, float value)
             case Target::gain: gains[(size_t) binding.index] = v; break;
             case Target::toggle: switches[(size_t) binding.index] = v != 0.0f ? 1 : 0; break;
             case Target::toneStack: toneStack->setParameter (binding.index, v); break;
+            case Target::bankFrequency:
+            {
+                auto& bank = *banks.getUnchecked (binding.index);
+                for (auto* list : { &bank.left, &bank.right })
+                    for (auto* filter : *list)
+                        filter->setParameter (0, v);
+                break;
+            }
+            case Target::mix: mix.setTarget (v); break;
+            case Target::highCut: highCuts.getUnchecked (binding.index)->setParameter (0, v); break;
         }
     }
 }

@@ -36,6 +36,9 @@ enum class StepKind
     ramp,      // ramped gain `index`
     gain,      // plain gain `index`: a new value applies from the next block, without a ramp
     toneStack, // the passive tone stack, per channel and sample
+    keepDry,   // copy of the block as it stands, for a later dryMix
+    dryMix,    // out x m + dry x (1 - m) per sample, m the mix ramp's next value, on the channels copied
+    highCut,   // one-pole low-pass pair `index`, per channel and sample
 };
 
 struct Step
@@ -55,6 +58,9 @@ constexpr Step clipperStep { StepKind::clipper };
 constexpr Step impulseAStep { StepKind::impulseA };
 constexpr Step impulseBStep { StepKind::impulseB };
 constexpr Step toneStackStep { StepKind::toneStack };
+constexpr Step keepDryStep { StepKind::keepDry };
+constexpr Step dryMixStep { StepKind::dryMix };
+constexpr Step highCutStep (int index) { return { StepKind::highCut, index }; }
 
 constexpr Step onlyWhile (int switchIndex, Step step)
 {
@@ -72,6 +78,9 @@ enum class Target
     gain,        // plain gain `index`
     toggle,      // switch `index`: on when the law gives anything but 0
     toneStack,   // parameter `index` of both tone-stack blocks (each change re-prepares them)
+    bankFrequency, // the frequency (Hz) of every filter of bank `index`
+    mix,         // the target of the mix ramp (wet share 0..1)
+    highCut,     // the cutoff (Hz) of one-pole low-pass pair `index`
 };
 
 // One effect of a parameter. An id may have several, applied in table order.
@@ -106,7 +115,11 @@ struct DrivePedalModel
     std::span<const Step> chain {};
     std::span<const Binding> bindings {};
     std::span<const StartValue> startValues = driveStartValues;
+    std::span<const float> highCuts {};                 // one-pole low-pass pairs by their starting cutoff (Hz)
 };
+
+// The mix ramp of a chain with a dry copy: 20 ms, starting fully wet.
+inline constexpr double mixRampSeconds = 0.02;
 
 // The mapping of juce::NormalisableRange<float>::convertFrom0to1 with a skew and no interval: start +
 // (end - start) x p^(1 / skew), p clamped to 0..1.
@@ -119,15 +132,20 @@ struct SkewedRange
     static SkewedRange withCentre (float start, float end, float centre) noexcept;
 };
 
-// The drive pedals' unit: its members built from a DrivePedalModel, its chain run step by step, and each
+// The unit of the drive pedals and the bass units: its members built from a DrivePedalModel, its chain run step by step, and each
 // parameter change applied through the model's bindings (on the audio thread, without allocating: filter
 // redesigns happen in place). setOversampling hands the slot's choice to the clipping stage, whose
 // OversamplingHost clamps it to 0..4 and switches with its 50 ms fade; an unchanged choice costs nothing.
+//
+// A chain with a keepDry step holds a dry copy sized by prepare: a block longer than the prepared maximum
+// runs through the whole chain in pieces of that maximum, channels beyond the prepared count stay wet, and
+// before the first prepare the block passes untouched.
 class DrivePedal : public EffectUnit
 {
 public:
     using Clipper = ModellingDSP::BrastokDSP::ScreamerOversampled;
     using ToneStacks = ModellingDSP::BrastokDSP::StereoProcessor<ModellingDSP::BrastokDSP::ToneStack>;
+    using HighCut = ModellingDSP::BrastokDSP::StereoProcessor<ModellingDSP::BrastokDSP::OnePoleLP>;
 
     explicit DrivePedal (const DrivePedalModel& model);
     ~DrivePedal() override;
@@ -147,12 +165,19 @@ public:
     bool isSwitchOn (int index) const { return switches.at ((size_t) index) != 0; }
     const ModellingDSP::BrastokDSP::FixedIRConvolver* getImpulsePair() const noexcept { return impulsePair.get(); }
     const ToneStacks* getToneStack() const noexcept { return toneStack.get(); }
+    const HighCut& getHighCut (int index) const { return *highCuts[index]; }
+    const ModellingDSP::BrastokDSP::LinearRamp& getMix() const noexcept { return mix; }
+    const juce::AudioBuffer<float>& getDryCopy() const noexcept { return dry; }
 
 protected:
     void processChain (const Context& context) noexcept override;
     void applyParameter (const juce::String& id, float value) override;
 
 private:
+    void runChain (const Context& context) noexcept;
+    void keepDry (const juce::dsp::AudioBlock<float>& block) noexcept;
+    void mixWithDry (const juce::dsp::AudioBlock<float>& block) noexcept;
+
     const DrivePedalModel& pedal;
     Clipper clipper;
     juce::OwnedArray<ModellingDSP::BrastokDSP::FilterGroup> groups;
@@ -162,5 +187,9 @@ private:
     std::vector<RampedGain> ramps;
     std::vector<float> gains;
     std::vector<char> switches;
+    juce::OwnedArray<HighCut> highCuts;
+    const bool usesDryCopy;
+    juce::AudioBuffer<float> dry;
+    ModellingDSP::BrastokDSP::LinearRamp mix;
 };
 } // namespace Effects

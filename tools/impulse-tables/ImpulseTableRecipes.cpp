@@ -202,6 +202,7 @@ std::span<const TableRecipe> builtInRecipes()
             brenviRecipes(),
             tovnisDitnelStatvakRecipes(),
             klakniRecipes(),
+            bassUnitRecipes(),
         };
         for (auto group : groups)
             list.insert (list.end(), group.begin(), group.end());

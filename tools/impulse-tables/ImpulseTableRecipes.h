@@ -73,4 +73,5 @@ std::span<const TableRecipe> brenviRecipes();
 std::span<const TableRecipe> coreBasedRecipes();
 std::span<const TableRecipe> tovnisDitnelStatvakRecipes();
 std::span<const TableRecipe> klakniRecipes();
+std::span<const TableRecipe> bassUnitRecipes();
 } // namespace vandrel::impulse

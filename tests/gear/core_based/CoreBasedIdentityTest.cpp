@@ -28,6 +28,8 @@ TEST (CoreBasedIdentity, FactoryNamesGiveTheirUnitsNames)
         { "Bumfen", "Bumfen", "BUMFEN" },
         { "Spatla", "Spatla", "SPATLA", false },
         { "Tultis", "Tultis", "TULTIS", false },
+        { "REMNEL", "REMNEL", "" },
+        { "SLEKUS", "Slekus", "SLEKUS" },
     };
 
     juce::ScopedJuceInitialiser_GUI juce;
@@ -38,6 +40,7 @@ TEST (CoreBasedIdentity, FactoryNamesGiveTheirUnitsNames)
         EXPECT_EQ (unit->getPackName(), c.pack) << c.factoryName;
         EXPECT_EQ (unit->getDirtManager()->parameterState.state.getType().toString(), c.factoryName);
         EXPECT_EQ (unit->getStateFlag(), c.stateFlag) << c.factoryName;
-        EXPECT_NE (dynamic_cast<Amps::AmpUnit*> (unit.get()), nullptr) << c.factoryName;
+        EXPECT_TRUE (dynamic_cast<Amps::AmpUnit*> (unit.get()) != nullptr || dynamic_cast<Effects::DrivePedal*> (unit.get()) != nullptr)
+            << c.factoryName;
     }
 }

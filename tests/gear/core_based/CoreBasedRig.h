@@ -5,6 +5,7 @@
 #include "dsp/FilterBank.h"
 #include "dsp/SpringReverb.h"
 #include "gear/amps/core_based/LambdaChannel.h"
+#include "gear/effects/DrivePedal.h"
 #include "tests/support/GearUnitRig.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,17 @@ inline constexpr const char* units[] = { "Strusnar", "Lutwen", "Slisper", "Brove
                                            "Vildar", "Prarsor", "StimlexHeavy", "Skumnis", "Sitli", "Bumfen", "Spatla",
                                            "Tultis",
 };
+
+// The bass units, which hold their chain themselves on the drive-pedal unit (oversampling choices 0..4).
+inline constexpr const char* bassUnits[] = { "REMNEL", "SLEKUS" };
+
+// The amp units, then the bass units.
+inline std::vector<const char*> everyUnit()
+{
+    std::vector<const char*> all (std::begin (units), std::end (units));
+    all.insert (all.end(), std::begin (bassUnits), std::end (bassUnits));
+    return all;
+}
 
 inline std::unique_ptr<GearProcessor> make (const char* name)
 {
@@ -44,6 +56,19 @@ inline const CoreBased::LambdaChannel& playingChannel (GearProcessor& unit)
     auto& amp = ampUnit (unit);
     return lambdaChannel (unit, amp.hasSelector() ? amp.getSelector().getActiveChannel() : 0);
 }
+
+// The oversampling choice the unit plays at: the playing channel's factor index, or a bass unit's
+// distortion stage's.
+inline int factorInUse (GearProcessor& unit)
+{
+    if (auto* bass = dynamic_cast<Effects::DrivePedal*> (&unit))
+        return bass->getClipper().getIndexInUse();
+    return playingChannel (unit).getLambda().getCurrentFactorIndex();
+}
+
+// The largest oversampling choice of the unit's table: 3 for the lambda channels ({1, 2, 4, 8}), 4 for the
+// bass units' oversampling host ({1, 2, 4, 8, 16}).
+inline int largestChoice (GearProcessor& unit) { return dynamic_cast<Effects::DrivePedal*> (&unit) != nullptr ? 4 : 3; }
 
 // Switches the unit's channel through the parameter that does it ("channel", or Vildar's "nochannel"); a unit
 // without either is left alone.
@@ -105,9 +130,10 @@ void playSine (GearUnitRig& rig, juce::AudioBuffer<float>& buffer, long& positio
 
 using Settings = std::vector<std::pair<const char*, float>>;
 
-// What a fresh unit prepared at 48 kHz plays after `settings`: the last of 24 blocks of 512 samples of a
-// continuing sine, long past a channel fade.
-inline juce::AudioBuffer<float> playAfter (const char* name, const Settings& settings)
+// What a fresh unit prepared at 48 kHz plays after `settings`: the last of `blocks` blocks of 512 samples of a
+// continuing sine (0.5 at 220 Hz unless given), by default long past a channel fade.
+inline juce::AudioBuffer<float> playAfter (const char* name, const Settings& settings, int blocks = 24, float amplitude = 0.5f,
+                                           double hz = 220.0)
 {
     auto unit = make (name);
     GearUnitRig rig (*unit);
@@ -115,8 +141,11 @@ inline juce::AudioBuffer<float> playAfter (const char* name, const Settings& set
     for (const auto& [id, value] : settings)
         rig.set (id, value);
     juce::AudioBuffer<float> buffer (2, 512);
-    long position = 0;
-    playSine (rig, buffer, position, 24, [] (auto&) {});
+    for (int b = 0; b < blocks; ++b)
+    {
+        fillSine (buffer, (long) b * 512, rig.rate, amplitude, hz);
+        rig.run (buffer);
+    }
     return buffer;
 }
 

@@ -59,14 +59,16 @@ float peakOf (const juce::AudioBuffer<float>& buffer, bool& finite)
 }
 } // namespace
 
-// A 0.5 sine through every rate, choice, channel count and host block length stays finite and below 100.
-// The choices follow one another in one unit: each plays its predecessor's fade-out (0.2 s at the old factor),
+// A 0.5 sine through every rate, choice (0..3 for the amps, 0..4 for the bass units), channel count and host
+// block length stays finite and below 100.
+// The choices follow one another in one unit: each plays its predecessor's fade-out (0.2 s at the old factor;
+// 50 ms in the bass units),
 // its switch and the start of its fade-in. One-sample blocks come from a host prepared for 64: the switches
 // play in blocks of 64, then 128 one-sample blocks at the new factor (a zero-latency convolution prepared for
 // one sample costs a full pass per sample).
 TEST_F (CoreBasedUnitsTest, EveryRateChoiceChannelCountAndBlockLengthStaysBounded)
 {
-    for (const char* name : units)
+    for (const char* name : everyUnit())
         for (double rate : { 44100.0, 48000.0, 96000.0 })
             for (int numChannels : { 1, 2 })
                 for (int blockLength : { 1, 64, 512 })
@@ -78,19 +80,18 @@ TEST_F (CoreBasedUnitsTest, EveryRateChoiceChannelCountAndBlockLengthStaysBounde
                     juce::AudioBuffer<float> switching (numChannels, prepared), playing (numChannels, blockLength);
                     long position = 0;
 
-                    for (int choice = 0; choice <= 3; ++choice)
+                    for (int choice = 0; choice <= largestChoice (*unit); ++choice)
                     {
                         bool finite = true;
                         float peak = 0.0f;
                         const auto watch = [&] (const juce::AudioBuffer<float>& out) { peak = std::max (peak, peakOf (out, finite)); };
 
                         rig.oversamplingChoice = choice;
-                        const auto& lambda = playingChannel (*unit).getLambda();
-                        for (int n = 0; lambda.getCurrentFactorIndex() != choice && n < (int) (0.25 * rate); n += prepared)
+                        for (int n = 0; factorInUse (*unit) != choice && n < (int) (0.25 * rate); n += prepared)
                             playSine (rig, switching, position, 1, watch);
                         playSine (rig, playing, position, blockLength == 1 ? 128 : (int) (0.02 * rate) / blockLength + 1, watch);
 
-                        EXPECT_EQ (lambda.getCurrentFactorIndex(), choice) << name;
+                        EXPECT_EQ (factorInUse (*unit), choice) << name;
                         EXPECT_TRUE (finite && peak < 100.0f) << name << " " << rate << " Hz, choice " << choice << ", "
                                                               << numChannels << " channels, blocks of " << blockLength
                                                               << ": peak " << peak;
@@ -101,7 +102,7 @@ TEST_F (CoreBasedUnitsTest, EveryRateChoiceChannelCountAndBlockLengthStaysBounde
 // Knobs at their ends, at the largest factor, with a loud input.
 TEST_F (CoreBasedUnitsTest, KnobExtremesStayBounded)
 {
-    for (const char* name : units)
+    for (const char* name : everyUnit())
         for (int channel : { 0, 1 })
             for (float knob : { 0.0f, 10.0f })
             {
@@ -125,7 +126,7 @@ TEST_F (CoreBasedUnitsTest, KnobExtremesStayBounded)
 
 TEST_F (CoreBasedUnitsTest, PowerOffLeavesTheBlockBitIdentical)
 {
-    for (const char* name : units)
+    for (const char* name : everyUnit())
     {
         auto unit = make (name);
         GearUnitRig rig (*unit);
@@ -152,7 +153,7 @@ TEST_F (CoreBasedUnitsTest, PowerOffLeavesTheBlockBitIdentical)
 // A mono block runs core 0 and the first element of every pair: the left of the same signal in stereo.
 TEST_F (CoreBasedUnitsTest, MonoEqualsTheLeftOfDualMono)
 {
-    for (const char* name : units)
+    for (const char* name : everyUnit())
         for (int choice : { 0, 2 })
         {
             auto mono = make (name), stereo = make (name);
@@ -179,7 +180,7 @@ TEST_F (CoreBasedUnitsTest, MonoEqualsTheLeftOfDualMono)
 TEST_F (CoreBasedUnitsTest, BlockSplitDoesNotChangeTheOutput)
 {
     const vandrel::test::BlockSplitCheck check { .maximumBlock = 256, .settleBlocks = 70, .length = 1024, .tolerance = 1e-4f };
-    for (const char* name : units)
+    for (const char* name : everyUnit())
         for (int choice : { 0, 1 })
             vandrel::test::expectSameOutputForEveryBlockSplit ([name] { return make (name); }, choice, check, name);
 }
@@ -187,7 +188,7 @@ TEST_F (CoreBasedUnitsTest, BlockSplitDoesNotChangeTheOutput)
 // Under the sanitizers: each unit built, prepared, played and freed ten times.
 TEST_F (CoreBasedUnitsTest, TenConstructionsAndDestructionsAreClean)
 {
-    for (const char* name : units)
+    for (const char* name : everyUnit())
         for (int i = 0; i < 10; ++i)
         {
             auto unit = make (name);
@@ -204,7 +205,7 @@ TEST_F (CoreBasedUnitsTest, AudioWorkParameterDeliveryAndSwitchesDoNotAllocate)
     if (! vandrel::test::AllocGuard::available())
         GTEST_SKIP() << "allocation counting needs the sanitizer build";
 
-    for (const char* name : units)
+    for (const char* name : everyUnit())
     {
         auto unit = make (name);
         GearUnitRig rig (*unit);
@@ -238,7 +239,7 @@ TEST_F (CoreBasedUnitsTest, AudioWorkParameterDeliveryAndSwitchesDoNotAllocate)
 // Every widget lies inside the 922 x 518 panel and none covers another; every one is unbound ("parameter" empty).
 TEST_F (CoreBasedUnitsTest, PanelsKeepTheirWidgetsInsideAndApart)
 {
-    for (const char* name : units)
+    for (const char* name : everyUnit())
     {
         auto unit = make (name);
         auto xml = juce::parseXML (unit->getGuiXml());
