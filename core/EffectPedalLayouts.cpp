@@ -139,6 +139,41 @@ namespace
         withText (on ("knob", "spectrum", "162", "77", "87", "94", "SpectroKnob.png"), "hz"),
     };
 
+    // The "MUTZEL AMP" pedals: panels of 291.0 x 475.0 (Fekfel a rack panel) with knobs of 76 x 87.
+    constexpr WidgetRow mutzelPanel (const char* image)
+    {
+        return { "background", panel, nullptr, "0", "0", "291.0", "475.0", image };
+    }
+
+    constexpr WidgetRow namdarWidgets[] = {
+        mutzelPanel ("MutzelScreamerBG.png"),
+        on ("knob", "tone", "107.5", "58", "76", "87", "MutzelScreamerKnob.png"),
+        on ("knob", "drive", "55", "143.5", "76", "87", "MutzelScreamerKnob.png"),
+        on ("knob", "level", "160", "143", "76", "87", "MutzelScreamerKnob.png"),
+        on ("toggle", "power", "95", "265.5", "91", "132", "MutzelScreamerSwitch.png"),
+    };
+
+    constexpr WidgetRow vremtorWidgets[] = {
+        mutzelPanel ("MutzelBoostBG.png"),
+        on ("knob", "low", "54.5", "69", "76", "87", "MutzelBoostKnob.png"),
+        on ("knob", "high", "160.5", "69.5", "76", "87", "MutzelBoostKnob.png"),
+        on ("toggle", "power", "95.5", "265.5", "91", "132", "MutzelBoostSwitch.png"),
+    };
+
+    constexpr WidgetRow stulnestWidgets[] = {
+        mutzelPanel ("MutzelGateBG.png"),
+        on ("knob", "thresh", "107.5", "69.5", "76", "87", "MutzelGateKnob.png"),
+        on ("toggle", "power", "95", "265", "91", "132", "MutzelGateSwitch.png"),
+    };
+
+    // No foot switch on the rack panel.
+    constexpr const char* fxPanel = "FXPanel";
+    constexpr WidgetRow fekfelWidgets[] = {
+        { "background", fxPanel, nullptr, "0", "0", "248.5", "649.0", "MutzelWidthBG.png" },
+        on ("knob", "width", "56.5", "93", "134", "140", "MutzelWidthKnob.png", fxPanel),
+        on ("knob", "level", "57", "347.5", "134", "140", "MutzelWidthKnob.png", fxPanel),
+    };
+
     constexpr GearTexts::NamedLayout panels[] = {
         { "GrisfisProcessor", { .widgets = grisfisWidgets } },
         { "MikdaxProcessor", { .widgets = mikdaxWidgets } },
@@ -156,6 +191,10 @@ namespace
         { "StimlexCompProcessor", { .widgets = stimlexCompWidgets } },
         { "StimlexDelayProcessor", { .widgets = stimlexDelayWidgets } },
         { "StimlexSpectrumProcessor", { .widgets = stimlexSpectrumWidgets } },
+        { "NamdarProcessor", { .widgets = namdarWidgets } },
+        { "VremtorProcessor", { .widgets = vremtorWidgets } },
+        { "StulnestProcessor", { .widgets = stulnestWidgets } },
+        { "FekfelProcessor", { .widgets = fekfelWidgets } },
     };
 } // namespace
 

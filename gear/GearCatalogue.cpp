@@ -30,6 +30,7 @@
 #include "gear/effects/DelayUnits.h"
 #include "gear/effects/Drenmar.h"
 #include "gear/effects/Kenzel.h"
+#include "gear/effects/MutzelPedals.h"
 #include "gear/effects/NelrekA.h"
 #include "gear/effects/NelrekB.h"
 #include "gear/effects/RackChorus.h"
@@ -166,10 +167,10 @@ namespace
     { "Slivash", &create<Effects::SlivashProcessor> },
     { "Grisfis", &create<Effects::GrisfisProcessor> },
     { "Skiswen", nullptr },
-    { "Namdar", nullptr },
-    { "Vremtor", nullptr },
-    { "Stulnest", nullptr },
-    { "Fekfel", nullptr },
+    { "Namdar", &create<Effects::NamdarProcessor> },
+    { "Vremtor", &create<Effects::VremtorProcessor> },
+    { "Stulnest", &create<Effects::StulnestProcessor> },
+    { "Fekfel", &create<Effects::FekfelProcessor> },
     { "StimlexSpectrum", &create<Effects::StimlexSpectrumProcessor> },
     { "StimlexDelay", &create<Effects::StimlexDelayProcessor> },
     { "StimlexComp", &create<Effects::StimlexCompProcessor> },

@@ -1,6 +1,6 @@
 // Real-time factors (seconds of audio per second of CPU, counter "rtf") of the modulation, dynamics, filter,
-// shimmer, "KENZEL PACK" and "STIMLEX" pedals as a slot plays them, at 48 kHz in 64-sample host blocks. None of them
-// oversamples: the slot's choice is 0.
+// shimmer, "KENZEL PACK", "STIMLEX" and "MUTZEL AMP" pedals as a slot plays them, at 48 kHz in 64-sample host
+// blocks. None of them oversamples: the slot's choice is 0.
 
 #include "bench/support/SlotPlayer.h"
 #include "gear/GearCatalogue.h"
@@ -30,4 +30,8 @@ BENCHMARK_CAPTURE (EffectPedal, Metsel, "Metsel")->Arg (0)->Unit (benchmark::kMi
 BENCHMARK_CAPTURE (EffectPedal, StimlexComp, "StimlexComp")->Arg (0)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (EffectPedal, StimlexDelay, "StimlexDelay")->Arg (0)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (EffectPedal, StimlexSpectrum, "StimlexSpectrum")->Arg (0)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (EffectPedal, Namdar, "Namdar")->Arg (0)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (EffectPedal, Vremtor, "Vremtor")->Arg (0)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (EffectPedal, Stulnest, "Stulnest")->Arg (0)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (EffectPedal, Fekfel, "Fekfel")->Arg (0)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -43,7 +43,7 @@ struct EffectUnitRow
     const char* panelImage;                   // the image of the panel's background
     // Its constructor leaves every member at its parameters' defaults (every drive pedal does).
     bool startsAtDefaults = true;
-    // At its defaults the unit passes the input unchanged (a flat equaliser).
+    // As built, at its defaults, the unit passes the input unchanged (a flat equaliser, a new Vremtor).
     bool passesAtDefaults = false;
     // The panel's background: its id and size.
     const char* panelId = "PedalPanel";
@@ -223,6 +223,14 @@ inline const std::vector<EffectUnitRow>& effectUnitRows()
         // At 0 dB of threshold the rack compressors leave a quiet signal exactly as it came.
         { "Compressor", "BLK Comp", "", true, rackCompressorParameters(), "blk compressor.png", true, true, "bgpanel", 248.5, 649.0 },
         { "CompressorRed", "RED Comp", "", true, rackCompressorParameters(), "recomp3.png", true, true, "bgpanel", 248.5, 649.0 },
+        // A new Namdar plays at drive 0.1 and tone 0.7767247, a new Vremtor flat, although their knobs rest at 5.
+        { "Namdar", "Namdar", "MUTZEL AMP", false, { knob ("drive"), knob ("tone"), knob ("level"), power }, "MutzelScreamerBG.png",
+          false },
+        { "Vremtor", "Vremtor", "MUTZEL AMP", false, { knob ("low"), knob ("high"), power }, "MutzelBoostBG.png", false, true },
+        { "Stulnest", "Stulnest", "MUTZEL AMP", false, { ranged ("thresh", -120.0f, 0.0f, -80.0f), power }, "MutzelGateBG.png" },
+        { "Fekfel", "Fekfel", "MUTZEL AMP", false,
+          { ranged ("width", -100.0f, 100.0f, 100.0f), ranged ("level", -100.0f, 12.0f, 0.0f, skewFor (-100.0f, 12.0f, 0.0f)), power },
+          "MutzelWidthBG.png", true, true, "FXPanel", 248.5, 649.0 },
     };
     return rows;
 }
