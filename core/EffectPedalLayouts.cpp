@@ -69,6 +69,15 @@ namespace
         on ("toggle", "power", "116", "53", "56", "42", "@Graphics/Pedals/Wah/WahOnOff.png"),
     };
 
+    // The driven wah: one full-size picture, the widgets name no background.
+    constexpr WidgetRow vrurniWidgets[] = {
+        { "background", "Panel : 0", nullptr, "0", "0", "291", "475", "VrurniBG.png" },
+        on ("knob", "wah", "42", "105.5", "207", "325", "VrurniPedal.png", nullptr),
+        on ("toggle", "power", "119", "67", "53", "33", "VrurniSwitch.png", nullptr),
+        on ("knob", "gain", "59", "47", "48", "58", "VrurniKnob.png", nullptr),
+        on ("knob", "level", "184.5", "47", "48", "58", "VrurniKnob.png", nullptr),
+    };
+
     constexpr WidgetRow pruksorWidgets[] = {
         pedalPanel ("@Graphics/Pedals/Pruksor/pruksorBG.png"),
         on ("knob", "output", "43", "71", "97", "92", "@Graphics/Pedals/Pruksor/vitvorKnob.png"),
@@ -181,6 +190,7 @@ namespace
         { "TremoloProcessor", { .widgets = tremoloWidgets } },
         { "ChorusProcessor", { .widgets = chorusWidgets } },
         { "WahProcessor", { .widgets = wahWidgets } },
+        { "VrurniProcessor", { .widgets = vrurniWidgets } },
         { "PruksorProcessor", { .widgets = pruksorWidgets } },
         { "PedalEQProcessor", { .widgets = drenmarWidgets } },
         { "BriszelProcessor", { .widgets = briszelWidgets } },

@@ -141,6 +141,7 @@ namespace
         { "TremoloProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
         { "ChorusProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
         { "WahProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "VrurniProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
         { "PruksorProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
         { "PedalEQProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
         { "BriszelProcessor", nullptr, nullptr, &EffectPedalLayouts::write },

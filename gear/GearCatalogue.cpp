@@ -162,7 +162,7 @@ namespace
     { "SPELZOROverdrive", &create<Effects::SpelzorOverdriveProcessor> },
     { "SPELZORBoost", &create<Effects::SpelzorBoostProcessor> },
     { "Vumun", nullptr },
-    { "Vrurni", nullptr },
+    { "Vrurni", &create<Effects::VrurniProcessor> },
     { "Mikdax", &create<Effects::MikdaxProcessor> },
     { "Slivash", &create<Effects::SlivashProcessor> },
     { "Grisfis", &create<Effects::GrisfisProcessor> },

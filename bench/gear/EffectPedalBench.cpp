@@ -34,4 +34,5 @@ BENCHMARK_CAPTURE (EffectPedal, Namdar, "Namdar")->Arg (0)->Unit (benchmark::kMi
 BENCHMARK_CAPTURE (EffectPedal, Vremtor, "Vremtor")->Arg (0)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (EffectPedal, Stulnest, "Stulnest")->Arg (0)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (EffectPedal, Fekfel, "Fekfel")->Arg (0)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (EffectPedal, Vrurni, "Vrurni")->Arg (0)->Unit (benchmark::kMicrosecond);
 } // namespace

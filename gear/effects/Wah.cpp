@@ -6,28 +6,36 @@ namespace Effects
 {
 namespace
 {
-    constexpr GearTexts::ParameterRow parameters[] = {
+    constexpr GearTexts::ParameterRow wahParameters[] = {
         { "wah", 0.0f, 10.0f, 10.0f, false, GearTexts::commonLabel },
         GearTexts::knobRow ("range"),
         GearTexts::knobRow ("level"),
         powerParameter,
     };
 
-    constexpr GearModel wah { "Wah", "Wah", "", true, parameters, "WahProcessor" };
+    constexpr GearTexts::ParameterRow vrurniParameters[] = {
+        { "wah", 0.0f, 10.0f, 10.0f, false, GearTexts::commonLabel },
+        GearTexts::knobRow ("gain"),
+        GearTexts::knobRow ("level"),
+        powerParameter,
+    };
+
+    constexpr GearModel wah { "Wah", "Wah", "", true, wahParameters, "WahProcessor" };
+    constexpr GearModel vrurni { "Vrurni", "Wah", "VRURNI", true, vrurniParameters, "VrurniProcessor" };
 
     constexpr float resonance = 3.3f;
+    static_assert (VrurniProcessor::bandGain == 1.0f / resonance);
     constexpr StartValue startValues[] = { { "wah", 0.5f } };
 } // namespace
 
-WahProcessor::WahProcessor()
-    : EffectUnit (wah)
+WahPedal::WahPedal (const GearModel& unitModel)
+    : EffectUnit (unitModel)
 {
     filter.setType (juce::dsp::StateVariableTPTFilterType::bandpass);
     filter.setResonance (resonance);
-    applyStartValues (startValues);
 }
 
-float WahProcessor::sweepFrequency (float p, float r) noexcept
+float WahPedal::sweepFrequency (float p, float r) noexcept
 {
     r = juce::jlimit (0.0f, 1.0f, r);
     const float start = 200.0f + 200.0f * r, end = 2000.0f - 1200.0f * r;
@@ -37,7 +45,7 @@ float WahProcessor::sweepFrequency (float p, float r) noexcept
     return start + (end - start) * (p > 0.0f ? std::exp (std::log (p) / skew) : 0.0f);
 }
 
-void WahProcessor::prepare (juce::dsp::ProcessSpec spec)
+void WahPedal::prepare (juce::dsp::ProcessSpec spec)
 {
     level.prepare (spec.sampleRate);
     filter.prepare (spec);
@@ -48,7 +56,8 @@ void WahProcessor::prepare (juce::dsp::ProcessSpec spec)
     numChannels = spec.numChannels;
 }
 
-void WahProcessor::processChain (const Context& context) noexcept
+template <typename Voice>
+void WahPedal::sweep (const Context& context, Voice&& voice) noexcept
 {
     const auto& block = context.getOutputBlock();
     const auto channels = std::min<size_t> ({ block.getNumChannels(), numChannels, 2 });
@@ -60,7 +69,7 @@ void WahProcessor::processChain (const Context& context) noexcept
 
     for (size_t i = 0; i < block.getNumSamples(); ++i)
     {
-        // Retuned only while the pedal glides or after "range" moved.
+        // Retuned only while the pedal glides (its last step included) or after the range moved.
         const float before = position.getCurrent();
         const float p = position.next();
         if (p != before || rangeValue != previousRangeValue)
@@ -69,24 +78,74 @@ void WahProcessor::processChain (const Context& context) noexcept
             previousRangeValue = rangeValue;
         }
 
-        left[i] = filter.processSample (0, left[i]);
+        left[i] = voice (left[i], filter.processSample (0, left[i]));
         if (right != nullptr)
-            right[i] = filter.processSample (1, right[i]);
+            right[i] = voice (right[i], filter.processSample (1, right[i]));
     }
 
     level.process (block);
 }
 
-void WahProcessor::applyParameter (const juce::String& id, float value)
+bool WahPedal::applyPedalParameter (const juce::String& id, float value) noexcept
 {
     if (id == "wah")
         position.setTarget (knobPosition (value));
-    else if (id == "range")
-    {
-        previousRangeValue = rangeValue;
-        rangeValue = knobPosition (value);
-    }
     else if (id == "level")
         level.setTarget (levelGain (value));
+    else
+        return false;
+    return true;
+}
+
+void WahPedal::setRange (float r) noexcept
+{
+    previousRangeValue = rangeValue;
+    rangeValue = r;
+}
+
+// Wah.
+
+WahProcessor::WahProcessor()
+    : WahPedal (wah)
+{
+    applyStartValues (startValues);
+}
+
+void WahProcessor::processChain (const Context& context) noexcept
+{
+    sweep (context, [] (float, float band) noexcept { return band; });
+}
+
+void WahProcessor::applyParameter (const juce::String& id, float value)
+{
+    if (! applyPedalParameter (id, value) && id == "range")
+        setRange (knobPosition (value));
+}
+
+// Vrurni.
+
+VrurniProcessor::VrurniProcessor()
+    : WahPedal (vrurni)
+{
+    applyStartValues (startValues);
+}
+
+void VrurniProcessor::processChain (const Context& context) noexcept
+{
+    sweep (context, [this] (float x, float resonant) noexcept
+    {
+        const float y = bandGain * resonant;
+        return (x - y + std::tanh (k * y)) * outputScale;
+    });
+}
+
+void VrurniProcessor::applyParameter (const juce::String& id, float value)
+{
+    if (applyPedalParameter (id, value) || id != "gain")
+        return;
+
+    drive = value * value;
+    k = 10.0f * drive;
+    outputScale = 1.0f / (1.0f + std::tanh (k));
 }
 } // namespace Effects

@@ -409,8 +409,22 @@ juce::String sizeProblem (ImagePlan& plan, juce::Rectangle<int> layoutRectangle)
     if ((plan.kind == Kind::knob || plan.kind == Kind::vu) && w >= h * plan.frames)
         plan.grid = true;
 
-    const auto pixels = (juce::int64) plan.width() * plan.height();
-    if (plan.width() > ImageDecoding::maxSide || plan.height() > ImageDecoding::maxSide || pixels > ImageDecoding::maxPixels)
+    const auto decodes = [&plan]
+    {
+        const auto pixels = (juce::int64) plan.width() * plan.height();
+        return plan.width() <= ImageDecoding::maxSide && plan.height() <= ImageDecoding::maxSide && pixels <= ImageDecoding::maxPixels;
+    };
+
+    // A knob's strip too tall for the store (a large pedal of many frames) is drawn as the ten-column grid,
+    // which the knob reads from a picture that is not taller than wide.
+    if (! decodes() && plan.kind == Kind::knob && ! plan.grid && plan.frames >= 10)
+    {
+        plan.grid = true;
+        if (! decodes() || plan.width() < plan.height())
+            plan.grid = false;
+    }
+
+    if (! decodes())
         return "its picture of " + juce::String (plan.width()) + " x " + juce::String (plan.height()) + " is larger than the store decodes";
     return {};
 }

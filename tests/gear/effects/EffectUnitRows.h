@@ -231,6 +231,9 @@ inline const std::vector<EffectUnitRow>& effectUnitRows()
         { "Fekfel", "Fekfel", "MUTZEL AMP", false,
           { ranged ("width", -100.0f, 100.0f, 100.0f), ranged ("level", -100.0f, 12.0f, 0.0f, skewFor (-100.0f, 12.0f, 0.0f)), power },
           "MutzelWidthBG.png", true, true, "FXPanel", 248.5, 649.0 },
+        // A new Vrurni stands near the bottom of its sweep although "wah" rests at 10.
+        { "Vrurni", "Wah", "VRURNI", true, { knob ("wah", 10.0f), knob ("gain"), knob ("level"), power }, "VrurniBG.png", false, false,
+          "Panel : 0", 291.0, 475.0 },
     };
     return rows;
 }
