@@ -183,6 +183,66 @@ namespace
         { "toggle", "FT", nullptr, "130.5", "332.5", "26.5", "21", "@Graphics/Amps/Klakni/chOR.png", "AmpPanel", { { { "radio", "123" } } } },
         { "toggle", "CL", nullptr, "130.5", "351", "26.5", "21", "@Graphics/Amps/Klakni/chYELLOW.png", "AmpPanel", { { { "radio", "123" } } } },
     };
+
+    constexpr const char* klukraKnob = "@Graphics/Amps/Klukra/KlukraKnob.png";
+    constexpr const char* klukraSwitch = "@Graphics/Amps/Klukra/KlukraBright.png";
+
+    // "crunch" and "clean" form one radio group; the background carries no parameter attribute.
+    constexpr WidgetRow klukraWidgets[] = {
+        { "background", "AmpPanel", nullptr, "0", "0", "922.0", "518.0", "@Graphics/Amps/Klukra/KlukraBG.png" },
+        { "knob", "attack", "", "195.5", "292.5", "48", "45", klukraKnob, "AmpPanel" },
+        { "knob", "clarity", "", "252", "292.5", "48", "45", klukraKnob, "AmpPanel" },
+        { "knob", "shape", "", "308.5", "292.5", "48", "45", klukraKnob, "AmpPanel" },
+        { "knob", "ride", "", "365", "292.5", "48", "45", klukraKnob, "AmpPanel" },
+        { "knob", "mids", "", "421", "292.5", "48", "45", klukraKnob, "AmpPanel" },
+        { "knob", "highs", "", "477.5", "292.5", "48", "45", klukraKnob, "AmpPanel" },
+        { "knob", "bias", "", "534", "290.5", "48", "48", klukraKnob, "AmpPanel" },
+        { "knob", "gain", "", "167", "337.5", "48", "45", klukraKnob, "AmpPanel" },
+        { "knob", "bass", "", "223.5", "337.5", "48", "45", klukraKnob, "AmpPanel" },
+        { "knob", "mid", "", "280", "337.5", "48", "45", klukraKnob, "AmpPanel" },
+        { "knob", "treble", "", "336", "337.5", "48", "45", klukraKnob, "AmpPanel" },
+        { "knob", "depth", "", "392.5", "338", "48", "45", klukraKnob, "AmpPanel" },
+        { "knob", "presence", "", "450.5", "337.5", "45", "45", klukraKnob, "AmpPanel" },
+        { "knob", "master", "", "504.5", "337.5", "48", "45", klukraKnob, "AmpPanel" },
+        { "knob", "greengain", "", "591", "313", "48", "45", klukraKnob, "AmpPanel" },
+        { "knob", "greenbass", "", "648", "313", "48", "45", klukraKnob, "AmpPanel" },
+        { "knob", "greenmid", "", "704", "313", "48", "45", klukraKnob, "AmpPanel" },
+        { "knob", "greentreble", "", "760", "313", "48", "45", klukraKnob, "AmpPanel" },
+        { "toggle", "power", "", "57.5", "297.5", "30", "72", "@Graphics/Amps/Klukra/KlukraPower.png", "AmpPanel" },
+        { "toggle", "shift", "", "120", "322.5", "38", "26", klukraSwitch, "AmpPanel" },
+        { "toggle", "bright", "", "120", "300", "38", "26", klukraSwitch, "AmpPanel" },
+        { "toggle", "_boost", "", "120", "345", "38", "26", klukraSwitch, "AmpPanel" },
+        { "toggle", "lead", "", "177", "305", "25", "22", "@Graphics/Amps/Klukra/KlukraLead.png", "AmpPanel" },
+        { "toggle", "crunch", "", "550", "346", "24", "30", "@Graphics/Amps/Klukra/KlukraCrunch.png", "AmpPanel", { { { "radio", "1222" } } } },
+        { "toggle", "clean", "", "691", "287", "26", "30", "@Graphics/Amps/Klukra/KlukraClean.png", "AmpPanel", { { { "radio", "1222" } } } },
+    };
+
+    constexpr const char* flotrelKnob = "@Graphics/Amps/Tessmark2/KranzorKnob.png";
+    constexpr const char* flotrelSwitch = "@Graphics/Amps/Flotrel/FlotrelBright.png";
+
+    // The background carries no parameter attribute.
+    constexpr WidgetRow flotrelWidgets[] = {
+        { "background", "AmpPanel", nullptr, "0", "0", "922.0", "518.0", "@Graphics/Amps/Flotrel/Flotrel3.png" },
+        { "knob", "attack", "", "329.5", "295", "42.5", "38.5", flotrelKnob, "AmpPanel" },
+        { "toggle", "power", "", "59.5", "302", "54", "63", "@Graphics/Amps/Flotrel/FlotrelPower.png", "AmpPanel" },
+        { "toggle", "lead", "", "247.5", "324.5", "24", "24", "@Graphics/Amps/Flotrel/FlotrelMadMode.png", "AmpPanel" },
+        { "toggle", "_boost", "", "194", "310", "29", "53", flotrelSwitch, "AmpPanel" },
+        { "toggle", "shift", "", "164.5", "310", "29", "53", flotrelSwitch, "AmpPanel" },
+        { "toggle", "bright", "", "135.5", "310", "29", "53", flotrelSwitch, "AmpPanel" },
+        { "knob", "clarity", "", "397.5", "295.5", "42.5", "38.5", flotrelKnob, "AmpPanel" },
+        { "knob", "shape", "", "466", "295.5", "42.5", "38.5", flotrelKnob, "AmpPanel" },
+        { "knob", "ride", "", "534", "295", "42.5", "38.5", flotrelKnob, "AmpPanel" },
+        { "knob", "highs", "", "670", "295", "42.5", "38.5", flotrelKnob, "AmpPanel" },
+        { "knob", "bias", "", "738", "295", "42.5", "38.5", flotrelKnob, "AmpPanel" },
+        { "knob", "gain", "", "293", "340", "42.5", "38.5", flotrelKnob, "AmpPanel" },
+        { "knob", "bass", "", "361", "340.5", "42.5", "38.5", flotrelKnob, "AmpPanel" },
+        { "knob", "mid", "", "429.5", "340.5", "42.5", "38.5", flotrelKnob, "AmpPanel" },
+        { "knob", "treble", "", "497.5", "340.5", "42.5", "38.5", flotrelKnob, "AmpPanel" },
+        { "knob", "depth", "", "565.5", "340.5", "42.5", "38.5", flotrelKnob, "AmpPanel" },
+        { "knob", "presence", "", "633.5", "340.5", "42.5", "38.5", flotrelKnob, "AmpPanel" },
+        { "knob", "master", "", "701.5", "340.5", "42.5", "38.5", flotrelKnob, "AmpPanel" },
+        { "knob", "mids", "", "602", "294.5", "42.5", "38.5", flotrelKnob, "AmpPanel" },
+    };
 } // namespace
 
 juce::String hovdar()
@@ -233,5 +293,15 @@ juce::String statvak()
 juce::String klakni()
 {
     return GearTexts::writeLayout ({ .leadingLineBreaks = 2, .widgets = klakniWidgets });
+}
+
+juce::String klukra()
+{
+    return GearTexts::writeLayout ({ .leadingLineBreaks = 3, .widgets = klukraWidgets });
+}
+
+juce::String flotrel()
+{
+    return GearTexts::writeLayout ({ .leadingLineBreaks = 2, .widgets = flotrelWidgets });
 }
 } // namespace FixedChainLayouts

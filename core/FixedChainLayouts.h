@@ -16,4 +16,6 @@ juce::String tovnis();
 juce::String ditnel();
 juce::String statvak();
 juce::String klakni();
+juce::String klukra();
+juce::String flotrel();
 } // namespace FixedChainLayouts

@@ -72,6 +72,8 @@ namespace
         { "DitnelProcessor", nullptr, &FixedChainLayouts::ditnel },
         { "StatvakProcessor", nullptr, &FixedChainLayouts::statvak },
         { "KlakniProcessor", nullptr, &FixedChainLayouts::klakni },
+        { "KlukraProcessor", nullptr, &FixedChainLayouts::klukra },
+        { "FlotrelProcessor", nullptr, &FixedChainLayouts::flotrel },
         { "StrusnarProcessor", nullptr, &CoreBasedLayouts::strusnar },
         { "LutwenProcessor", nullptr, &CoreBasedLayouts::lutwen },
         { "SlisperProcessor", nullptr, &CoreBasedLayouts::slisper },

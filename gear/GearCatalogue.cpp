@@ -15,8 +15,10 @@
 #include "gear/amps/core_based/Tultis.h"
 #include "gear/amps/core_based/Vildar.h"
 #include "gear/amps/fixed_chain/Ditnel.h"
+#include "gear/amps/fixed_chain/Flotrel.h"
 #include "gear/amps/fixed_chain/Hovdar.h"
 #include "gear/amps/fixed_chain/Klakni.h"
+#include "gear/amps/fixed_chain/Klukra.h"
 #include "gear/amps/fixed_chain/Kosdor.h"
 #include "gear/amps/fixed_chain/Narlo.h"
 #include "gear/amps/fixed_chain/Skokzor.h"
@@ -102,7 +104,7 @@ namespace
     { "Tutkel", &create<FixedChain::TutkelProcessor> },
     { "Hovdar", &create<FixedChain::HovdarProcessor> },
     { "Statvak", &create<FixedChain::StatvakProcessor> },
-    { "Flotrel", nullptr },
+    { "Flotrel", &create<FixedChain::FlotrelProcessor> },
     { "Ditnel", &create<FixedChain::DitnelProcessor> },
     { "Kosdor1959", &create<FixedChain::KosdorProcessor> },
     { "Klakni", &create<FixedChain::KlakniProcessor> },
@@ -110,7 +112,7 @@ namespace
     { "Zevros", &create<FixedChain::ZevrosProcessor> },
     { "Tovnis", &create<FixedChain::TovnisProcessor> },
     { "Skokzor", &create<FixedChain::SkokzorProcessor> },
-    { "Klukra", nullptr },
+    { "Klukra", &create<FixedChain::KlukraProcessor> },
     // Core-based amp models and bass units.
     { "Slisper", &create<CoreBased::SlisperProcessor> },
     { "Lutwen", &create<CoreBased::LutwenProcessor> },

@@ -4,8 +4,10 @@
 
 #include "bench/support/SlotPlayer.h"
 #include "gear/amps/fixed_chain/Ditnel.h"
+#include "gear/amps/fixed_chain/Flotrel.h"
 #include "gear/amps/fixed_chain/Hovdar.h"
 #include "gear/amps/fixed_chain/Klakni.h"
+#include "gear/amps/fixed_chain/Klukra.h"
 #include "gear/amps/fixed_chain/Kosdor.h"
 #include "gear/amps/fixed_chain/Narlo.h"
 #include "gear/amps/fixed_chain/Skokzor.h"
@@ -37,4 +39,8 @@ BENCHMARK (Ditnel)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Statvak)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 void Klakni (benchmark::State& state) { vandrel::bench::runUnit<FixedChain::KlakniProcessor> (state); }
 BENCHMARK (Klakni)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+void Klukra (benchmark::State& state) { vandrel::bench::runUnit<FixedChain::KlukraProcessor> (state); }
+void Flotrel (benchmark::State& state) { vandrel::bench::runUnit<FixedChain::FlotrelProcessor> (state); }
+BENCHMARK (Klukra)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Flotrel)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 } // namespace

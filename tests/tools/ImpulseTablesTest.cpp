@@ -110,6 +110,7 @@ TEST (ImpulseTables, FixedChainPeaks)
         { "DitnelCrunch", DitnelCrunch, 1024, -1, 0.966f, false }, { "DitnelClean", DitnelClean, 512, -1, 0.0374f, false },
         { "StatvakLead", StatvakLead, 1024, -1, 0.966f, false },   { "StatvakCrunch", StatvakCrunch, 1024, -1, 0.966f, false },
         { "StatvakClean", StatvakClean, 1024, -1, 0.966f, false },
+        { "KlukraCrunch", KlukraCrunch, 1024, -1, 0.966f, false },
     };
     for (const auto& c : cases)
     {
@@ -152,6 +153,24 @@ TEST (ImpulseTables, KlakniKinds)
         EXPECT_EQ (table[2048], 1.0f);
     }
     EXPECT_EQ (compiled ("KlakniKind2")->irALength, 512);
+}
+
+// Klukra's clean channel and Flotrel: IR A a unit impulse, IR B peaking at 0.966, level value 0.
+TEST (ImpulseTables, UnitImpulseIrATables)
+{
+    using namespace vandrel::impulse_tables;
+    for (const auto* id : { "KlukraClean", "Flotrel" })
+    {
+        SCOPED_TRACE (id);
+        const auto* entry = compiled (id);
+        ASSERT_NE (entry, nullptr);
+        EXPECT_EQ (entry->irALength, 1024);
+        EXPECT_EQ (entry->data[0], 1.0f);
+        for (int i = 1; i < 1024; ++i)
+            ASSERT_EQ (entry->data[i], 0.0f) << i;
+        EXPECT_EQ (largestMagnitude (entry->data, 1024, 2048), 0.966f);
+        EXPECT_EQ (entry->data[2048], 0.0f);
+    }
 }
 
 // The Spelzor pair: IR A a band-pass with almost no DC, IR B a falling tilt, each honouring its first taps,

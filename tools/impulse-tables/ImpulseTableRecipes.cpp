@@ -203,6 +203,7 @@ std::span<const TableRecipe> builtInRecipes()
             tovnisDitnelStatvakRecipes(),
             klakniRecipes(),
             bassUnitRecipes(),
+            klukraFlotrelRecipes(),
         };
         for (auto group : groups)
             list.insert (list.end(), group.begin(), group.end());

@@ -74,4 +74,5 @@ std::span<const TableRecipe> coreBasedRecipes();
 std::span<const TableRecipe> tovnisDitnelStatvakRecipes();
 std::span<const TableRecipe> klakniRecipes();
 std::span<const TableRecipe> bassUnitRecipes();
+std::span<const TableRecipe> klukraFlotrelRecipes();
 } // namespace vandrel::impulse

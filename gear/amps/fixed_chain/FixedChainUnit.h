@@ -49,7 +49,6 @@ protected:
         return false;
     }
 
-private:
     const juce::String channelId { "channel" };  // built here so that a request does not allocate
 };
 } // namespace FixedChain

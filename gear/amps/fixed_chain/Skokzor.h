@@ -22,8 +22,5 @@ public:
 protected:
     // [audio thread] A button at exactly 1 requests its channel first; then every id goes to the selector.
     void routeParameter (const juce::String& id, float value) override;
-
-private:
-    const juce::String channelId { "channel" };
 };
 } // namespace FixedChain

@@ -83,6 +83,12 @@ void StandardChannel::setMaster (float m)
         toneStack.setParameter (14, data.toneDryAmount * shareAbove (m, data.levelThreshold));
 }
 
+void StandardChannel::setOnEveryStage (int index, float value)
+{
+    for (auto* stage : tubes.stages)
+        stage->setParameter (index, value);
+}
+
 void StandardChannel::parameterChanged (const juce::String& id, float value)
 {
     const float p = value / 10.0f;
@@ -124,10 +130,7 @@ void StandardChannel::parameterChanged (const juce::String& id, float value)
         }
     }
     else if (data.wideCeilings[1] != 0.0f && id == "wide")
-    {
-        for (auto* stage : tubes.stages)
-            stage->setParameter (2, data.wideCeilings[value > 0.0f ? 1 : 0]);
-    }
+        setOnEveryStage (2, data.wideCeilings[value > 0.0f ? 1 : 0]);
     else if (! data.aggressionGains.empty() && id == "agrr")
     {
         // Positions come from an int parameter; anything outside the list does nothing.
@@ -238,7 +241,9 @@ void StandardChannel::process (const juce::dsp::ProcessContextReplacing<float>& 
     if (tightBank && tight)
         tightBank->process (block);
 
-    tubes.process (context);
+    // A voicing without stages has no cascade in its chain: nothing resamples, whatever the choice.
+    if (tubes.getStageCount() > 0)
+        tubes.process (context);
 
     if (data.toneStackEnabled && ! ahead)
         toneStack.process (block);

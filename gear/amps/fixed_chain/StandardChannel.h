@@ -70,6 +70,12 @@ struct KnobBank
     float offset = 0.0f;
 };
 
+// The knee (tube index 1) of the "ride" knobs: 0.11 .. 5 with 1.11 at the middle, for the position p = value / 10.
+inline float rideKnee (float p)
+{
+    return juce::NormalisableRange<float> (0.11f, 5.0f, 0.0f, 0.4367128f).convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p));
+}
+
 // Everything one voicing of the standard channel differs in. Models keep these as constexpr data; the
 // start values are the channel class's own.
 struct StandardChannelData
@@ -77,7 +83,7 @@ struct StandardChannelData
     const char* name = "empty";          // getName
     const float* table = nullptr;        // 2,049 floats at 44.1 kHz (the convolver's format)
     int irALength = 1024;
-    int stageCount = 8;                  // tube stages built, all in use
+    int stageCount = 8;                  // tube stages built, all in use; none: no cascade in the chain
 
     float inputGain = 1.0f;
     bool inputGainMagnitude = true;      // apply |inputGain| (the standard models store a negative number)
@@ -182,6 +188,8 @@ public:
     const ModellingDSP::BrastokDSP::StereoProcessor<ModellingDSP::BrastokDSP::LowHigh>* getHighPair() const noexcept { return highPair ? &*highPair : nullptr; }
     const ModellingDSP::BrastokDSP::FilterBank* getTightBank() const noexcept { return tightBank ? &*tightBank : nullptr; }
     const ModellingDSP::BrastokDSP::FilterBank* getKnobBank() const noexcept { return knobBank ? &*knobBank : nullptr; }
+    // False for a chain that never runs the convolver's IR A engine (which then never installs a response).
+    virtual bool playsIrA() const noexcept { return true; }
 
 protected:
     // The chain's steps, for channels that rearrange it.
@@ -189,6 +197,8 @@ protected:
     void applyPowerSection (const juce::dsp::AudioBlock<float>& block) noexcept;
 
     void setMaster (float m);
+    // Tube parameter `index` on both blocks of every stage built, running or not.
+    void setOnEveryStage (int index, float value);
 
     const StandardChannelData& data;
     float master = 0.5f;

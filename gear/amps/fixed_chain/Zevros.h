@@ -32,6 +32,5 @@ protected:
 private:
     int chanSwitch = 0;
     bool boostOn = false;
-    const juce::String channelId { "channel" };
 };
 } // namespace FixedChain

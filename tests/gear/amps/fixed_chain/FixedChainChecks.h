@@ -54,6 +54,17 @@ inline FixedChain::StandardChannel& channelOf (FixedChain::FixedChainUnit& unit,
     return dynamic_cast<FixedChain::StandardChannel&> (unit.getChannel (index));
 }
 
+// Tube parameter `index` of the first stage, expecting both blocks of every stage built to hold the same.
+inline float onEveryStage (const FixedChain::StandardChannel& channel, int index)
+{
+    const auto& stages = channel.getTubes().stages;
+    const float first = (*stages[0])[0].getParameter (index);
+    for (auto* stage : stages)
+        for (auto* tube : stage->processors)
+            EXPECT_EQ (tube->getParameter (index), first) << "tube index " << index;
+    return first;
+}
+
 // The ids of the panel the unit hands out now, in document order, joined by commas.
 inline juce::String panelIds (GearProcessor& unit)
 {
@@ -79,8 +90,9 @@ inline void settleFixedChainUnit (GearUnitRig& rig, int blockSize)
                                                    },
                                                    [&]
                                                    {
-                                                       auto& convolver = channelOf (unit, unit.getSelector().getActiveChannel()).getConvolver();
-                                                       return convolver.getEngineA().getCurrentIRSize() > 0
+                                                       auto& channel = channelOf (unit, unit.getSelector().getActiveChannel());
+                                                       auto& convolver = channel.getConvolver();
+                                                       return (! channel.playsIrA() || convolver.getEngineA().getCurrentIRSize() > 0)
                                                            && convolver.getEngineB().getCurrentIRSize() > 0;
                                                    },
                                                    convolutionCrossfadeBlocks (rig.rate, blockSize));

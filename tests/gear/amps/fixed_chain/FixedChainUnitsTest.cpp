@@ -10,7 +10,8 @@ using vandrel::test::GearUnitRig;
 
 namespace
 {
-const char* const models[] = { "Hovdar", "Kosdor1959", "Tutkel", "Narlo", "Skokzor", "Zevros", "Tovnis", "Ditnel", "Statvak", "Klakni" };
+const char* const models[] = { "Hovdar", "Kosdor1959", "Tutkel", "Narlo", "Skokzor", "Zevros", "Tovnis", "Ditnel", "Statvak", "Klakni",
+                               "Klukra", "Flotrel" };
 
 std::unique_ptr<GearProcessor> make (const char* name)
 {
@@ -127,7 +128,7 @@ TEST (FixedChainUnits, NoAllocationInProcessDeliveryAndSwitches)
         auto& manager = *unit->getDirtManager();
         const bool hasChannels = manager.hasParameter ("channel");
         const bool hasButtons = manager.hasParameter ("a");
-        const bool hasChanAndBoost = manager.hasParameter ("chan");
+        const bool hasChanAndBoost = manager.hasParameter ("chan") && manager.hasParameter ("boost");
         for (int step = 0; step < 40; ++step)
         {
             // Knobs, power, a channel request and a new oversampling choice, delivered and played.

@@ -1,0 +1,221 @@
+#include "gear/amps/fixed_chain/Flotrel.h"
+
+#include "gear/amps/fixed_chain/VoicedModelData.h"
+#include "resources/ImpulseTables.h"
+
+#include <cmath>
+
+namespace FixedChain
+{
+namespace flotrel
+{
+    namespace
+    {
+        // "greenbass" .. "gainClean", "chan", "crunch" and "clean" are stored and automatable; nothing reads them.
+        constexpr auto parameters = voiced::parameters (0.0f);
+
+        // Knee and ceiling are what "ride" and "shape" give at their middle.
+        constexpr IndexedValue tubes[] = {
+            { 0, 0.16f }, { 1, 1.11f }, { 2, 8.0f }, { 4, 0.75f }, { 5, 3.0f }, { 9, 3.0f }, { 10, 1.5f }, { 11, 1.0f },
+        };
+
+        // gc and fA are what "mids" and "highs" give at their middle.
+        constexpr IndexedValue toneStack[] = {
+            { 0, 0.12f }, { 1, 0.6f }, { 2, 0.4f }, { 3, 1649.15f }, { 4, 8.0f },
+            { 5, 242.635f }, { 6, 213.211f }, { 7, 0.5f }, { 8, 0.5f },
+        };
+        // Presence a high shelf, depth a low shelf.
+        constexpr IndexedValue powerAmp[] = {
+            { 3, 0.0f }, { 6, 2.0f }, { 7, 0.35f }, { 8, 4750.0f }, { 10, 0.7f }, { 11, 124.0f },
+        };
+    } // namespace
+
+    constexpr StandardChannelData channel = voiced::drivenChannel ({
+        .name = "Flotrel",
+        .table = vandrel::impulse_tables::Flotrel,
+        .tubeConstants = tubes,
+        .toneStackConstants = toneStack,
+        .powerAmpConstants = powerAmp,
+        .driveRange = { 0.0f, 0.18f, 0.1987115f },
+        .levelBoostDb = 9.0f,
+    });
+
+    constexpr FixedChainModel model {
+        .unit = { .catalogueName = "Flotrel",
+                  .displayName = "Flotrel",
+                  .packName = "FLOTREL",
+                  .stateFlag = false,
+                  .parameters = parameters,
+                  .layoutGear = "FlotrelProcessor" },
+        .defaultChannel = 0,
+    };
+} // namespace flotrel
+
+namespace
+{
+    using ModellingDSP::BrastokDSP::Filter;
+
+    // Type, Hz, Q, dB, then designed at 44.1 kHz until the owner prepares it.
+    void design (Filter& filter, int type, float frequency, float q, float gainDb)
+    {
+        filter.setParameter (2, (float) type);
+        filter.setParameter (0, frequency);
+        filter.setParameter (1, q);
+        filter.setParameter (3, gainDb);
+        filter.prepare (44100.0f);
+    }
+
+    juce::NormalisableRange<float> rangeWithCentre (float start, float end, float centre)
+    {
+        juce::NormalisableRange<float> range (start, end);
+        range.setSkewForCentre (centre);
+        return range;
+    }
+} // namespace
+
+FlotrelInput::FlotrelInput()
+    : frequencyRange (rangeWithCentre (2782.0f, 7416.0f, 4706.54f)),
+      qRange (rangeWithCentre (0.15f, 1.4f, 0.55f)),
+      boostRange (rangeWithCentre (0.0f, 28.161036f, 22.5288f))
+{
+    design (bandFilter, 3, 4706.54f, 0.55f, 0.0f);     // band-pass, 0 dB at its centre
+    design (boostShelf, 7, 401.43f, 0.17f, 0.0f);      // low shelf
+    design (brightFilter, 6, 104.767f, 1.0f, -9.9f);   // peak
+}
+
+void FlotrelInput::prepare (float sampleRate)
+{
+    bandFilter.prepare (sampleRate);
+    boostShelf.prepare (sampleRate);
+    brightFilter.prepare (sampleRate);
+}
+
+float FlotrelInput::processSample (float x)
+{
+    float y = bandFilter.processSample (x);
+    if (brightOn)
+        y = brightFilter.processSample (y);
+    if (boostOn)
+        y = boostShelf.processSample (y) * boostMakeup;
+    return y;
+}
+
+void FlotrelInput::setParameter (int index, float value)
+{
+    switch (index)
+    {
+        case 0: bandFilter.setParameter (0, frequencyRange.convertFrom0to1 (value)); break;
+        case 1: bandFilter.setParameter (1, qRange.convertFrom0to1 (value)); break;
+        case 2: boostOn = value == 1.0f; break;
+        case 3:
+        {
+            // Flat up to the gain knob's middle, then up to the range's top at 10.
+            const float t = value < 0.5f ? 0.0f : (std::min (value, 1.0f) - 0.5f) * 2.0f;
+            const float g = boostRange.convertFrom0to1 (t);
+            boostShelf.setParameter (3, g);
+            const double makeupDb = -0.5 * (double) g;
+            boostMakeup = makeupDb > -100.0 ? (float) std::pow (10.0, makeupDb / 20.0) : 0.0f;
+            break;
+        }
+        case 4: brightOn = value == 1.0f; break;
+        default: break;
+    }
+}
+
+Flotrel::Flotrel (const StandardChannelData& voicing)
+    : StandardChannel (voicing)
+{
+    tubes.stagesInUse = 5;
+    // The middle of the gain knob, which the standard channel's opening call gave the input stage only.
+    inputVoicing.setParameter (3, 0.5f);
+}
+
+void Flotrel::parameterChanged (const juce::String& id, float value)
+{
+    const float p = value / 10.0f;
+    const float f = 2.0f * p - 1.0f;
+    const float a = std::abs (f);
+    const bool on = value == 1.0f;
+
+    if (id == "attack")
+        inputVoicing.setParameter (0, p);
+    else if (id == "clarity")
+        inputVoicing.setParameter (1, p);
+    else if (id == "_boost")
+        inputVoicing.setParameter (2, on ? 1.0f : 0.0f);
+    else if (id == "bright")
+        inputVoicing.setParameter (4, on ? 1.0f : 0.0f);
+    else if (id == "lead")
+    {
+        lead = on;
+        tubes.stagesInUse = on ? 8 : 5;
+    }
+    else if (id == "shift")
+    {
+        shift = on;
+        setOnEveryStage (17, on ? 3.0f : 0.0f);
+    }
+    else if (id == "shape")
+        setOnEveryStage (2, f > 0.0f ? 8.0f + 4.0f * a : 8.0f - 6.0f * a);
+    else if (id == "ride")
+        setOnEveryStage (1, rideKnee (p));
+    else if (id == "mids")
+        toneStack.setParameter (2, (float) ((double) (a * (f > 0.0f ? 0.55f : -0.3f)) + 0.4));
+    else if (id == "highs")
+        toneStack.setParameter (3, (float) ((double) (a * (f > 0.0f ? 3260.0f : -840.0f)) + 1649.15));
+    else if (id == "bias")
+        powerAmp.setParameter (5, p * 3.6f - 1.8f);
+    else
+    {
+        StandardChannel::parameterChanged (id, value);
+        if (id == "gain")
+            inputVoicing.setParameter (3, p);
+    }
+}
+
+void Flotrel::prepare (double sampleRate, int maximumBlockSize)
+{
+    StandardChannel::prepare (sampleRate, maximumBlockSize);
+    inputVoicing.prepare ((float) sampleRate);
+}
+
+void Flotrel::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    const auto& block = context.getOutputBlock();
+
+    applyInputGain (block);
+    inputCap.process (block);
+    inputVoicing.process (block);
+
+    if (lead)
+        block.multiplyBy (leadInputGain);
+    tubes.process (context);
+    if (shift)
+        block.multiplyBy (shiftGain);
+
+    toneStack.process (block);
+    block.multiplyBy (postToneGain);
+    if (lead)
+        block.multiplyBy (leadOutputGain);
+    applyPowerSection (block);
+
+    convolver.process (context);
+    block.multiplyBy (outputBoost);
+    block.multiplyBy (data.outputGain);
+}
+
+namespace
+{
+    FixedChainUnit::Channels flotrelChannels()
+    {
+        FixedChainUnit::Channels channels;
+        channels.push_back (std::make_unique<Flotrel>());
+        return channels;
+    }
+} // namespace
+
+FlotrelProcessor::FlotrelProcessor()
+    : FixedChainUnit (flotrel::model, flotrelChannels())
+{
+}
+} // namespace FixedChain
