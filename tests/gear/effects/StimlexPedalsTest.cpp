@@ -189,19 +189,21 @@ TEST_F (StimlexPedals, SpectrumBandIsFlatAtZeroAndBoostsAtItsCentre)
                 ASSERT_EQ (noise.getSample (1, i), input.getSample (1, i)) << rate << " Hz, centre " << centre << ", sample " << i;
         }
 
-    struct Case { float balance, centre; };
-    for (const auto c : { Case { 24.0f, 1000.0f }, Case { 24.0f, 200.0f }, Case { 24.0f, 6000.0f }, Case { -24.0f, 1000.0f } })
+    // Also below 44.1 kHz, where the band is designed for the rate it runs at.
+    struct Case { double rate; float balance, centre; };
+    for (const auto c : { Case { 48000.0, 24.0f, 1000.0f }, Case { 48000.0, 24.0f, 200.0f }, Case { 48000.0, 24.0f, 6000.0f },
+                          Case { 48000.0, -24.0f, 1000.0f }, Case { 32000.0, 24.0f, 3000.0f } })
     {
         auto unit = makeUnit<StimlexSpectrumProcessor> ("StimlexSpectrum");
         GearUnitRig rig (*unit);
-        rig.prepare (48000.0, 512);
+        rig.prepare (c.rate, 512);
         rig.set ("balance", c.balance);
         rig.set ("spectrum", c.centre);
-        auto sine = sineBuffer (48000.0, c.centre, 16384, 0.01f);
+        auto sine = sineBuffer (c.rate, c.centre, 16384, 0.01f);
         const auto input = sine;
         rig.runInBlocks (sine, { 512 });
         EXPECT_NEAR (decibels (rmsOf (sine, 0, 8192, 8192) / rmsOf (input, 0, 8192, 8192)), c.balance, 0.05f)
-            << c.balance << " dB at " << c.centre << " Hz";
+            << c.balance << " dB at " << c.centre << " Hz, " << c.rate << " Hz";
         EXPECT_EQ (unit->getBlock (0).getParameter (1), 0.24321f);
     }
 }
