@@ -17,7 +17,7 @@ namespace Effects
 class RackCompressor : public Mixing::ChainCompressor
 {
 protected:
-    // `unitData` and the unit must outlive each other's use (constant data does); `model` is the chain's.
+    // `unitData` must outlive the unit (constant data does); `model` is the chain's "model" setting.
     RackCompressor (const Mixing::MixingUnitData& unitData, float model);
 
     void prepareOversampled (const juce::dsp::ProcessSpec& spec) override;
