@@ -9,4 +9,10 @@ scripts/deps.sh
 source scripts/test-build.sh
 cmake --build "$test_build" -j "$JOBS"
 cd "$test_build"
+# A fresh build has no timings of its own yet: take the known long tests' so that they start first.
+costs="Testing/Temporary/CTestCostData.txt"
+if [ ! -f "$costs" ]; then
+    mkdir -p Testing/Temporary
+    { grep -v '^#' "$VANDREL_ROOT/tests/long-tests.txt" | awk '{print $1, 1, $2}'; echo ---; } > "$costs"
+fi
 ctest --output-on-failure -j "$JOBS" --timeout 600 "$@"
