@@ -109,6 +109,7 @@ KlakniChannel::KlakniChannel (int channelKind)
 {
     scratcher.setParameter (0, 12640.0f);
     scratcher.setParameter (1, 2.9f);
+    scratcher.setParameter (2, 0.0f); // low-pass mode: the band below the cutoff
     postBias.setParameter (0, 1.3281f);
 
     // The other knobs rest where their blocks start: gc 0.39, bass, mid and treble 0.5, the tilt gains 1.

@@ -55,6 +55,13 @@ TEST_F (KlakniTest, AnswersAsTheKlakniUnit)
         EXPECT_EQ (c.getConvolver().getGain(), 1.0f) << "float 2048 of the kind's table";
         EXPECT_FALSE (c.isKillOn());
         EXPECT_EQ (c.getStagesInUse(), 8) << "until the first block";
+        for (int side = 0; side < 2; ++side)
+        {
+            const auto& scratcher = c.getScratcher()[side];
+            EXPECT_FLOAT_EQ (scratcher.getParameter (0), 12640.0f);
+            EXPECT_FLOAT_EQ (scratcher.getParameter (1), 2.9f);
+            EXPECT_EQ (scratcher.getParameter (2), 0.0f) << "low-pass mode";
+        }
     }
 
     // Blank lines, the declaration, then the panel; the channel toggles form one radio group.
