@@ -18,7 +18,7 @@ struct RowWidget
     const char* id;
     juce::String image;
     float width, height;
-    std::array<GearTexts::Attribute, 4> options {};  // written after the background attribute
+    GearTexts::Options options {};  // written after the background attribute
 };
 
 enum class Line

@@ -183,6 +183,38 @@ namespace
         on ("knob", "level", "57", "347.5", "134", "140", "MutzelWidthKnob.png", fxPanel),
     };
 
+    // Skiswen: the "shift" knob, two drop-down lists for the key and the scale, and the foot switch.
+    constexpr WidgetRow combo (const char* id, const char* y, const char* items)
+    {
+        auto row = on ("combo", id, "78", y, "140", "17", nullptr);
+        row.options = { Attribute { "items", items } };
+        return row;
+    }
+
+    constexpr WidgetRow skiswenWidgets[] = {
+        pedalPanel ("HarmonizerBG.png"),
+        on ("knob", "shift", "107.5", "99", "76", "79", "HarmonizerKnob.png"),
+        combo ("tone", "76", "C;C# / Db;D;D# / Eb;E;F;F# / Gb;G;G# / Ab;A;A# / Bb;B"),
+        combo ("scale", "210", "Major;Minor"),
+        on ("toggle", "power", "104.5", "265", "84", "135", "HarmonizerSwitch.png"),
+    };
+
+    // Vumun: the eight-position "pitch" switch answers clicks only on its knob, not on its whole picture.
+    constexpr WidgetRow vumunPitch()
+    {
+        auto row = on ("knob", "pitch", "48", "64", "193", "150", "VumunPitchKnob.png");
+        row.options = { Attribute { "frames", "8" }, Attribute { "x2", "70" }, Attribute { "y2", "12" }, Attribute { "w2", "60" },
+                        Attribute { "h2", "60" } };
+        return row;
+    }
+
+    constexpr WidgetRow vumunWidgets[] = {
+        pedalPanel ("VumunBG.png"),
+        vumunPitch(),
+        on ("knob", "mix", "205", "105", "42", "48", "VumunMixKnob.png"),
+        on ("toggle", "power", "101", "280.5", "89", "122", "VumunSwitch.png"),
+    };
+
     constexpr GearTexts::NamedLayout panels[] = {
         { "GrisfisProcessor", { .widgets = grisfisWidgets } },
         { "MikdaxProcessor", { .widgets = mikdaxWidgets } },
@@ -205,6 +237,8 @@ namespace
         { "VremtorProcessor", { .widgets = vremtorWidgets } },
         { "StulnestProcessor", { .widgets = stulnestWidgets } },
         { "FekfelProcessor", { .widgets = fekfelWidgets } },
+        { "SkiswenProcessor", { .widgets = skiswenWidgets } },
+        { "VumunProcessor", { .widgets = vumunWidgets } },
     };
 } // namespace
 

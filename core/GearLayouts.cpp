@@ -145,6 +145,8 @@ namespace
         { "WahProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
         { "VrurniProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
         { "PruksorProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "SkiswenProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "VumunProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
         { "PedalEQProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
         { "BriszelProcessor", nullptr, nullptr, &EffectPedalLayouts::write },
         { "BrostaProcessor", nullptr, nullptr, &EffectPedalLayouts::write },

@@ -57,6 +57,9 @@ struct Attribute
     const char* value = nullptr;
 };
 
+// A widget's further options, in order (a knob's "frames" and its hit area "x2", "y2", "w2", "h2" at most).
+using Options = std::array<Attribute, 5>;
+
 // One widget element. Attributes in this order: id, parameter, x, y, w, h, image, background, then the
 // options. Positions stay text so that a layout keeps the numbers as its model gives them ("922.0").
 struct WidgetRow
@@ -70,7 +73,7 @@ struct WidgetRow
     const char* h = "0";
     const char* image = nullptr;       // null: no image attribute
     const char* background = nullptr;  // null: no background attribute
-    std::array<Attribute, 4> options {};
+    Options options {};
 };
 
 struct LayoutSpec

@@ -39,12 +39,14 @@
 #include "gear/effects/RackCompressors.h"
 #include "gear/effects/RackEqualisers.h"
 #include "gear/effects/ShimmerPedals.h"
+#include "gear/effects/Skiswen.h"
 #include "gear/effects/Sletvan.h"
 #include "gear/effects/Slivash.h"
 #include "gear/effects/Spelzor.h"
 #include "gear/effects/SpringUnits.h"
 #include "gear/effects/StimlexPedals.h"
 #include "gear/effects/StompPedals.h"
+#include "gear/effects/Vumun.h"
 #include "gear/effects/Wah.h"
 #include "gear/effects/ZQVerb.h"
 #include "gear/impulse_pair/KorvaneProcessor.h"
@@ -163,12 +165,12 @@ namespace
     { "SPELZORDistortion", &create<Effects::SpelzorDistortionProcessor> },
     { "SPELZOROverdrive", &create<Effects::SpelzorOverdriveProcessor> },
     { "SPELZORBoost", &create<Effects::SpelzorBoostProcessor> },
-    { "Vumun", nullptr },
+    { "Vumun", &create<Effects::VumunProcessor> },
     { "Vrurni", &create<Effects::VrurniProcessor> },
     { "Mikdax", &create<Effects::MikdaxProcessor> },
     { "Slivash", &create<Effects::SlivashProcessor> },
     { "Grisfis", &create<Effects::GrisfisProcessor> },
-    { "Skiswen", nullptr },
+    { "Skiswen", &create<Effects::SkiswenProcessor> },
     { "Namdar", &create<Effects::NamdarProcessor> },
     { "Vremtor", &create<Effects::VremtorProcessor> },
     { "Stulnest", &create<Effects::StulnestProcessor> },

@@ -112,15 +112,16 @@ TEST_P (EffectCatalogue, LayoutParsesOnItsPanelAndBindsOnlyItsParameters)
             continue;
         ++widgets;
         // "xknob" elements stand in a layout but make no widget; their ids are still the unit's. A "vu"
-        // meter binds no parameter: the slot feeds it the unit's meter value.
-        const bool meter = e->hasTagName ("vu");
-        EXPECT_TRUE (e->hasTagName ("knob") || e->hasTagName ("toggle") || e->hasTagName ("xknob") || meter) << e->getTagName();
+        // meter binds no parameter: the slot feeds it the unit's meter value. A "combo" is a drop-down list of
+        // its "items", drawn without an image.
+        const bool meter = e->hasTagName ("vu"), combo = e->hasTagName ("combo");
+        EXPECT_TRUE (e->hasTagName ("knob") || e->hasTagName ("toggle") || e->hasTagName ("xknob") || meter || combo) << e->getTagName();
         const auto id = e->getStringAttribute ("id");
         if (meter)
             EXPECT_TRUE (unit->hasMeter()) << id;
         else
             EXPECT_TRUE (unit->getDirtManager()->hasParameter (id)) << id;
-        EXPECT_TRUE (e->hasAttribute ("image")) << id;
+        EXPECT_TRUE (combo ? e->hasAttribute ("items") : e->hasAttribute ("image")) << id;
         if (e->hasAttribute ("background"))
             EXPECT_TRUE (backgrounds.contains (e->getStringAttribute ("background"))) << id;
     }
@@ -151,6 +152,8 @@ TEST_P (EffectCatalogue, PowerOffIsABitExactBypassAndUnknownIdsChangeNothing)
         EXPECT_TRUE (differs) << "power back on";
     }
 
+    if (row.workerTimed)
+        return;
     auto strange = make(), plain = make();
     for (auto* unit : { strange.get(), plain.get() })
         unit->prepare ({ 44100.0, 512, 2 });
@@ -166,6 +169,8 @@ TEST_P (EffectCatalogue, AFreshUnitPlaysAsOneSetToItsDefaults)
 {
     if (! row.startsAtDefaults)
         GTEST_SKIP() << "starts off its defaults";
+    if (row.workerTimed)
+        GTEST_SKIP() << "follows a worker's timing";
 
     auto fresh = make(), reset = make();
     GearUnitRig rig (*reset);
@@ -211,6 +216,8 @@ TEST_P (EffectCatalogue, BlockSplitDoesNotChangeTheOutput)
 {
     if (! row.blockSplitIndependent)
         GTEST_SKIP() << "moves once per block";
+    if (row.workerTimed)
+        GTEST_SKIP() << "follows a worker's timing";
     const BlockSplitCheck check { .maximumBlock = 512, .settleBlocks = 10, .length = 512 };
     for (int choice : { 0, 2 })
         expectSameOutputForEveryBlockSplit ([this] { return make(); }, choice, check, row.catalogueName);

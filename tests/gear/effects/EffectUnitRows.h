@@ -51,6 +51,9 @@ struct EffectUnitRow
     // The output does not depend on how the input is cut into blocks (the envelope pedals move their sweep
     // once per block).
     bool blockSplitIndependent = true;
+    // Its output depends on when a worker thread's result lands (Skiswen's harmony follows its pitch
+    // detector's worker): two runs of one input need not agree.
+    bool workerTimed = false;
 };
 
 // Parameters of the rack effects, the delays and the spring reverbs. A row without a label reads as an
@@ -234,6 +237,11 @@ inline const std::vector<EffectUnitRow>& effectUnitRows()
         // A new Vrurni stands near the bottom of its sweep although "wah" rests at 10.
         { "Vrurni", "Wah", "VRURNI", true, { knob ("wah", 10.0f), knob ("gain"), knob ("level"), power }, "VrurniBG.png", false, false,
           "Panel : 0", 291.0, 475.0 },
+        { .catalogueName = "Skiswen", .displayName = "Skiswen", .packName = "MUTZEL AMP", .stateFlag = false,
+          .parameters = { { "tone", 0.0f, 11.0f, 0.0f, true }, toggle ("scale", 0.0f), { "shift", -12.0f, 12.0f, 3.0f, true }, power },
+          .panelImage = "HarmonizerBG.png", .workerTimed = true },
+        { "Vumun", "Vumun", "VUMUN", false, { power, { "pitch", 0.0f, 7.0f, 0.0f, true }, ranged ("mix", 0.0f, 100.0f, 50.0f) },
+          "VumunBG.png" },
     };
     return rows;
 }

@@ -1,0 +1,81 @@
+#include "dsp/AnalysisHandOver.h"
+
+#include <algorithm>
+
+namespace ModellingDSP::BrastokDSP
+{
+AnalysisHandOver::AnalysisHandOver (Analysis analysisToRun) : analysis (std::move (analysisToRun)) {}
+
+AnalysisHandOver::~AnalysisHandOver()
+{
+    stop();
+}
+
+void AnalysisHandOver::start (int windowSize)
+{
+    stop();
+
+    size = std::max (0, windowSize);
+    for (auto& w : windows)
+        w.assign ((size_t) size, 0.0f);
+    readyWindow.store (-1);
+    fillWindow = 0;
+    lastPostedWindow = 1;
+
+    running.store (true);
+    worker = std::thread ([this] { run(); });
+}
+
+void AnalysisHandOver::stop()
+{
+    if (! worker.joinable())
+        return;
+    running.store (false);
+    wakeUps.fetch_add (1, std::memory_order_release);
+    wakeUps.notify_all();
+    worker.join();
+    analysing.store (false);
+}
+
+float* AnalysisHandOver::windowToFill() noexcept
+{
+    if (! running.load (std::memory_order_relaxed) || size == 0)
+        return nullptr;
+
+    // Reclaim a window the worker has not taken yet; otherwise the worker has taken the last one posted
+    // (and is done with the one before), so the other window is free.
+    const int unread = readyWindow.exchange (-1, std::memory_order_acq_rel);
+    fillWindow = unread >= 0 ? unread : 1 - lastPostedWindow;
+    return windows[fillWindow].data();
+}
+
+void AnalysisHandOver::post() noexcept
+{
+    readyWindow.store (fillWindow, std::memory_order_release);
+    lastPostedWindow = fillWindow;
+    windowsPosted.fetch_add (1, std::memory_order_relaxed);
+    wakeUps.fetch_add (1, std::memory_order_release);
+    wakeUps.notify_one();
+}
+
+void AnalysisHandOver::run()
+{
+    while (running.load (std::memory_order_acquire))
+    {
+        const unsigned seen = wakeUps.load (std::memory_order_acquire);
+
+        // Marked busy before taking, so that the audio thread never sees a taken window as idle time.
+        analysing.store (true, std::memory_order_release);
+        const int slot = readyWindow.exchange (-1, std::memory_order_acq_rel);
+        if (slot >= 0)
+        {
+            analysis (windows[slot].data(), size, running);
+            windowsDone.fetch_add (1, std::memory_order_release);
+        }
+        analysing.store (false, std::memory_order_release);
+
+        if (slot < 0)
+            wakeUps.wait (seen, std::memory_order_acquire);
+    }
+}
+} // namespace ModellingDSP::BrastokDSP

@@ -1,0 +1,66 @@
+#pragma once
+
+// No JUCE here: the thread-sanitised check (tests/tsan) compiles this alone.
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace ModellingDSP::BrastokDSP
+{
+// Hands windows of audio from the audio thread to one analysis worker thread of its own, through two
+// windows: the audio thread fills the one the worker is not reading and publishes its index through an
+// atomic; a window the worker has not taken yet is reclaimed and overwritten by the next one. Posting
+// wakes the worker (an atomic notify: no lock, no allocation, never waits). The worker runs the owner's
+// analysis on the window it took.
+class AnalysisHandOver
+{
+public:
+    // [worker thread] Analyses `size` samples; should return early once `keepGoing` turns false.
+    using Analysis = std::function<void (const float* window, int size, const std::atomic<bool>& keepGoing)>;
+
+    explicit AnalysisHandOver (Analysis analysisToRun);
+    ~AnalysisHandOver();
+
+    // [not the audio thread, which must stay out of the audio-side calls meanwhile] Stops the worker
+    // (waiting for a running analysis), sizes both windows to `windowSize` zeros and starts the worker.
+    void start (int windowSize);
+    // [not the audio thread] Stops the worker, waiting for a running analysis. No effect when stopped.
+    void stop();
+
+    // [audio thread] The window to fill: never the one the worker may be reading. Null while stopped.
+    float* windowToFill() noexcept;
+    // [audio thread] Hands over the window last returned by windowToFill and wakes the worker.
+    void post() noexcept;
+    // [any thread] From the worker's taking a window until its analysis returned.
+    bool isAnalysing() const noexcept { return analysing.load (std::memory_order_acquire); }
+    // [any thread] No window waits and no analysis runs: every result of the windows posted so far is out.
+    bool isIdle() const noexcept
+    {
+        return readyWindow.load (std::memory_order_acquire) < 0 && ! analysing.load (std::memory_order_acquire);
+    }
+
+    int getWindowSize() const noexcept { return size; }
+    // Windows handed over, and windows analysed (a reclaimed window, or one still waiting at a stop, is not).
+    int getWindowsPosted() const noexcept { return windowsPosted.load(); }
+    int getWindowsDone() const noexcept { return windowsDone.load(); }
+
+private:
+    void run(); // [worker thread]
+
+    const Analysis analysis;
+    int size = 0;
+    std::vector<float> windows[2];
+
+    std::atomic<int> readyWindow { -1 }; // the window waiting for the worker, or -1
+    int fillWindow = 0;                  // [audio thread] the window windowToFill handed out
+    int lastPostedWindow = 1;            // [audio thread]
+
+    std::atomic<bool> running { false };
+    std::atomic<bool> analysing { false };
+    std::atomic<unsigned> wakeUps { 0 };
+    std::atomic<int> windowsPosted { 0 }, windowsDone { 0 };
+    std::thread worker;
+};
+} // namespace ModellingDSP::BrastokDSP

@@ -1,0 +1,71 @@
+#include "dsp/MutzelPitchDetector.h"
+
+namespace PitchAnalysis = ModellingDSP::BrastokDSP::PitchAnalysis;
+
+MutzelPitchDetector::MutzelPitchDetector()
+    : handOver ([this] (const float* window, int, const std::atomic<bool>& keepGoing)
+                {
+                    const float hz = PitchAnalysis::estimatePitch (window, record, keepGoing);
+                    if (keepGoing.load())
+                        publish (hz);
+                })
+{
+}
+
+MutzelPitchDetector::~MutzelPitchDetector()
+{
+    handOver.stop();
+}
+
+void MutzelPitchDetector::prepare (double newSampleRate)
+{
+    handOver.stop();
+    sampleRate = newSampleRate;
+    const int length = std::max (1, (int) (sampleRate / analysisRate * windowSize));
+    if (inputBuffer.getNumSamples() != length || inputBuffer.getNumChannels() != 1)
+        inputBuffer.setSize (1, length);
+    inputBuffer.clear();
+    fillCount = 0;
+    handOver.start (windowSize);
+}
+
+void MutzelPitchDetector::ReadPitch (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    const auto& block = context.getInputBlock();
+    const int length = inputBuffer.getNumSamples();
+    if (block.getNumChannels() == 0 || fillCount >= length)
+        return;
+
+    const float* in = block.getChannelPointer (0);
+    auto* input = inputBuffer.getWritePointer (0);
+    const int n = std::min ((int) block.getNumSamples(), length - fillCount);
+    std::copy (in, in + n, input + fillCount);
+    fillCount += n;
+    if (fillCount < length)
+        return;
+
+    // While the worker analyses, a result is on its way: this window is dropped rather than queued.
+    if (handOver.isAnalysing())
+        windowsSkipped.fetch_add (1, std::memory_order_relaxed);
+    else if (auto* window = handOver.windowToFill())
+    {
+        PitchAnalysis::resampleLinear (input, length, sampleRate / analysisRate, window, windowSize);
+        handOver.post();
+    }
+    inputBuffer.clear();
+    fillCount = 0;
+}
+
+void MutzelPitchDetector::publish (float hz) noexcept
+{
+    if (hz > 20.0f)
+    {
+        frequency.store (hz, std::memory_order_release);
+        note.store (PitchAnalysis::noteNumber (hz), std::memory_order_release);
+    }
+    else
+    {
+        frequency.store (-1.0f, std::memory_order_release);
+        note.store (-1, std::memory_order_release);
+    }
+}
