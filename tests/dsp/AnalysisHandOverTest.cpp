@@ -1,0 +1,87 @@
+#include "dsp/AnalysisHandOver.h"
+#include "tests/support/AllocGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+using ModellingDSP::BrastokDSP::AnalysisHandOver;
+
+namespace
+{
+template <typename Condition>
+bool waitFor (Condition&& condition)
+{
+    for (int i = 0; i < 5000 && ! condition(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    return condition();
+}
+} // namespace
+
+// While the worker analyses one window, the audio side fills the other: the window under analysis never
+// changes, a window waiting for the worker is replaced by a newer one, and the newest is analysed next.
+// Filling and posting never allocate.
+TEST (AnalysisHandOver, WindowUnderAnalysisStaysPutAndTheNewestWaitingOneIsNext)
+{
+    std::atomic<bool> release { false }, started { false };
+    std::mutex seenLock;
+    std::vector<float> seenAtStart, seenAtEnd;
+    AnalysisHandOver handOver ([&] (const float* window, int size, const std::atomic<bool>& keepGoing)
+                               {
+                                   const float first = window[0];
+                                   started.store (true);
+                                   while (! release.load() && keepGoing.load())
+                                       std::this_thread::yield();
+                                   std::lock_guard<std::mutex> lock (seenLock);
+                                   seenAtStart.push_back (first);
+                                   seenAtEnd.push_back (window[size - 1]);
+                               });
+    handOver.start (64);
+
+    auto postWindowOf = [&] (float value)
+    {
+        float* window = handOver.windowToFill();
+        ASSERT_NE (window, nullptr);
+        std::fill (window, window + 64, value);
+        handOver.post();
+    };
+
+    EXPECT_NO_ALLOCATION (postWindowOf (1.0f));
+    ASSERT_TRUE (waitFor ([&] { return started.load(); }));
+    EXPECT_TRUE (handOver.isAnalysing());
+    for (float value : { 2.0f, 3.0f, 4.0f }) // each replaces the one before while window 1 is analysed
+        EXPECT_NO_ALLOCATION (postWindowOf (value));
+    EXPECT_FALSE (handOver.isIdle());
+    release.store (true);
+    ASSERT_TRUE (waitFor ([&] { return handOver.isIdle(); }));
+
+    std::lock_guard<std::mutex> lock (seenLock);
+    EXPECT_EQ (seenAtStart, (std::vector<float> { 1.0f, 4.0f }));
+    EXPECT_EQ (seenAtEnd, (std::vector<float> { 1.0f, 4.0f }));
+    EXPECT_EQ (handOver.getWindowsPosted(), 4);
+    EXPECT_EQ (handOver.getWindowsDone(), 2);
+}
+
+// Stopping waits for a running analysis (told to stop early); a stopped hand-over hands out no window.
+TEST (AnalysisHandOver, StopEndsARunningAnalysisAndHandsOutNothing)
+{
+    std::atomic<bool> started { false }, stoppedEarly { false };
+    AnalysisHandOver handOver ([&] (const float*, int, const std::atomic<bool>& keepGoing)
+                               {
+                                   started.store (true);
+                                   while (keepGoing.load())
+                                       std::this_thread::yield();
+                                   stoppedEarly.store (true);
+                               });
+    EXPECT_EQ (handOver.windowToFill(), nullptr);
+    handOver.start (16);
+    handOver.windowToFill();
+    handOver.post();
+    ASSERT_TRUE (waitFor ([&] { return started.load(); }));
+    handOver.stop();
+    EXPECT_TRUE (stoppedEarly.load());
+    EXPECT_FALSE (handOver.isAnalysing());
+    EXPECT_EQ (handOver.windowToFill(), nullptr);
+}
