@@ -243,6 +243,25 @@ namespace
         { "knob", "master", "", "701.5", "340.5", "42.5", "38.5", flotrelKnob, "AmpPanel" },
         { "knob", "mids", "", "602", "294.5", "42.5", "38.5", flotrelKnob, "AmpPanel" },
     };
+
+    constexpr const char* drokzelKnob = "@Graphics/Amps/Drokzel/DrokzelKnob.png";
+    constexpr const char* drokzelSwitch = "@Graphics/Amps/Drokzel/DrokzelSwitch.png";
+
+    constexpr WidgetRow drokzelWidgets[] = {
+        { "background", "AmpPanel", nullptr, "0", "0", "922.0", "518.0", "@Graphics/Amps/Drokzel/DrokzelBG.png" },
+        { "knob", "master", "", "230", "163", "53", "56", drokzelKnob, "AmpPanel" },
+        { "knob", "gain", "", "336", "163.5", "53", "56", drokzelKnob, "AmpPanel" },
+        { "knob", "bass", "", "402", "163", "53", "56", drokzelKnob, "AmpPanel" },
+        { "knob", "mid", "", "468", "163", "53", "56", drokzelKnob, "AmpPanel" },
+        { "knob", "treble", "", "533.5", "163", "53", "56", drokzelKnob, "AmpPanel" },
+        { "knob", "depth", "", "600", "163", "53", "56", drokzelKnob, "AmpPanel" },
+        { "knob", "presence", "", "667", "163.5", "53", "56", drokzelKnob, "AmpPanel" },
+        { "toggle", "power", "", "148", "163.5", "35", "67", "@Graphics/Amps/Drokzel/DrokzelPower.png", "AmpPanel" },
+        { "toggle", "channel", "", "187", "172.5", "30", "42", "@Graphics/Amps/Drokzel/DrokzelChannel.png", "AmpPanel" },
+        { "toggle", "bright", "", "297", "152", "25", "26", drokzelSwitch, "AmpPanel" },
+        { "toggle", "shift", "", "297", "178", "25", "26", drokzelSwitch, "AmpPanel" },
+        { "toggle", "boost", "", "297", "205.5", "25", "26", drokzelSwitch, "AmpPanel" },
+    };
 } // namespace
 
 juce::String hovdar()
@@ -303,5 +322,10 @@ juce::String klukra()
 juce::String flotrel()
 {
     return GearTexts::writeLayout ({ .leadingLineBreaks = 2, .widgets = flotrelWidgets });
+}
+
+juce::String drokzel()
+{
+    return GearTexts::writeLayout ({ .widgets = drokzelWidgets });
 }
 } // namespace FixedChainLayouts

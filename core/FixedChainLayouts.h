@@ -18,4 +18,5 @@ juce::String statvak();
 juce::String klakni();
 juce::String klukra();
 juce::String flotrel();
+juce::String drokzel();
 } // namespace FixedChainLayouts

@@ -74,6 +74,7 @@ namespace
         { "KlakniProcessor", nullptr, &FixedChainLayouts::klakni },
         { "KlukraProcessor", nullptr, &FixedChainLayouts::klukra },
         { "FlotrelProcessor", nullptr, &FixedChainLayouts::flotrel },
+        { "DrokzelProcessor", nullptr, &FixedChainLayouts::drokzel },
         { "StrusnarProcessor", nullptr, &CoreBasedLayouts::strusnar },
         { "LutwenProcessor", nullptr, &CoreBasedLayouts::lutwen },
         { "SlisperProcessor", nullptr, &CoreBasedLayouts::slisper },

@@ -16,6 +16,7 @@
 #include "gear/amps/core_based/Vildar.h"
 #include "gear/amps/fixed_chain/Ditnel.h"
 #include "gear/amps/fixed_chain/Flotrel.h"
+#include "gear/amps/fixed_chain/Drokzel.h"
 #include "gear/amps/fixed_chain/Hovdar.h"
 #include "gear/amps/fixed_chain/Klakni.h"
 #include "gear/amps/fixed_chain/Klukra.h"
@@ -110,7 +111,7 @@ namespace
     { "Ditnel", &create<FixedChain::DitnelProcessor> },
     { "Kosdor1959", &create<FixedChain::KosdorProcessor> },
     { "Klakni", &create<FixedChain::KlakniProcessor> },
-    { "Drokzel", nullptr },
+    { "Drokzel", &create<FixedChain::DrokzelProcessor> },
     { "Zevros", &create<FixedChain::ZevrosProcessor> },
     { "Tovnis", &create<FixedChain::TovnisProcessor> },
     { "Skokzor", &create<FixedChain::SkokzorProcessor> },

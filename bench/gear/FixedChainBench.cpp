@@ -5,6 +5,7 @@
 #include "bench/support/SlotPlayer.h"
 #include "gear/amps/fixed_chain/Ditnel.h"
 #include "gear/amps/fixed_chain/Flotrel.h"
+#include "gear/amps/fixed_chain/Drokzel.h"
 #include "gear/amps/fixed_chain/Hovdar.h"
 #include "gear/amps/fixed_chain/Klakni.h"
 #include "gear/amps/fixed_chain/Klukra.h"
@@ -43,4 +44,6 @@ void Klukra (benchmark::State& state) { vandrel::bench::runUnit<FixedChain::Kluk
 void Flotrel (benchmark::State& state) { vandrel::bench::runUnit<FixedChain::FlotrelProcessor> (state); }
 BENCHMARK (Klukra)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Flotrel)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+void Drokzel (benchmark::State& state) { vandrel::bench::runUnit<FixedChain::DrokzelProcessor> (state); }
+BENCHMARK (Drokzel)->DenseRange (0, 4)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -173,6 +173,24 @@ TEST (ImpulseTables, UnitImpulseIrATables)
     }
 }
 
+// Drokzel's drive and clean tables and Klanma's main and green tables: IR A of 1024 floats, both responses
+// peaking at 0.966, float 2048 at 1.
+TEST (ImpulseTables, DrokzelAndKlanmaTables)
+{
+    using namespace vandrel::impulse_tables;
+    for (auto [id, table] : { std::pair { "DrokzelDrive", DrokzelDrive }, { "DrokzelClean", DrokzelClean },
+                              { "KlanmaMain", KlanmaMain }, { "KlanmaGreen", KlanmaGreen } })
+    {
+        SCOPED_TRACE (id);
+        ASSERT_NE (compiled (id), nullptr);
+        EXPECT_EQ (compiled (id)->irALength, 1024);
+        EXPECT_EQ (largestMagnitude (table, 0, 1024), 0.966f);
+        EXPECT_EQ (largestMagnitude (table, 1024, 2048), 0.966f);
+        EXPECT_NE (table[1023 - 40], 0.0f);
+        EXPECT_EQ (table[2048], 1.0f);
+    }
+}
+
 // The Spelzor pair: IR A a band-pass with almost no DC, IR B a falling tilt, each honouring its first taps,
 // its magnitudes at ten frequencies (within 0.05 dB), its tap sum to the digits given and its largest tap;
 // between the tabled frequencies the response stays near its neighbours.

@@ -204,6 +204,7 @@ std::span<const TableRecipe> builtInRecipes()
             klakniRecipes(),
             bassUnitRecipes(),
             klukraFlotrelRecipes(),
+            drokzelKlanmaRecipes(),
         };
         for (auto group : groups)
             list.insert (list.end(), group.begin(), group.end());

@@ -75,4 +75,5 @@ std::span<const TableRecipe> tovnisDitnelStatvakRecipes();
 std::span<const TableRecipe> klakniRecipes();
 std::span<const TableRecipe> bassUnitRecipes();
 std::span<const TableRecipe> klukraFlotrelRecipes();
+std::span<const TableRecipe> drokzelKlanmaRecipes();
 } // namespace vandrel::impulse

@@ -182,25 +182,35 @@ void StandardChannel::setIntMode (int choice)
     tubes.setFactorIndex (choice);
 }
 
-float StandardChannel::getLevelBoost() const noexcept
+float levelBoostFor (float master, float threshold, float boostDb) noexcept
 {
-    if (! (master > data.levelThreshold))
+    if (! (master > threshold))
         return 1.0f;
 
-    const float boostDb = (master - data.levelThreshold) / (1.0f - data.levelThreshold) * data.levelBoostDb;
-    return boostDb > -100.0f ? std::pow (10.0f, boostDb / 20.0f) : 0.0f;
+    const float dB = (master - threshold) / (1.0f - threshold) * boostDb;
+    return dB > -100.0f ? std::pow (10.0f, dB / 20.0f) : 0.0f;
 }
 
-float StandardChannel::getPowerAmpLevel() const noexcept
+float powerAmpLevelFor (float drive, float start, float end) noexcept
 {
-    const float low = driveRange.start + 0.001f;
-    const float x = drive < low ? low : std::min (drive, driveRange.end);
+    const float low = start + 0.001f;
+    const float x = drive < low ? low : std::min (drive, end);
 
     float dB = x > 0.0f ? 20.0f * std::log10 (x) : -100.0f;
     if (dB <= -100.0f)
         dB = -100.0f;
 
     return dB < 100.0f ? std::pow (10.0f, -dB / 20.0f) : 0.0f;
+}
+
+float StandardChannel::getLevelBoost() const noexcept
+{
+    return levelBoostFor (master, data.levelThreshold, data.levelBoostDb);
+}
+
+float StandardChannel::getPowerAmpLevel() const noexcept
+{
+    return powerAmpLevelFor (drive, driveRange.start, driveRange.end);
 }
 
 void StandardChannel::applyInputGain (const juce::dsp::AudioBlock<float>& block) noexcept

@@ -26,6 +26,13 @@ struct KnobRange
     juce::NormalisableRange<float> toRange() const { return { start, end, 0.0f, skew }; }
 };
 
+// The power amp's output level for a drive: the inverse of the drive held to start + 0.001 .. end, worked
+// through decibels (a level of 1000 at drive 0 with start 0).
+float powerAmpLevelFor (float drive, float start, float end) noexcept;
+
+// The gain after the power amp: 1 up to the master threshold, then rising in dB to boostDb at master 1.
+float levelBoostFor (float master, float threshold, float boostDb) noexcept;
+
 // One setParameter (index, value) call on both blocks of a pair (and on every stage of the cascade).
 struct IndexedValue
 {

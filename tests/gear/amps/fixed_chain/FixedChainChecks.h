@@ -5,6 +5,7 @@
 
 #include "core/GearLayouts.h"
 #include "gear/GearCatalogue.h"
+#include "gear/amps/fixed_chain/Drokzel.h"
 #include "gear/amps/fixed_chain/FixedChainUnit.h"
 #include "gear/amps/fixed_chain/StandardChannel.h"
 #include "tests/support/ConvolutionWait.h"
@@ -77,11 +78,22 @@ inline juce::String panelIds (GearProcessor& unit)
     return ids.joinIntoString (",");
 }
 
+// The convolvers that play now, each with whether its IR A plays: the active channel's (standard or Drokzel
+// channel).
+inline std::vector<std::pair<const ModellingDSP::BrastokDSP::FixedIRConvolver*, bool>> playingConvolvers (GearProcessor& unit)
+{
+    auto& amp = dynamic_cast<FixedChain::FixedChainUnit&> (unit);
+    auto& channel = amp.getChannel (amp.getSelector().getActiveChannel());
+    if (auto* drokzel = dynamic_cast<FixedChain::DrokzelChannel*> (&channel))
+        return { { &drokzel->getConvolver(), true } };
+    auto& standard = dynamic_cast<FixedChain::StandardChannel&> (channel);
+    return { { &standard.getConvolver(), standard.playsIrA() } };
+}
+
 // Silent blocks until the playing channel's impulse responses are installed and past the engines' crossfade,
 // so that two units compared afterwards play alike. The rig must be prepared.
 inline void settleFixedChainUnit (GearUnitRig& rig, int blockSize)
 {
-    auto& unit = dynamic_cast<FixedChain::FixedChainUnit&> (rig.unit);
     juce::AudioBuffer<float> silence (2, blockSize);
     const bool installed = waitForImpulseResponse ([&]
                                                    {
@@ -90,10 +102,11 @@ inline void settleFixedChainUnit (GearUnitRig& rig, int blockSize)
                                                    },
                                                    [&]
                                                    {
-                                                       auto& channel = channelOf (unit, unit.getSelector().getActiveChannel());
-                                                       auto& convolver = channel.getConvolver();
-                                                       return (! channel.playsIrA() || convolver.getEngineA().getCurrentIRSize() > 0)
-                                                           && convolver.getEngineB().getCurrentIRSize() > 0;
+                                                       for (auto [convolver, playsIrA] : playingConvolvers (rig.unit))
+                                                           if ((playsIrA && convolver->getEngineA().getCurrentIRSize() == 0)
+                                                               || convolver->getEngineB().getCurrentIRSize() == 0)
+                                                               return false;
+                                                       return true;
                                                    },
                                                    convolutionCrossfadeBlocks (rig.rate, blockSize));
     EXPECT_TRUE (installed) << rig.unit.getName() << ": the impulse responses never came into play";

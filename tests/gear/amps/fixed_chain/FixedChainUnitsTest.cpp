@@ -11,7 +11,7 @@ using vandrel::test::GearUnitRig;
 namespace
 {
 const char* const models[] = { "Hovdar", "Kosdor1959", "Tutkel", "Narlo", "Skokzor", "Zevros", "Tovnis", "Ditnel", "Statvak", "Klakni",
-                               "Klukra", "Flotrel" };
+                               "Klukra", "Flotrel", "Drokzel" };
 
 std::unique_ptr<GearProcessor> make (const char* name)
 {
