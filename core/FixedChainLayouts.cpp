@@ -262,6 +262,31 @@ namespace
         { "toggle", "shift", "", "297", "178", "25", "26", drokzelSwitch, "AmpPanel" },
         { "toggle", "boost", "", "297", "205.5", "25", "26", drokzelSwitch, "AmpPanel" },
     };
+
+    constexpr const char* klanmaSilver = "@Graphics/Amps/Klanma/KlanmaKnobSilver.png";
+    constexpr const char* klanmaBlack = "@Graphics/Amps/Klanma/KlanmaKnobBlack.png";
+
+    // Both knob rows stay on the panel whatever the channel: orange at y 286, red at y 333.
+    constexpr WidgetRow klanmaWidgets[] = {
+        { "background", "AmpPanel", nullptr, "0", "0", "922.0", "518.0", "@Graphics/Amps/Klanma/KlanmaBG.png" },
+        { "knob", "orangePresence", "", "390", "286.5", "40", "44", klanmaSilver, "AmpPanel" },
+        { "toggle", "power", "", "63.5", "308.5", "35", "69", "@Graphics/Amps/Klanma/KlanmaPower.png", "AmpPanel" },
+        { "toggle", "greenChannel", "", "279", "300", "20", "23", "@Graphics/Amps/Klanma/KlanmaClean.png", "AmpPanel" },
+        { "toggle", "orangeRedChannel", "", "763", "298", "28", "68", "@Graphics/Amps/Klanma/KlanmaChannel.png", "AmpPanel" },
+        { "knob", "orangeLevel", "", "225", "287.5", "39", "41", klanmaBlack, "AmpPanel" },
+        { "knob", "redLevel", "", "225", "334", "39", "41", klanmaBlack, "AmpPanel" },
+        { "knob", "orangeMaster", "", "314.5", "286.5", "40", "44", klanmaSilver, "AmpPanel" },
+        { "knob", "redMaster", "", "314.5", "332.5", "40", "44", klanmaSilver, "AmpPanel" },
+        { "knob", "redPresence", "", "390", "333", "40", "44", klanmaSilver, "AmpPanel" },
+        { "knob", "redBass", "", "465.5", "332.5", "40", "44", klanmaSilver, "AmpPanel" },
+        { "knob", "orangeBass", "", "465.5", "286.5", "40", "44", klanmaSilver, "AmpPanel" },
+        { "knob", "redMid", "", "541", "333", "40", "44", klanmaSilver, "AmpPanel" },
+        { "knob", "orangeMid", "", "541.5", "286", "40", "44", klanmaSilver, "AmpPanel" },
+        { "knob", "redTreble", "", "617", "333", "40", "44", klanmaSilver, "AmpPanel" },
+        { "knob", "orangeTreble", "", "616.5", "286.5", "40", "44", klanmaSilver, "AmpPanel" },
+        { "knob", "redGain", "", "692.5", "333", "40", "44", klanmaSilver, "AmpPanel" },
+        { "knob", "orangeGain", "", "692", "286.5", "40", "44", klanmaSilver, "AmpPanel" },
+    };
 } // namespace
 
 juce::String hovdar()
@@ -327,5 +352,10 @@ juce::String flotrel()
 juce::String drokzel()
 {
     return GearTexts::writeLayout ({ .widgets = drokzelWidgets });
+}
+
+juce::String klanma()
+{
+    return GearTexts::writeLayout ({ .leadingLineBreaks = 3, .widgets = klanmaWidgets, .blankLineAfterDeclaration = true });
 }
 } // namespace FixedChainLayouts

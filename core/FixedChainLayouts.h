@@ -19,4 +19,5 @@ juce::String klakni();
 juce::String klukra();
 juce::String flotrel();
 juce::String drokzel();
+juce::String klanma();
 } // namespace FixedChainLayouts

@@ -75,6 +75,7 @@ namespace
         { "KlukraProcessor", nullptr, &FixedChainLayouts::klukra },
         { "FlotrelProcessor", nullptr, &FixedChainLayouts::flotrel },
         { "DrokzelProcessor", nullptr, &FixedChainLayouts::drokzel },
+        { "KlanmaProcessor", nullptr, &FixedChainLayouts::klanma },
         { "StrusnarProcessor", nullptr, &CoreBasedLayouts::strusnar },
         { "LutwenProcessor", nullptr, &CoreBasedLayouts::lutwen },
         { "SlisperProcessor", nullptr, &CoreBasedLayouts::slisper },

@@ -81,7 +81,7 @@ juce::String writeLayout (const LayoutSpec& spec)
     for (int i = 0; i < spec.leadingLineBreaks; ++i)
         out << "\n";
     if (spec.declaration)
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" << (spec.blankLineAfterDeclaration ? "\n" : "");
 
     out << "<Components>\n";
     for (const auto& row : spec.widgets)

@@ -81,6 +81,7 @@ struct LayoutSpec
     int leadingLineBreaks = 0;         // line breaks before the declaration
     bool declaration = true;           // the XML declaration line
     std::span<const WidgetRow> widgets;
+    bool blankLineAfterDeclaration = false;
 };
 
 // <Components> with one line per widget, in row order.

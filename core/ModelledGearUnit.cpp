@@ -27,3 +27,14 @@ bool ModelledGearUnit::setPowerFrom (const juce::String& id, float value) noexce
     power = value == 1.0f;
     return true;
 }
+
+ModuleSettings ModelledGearUnit::settingsItem (const char* name, const char* type, const char* parameterId, juce::StringArray choices)
+{
+    ModuleSettings item;
+    if (parameterId != nullptr)
+        item.value.referTo (dirtManager.parameterState.getParameterAsValue (parameterId));
+    item.name = name;
+    item.type = type;
+    item.choices = std::move (choices);
+    return item;
+}

@@ -43,6 +43,10 @@ protected:
     // [audio thread] For "power": the switch is on only at exactly 1; true when the id was "power".
     bool setPowerFrom (const juce::String& id, float value) noexcept;
 
+    // [message thread] One item of the settings menu, the other fields at their defaults; with a parameter id
+    // its value refers to that parameter's value.
+    ModuleSettings settingsItem (const char* name, const char* type, const char* parameterId = nullptr, juce::StringArray choices = {});
+
     const GearModel& model;
     bool power = true;
 

@@ -20,6 +20,7 @@
 #include "gear/amps/fixed_chain/Hovdar.h"
 #include "gear/amps/fixed_chain/Klakni.h"
 #include "gear/amps/fixed_chain/Klukra.h"
+#include "gear/amps/fixed_chain/Klanma.h"
 #include "gear/amps/fixed_chain/Kosdor.h"
 #include "gear/amps/fixed_chain/Narlo.h"
 #include "gear/amps/fixed_chain/Skokzor.h"
@@ -102,7 +103,7 @@ namespace
     // Second-generation models, one creator for all.
     { korvaneKey, &createKorvane },
     // Fixed-chain amp models.
-    { "Klanma", nullptr },
+    { "Klanma", &create<FixedChain::KlanmaProcessor> },
     { "Narlo", &create<FixedChain::NarloProcessor> },
     { "Tutkel", &create<FixedChain::TutkelProcessor> },
     { "Hovdar", &create<FixedChain::HovdarProcessor> },

@@ -207,3 +207,63 @@ TEST (GearTexts, ThreeChannelFixedChainPanels)
     EXPECT_EQ (tovnisXml->getChildByAttribute ("id", "channel")->getStringAttribute ("frames"), "3");
     EXPECT_TRUE (GearLayouts::find ("TovnisProcessor").contains ("w=\"922.0\" h=\"518.0\""));
 }
+
+// Drokzel's and Klanma's panels against their widget tables; Klanma's text opens with three line feeds, the
+// declaration and an empty line.
+TEST (GearTexts, DrokzelAndKlanmaPanels)
+{
+    struct Widget { const char* element; const char* id; double x, y, w, h; const char* image; };
+    const char* const dk = "@Graphics/Amps/Drokzel/DrokzelKnob.png";
+    const char* const ds = "@Graphics/Amps/Drokzel/DrokzelSwitch.png";
+    const Widget drokzel[] = {
+        { "background", "AmpPanel", 0, 0, 922, 518, "@Graphics/Amps/Drokzel/DrokzelBG.png" },
+        { "knob", "master", 230, 163, 53, 56, dk },       { "knob", "gain", 336, 163.5, 53, 56, dk },
+        { "knob", "bass", 402, 163, 53, 56, dk },         { "knob", "mid", 468, 163, 53, 56, dk },
+        { "knob", "treble", 533.5, 163, 53, 56, dk },     { "knob", "depth", 600, 163, 53, 56, dk },
+        { "knob", "presence", 667, 163.5, 53, 56, dk },
+        { "toggle", "power", 148, 163.5, 35, 67, "@Graphics/Amps/Drokzel/DrokzelPower.png" },
+        { "toggle", "channel", 187, 172.5, 30, 42, "@Graphics/Amps/Drokzel/DrokzelChannel.png" },
+        { "toggle", "bright", 297, 152, 25, 26, ds },      { "toggle", "shift", 297, 178, 25, 26, ds },
+        { "toggle", "boost", 297, 205.5, 25, 26, ds },
+    };
+    const char* const ks = "@Graphics/Amps/Klanma/KlanmaKnobSilver.png";
+    const char* const kb = "@Graphics/Amps/Klanma/KlanmaKnobBlack.png";
+    const Widget klanma[] = {
+        { "background", "AmpPanel", 0, 0, 922, 518, "@Graphics/Amps/Klanma/KlanmaBG.png" },
+        { "knob", "orangePresence", 390, 286.5, 40, 44, ks },
+        { "toggle", "power", 63.5, 308.5, 35, 69, "@Graphics/Amps/Klanma/KlanmaPower.png" },
+        { "toggle", "greenChannel", 279, 300, 20, 23, "@Graphics/Amps/Klanma/KlanmaClean.png" },
+        { "toggle", "orangeRedChannel", 763, 298, 28, 68, "@Graphics/Amps/Klanma/KlanmaChannel.png" },
+        { "knob", "orangeLevel", 225, 287.5, 39, 41, kb },      { "knob", "redLevel", 225, 334, 39, 41, kb },
+        { "knob", "orangeMaster", 314.5, 286.5, 40, 44, ks },   { "knob", "redMaster", 314.5, 332.5, 40, 44, ks },
+        { "knob", "redPresence", 390, 333, 40, 44, ks },        { "knob", "redBass", 465.5, 332.5, 40, 44, ks },
+        { "knob", "orangeBass", 465.5, 286.5, 40, 44, ks },     { "knob", "redMid", 541, 333, 40, 44, ks },
+        { "knob", "orangeMid", 541.5, 286, 40, 44, ks },        { "knob", "redTreble", 617, 333, 40, 44, ks },
+        { "knob", "orangeTreble", 616.5, 286.5, 40, 44, ks },   { "knob", "redGain", 692.5, 333, 40, 44, ks },
+        { "knob", "orangeGain", 692, 286.5, 40, 44, ks },
+    };
+
+    struct Panel { const char* gear; std::span<const Widget> widgets; };
+    for (const auto& panel : { Panel { "DrokzelProcessor", drokzel }, Panel { "KlanmaProcessor", klanma } })
+    {
+        auto xml = juce::parseXML (GearLayouts::find (panel.gear));
+        ASSERT_NE (xml, nullptr) << panel.gear;
+        ASSERT_EQ (xml->getNumChildElements(), (int) panel.widgets.size()) << panel.gear;
+        for (int i = 0; i < (int) panel.widgets.size(); ++i)
+        {
+            const auto& w = panel.widgets[(size_t) i];
+            const auto* e = xml->getChildElement (i);
+            EXPECT_EQ (e->getTagName(), w.element) << panel.gear << " " << i;
+            EXPECT_EQ (e->getStringAttribute ("id"), w.id) << panel.gear << " " << i;
+            EXPECT_EQ (e->getDoubleAttribute ("x"), w.x) << panel.gear << " " << w.id;
+            EXPECT_EQ (e->getDoubleAttribute ("y"), w.y) << panel.gear << " " << w.id;
+            EXPECT_EQ (e->getDoubleAttribute ("w"), w.w) << panel.gear << " " << w.id;
+            EXPECT_EQ (e->getDoubleAttribute ("h"), w.h) << panel.gear << " " << w.id;
+            EXPECT_EQ (e->getStringAttribute ("image"), w.image) << panel.gear << " " << w.id;
+            EXPECT_EQ (e->hasAttribute ("parameter"), i > 0) << panel.gear << " " << w.id;
+            EXPECT_EQ (e->getStringAttribute ("background"), i > 0 ? "AmpPanel" : "") << panel.gear << " " << w.id;
+        }
+    }
+    EXPECT_TRUE (GearLayouts::find ("DrokzelProcessor").startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Components>"));
+    EXPECT_TRUE (GearLayouts::find ("KlanmaProcessor").startsWith ("\n\n\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Components>"));
+}

@@ -226,20 +226,10 @@ KlakniProcessor::KlakniProcessor()
 
 juce::Array<ModuleSettings> KlakniProcessor::getModuleSettings()
 {
-    ModuleSettings label;
-    label.name = "Tonestack Settings";
-    label.type = "Label";
-
-    ModuleSettings sweep;
-    sweep.value.referTo (getDirtManager()->parameterState.getParameterAsValue ("sweep"));
-    sweep.name = "Sweep";
-    sweep.type = "Slider";
-    sweep.minimum = 0.0;
+    auto sweep = settingsItem ("Sweep", "Slider", "sweep");
     sweep.maximum = 10.0;
     sweep.defaultValue = 5.0f;
-    sweep.interval = 0.01f;
-
-    return { label, sweep };
+    return { settingsItem ("Tonestack Settings", "Label"), sweep };
 }
 
 void KlakniProcessor::routeParameter (const juce::String& id, float value)

@@ -167,17 +167,7 @@ StatvakProcessor::StatvakProcessor()
 
 juce::Array<ModuleSettings> StatvakProcessor::getModuleSettings()
 {
-    ModuleSettings label;
-    label.name = "Tube Settings";
-    label.type = "Label";
-
-    ModuleSettings powerTube;
-    powerTube.value.referTo (getDirtManager()->parameterState.getParameterAsValue ("el34"));
-    powerTube.name = "Power Tube";
-    powerTube.type = "Option";
-    powerTube.choices = { "6L6", "EL34" };
-
-    return { label, powerTube };
+    return { settingsItem ("Tube Settings", "Label"), settingsItem ("Power Tube", "Option", "el34", { "6L6", "EL34" }) };
 }
 
 void StatvakProcessor::processChannels (const Context& context) noexcept

@@ -491,26 +491,14 @@ void BrenviProcessor::setOversampling (int choice)
 
 juce::Array<ModuleSettings> BrenviProcessor::getModuleSettings()
 {
-    auto& state = getDirtManager()->parameterState;
-    const auto item = [&state] (const char* name, const char* type, const char* parameterId = nullptr, juce::StringArray choices = {})
-    {
-        ModuleSettings s;
-        if (parameterId != nullptr)
-            s.value.referTo (state.getParameterAsValue (parameterId));
-        s.name = name;
-        s.type = type;
-        s.choices = std::move (choices);
-        return s;
-    };
-
-    auto impedance = item ("Impedance", "Slider", "impedance");
+    auto impedance = settingsItem ("Impedance", "Slider", "impedance");
     impedance.minimum = 0.0;
     impedance.maximum = 200.0;
     impedance.interval = 1.0f;
     impedance.extraText = "%";
     impedance.defaultValue = 100.0f;
 
-    return { item ("Power Amp Settings", "Label"), impedance, item ("Extra", "Label"),
-             item ("Impedance Type", "Option", "betaImpedance", { "Normal", "Beta Version" }),
-             item ("Load Box", "Option", "post", { "Normal", "Overload" }) };
+    return { settingsItem ("Power Amp Settings", "Label"), impedance, settingsItem ("Extra", "Label"),
+             settingsItem ("Impedance Type", "Option", "betaImpedance", { "Normal", "Beta Version" }),
+             settingsItem ("Load Box", "Option", "post", { "Normal", "Overload" }) };
 }

@@ -7,6 +7,7 @@
 #include "gear/GearCatalogue.h"
 #include "gear/amps/fixed_chain/Drokzel.h"
 #include "gear/amps/fixed_chain/FixedChainUnit.h"
+#include "gear/amps/fixed_chain/Klanma.h"
 #include "gear/amps/fixed_chain/StandardChannel.h"
 #include "tests/support/ConvolutionWait.h"
 #include "tests/support/GearUnitRig.h"
@@ -79,9 +80,12 @@ inline juce::String panelIds (GearProcessor& unit)
 }
 
 // The convolvers that play now, each with whether its IR A plays: the active channel's (standard or Drokzel
-// channel).
+// channel), or both of Klanma's.
 inline std::vector<std::pair<const ModellingDSP::BrastokDSP::FixedIRConvolver*, bool>> playingConvolvers (GearProcessor& unit)
 {
+    if (auto* klanma = dynamic_cast<FixedChain::KlanmaProcessor*> (&unit))
+        return { { &klanma->getMainConvolver(), true }, { &klanma->getGreenConvolver(), true } };
+
     auto& amp = dynamic_cast<FixedChain::FixedChainUnit&> (unit);
     auto& channel = amp.getChannel (amp.getSelector().getActiveChannel());
     if (auto* drokzel = dynamic_cast<FixedChain::DrokzelChannel*> (&channel))
