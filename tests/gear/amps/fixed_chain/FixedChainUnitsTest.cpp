@@ -1,4 +1,4 @@
-// Behaviour every fixed-chain amp unit shares, run on each registered model.
+// Behaviour every fixed-chain amp unit shares, run on each model of the family.
 
 #include "gear/GearCatalogue.h"
 #include "tests/support/AllocGuard.h"
@@ -6,12 +6,35 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using vandrel::test::GearUnitRig;
 
 namespace
 {
-const char* const models[] = { "Hovdar", "Kosdor1959", "Tutkel", "Narlo", "Skokzor", "Zevros", "Tovnis", "Ditnel", "Statvak", "Klakni",
-                               "Klukra", "Flotrel", "Drokzel" };
+// The family by catalogue name, with the names each unit answers.
+struct Model
+{
+    const char* catalogueName;
+    const char* name;
+    const char* packName;
+};
+
+const Model family[] = {
+    { "Hovdar", "Hovdar", "HOVDAR" },    { "Tutkel", "Tutkel", "TUTKEL" },     { "Narlo", "Narlo", "NARLO" },
+    { "Klukra", "Klukra", "KLUKRA" },    { "Kosdor1959", "Kosdor 1959", "" },  { "Tovnis", "Tovnis", "TOVNIS" },
+    { "Skokzor", "Skokzor", "Skokzor" }, { "Zevros", "Zevros", "ZEVROS" },     { "Ditnel", "Ditnel", "Ditnel" },
+    { "Drokzel", "Drokzel", "DROKZEL" }, { "Flotrel", "Flotrel", "FLOTREL" },  { "Klakni", "Klakni", "KLAKNI" },
+    { "Statvak", "Statvak", "STATVAK" }, { "Klanma", "Klanma", "KLANMA" },
+};
+
+const std::vector<const char*> models = []
+{
+    std::vector<const char*> names;
+    for (const auto& m : family)
+        names.push_back (m.catalogueName);
+    return names;
+}();
 
 std::unique_ptr<GearProcessor> make (const char* name)
 {
@@ -41,8 +64,52 @@ juce::StringArray switchesOf (GearProcessor& unit)
             switches.add (id);
     return switches;
 }
+
+// Threads of this process (Linux).
+int threadCount()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator ("/proc/self/task"))
+        ++count;
+    return count;
+}
 } // namespace
 
+TEST (FixedChainUnits, FactoryBuildsEveryModelWithItsNames)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    for (const auto& m : family)
+    {
+        auto unit = RadeRedavuvo2::builtInGearFactory().create (m.catalogueName);
+        EXPECT_EQ (unit->getName(), m.name) << m.catalogueName;
+        EXPECT_EQ (unit->getPackName(), m.packName) << m.catalogueName;
+        EXPECT_EQ (unit->getDirtManager()->parameterState.state.getType().toString(), m.catalogueName);
+        EXPECT_EQ (unit->getStateFlag(), juce::String (m.catalogueName) == "Kosdor1959") << m.catalogueName;
+    }
+}
+
+// Every convolver of the family loads through the one shared queue: building and preparing all the units
+// starts no thread.
+TEST (FixedChainUnits, BuildingAndPreparingStartsNoThread)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    // The first unit starts the shared queue's thread, if nothing else has; the queue lives while it does.
+    auto first = make ("Hovdar");
+    first->prepare ({ 44100.0, 256, 2 });
+    const int before = threadCount();
+
+    std::vector<std::unique_ptr<GearProcessor>> units;
+    for (const char* name : models)
+    {
+        units.push_back (make (name));
+        units.back()->prepare ({ 48000.0, 256, 2 });
+    }
+    EXPECT_EQ (threadCount(), before);
+}
+
+// Every knob position (0, 5, 10), rate and oversampling choice gives finite output past the choice's fade.
+// One representative choice per rate, at the middle knobs, plays 2 s of loud noise; the other cases play
+// 80 ms.
 TEST (FixedChainUnits, EveryKnobPositionChoiceAndRateStaysFinite)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -51,6 +118,8 @@ TEST (FixedChainUnits, EveryKnobPositionChoiceAndRateStaysFinite)
             for (int choice = 0; choice <= 4; ++choice)
                 for (float knob : { 0.0f, 5.0f, 10.0f })
                 {
+                    const int representative = rate == 44100.0 ? 2 : (rate == 48000.0 ? 0 : 1);
+                    const double seconds = knob == 5.0f && choice == representative ? 2.0 : 0.08;
                     auto unit = make (name);
                     GearUnitRig rig (*unit);
                     // Chosen before prepare: the factor is in use from the first block, faded in over 50 ms.
@@ -61,7 +130,7 @@ TEST (FixedChainUnits, EveryKnobPositionChoiceAndRateStaysFinite)
                         rig.set (id, knob);
 
                     // Past the factor fade-in (50 ms), with a loud input.
-                    for (int block = 0; block < (int) (0.08 * rate / 256) + 2; ++block)
+                    for (int block = 0; block < (int) (seconds * rate / 256) + 2; ++block)
                     {
                         auto buffer = vandrel::test::noiseBuffer (2, 256, 1.0f, (unsigned) block + 1);
                         rig.run (buffer);
