@@ -342,4 +342,16 @@ juce::String slekus()
         grid.push_back ({ { "knob", id, "SlekusFader.png", 26.0f, 166.0f }, column++ });
     return writeGrid ("SlekusBG.png", grid);
 }
+
+juce::String stimlexClean()
+{
+    const StripImages images { "StimlexVelvorBG.png", "StimlexVelvorSwitch.png", "StimlexVelvorKnob.png", 36.0f, 56.0f, 50.0f, 52.0f };
+    return writeRow (images.background, strip (images, { "gain", "bass", "mid", "treble", "chorus", "reverb", "master" }));
+}
+
+juce::String stimlexCrunch()
+{
+    const StripImages images { "StimlexKlombanBG.png", "StimlexKlombanSwitch.png", "StimlexKlombanKnob.png", 36.0f, 56.0f, 50.0f, 52.0f };
+    return writeRow (images.background, strip (images, { "gain", "bass", "mid", "treble", "presence", "reverb", "master" }));
+}
 } // namespace CoreBasedLayouts

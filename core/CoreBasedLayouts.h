@@ -61,4 +61,6 @@ juce::String spatla();
 juce::String tultis();
 juce::String remnel();
 juce::String slekus();
+juce::String stimlexClean();
+juce::String stimlexCrunch();
 } // namespace CoreBasedLayouts

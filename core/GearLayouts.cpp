@@ -93,6 +93,8 @@ namespace
         { "TultisProcessor", nullptr, &CoreBasedLayouts::tultis },
         { "RemnelProcessor", nullptr, &CoreBasedLayouts::remnel },
         { "SlekusProcessor", nullptr, &CoreBasedLayouts::slekus },
+        { "StimlexCleanProcessor", nullptr, &CoreBasedLayouts::stimlexClean },
+        { "StimlexCrunchProcessor", nullptr, &CoreBasedLayouts::stimlexCrunch },
         { "VrakselProcessor", nullptr, &MixingLayouts::vraksel },
         { "BarlumProcessor", nullptr, &MixingLayouts::barlum },
         { "KadunProcessor", nullptr, &MixingLayouts::kadun },

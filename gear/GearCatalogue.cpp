@@ -12,6 +12,7 @@
 #include "gear/amps/core_based/Sitli.h"
 #include "gear/amps/core_based/Skumnis.h"
 #include "gear/amps/core_based/Spatla.h"
+#include "gear/amps/core_based/Stimlex.h"
 #include "gear/amps/core_based/Tultis.h"
 #include "gear/amps/core_based/Vildar.h"
 #include "gear/amps/fixed_chain/Ditnel.h"
@@ -121,8 +122,8 @@ namespace
     { "Slisper", &create<CoreBased::SlisperProcessor> },
     { "Lutwen", &create<CoreBased::LutwenProcessor> },
     { "Strusnar", &create<CoreBased::StrusnarProcessor> },
-    { "StimlexClean", nullptr },
-    { "StimlexCrunch", nullptr },
+    { "StimlexClean", &create<CoreBased::StimlexCleanProcessor> },
+    { "StimlexCrunch", &create<CoreBased::StimlexCrunchProcessor> },
     { "StimlexHeavy", &create<CoreBased::StimlexHeavyProcessor> },
     { "Vildar", &create<CoreBased::VildarProcessor> },
     { "Prarsor", &create<CoreBased::PrarsorProcessor> },

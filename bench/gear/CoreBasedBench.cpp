@@ -13,6 +13,7 @@
 #include "gear/amps/core_based/Sitli.h"
 #include "gear/amps/core_based/Skumnis.h"
 #include "gear/amps/core_based/Spatla.h"
+#include "gear/amps/core_based/Stimlex.h"
 #include "gear/amps/core_based/Tultis.h"
 #include "gear/amps/core_based/Vildar.h"
 
@@ -74,6 +75,11 @@ BENCHMARK (Spatla)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 
 void Tultis (benchmark::State& state) { run<CoreBased::TultisProcessor> (state, "leadreverb"); }
 BENCHMARK (Tultis)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+
+void StimlexClean (benchmark::State& state) { run<CoreBased::StimlexCleanProcessor> (state, "reverb"); }
+void StimlexCrunch (benchmark::State& state) { run<CoreBased::StimlexCrunchProcessor> (state, "reverb"); }
+BENCHMARK (StimlexClean)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (StimlexCrunch)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 
 // The bass units: the factor switch has completed once the distortion stage runs at the choice's factor.
 template <typename Unit>

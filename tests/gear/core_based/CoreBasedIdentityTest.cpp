@@ -30,6 +30,8 @@ TEST (CoreBasedIdentity, FactoryNamesGiveTheirUnitsNames)
         { "Tultis", "Tultis", "TULTIS", false },
         { "REMNEL", "REMNEL", "" },
         { "SLEKUS", "Slekus", "SLEKUS" },
+        { "StimlexClean", "Stimlex Velvor", "STIMLEX" },
+        { "StimlexCrunch", "Stimlex Klomban", "STIMLEX" },
     };
 
     juce::ScopedJuceInitialiser_GUI juce;

@@ -23,6 +23,8 @@ namespace vandrel::test::core_based
 inline constexpr const char* units[] = { "Strusnar", "Lutwen", "Slisper", "Brovel", "HETLUND", "NisrelMetal", "NisrelFunk",
                                            "Vildar", "Prarsor", "StimlexHeavy", "Skumnis", "Sitli", "Bumfen", "Spatla",
                                            "Tultis",
+                                           "StimlexClean",
+                                           "StimlexCrunch",
 };
 
 // The bass units, which hold their chain themselves on the drive-pedal unit (oversampling choices 0..4).

@@ -1,6 +1,7 @@
 // The spring stage of the core-based channels with a reverb: its sum at full level, the block passed bit for
 // bit at level 0 with the engine's state kept, and the tail resumed from that state.
 
+#include "gear/amps/core_based/Stimlex.h"
 #include "gear/amps/core_based/Tultis.h"
 #include "tests/gear/core_based/CoreBasedRig.h"
 
@@ -36,6 +37,7 @@ TEST (SpringStage, SumAtFullLevelAndFrozenStateAtZero)
     };
     const Case cases[] = {
         { "Tultis", CoreBased::tultis::lead.spring, 0.0f },
+        { "Stimlex", CoreBased::stimlex::clean.spring, 0.6f },
     };
 
     for (const auto& c : cases)
