@@ -143,6 +143,18 @@ inline void expectToggleRequests (GearUnitRig& rig, FixedChain::FixedChainUnit& 
     }
 }
 
+// With "power" at 0 a block of noise comes out exactly as it went in. The rig must be prepared.
+inline void expectPowerOffLeavesTheBlock (GearUnitRig& rig)
+{
+    rig.set ("power", 0.0f);
+    auto input = noiseBuffer (2, 256, 0.3f, 5);
+    auto output = input;
+    rig.run (output);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i)) << rig.unit.getName() << " channel " << ch << " sample " << i;
+}
+
 using Changes = std::vector<std::pair<const char*, float>>;
 
 // Two settled units of the model play the same noise at 44.1 kHz; `changes` reach one of them after the

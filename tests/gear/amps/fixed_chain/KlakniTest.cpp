@@ -275,13 +275,7 @@ TEST_F (KlakniTest, SweepSettingMovesChannelZeroOnly)
 TEST_F (KlakniTest, PowerOffIsBitExactAndOnPlaysEveryChannel)
 {
     rig.prepare (44100.0, 256);
-    set ("power", 0.0f);
-    auto input = noiseBuffer (2, 256, 0.3f, 5);
-    auto output = input;
-    rig.run (output);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 256; ++i)
-            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i));
+    expectPowerOffLeavesTheBlock (rig);
 
     set ("power", 1.0f);
     for (const char* toggle : { "RD", "FT", "CL" })

@@ -373,13 +373,7 @@ TEST_F (KlanmaTest, TheSilentCascadeSwitchesWhenItsChannelRuns)
 TEST_F (KlanmaTest, PowerOffAndUnreadIds)
 {
     rig.prepare (44100.0, 256);
-    rig.set ("power", 0.0f);
-    auto input = noiseBuffer (2, 256, 0.3f, 5);
-    auto output = input;
-    rig.run (output);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 256; ++i)
-            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i));
+    expectPowerOffLeavesTheBlock (rig);
 
     const Changes unread = { { "6l6", 1.0f }, { "diode", 1.0f }, { "spongy", 1.0f }, { "test1", 3.5f },
                              { "test2", 0.25f }, { "funkgain", 40.0f }, { "clean", 700.0f } };

@@ -311,11 +311,5 @@ TEST_F (KlukraTest, OversamplingLeavesTheCleanChannelAlone)
 TEST_F (KlukraTest, PowerOffPassesTheBlockUntouched)
 {
     rig.prepare (44100.0, 256);
-    set ("power", 0.0f);
-    auto buffer = noiseBuffer (2, 256, 0.3f, 3);
-    const auto input = buffer;
-    rig.run (buffer);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 256; ++i)
-            ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i));
+    expectPowerOffLeavesTheBlock (rig);
 }

@@ -212,13 +212,7 @@ TEST_F (StatvakTest, MasterBoostsAndDryAmount)
 TEST_F (StatvakTest, PowerOffAndUnreadIdsLeaveTheBlock)
 {
     rig.prepare (44100.0, 256);
-    rig.set ("power", 0.0f);
-    auto input = noiseBuffer (2, 256, 0.3f, 5);
-    auto output = input;
-    rig.run (output);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 256; ++i)
-            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i));
+    expectPowerOffLeavesTheBlock (rig);
 
     expectUnheard (factoryOf ("Statvak"), { { "_LD_low", 9.0f }, { "_CR_high", 1.0f }, { "_LD_high", 0.0f }, { "impedance", 12.0f } },
                    "low, high and impedance");

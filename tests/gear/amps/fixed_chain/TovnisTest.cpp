@@ -194,13 +194,7 @@ TEST_F (TovnisTest, AMonoBlockLeavesTheSecondBlocksAlone)
 TEST_F (TovnisTest, PowerOffAndImpedanceLeaveTheBlock)
 {
     rig.prepare (44100.0, 256);
-    rig.set ("power", 0.0f);
-    auto input = noiseBuffer (2, 256, 0.3f, 5);
-    auto output = input;
-    rig.run (output);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 256; ++i)
-            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i));
+    expectPowerOffLeavesTheBlock (rig);
 
     expectUnheard (factoryOf ("Tovnis"), { { "impedance", 30.0f } }, "impedance");
 }
