@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 using namespace GearTexts;
 
 namespace
@@ -16,6 +18,34 @@ juce::String attributeNames (const juce::XmlElement& e)
     for (int i = 0; i < e.getNumAttributes(); ++i)
         names.add (e.getAttributeName (i));
     return names.joinIntoString (",");
+}
+
+// One widget row of a panel with a fixed layout.
+struct PanelWidget { const char* element; const char* id; double x, y, w, h; const char* image; };
+
+// The registered layout of `gear` against its widget rows, in order: the background first without a
+// parent, every other widget on "AmpPanel" with an empty "parameter" attribute (the id binds it).
+void expectPanel (const char* gear, std::span<const PanelWidget> widgets, bool backgroundHasParameter)
+{
+    auto xml = juce::parseXML (GearLayouts::find (gear));
+    ASSERT_NE (xml, nullptr) << gear;
+    ASSERT_EQ (xml->getNumChildElements(), (int) widgets.size()) << gear;
+    for (int i = 0; i < (int) widgets.size(); ++i)
+    {
+        const auto& w = widgets[(size_t) i];
+        const auto* e = xml->getChildElement (i);
+        EXPECT_EQ (e->getTagName(), w.element) << gear << " " << i;
+        EXPECT_EQ (e->getStringAttribute ("id"), w.id) << gear << " " << i;
+        EXPECT_EQ (e->getDoubleAttribute ("x"), w.x) << gear << " " << w.id;
+        EXPECT_EQ (e->getDoubleAttribute ("y"), w.y) << gear << " " << w.id;
+        EXPECT_EQ (e->getDoubleAttribute ("w"), w.w) << gear << " " << w.id;
+        EXPECT_EQ (e->getDoubleAttribute ("h"), w.h) << gear << " " << w.id;
+        EXPECT_EQ (e->getStringAttribute ("image"), w.image) << gear << " " << w.id;
+        const bool isBackground = i == 0;
+        EXPECT_EQ (e->getStringAttribute ("background"), isBackground ? "" : "AmpPanel") << gear << " " << w.id;
+        EXPECT_EQ (e->hasAttribute ("parameter"), ! isBackground || backgroundHasParameter) << gear << " " << w.id;
+        EXPECT_EQ (e->getStringAttribute ("parameter"), "") << gear << " " << w.id;
+    }
 }
 } // namespace
 
@@ -85,9 +115,8 @@ TEST (GearTexts, NumbersReadBackExactly)
 // The fixed-chain panels as the layout registry hands them out, against their widget tables.
 TEST (GearTexts, FixedChainPanels)
 {
-    struct Widget { const char* element; const char* id; double x, y, w, h; const char* image; };
     const char* const hovdarKnob = "@Graphics/Amps/Bivfis/Hovdar/HovdarKnob.png";
-    const Widget hovdar[] = {
+    const PanelWidget hovdar[] = {
         { "background", "AmpPanel", 0, 0, 922, 518, "@Graphics/Amps/Bivfis/Hovdar/HovdarBG.png" },
         { "knob", "gain", 268, 301, 67, 62, hovdarKnob },
         { "toggle", "channel", 223.5, 315.5, 35, 42, "@Graphics/Amps/Bivfis/Hovdar/HovdarChannel.png" },
@@ -97,7 +126,7 @@ TEST (GearTexts, FixedChainPanels)
         { "knob", "presence", 592.5, 301, 67, 62, hovdarKnob },   { "knob", "master", 658, 301, 67, 62, hovdarKnob },
     };
     const char* const kosdorKnob = "@Graphics/Amps/Kosdor/KosdorKnob.png";
-    const Widget kosdor[] = {
+    const PanelWidget kosdor[] = {
         { "background", "AmpPanel", 0, 0, 922, 518, "@Graphics/Amps/Kosdor/KosdorBG.png" },
         { "toggle", "power", 175, 301, 31, 67, "@Graphics/Amps/Kosdor/KosdorPower.png" },
         { "knob", "gain", 256, 316.5, 39, 40, kosdorKnob },       { "knob", "bass", 333.5, 316.5, 39, 40, kosdorKnob },
@@ -105,30 +134,8 @@ TEST (GearTexts, FixedChainPanels)
         { "knob", "presence", 566, 316.5, 39, 40, kosdorKnob },   { "knob", "master", 644, 316.5, 39, 40, kosdorKnob },
     };
 
-    struct Panel { const char* gear; std::span<const Widget> widgets; bool backgroundHasParameter; };
-    for (const auto& panel : { Panel { "HovdarProcessor", hovdar, true }, Panel { "KosdorProcessor", kosdor, false } })
-    {
-        const auto& text = GearLayouts::find (panel.gear);
-        auto xml = juce::parseXML (text);
-        ASSERT_NE (xml, nullptr) << panel.gear;
-        ASSERT_EQ (xml->getNumChildElements(), (int) panel.widgets.size()) << panel.gear;
-        for (int i = 0; i < (int) panel.widgets.size(); ++i)
-        {
-            const auto& w = panel.widgets[(size_t) i];
-            const auto* e = xml->getChildElement (i);
-            EXPECT_EQ (e->getTagName(), w.element) << panel.gear << " " << i;
-            EXPECT_EQ (e->getStringAttribute ("id"), w.id) << panel.gear << " " << i;
-            EXPECT_EQ (e->getDoubleAttribute ("x"), w.x) << panel.gear << " " << w.id;
-            EXPECT_EQ (e->getDoubleAttribute ("y"), w.y) << panel.gear << " " << w.id;
-            EXPECT_EQ (e->getDoubleAttribute ("w"), w.w) << panel.gear << " " << w.id;
-            EXPECT_EQ (e->getDoubleAttribute ("h"), w.h) << panel.gear << " " << w.id;
-            EXPECT_EQ (e->getStringAttribute ("image"), w.image) << panel.gear << " " << w.id;
-            const bool isBackground = i == 0;
-            EXPECT_EQ (e->getStringAttribute ("background"), isBackground ? "" : "AmpPanel") << panel.gear << " " << w.id;
-            EXPECT_EQ (e->hasAttribute ("parameter"), ! isBackground || panel.backgroundHasParameter) << panel.gear << " " << w.id;
-            EXPECT_EQ (e->getStringAttribute ("parameter"), "") << panel.gear << " " << w.id;
-        }
-    }
+    expectPanel ("HovdarProcessor", hovdar, true);
+    expectPanel ("KosdorProcessor", kosdor, false);
     EXPECT_TRUE (GearLayouts::find ("KosdorProcessor").startsWith ("\n\n\n<?xml"));
     EXPECT_TRUE (GearLayouts::find ("HovdarProcessor").startsWith ("<?xml"));
 }
@@ -212,10 +219,9 @@ TEST (GearTexts, ThreeChannelFixedChainPanels)
 // declaration and an empty line.
 TEST (GearTexts, DrokzelAndKlanmaPanels)
 {
-    struct Widget { const char* element; const char* id; double x, y, w, h; const char* image; };
     const char* const dk = "@Graphics/Amps/Drokzel/DrokzelKnob.png";
     const char* const ds = "@Graphics/Amps/Drokzel/DrokzelSwitch.png";
-    const Widget drokzel[] = {
+    const PanelWidget drokzel[] = {
         { "background", "AmpPanel", 0, 0, 922, 518, "@Graphics/Amps/Drokzel/DrokzelBG.png" },
         { "knob", "master", 230, 163, 53, 56, dk },       { "knob", "gain", 336, 163.5, 53, 56, dk },
         { "knob", "bass", 402, 163, 53, 56, dk },         { "knob", "mid", 468, 163, 53, 56, dk },
@@ -228,7 +234,7 @@ TEST (GearTexts, DrokzelAndKlanmaPanels)
     };
     const char* const ks = "@Graphics/Amps/Klanma/KlanmaKnobSilver.png";
     const char* const kb = "@Graphics/Amps/Klanma/KlanmaKnobBlack.png";
-    const Widget klanma[] = {
+    const PanelWidget klanma[] = {
         { "background", "AmpPanel", 0, 0, 922, 518, "@Graphics/Amps/Klanma/KlanmaBG.png" },
         { "knob", "orangePresence", 390, 286.5, 40, 44, ks },
         { "toggle", "power", 63.5, 308.5, 35, 69, "@Graphics/Amps/Klanma/KlanmaPower.png" },
@@ -243,27 +249,8 @@ TEST (GearTexts, DrokzelAndKlanmaPanels)
         { "knob", "orangeGain", 692, 286.5, 40, 44, ks },
     };
 
-    struct Panel { const char* gear; std::span<const Widget> widgets; };
-    for (const auto& panel : { Panel { "DrokzelProcessor", drokzel }, Panel { "KlanmaProcessor", klanma } })
-    {
-        auto xml = juce::parseXML (GearLayouts::find (panel.gear));
-        ASSERT_NE (xml, nullptr) << panel.gear;
-        ASSERT_EQ (xml->getNumChildElements(), (int) panel.widgets.size()) << panel.gear;
-        for (int i = 0; i < (int) panel.widgets.size(); ++i)
-        {
-            const auto& w = panel.widgets[(size_t) i];
-            const auto* e = xml->getChildElement (i);
-            EXPECT_EQ (e->getTagName(), w.element) << panel.gear << " " << i;
-            EXPECT_EQ (e->getStringAttribute ("id"), w.id) << panel.gear << " " << i;
-            EXPECT_EQ (e->getDoubleAttribute ("x"), w.x) << panel.gear << " " << w.id;
-            EXPECT_EQ (e->getDoubleAttribute ("y"), w.y) << panel.gear << " " << w.id;
-            EXPECT_EQ (e->getDoubleAttribute ("w"), w.w) << panel.gear << " " << w.id;
-            EXPECT_EQ (e->getDoubleAttribute ("h"), w.h) << panel.gear << " " << w.id;
-            EXPECT_EQ (e->getStringAttribute ("image"), w.image) << panel.gear << " " << w.id;
-            EXPECT_EQ (e->hasAttribute ("parameter"), i > 0) << panel.gear << " " << w.id;
-            EXPECT_EQ (e->getStringAttribute ("background"), i > 0 ? "AmpPanel" : "") << panel.gear << " " << w.id;
-        }
-    }
+    expectPanel ("DrokzelProcessor", drokzel, false);
+    expectPanel ("KlanmaProcessor", klanma, false);
     EXPECT_TRUE (GearLayouts::find ("DrokzelProcessor").startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Components>"));
     EXPECT_TRUE (GearLayouts::find ("KlanmaProcessor").startsWith ("\n\n\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Components>"));
 }

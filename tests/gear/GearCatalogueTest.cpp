@@ -10,6 +10,8 @@ TEST (GearCatalogueTest, BuiltInTableHoldsEveryCatalogueName)
     EXPECT_TRUE (factory.refusedKeys().isEmpty());
     // 5 exact and player names + the second-generation key + 14 + 19 + 3 + 38 + 11 + 18 + 5 snapshot units.
     EXPECT_EQ (factory.keys().size(), 6 + 14 + 19 + 3 + 38 + 11 + 18 + 5);
+    for (const auto& key : factory.keys())
+        EXPECT_NE (factory.creatorFor (key), nullptr) << key << " builds the empty unit";
     for (auto* key : { "Kosdor1959", "_Brenvi", "HETLUND", "SPELZORBoost", "ChannelLivrix", "Gate", "SnapshotPlayer",
                        "Razel", "TremoloSpemvak", "Deessor", "CompressorRed" })
         EXPECT_TRUE (factory.hasKey (key)) << key;
