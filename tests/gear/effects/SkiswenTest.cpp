@@ -1,5 +1,5 @@
 #include "gear/effects/Skiswen.h"
-#include "tests/gear/effects/SpectrumPeak.h"
+#include "tests/gear/effects/ToneMagnitude.h"
 #include "tests/gear/effects/UnitLaws.h"
 #include "tests/support/AllocGuard.h"
 

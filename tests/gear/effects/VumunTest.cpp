@@ -1,5 +1,5 @@
 #include "gear/effects/Vumun.h"
-#include "tests/gear/effects/SpectrumPeak.h"
+#include "tests/gear/effects/ToneMagnitude.h"
 #include "tests/gear/effects/UnitLaws.h"
 
 using namespace vandrel::test;
