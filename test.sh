@@ -11,7 +11,7 @@ cmake --build "$test_build" -j "$JOBS"
 cd "$test_build"
 # A fresh build has no timings of its own yet: take the known long tests' so that they start first.
 costs="Testing/Temporary/CTestCostData.txt"
-if [ ! -f "$costs" ]; then
+if [ ! -f "$costs" ] && [ -f "$VANDREL_ROOT/tests/long-tests.txt" ]; then
     mkdir -p Testing/Temporary
     { grep -v '^#' "$VANDREL_ROOT/tests/long-tests.txt" | awk '{print $1, 1, $2}'; echo ---; } > "$costs"
 fi
