@@ -13,6 +13,7 @@ cd "$test_build"
 costs="Testing/Temporary/CTestCostData.txt"
 if [ ! -f "$costs" ] && [ -f "$VANDREL_ROOT/tests/long-tests.txt" ]; then
     mkdir -p Testing/Temporary
-    { grep -v '^#' "$VANDREL_ROOT/tests/long-tests.txt" | awk '{print $1, 1, $2}'; echo ---; } > "$costs"
+    { grep -v '^#' "$VANDREL_ROOT/tests/long-tests.txt" | awk '{print $1, 1, $2}'; echo ---; } > "$costs.new"
+    mv "$costs.new" "$costs"
 fi
 ctest --output-on-failure -j "$JOBS" --timeout 600 "$@"
