@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include <strings.h>
+
 namespace vandrel::state
 {
 namespace
@@ -139,6 +141,59 @@ private:
     size_t size;
     size_t position = 0;
 };
+
+// Length of the well-formed reference at p (p[0] == '&'): one of the five named ones (any case, as
+// the framework reads them) or a decimal or hex character reference to a valid code point. 0 when
+// there is none.
+size_t referenceLength (const char* p) noexcept
+{
+    for (const auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+        if (const auto n = std::strlen (name); strncasecmp (p + 1, name, n) == 0)
+            return 1 + n;
+
+    if (p[1] != '#')
+        return 0;
+    const bool hex = p[2] == 'x' || p[2] == 'X';
+    const size_t first = hex ? 3 : 2, maxDigits = hex ? 6 : 7;
+    juce::int64 code = 0;
+    size_t i = first;
+    for (; i < first + maxDigits; ++i)
+    {
+        const int digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) p[i])
+                              : (p[i] >= '0' && p[i] <= '9' ? p[i] - '0' : -1);
+        if (digit < 0)
+            break;
+        code = code * (hex ? 16 : 10) + digit;
+    }
+    const bool validCode = code > 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
+    return i > first && p[i] == ';' && validCode ? i + 1 : 0;
+}
+
+// The framework's parser expands an unknown "&name;" to its name and parses that as markup when it
+// starts with '<', outside the bounds checked here, and steps past the end on broken character
+// references. True when every '&' outside comments and CDATA sections starts a well-formed reference.
+bool referencesAreWellFormed (const juce::String& text)
+{
+    if (! text.containsChar ('&'))
+        return true;
+
+    for (const char* p = text.toRawUTF8(); *p != 0;)
+    {
+        const auto skipPast = [&] (const char* opener, const char* closer) {
+            if (std::strncmp (p, opener, std::strlen (opener)) != 0)
+                return false;
+            const char* end = std::strstr (p + std::strlen (opener), closer);
+            p = end != nullptr ? end + std::strlen (closer) : p + std::strlen (p);
+            return true;
+        };
+        if (skipPast ("<!--", "-->") || skipPast ("<![CDATA[", "]]>"))
+            continue;
+        if (*p == '&' && referenceLength (p) == 0)
+            return false;
+        ++p;
+    }
+    return true;
+}
 
 // Deepest element nesting of an XML text, counted from "<name", "</" and "/>". Text inside
 // comments, CDATA and attribute values may miscount, which only makes the check stricter.
@@ -290,9 +345,9 @@ std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text)
     if (body.contains ("<?"))
         return nullptr;
 
-    // A hex character reference cut off by the end of the text ("&#xA") makes the framework's parser step
-    // over the terminating zero and read past the text; a trailing blank gives that step a byte to land on.
-    return juce::parseXML (text + " ");
+    if (! referencesAreWellFormed (text))
+        return nullptr;
+    return juce::parseXML (text);
 }
 
 juce::String textFromBytes (const void* data, size_t numBytes, bool* wasValid)

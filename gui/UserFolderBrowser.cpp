@@ -2,6 +2,7 @@
 
 #include "core/FolderPaths.h"
 #include "core/SafeFileWrite.h"
+#include "core/StateReading.h"
 
 namespace BrastokGUI::Widgets
 {
@@ -47,7 +48,7 @@ void UserFolderBrowser::loadUserFolders()
         return;
     }
 
-    const auto xml = juce::parseXML (text);
+    const auto xml = vandrel::state::parseXml (text);
     const auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
     if (tree.hasType ("Folders"))
         folders = tree;

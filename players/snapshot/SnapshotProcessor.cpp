@@ -3,6 +3,7 @@
 #include "core/GearLayouts.h"
 #include "core/GearTexts.h"
 #include "core/MessageSide.h"
+#include "core/StateReading.h"
 #include "players/snapshot/SnapshotFolders.h"
 #include "players/snapshot/SnapshotPanel.h"
 #include "resources/EmbeddedFiles.h"
@@ -144,7 +145,7 @@ void SnapshotProcessor::loadExtraState (const juce::ValueTree& tree)
     if (text.isEmpty())
         return;
 
-    const auto xml = juce::parseXML (text);
+    const auto xml = vandrel::state::parseXml (text);
     if (xml == nullptr || ! xml->hasTagName ("RealPlayer"))
         return;
     const auto state = juce::ValueTree::fromXml (*xml);
