@@ -169,9 +169,9 @@ TEST_F (Lv2Host, InstancesCycleOnAHostThread)
 {
     std::atomic<int> cycles { 0 }, badBlocks { 0 };
     vandrel::test::runBounded ("LV2 instance cycles", std::chrono::seconds (400), [&] {
-        // Up to 300 cycles, for at most a minute: a slow machine runs fewer, never a failure by itself.
+        // At least 30 cycles, then more for up to a minute (300 at most): a busy machine runs the 30 slower.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (60);
-        for (int cycle = 0; cycle < 300 && std::chrono::steady_clock::now() < end; ++cycle)
+        for (int cycle = 0; cycle < 300 && (cycle < 30 || std::chrono::steady_clock::now() < end); ++cycle)
         {
             Instance plugin (host);
             if (plugin.instance == nullptr)

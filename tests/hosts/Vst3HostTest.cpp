@@ -130,9 +130,9 @@ TEST_F (Vst3Host, InstancesCycleOnAHostThread)
     onHostThread ("VST3 instance cycles", 400, [&] {
         juce::AudioBuffer<float> buffer (2, blockLength);
         juce::MidiBuffer midi;
-        // Up to 300 cycles, for at most a minute: a slow machine runs fewer, never a failure by itself.
+        // At least 30 cycles, then more for up to a minute (300 at most): a busy machine runs the 30 slower.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (60);
-        for (int cycle = 0; cycle < 300 && std::chrono::steady_clock::now() < end; ++cycle)
+        for (int cycle = 0; cycle < 300 && (cycle < 30 || std::chrono::steady_clock::now() < end); ++cycle)
         {
             auto plugin = create();
             if (plugin == nullptr)
