@@ -44,7 +44,7 @@ public:
     ~LocalHttpServer() override
     {
         signalThreadShouldExit();
-        listener.close();
+        closeListener();
         stopThread (10000);
     }
 
@@ -68,6 +68,14 @@ public:
     }
 
 private:
+    // The test's thread closes the listener to wake the server's thread, which also closes it when it
+    // stops: the socket's close is not safe to run on both at once.
+    void closeListener()
+    {
+        const std::lock_guard<std::mutex> lock (closeLock);
+        listener.close();
+    }
+
     void run() override
     {
         while (! threadShouldExit())
@@ -78,7 +86,7 @@ private:
             if (! serve (*client))
                 break;
         }
-        listener.close();
+        closeListener();
     }
 
     // Reads one request, answers it; false when the server stops listening after it.
@@ -152,6 +160,7 @@ private:
     bool listening = false;
     int port = 0;
     mutable std::mutex requestLock;
+    std::mutex closeLock;
     std::vector<Request> received;
 };
 } // namespace vandrel::test

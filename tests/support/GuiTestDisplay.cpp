@@ -23,6 +23,9 @@ bool prepareTestDisplay()
                                 "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_WINDOW_TYPE",
                                 "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO" })
                 XInternAtom (d, name, False);
+            // The server may have served an earlier test: the pointer starts where a fresh one puts it.
+            const auto screen = DefaultScreen (d);
+            XWarpPointer (d, 0, RootWindow (d, screen), 0, 0, 0, 0, DisplayWidth (d, screen) / 2, DisplayHeight (d, screen) / 2);
             XSync (d, False);
         }
         return d;
