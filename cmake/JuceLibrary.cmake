@@ -57,6 +57,28 @@ if(VANDREL_PCH)
     target_precompile_headers(vandrel_pch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/JucePch.h")
 endif()
 
+# vandrel_pch_checksum(<pch target>): writes the checksum of the target's precompiled header beside it
+# as "<header>.sum" (target <pch target>_sum). With CCACHE_PCH_EXTSUM set (scripts/env.sh) the compiler
+# cache hashes that small file instead of the header itself (hundreds of megabytes with gcc) for every
+# object that uses it. Targets that reuse the header depend on <pch target>_sum, so the checksum is
+# always current before they compile.
+function(vandrel_pch_checksum pch_target)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        set(_pch "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${pch_target}.dir/cmake_pch.hxx.gch")
+    else()
+        set(_pch "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${pch_target}.dir/cmake_pch.hxx.pch")
+    endif()
+    add_custom_command(OUTPUT "${_pch}.sum"
+        COMMAND sh -c "sha256sum < \"$0\" | cut -c1-64 > \"$0.sum.new\" && mv \"$0.sum.new\" \"$0.sum\"" "${_pch}"
+        DEPENDS "${_pch}"
+        VERBATIM)
+    add_custom_target(${pch_target}_sum DEPENDS "${_pch}.sum")
+endfunction()
+
+if(VANDREL_PCH)
+    vandrel_pch_checksum(vandrel_pch)
+endif()
+
 # Helper for our own static libraries: warnings on, C++20. NO_PCH: a library that does not use JUCE.
 function(vandrel_add_library name)
     cmake_parse_arguments(ARG "NO_PCH" "" "SOURCES;LIBS" ${ARGN})
@@ -67,5 +89,6 @@ function(vandrel_add_library name)
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
     if(VANDREL_PCH AND NOT ARG_NO_PCH)
         target_precompile_headers(${name} REUSE_FROM vandrel_pch)
+        add_dependencies(${name} vandrel_pch_sum)
     endif()
 endfunction()

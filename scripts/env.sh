@@ -6,3 +6,5 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 JOBS="${JOBS:-$(nproc)}"
 # Precompiled headers stay cacheable (ccache's rules for them).
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+# The cache hashes each precompiled header's checksum file (cmake/JuceLibrary.cmake), not the header.
+export CCACHE_PCH_EXTSUM=1
