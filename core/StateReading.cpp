@@ -171,27 +171,13 @@ size_t referenceLength (const char* p) noexcept
 
 // The framework's parser expands an unknown "&name;" to its name and parses that as markup when it
 // starts with '<', outside the bounds checked here, and steps past the end on broken character
-// references. True when every '&' outside comments and CDATA sections starts a well-formed reference.
+// references. True when every '&' starts a well-formed reference. Comments and CDATA sections are not
+// exempt: a comment opener inside an attribute value would hide what follows from a scan that skips them.
 bool referencesAreWellFormed (const juce::String& text)
 {
-    if (! text.containsChar ('&'))
-        return true;
-
-    for (const char* p = text.toRawUTF8(); *p != 0;)
-    {
-        const auto skipPast = [&] (const char* opener, const char* closer) {
-            if (std::strncmp (p, opener, std::strlen (opener)) != 0)
-                return false;
-            const char* end = std::strstr (p + std::strlen (opener), closer);
-            p = end != nullptr ? end + std::strlen (closer) : p + std::strlen (p);
-            return true;
-        };
-        if (skipPast ("<!--", "-->") || skipPast ("<![CDATA[", "]]>"))
-            continue;
+    for (const char* p = text.toRawUTF8(); *p != 0; ++p)
         if (*p == '&' && referenceLength (p) == 0)
             return false;
-        ++p;
-    }
     return true;
 }
 

@@ -115,13 +115,13 @@ TEST (StateReading, XmlTextsAreBoundedAndCheckedBeforeParsing)
 
     // References: the five named ones and character references read; any other '&' is a damaged
     // text (the framework would expand an unknown "&<b>...;" into markup and parse it past its end).
-    const auto read = parseXml ("<a t=\"R&amp;B &lt;&GT; &#65;&#x42;&#x1F3B8;\">&quot;&apos;"
-                                "<![CDATA[R&B]]><!-- & --></a>");
+    const auto read = parseXml ("<a t=\"R&amp;B &lt;&GT; &#65;&#x42;&#x1F3B8;\">&quot;&apos;<![CDATA[R&amp;B]]></a>");
     ASSERT_NE (read, nullptr);
     EXPECT_EQ (read->getStringAttribute ("t"), juce::String::fromUTF8 ("R&B <> AB\xf0\x9f\x8e\xb8"));
-    EXPECT_EQ (read->getAllSubText(), "\"'R&B");
+    EXPECT_EQ (read->getAllSubText(), "\"'R&amp;B");
     for (const auto* damaged : { "<a t=\"Rock & Roll\"/>", "<a>R&B;</a>", "<a>&<b>&#x1;</a>", "<a>&#x;</a>", "<a>&#0;</a>",
-                                 "<a>&#xD800;</a>", "<a>&#x110000;</a>", "<a>&#12345678;</a>", "<a>&#x41</a>" })
+                                 "<a>&#xD800;</a>", "<a>&#x110000;</a>", "<a>&#12345678;</a>", "<a>&#x41</a>",
+                                 "<a t=\"<!--\">&<b>&#x1;<c/>--></a>", "<a><![CDATA[R&B]]></a>" })
         EXPECT_EQ (parseXml (damaged), nullptr) << damaged;
 
     // Damaged UTF-8 from a file never yields a String with broken sequences: each byte that starts no
