@@ -3,6 +3,7 @@
 #include "core/SafeFileWrite.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace GraphicsPack
 {
@@ -30,7 +31,8 @@ juce::MemoryBlock readData (juce::InputStream& stream, juce::int64 wanted)
     while (wanted > 0)
     {
         const auto step = (int) std::min (wanted, chunk);
-        block.ensureSize (used + (size_t) step);
+        if (used + (size_t) step > block.getSize()) // doubling: a large record is not copied once per chunk
+            block.ensureSize (std::max (used + (size_t) step, std::min (2 * block.getSize(), used + (size_t) wanted)));
         const auto got = stream.read (static_cast<char*> (block.getData()) + used, step);
         if (got <= 0)
             break;
@@ -68,6 +70,14 @@ void writeRecord (juce::OutputStream& out, const juce::String& name, const void*
     out.writeByte (0);
     out.writeInt64 ((juce::int64) numBytes); // little-endian
     out.write (bytes, numBytes);
+}
+
+void writeRecord (juce::MemoryOutputStream& out, const juce::String& name, const void* bytes, size_t numBytes)
+{
+    // Storage in powers of two: the stream alone grows by at most 1 MB per write, copying a pack of tens
+    // of megabytes dozens of times.
+    out.preallocate (std::bit_ceil (out.getDataSize() + name.getNumBytesAsUTF8() + 9 + numBytes));
+    writeRecord (static_cast<juce::OutputStream&> (out), name, bytes, numBytes);
 }
 
 juce::String writeFromFolder (const juce::File& packFile, const juce::File& imageFolder)

@@ -20,6 +20,8 @@ void readFile (const juce::File& packFile, GraphicsStore& store);
 
 // One record in the pack format.
 void writeRecord (juce::OutputStream& out, const juce::String& name, const void* bytes, size_t numBytes);
+// The same into memory, growing the stream's storage by doubling.
+void writeRecord (juce::MemoryOutputStream& out, const juce::String& name, const void* bytes, size_t numBytes);
 
 // Writes a pack of every file directly inside `imageFolder` (hidden files skipped), named by file
 // name and sorted by it, through the safe writer. A missing or empty folder, an image that cannot be
