@@ -9,6 +9,7 @@
 #include <optional>
 
 class GraphicsStore;
+class PresetManagerHelper;
 
 namespace RadeRedavuvo2
 {
@@ -70,6 +71,7 @@ public:
     // The table units are built through. The owner sets the catalogue (builtInGearFactory); until
     // then every name gives the empty unit.
     void setGearFactory (const GearFactory* f) noexcept { factory = f != nullptr ? f : &GearFactory::emptyOnly(); }
+    const GearFactory& getGearFactory() const noexcept { return *factory; }
 
     static constexpr int ampSlotKind = 2;
     static constexpr int dropSlotPanelsCommand = 90210;  // sent to the editor on a gear change
@@ -94,6 +96,7 @@ public:
     std::function<void()> onUnitParameterChanged;
     std::function<void (const juce::NamedValueSet&)> onUnitProperties;
     GraphicsStore* graphicsStore = nullptr;
+    PresetManagerHelper* presetManagerHelper = nullptr;  // module presets; may be null
 
     juce::Value powerValue { juce::var (true) };
     juce::Value localPowerValue { juce::var (true) };

@@ -1,7 +1,11 @@
 #include "presets/PresetManager.h"
+#include "core/FileReading.h"
+#include "core/FolderPaths.h"
 #include "core/GearProcessor.h"
+#include "core/SafeFileWrite.h"
 #include "core/ZevoZeveviz.h"
 #include "core/StateReading.h"
+#include "gui/FileDialogs.h"
 #include "presets/TessmarkImport.h"
 
 #include <cmath>
@@ -68,6 +72,26 @@ bool isDefaultCabLoader (const juce::ValueTree& tree)
 {
     return tree.hasType ("CabLoader") && tree["cabfile"].toString().isEmpty();
 }
+
+const juce::String presetExtension (".zqpreset");
+const juce::String modulePresetsName ("Module Presets");
+
+// The item name of the slot's unit; a slot always holds a unit, at least the empty one.
+juce::String itemNameOf (ZevoZeveviz& slot)
+{
+    auto* unit = unitOf (slot);
+    return unit != nullptr ? unit->getCurrentItemName() : juce::String();
+}
+
+juce::File userModulePresets (const juce::String& itemName)
+{
+    return PresetManager::modulePresetFolder (juce::File (getAppDataFolder() + modulePresetsName), itemName);
+}
+
+juce::File factoryModulePresets (const juce::String& itemName)
+{
+    return PresetManager::modulePresetFolder (juce::File (getDataFolder() + "/" + modulePresetsName), itemName);
+}
 } // namespace
 
 PresetManager::PresetManager (BrastokGUI::DirtManager& globalParameters, ZevoZeveviz& amp, Slots& pre, Slots& post,
@@ -76,6 +100,8 @@ PresetManager::PresetManager (BrastokGUI::DirtManager& globalParameters, ZevoZev
       presetsFolder (std::move (folder))
 {
 }
+
+PresetManager::~PresetManager() = default;
 
 void PresetManager::saveState (juce::MemoryBlock& destination, const juce::String& presetName)
 {
@@ -262,4 +288,113 @@ void PresetManager::importTessmarkState (juce::ValueTree& state, const juce::Str
         applyState (converted);
     else
         state = converted;
+}
+
+//==============================================================================
+vandrel::FileDialogRunner& PresetManager::dialogRunner() const
+{
+    return dialogs != nullptr ? *dialogs : vandrel::nativeFileDialogs();
+}
+
+juce::File PresetManager::modulePresetFolder (const juce::File& root, const juce::String& itemName)
+{
+    // Item names come from downloaded files too (cabinet names): "/" and the like go, and leading
+    // dots, so neither ".." nor a hidden name can come out.
+    auto name = juce::File::createLegalFileName (itemName).trimCharactersAtStart (".");
+    if (name.isEmpty())
+        name = "_";
+    return root.getChildFile (name);
+}
+
+void PresetManager::doAction (juce::Component* component, int action)
+{
+    auto* slot = dynamic_cast<ZevoZeveviz*> (component);
+    if (slot == nullptr)
+        return;
+
+    auto* unit = unitOf (*slot);
+    if (unit == nullptr)
+        return;
+    const auto folder = userModulePresets (unit->getCurrentItemName());
+    folder.createDirectory();
+
+    // The answer comes later: the slot or this manager may be gone by then.
+    const auto whenAnswered = [slotPointer = juce::Component::SafePointer<ZevoZeveviz> (slot),
+                               alive = std::weak_ptr<bool> (lifetime)] (auto&& fn)
+    {
+        return [slotPointer, alive, fn] (juce::String path)
+        {
+            if (slotPointer != nullptr && ! alive.expired())
+                fn (*slotPointer, std::move (path));
+        };
+    };
+
+    if (action == 0)
+    {
+        saveFileChooser ("Save Preset", folder.getFullPathName(), "*" + presetExtension,
+                         whenAnswered ([] (ZevoZeveviz& target, juce::String path)
+                         {
+                             // A name saved without the extension would never be listed.
+                             if (! path.endsWith (presetExtension))
+                                 path << presetExtension;
+                             if (! juce::File::isAbsolutePath (path))
+                                 return;
+                             const juce::File file (path);
+                             if (const auto text = target.getSlotState(); text.isNotEmpty() && ! file.isDirectory())
+                                 vandrel::replaceFileText (file, text);
+                         }),
+                         dialogRunner());
+    }
+    else if (action == 1)
+    {
+        openFileChooser ("Load Preset", folder.getFullPathName(), "*" + presetExtension,
+                         whenAnswered ([this] (ZevoZeveviz& target, juce::String path)
+                         {
+                             if (juce::File::isAbsolutePath (path))
+                                 static_cast<PresetManagerHelper*> (this)->loadModulePreset (&target, juce::File (path));
+                         }),
+                         dialogRunner());
+    }
+    else if (auto* manager = unit->getDirtManager())
+    {
+        // The same unit, rebuilt with its default settings.
+        slot->setGear (manager->parameterState.state.getType().toString(), nullptr, false);
+    }
+}
+
+juce::Array<juce::File> PresetManager::getModulePresets (int source, juce::Component* component)
+{
+    auto* slot = dynamic_cast<ZevoZeveviz*> (component);
+    if (slot == nullptr)
+        return {};
+
+    const auto itemName = itemNameOf (*slot);
+    const auto folder = source == 0 ? userModulePresets (itemName) : factoryModulePresets (itemName);
+    folder.createDirectory();
+    return folder.findChildFiles (juce::File::findFiles, true, "*" + presetExtension, juce::File::FollowSymlinks::noCycles);
+}
+
+void PresetManager::loadModulePreset (juce::Component* component, const juce::File& file)
+{
+    auto* slot = dynamic_cast<ZevoZeveviz*> (component);
+    if (slot == nullptr)
+        return;
+
+    juce::MemoryBlock bytes;
+    if (vandrel::readFileBytes (file, vandrel::state::maxStateBytes, bytes) != vandrel::ReadStatus::ok)
+        return;
+    const auto xml = vandrel::state::parseXml (vandrel::state::textFromBytes (bytes.getData(), bytes.getSize()));
+    if (xml == nullptr)
+        return;
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return;
+
+    // A tag the factory builds nothing for would put the empty unit in the slot.
+    const auto& factory = slot->getGearFactory();
+    if (factory.creatorFor (factory.resolve (tree.getType().toString()).key) == nullptr)
+        return;
+
+    tree.setProperty ("modulePresetName", file.getFileNameWithoutExtension(), nullptr);
+    slot->setGearFromXml (tree.toXmlString());
 }

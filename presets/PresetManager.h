@@ -1,8 +1,12 @@
 #pragma once
 
 #include "core/DirtManager.h"
+#include "core/PresetManagerHelper.h"
+
+#include <memory>
 
 namespace RadeRedavuvo2 { class ZevoZeveviz; }
+namespace vandrel { class FileDialogRunner; }
 
 // The processor's preset manager: the current preset name, the rig it saves and loads (global
 // parameters and every slot) and the keep flags of a preset load.
@@ -11,14 +15,17 @@ namespace RadeRedavuvo2 { class ZevoZeveviz; }
 // "pedal0".."pedal4", "amp", "fx0".."fx4" (slot settings texts), "cab0"/"cab1" (the cabinet units'
 // parameter trees as binary blocks) and "presetName". The host's project data and a ".zqpreset" file
 // hold exactly its binary form.
-class PresetManager
+//
+// Module presets (one unit's settings text, ".zqpreset", CR LF line ends) live in "Module Presets/<item
+// name>/" of the per-user folder (source 0) and of the shared data folder (factory).
+class PresetManager : public PresetManagerHelper
 {
 public:
     using Slots = juce::OwnedArray<RadeRedavuvo2::ZevoZeveviz>;
 
     PresetManager (BrastokGUI::DirtManager& globalParameters, RadeRedavuvo2::ZevoZeveviz& amp,
                    Slots& pre, Slots& post, Slots& cabs, juce::String presetsFolder);
-    virtual ~PresetManager() = default;
+    ~PresetManager() override;
 
     // [message side: a host call or the message thread] The state bytes. Built from copies of the
     // parameter trees, so the live trees are never edited here. An empty name keeps the current preset name.
@@ -44,6 +51,16 @@ public:
     // by the converted tree and touches nothing else.
     void importTessmarkState (juce::ValueTree& state, const juce::String& presetName, int mode);
 
+    // [message thread] Module presets of a gear slot; any other component does nothing. The dialogs of
+    // save and load answer later, through `dialogs`.
+    void doAction (juce::Component* component, int action) override;
+    juce::Array<juce::File> getModulePresets (int source, juce::Component* component) override;
+    void loadModulePreset (juce::Component* component, const juce::File& file) override;
+
+    // The folder of an item's module presets under `root` ("Module Presets/" of either folder), made
+    // legal as one folder name so that no item name leads outside `root`.
+    static juce::File modulePresetFolder (const juce::File& root, const juce::String& itemName);
+
     juce::String currentPresetName { "PRESETS" };
     BrastokGUI::DirtManager& parameterManager;
     RadeRedavuvo2::ZevoZeveviz& ampSlot;
@@ -53,9 +70,14 @@ public:
     bool keepLevels = false, keepRouting = false, keepDoubleTracker = false;
     juce::String presetsFolder;
     int presetFlag = 1;
+    vandrel::FileDialogRunner* dialogs = nullptr;  // null: the native dialogs
 
 private:
+    vandrel::FileDialogRunner& dialogRunner() const;
     void applyCabinet (RadeRedavuvo2::ZevoZeveviz& slot, const juce::var& stored);
+
+    // Dialog answers arrive later: they check this is still alive.
+    std::shared_ptr<bool> lifetime = std::make_shared<bool> (true);
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

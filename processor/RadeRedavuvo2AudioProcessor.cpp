@@ -109,6 +109,7 @@ RadeRedavuvo2AudioProcessor::RadeRedavuvo2AudioProcessor()
         slot.hostProcessor = this;
         slot.changeParameterId = "internal";
         slot.onUnitParameterChanged = [this] { gearStateChanged(); };
+        slot.presetManagerHelper = presetManager.get();
     });
 
     hostCallLock.release();
@@ -121,7 +122,7 @@ RadeRedavuvo2AudioProcessor::~RadeRedavuvo2AudioProcessor()
     hostCallLock.acquire();
 
     settings.setProperty ("smooth", smoothGearChanges ? 1 : 0, nullptr);
-    processorAlive = false;
+    keepRunning = false;
 
     // Background jobs use the members below: stop them before anything is released.
     threadPool.removeAllJobs (true, -1);
@@ -129,7 +130,8 @@ RadeRedavuvo2AudioProcessor::~RadeRedavuvo2AudioProcessor()
 
     settingsFile.write (vandrel::settingsBytes (settings));
     presetBrowser.reset();
-    presetIndexCallback = nullptr;
+    presetIndex.setOnPresetIndexReady (nullptr);
+    forEachSlot ([] (ZevoZeveviz& slot) { slot.presetManagerHelper = nullptr; });
     midiProcessor.reset();
     presetManager.reset();
     midiManager.reset();
@@ -157,7 +159,17 @@ juce::File RadeRedavuvo2AudioProcessor::getSettingsFile()
 
 void RadeRedavuvo2AudioProcessor::rebuildCabCache()
 {
-    cabFileCache.rebuild (processorAlive);
+    cabFileCache.rebuild (keepRunning);
+}
+
+void RadeRedavuvo2AudioProcessor::rebuildPresetIndex()
+{
+    threadPool.addJob ([this]
+    {
+        const juce::File factoryRoot (getDataFolder() + "/" + "Presets/");
+        const juce::File userRoot (getUserPresetsFolder());
+        presetIndex.publish (presetScanner.scan (factoryRoot, userRoot, *presetManager, keepRunning));
+    });
 }
 
 void RadeRedavuvo2AudioProcessor::gearStateChanged()

@@ -14,6 +14,7 @@
 #include "gui/GraphicsStore.h"
 #include "gui/theme/MySharedData.h"
 #include "gui/widgets/PopupManager.h"
+#include "presets/PresetIndex.h"
 
 #include <atomic>
 #include <memory>
@@ -76,8 +77,13 @@ public:
 
     // [background pool, the constructing thread or the message thread] Rebuilds the cabinet cache
     // (cabFileCache): scans the "Cabs/" folders and writes "CabFileCache.dat". Rebuilds run one at a time and
-    // stop once processorAlive is false.
+    // stop once keepRunning is false.
     void rebuildCabCache();
+
+    // [message thread] Queues a scan of the factory "Presets/" and the user presets folders on the pool,
+    // where every scan runs, one at a time. A completed scan is published in presetIndex; a scan stops
+    // early once keepRunning is false and then publishes nothing.
+    void rebuildPresetIndex();
 
     //==============================================================================
     // First member, last to go: held while the members are built and while they are destroyed.
@@ -105,13 +111,13 @@ public:
     int tempo = 120;
     BrastokGUI::Widgets::PopupManager valueOverlay;
     GraphicsStore graphicsStore;
-    std::atomic<bool> processorAlive { true };
+    std::atomic<bool> keepRunning { true };  // cleared first by the destructor; background jobs stop
     CabFileCache cabFileCache;  // the menu tree, the entry list and cabCacheReady
     std::unique_ptr<IconCache> iconCache;
     juce::SharedResourcePointer<MySharedData> fontHolder; // the embedded typeface, one per process
     bool smoothGearChanges = true;
     juce::AudioBuffer<float> dryBuffer;
-    std::function<void()> presetIndexCallback;
+    vandrel::PresetIndexBoard presetIndex;  // presetNames, presetFolders, presetIndexReady, onPresetIndexReady
     std::unique_ptr<NewPresetBrowser> presetBrowser;
 
 private:
@@ -125,6 +131,7 @@ private:
     void onAmpUnitProperties (const juce::NamedValueSet& properties);
     template <typename Fn> void forEachSlot (Fn&& fn);
 
+    vandrel::PresetIndexScanner presetScanner;  // pool thread only
     int preparedBlockSize = 0;
     vandrel::UserFile settingsFile;
 

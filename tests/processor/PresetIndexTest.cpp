@@ -1,0 +1,237 @@
+#include "processor/RadeRedavuvo2AudioProcessor.h"
+#include "core/FolderPaths.h"
+#include "core/StateReading.h"
+#include "tests/support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <thread>
+
+namespace
+{
+using Lists = std::shared_ptr<const vandrel::PresetIndexLists>;
+
+// A processor in fresh user folders; scans run on its pool as the editor queues them.
+struct IndexRig
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    vandrel::test::ScopedXdgFolders folders;
+    juce::File factory { getDataFolder() + "/Presets" };
+    juce::File user { getUserPresetsFolder() };
+    std::unique_ptr<RadeRedavuvo2AudioProcessor> processor = std::make_unique<RadeRedavuvo2AudioProcessor>();
+    std::atomic<int> completed { 0 };
+
+    // Queues `count` scans and waits until they have completed.
+    Lists scan (int count = 1)
+    {
+        processor->presetIndex.setOnPresetIndexReady ([this] { ++completed; });
+        const int target = completed + count;
+        for (int i = 0; i < count; ++i)
+            processor->rebuildPresetIndex();
+        for (int i = 0; i < 4000 && completed < target; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        EXPECT_EQ (completed.load(), target) << "scans did not complete";
+        return processor->presetIndex.lists();
+    }
+
+    // Waits until the pool has no job queued or running.
+    void drainPool()
+    {
+        for (int i = 0; i < 4000 && processor->threadPool.getNumJobs() > 0; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+};
+
+juce::MemoryBlock binaryPreset (const juce::String& storedName)
+{
+    juce::ValueTree state ("RadeRedavuvo2", { { "version", 129 } });
+    if (storedName.isNotEmpty())
+        state.setProperty ("presetName", storedName, nullptr);
+    juce::MemoryOutputStream out;
+    state.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+// The framework's XML-in-binary block: magic and text length, both little-endian, then the text.
+juce::MemoryBlock xmlInBinary (const juce::String& xml)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) xml.getNumBytesAsUTF8() + 1);
+    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8() + 1);
+    return out.getMemoryBlock();
+}
+
+const juce::String siblingXml (R"(<Tessmark2 AmpData="&lt;Plexi&gt;&lt;PARAM id=&quot;gain&quot; value=&quot;4&quot;/&gt;&lt;/Plexi&gt;")"
+                               R"( input="2" presetName="Crunch"><PARAM id="outVolume" value="0"/></Tessmark2>)");
+
+juce::File write (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    file.getParentDirectory().createDirectory();
+    EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    return file;
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+juce::StringArray paths (std::initializer_list<juce::File> files)
+{
+    juce::StringArray result;
+    for (const auto& f : files)
+        result.add (f.getFullPathName());
+    return result;
+}
+} // namespace
+
+// Entry i belongs to folder i of: factory root, its subfolders sorted ignoring case, user root, its
+// subfolders; empty folders and a missing root keep their own empty entries.
+TEST (PresetIndex, OneEntryPerFolderInFolderOrder)
+{
+    IndexRig rig;
+    const auto f2 = write (rig.factory.getChildFile ("F2.zqpreset"), binaryPreset ({}));
+    const auto f1 = write (rig.factory.getChildFile ("f1.zqpreset"), binaryPreset ({}));
+    write (rig.factory.getChildFile ("notes.txt"), binaryPreset ({}));
+    const auto b = write (rig.factory.getChildFile ("B/b.zqpreset"), binaryPreset ({}));
+    rig.factory.getChildFile ("a").createDirectory();
+    const auto x = write (rig.user.getChildFile ("x/x1.zqpreset"), binaryPreset ({}));
+
+    auto lists = rig.scan();
+    ASSERT_EQ (lists->presetFolders.size(), 5);
+    EXPECT_EQ (lists->presetFolders[0], paths ({ f1, f2 }));
+    EXPECT_TRUE (lists->presetFolders[1].isEmpty()) << "a";
+    EXPECT_EQ (lists->presetFolders[2], paths ({ b }));
+    EXPECT_TRUE (lists->presetFolders[3].isEmpty()) << "user root";
+    EXPECT_EQ (lists->presetFolders[4], paths ({ x }));
+    EXPECT_EQ (lists->presetPaths, paths ({ f1, f2, b, x }));
+    EXPECT_TRUE (rig.processor->presetIndex.presetIndexReady.load());
+
+    rig.factory.deleteRecursively();
+    lists = rig.scan();
+    ASSERT_EQ (lists->presetFolders.size(), 3);
+    EXPECT_TRUE (lists->presetFolders[0].isEmpty()) << "missing factory root";
+    EXPECT_TRUE (lists->presetFolders[1].isEmpty());
+    EXPECT_EQ (lists->presetFolders[2], paths ({ x }));
+}
+
+// Stored names, base names for unreadable, truncated and foreign files, a stored name read once
+// however often the folders are scanned, and a deleted file gone from the lists.
+TEST (PresetIndex, NamesOfEveryPresetAndTheHeaderLists)
+{
+    IndexRig rig;
+    const auto a = write (rig.user.getChildFile ("a.zqpreset"), binaryPreset ({}));
+    const auto b = write (rig.user.getChildFile ("b.zqpreset"), binaryPreset ("B2"));
+    const auto c = write (rig.user.getChildFile ("c.zqpreset"), binaryPreset ("c"));
+    const auto x = write (rig.user.getChildFile ("sub/X.zqpreset"), binaryPreset ("Other"));
+    auto truncated = binaryPreset ("Cut");
+    truncated.setSize (truncated.getSize() - 3);
+    const auto t = write (rig.user.getChildFile ("sub/T.zqpreset"), truncated);
+    const auto fifo = rig.user.getChildFile ("sub/fifo.zqpreset");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    auto lists = rig.scan (3);
+    EXPECT_EQ (lists->presetPaths, paths ({ a, b, c, fifo, t, x }));
+    EXPECT_EQ (lists->presetPathNames, juce::StringArray ({ "a", "B2", "c", "fifo", "T", "Other" }));
+    EXPECT_EQ (lists->presetNames, juce::StringArray ({ "a", "B2", "c", "fifo", "T", "Other" }))
+        << "every preset read once in three scans";
+
+    ASSERT_TRUE (b.deleteFile());
+    lists = rig.scan();
+    EXPECT_EQ (lists->presetFolders[1], paths ({ a, c }));
+    EXPECT_EQ (lists->presetNames.size(), 6) << "names stay";
+}
+
+// A sibling preset becomes a binary state with its original kept beside it; any other XML root and a
+// second sibling file of the same base name stay byte for byte.
+TEST (PresetIndex, SiblingPresetsAreConvertedInPlaceWithABackup)
+{
+    IndexRig rig;
+    const auto original = xmlInBinary (siblingXml);
+    const auto sibling = write (rig.factory.getChildFile ("Sib.zqpreset"), original);
+    const auto foreign = write (rig.factory.getChildFile ("Foreign.zqpreset"), xmlInBinary ("<Other a=\"1\"/>"));
+    const auto second = write (rig.user.getChildFile ("deep/Sib.zqpreset"), original);
+
+    const auto lists = rig.scan();
+
+    const auto converted = bytesOf (sibling);
+    const auto tree = vandrel::state::readBinaryTree (converted);
+    EXPECT_TRUE (tree.hasType ("RadeRedavuvo2"));
+    EXPECT_TRUE (tree["version"].isInt());
+    EXPECT_EQ ((int) tree["version"], 129);
+    EXPECT_EQ (bytesOf (juce::File (sibling.getFullPathName() + ".bak")), original);
+
+    EXPECT_EQ (bytesOf (foreign), xmlInBinary ("<Other a=\"1\"/>"));
+    EXPECT_EQ (bytesOf (second), original);
+    EXPECT_FALSE (juce::File (second.getFullPathName() + ".bak").exists());
+    EXPECT_FALSE (juce::File (foreign.getFullPathName() + ".bak").exists());
+
+    EXPECT_EQ (lists->presetNames, juce::StringArray ({ "Foreign", "Sib" }));
+    EXPECT_EQ (lists->presetPaths, paths ({ foreign, sibling, second })) << "backups are never listed";
+}
+
+// With keepRunning clear a scan changes nothing and calls nobody, before and after a completed scan.
+TEST (PresetIndex, AStoppedScanLeavesTheListsAndCallsNoOne)
+{
+    IndexRig rig;
+    auto& index = rig.processor->presetIndex;
+    write (rig.user.getChildFile ("a.zqpreset"), binaryPreset ({}));
+
+    rig.processor->keepRunning = false;
+    index.setOnPresetIndexReady ([&rig] { ++rig.completed; });
+    rig.processor->rebuildPresetIndex();
+    rig.drainPool();
+    EXPECT_FALSE (index.presetIndexReady.load());
+    EXPECT_TRUE (index.lists()->presetFolders.isEmpty());
+    EXPECT_TRUE (index.lists()->presetNames.isEmpty());
+
+    rig.processor->keepRunning = true;
+    const auto before = rig.scan();
+    write (rig.user.getChildFile ("b.zqpreset"), binaryPreset ({}));
+    rig.processor->keepRunning = false;
+    rig.processor->rebuildPresetIndex();
+    rig.drainPool();
+    EXPECT_EQ (index.lists(), before);
+    EXPECT_EQ (rig.completed.load(), 1);
+    EXPECT_TRUE (index.presetIndexReady.load());
+}
+
+// Processors destroyed while their scans run, and a callback cleared while scans keep completing:
+// no cleared callback runs, and the sanitizers see nothing.
+TEST (PresetIndex, DestroyingOrClearingTheCallbackDuringScansIsClean)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    vandrel::test::ScopedXdgFolders folders;
+    const juce::File user (getUserPresetsFolder());
+    for (int i = 0; i < 40; ++i)
+        write (user.getChildFile ("s" + juce::String (i % 4) + "/p" + juce::String (i) + ".zqpreset"), xmlInBinary (siblingXml));
+
+    for (int round = 0; round < 3; ++round)
+    {
+        RadeRedavuvo2AudioProcessor processor;
+        auto counter = std::make_shared<int> (0);  // freed with the callback: a late call reads freed memory
+        processor.presetIndex.setOnPresetIndexReady ([counter] { ++*counter; });
+        processor.rebuildPresetIndex();
+        processor.rebuildPresetIndex();
+    }
+
+    RadeRedavuvo2AudioProcessor processor;
+    for (int round = 0; round < 5; ++round)
+    {
+        std::atomic<bool> cleared { false };
+        std::atomic<int> lateCalls { 0 };
+        processor.presetIndex.setOnPresetIndexReady ([&] { lateCalls += cleared ? 1 : 0; });
+        for (int i = 0; i < 4; ++i)
+            processor.rebuildPresetIndex();
+        std::this_thread::sleep_for (std::chrono::milliseconds (round * 3));
+        processor.presetIndex.setOnPresetIndexReady (nullptr);
+        cleared = true;
+        for (int i = 0; i < 4000 && processor.threadPool.getNumJobs() > 0; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        EXPECT_EQ (lateCalls.load(), 0) << "round " << round;
+    }
+}
