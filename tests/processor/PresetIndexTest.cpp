@@ -1,6 +1,8 @@
 #include "processor/RadeRedavuvo2AudioProcessor.h"
 #include "core/FolderPaths.h"
 #include "core/StateReading.h"
+#include "presets/PresetManager.h"
+#include "tests/support/AllocGuard.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -234,4 +236,117 @@ TEST (PresetIndex, DestroyingOrClearingTheCallbackDuringScansIsClean)
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         EXPECT_EQ (lateCalls.load(), 0) << "round " << round;
     }
+}
+
+namespace
+{
+using RadeRedavuvo2::GearFactory;
+using RadeRedavuvo2::GearRegistration;
+using RadeRedavuvo2::GearRequest;
+
+// A unit whose "level" scales the block.
+struct KnobUnit : GearProcessor
+{
+    KnobUnit() : manager (*this, "Knob", R"(<Parameters><parameter id="level" min="0" max="1" default="1"/></Parameters>)")
+    {
+        attachParameterListeners (manager);
+    }
+    const juce::String getName() const override { return "Knob"; }
+    BrastokGUI::DirtManager* getDirtManager() override { return &manager; }
+    void parameterChanged (const juce::String& id, float v) override
+    {
+        if (id == "level")
+            level = v;
+    }
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override
+    {
+        context.getOutputBlock().multiplyBy (level);
+    }
+
+    BrastokGUI::DirtManager manager;
+    float level = 1.0f;
+};
+
+std::unique_ptr<GearProcessor> makeKnob (const GearRequest&) { return std::make_unique<KnobUnit>(); }
+const GearRegistration knobTable[] = { { "Knob", makeKnob } };
+const GearFactory knobFactory { knobTable, {}, {} };
+
+juce::String modulePresetNameOf (RadeRedavuvo2::ZevoZeveviz& slot)
+{
+    auto* unit = dynamic_cast<KnobUnit*> (slot.getCurrentProcessor());
+    return unit != nullptr ? unit->manager.parameterState.state["modulePresetName"].toString() : juce::String();
+}
+} // namespace
+
+// Every slot reaches the preset manager; a render thread's blocks allocate nothing while the pool
+// converts sibling presets and module presets swap units into a slot.
+TEST (PresetIndex, RenderingStaysAllocationFreeWhileScansConvertAndModulePresetsLoad)
+{
+    IndexRig rig;
+    auto& p = *rig.processor;
+    std::vector<RadeRedavuvo2::ZevoZeveviz*> slots { &p.ampSlot };
+    for (auto* group : { &p.preSlots, &p.postSlots, &p.cabSlots })
+        slots.insert (slots.end(), group->begin(), group->end());
+    ASSERT_EQ (slots.size(), 13u);
+    for (auto* slot : slots)
+        EXPECT_EQ (slot->presetManagerHelper, static_cast<PresetManagerHelper*> (p.presetManager.get()));
+    if (! vandrel::test::AllocGuard::available())
+        GTEST_SKIP();
+
+    p.ampSlot.setGear ("none", nullptr, false);
+    for (auto* slot : p.cabSlots)
+        slot->setGear ("none", nullptr, false);
+    auto& target = *p.preSlots[0];
+    target.setGearFactory (&knobFactory);
+    target.setGear ("Knob", nullptr, false);
+    p.setPlayConfigDetails (2, 2, 48000.0, 64);
+    p.prepareToPlay (48000.0, 64);
+
+    for (int i = 0; i < 24; ++i)
+        write (rig.user.getChildFile ("s" + juce::String (i % 3) + "/p" + juce::String (i) + ".zqpreset"), xmlInBinary (siblingXml));
+    juce::Array<juce::File> modulePresets;
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto text = "<Knob><PARAM id=\"level\" value=\"0." + juce::String (i + 2) + "\"/></Knob>";
+        modulePresets.add (rig.user.getChildFile ("m" + juce::String (i) + ".zqpreset"));
+        ASSERT_TRUE (modulePresets.getLast().replaceWithText (text));
+    }
+
+    std::atomic<bool> stop { false };
+    std::atomic<size_t> allocations { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        while (! stop)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.25f, 64);
+            {
+                vandrel::test::AllocGuard guard;
+                p.processBlock (buffer, midi);
+                allocations += guard.allocations() + guard.frees();
+            }
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        }
+    });
+
+    p.presetIndex.setOnPresetIndexReady ([&rig] { ++rig.completed; });
+    p.rebuildPresetIndex();
+    p.rebuildPresetIndex();
+    int swappedIn = 0;
+    for (int load = 0; load < 200 && (swappedIn < 4 || rig.completed < 2); ++load)
+    {
+        const auto& file = modulePresets.getReference (load % 4);
+        p.presetManager->loadModulePreset (&target, file);
+        for (int i = 0; i < 100 && modulePresetNameOf (target) != file.getFileNameWithoutExtension(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        swappedIn += modulePresetNameOf (target) == file.getFileNameWithoutExtension() ? 1 : 0;
+    }
+    stop = true;
+    audio.join();
+
+    EXPECT_GE (swappedIn, 4);
+    EXPECT_EQ (rig.completed.load(), 2);
+    EXPECT_TRUE (vandrel::state::readBinaryTree (bytesOf (rig.user.getChildFile ("s0/p0.zqpreset"))).hasType ("RadeRedavuvo2"));
+    EXPECT_EQ (allocations.load(), 0u);
 }
