@@ -117,12 +117,14 @@ RadeRedavuvo2AudioProcessor::RadeRedavuvo2AudioProcessor()
 
 RadeRedavuvo2AudioProcessor::~RadeRedavuvo2AudioProcessor()
 {
+    // A running background job stops at its next step, even before the lock below is ours.
+    keepRunning = false;
+
     // Held until the last member is gone: no timer or posted callback runs meanwhile, and those
     // still queued find their owner's alive token revoked.
     hostCallLock.acquire();
 
     settings.setProperty ("smooth", smoothGearChanges ? 1 : 0, nullptr);
-    keepRunning = false;
 
     // Background jobs use the members below: stop them before anything is released.
     threadPool.removeAllJobs (true, -1);

@@ -143,9 +143,11 @@ TEST (PresetIndex, NamesOfEveryPresetAndTheHeaderLists)
         << "every preset read once in three scans";
 
     ASSERT_TRUE (b.deleteFile());
+    const auto d = write (rig.user.getChildFile ("d.zqpreset"), binaryPreset ("D2"));
     lists = rig.scan();
-    EXPECT_EQ (lists->presetFolders[1], paths ({ a, c }));
-    EXPECT_EQ (lists->presetNames.size(), 6) << "names stay";
+    EXPECT_EQ (lists->presetFolders[1], paths ({ a, c, d }));
+    EXPECT_EQ (lists->presetNames, juce::StringArray ({ "a", "B2", "c", "fifo", "T", "Other", "D2" }))
+        << "names stay; a file added later is read";
 }
 
 // A sibling preset becomes a binary state with its original kept beside it; any other XML root and a
