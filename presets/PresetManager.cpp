@@ -299,11 +299,12 @@ vandrel::FileDialogRunner& PresetManager::dialogRunner() const
 juce::File PresetManager::modulePresetFolder (const juce::File& root, const juce::String& itemName)
 {
     // Item names come from downloaded files too (cabinet names): "/" and the like go, and leading
-    // dots, so neither ".." nor a hidden name can come out.
-    auto name = juce::File::createLegalFileName (itemName).trimCharactersAtStart (".");
+    // dots and tildes, so neither "..", a hidden name nor a home folder ("~") can come out.
+    auto name = juce::File::createLegalFileName (itemName).trimCharactersAtStart (".~");
     if (name.isEmpty())
         name = "_";
-    return root.getChildFile (name);
+    const auto folder = root.getChildFile (name);
+    return folder.getParentDirectory() == root ? folder : root.getChildFile ("_");
 }
 
 void PresetManager::doAction (juce::Component* component, int action)

@@ -123,7 +123,7 @@ TEST_F (ModulePresets, SaveWritesTheSlotTextIntoTheItemsUserFolder)
 TEST_F (ModulePresets, ItemNamesStayInsideTheModulePresetsFolder)
 {
     const struct { const char* itemName; const char* folder; } cases[] = {
-        { "../x", "x" }, { "a/b", "ab" }, { "..", "_" }, { "", "_" }, { ".hidden", "hidden" },
+        { "../x", "x" }, { "a/b", "ab" }, { "..", "_" }, { "", "_" }, { ".hidden", "hidden" }, { "~", "_" }, { "~/x", "x" },
     };
     for (const auto& c : cases)
     {
