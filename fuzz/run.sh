@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds every fuzz target (in the sanitizer test build, see scripts/test-build.sh) and fuzzes them.
 # usage: fuzz/run.sh [SECONDS]   the whole budget (default 300), divided evenly among the targets
-# (at least 10 s each); targets run side by side, as many at once as there are cores.
+# (at least 30 s each); targets run side by side, as many at once as there are cores.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/env.sh"
 cd "$VANDREL_ROOT"
@@ -14,7 +14,7 @@ cmake --build "$test_build" --target fuzzers -j "$JOBS"
 out="$test_build/fuzz"
 targets=($(cat "$out/fuzzers.txt"))
 seconds=$(( budget / ${#targets[@]} ))
-[ "$seconds" -ge 10 ] || seconds=10
+[ "$seconds" -ge 30 ] || seconds=30
 echo "fuzzing ${#targets[@]} targets, ${seconds}s each, $JOBS at once"
 
 shared="$VANDREL_ROOT/../shared/data"
