@@ -5,6 +5,7 @@
 #include "gear/GearCatalogue.h"
 #include "gui/GraphicsPack.h"
 #include "gui/GraphicsStore.h"
+#include "tests/support/GuiTest.h"
 #include "tools/vandrel-panel-images/PanelImages.h"
 
 #include <gtest/gtest.h>
@@ -456,4 +457,12 @@ TEST_F (CatalogueTest, IconsAreNamedByRuleAndDrawnIntoThePack)
             EXPECT_EQ (row->icon.getBounds(), juce::Rectangle<int> (72, 56)) << row->name;
         }
     }
+
+    // A 32-pixel row draws it halved into (6, 2, 36, 28), left of its text.
+    auto* row = menu.rows[1];
+    row->setBounds (0, 0, 220, 32);
+    const auto image = vandrel::test::snapshot (*row, "row-with-icon");
+    const auto drawn = vandrel::test::boundsOfAlphaAtLeast (image, 200, { 0, 0, 46, 32 });
+    EXPECT_FALSE (drawn.isEmpty());
+    EXPECT_TRUE (juce::Rectangle<int> (6, 2, 36, 28).contains (drawn)) << drawn.toString();
 }
