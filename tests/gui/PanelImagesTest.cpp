@@ -238,4 +238,5 @@ TEST_F (PanelImagesTest, CacheKeyFollowsTheTexts)
     auto renamed = fixture;
     renamed[2].gear = "Fourth";
     EXPECT_NE (cacheKey (renamed), key);
+    EXPECT_NE (cacheKey (fixture, { "namicon.png" }), key) << "the browser's icons are drawn into the pack too";
 }

@@ -1,5 +1,6 @@
 #include "tools/vandrel-panel-images/PanelImages.h"
 
+#include "browser/MenuCatalogue.h"
 #include "core/GearLayouts.h"
 #include "gui/GraphicsPack.h"
 #include "gui/ImageDecoding.h"
@@ -55,6 +56,7 @@ juce::String kindName (Kind kind)
         case Kind::toggle:     return "toggle";
         case Kind::vu:         return "vu";
         case Kind::hotspot:    return "hotspot";
+        case Kind::icon:       return "icon";
     }
     return {};
 }
@@ -292,6 +294,25 @@ void drawBackground (juce::Graphics& g, const ImagePlan& plan, const Palette& c)
     }
 }
 
+// A browser icon: a plate in the name's colours with the first letters of its name.
+void drawIcon (juce::Graphics& g, const ImagePlan& plan, const Palette& c)
+{
+    const auto area = juce::Rectangle<float> ((float) plan.frameWidth, (float) plan.frameHeight).reduced (2.0f);
+    g.setGradientFill (juce::ColourGradient (c.light.darker (0.4f), area.getTopLeft(), c.dark, area.getBottomRight(), false));
+    g.fillRoundedRectangle (area, 6.0f);
+    g.setColour (c.accent);
+    g.drawRoundedRectangle (area, 6.0f, 2.0f);
+
+    auto title = plan.name.upToLastOccurrenceOf (".", false, false).removeCharacters (" ");
+    if (title.startsWith ("icon"))
+        title = title.substring (4);
+    if (title.endsWith ("icon") && title.length() > 4)
+        title = title.dropLastCharacters (4);
+    g.setColour (c.light);
+    g.setFont (boldFont (plan.frameHeight * 0.36f));
+    g.drawFittedText (title.substring (0, 3).toUpperCase(), area.toNearestInt(), juce::Justification::centred, 1);
+}
+
 void drawFrame (juce::Graphics& g, const ImagePlan& plan, int k, const Palette& c)
 {
     const float w = (float) plan.frameWidth, h = (float) plan.frameHeight;
@@ -317,6 +338,7 @@ void drawFrame (juce::Graphics& g, const ImagePlan& plan, int k, const Palette& 
         case Kind::toggle:  drawToggle (g, w, h, k == 1, c); break;
         case Kind::vu:      drawMeter (g, w, h, p, c); break;
         case Kind::hotspot: drawHotSpotFrame (g, plan, k, c); break;
+        case Kind::icon:    drawIcon (g, plan, c); break;
     }
 }
 
@@ -557,7 +579,7 @@ int ImagePlan::width() const noexcept
 
 int ImagePlan::height() const noexcept
 {
-    if (kind == Kind::background)
+    if (kind == Kind::background || kind == Kind::icon)
         return frameHeight;
     return grid ? juce::jmax (1, frames / 10) * frameHeight : frames * frameHeight;
 }
@@ -584,7 +606,7 @@ juce::Image draw (const ImagePlan& plan)
                        juce::SoftwareImageType());
     juce::Graphics g (image);
     const auto palette = paletteFor (plan.name);
-    const int frames = plan.kind == Kind::background ? 1 : plan.frames;
+    const int frames = plan.kind == Kind::background || plan.kind == Kind::icon ? 1 : plan.frames;
 
     for (int k = 0; k < frames; ++k)
     {
@@ -600,15 +622,22 @@ juce::Image draw (const ImagePlan& plan)
     return image;
 }
 
-juce::String cacheKey (const std::vector<Layout>& layouts)
+juce::StringArray registeredIcons()
+{
+    return MenuCatalogue::iconFiles();
+}
+
+juce::String cacheKey (const std::vector<Layout>& layouts, const juce::StringArray& icons)
 {
     auto hash = hashText ("panel images " + juce::String (generatorVersion));
     for (const auto& layout : layouts)
         hash = hashText (layout.text, hashText (layout.gear, hash));
+    for (const auto& icon : icons)
+        hash = hashText (icon, hashText ("icon", hash));
     return juce::String::toHexString ((juce::int64) hash).paddedLeft ('0', 16);
 }
 
-Result generate (const std::vector<Layout>& layouts)
+Result generate (const std::vector<Layout>& layouts, const juce::StringArray& icons)
 {
     Result result;
     std::map<juce::String, size_t> planOf; // store name -> index in result.images
@@ -644,6 +673,28 @@ Result generate (const std::vector<Layout>& layouts)
                 result.problems.add (use.plan.name + ": " + where + " conflicts with " + firstUse[use.plan.name]
                                      + " (the first use wins)");
         }
+    }
+
+    for (const auto& icon : icons)
+    {
+        const auto name = storeName (icon);
+        if (name.isEmpty())
+            continue;
+        if (const auto found = planOf.find (name); found != planOf.end())
+        {
+            if (result.images[found->second].kind != Kind::icon)
+                result.problems.add (name + ": a browser icon conflicts with " + firstUse[name] + " (the first use wins)");
+            continue;
+        }
+        ImagePlan plan;
+        plan.name = name;
+        plan.gear = "gear browser";
+        plan.kind = Kind::icon;
+        plan.frameWidth = iconWidth;
+        plan.frameHeight = iconHeight;
+        planOf[name] = result.images.size();
+        firstUse[name] = "a browser icon";
+        result.images.push_back (std::move (plan));
     }
 
     // Labels only on a background that one layout alone uses.
@@ -700,6 +751,9 @@ Result generate (const std::vector<Layout>& layouts)
                 result.problems.add (layout.gear + ": " + use.description + " cannot draw " + use.plan.name + ": " + problem);
         }
     }
+    for (const auto& plan : result.images)
+        if (plan.kind == Kind::icon && ! store.getImage (plan.name).isValid())
+            result.problems.add ("gear browser: icon " + plan.name + " does not decode");
     return result;
 }
 

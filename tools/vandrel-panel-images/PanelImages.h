@@ -13,7 +13,7 @@
 namespace vandrel::panelimages
 {
 // Raise when a drawing or the layout of a picture changes: installed packs are then drawn again.
-constexpr int generatorVersion = 1;
+constexpr int generatorVersion = 2;
 
 struct Layout
 {
@@ -31,8 +31,16 @@ enum class Kind
     switch3,
     toggle,
     vu,
-    hotspot
+    hotspot,
+    icon // a gear browser row's icon: one frame of iconWidth x iconHeight
 };
+
+// The gear browser's rows draw icons into 36 x 28 pixels: they are drawn at twice that.
+constexpr int iconWidth = 72;
+constexpr int iconHeight = 56;
+
+// Every icon file that the gear browser's catalogue names.
+juce::StringArray registeredIcons();
 
 // The picture that one store name stands for, taken from its first use.
 struct ImagePlan
@@ -72,15 +80,16 @@ struct Result
     juce::StringArray problems;
 };
 
-// Plans, draws and packs every image that `layouts` name, then reads the pack back into a store and
-// checks each use: the widget's frames at its minimum and maximum must lie inside its picture.
-Result generate (const std::vector<Layout>& layouts);
+// Plans, draws and packs every image that `layouts` name and every icon of `icons` (store names), then
+// reads the pack back into a store and checks each use: the widget's frames at its minimum and maximum
+// must lie inside its picture, and every icon must decode.
+Result generate (const std::vector<Layout>& layouts, const juce::StringArray& icons = {});
 
 // The picture of one plan.
 juce::Image draw (const ImagePlan& plan);
 
-// A key over the layout texts and generatorVersion, 16 hex digits: equal keys, equal packs.
-juce::String cacheKey (const std::vector<Layout>& layouts);
+// A key over the layout texts, the icon names and generatorVersion, 16 hex digits: equal keys, equal packs.
+juce::String cacheKey (const std::vector<Layout>& layouts, const juce::StringArray& icons = {});
 
 // One panel as a gear slot of `height` pixels shows it (0: the background's own height), built, given
 // its images from `store` and placed by the toolkit's own code, and painted.

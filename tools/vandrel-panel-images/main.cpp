@@ -1,4 +1,4 @@
-// Draws every image that the registered layout texts name into a graphics pack.
+// Draws every image that the registered layout texts name, and the gear browser's icons, into a graphics pack.
 //   vandrel-panel-images OUT.dat            writes the pack
 //   vandrel-panel-images --install CACHE    installs the pack as "newgfx.dat" in the shared data folder;
 //                                           the pack is kept in the folder CACHE under a key of the layout
@@ -27,9 +27,9 @@ int fail (const juce::String& message)
 }
 
 // The pack for `layouts`, with its notes; empty when it is larger than the plug-in reads (reported).
-std::optional<juce::MemoryBlock> generateAndReport (const std::vector<Layout>& layouts)
+std::optional<juce::MemoryBlock> generateAndReport (const std::vector<Layout>& layouts, const juce::StringArray& icons)
 {
-    auto result = generate (layouts);
+    auto result = generate (layouts, icons);
     if (result.pack.getSize() > GraphicsPack::maxPackBytes)
     {
         fail ("the pack of " + juce::String ((juce::int64) result.pack.getSize()) + " bytes is larger than the plug-in reads");
@@ -50,7 +50,7 @@ bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
 
 // The cached pack for `key`, drawn and stored when missing; stale packs of other keys are removed.
 bool cachedPack (const juce::File& cacheFolder, const juce::String& key, const std::vector<Layout>& layouts,
-                 juce::MemoryBlock& pack)
+                 const juce::StringArray& icons, juce::MemoryBlock& pack)
 {
     const auto cached = cacheFolder.getChildFile ("newgfx-" + key + ".dat");
     if (vandrel::readFileBytes (cached, GraphicsPack::maxPackBytes, pack) == vandrel::ReadStatus::ok)
@@ -59,7 +59,7 @@ bool cachedPack (const juce::File& cacheFolder, const juce::String& key, const s
         return true;
     }
 
-    auto drawn = generateAndReport (layouts);
+    auto drawn = generateAndReport (layouts, icons);
     if (! drawn)
         return false;
     pack = std::move (*drawn);
@@ -82,13 +82,14 @@ int main (int argc, char** argv)
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     const auto layouts = registeredLayouts();
+    const auto icons = registeredIcons();
 
     if (argc == 2 && ! juce::String (argv[1]).startsWith ("--"))
     {
         const auto out = cwd.getChildFile (juce::String::fromUTF8 (argv[1]));
         if (out.isDirectory())
             return fail ("cannot write " + out.getFullPathName() + ": it is a folder");
-        const auto pack = generateAndReport (layouts);
+        const auto pack = generateAndReport (layouts, icons);
         if (! pack)
             return 1;
         if (! vandrel::replaceFileContent (out, pack->getData(), pack->getSize()))
@@ -100,7 +101,7 @@ int main (int argc, char** argv)
         juce::MemoryBlock pack;
         if (! cacheFolder.createDirectory())
             return fail ("cannot use the cache folder " + cacheFolder.getFullPathName());
-        if (! cachedPack (cacheFolder, cacheKey (layouts), layouts, pack))
+        if (! cachedPack (cacheFolder, cacheKey (layouts, icons), layouts, icons, pack))
             return 1;
 
         const auto installed = juce::File (getDataFolder()).getChildFile ("newgfx.dat");
