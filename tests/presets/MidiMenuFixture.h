@@ -3,6 +3,7 @@
 // The MIDI menu over the processor's global parameters, with the MIDI input that completes learns and
 // a scripted dialog runner.
 
+#include "core/FolderPaths.h"
 #include "core/GearProcessor.h"
 #include "presets/MidiMenu.h"
 #include "presets/MidiProcessor.h"
