@@ -8,38 +8,6 @@ const juce::Colour textColour { 0xFFFFFFFF };
 constexpr const char* learnText = "Learn";
 constexpr const char* learningText = "Learning...";
 
-void setUpRowButtons (juce::Component& row, BrastokGUI::Widgets::Button& select, BrastokGUI::Widgets::Button& remove,
-                      BrastokGUI::Widgets::Button& learn, const juce::String& selectText, const char* imageName, int inset)
-{
-    row.addAndMakeVisible (select);
-    select.setText (selectText, juce::Justification::centred);
-    select.setImages (imageName, {}, inset, 0, 0, 2, 1.0f);
-    row.addAndMakeVisible (remove);
-    remove.setText ("x", juce::Justification::centred);
-    row.addAndMakeVisible (learn);
-    learn.setText (learnText, juce::Justification::centred);
-    learn.setEnabled (false);
-}
-
-void layOutRowButtons (juce::Component& row, juce::Component& select, juce::Component& remove, juce::Component& learn)
-{
-    const auto layout = MidiRowLayout::forSize (row.getWidth(), row.getHeight());
-    select.setBounds (layout.select);
-    remove.setBounds (layout.remove);
-    learn.setBounds (layout.learn);
-}
-
-// A row's number, between its select and learn buttons.
-void paintRowNumber (juce::Graphics& g, const juce::Component& row, const juce::Component& select,
-                     const juce::Component& learn, int number)
-{
-    g.setColour (textColour);
-    g.setFont (14.0f);
-    const int left = juce::jmin (learn.getX(), select.getRight());
-    const int width = juce::jmax (learn.getX() - select.getRight(), 0);
-    g.drawText (juce::String (number), left, 0, width, row.getHeight(), juce::Justification::centred, true);
-}
-
 void setLabel (BrastokGUI::Widgets::Button& button, const juce::String& text)
 {
     button.text = text;
@@ -92,9 +60,63 @@ void MidiMenuFooter::resized()
 }
 
 //==============================================================================
-MidiMenuItem::MidiMenuItem (MidiManager& m) : manager (m)
+MidiMenuRow::MidiMenuRow (MidiManager& m, const juce::String& selectText, const char* imageName, int imageInset) : manager (m)
 {
-    setUpRowButtons (*this, selectButton, removeButton, learnButton, {}, "DownIcon.png", 1);
+    addAndMakeVisible (selectButton);
+    selectButton.setText (selectText, juce::Justification::centred);
+    selectButton.setImages (imageName, {}, imageInset, 0, 0, 2, 1.0f);
+    addAndMakeVisible (removeButton);
+    removeButton.setText ("x", juce::Justification::centred);
+    addAndMakeVisible (learnButton);
+    learnButton.setText (learnText, juce::Justification::centred);
+    learnButton.setEnabled (false);
+}
+
+MidiMenuRow::~MidiMenuRow() { stopTimer(); }
+
+void MidiMenuRow::enableLearnWhenChosen()
+{
+    if (hasChoice())
+        learnButton.setEnabled (true);
+}
+
+void MidiMenuRow::mouseEnter (const juce::MouseEvent&) { enableLearnWhenChosen(); }
+void MidiMenuRow::mouseExit (const juce::MouseEvent&) { enableLearnWhenChosen(); }
+
+void MidiMenuRow::beginLearnWait()
+{
+    setLabel (learnButton, learningText);
+    startTimer (learnPollMs);
+    repaint();
+}
+
+void MidiMenuRow::endLearnWait()
+{
+    setLabel (learnButton, learnText);
+    repaint();
+    stopTimer();
+}
+
+void MidiMenuRow::paint (juce::Graphics& g)
+{
+    g.setColour (textColour);
+    g.setFont (14.0f);
+    const int left = juce::jmin (learnButton.getX(), selectButton.getRight());
+    const int width = juce::jmax (learnButton.getX() - selectButton.getRight(), 0);
+    g.drawText (juce::String (shownNumber()), left, 0, width, getHeight(), juce::Justification::centred, true);
+}
+
+void MidiMenuRow::resized()
+{
+    const auto layout = MidiRowLayout::forSize (getWidth(), getHeight());
+    selectButton.setBounds (layout.select);
+    removeButton.setBounds (layout.remove);
+    learnButton.setBounds (layout.learn);
+}
+
+//==============================================================================
+MidiMenuItem::MidiMenuItem (MidiManager& m) : MidiMenuRow (m, {}, "DownIcon.png", 1)
+{
     removeButton.onClick = [this] {
         if (onRemove)
             onRemove (*this);
@@ -105,8 +127,6 @@ MidiMenuItem::MidiMenuItem (MidiManager& m) : manager (m)
     };
     learnButton.onClick = [this] { startLearn(); };
 }
-
-MidiMenuItem::~MidiMenuItem() { stopTimer(); }
 
 void MidiMenuItem::createMenu()
 {
@@ -166,7 +186,6 @@ void MidiMenuItem::showParameter (const juce::String& name)
 
 void MidiMenuItem::startLearn()
 {
-    setLabel (learnButton, learningText);
     const auto name = getParameterName();
     manager.learnIndex = -1;
     for (int i = 0; i < manager.getNumParameters(); ++i)
@@ -176,8 +195,7 @@ void MidiMenuItem::startLearn()
         if (waits)
             manager.learnIndex = i;
     }
-    startTimer (learnPollMs);
-    repaint();
+    beginLearnWait();
 }
 
 void MidiMenuItem::releaseParameter()
@@ -193,42 +211,22 @@ void MidiMenuItem::releaseParameter()
 
 void MidiMenuItem::timerCallback()
 {
-    if (manager.getLearnFlag (manager.parameterNames.indexOf (getParameterName())))
-        return;
-    setLabel (learnButton, learnText);
-    repaint();
-    stopTimer();
+    if (! manager.getLearnFlag (manager.parameterNames.indexOf (getParameterName())))
+        endLearnWait();
 }
 
 void MidiMenuItem::setParameterName (const juce::String& name) { setLabel (selectButton, name); }
 
-void MidiMenuItem::enableLearnWhenChosen()
-{
-    if (getParameterName().isNotEmpty())
-        learnButton.setEnabled (true);
-}
-
-void MidiMenuItem::mouseEnter (const juce::MouseEvent&) { enableLearnWhenChosen(); }
-void MidiMenuItem::mouseExit (const juce::MouseEvent&) { enableLearnWhenChosen(); }
-
-void MidiMenuItem::paint (juce::Graphics& g)
-{
-    paintRowNumber (g, *this, selectButton, learnButton, manager.getMidiCC (manager.parameterNames.indexOf (getParameterName())));
-}
-
-void MidiMenuItem::resized() { layOutRowButtons (*this, selectButton, removeButton, learnButton); }
+int MidiMenuItem::shownNumber() const { return manager.getMidiCC (manager.parameterNames.indexOf (getParameterName())); }
 
 //==============================================================================
 MidiMenuPresetItem::MidiMenuPresetItem (MidiManager& m, vandrel::FileDialogRunner* dialogRunner)
-    : manager (m), dialogs (dialogRunner)
+    : MidiMenuRow (m, noPresetText, "FadersIcon.png", 0), dialogs (dialogRunner)
 {
-    setUpRowButtons (*this, selectButton, removeButton, learnButton, noPresetText, "FadersIcon.png", 0);
     removeButton.onClick = [this] { removeSwitch(); };
     selectButton.onClick = [this] { selectPreset(); };
     learnButton.onClick = [this] { startLearn(); };
 }
-
-MidiMenuPresetItem::~MidiMenuPresetItem() { stopTimer(); }
 
 juce::PopupMenu MidiMenuPresetItem::createPresetMenu()
 {
@@ -283,8 +281,7 @@ void MidiMenuPresetItem::showSwitch (const juce::File& preset)
 {
     presetFile = preset;
     setLabel (selectButton, preset.getFileNameWithoutExtension());
-    if (hasPresetName())
-        learnButton.setEnabled (true);
+    enableLearnWhenChosen();
 }
 
 int MidiMenuPresetItem::findSwitch() const
@@ -301,7 +298,6 @@ int MidiMenuPresetItem::findSwitch() const
 
 void MidiMenuPresetItem::startLearn()
 {
-    setLabel (learnButton, learningText);
     for (int i = 0; i < manager.getNumParameters(); ++i)
         manager.setLearnFlag (i, false);
     manager.applyPendingSceneEdits();
@@ -309,8 +305,7 @@ void MidiMenuPresetItem::startLearn()
     manager.learnSwitchIndex = findSwitch();
     manager.learnIndex = -2;
     manager.presetRowsChanged = true;
-    startTimer (learnPollMs);
-    repaint();
+    beginLearnWait();
 }
 
 void MidiMenuPresetItem::removeSwitch()
@@ -346,25 +341,12 @@ void MidiMenuPresetItem::removeSwitch()
 void MidiMenuPresetItem::timerCallback()
 {
     manager.applyPendingSceneEdits();
-    if (manager.learnIndex == -2 && manager.learnSwitchIndex == findSwitch())
-        return;
-    setLabel (learnButton, learnText);
-    repaint();
-    stopTimer();
+    if (manager.learnIndex != -2 || manager.learnSwitchIndex != findSwitch())
+        endLearnWait();
 }
 
-void MidiMenuPresetItem::mouseEnter (const juce::MouseEvent&)
-{
-    if (hasPresetName())
-        learnButton.setEnabled (true);
-}
-
-void MidiMenuPresetItem::mouseExit (const juce::MouseEvent& e) { mouseEnter (e); }
-
-void MidiMenuPresetItem::paint (juce::Graphics& g)
+int MidiMenuPresetItem::shownNumber() const
 {
     const int index = findSwitch();
-    paintRowNumber (g, *this, selectButton, learnButton, index >= 0 ? manager.switches.getReference (index).program : -1);
+    return index >= 0 ? manager.switches.getReference (index).program : -1;
 }
-
-void MidiMenuPresetItem::resized() { layOutRowButtons (*this, selectButton, removeButton, learnButton); }

@@ -38,13 +38,43 @@ public:
     const juce::String title;
 };
 
+// A row of a select button, a number, a Learn button and an "x". The number and whether the row has
+// chosen anything come from the subclass; a learn runs while the 100 ms poll timer runs.
+class MidiMenuRow : public MidiMenuItemBase, public juce::Timer
+{
+public:
+    ~MidiMenuRow() override;
+
+    bool isLearning() const { return isTimerRunning(); }
+
+    // Hovering enables Learn once something is chosen; nothing disables it again.
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    MidiManager& manager;
+    BrastokGUI::Widgets::Button selectButton, removeButton, learnButton;
+
+protected:
+    MidiMenuRow (MidiManager& manager, const juce::String& selectText, const char* imageName, int imageInset);
+
+    virtual bool hasChoice() const = 0;
+    // The number between the select and Learn buttons.
+    virtual int shownNumber() const = 0;
+    void enableLearnWhenChosen();
+    // The Learn label reads "Learning..." and the poll starts.
+    void beginLearnWait();
+    // The Learn label reads "Learn" again, the number is repainted, the poll stops.
+    void endLearnWait();
+};
+
 // One controller binding. The select button's text is the row's only record of its parameter (empty:
 // none chosen yet); the controller number shown is read from the manager on every paint.
-class MidiMenuItem : public MidiMenuItemBase, public juce::Timer
+class MidiMenuItem : public MidiMenuRow
 {
 public:
     explicit MidiMenuItem (MidiManager& manager);
-    ~MidiMenuItem() override;
 
     // [message thread] Rebuilds parameterMenu: the parameter names, those other rows hold disabled,
     // the row's own ticked; each item chooses its name. The select button shows it.
@@ -59,23 +89,16 @@ public:
     void releaseParameter();
 
     juce::String getParameterName() const { return selectButton.text; }
-    // The row's parameter is waiting for a controller (the learn button reads "Learning...").
-    bool isLearning() const { return isTimerRunning(); }
 
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void paint (juce::Graphics&) override;
-    void resized() override;
     // [message thread] The learn poll: ends the wait once the parameter's learn flag is cleared.
     void timerCallback() override;
 
-    MidiManager& manager;
     juce::PopupMenu parameterMenu;
-    BrastokGUI::Widgets::Button selectButton, removeButton, learnButton;
 
 private:
+    bool hasChoice() const override { return getParameterName().isNotEmpty(); }
+    int shownNumber() const override;
     void setParameterName (const juce::String& name);
-    void enableLearnWhenChosen();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiMenuItem)
 };
@@ -98,13 +121,12 @@ class MidiMenuParameterFooter : public MidiMenuFooter
 
 // One preset switch: a preset file and the program number that recalls it. The row finds its switch by
 // file (the first entry of `switches` whose path equals presetFile ignoring case).
-class MidiMenuPresetItem : public MidiMenuItemBase, public juce::Timer
+class MidiMenuPresetItem : public MidiMenuRow
 {
 public:
     static constexpr const char* noPresetText = "Select Preset...";
 
     MidiMenuPresetItem (MidiManager& manager, vandrel::FileDialogRunner* dialogs = nullptr);
-    ~MidiMenuPresetItem() override;
 
     // [message thread] The menu of the select button: user or factory preset.
     juce::PopupMenu createPresetMenu();
@@ -123,22 +145,17 @@ public:
     // Index of the row's switch in `switches`, -1 when there is none.
     int findSwitch() const;
     bool hasPresetName() const { return selectButton.text != noPresetText; }
-    bool isLearning() const { return isTimerRunning(); }
 
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void paint (juce::Graphics&) override;
-    void resized() override;
     // [message thread] The learn poll: ends the wait once the audio thread stored a number or another
     // learn started.
     void timerCallback() override;
 
-    MidiManager& manager;
     juce::File presetFile;
-    BrastokGUI::Widgets::Button selectButton, removeButton, learnButton;
     vandrel::FileDialogRunner* dialogs; // null: the native dialogs
 
 private:
+    bool hasChoice() const override { return hasPresetName(); }
+    int shownNumber() const override;
     vandrel::FileDialogRunner& dialogRunner() const { return dialogs != nullptr ? *dialogs : vandrel::nativeFileDialogs(); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiMenuPresetItem)

@@ -1,12 +1,17 @@
 // Real-time factor of the whole processor: seconds of audio per second of CPU, at 48 kHz, for host blocks
 // of 64 and 512 samples, with every slot empty and with the default rig (the default amp through the two
 // default cabinets). The baseline in the same run is a plain copy of the same audio through the same
-// block loop.
+// block loop. EmptyRigMidi: the empty rig with every MIDI-mappable name bound and a controller in every
+// block, against the same rig without MIDI.
 
+#include "presets/MidiManager.h"
 #include "processor/RadeRedavuvo2AudioProcessor.h"
 #include "tests/support/TestFolders.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
 
 namespace
 {
@@ -20,38 +25,86 @@ void fillNoise (juce::AudioBuffer<float>& buffer)
             buffer.setSample (ch, i, random.nextFloat() * 0.2f - 0.1f);
 }
 
-void runRig (benchmark::State& state, bool emptySlots)
+// A processor prepared at 48 kHz for `blockSize`, with the default gear arrived and the fade settled.
+struct Rig
 {
+    Rig (int blockSize, bool emptySlots) : block (2, blockSize)
+    {
+        if (emptySlots)
+        {
+            processor.ampSlot.setGear ("none", nullptr, false);
+            for (auto* slot : processor.cabSlots)
+                slot->setGear ("none", nullptr, false);
+        }
+        processor.setPlayConfigDetails (2, 2, rate, blockSize);
+        processor.prepareToPlay (rate, blockSize);
+
+        juce::MidiBuffer midi;
+        for (int i = 0; i < (int) rate / blockSize; ++i)
+        {
+            block.clear();
+            processor.processBlock (block, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        }
+        fillNoise (block);
+    }
+
     juce::ScopedJuceInitialiser_GUI juce;
     vandrel::test::ScopedXdgFolders folders;
-    const int blockSize = (int) state.range (0);
     RadeRedavuvo2AudioProcessor processor;
-    if (emptySlots)
-    {
-        processor.ampSlot.setGear ("none", nullptr, false);
-        for (auto* slot : processor.cabSlots)
-            slot->setGear ("none", nullptr, false);
-    }
-    processor.setPlayConfigDetails (2, 2, rate, blockSize);
-    processor.prepareToPlay (rate, blockSize);
+    juce::AudioBuffer<float> block;
+};
 
-    juce::AudioBuffer<float> block (2, blockSize);
+void runRig (benchmark::State& state, bool emptySlots)
+{
+    const int blockSize = (int) state.range (0);
+    Rig rig (blockSize, emptySlots);
     juce::MidiBuffer midi;
-    // Let the default gear arrive and the fade settle.
-    for (int i = 0; i < (int) rate / blockSize; ++i)
-    {
-        block.clear();
-        processor.processBlock (block, midi);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-    }
-    fillNoise (block);
     for (auto _ : state)
     {
-        processor.processBlock (block, midi);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
+        rig.processor.processBlock (rig.block, midi);
+        benchmark::DoNotOptimize (rig.block.getReadPointer (0));
     }
     state.counters["realtime_factor"] = benchmark::Counter ((double) blockSize / rate * (double) state.iterations(),
                                                             benchmark::Counter::kIsRate);
+}
+
+// The empty rig with every MIDI-mappable name bound (to controllers 1, 2, ...) and one of those
+// controllers in every block, against the same rig's blocks without MIDI, interleaved in one loop.
+void EmptyRigMidi (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    Rig rig (blockSize, true);
+    auto& midi = *rig.processor.midiManager;
+    std::vector<juce::MidiBuffer> controllers ((size_t) midi.getNumParameters());
+    for (int i = 0; i < midi.getNumParameters(); ++i)
+    {
+        midi.setMidiCCAt (i, 1 + i);
+        controllers[(size_t) i].addEvent (juce::MidiMessage::controllerEvent (1, 1 + i, 100), 0);
+    }
+    juce::MidiBuffer noMidi;
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration plain {}, withMidi {};
+    size_t n = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        rig.processor.processBlock (rig.block, noMidi);
+        const auto t1 = Clock::now();
+        rig.processor.processBlock (rig.block, controllers[n++ % controllers.size()]);
+        const auto t2 = Clock::now();
+        plain += t1 - t0;
+        withMidi += t2 - t1;
+        benchmark::DoNotOptimize (rig.block.getReadPointer (0));
+    }
+
+    const auto seconds = [] (Clock::duration d) { return std::max (std::chrono::duration<double> (d).count(), 1e-12); };
+    const double audioSeconds = (double) blockSize / rate * (double) state.iterations();
+    state.counters["names_bound"] = midi.getNumParameters();
+    state.counters["realtime_factor_no_midi"] = audioSeconds / seconds (plain);
+    state.counters["realtime_factor_midi"] = audioSeconds / seconds (withMidi);
+    state.counters["midi_over_no_midi_time"] = seconds (withMidi) / seconds (plain);
 }
 
 void EmptyRig (benchmark::State& state)
@@ -83,3 +136,4 @@ void CopyBaseline (benchmark::State& state)
 BENCHMARK (EmptyRig)->Arg (64)->Arg (512);
 BENCHMARK (DefaultRig)->Arg (64)->Arg (512);
 BENCHMARK (CopyBaseline)->Arg (64)->Arg (512);
+BENCHMARK (EmptyRigMidi)->Arg (64);

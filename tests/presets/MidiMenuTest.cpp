@@ -58,6 +58,13 @@ TEST_F (MidiMenuTest, ParameterLearnTakesTheNextControllerOrProgramFromTheAudioS
     EXPECT_EQ (amp.learnButton.text, "Learn");
     block ({ cc (50, 0) });
     EXPECT_EQ (controllerOf ("Amp Power"), 123) << "the ended learn binds nothing";
+
+    // A row removed while it waits takes its learn with it: the next controller binds nothing.
+    amp.learnButton.onClick();
+    amp.removeButton.onClick();
+    EXPECT_EQ (midi.learnIndex, -1);
+    block ({ cc (60, 0) });
+    EXPECT_EQ (controllerOf ("Amp Power"), -1);
 }
 
 TEST_F (MidiMenuTest, PresetLearnTakesAProgramThatNoParameterUses)
