@@ -70,41 +70,47 @@ void runRig (benchmark::State& state, bool emptySlots)
 }
 
 // The empty rig with every MIDI-mappable name bound (to controllers 1, 2, ...) and one of those
-// controllers in every block, against the same rig's blocks without MIDI, interleaved in one loop.
+// controllers in every block, against a second empty rig that gets no MIDI, their blocks interleaved in
+// one loop. Each controller carries its parameter's current value, so both rigs keep the same settings
+// (a switch such as the double tracker would otherwise turn on) and the difference is the MIDI work: the
+// event, the lookup over every name, the parameter change and its delivery at the next block.
 void EmptyRigMidi (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
-    Rig rig (blockSize, true);
-    auto& midi = *rig.processor.midiManager;
-    std::vector<juce::MidiBuffer> controllers ((size_t) midi.getNumParameters());
+    Rig plain (blockSize, true), mapped (blockSize, true);
+    auto& midi = *mapped.processor.midiManager;
+    std::vector<juce::MidiBuffer> controllers;
     for (int i = 0; i < midi.getNumParameters(); ++i)
     {
+        const auto* parameter = mapped.processor.parameterManager.parameterState.getParameter (midi.parameterIds[i]);
+        const int value = parameter != nullptr ? juce::roundToInt (parameter->getValue() * 127.0f) : 0;
         midi.setMidiCCAt (i, 1 + i);
-        controllers[(size_t) i].addEvent (juce::MidiMessage::controllerEvent (1, 1 + i, 100), 0);
+        controllers.emplace_back().addEvent (juce::MidiMessage::controllerEvent (1, 1 + i, value), 0);
     }
     juce::MidiBuffer noMidi;
 
     using Clock = std::chrono::steady_clock;
-    Clock::duration plain {}, withMidi {};
+    Clock::duration withoutMidi {}, withMidi {};
     size_t n = 0;
     for (auto _ : state)
     {
         const auto t0 = Clock::now();
-        rig.processor.processBlock (rig.block, noMidi);
+        plain.processor.processBlock (plain.block, noMidi);
         const auto t1 = Clock::now();
-        rig.processor.processBlock (rig.block, controllers[n++ % controllers.size()]);
+        mapped.processor.processBlock (mapped.block, controllers[n++ % controllers.size()]);
         const auto t2 = Clock::now();
-        plain += t1 - t0;
+        withoutMidi += t1 - t0;
         withMidi += t2 - t1;
-        benchmark::DoNotOptimize (rig.block.getReadPointer (0));
+        benchmark::DoNotOptimize (plain.block.getReadPointer (0));
+        benchmark::DoNotOptimize (mapped.block.getReadPointer (0));
     }
 
     const auto seconds = [] (Clock::duration d) { return std::max (std::chrono::duration<double> (d).count(), 1e-12); };
     const double audioSeconds = (double) blockSize / rate * (double) state.iterations();
     state.counters["names_bound"] = midi.getNumParameters();
-    state.counters["realtime_factor_no_midi"] = audioSeconds / seconds (plain);
+    state.counters["realtime_factor_no_midi"] = audioSeconds / seconds (withoutMidi);
     state.counters["realtime_factor_midi"] = audioSeconds / seconds (withMidi);
-    state.counters["midi_over_no_midi_time"] = seconds (withMidi) / seconds (plain);
+    state.counters["midi_over_no_midi_time"] = seconds (withMidi) / seconds (withoutMidi);
 }
 
 void EmptyRig (benchmark::State& state)
