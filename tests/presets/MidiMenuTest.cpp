@@ -113,18 +113,18 @@ TEST_F (MidiMenuTest, RowsFollowTheManagerAndTheFooters)
 
     // One binding and one switch with a number; a switch without one is not shown.
     midi.setMidiCC ("Input Volume", 7);
-    midi.switches.add ({ juce::File ("/p/Crunch.zqpreset"), 4 });
+    midi.switches.add ({ juce::File ("/p/Input Volume.zqpreset"), 4 }); // named like the bound parameter
     midi.switches.add ({ juce::File ("/p/Unlearnt.zqpreset"), -1 });
     midi.rebuildRequested = true;
     menu.timerCallback();
     EXPECT_EQ (types(), "header, parameter, parameter footer, header, preset, preset footer");
     EXPECT_EQ (menu.content.getHeight(), 180);
     auto* bound = rowsOf<MidiMenuItem>()[0];
-    auto* crunch = rowsOf<MidiMenuPresetItem>()[0];
+    auto* preset = rowsOf<MidiMenuPresetItem>()[0];
     EXPECT_EQ (bound->selectButton.text, "Input Volume");
-    EXPECT_EQ (crunch->selectButton.text, "Crunch");
+    EXPECT_EQ (preset->selectButton.text, "Input Volume");
     EXPECT_TRUE (bound->learnButton.isEnabled());
-    EXPECT_TRUE (crunch->learnButton.isEnabled());
+    EXPECT_TRUE (preset->learnButton.isEnabled());
     EXPECT_FALSE (inUse ("Input Volume")) << "a binding from the manager greys nothing out";
 
     auto& empty = addParameterRow();
@@ -137,7 +137,7 @@ TEST_F (MidiMenuTest, RowsFollowTheManagerAndTheFooters)
     // Removing: the bound row frees its parameter; the empty row and the preset row change no binding.
     const auto map = midi.midiMapToString();
     empty.removeButton.onClick();
-    crunch->removeButton.onClick();
+    preset->removeButton.onClick();
     EXPECT_EQ (midi.midiMapToString(), map);
     EXPECT_EQ (midi.switches.size(), 1) << "the switch without a number stays";
     bound->removeButton.onClick();
