@@ -44,9 +44,22 @@ juce::String getUserPresetsFolder()
     return path;
 }
 
-juce::String getMidiFolder()
+juce::String getMidiSettingsFolder()
 {
     const auto path = vandrel::xdgConfigHome().getFullPathName() + "/Vandrel/";
     juce::File (path).createDirectory();
     return path;
 }
+
+namespace
+{
+juce::String perUserSubfolder (const char* name)
+{
+    const auto path = getAppDataFolder() + name;
+    juce::File (path).createDirectory();
+    return path;
+}
+} // namespace
+
+juce::String getMidiFolder() { return perUserSubfolder ("Midi/"); }
+juce::String getSceneFolder() { return perUserSubfolder ("Scene/"); }

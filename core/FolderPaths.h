@@ -7,7 +7,8 @@
 //   maker's support folder  $XDG_CONFIG_HOME/Brastok                (default ~/.config)
 //   per-user folder         $XDG_CONFIG_HOME/Brastok/Vandrel/
 //   user presets folder     $XDG_CONFIG_HOME/Brastok/Vandrel/User Presets/
-//   MIDI folder             $XDG_CONFIG_HOME/Vandrel/               ("midi.ini", "scenes.ini")
+//   MIDI settings folder    $XDG_CONFIG_HOME/Vandrel/               ("midi.ini", "scenes.ini")
+//   MIDI maps, scenes       "Midi/" and "Scene/" in the per-user folder (".zqmidi", ".zqscene")
 // Any thread may call them; they hold no state.
 
 // The shared data folder, created when missing, without a trailing separator.
@@ -22,8 +23,13 @@ juce::String getAppDataFolder();
 // The user presets folder ("User Presets/" in the per-user folder), created when missing, ending in "/".
 juce::String getUserPresetsFolder();
 
-// The folder of the MIDI map and scene files, created when missing, ending in "/".
+// The folder of "midi.ini" and "scenes.ini", created when missing, ending in "/".
+juce::String getMidiSettingsFolder();
+
+// Where the MIDI menu's dialogs open: "Midi/" (maps) and "Scene/" (scenes) in the per-user folder,
+// created when missing, ending in "/".
 juce::String getMidiFolder();
+juce::String getSceneFolder();
 
 namespace vandrel
 {

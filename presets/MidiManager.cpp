@@ -6,7 +6,7 @@ namespace
 {
 juce::File iniFile (const char* name)
 {
-    const juce::File file (getMidiFolder() + name);
+    const juce::File file (getMidiSettingsFolder() + name);
     if (! file.existsAsFile())
         file.create();
     return file;

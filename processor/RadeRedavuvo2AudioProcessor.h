@@ -120,8 +120,10 @@ public:
     vandrel::PresetIndexBoard presetIndex;  // presetNames, presetFolders, presetIndexReady, onPresetIndexReady
     std::unique_ptr<NewPresetBrowser> presetBrowser;
 
-private:
+    // The global parameters' list (ids, labels, ranges) that parameterManager is built from.
     static juce::String makeGlobalParameterXml();
+
+private:
     static void createSlotManagers (juce::OwnedArray<RadeRedavuvo2::ZevoZeveviz>& slots,
                                     RadeRedavuvo2::GearFade* fade, int count, bool draggable);
     static void setDefaultGear (juce::OwnedArray<RadeRedavuvo2::ZevoZeveviz>& slots, const juce::String& name, int index);

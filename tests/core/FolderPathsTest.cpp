@@ -20,9 +20,15 @@ TEST (FolderPaths, FollowTheXdgLocationsAndCreateTheirFolders)
     EXPECT_EQ (getAppDataFolder(), user);
     EXPECT_EQ (getUserSupportFolder(), xdg.configHome().getChildFile ("Brastok"));
 
-    const auto midi = getMidiFolder();
-    EXPECT_EQ (midi, xdg.configHome().getFullPathName() + "/Vandrel/");
-    EXPECT_TRUE (juce::File (midi).isDirectory());
+    const auto midiSettings = getMidiSettingsFolder();
+    EXPECT_EQ (midiSettings, xdg.configHome().getFullPathName() + "/Vandrel/");
+    EXPECT_TRUE (juce::File (midiSettings).isDirectory());
+
+    for (const auto& [folder, name] : { std::pair { getMidiFolder(), "Midi/" }, std::pair { getSceneFolder(), "Scene/" } })
+    {
+        EXPECT_EQ (folder, user + name);
+        EXPECT_TRUE (juce::File (folder).isDirectory()) << name;
+    }
 }
 
 TEST (FolderPaths, UserPresetsFolderIsMadeWithItsParentsAndReadsTheSameAgain)

@@ -17,7 +17,7 @@ namespace
 {
 juce::File perUserFile (const char* name)
 {
-    const juce::String folder (juce::String (name) == "midi.ini" || juce::String (name) == "scenes.ini" ? getMidiFolder()
+    const juce::String folder (juce::String (name) == "midi.ini" || juce::String (name) == "scenes.ini" ? getMidiSettingsFolder()
                                                                                                       : getAppDataFolder());
     return juce::File (folder + name);
 }
@@ -51,7 +51,7 @@ std::string settingsTree (std::initializer_list<std::pair<const char*, juce::var
 std::vector<std::string> strayFiles()
 {
     std::vector<std::string> stray;
-    for (const auto& folder : { juce::File (getAppDataFolder()), juce::File (getMidiFolder()) })
+    for (const auto& folder : { juce::File (getAppDataFolder()), juce::File (getMidiSettingsFolder()) })
         for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
             if (! juce::StringArray { "settings.ini", "presets.ini", "midi.ini", "scenes.ini", "CabFileCache.dat", "Cabs" }.contains (f.getFileName()))
                 stray.push_back (f.getFileName().toStdString());
