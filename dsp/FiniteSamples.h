@@ -20,6 +20,27 @@ inline void replaceDamagedSamples (float* samples, int numSamples) noexcept
             samples[i] = 0.0f;
 }
 
+// [any thread] True when every sample is finite and within maxSampleMagnitude: what an impulse response or
+// any other sample data read from a file must hold before it plays.
+inline bool allPlayable (const float* samples, size_t count) noexcept
+{
+    for (size_t i = 0; i < count; ++i)
+        if (! (std::abs (samples[i]) <= maxSampleMagnitude))
+            return false;
+    return true;
+}
+
+inline bool allPlayable (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        if (! allPlayable (buffer.getReadPointer (ch), (size_t) buffer.getNumSamples()))
+            return false;
+    return true;
+}
+
+// The refusal of sample data that allPlayable turns down, for the reader's message.
+inline constexpr const char* unplayableSamplesMessage = "holds a sample that is not a finite number or lies beyond +/-1000";
+
 // [any thread] True when every value is finite.
 template <typename Value>
 bool allFinite (const Value* values, size_t count) noexcept
