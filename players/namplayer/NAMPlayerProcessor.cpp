@@ -137,12 +137,13 @@ std::unique_ptr<ModelBundle> NAMPlayerInternalProcessor::buildBundle (const nam:
     bundle->right = nam::get_dsp (data, block);
     bundle->modelRate = (float) modelRateOf (data);
     if (bundle->left->HasLoudness())
-        bundle->loudnessGain = gainOf (loudnessTargetDb - (float) bundle->left->GetLoudness());
+        bundle->loudnessGain = gainOf (juce::jlimit (-maxLoudnessGainDb, maxLoudnessGainDb,
+                                                     loudnessTargetDb - (float) bundle->left->GetLoudness()));
     bundle->prepare (rate > 0.0 ? rate : 44100.0, block);
     return bundle;
 }
 
-bool NAMPlayerInternalProcessor::setModel (const nam::dspData& data)
+bool NAMPlayerInternalProcessor::setModel (const nam::dspData& data, juce::String* refusal)
 {
     collectRetired();
 
@@ -151,9 +152,12 @@ bool NAMPlayerInternalProcessor::setModel (const nam::dspData& data)
     {
         bundle = buildBundle (data, hostRate.load(), std::max (1, maxBlock.load()));
     }
-    catch (const std::exception&)
+    catch (const std::exception& e)
     {
-        return false;  // the runtime refused the model: the playing one stays
+        // The runtime refused the model: the playing one stays.
+        if (refusal != nullptr)
+            *refusal = juce::String::fromUTF8 (e.what());
+        return false;
     }
 
     modelLoaded.store (false, std::memory_order_release);
@@ -162,17 +166,23 @@ bool NAMPlayerInternalProcessor::setModel (const nam::dspData& data)
     return true;
 }
 
-bool NAMPlayerInternalProcessor::readModelFile (const juce::File& file, nam::dspData& data)
+bool NAMPlayerInternalProcessor::readModelFile (const juce::File& file, nam::dspData& data, juce::String* refusal)
 {
     if (! isReadableModelFile (file))
+    {
+        if (refusal != nullptr)
+            *refusal = "not a readable .nam file";
         return false;
+    }
 
     try
     {
         nam::read_dsp_data (file.getFullPathName().toStdString(), data);
     }
-    catch (const std::exception&)
+    catch (const std::exception& e)
     {
+        if (refusal != nullptr)
+            *refusal = juce::String::fromUTF8 (e.what());
         return false;
     }
     return true;

@@ -232,6 +232,9 @@ TEST_F (NAMPlayerTest, LoudnessNormalisesToMinus18dB)
         { "", 1.0f },
         { ", \"metadata\": { \"loudness\": -18.0 }", 1.0f },
         { ", \"metadata\": { \"loudness\": -12.0 }", 0.5011872f },
+        // Normalisation is held to +/-24 dB.
+        { ", \"metadata\": { \"loudness\": -1e308 }", 15.848932f },
+        { ", \"metadata\": { \"loudness\": 1e308 }", 0.063095734f },
     };
     for (const auto& c : cases)
     {
@@ -241,7 +244,7 @@ TEST_F (NAMPlayerTest, LoudnessNormalisesToMinus18dB)
         ASSERT_TRUE (unit.getInternal().loadModelFile (write ("loud.nam", linearModel ({ 1.0f }, juce::String (", \"sample_rate\": 48000") + c.metadata))));
         auto buffer = constantBuffer (2, 64, 0.25f);
         rig.run (buffer);
-        EXPECT_NEAR (buffer.getSample (0, 32), 0.25f * c.factor, 1e-6f) << c.metadata;
+        EXPECT_NEAR (buffer.getSample (0, 32), 0.25f * c.factor, 1e-6f * c.factor) << c.metadata;
     }
 }
 
@@ -309,6 +312,10 @@ TEST_F (NAMPlayerTest, RefusedFilesKeepThePlayingModelAndThePath)
         folder.getChildFile ("folder.nam").getFullPathName(),
         folder.getChildFile ("big.nam").getFullPathName(),
         folder.getChildFile ("deleted.nam").getFullPathName(),
+        // Weights whose output on a test signal is not finite (or beyond +/-1000), and a loudness that is not.
+        write ("huge.nam", linearModel ({ 3e38f, 3e38f, 3e38f }, ", \"sample_rate\": 48000")),
+        write ("loud.nam", linearModel ({ 3000.0f }, ", \"sample_rate\": 48000")),
+        write ("infinite.nam", linearModel ({ 1.0f }, ", \"sample_rate\": 48000, \"metadata\": { \"loudness\": 1e999 }")),
     };
     for (const auto& path : refused)
     {
@@ -372,3 +379,22 @@ TEST_F (NAMPlayerTest, AudioThreadNeverAllocates)
     auto longBlock = sine (2, 1000, 220.0, 44100.0);
     EXPECT_NO_ALLOCATION (rig.run (longBlock));  // longer than prepared: in pieces
 }
+
+// The runtime's reason reaches the caller: a weight that is not finite in hand-built data, and weights whose
+// output on the test signal is not.
+TEST_F (NAMPlayerTest, RefusedModelsSayWhy)
+{
+    NAMPlayerProcessor unit (false);
+    auto& player = unit.getInternal();
+    nam::dspData data;
+    juce::String refusal;
+    ASSERT_TRUE (NAMPlayer::NAMPlayerInternalProcessor::readModelFile (juce::File (write ("a.nam", linearModel ({ 1.0f, 1.0f }, {}))), data));
+    data.weights[1] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE (player.setModel (data, &refusal));
+    EXPECT_EQ (refusal, "model weight 1 is not finite");
+    data.weights = { 3e38f, 3e38f };
+    EXPECT_FALSE (player.setModel (data, &refusal));
+    EXPECT_EQ (refusal, "model output on a test signal is not finite or lies beyond +/-1000");
+    EXPECT_FALSE (player.isModelLoaded());
+}
+
