@@ -71,6 +71,7 @@ NAMPlayerInternalProcessor::NAMPlayerInternalProcessor (GearProcessor& owner, bo
 {
     inputGain.setCurrentAndTarget (1.0f);
     outputLevel.setCurrentAndTarget (1.0f);
+    handOver.setCurrentAndTarget (1.0f);
     for (int ch = 0; ch < 2; ++ch)
     {
         low[ch].design (81.0f, 44100.0);
@@ -106,6 +107,8 @@ void NAMPlayerInternalProcessor::prepare (double sampleRate, int maxBlockSize)
     maxBlockSize = std::max (1, maxBlockSize);
     inputGain.reset (sampleRate, gainRampSeconds);
     outputLevel.reset (sampleRate, gainRampSeconds);
+    // A hand-over in progress jumps to the end of its fade: a waiting model is then taken at the next block.
+    handOver.reset (sampleRate, handOverSeconds);
     inputBuffer.setSize (2, maxBlockSize);
     outputBuffer.setSize (2, maxBlockSize);
     inputBuffer.clear();
@@ -258,7 +261,19 @@ void NAMPlayerInternalProcessor::process (const juce::dsp::ProcessContextReplaci
     if (! powerOn)
         return;
 
-    takePendingBundle();
+    // A new model waits until the playing one has faded out, then fades in; the first one plays at once.
+    if (pending.load (std::memory_order_acquire) != nullptr)
+    {
+        if (active != nullptr)
+            handOver.setTarget (0.0f);
+        if (active == nullptr || ! handOver.isRamping())
+        {
+            const bool fadeIn = active != nullptr;
+            takePendingBundle();
+            if (fadeIn)
+                handOver.setTarget (1.0f);
+        }
+    }
 
     // The double buffers hold one prepared block: a longer host block runs in pieces.
     const auto& block = context.getOutputBlock();
@@ -319,6 +334,7 @@ void NAMPlayerInternalProcessor::processChunk (const juce::dsp::AudioBlock<float
 
         if (model->loudnessGain != 1.0f)
             block.multiplyBy (model->loudnessGain);
+        applyRamp (handOver, block.getSubsetChannelBlock (0, (size_t) numChannels));
     }
 
     // The three-band tone stage: low below 350 Hz, high above 2500 Hz, the rest between.

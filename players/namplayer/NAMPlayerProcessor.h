@@ -51,8 +51,9 @@ public:
     // [audio thread] One block in place.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    // [message thread] Installs a model built from the data; the audio thread takes it at its next block.
-    // A model the runtime refuses (malformed, or not finite on a test signal) changes nothing and returns false, the
+    // [message thread] Installs a model built from the data; the audio thread fades the playing one out over
+    // handOverSeconds, takes the new one at silence and fades it in (the first model plays at once). A model
+    // the runtime refuses (malformed, or not finite on a test signal) changes nothing and returns false, the
     // runtime's reason in `refusal` when given.
     bool setModel (const nam::dspData& data, juce::String* refusal = nullptr);
 
@@ -92,6 +93,7 @@ public:
     static constexpr float loudnessTargetDb = -18.0f;
     // The loudness normalisation a file's "loudness" asks for is held to +/-24 dB.
     static constexpr float maxLoudnessGainDb = 24.0f;
+    static constexpr double handOverSeconds = 0.03;  // each way: fade out, then in
 
 private:
     void takePendingBundle() noexcept;
@@ -115,6 +117,7 @@ private:
     std::atomic<ModelBundle*> retired { nullptr };
     std::atomic<bool> modelLoaded { false };
     std::atomic<float> playingModelRate { 48000.0f };
+    ModellingDSP::BrastokDSP::LinearRamp handOver;  // [audio thread, and prepare] model output gain, 1 plays
 
     std::atomic<std::shared_ptr<const juce::String>> modelPath { std::make_shared<const juce::String>() };
 

@@ -283,8 +283,12 @@ TEST_F (NAMPlayerTest, TheLastModelSetPlays)
     if (vandrel::test::AllocGuard::available())
         EXPECT_EQ (audioFrees.load(), 0u);
 
-    buffer = constantBuffer (2, 64, 1.0f);
-    rig.run (buffer);
+    // Past a hand-over that may still be running (out, then in).
+    for (int block = 0; block < (int) (2 * NAMPlayer::NAMPlayerInternalProcessor::handOverSeconds * 48000.0 / 64) + 2; ++block)
+    {
+        buffer = constantBuffer (2, 64, 1.0f);
+        rig.run (buffer);
+    }
     EXPECT_FLOAT_EQ (buffer.getSample (1, 10), 0.9f);
 }
 
@@ -398,3 +402,33 @@ TEST_F (NAMPlayerTest, RefusedModelsSayWhy)
     EXPECT_FALSE (player.isModelLoaded());
 }
 
+// A model change fades the playing model out and the new one in: two 44.1 kHz identity models in a 48 kHz host
+// (each with its own resampler), a 200 Hz sine at 0.5 in 256-sample blocks. No step between neighbouring
+// output samples exceeds twice the sine's own, and the new model plays the sine after the hand-over.
+TEST_F (NAMPlayerTest, ModelChangeHandsOverWithAFade)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    NAMPlayerProcessor unit (false);
+    GearUnitRig rig (unit);
+    rig.prepare (rate, block);
+    auto& player = unit.getInternal();
+    ASSERT_TRUE (player.loadModelFile (write ("a.nam", linearModel ({ 1.0f }, ", \"sample_rate\": 44100"))));
+
+    const auto input = sine (2, block * 80, 200.0, rate);
+    auto output = input;
+    const double ownStep = 0.5 * juce::MathConstants<double>::twoPi * 200.0 / rate;
+    for (int b = 0; b < 80; ++b)
+    {
+        if (b == 20)
+            ASSERT_TRUE (player.loadModelFile (write ("b.nam", linearModel ({ 1.0f }, ", \"sample_rate\": 44100"))));
+        rig.run (output, b * block, block);
+    }
+
+    double largest = 0.0;
+    for (int i = 10 * block; i < output.getNumSamples(); ++i)
+        largest = std::max (largest, (double) std::abs (output.getSample (0, i) - output.getSample (0, i - 1)));
+    EXPECT_LE (largest, 2.0 * ownStep);
+    EXPECT_NEAR (amplitudeAt (output, 0, 60 * block, 20 * block, 200.0, rate), 0.5, 0.01) << "the new model plays";
+    EXPECT_EQ (player.modelName, "b");
+}
