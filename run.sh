@@ -8,7 +8,7 @@ scripts/deps.sh
 
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANDREL_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target Vandrel_All vandrel-render vandrel-di-synth vandrel-panel-images -j "$JOBS"
+cmake --build "$build" --target Vandrel_All vandrel-render vandrel-di-synth vandrel-demo-state vandrel-panel-images -j "$JOBS"
 
 artefacts="$build/plugin/Vandrel_artefacts/Release"
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"
@@ -31,8 +31,14 @@ if command -v lv2info >/dev/null; then
     echo "lv2info lists https://plugins.brastok.example/vandrel"
 fi
 
-# A demo: a synthesised DI phrase played through the default rig.
+# A demo: a synthesised DI phrase played through the default rig, at the output level of the demo's own
+# state. It must peak below -1 dBFS, so that a 16-bit copy does not clip.
 mkdir -p out
 "$build/tools/vandrel-render/vandrel-di-synth" out/di.wav
+"$build/tools/demo-state/vandrel-demo-state" out/demo.state
 echo -n "Demo:       "
-"$build/tools/vandrel-render/vandrel-render" out/di.wav out/demo.wav
+demo=$("$build/tools/vandrel-render/vandrel-render" out/di.wav out/demo.wav --state out/demo.state)
+echo "$demo"
+peak=${demo##* peak }
+peak=${peak%% dBFS*}
+awk -v p="$peak" 'BEGIN { exit !(p < -1.0) }' || { echo "the demo peaks at $peak dBFS, not below -1 dBFS" >&2; exit 1; }

@@ -221,8 +221,9 @@ public:
 
     // [worker thread] Reads a cabinet file or pack entry (a missing file gives the default cabinet, a foreign
     // pack an empty one), installs it, fades in and asks the message side to fold the microphone onto the
-    // new layout and to tell the owner.
-    void changeCab (const juce::String& fileName, const juce::String& entryName, bool isSingle);
+    // new layout and to tell the owner. A cabinet whose response cannot play (CabData::refusal) changes
+    // nothing: false.
+    bool changeCab (const juce::String& fileName, const juce::String& entryName, bool isSingle);
 
     // [any thread] The cabinet's name, or "Not Found : " + the name asked for.
     juce::String getDisplayName() const;

@@ -155,6 +155,7 @@ void Cab3DInternalProcessor::loadCab (const juce::String& requested)
 
     const auto entry = cache.getChildWithProperty ("name", name);
     const bool single = entry.hasType ("singleCab");
+    const auto shownBefore = getDisplayName();
     juce::String fileName, entryName;
 
     if (single || entry.hasType ("packCab"))
@@ -175,13 +176,21 @@ void Cab3DInternalProcessor::loadCab (const juce::String& requested)
     }
 
     loadRequested = true;
-    processing.worker.post ([this, fileName, entryName, single = single || fileName.isEmpty()] { changeCab (fileName, entryName, single); });
+    processing.worker.post ([this, fileName, entryName, single = single || fileName.isEmpty(), shownBefore, shown = getDisplayName()] {
+        if (! changeCab (fileName, entryName, single))
+        {
+            // The refused cabinet's name gives way to the one that still plays, unless a newer load took it.
+            const std::lock_guard<std::mutex> lock (nameLock);
+            if (displayName == shown)
+                displayName = shownBefore;
+        }
+    });
 }
 
-void Cab3DInternalProcessor::changeCab (const juce::String& fileName, const juce::String& entryName, bool isSingle)
+bool Cab3DInternalProcessor::changeCab (const juce::String& fileName, const juce::String& entryName, bool isSingle)
 {
     if (! alive.load())
-        return;
+        return true;
 
     // Only an absolute path names a file: a relative one would resolve against whatever the working folder is.
     const juce::File file (juce::File::isAbsolutePath (fileName) ? fileName : juce::String());
@@ -195,7 +204,14 @@ void Cab3DInternalProcessor::changeCab (const juce::String& fileName, const juce
         data = readCabFromPlainPack (file, entryName.contains (".zqcab") ? entryName : entryName + ".zqcab");
 
     if (! alive.load())
-        return;
+        return true;
+    // A cabinet whose response cannot play is refused: the one that plays stays, or the default when none
+    // has played yet.
+    const bool refused = data.refusal.isNotEmpty();
+    if (refused && initialised.load())
+        return false;
+    if (refused)
+        data = readDefaultCabinet();
 
     const int speakers = juce::isPositiveAndNotGreaterThan (data.speakerCount, maxSpeakers) ? data.speakerCount : 0;
     processing.setCab (std::move (data));
@@ -210,6 +226,7 @@ void Cab3DInternalProcessor::changeCab (const juce::String& fileName, const juce
         if (changeCallback)
             changeCallback (packName);
     });
+    return ! refused;
 }
 
 void Cab3DInternalProcessor::foldMicrophone (int speakers)

@@ -1,6 +1,7 @@
 #include "cabinet/CabFormats.h"
 
 #include "cabinet/CabinetFiles.h"
+#include "dsp/FiniteSamples.h"
 #include "gui/ImageDecoding.h"
 #include "core/StateReading.h"
 
@@ -34,6 +35,12 @@ CabData readCabPayload (const void* data, size_t size, bool packEntry)
         float value;
         std::memcpy (&value, &bits, 4);
         cab.impulse.setSample (0, i, value);
+    }
+
+    if (! ModellingDSP::BrastokDSP::allPlayable (cab.impulse))
+    {
+        cab.impulse.setSize (1, 0);
+        cab.refusal = juce::String ("the cabinet response ") + ModellingDSP::BrastokDSP::unplayableSamplesMessage;
     }
 
     in.skip (sampleCount < available ? sampleCount * 4 : (juce::int64) in.remaining());

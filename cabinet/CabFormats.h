@@ -24,9 +24,11 @@ struct CabData
     juce::AudioBuffer<float> impulse { 1, 0 };  // one channel; as many samples as the payload holds
     float sampleRate = 0.0f;                    // Hz; 0 when the field was cut short
     juce::String packName;                      // "parent" of a pack entry; empty for single files
+    juce::String refusal;                       // why the cabinet cannot play; empty when it can
 };
 
-// A cabinet payload in memory; packEntry reads the pack name from the settings.
+// A cabinet payload in memory; packEntry reads the pack name from the settings. A sample that is not finite or
+// lies beyond +/-1000 refuses the cabinet: no samples, and the reason in `refusal`.
 CabData readCabPayload (const void* data, size_t size, bool packEntry);
 
 // The entry named entryName (exactly, case included) of a plain pack in memory: the first record of that

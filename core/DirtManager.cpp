@@ -112,7 +112,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout DirtManager::parseParameterX
 
             const auto type = attributeOr (*e, "type", "float");
             const auto id = attributeOr (*e, "id", {});
-            const auto label = attributeOr (*e, "label", {});
+            // A parameter without a label reaches hosts under its id.
+            auto label = attributeOr (*e, "label", {});
+            if (label.isEmpty())
+                label = id;
             const auto min = numberOr (*e, "min", 0.0f);
             const auto max = numberOr (*e, "max", 1.0f);
             const auto def = numberOr (*e, "default", 0.0f);

@@ -1,5 +1,6 @@
 #include "core/ZevoZeveviz.h"
 
+#include "dsp/FiniteSamples.h"
 #include "dsp/LinearRamp.h"
 
 #include <thread>
@@ -101,6 +102,13 @@ void ZevoZeveviz::processBlock (const juce::dsp::ProcessContextReplacing<float>&
     if (playing == nullptr)
         return;
 
+    // A unit whose output went wrong stays out of play until the message side has prepared it again.
+    if (unitFaulted.load (std::memory_order_acquire))
+    {
+        context.getOutputBlock().clear();
+        return;
+    }
+
     if (swappedInProcessor != nullptr)
         swappedInProcessor->setOversampling (oversamplingChoice.load (std::memory_order_relaxed));
 
@@ -147,6 +155,12 @@ void ZevoZeveviz::processBlock (const juce::dsp::ProcessContextReplacing<float>&
         follow (bindings.aux2, unit->lastAux2, unit->outputTrim);
     }
 
+    if (! ModellingDSP::BrastokDSP::allFinite (context.getOutputBlock()))
+    {
+        context.getOutputBlock().clear();
+        unitFaulted.store (true, std::memory_order_release);
+    }
+
     if (unit->guiRebuildRequest == 1)
     {
         guiRebuildPending.store (true);
@@ -188,6 +202,22 @@ void ZevoZeveviz::prepare (juce::dsp::ProcessSpec spec)
     }
 
     processSpec = spec;
+    unitFaulted.store (false, std::memory_order_release);
+}
+
+void ZevoZeveviz::recoverFaultedUnit()
+{
+    if (! unitFaulted.load (std::memory_order_acquire))
+        return;
+
+    // The audio thread keeps off the unit while the flag is set: preparing it clears every state.
+    if (auto* unit = currentUnit.load (std::memory_order_acquire))
+    {
+        unit->prepare (processSpec);
+        if (slotKind == ampSlotKind)
+            prepareTrims (*unit, processSpec.sampleRate);
+    }
+    unitFaulted.store (false, std::memory_order_release);
 }
 
 //==============================================================================
@@ -468,6 +498,7 @@ void ZevoZeveviz::timerCallback()
     }
 
     retiredProcessors.clear();
+    recoverFaultedUnit();
 
     if (meterSink && newestProcessor != nullptr && newestProcessor->hasMeter())
         meterSink (newestProcessor->getMeterValue());

@@ -44,6 +44,11 @@ public:
     // request. Off the message side the whole change is posted to the message thread.
     void setGear (const juce::String& name, const juce::ValueTree* settings, bool keepCurrent);
 
+    // [message side, and the 33 ms timer] A unit whose output block was not finite has been silenced by the
+    // audio thread and left out of play since: prepares it again (clearing its state) and lets it play.
+    void recoverFaultedUnit();
+    bool isUnitFaulted() const noexcept { return unitFaulted.load (std::memory_order_acquire); }
+
     // [message side] A new unit for a catalogue name; never null. The caller owns it.
     GearProcessor* getGearProcessor (const juce::String& name) const;
 
@@ -159,6 +164,7 @@ private:
     UnitBindings playingBindings;
     GearProcessor* swappedInProcessor = nullptr;
     std::atomic<int> swapCounter { 0 };  // reset by the message side when it stages
+    std::atomic<bool> unitFaulted { false };  // set by the audio thread, cleared by the message side
     int swapDelaySamples = 220500;
 
     juce::String requestedGearName { "_empty_" };

@@ -1,6 +1,7 @@
 #include "dsp/IRConvolver.h"
 #include "core/FileAccess.h"
 
+#include "dsp/FiniteSamples.h"
 #include "dsp/Resample.h"
 
 
@@ -79,7 +80,8 @@ bool IRConvolver::setImpulseResponseLocked (juce::AudioBuffer<float>&& impulse, 
     juce::AudioBuffer<float> response (std::move (impulse));
 
     // An empty response would make the engine play a unit impulse: keep the running one instead.
-    if (response.getNumChannels() < 1 || response.getNumSamples() < 1 || ! std::isfinite (rate) || rate <= 0.0)
+    if (response.getNumChannels() < 1 || response.getNumSamples() < 1 || ! std::isfinite (rate) || rate <= 0.0
+        || ! ModellingDSP::BrastokDSP::allPlayable (response))
         return false;
 
     if (maxLengthMs > 0.0f)
@@ -189,10 +191,16 @@ void IRConvolver::unload()
 }
 
 bool IRConvolver::readAudio (std::unique_ptr<juce::InputStream> stream, int maxSamples, float maxLengthMs,
-                             juce::AudioBuffer<float>& out, double& rate)
+                             juce::AudioBuffer<float>& out, double& rate, juce::String* refusal)
 {
-    if (stream == nullptr)
+    const auto refuse = [refusal] (const juce::String& reason) {
+        if (refusal != nullptr)
+            *refusal = reason;
         return false;
+    };
+
+    if (stream == nullptr)
+        return refuse ("no audio data");
 
     auto watch = std::make_unique<ShortReadWatch> (std::move (stream));
     auto* watched = watch.get();
@@ -204,7 +212,7 @@ bool IRConvolver::readAudio (std::unique_ptr<juce::InputStream> stream, int maxS
     // The header is checked before anything is allocated for the samples: outside images may claim any size.
     if (reader == nullptr || reader->numChannels < 1 || (int) reader->numChannels > maxFileChannels
         || ! (reader->sampleRate >= minFileRate && reader->sampleRate <= maxFileRate) || reader->lengthInSamples < 1)
-        return false;
+        return refuse ("not an audio file of 1 to 8 channels at 8000 to 384000 Hz");
 
     const int fileRate = (int) reader->sampleRate;
     juce::int64 frames = reader->lengthInSamples;
@@ -214,14 +222,16 @@ bool IRConvolver::readAudio (std::unique_ptr<juce::InputStream> stream, int maxS
     if (maxSamples >= 1)
         frames = std::min (frames, (juce::int64) maxSamples);
     if (frames < 1 || frames > maxFileSamples)
-        return false;
+        return refuse ("the response is empty or longer than 2^21 samples");
 
     juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) frames);
     buffer.clear();
     watched->shortRead = false;
 
     if (! reader->read (&buffer, 0, (int) frames, 0, true, true) || watched->shortRead)
-        return false;
+        return refuse ("the audio data is cut short");
+    if (! ModellingDSP::BrastokDSP::allPlayable (buffer))
+        return refuse (juce::String ("the impulse response ") + ModellingDSP::BrastokDSP::unplayableSamplesMessage);
 
     if (maxSamples >= 1)
         buffer.setSize (buffer.getNumChannels(), maxSamples, true, true);

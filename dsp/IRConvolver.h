@@ -32,8 +32,9 @@ public:
     void prepare (juce::dsp::ProcessSpec spec);
 
     // [any loading thread] Takes the buffer's content (the caller must not use it afterwards). Refuses (false,
-    // the running response stays) a response without samples, a rate that is not a positive finite number,
-    // or one that the length limit or the rate conversion leaves empty. Loads are serialised with each other
+    // the running response stays) a response without samples, one with a sample that is not finite or lies
+    // beyond +/-1000, a rate that is not a positive finite number, or one that the length limit or the rate
+    // conversion leaves empty. Loads are serialised with each other
     // and with prepare; the audio thread only try-locks the hand-over. Allocates.
     bool setImpulseResponse (juce::AudioBuffer<float>& impulse, double rate);
 
@@ -56,12 +57,13 @@ public:
     bool loadFromStream (std::unique_ptr<juce::InputStream> stream, int maxSamples);
 
     // Reads an audio-file image through the first basic format that takes it. Refused (false, `out` and
-    // `rate` untouched): no format reads it, 0 or more than maxFileChannels channels, no samples, a rate
-    // outside minFileRate..maxFileRate, or the samples to be read run past the end of the stream. Only what
+    // `rate` untouched, the reason in `refusal` when given): no format reads it, 0 or more than maxFileChannels
+    // channels, no samples, a rate outside minFileRate..maxFileRate, the samples to be read run past the end
+    // of the stream, or a sample read is not finite or lies beyond +/-1000 (FiniteSamples.h). Only what
     // is kept is read: at most maxLengthMs of it when that is above 0 (as setImpulseResponse cuts it) and at
     // most maxFileSamples; maxSamples >= 1 then sets the length exactly. The rate is taken as an integer.
     static bool readAudio (std::unique_ptr<juce::InputStream> stream, int maxSamples, float maxLengthMs,
-                           juce::AudioBuffer<float>& out, double& rate);
+                           juce::AudioBuffer<float>& out, double& rate, juce::String* refusal = nullptr);
 
     // [any thread but audio] A copy of the stored response, taken under the load lock.
     juce::AudioBuffer<float> copyStoredImpulse() const;

@@ -1,4 +1,5 @@
 #include "processor/RadeRedavuvo2AudioProcessor.h"
+#include "dsp/FiniteSamples.h"
 
 #include "cabinet/IconCache.h"
 #include "core/FileReading.h"
@@ -314,6 +315,9 @@ void RadeRedavuvo2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     const int numSamples = buffer.getNumSamples();
     for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, numSamples);
+    // A damaged sample from the host would stay in every unit's state: it becomes silence here.
+    for (int ch = 0; ch < juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels()); ++ch)
+        ModellingDSP::BrastokDSP::replaceDamagedSamples (buffer.getWritePointer (ch), numSamples);
     if (getTotalNumInputChannels() == 1 && buffer.getNumChannels() >= 2)
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
 
@@ -321,6 +325,10 @@ void RadeRedavuvo2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     const int chunk = preparedBlockSize > 0 ? preparedBlockSize : numSamples;
     for (int start = 0; start < numSamples; start += chunk)
         processChunk (buffer, start, juce::jmin (chunk, numSamples - start));
+
+    // The host gets finite audio whatever a unit did (each slot silences a unit that went wrong).
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        ModellingDSP::BrastokDSP::replaceDamagedSamples (buffer.getWritePointer (ch), numSamples);
 
     midiProcessor->processMidi (midi, numSamples);
 }

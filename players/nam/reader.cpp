@@ -20,6 +20,23 @@ namespace
         { "WaveNet", wavenet_weight_count, make_wavenet },
     } };
 
+    // A model whose output on a short sine at half scale is not finite, or beyond +/-1000 (+60 dBFS, the rig's
+    // limit for any sample), would silence or blast whatever follows it: refused. The model is settled again
+    // afterwards, as prepare leaves it.
+    void check_test_signal (DSP& model)
+    {
+        constexpr int length = 512;
+        std::array<double, length> signal {};
+        for (int i = 0; i < length; ++i)
+            signal[(size_t) i] = 0.5 * std::sin (2.0 * 3.141592653589793 * 441.0 * i / 48000.0);
+        model.process (signal.data(), signal.data(), length);
+        model.finalize_ (length);
+        for (const double y : signal)
+            if (! (std::abs (y) <= 1000.0))
+                throw ModelError ("model output on a test signal is not finite or lies beyond +/-1000");
+        model.reset();
+    }
+
     // Accepts "0.5" and "0.5.<patch>" only.
     void check_version (const std::string& version)
     {
@@ -432,11 +449,20 @@ std::unique_ptr<DSP> get_dsp (const dspData& data, int max_block_size)
         throw ModelError ("model has " + std::to_string (data.weights.size()) + " weights but its config needs "
                           + std::to_string (needed));
 
+    for (std::size_t i = 0; i < data.weights.size(); ++i)
+        if (! std::isfinite (data.weights[i]))
+            throw ModelError ("model weight " + std::to_string (i) + " is not finite");
+
     auto model = arch->make (data);
     if (data.metadata.is_object())
         if (const auto it = data.metadata.find ("loudness"); it != data.metadata.end() && it->is_number())
+        {
+            if (! std::isfinite (it->get<double>()))
+                throw ModelError ("model \"loudness\" is not a finite number");
             model->SetLoudness (it->get<double>());
+        }
     model->prepare (max_block_size);
+    check_test_signal (*model);
     return model;
 }
 

@@ -71,6 +71,7 @@ NAMPlayerInternalProcessor::NAMPlayerInternalProcessor (GearProcessor& owner, bo
 {
     inputGain.setCurrentAndTarget (1.0f);
     outputLevel.setCurrentAndTarget (1.0f);
+    handOver.setCurrentAndTarget (1.0f);
     for (int ch = 0; ch < 2; ++ch)
     {
         low[ch].design (81.0f, 44100.0);
@@ -106,6 +107,8 @@ void NAMPlayerInternalProcessor::prepare (double sampleRate, int maxBlockSize)
     maxBlockSize = std::max (1, maxBlockSize);
     inputGain.reset (sampleRate, gainRampSeconds);
     outputLevel.reset (sampleRate, gainRampSeconds);
+    // A hand-over in progress jumps to the end of its fade: a waiting model is then taken at the next block.
+    handOver.reset (sampleRate, handOverSeconds);
     inputBuffer.setSize (2, maxBlockSize);
     outputBuffer.setSize (2, maxBlockSize);
     inputBuffer.clear();
@@ -137,12 +140,13 @@ std::unique_ptr<ModelBundle> NAMPlayerInternalProcessor::buildBundle (const nam:
     bundle->right = nam::get_dsp (data, block);
     bundle->modelRate = (float) modelRateOf (data);
     if (bundle->left->HasLoudness())
-        bundle->loudnessGain = gainOf (loudnessTargetDb - (float) bundle->left->GetLoudness());
+        bundle->loudnessGain = gainOf (juce::jlimit (-maxLoudnessGainDb, maxLoudnessGainDb,
+                                                     loudnessTargetDb - (float) bundle->left->GetLoudness()));
     bundle->prepare (rate > 0.0 ? rate : 44100.0, block);
     return bundle;
 }
 
-bool NAMPlayerInternalProcessor::setModel (const nam::dspData& data)
+bool NAMPlayerInternalProcessor::setModel (const nam::dspData& data, juce::String* refusal)
 {
     collectRetired();
 
@@ -151,9 +155,12 @@ bool NAMPlayerInternalProcessor::setModel (const nam::dspData& data)
     {
         bundle = buildBundle (data, hostRate.load(), std::max (1, maxBlock.load()));
     }
-    catch (const std::exception&)
+    catch (const std::exception& e)
     {
-        return false;  // the runtime refused the model: the playing one stays
+        // The runtime refused the model: the playing one stays.
+        if (refusal != nullptr)
+            *refusal = juce::String::fromUTF8 (e.what());
+        return false;
     }
 
     modelLoaded.store (false, std::memory_order_release);
@@ -162,17 +169,23 @@ bool NAMPlayerInternalProcessor::setModel (const nam::dspData& data)
     return true;
 }
 
-bool NAMPlayerInternalProcessor::readModelFile (const juce::File& file, nam::dspData& data)
+bool NAMPlayerInternalProcessor::readModelFile (const juce::File& file, nam::dspData& data, juce::String* refusal)
 {
     if (! isReadableModelFile (file))
+    {
+        if (refusal != nullptr)
+            *refusal = "not a readable .nam file";
         return false;
+    }
 
     try
     {
         nam::read_dsp_data (file.getFullPathName().toStdString(), data);
     }
-    catch (const std::exception&)
+    catch (const std::exception& e)
     {
+        if (refusal != nullptr)
+            *refusal = juce::String::fromUTF8 (e.what());
         return false;
     }
     return true;
@@ -248,7 +261,19 @@ void NAMPlayerInternalProcessor::process (const juce::dsp::ProcessContextReplaci
     if (! powerOn)
         return;
 
-    takePendingBundle();
+    // A new model waits until the playing one has faded out, then fades in; the first one plays at once.
+    if (pending.load (std::memory_order_acquire) != nullptr)
+    {
+        if (active != nullptr)
+            handOver.setTarget (0.0f);
+        if (active == nullptr || ! handOver.isRamping())
+        {
+            const bool fadeIn = active != nullptr;
+            takePendingBundle();
+            if (fadeIn)
+                handOver.setTarget (1.0f);
+        }
+    }
 
     // The double buffers hold one prepared block: a longer host block runs in pieces.
     const auto& block = context.getOutputBlock();
@@ -309,6 +334,7 @@ void NAMPlayerInternalProcessor::processChunk (const juce::dsp::AudioBlock<float
 
         if (model->loudnessGain != 1.0f)
             block.multiplyBy (model->loudnessGain);
+        applyRamp (handOver, block.getSubsetChannelBlock (0, (size_t) numChannels));
     }
 
     // The three-band tone stage: low below 350 Hz, high above 2500 Hz, the rest between.

@@ -51,9 +51,11 @@ public:
     // [audio thread] One block in place.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    // [message thread] Installs a model built from the data; the audio thread takes it at its next block.
-    // A model the runtime refuses changes nothing and returns false.
-    bool setModel (const nam::dspData& data);
+    // [message thread] Installs a model built from the data; the audio thread fades the playing one out over
+    // handOverSeconds, takes the new one at silence and fades it in (the first model plays at once). A model
+    // the runtime refuses (malformed, or not finite on a test signal) changes nothing and returns false, the
+    // runtime's reason in `refusal` when given.
+    bool setModel (const nam::dspData& data, juce::String* refusal = nullptr);
 
     // [message thread] Reads a model file and installs it: the name, metadata and information lines are
     // refilled and infoChanged is set. Only a regular ".nam" file within the state size limit is read; a
@@ -61,8 +63,9 @@ public:
     bool loadModelFile (const juce::String& path);
 
     // [any thread] Reads and checks a model file: only a regular ".nam" file within the state size limit.
-    // False, with nothing thrown, for a file that is missing, refused or malformed.
-    static bool readModelFile (const juce::File& file, nam::dspData& data);
+    // False, with nothing thrown and the reason in `refusal` when given, for a file that is missing, refused
+    // or malformed.
+    static bool readModelFile (const juce::File& file, nam::dspData& data, juce::String* refusal = nullptr);
     // The three description lines of a model: version, architecture, the rate it runs at.
     static juce::StringArray describeModel (const nam::dspData& data);
 
@@ -88,6 +91,9 @@ public:
     BrastokGUI::DirtManager dirtManager;
 
     static constexpr float loudnessTargetDb = -18.0f;
+    // The loudness normalisation a file's "loudness" asks for is held to +/-24 dB.
+    static constexpr float maxLoudnessGainDb = 24.0f;
+    static constexpr double handOverSeconds = 0.03;  // each way: fade out, then in
 
 private:
     void takePendingBundle() noexcept;
@@ -111,6 +117,7 @@ private:
     std::atomic<ModelBundle*> retired { nullptr };
     std::atomic<bool> modelLoaded { false };
     std::atomic<float> playingModelRate { 48000.0f };
+    ModellingDSP::BrastokDSP::LinearRamp handOver;  // [audio thread, and prepare] model output gain, 1 plays
 
     std::atomic<std::shared_ptr<const juce::String>> modelPath { std::make_shared<const juce::String>() };
 

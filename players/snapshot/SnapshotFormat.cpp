@@ -2,6 +2,7 @@
 
 #include "core/FileReading.h"
 #include "core/StateReading.h"
+#include "dsp/FiniteSamples.h"
 #include "dsp/IRConvolver.h"
 #include "gui/ImageDecoding.h"
 
@@ -113,20 +114,24 @@ bool readFlag (const juce::XmlElement& e, const char* name, bool fallback)
 void readSettings (const juce::XmlElement& e, SnapshotSource source, ModellingDSP::BrastokDSP::AmpCoreSettings& s)
 {
     s.initialGainPosition = readNumber (e, "initialGainPosition", s.initialGainPosition);
-    s.maxGain = readNumber (e, "maxGain", s.maxGain);
     s.capEnabled = readFlag (e, "capEnabled", s.capEnabled);
     s.capFreq = readNumber (e, "capFreq", s.capFreq);
     s.tonestackEnabled = readFlag (e, "tonestackEnabled", s.tonestackEnabled);
     s.bpos = readNumber (e, "bpos", s.bpos);
     s.mpos = readNumber (e, "mpos", s.mpos);
     s.tpos = readNumber (e, "tpos", s.tpos);
-    s.inputTrimDB = readNumber (e, "inputTrimDB", s.inputTrimDB);
     s.hasPoweramp = readFlag (e, "hasPoweramp", s.hasPoweramp);
-    s.powerampMax = readNumber (e, "powerampMax", s.powerampMax);
     s.powerampBias = readNumber (e, "powerampBias", s.powerampBias);
     s.powerampInit = readNumber (e, "powerampInit", s.powerampInit);
     s.powerampCap = readNumber (e, "powerampCap", s.powerampCap);
-    s.compensation = readNumber (e, "compensation", s.compensation);
+    s.compensation = juce::jlimit (-maxCompensation, maxCompensation, readNumber (e, "compensation", s.compensation));
+
+    const auto level = [&e] (const char* name, float fallback) {
+        return juce::jlimit (-maxLevelDb, maxLevelDb, readNumber (e, name, fallback));
+    };
+    s.maxGain = level ("maxGain", s.maxGain);
+    s.inputTrimDB = level ("inputTrimDB", s.inputTrimDB);
+    s.powerampMax = level ("powerampMax", s.powerampMax);
 
     if (source == SnapshotSource::file)
         return;
@@ -134,8 +139,8 @@ void readSettings (const juce::XmlElement& e, SnapshotSource source, ModellingDS
     s.hasPresenceAndDepth = readFlag (e, "hasPresenceAndDepth", s.hasPresenceAndDepth);
     s.presFreq = readNumber (e, "presFreq", s.presFreq);
     s.depthFreq = readNumber (e, "depthFreq", s.depthFreq);
-    s.presMax = readNumber (e, "presMax", s.presMax);
-    s.depthMax = readNumber (e, "depthMax", s.depthMax);
+    s.presMax = level ("presMax", s.presMax);
+    s.depthMax = level ("depthMax", s.depthMax);
 }
 
 DescriptionHolder readDescription (const juce::XmlElement& e)
@@ -201,7 +206,7 @@ bool readSnapshotHeader (const void* data, size_t size, SnapshotSource source, S
     return readHeader (in, source, header);
 }
 
-std::optional<SnapshotContent> readSnapshot (const void* data, size_t size, SnapshotSource source)
+std::optional<SnapshotContent> readSnapshot (const void* data, size_t size, SnapshotSource source, juce::String* refusal)
 {
     if (data == nullptr)
         return std::nullopt;
@@ -235,6 +240,13 @@ std::optional<SnapshotContent> readSnapshot (const void* data, size_t size, Snap
     {
         output[numPairs - 1 - i] = in.readFloatUnchecked();
         input[i] = in.readFloatUnchecked();
+    }
+
+    if (! ModellingDSP::BrastokDSP::allPlayable (content.input) || ! ModellingDSP::BrastokDSP::allPlayable (content.output))
+    {
+        if (refusal != nullptr)
+            *refusal = juce::String ("the snapshot's response ") + ModellingDSP::BrastokDSP::unplayableSamplesMessage;
+        return std::nullopt;
     }
 
     if (source == SnapshotSource::memory && content.header.pictureSize > 0)

@@ -66,10 +66,18 @@ struct SnapshotContent
     juce::AudioBuffer<float> input, output; // one channel each, equally long (0 samples when M < 2); in playing order
 };
 
-// Reads and checks a whole snapshot. Refused (no value) besides the header's reasons: a negative float count,
-// more than IRConvolver::maxFileSamples samples per response, pairs running past the end of the data, a
-// response rate outside IRConvolver::minFileRate..maxFileRate. An odd last float and trailing bytes are ignored.
-std::optional<SnapshotContent> readSnapshot (const void* data, size_t size, SnapshotSource source);
+// Levels read from the settings are held to a sane range, so that no snapshot plays absurdly loud or
+// overflows: "maxGain", "inputTrimDB", "powerampMax", "presMax" and "depthMax" to -60..+60 dB, "compensation"
+// (linear) to -16..16 (+24 dB).
+constexpr float maxLevelDb = 60.0f;
+constexpr float maxCompensation = 16.0f;
+
+// Reads and checks a whole snapshot. Refused (no value, the reason in `refusal` when given) besides the
+// header's reasons: a negative float count, more than IRConvolver::maxFileSamples samples per response, pairs
+// running past the end of the data, a response rate outside IRConvolver::minFileRate..maxFileRate, a response
+// sample that is not finite or lies beyond +/-1000. An odd last float and trailing bytes are ignored.
+std::optional<SnapshotContent> readSnapshot (const void* data, size_t size, SnapshotSource source,
+                                             juce::String* refusal = nullptr);
 
 // What a browser row shows of a snapshot: the Info texts (empty unless Info is an XML text whose root is Info)
 // and the picture (null when there is none or it does not decode). Reads past the magic and the settings text

@@ -4,6 +4,7 @@
 #include "core/OutsideNames.h"
 #include "core/SafeFileWrite.h"
 #include "core/StateReading.h"
+#include "players/snapshot/SnapshotFormat.h"
 
 #include <functional>
 #include <vector>
@@ -57,6 +58,9 @@ PackInstall install (const ReadAt& readAt, juce::uint64 size, const juce::File& 
     else
         offset = size;
 
+    // A missing snapshots folder is made (with its parents); one that is a link or a file is refused.
+    if (! snapshotsFolder.exists() && ! snapshotsFolder.isSymbolicLink())
+        snapshotsFolder.createDirectory();
     if (isLinkOrNotFolder (snapshotsFolder))
     {
         result.refused = true;
@@ -102,6 +106,13 @@ PackInstall install (const ReadAt& readAt, juce::uint64 size, const juce::File& 
             break;
         }
         offset += bytes;
+
+        // Only an entry that reads as a snapshot the player would load replaces a file.
+        if (! readSnapshot (entry.data(), entry.size(), SnapshotSource::file).has_value())
+        {
+            ++result.skipped;
+            continue;
+        }
 
         const auto target = result.folder.getChildFile (result.packName + juce::String (i) + ".ZQSnapshot");
         if (target.isSymbolicLink() || target.isDirectory() || ! vandrel::replaceFileContent (target, entry.data(), entry.size()))

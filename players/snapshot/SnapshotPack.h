@@ -8,8 +8,9 @@
 //
 // Pack bytes are outside input. The name must pass vandrel::isPlainName (or be empty) and be valid UTF-8
 // within maxNameBytes, else nothing is written. Only complete, non-empty entries of at most
-// vandrel::state::maxStateBytes are written, each through the safe replace (a temporary file renamed over
-// the old one); any other entry is skipped and deletes nothing. Reading stops at the end of the data,
+// vandrel::state::maxStateBytes that read as a snapshot (readSnapshot, as the player reads files) are
+// written, each through the safe replace (a temporary file renamed over the old one); any other entry is
+// skipped and deletes nothing. A missing snapshots folder is created. Reading stops at the end of the data,
 // whatever the count says; a negative size takes the rest of the data. Nothing is written through a
 // symbolic link. Message thread or any other single thread; no state.
 namespace ProfilingPlayer

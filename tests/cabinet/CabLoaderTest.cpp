@@ -475,3 +475,39 @@ TEST (CabLoader, DestructionWhileLoadingOrRegenerating)
         pump (5); // work handed to the message thread before the unit went does nothing
     }
 }
+
+// A cabinet file whose response holds a damaged sample is refused with its reason: the cabinet that plays, its
+// layout and its name stay, and the output stays finite.
+TEST (CabLoader, CabinetWithADamagedSampleIsRefused)
+{
+    CabinetFolders fixture;
+    auto unit = std::make_unique<CabLoaderProcessor>();
+    GearUnitRig rig (*unit);
+    rig.prepare (44100.0, 512);
+    unit->loadCab ("Alpha");
+    ASSERT_TRUE (settle (*unit));
+
+    for (const float value : { NAN, INFINITY, -INFINITY, 3e38f, -1001.0f })
+    {
+        std::vector<float> samples (600, 0.01f);
+        samples[300] = value;
+        const auto bytes = vandrel::test::cabPayload (vandrel::test::cabSettings ("Broken", 2, {}), samples, 44100, {});
+        const auto read = readCabPayload (bytes.getData(), bytes.getSize(), false);
+        EXPECT_EQ (read.refusal, "the cabinet response holds a sample that is not a finite number or lies beyond +/-1000") << value;
+        EXPECT_EQ (read.impulse.getNumSamples(), 0) << value;
+
+        vandrel::test::writeBytes (CabFileCache::userCabsFolder().getChildFile ("Broken.zqcabnew"), bytes);
+        fixture.rebuild();
+        unit->loadCab ("Broken");
+        ASSERT_TRUE (settle (*unit));
+        EXPECT_EQ (unit->internal.processing.speakerCount.load(), 4) << value;
+        EXPECT_EQ (unit->getCurrentItemName(), "Alpha") << value;
+
+        auto out = noise (2, 512, 7);
+        rig.run (out);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_TRUE (std::isfinite (out.getSample (ch, i))) << value;
+        EXPECT_GT (out.getMagnitude (0, 512), 0.0f) << value;
+    }
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 using namespace RadeRedavuvo2;
@@ -87,6 +88,22 @@ public:
     void prepare (juce::dsp::ProcessSpec) override { std::this_thread::sleep_for (std::chrono::milliseconds (100)); }
 };
 
+// A unit whose state, once damaged, plays NaN until it is prepared again.
+class DamagedStateUnit : public ProbeUnit
+{
+public:
+    DamagedStateUnit() : ProbeUnit ("Damaged", withPower) {}
+    void prepare (juce::dsp::ProcessSpec) override { damaged = false; ++prepares; }
+    void process (const juce::dsp::ProcessContextReplacing<float>& c) noexcept override
+    {
+        ProbeUnit::process (c);
+        if (damaged)
+            c.getOutputBlock().fill (std::numeric_limits<float>::quiet_NaN());
+    }
+    std::atomic<bool> damaged { false };
+    std::atomic<int> prepares { 0 };
+};
+
 std::unique_ptr<GearProcessor> makeA (const GearRequest&) { return std::make_unique<ProbeUnit> ("UnitA", withPower); }
 std::unique_ptr<GearProcessor> makeB (const GearRequest&) { return std::make_unique<ProbeUnit> ("UnitB", withPower); }
 std::unique_ptr<GearProcessor> makeBare (const GearRequest&) { return std::make_unique<ProbeUnit> ("Bare", withoutPower); }
@@ -96,7 +113,7 @@ std::unique_ptr<GearProcessor> makeSlow (const GearRequest&) { return std::make_
 
 const GearRegistration table[] = {
     { "UnitA", &makeA }, { "UnitB", &makeB }, { "Bare", &makeBare }, { "CabLoader", &makeCab }, { "IRLoader", &makeIr },
-    { "Slow", &makeSlow },
+    { "Slow", &makeSlow }, { "Damaged", [] (const GearRequest&) -> std::unique_ptr<GearProcessor> { return std::make_unique<DamagedStateUnit>(); } },
 };
 
 struct SlotTest : ::testing::Test
@@ -588,4 +605,38 @@ TEST_F (SlotTest, QueuedWorkOfADestroyedSlotDoesNothing)
     slot.reset();
     pump (20);
     EXPECT_EQ (probesAlive.load(), aliveBefore);
+}
+
+// A unit that plays a block that is not finite is silenced at once and kept out of play (silent) until the
+// slot's timer has prepared it again; then it plays its input as before. No allocation on the audio thread.
+TEST_F (SlotTest, UnitWithDamagedOutputIsSilencedAndPreparedAgain)
+{
+    auto slot = makeSlot();
+    slot->prepare ({ 44100.0, 64, 2 });
+    auto* unit = dynamic_cast<DamagedStateUnit*> (&switchTo (*slot, "Damaged"));
+    ASSERT_NE (unit, nullptr);
+    const int preparesBefore = unit->prepares;
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    const auto play = [&] {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 64);
+        juce::dsp::AudioBlock<float> block (buffer);
+        slot->processBlock (juce::dsp::ProcessContextReplacing<float> (block));
+    };
+
+    unit->damaged = true;
+    EXPECT_NO_ALLOCATION (play());
+    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f) << "damaged block silenced";
+    EXPECT_TRUE (slot->isUnitFaulted());
+    const int blocksWhenFaulted = unit->blocks;
+    play();
+    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f) << "silent until prepared";
+    EXPECT_EQ (unit->blocks, blocksWhenFaulted) << "the unit is not played meanwhile";
+
+    pump (80);  // the 33 ms timer
+    EXPECT_FALSE (slot->isUnitFaulted());
+    EXPECT_EQ (unit->prepares, preparesBefore + 1);
+    play();
+    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.5f) << "plays again";
 }

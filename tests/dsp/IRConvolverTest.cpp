@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 // Compiled in here until the shared test-support library carries it.
@@ -236,6 +237,14 @@ TEST (IRConvolver, RefusedImagesAndResponsesKeepTheStoredAndTheRunningResponse)
     const auto whole = makeWav (makeBuffer (1, 1000, ramp), 48000.0);
     const juce::MemoryBlock cutInData (whole.getData(), whole.getSize() - 400);
     const juce::MemoryBlock cutInHeader (whole.getData(), 30);
+    // One damaged sample in an otherwise good response.
+    const auto damaged = [] (float value) {
+        auto buffer = makeBuffer (1, 64, ramp);
+        buffer.setSample (0, 40, value);
+        return makeWav (buffer, 48000.0);
+    };
+    const auto withNaN = damaged (std::numeric_limits<float>::quiet_NaN()), withInf = damaged (INFINITY),
+               withMinusInf = damaged (-INFINITY), withHuge = damaged (3e38f);
 
     struct Case { const char* name; const void* data; size_t size; };
     for (const auto& c : { Case { "garbage", garbage, sizeof (garbage) }, Case { "null", nullptr, 0 },
@@ -245,7 +254,11 @@ TEST (IRConvolver, RefusedImagesAndResponsesKeepTheStoredAndTheRunningResponse)
                            Case { "rate 4000", tooSlow.getData(), tooSlow.getSize() },
                            Case { "no samples", noSamples.getData(), noSamples.getSize() },
                            Case { "cut inside the samples", cutInData.getData(), cutInData.getSize() },
-                           Case { "cut inside the header", cutInHeader.getData(), cutInHeader.getSize() } })
+                           Case { "cut inside the header", cutInHeader.getData(), cutInHeader.getSize() },
+                           Case { "a NaN sample", withNaN.getData(), withNaN.getSize() },
+                           Case { "a +Inf sample", withInf.getData(), withInf.getSize() },
+                           Case { "a -Inf sample", withMinusInf.getData(), withMinusInf.getSize() },
+                           Case { "a 3e38 sample", withHuge.getData(), withHuge.getSize() } })
     {
         if (c.size == 0 && c.data != nullptr)
             continue; // the writer refused to make this image
@@ -281,13 +294,16 @@ TEST (IRConvolver, RefusedImagesAndResponsesKeepTheStoredAndTheRunningResponse)
     auto first = makeBuffer (1, 100, ramp);
     ASSERT_TRUE (conv.setImpulseResponse (first, 48000.0));
 
-    struct Direct { const char* name; int channels, samples; double rate; };
+    struct Direct { const char* name; int channels, samples; double rate; float sample = 0.0f; };
     for (const auto& d : { Direct { "empty", 1, 0, 48000.0 }, Direct { "no channels", 0, 0, 48000.0 },
                            Direct { "rate 0", 1, 64, 0.0 }, Direct { "rate -1", 1, 64, -1.0 },
-                           Direct { "rate NaN", 1, 64, NAN }, Direct { "limit of 0 samples", 1, 64, 4.0 } })
+                           Direct { "rate NaN", 1, 64, NAN }, Direct { "limit of 0 samples", 1, 64, 4.0 },
+                           Direct { "a NaN sample", 1, 64, 48000.0, NAN }, Direct { "a -3e38 sample", 1, 64, 48000.0, -3e38f } })
     {
         juce::AudioBuffer<float> response (d.channels, d.samples);
         response.clear();
+        if (d.samples > 0)
+            response.setSample (0, d.samples / 2, d.sample);
         EXPECT_FALSE (conv.setImpulseResponse (response, d.rate)) << d.name;
         EXPECT_FALSE (conv.hasPending) << d.name;
         EXPECT_EQ (conv.getCurrentIRSize(), 100) << d.name;
@@ -405,4 +421,18 @@ TEST (IRConvolver, AStoredResponseIsConvertedAgainAndUnloadSilencesUntilTheNextL
     const auto out = runImpulse (conv, 1, 256);
     for (int i = 0; i < 256; ++i)
         ASSERT_NEAR (out[(size_t) i], i < 100 ? ramp (0, i) : 0.0f, 1e-4f) << i;
+}
+
+// The reader names why it refuses damaged samples.
+TEST (IRConvolver, ReaderSaysWhyItRefusesDamagedSamples)
+{
+    auto buffer = makeBuffer (1, 64, ramp);
+    buffer.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
+    const auto wav = makeWav (buffer, 48000.0);
+    juce::AudioBuffer<float> out;
+    double rate = 0.0;
+    juce::String refusal;
+    EXPECT_FALSE (IRConvolver::readAudio (std::make_unique<juce::MemoryInputStream> (wav, false), 0, 0.0f, out, rate, &refusal));
+    EXPECT_EQ (refusal, "the impulse response holds a sample that is not a finite number or lies beyond +/-1000");
+    EXPECT_EQ (out.getNumSamples(), 0);
 }

@@ -1,3 +1,4 @@
+#include "core/GearNames.h"
 #include "gear/GearCatalogue.h"
 
 #include <gtest/gtest.h>
@@ -48,5 +49,35 @@ TEST (GearCatalogueTest, SnapshotUnits)
         EXPECT_EQ (s.band.q, c.q) << c.name;
         EXPECT_EQ (s.band.gainDb, c.gain) << c.name;
         EXPECT_EQ (s.band.enabled, c.enabled) << c.name;
+    }
+}
+
+// Hosts list a unit's parameters by name: a parameter without a label goes under its id, never blank.
+TEST (GearCatalogueTest, EveryParameterOfEveryUnitHasAName)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto& factory = builtInGearFactory();
+    juce::StringArray names;
+    for (const auto& key : factory.keys())
+        if (key != korvaneKey)
+            names.add (key);
+    names.addArray (GearNames::korvaneAmpNames());
+    names.addArray (GearNames::korvanePedalNames());
+
+    for (const auto& name : names)
+    {
+        const auto unit = factory.create (name);
+        ASSERT_NE (unit, nullptr) << name;
+        auto* manager = unit->getDirtManager();
+        for (auto* parameter : unit->getParameters())
+        {
+            const auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
+            EXPECT_TRUE (parameter->getName (100).isNotEmpty())
+                << name << ": " << (withId != nullptr ? withId->getParameterID() : juce::String ("?"));
+        }
+        // The MIDI map lists the same names.
+        if (manager != nullptr)
+            for (int i = 0; i < manager->parameterLabels.size(); ++i)
+                EXPECT_TRUE (manager->parameterLabels[i].isNotEmpty()) << name << ": " << manager->parameterIds[i];
     }
 }

@@ -232,6 +232,9 @@ TEST_F (NAMPlayerTest, LoudnessNormalisesToMinus18dB)
         { "", 1.0f },
         { ", \"metadata\": { \"loudness\": -18.0 }", 1.0f },
         { ", \"metadata\": { \"loudness\": -12.0 }", 0.5011872f },
+        // Normalisation is held to +/-24 dB.
+        { ", \"metadata\": { \"loudness\": -1e308 }", 15.848932f },
+        { ", \"metadata\": { \"loudness\": 1e308 }", 0.063095734f },
     };
     for (const auto& c : cases)
     {
@@ -241,7 +244,7 @@ TEST_F (NAMPlayerTest, LoudnessNormalisesToMinus18dB)
         ASSERT_TRUE (unit.getInternal().loadModelFile (write ("loud.nam", linearModel ({ 1.0f }, juce::String (", \"sample_rate\": 48000") + c.metadata))));
         auto buffer = constantBuffer (2, 64, 0.25f);
         rig.run (buffer);
-        EXPECT_NEAR (buffer.getSample (0, 32), 0.25f * c.factor, 1e-6f) << c.metadata;
+        EXPECT_NEAR (buffer.getSample (0, 32), 0.25f * c.factor, 1e-6f * c.factor) << c.metadata;
     }
 }
 
@@ -280,8 +283,12 @@ TEST_F (NAMPlayerTest, TheLastModelSetPlays)
     if (vandrel::test::AllocGuard::available())
         EXPECT_EQ (audioFrees.load(), 0u);
 
-    buffer = constantBuffer (2, 64, 1.0f);
-    rig.run (buffer);
+    // Past a hand-over that may still be running (out, then in).
+    for (int block = 0; block < (int) (2 * NAMPlayer::NAMPlayerInternalProcessor::handOverSeconds * 48000.0 / 64) + 2; ++block)
+    {
+        buffer = constantBuffer (2, 64, 1.0f);
+        rig.run (buffer);
+    }
     EXPECT_FLOAT_EQ (buffer.getSample (1, 10), 0.9f);
 }
 
@@ -309,6 +316,10 @@ TEST_F (NAMPlayerTest, RefusedFilesKeepThePlayingModelAndThePath)
         folder.getChildFile ("folder.nam").getFullPathName(),
         folder.getChildFile ("big.nam").getFullPathName(),
         folder.getChildFile ("deleted.nam").getFullPathName(),
+        // Weights whose output on a test signal is not finite (or beyond +/-1000), and a loudness that is not.
+        write ("huge.nam", linearModel ({ 3e38f, 3e38f, 3e38f }, ", \"sample_rate\": 48000")),
+        write ("loud.nam", linearModel ({ 3000.0f }, ", \"sample_rate\": 48000")),
+        write ("infinite.nam", linearModel ({ 1.0f }, ", \"sample_rate\": 48000, \"metadata\": { \"loudness\": 1e999 }")),
     };
     for (const auto& path : refused)
     {
@@ -371,4 +382,53 @@ TEST_F (NAMPlayerTest, AudioThreadNeverAllocates)
     EXPECT_NO_ALLOCATION (rig.run (buffer));  // the swap
     auto longBlock = sine (2, 1000, 220.0, 44100.0);
     EXPECT_NO_ALLOCATION (rig.run (longBlock));  // longer than prepared: in pieces
+}
+
+// The runtime's reason reaches the caller: a weight that is not finite in hand-built data, and weights whose
+// output on the test signal is not.
+TEST_F (NAMPlayerTest, RefusedModelsSayWhy)
+{
+    NAMPlayerProcessor unit (false);
+    auto& player = unit.getInternal();
+    nam::dspData data;
+    juce::String refusal;
+    ASSERT_TRUE (NAMPlayer::NAMPlayerInternalProcessor::readModelFile (juce::File (write ("a.nam", linearModel ({ 1.0f, 1.0f }, {}))), data));
+    data.weights[1] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE (player.setModel (data, &refusal));
+    EXPECT_EQ (refusal, "model weight 1 is not finite");
+    data.weights = { 3e38f, 3e38f };
+    EXPECT_FALSE (player.setModel (data, &refusal));
+    EXPECT_EQ (refusal, "model output on a test signal is not finite or lies beyond +/-1000");
+    EXPECT_FALSE (player.isModelLoaded());
+}
+
+// A model change fades the playing model out and the new one in: two 44.1 kHz identity models in a 48 kHz host
+// (each with its own resampler), a 200 Hz sine at 0.5 in 256-sample blocks. No step between neighbouring
+// output samples exceeds twice the sine's own, and the new model plays the sine after the hand-over.
+TEST_F (NAMPlayerTest, ModelChangeHandsOverWithAFade)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    NAMPlayerProcessor unit (false);
+    GearUnitRig rig (unit);
+    rig.prepare (rate, block);
+    auto& player = unit.getInternal();
+    ASSERT_TRUE (player.loadModelFile (write ("a.nam", linearModel ({ 1.0f }, ", \"sample_rate\": 44100"))));
+
+    const auto input = sine (2, block * 80, 200.0, rate);
+    auto output = input;
+    const double ownStep = 0.5 * juce::MathConstants<double>::twoPi * 200.0 / rate;
+    for (int b = 0; b < 80; ++b)
+    {
+        if (b == 20)
+            ASSERT_TRUE (player.loadModelFile (write ("b.nam", linearModel ({ 1.0f }, ", \"sample_rate\": 44100"))));
+        rig.run (output, b * block, block);
+    }
+
+    double largest = 0.0;
+    for (int i = 10 * block; i < output.getNumSamples(); ++i)
+        largest = std::max (largest, (double) std::abs (output.getSample (0, i) - output.getSample (0, i - 1)));
+    EXPECT_LE (largest, 2.0 * ownStep);
+    EXPECT_NEAR (amplitudeAt (output, 0, 60 * block, 20 * block, 200.0, rate), 0.5, 0.01) << "the new model plays";
+    EXPECT_EQ (player.modelName, "b");
 }

@@ -315,11 +315,16 @@ TEST (RealPlayerProcessor, AFailedLoadKeepsWhatPlaysAndStartsNoHandOver)
     vandrel::snapshotwriter::Layout layout;
     auto cut = Fixture {}.write (&layout);
     cut.resize (layout.end - 1);
+    Fixture nanResponse, hugeResponse;
+    nanResponse.output[3] = NAN;
+    hugeResponse.input[5] = 3e38f;
 
     const juce::String failures[] = {
         rig.fixtures.getChildFile ("missing.ZQSnapshot").getFullPathName(),
         rig.file ("magic.ZQSnapshot", wrongMagic).getFullPathName(),
         save (rig.fixtures, "cut.ZQSnapshot", cut).getFullPathName(),
+        rig.file ("nan.ZQSnapshot", nanResponse).getFullPathName(),
+        rig.file ("huge.ZQSnapshot", hugeResponse).getFullPathName(),
         rig.fixtures.getFullPathName(),
         "relative/good.ZQSnapshot",
         "",

@@ -65,18 +65,19 @@ TEST (SnapshotFormat, FlagTextsAndNumbers)
         EXPECT_EQ (content->header.features, (std::array<bool, 3> { on, on, on })) << text;
     }
 
-    // Numbers are read as double and kept as float; a value that is no finite float keeps the default.
+    // Numbers are read as double and kept as float; a value that is no finite float keeps the default (a
+    // field without a level range: "capFreq", default 15000 Hz).
     const std::tuple<const char*, float> numbers[] = {
         { "0.5862103700637817", 0.5862103700637817f }, { "1e3", 1000.0f }, { "abc", 0.0f },
-        { "1e39", 1.0f }, { "nan", 1.0f },
+        { "1e39", 15000.0f }, { "nan", 15000.0f },
     };
     for (const auto& [text, value] : numbers)
     {
         Fixture f;
-        f.settings = { { "compensation", text } };
+        f.settings = { { "capFreq", text } };
         const auto content = read (f.write());
         ASSERT_TRUE (content.has_value()) << text;
-        EXPECT_EQ (content->header.settings.compensation, value) << text;
+        EXPECT_EQ (content->header.settings.capFreq, value) << text;
     }
 }
 
@@ -260,4 +261,47 @@ TEST (SnapshotFormat, AnUndecodablePictureGivesANullImage)
     ASSERT_TRUE (content.has_value());
     EXPECT_TRUE (content->picture.isNull());
     EXPECT_EQ (content->header.pictureSize, 7u);
+}
+
+// Damaged values: a response sample that is not finite or lies beyond +/-1000 refuses the snapshot with its
+// reason; an absurd level is held to its range.
+TEST (SnapshotFormat, DamagedResponsesAreRefusedAndAbsurdLevelsHeld)
+{
+    struct Refused { const char* name; bool inInput; float value; };
+    for (const auto& c : { Refused { "NaN in the input response", true, NAN }, Refused { "+Inf in the output response", false, INFINITY },
+                           Refused { "-Inf in the input response", true, -INFINITY }, Refused { "3e38 in the output response", false, 3e38f },
+                           Refused { "-3e38 in the input response", true, -3e38f } })
+    {
+        Fixture f;
+        (c.inInput ? f.input : f.output)[10] = c.value;
+        const auto bytes = f.write();
+        for (auto source : { SnapshotSource::memory, SnapshotSource::file })
+        {
+            juce::String refusal;
+            EXPECT_FALSE (readSnapshot (bytes.data(), bytes.size(), source, &refusal).has_value()) << c.name;
+            EXPECT_EQ (refusal, "the snapshot's response holds a sample that is not a finite number or lies beyond +/-1000") << c.name;
+        }
+    }
+
+    using Settings = ModellingDSP::BrastokDSP::AmpCoreSettings;
+    struct Held { const char* attribute; const char* text; float Settings::* field; float expected; };
+    const Held held[] = {
+        { "compensation", "1e30", &Settings::compensation, 16.0f },
+        { "compensation", "-1e30", &Settings::compensation, -16.0f },
+        { "compensation", "0.5862103700637817", &Settings::compensation, 0.5862103700637817f },
+        { "maxGain", "1e30", &Settings::maxGain, 60.0f },
+        { "maxGain", "38", &Settings::maxGain, 38.0f },
+        { "inputTrimDB", "-1e30", &Settings::inputTrimDB, -60.0f },
+        { "powerampMax", "3e38", &Settings::powerampMax, 60.0f },
+        { "presMax", "1e9", &Settings::presMax, 60.0f },
+        { "depthMax", "-1e9", &Settings::depthMax, -60.0f },
+    };
+    for (const auto& h : held)
+    {
+        Fixture f;
+        f.settings = { { h.attribute, h.text } };
+        const auto content = read (f.write());
+        ASSERT_TRUE (content.has_value()) << h.attribute << "=" << h.text;
+        EXPECT_EQ (content->header.settings.*h.field, h.expected) << h.attribute << "=" << h.text;
+    }
 }

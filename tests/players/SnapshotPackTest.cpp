@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 using namespace vandrel::test::snapshots;
@@ -77,6 +78,14 @@ TEST (SnapshotPack, BadNamesAndDamagedEntriesWriteOrDeleteNothingElse)
 
     Bytes noZero (400, 'x');
 
+    // Complete, non-empty entries that are no snapshot the player would load.
+    Bytes randomBytes (3000);
+    std::mt19937 rng (7);
+    for (auto& b : randomBytes)
+        b = (unsigned char) rng();
+    Fixture nanResponse;
+    nanResponse.output[7] = NAN;
+
     const struct
     {
         const char* label;
@@ -95,6 +104,8 @@ TEST (SnapshotPack, BadNamesAndDamagedEntriesWriteOrDeleteNothingElse)
         { "zero-byte entries", zeroEntry, false },
         { "entry cut short", cutEntry, false },
         { "size cut short", cutSize, false },
+        { "an entry of random bytes", pack ("P", { randomBytes, randomBytes }), false },
+        { "an entry with a NaN response", pack ("P", { nanResponse.write() }), false },
         { "nothing at all", {}, true },
     };
 
@@ -193,4 +204,16 @@ TEST (SnapshotPack, TheEmbeddedPack)
     }
     EXPECT_EQ (offset, file->size);
     EXPECT_EQ (descriptions.size(), 20u);
+}
+
+// Installing into a snapshots folder that does not exist yet creates it and writes the entries.
+TEST (SnapshotPack, AMissingSnapshotsFolderIsCreated)
+{
+    PanelRig rig;
+    const auto missing = rig.snapshots.getChildFile ("not/yet");
+    const auto entry = snapshotNamed ("first");
+    const auto result = install (pack ("A", { entry }), missing);
+    EXPECT_FALSE (result.refused);
+    EXPECT_EQ (result.written, 1);
+    EXPECT_TRUE (holds (missing.getChildFile ("A/A0.ZQSnapshot"), entry));
 }

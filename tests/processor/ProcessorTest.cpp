@@ -1,6 +1,7 @@
 #include "processor/RadeRedavuvo2AudioProcessor.h"
 #include "cabinet/CabLoaderProcessor.h"
 #include "core/FolderPaths.h"
+#include "dsp/FiniteSamples.h"
 #include "presets/MidiManager.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/CabFixtures.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <limits>
 #include <thread>
 
 namespace
@@ -743,4 +745,92 @@ TEST (Processor, HostThreadFreesInstancesWhileTheMessageThreadBuildsTheirGear)
         }
     }, [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (1); });
     EXPECT_EQ (cycles.load(), 24);
+}
+
+// Damaged host samples (NaN, infinities, +/-3e38) never reach a unit: every output block is finite, and from
+// 50 ms after the burst each 10 ms of output is within 3 dB of a run that never saw it. The default rig, and
+// rigs with a unit of every kind (drive, phaser, pitch, wah, chorus, pitch drop, second-generation pedal and
+// amp, model and snapshot players, embedded snapshot unit, core-based amp, head, both cabinet loaders, delays,
+// plate, spring, compressors, equaliser, transient shaper, gate).
+TEST (Processor, DamagedInputSamplesLeaveTheRigPlaying)
+{
+    struct Case { const char* name; std::vector<const char*> pre, post; const char* amp; const char* cab1; };
+    const Case cases[] = {
+        { "default rig", {}, {}, nullptr, nullptr },
+        { "every kind", { "SPELZORBoost", "Slivash", "Skiswen", "Domtash", "NAMPlayerPedal" },
+          { "Delay", "ZQVerb", "Plunli", "Trekmar", "SnapshotPlayer" }, "Strusnar", "IRLoader" },
+        { "every kind, second set", { "Wah", "ChorusTrolnor", "Vumun", "Grilen", "Benmel" },
+          { "Dreslen", "BarlumEQ", "Compressor", "Transient", "Gate" }, "Tulvo", nullptr },
+    };
+    constexpr double rate = 44100.0;
+    constexpr int block = 256, window = 441, burstBlock = 20, blocks = 60;
+    constexpr float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float burst[] = { nan, inf, -inf, 3e38f, -3e38f, nan, 3e38f, -inf };
+
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        std::unique_ptr<RadeRedavuvo2AudioProcessor> runs[] = { std::move (rig.processor),
+                                                                 std::make_unique<RadeRedavuvo2AudioProcessor>() };
+        for (auto& p : runs)
+        {
+            for (size_t i = 0; i < c.pre.size(); ++i)
+                p->preSlots[(int) i]->setGear (c.pre[i], nullptr, false);
+            for (size_t i = 0; i < c.post.size(); ++i)
+                p->postSlots[(int) i]->setGear (c.post[i], nullptr, false);
+            if (c.amp != nullptr)
+                p->ampSlot.setGear (c.amp, nullptr, false);
+            if (c.cab1 != nullptr)
+                p->cabSlots[1]->setGear (c.cab1, nullptr, false);
+            p->setPlayConfigDetails (2, 2, rate, block);
+            p->prepareToPlay (rate, block);
+        }
+        juce::AudioBuffer<float> silence (2, block);
+        for (int i = 0; i < (int) (0.5 * rate / block); ++i)
+            for (auto& p : runs)
+            {
+                silence.clear();
+                p->processBlock (silence, rig.midi);
+                Rig::pump();
+            }
+
+        for (auto& p : runs)
+            for (size_t i = 0; i < c.post.size(); ++i)
+                ASSERT_TRUE (p->postSlots[(int) i]->getCurrentGearName().isNotEmpty() && ! p->postSlots[(int) i]->swapPending)
+                    << c.name << ": " << c.post[i] << " plays";
+
+        // Run 0 gets the burst, run 1 the same guitar-like input without it.
+        std::vector<float> out[2];
+        for (int r = 0; r < 2; ++r)
+            for (int b = 0; b < blocks; ++b)
+            {
+                juce::AudioBuffer<float> buffer (2, block);
+                for (int i = 0; i < block; ++i)
+                {
+                    const double t = (b * block + i) / rate;
+                    const float x = (float) (0.2 * std::sin (juce::MathConstants<double>::twoPi * 196.0 * t)
+                                             + 0.1 * std::sin (juce::MathConstants<double>::twoPi * 587.0 * t));
+                    buffer.setSample (0, i, x);
+                    buffer.setSample (1, i, x);
+                }
+                if (r == 0 && b == burstBlock)
+                    for (int i = 0; i < (int) std::size (burst); ++i)
+                        buffer.setSample (i % 2, 40 + 3 * i, burst[i]);
+                runs[r]->processBlock (buffer, rig.midi);
+                ASSERT_TRUE (ModellingDSP::BrastokDSP::allFinite (buffer)) << c.name << ", run " << r << ", block " << b;
+                out[r].insert (out[r].end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+            }
+
+        const auto level = [&] (const std::vector<float>& x, int start) {
+            double sum = 0.0;
+            for (int i = start; i < start + window; ++i)
+                sum += (double) x[(size_t) i] * x[(size_t) i];
+            return 10.0 * std::log10 (sum / window + 1e-12);
+        };
+        const int first = burstBlock * block + (int) (0.05 * rate);
+        for (int start = first; start + window <= blocks * block; start += window)
+            EXPECT_NEAR (level (out[0], start), level (out[1], start), 3.0)
+                << c.name << ", 10 ms from " << (start - burstBlock * block) * 1000 / (int) rate << " ms after the burst";
+        EXPECT_GT (level (out[1], first), -60.0) << c.name << ": the rig plays";
+    }
 }

@@ -73,7 +73,8 @@ TEST_P (EffectCatalogue, AnswersWithItsNamesStateAndParameters)
         auto* parameter = manager->parameterState.getParameter (p.id);
         ASSERT_NE (parameter, nullptr) << p.id;
         EXPECT_EQ (dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr, p.isInt) << p.id;
-        EXPECT_EQ (parameter->getName (100), p.label) << p.id;
+        // A parameter without a label goes under its id.
+        EXPECT_EQ (parameter->getName (100), juce::String (p.label).isEmpty() ? juce::String (p.id) : juce::String (p.label)) << p.id;
         const auto& range = parameter->getNormalisableRange();
         EXPECT_EQ (range.start, p.minimum) << p.id;
         EXPECT_EQ (range.end, p.maximum) << p.id;

@@ -139,3 +139,36 @@ TEST_F (Slivash, MixEndsAreDryAndTheThirdPhaser)
                 ASSERT_NEAR (unitOut.getSample (ch, i), reference.getSample (ch, i), 1e-5f) << "block " << n << " sample " << i;
     }
 }
+
+// The first phaser's sweep, heard through the unit at depth 10 and mix 10 on a 1400 Hz sine in 512-sample blocks,
+// repeats at the rate knob's value in Hz: the time between its tops is 1 / rate. (The output's envelope also
+// carries the fixed 0.4 Hz third phaser, whose 5th and 10th harmonics, 2 and 4 Hz, show at every rate.)
+TEST_F (Slivash, SweepRepeatsAtTheRateKnobInHertz)
+{
+    constexpr double rate = 44100.0;
+    constexpr int hop = 32;
+    for (const float knob : { 2.0f, 4.0f, 8.0f })
+    {
+        auto unit = makeUnit<SlivashProcessor> ("Slivash");
+        GearUnitRig rig (*unit);
+        rig.prepare (rate, 512);
+        rig.set ("rate", knob);
+        rig.set ("depth", 10.0f);
+        rig.set ("mix", 10.0f);
+        auto buffer = sineBuffer (rate, 1400.0f, (int) (2.0 * rate), 0.5f);
+        std::vector<float> cutoff;
+        for (int start = 0; start + hop <= buffer.getNumSamples(); start += hop)
+        {
+            rig.run (buffer, start, hop);
+            cutoff.push_back (unit->getPhaser (0).getCutoff());
+        }
+        // The tops after the depth glide: local maxima of the sweep.
+        std::vector<double> tops;
+        for (size_t i = 1; i + 1 < cutoff.size(); ++i)
+            if ((double) i * hop / rate > 0.1 && cutoff[i] >= cutoff[i - 1] && cutoff[i] > cutoff[i + 1])
+                tops.push_back ((double) i * hop / rate);
+        ASSERT_GE (tops.size(), 3u) << "rate " << knob;
+        const double period = (tops.back() - tops.front()) / (double) (tops.size() - 1);
+        EXPECT_NEAR (period, 1.0 / knob, 0.002) << "rate " << knob;
+    }
+}
