@@ -225,6 +225,8 @@ void AmpMenu::startBuild (const juce::String& listName)
     spinner.setVisible (true);
     rows.clear();
     selectors.clear();
+    // The new list shows every row: a search text left from the old one would not match what shows.
+    searchBox.setText ({}, false);
     buildRunning = true;
 
     // Made here: a weak reference is created on the message thread only.
