@@ -196,6 +196,21 @@ void AmpMenu::layoutCategories()
     categoryContent.setBounds (0, 0, juce::jmax (categoryArea.getWidth() + extraWidth, 0), selectorHeight * n);
 }
 
+void AmpMenu::openForSlot (const juce::String& listName, int x, int y, const juce::String& gearName)
+{
+    anchorX = x;
+    anchorY = y;
+    isCabinetList = listName == "cabArray" ? 1 : 0;
+    resized();
+    // Slots of one kind share a list.
+    if (listName != lastOpenedList)
+        menuBuilt = false;
+    lastOpenedList = listName;
+    reloadMenu (listName, gearName);
+    setVisible (true);
+    toFront (false);
+}
+
 void AmpMenu::reloadMenu (juce::String listName, juce::String gearName)
 {
     selectedIndex = -1;

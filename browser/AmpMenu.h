@@ -21,15 +21,10 @@ class IconCache;
 // catalogue, the favourites ("menuFavourites.dat" in the per-user folder), the rows and category
 // selectors of the list it shows, the search box, the category filter, the search and the arrow steps.
 //
-// Opening it for a slot [message thread]:
-//     menu.anchorX = <x of the slot button's centre>;  menu.anchorY = <top of the opening area>;
-//     menu.isCabinetList = <1 for a cabinet slot, else 0>;
-//     menu.resized();
-//     if (<section type changed since the last opening>) menu.menuBuilt = false;
-//     menu.reloadMenu ("ampArray" | "pedalArray" | "fxArray" | "cabArray", <gear name in the slot>);
-//     menu.setVisible (true);
-// The chosen row's id ("CAB:<name>" for cabinets, "IRLoader") arrives through onGearChosen; a press
-// outside the panel or a choice hides the browser.
+// The editor gives it bounds from its own top-left corner, sets `graphics`, `onGearChosen` and, whenever
+// the cabinet cache was rebuilt, `cabCache`, and opens it for a slot with openForSlot. The chosen row's
+// id (a catalogue name, "CAB:<name>" for cabinets, "IRLoader") arrives through onGearChosen; a press
+// outside the panel or a choice hides the browser. Clear `menuBuilt` when the cabinets changed.
 //
 // Threads: everything runs on the message thread except the list build, which runs on `buildPool` and
 // fills a list of plain entries of its own (no component, no shared member but the catalogue, which
@@ -104,6 +99,13 @@ public:
     juce::TextEditor searchBox;
     BrastokGUI::Widgets::Button nextButton, prevButton;
 
+    // [message thread] Opens the browser for a slot: the arrow points at x `anchorX` (the slot button's
+    // centre), the panel opens in the area from y `anchorY`; `listName` is "ampArray" (amp slot),
+    // "pedalArray" (pre slots), "fxArray" (post slots) or "cabArray" (cabinet slots, the wider panel);
+    // `gearName` is the gear now in the slot. Rebuilds when the list differs from the last opening's,
+    // then reloadMenu, and shows the browser in front.
+    void openForSlot (const juce::String& listName, int anchorX, int anchorY, const juce::String& gearName);
+
     // [message thread] Shows the list `listName` for a slot holding `gearName` (empty: keep the last
     // name). While `menuBuilt` is set only the current gear is marked; otherwise the list is rebuilt on
     // the build thread and shown when done. A request during a build is remembered and built next
@@ -175,6 +177,7 @@ private:
     mutable std::mutex gearNameLock;
     juce::String currentGearName;
     std::optional<juce::String> pendingList; // the newest request made during a build
+    juce::String lastOpenedList;
     vandrel::UserFile favouritesStore;
     RadeRedavuvo2::AliveToken postToken; // revoked first by the destructor
 

@@ -29,17 +29,12 @@ struct AmpMenuTest : ::testing::Test
 
     AmpMenuTest() { menu->setBounds (0, 0, 922, 560); }
 
-    // As the editor opens the browser for a slot, then waits for the list.
     int anchorX = 300;
 
+    // Opens the browser for a slot, then waits for the list.
     void open (const juce::String& list, const juce::String& gear = {})
     {
-        menu->anchorX = anchorX;
-        menu->anchorY = 0;
-        menu->isCabinetList = list == "cabArray" ? 1 : 0;
-        menu->resized();
-        menu->reloadMenu (list, gear);
-        menu->setVisible (true);
+        menu->openForSlot (list, anchorX, 0, gear);
         ASSERT_TRUE (pumpUntil ([this] { return menu->menuBuilt && ! menu->buildRunning; }, 10000)) << list;
     }
 
@@ -273,7 +268,7 @@ TEST_F (AmpMenuTest, ListsByName)
     EXPECT_TRUE (menu->searchBox.isVisible() && menu->itemViewport.isVisible() && menu->categoryViewport.isVisible());
 }
 
-// Reopening for the same section only re-marks; a cleared built flag rebuilds; a request made during a
+// Reopening for a slot of the same kind only re-marks; another kind rebuilds; a request made during a
 // build is built when that build ends; an empty gear name keeps the last one.
 TEST_F (AmpMenuTest, Rebuilds)
 {
@@ -284,12 +279,15 @@ TEST_F (AmpMenuTest, Rebuilds)
     EXPECT_TRUE (row ("Tulvo")->isCurrent);
     EXPECT_FALSE (row ("Spatla")->isCurrent);
 
-    rebuild ("pedalArray", "Grilen"); // pre slot 1
+    open ("pedalArray", "Grilen"); // pre slot 1
     auto* pedalFirst = menu->rows[0];
-    open ("pedalArray", "Screamer"); // pre slot 3: not rebuilt
+    open ("pedalArray", "Screamer"); // pre slot 3
     EXPECT_EQ (menu->rows[0], pedalFirst);
-    rebuild ("fxArray", "Delay"); // a post slot
+    EXPECT_TRUE (row ("Screamer")->isCurrent);
+    open ("fxArray", "Delay"); // a post slot
     EXPECT_EQ (menu->rows.size(), 93);
+    open ("pedalArray", "Grilen");
+    EXPECT_EQ (menu->rows.size(), 92);
 
     // A cabinet slot opened while the pedal list is still being built gets the cabinet list.
     std::atomic<bool> hold { true }, held { false };
@@ -299,11 +297,9 @@ TEST_F (AmpMenuTest, Rebuilds)
         while (hold)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
     };
-    menu->menuBuilt = false;
-    menu->reloadMenu ("pedalArray", "Grilen");
+    menu->openForSlot ("fxArray", 300, 0, "Delay");
     ASSERT_TRUE (pumpUntil ([&] { return held.load(); }));
-    menu->isCabinetList = 1;
-    menu->reloadMenu ("cabArray", {});
+    menu->openForSlot ("cabArray", 300, 0, {});
     hold = false;
     ASSERT_TRUE (pumpUntil ([this] { return menu->menuBuilt && ! menu->buildRunning; }, 10000));
     EXPECT_EQ (rowIds(), juce::StringArray ({ "IRLoader", "info" }));
@@ -332,8 +328,7 @@ TEST_F (AmpMenuTest, MarkingAndChoosing)
 
     // Spaces differ: marked, but neither selected nor scrolled to.
     menu->itemViewport.setViewPosition (0, 0);
-    menu->menuBuilt = true;
-    menu->reloadMenu ("ampArray", "StimlexPermun");
+    open ("ampArray", "StimlexPermun");
     EXPECT_TRUE (permun->isCurrent);
     EXPECT_EQ (menu->selectedIndex, -1);
     EXPECT_EQ (menu->itemViewport.getViewPositionY(), 0);
