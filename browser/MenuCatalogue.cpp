@@ -287,6 +287,7 @@ juce::StringArray iconFiles()
         for (const auto& row : rows)
             if (juce::String (row.icon).isNotEmpty())
                 files.addIfNotAlreadyThere (iconFileOf (row.icon).fromLastOccurrenceOf ("/", false, false));
+    files.addIfNotAlreadyThere (iconFileOf (irLoaderRow.icon));
     files.sort (false);
     return files;
 }

@@ -29,6 +29,9 @@ struct Row
     const char* icon;
 };
 
+// The first row of the cabinet list, which is built from the installed cabinets.
+inline constexpr Row irLoaderRow { "IR Loader", "IRLoader", "", "iricon" };
+
 std::span<const Row> ampRows();
 std::span<const Row> pedalRows();
 std::span<const Row> fxRows();
@@ -44,7 +47,7 @@ juce::StringArray namesOf (std::span<const char* const> names);
 // What a row looks for in the graphics store: the icon name in lower case followed by ".png".
 juce::String iconFileOf (const juce::String& icon);
 
-// Every icon file that a catalogue row names, as the store holds it (the text after the last "/"),
+// Every icon file that a catalogue row or the IR loader row names, as the store holds it (the text after the last "/"),
 // each name once, sorted.
 juce::StringArray iconFiles();
 } // namespace MenuCatalogue

@@ -125,6 +125,21 @@ void drawArrow (juce::Graphics& g, float w, float h, float direction)
 void drawArrowB (juce::Graphics& g, float w, float h) { drawArrow (g, w, h, -1.0f); }
 void drawArrowF (juce::Graphics& g, float w, float h) { drawArrow (g, w, h, 1.0f); }
 
+// A magnifier: a ring with a handle to the lower right (the gear browser's search box).
+void drawMagnifierIcon (juce::Graphics& g, float w, float h)
+{
+    const float side = juce::jmin (w, h), stroke = 0.09f * side;
+    const juce::Point<float> centre (0.42f * w, 0.42f * h);
+    const float radius = 0.27f * side;
+    g.setColour (ink);
+    g.drawEllipse (juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre), stroke);
+    const float edge = (radius + 0.5f * stroke) * juce::MathConstants<float>::sqrt2 * 0.5f;
+    juce::Path handle;
+    handle.startNewSubPath (centre.translated (edge, edge));
+    handle.lineTo (0.86f * w, 0.86f * h);
+    g.strokePath (handle, juce::PathStrokeType (1.4f * stroke, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
 // The model-sharing site's logo beside "Get More NAMs": a globe of meridians and parallels.
 void drawModelSiteLogo (juce::Graphics& g, float w, float h)
 {
@@ -161,6 +176,7 @@ constexpr ImageDrawing drawings[] = {
     { "StarIcon.png", 160, 160, drawStarIcon },
     { "ArrowB.png", 160, 160, drawArrowB },
     { "ArrowF.png", 160, 160, drawArrowF },
+    { "MagnifierIcon.png", 160, 160, drawMagnifierIcon, 2744 },
     { "ModelSiteLogo.png", 64, 64, drawModelSiteLogo },
     { "Icon45.png", 64, 64, cabinet::drawIcon45 },
     { "PhaseIcon.png", 64, 64, cabinet::drawPhaseIcon },

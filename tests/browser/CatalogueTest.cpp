@@ -2,6 +2,7 @@
 // and icons, each row checked against one table.
 
 #include "browser/AmpMenu.h"
+#include "tests/browser/BrowserFixture.h"
 #include "gear/GearCatalogue.h"
 #include "gui/GraphicsPack.h"
 #include "gui/GraphicsStore.h"
@@ -229,8 +230,8 @@ const Expected fxExpected[] = {
 
 struct CatalogueTest : ::testing::Test
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    AmpMenu menu;
+    vandrel::test::BrowserParts parts;
+    AmpMenu menu { parts.icons };
 
     // The rows that the browser makes of `entries`.
     void build (const juce::Array<AmpMenuEntry>& entries)

@@ -1,6 +1,7 @@
 // The category filter, the search and the arrow steps over the browser's rows.
 
 #include "browser/AmpMenu.h"
+#include "tests/browser/BrowserFixture.h"
 #include "tests/support/GuiTest.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,8 @@ namespace
 {
 struct SearchFilterTest : ::testing::Test
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    AmpMenu menu;
+    vandrel::test::BrowserParts parts;
+    AmpMenu menu { parts.icons };
 
     SearchFilterTest() { menu.itemArea = { 0, 0, 219, 355 }; }
 
