@@ -84,6 +84,8 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
         knob->popupManager = &valuePopup;
     BrastokGUI::getDisplayFunction ("db", &header.inputKnob);
     BrastokGUI::getDisplayFunction ("db", &header.outputKnob);
+    if (auto* routing = state.getParameter ("routing"))
+        mainMenu.addParameter (*routing);
 
     content.setSize (contentWidth, contentHeight);
     content.addAndMakeVisible (pedalStrip);
@@ -102,6 +104,7 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
     setResizeLimits (230, 132, 7376, 4240);
     getConstrainer()->setFixedAspectRatio ((double) ((float) contentWidth / (float) contentHeight));
     setBoundsConstrained (getBounds());
+    mainMenu.resetHeight = contentHeight;
 
     addAndMakeVisible (content);
     preHolders.attachZevoZevevizs();
@@ -124,6 +127,9 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
     for (int v = 0; v < 4; ++v)
         viewController.setViewButton (v, sections[(size_t) v]);
 
+    mainMenu.preSlots = &p.preSlots;
+    mainMenu.postSlots = &p.postSlots;
+    mainMenu.ampSlot = &p.ampSlot;
     viewController.ampSlot = &p.ampSlot;
     viewController.preSlots = &p.preSlots;
     viewController.postSlots = &p.postSlots;

@@ -6,6 +6,7 @@
 #include "editor/frame/TempoControl.h"
 #include "editor/frame/ViewAndMenuController.h"
 #include "editor/menu/FunMeter.h"
+#include "editor/menu/MainMenu.h"
 #include "gui/theme/NativeTheme.h"
 #include "gui/widgets/Overlays.h"
 #include "gui/widgets/VectorKnob.h"
@@ -78,6 +79,7 @@ public:
     BrastokGUI::Widgets::PopupManager& valuePopup;
     GradientComponent content;
     HolderCreator preHolders { 0 }, postHolders { 3 }, cabHolders { 2 };
+    MainMenu mainMenu { header, content };
     TempoControl tempoControl;
     BrastokGUI::Widgets::VectorSlider cabMixSlider;
     std::shared_ptr<MySharedLnF> lookAndFeelHolder;

@@ -232,3 +232,30 @@ TEST (EditorWindow, RenderingStaysAllocationFreeWithTheEditorOpen)
     EXPECT_NE (editor.outputMeter.rightCaption, "0db");
 }
 } // namespace
+
+namespace
+{
+// The standalone application has no host to give a tempo: the tempo field sits left of the footer.
+TEST (EditorWindow, TheStandaloneShowsTheTempoField)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    EditorRig rig;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    auto& editor = rig.open();
+    EXPECT_EQ (editor.tempoControl.getParentComponent(), &editor.content);
+    EXPECT_EQ (editor.tempoControl.getBounds(), juce::Rectangle<int> (118, 486, 80, 26));
+    editor.tempoControl.label.setText ("140 BPM", juce::sendNotificationSync);
+    EXPECT_EQ (rig.processor->tempo, 140);
+}
+
+// The main menu's routing follows the "routing" parameter; "Reset Size" restores 922 x 530.
+TEST (EditorWindow, MainMenuFollowsTheRoutingParameter)
+{
+    EditorRig rig;
+    auto& editor = rig.open();
+    EXPECT_EQ (editor.mainMenu.routingValue, 2);
+    EXPECT_EQ (editor.mainMenu.resetHeight, 530);
+    rig.processor->parameterManager.parameterState.getParameter ("routing")->setValueNotifyingHost (1.0f);
+    EXPECT_TRUE (vandrel::test::pumpUntil ([&] { return editor.mainMenu.routingValue == 4; }, 500));
+}
+} // namespace
