@@ -43,7 +43,10 @@ TEST (Header, ArrowsStepThroughTheIndexSnapshot)
 {
     EditorRig rig;
     auto& p = *rig.processor;
-    auto& h = rig.open().header;
+    // A header of its own, so that no scan of the processor's index replaces the lists under test.
+    std::atomic<bool> readyFlag { false };
+    HeaderComponent h (readyFlag);
+    h.presetManager = p.presetManager.get();
     const auto folder = rig.folders.dataHome().getChildFile ("presets");
     auto lists = std::make_shared<vandrel::PresetIndexLists>();
     for (auto name : { "a", "b", "c" })
@@ -57,8 +60,7 @@ TEST (Header, ArrowsStepThroughTheIndexSnapshot)
     h.nextPreset();
     EXPECT_EQ (p.presetManager->currentPresetName, "PRESETS");
 
-    std::atomic<bool> readyFlag { true };
-    h.readyFlag = &readyFlag;
+    readyFlag = true;
     h.presetListHook = [&] { h.lists = lists; };
     h.poll();
     EXPECT_EQ (h.nextArrow.getParentComponent(), &h);
