@@ -177,14 +177,9 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
 
     p.presetIndex.setOnPresetIndexReady ([this] { alive.post ([this] { header.listsChanged(); }); });
 
-    // The preset panel itself comes with the preset browser; the header's name shows and hides it.
+    // The preset name opens the preset browser panel once the panel has its lists; until then it only
+    // shows the name (a shown empty panel would take the clicks meant for the views).
     header.presetButton.setClickingTogglesState (false);
-    header.presetButton.onClick = [this]
-    {
-        auto& panel = *processor.presetBrowser;
-        panel.setVisible (! panel.isVisible());
-        panel.toFront (false);
-    };
 
     resized();
 }

@@ -4,7 +4,9 @@
 #include "core/FolderPaths.h"
 #include "tests/support/AllocGuard.h"
 
+#include <cstdio>
 #include <thread>
+#include <unistd.h>
 
 using vandrel::test::EditorRig;
 using vandrel::test::FakeGearMenu;
@@ -104,10 +106,51 @@ TEST (EditorWindow, FooterButtonsSwitchViewsAndANewEditorStartsInTheLast)
     EXPECT_FALSE (second.ampContainer.isVisible());
 }
 
-// Two editors share one theme, which is the default while either is open and no longer after both closed.
+// What the framework writes to the standard error while the scope lives (its assertion messages).
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        std::fflush (stderr);
+        saved = dup (2);
+        file = std::tmpfile();
+        dup2 (fileno (file), 2);
+    }
+    ~StderrCapture() { restore(); }
+
+    juce::String text()
+    {
+        restore();
+        std::rewind (file);
+        juce::MemoryOutputStream out;
+        char buffer[4096];
+        for (size_t n; (n = std::fread (buffer, 1, sizeof buffer, file)) > 0;)
+            out.write (buffer, n);
+        return out.toString();
+    }
+
+private:
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::fflush (stderr);
+        dup2 (saved, 2);
+        close (saved);
+        saved = -1;
+    }
+
+    int saved = -1;
+    std::FILE* file = nullptr;
+};
+
+// Two editors share one theme, which is the default while either is open and no longer after both
+// closed; opening and closing them asserts nothing.
 TEST (EditorWindow, EditorsShareOneThemeAndTheLastTakesItOutOfUse)
 {
     EditorRig rig;
+    StderrCapture framework;
     std::unique_ptr<juce::AudioProcessorEditor> first (rig.processor->createEditor()), second (rig.processor->createEditor());
     auto* a = dynamic_cast<RadeRedavuvo2AudioProcessorEditor*> (first.get());
     auto* b = dynamic_cast<RadeRedavuvo2AudioProcessorEditor*> (second.get());
@@ -120,6 +163,7 @@ TEST (EditorWindow, EditorsShareOneThemeAndTheLastTakesItOutOfUse)
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), theme);
     second.reset();
     EXPECT_NE (dynamic_cast<NativeGUI::NativeTheme*> (&juce::LookAndFeel::getDefaultLookAndFeel()), theme);
+    EXPECT_FALSE (framework.text().contains ("Assertion")) << framework.text();
 }
 
 // After the editor closed, the amp slot's name report and a finished preset scan reach nothing of it.
