@@ -240,7 +240,7 @@ TEST (ViewController, SwitchesViewsAndOpensTheMenuForASlot)
 }
 
 // The chosen gear goes to the slot the menu was opened for: a pre slot keeps the outgoing unit's
-// settings, a cabinet slot does not.
+// settings, a cabinet slot does not; the name bars follow.
 TEST (ViewController, ChosenGearKeepsSettingsInPreSlotsOnly)
 {
     EditorRig rig;
@@ -268,6 +268,12 @@ TEST (ViewController, ChosenGearKeepsSettingsInPreSlotsOnly)
         ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return c.slot->newestProcessor != before; }));
         EXPECT_FLOAT_EQ (levelOf (*c.slot), c.expected);
     }
+    // Each slot tells its holder the new unit's name when it rebuilds its panel; the amp slot tells the footer.
+    rig.processor->ampSlot.setGearFactory (&knobFactory);
+    rig.processor->ampSlot.setGear ("Knob", nullptr, false);
+    EXPECT_TRUE (vandrel::test::pumpUntil ([&] { return editor.footer.nameButton.text == "Knob"; }, 1000));
+    for (auto* creator : { &editor.preHolders, &editor.cabHolders })
+        EXPECT_TRUE (vandrel::test::pumpUntil ([&] { return creator->holders[1]->nameButton.text == "Knob"; }, 1000));
 }
 
 TEST (TempoField, ParsesTypedTempoAndStaysHiddenInAHost)
