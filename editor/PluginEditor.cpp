@@ -171,6 +171,13 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
     }
 
     valuePopup.setVisible (false);
+    // "Crossfade" in the settings menu: the fade that masks gear changes. The item may run after the
+    // editor closed; it then does nothing.
+    mainMenu.addSettingsItems = [this] (juce::PopupMenu& menu)
+    {
+        menu.addItem ("Crossfade", true, processor.smoothGearChanges,
+                      alive.guard ([this] { processor.smoothGearChanges = ! processor.smoothGearChanges; }));
+    };
     content.addAndMakeVisible (inputMeter);
     content.addAndMakeVisible (outputMeter);
     content.addChildComponent (*p.presetBrowser);

@@ -3,6 +3,7 @@
 #include "cabinet/CabFileCache.h"
 #include "core/FolderPaths.h"
 #include "tests/support/AllocGuard.h"
+#include "tests/support/MenuRows.h"
 
 #include <cstdio>
 #include <thread>
@@ -292,8 +293,9 @@ TEST (EditorWindow, TheStandaloneShowsTheTempoField)
     EXPECT_EQ (rig.processor->tempo, 140);
 }
 
-// The main menu's routing follows the "routing" parameter; "Reset Size" restores 922 x 530.
-TEST (EditorWindow, MainMenuFollowsTheRoutingParameter)
+// The main menu's routing follows the "routing" parameter; "Reset Size" restores 922 x 530; the editor
+// adds "Crossfade" to the settings menu.
+TEST (EditorWindow, MainMenuFollowsTheRoutingAndTogglesTheCrossfade)
 {
     EditorRig rig;
     auto& editor = rig.open();
@@ -301,5 +303,25 @@ TEST (EditorWindow, MainMenuFollowsTheRoutingParameter)
     EXPECT_EQ (editor.mainMenu.resetHeight, 530);
     rig.processor->parameterManager.parameterState.getParameter ("routing")->setValueNotifyingHost (1.0f);
     EXPECT_TRUE (vandrel::test::pumpUntil ([&] { return editor.mainMenu.routingValue == 4; }, 500));
+
+    // The settings menu's "Crossfade" toggles the fade that masks gear changes; after the editor closed
+    // an item still open does nothing.
+    const bool start = rig.processor->smoothGearChanges;
+    for (bool expected : { ! start, start })
+    {
+        juce::PopupMenu menu;
+        editor.mainMenu.addSettingsItems (menu);
+        const auto items = vandrel::test::menuItems (menu);
+        const vandrel::test::MenuRow rows[] = { { false, false, "Crossfade", ! expected } };
+        vandrel::test::expectMenuRows (items, rows);
+        items[0].action();
+        EXPECT_EQ (rig.processor->smoothGearChanges, expected);
+    }
+    juce::PopupMenu menu;
+    editor.mainMenu.addSettingsItems (menu);
+    const auto items = vandrel::test::menuItems (menu);
+    rig.editor.reset();
+    items[0].action();
+    EXPECT_EQ (rig.processor->smoothGearChanges, start);
 }
 } // namespace
