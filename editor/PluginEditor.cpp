@@ -6,8 +6,6 @@
 #include "presets/NewPresetBrowser.h"
 #include "processor/RadeRedavuvo2AudioProcessor.h"
 
-#include <mutex>
-
 namespace
 {
 juce::SpinLock sharedThemeLock;
@@ -63,6 +61,7 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
 
     footer.setGearName (itemNameOf (p.ampSlot));
     footer.ampSlot = &p.ampSlot;
+    // The gear browser joins through setGearMenu, which also hands its amp catalogue to the footer.
 
     lookAndFeelHolder->theme.setDefaultSansSerifTypeface (p.fontHolder->typeface);
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeelHolder->theme);
