@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer and runs them all. The VST3
-# and LV2 bundles are built here too, sanitized, for the tests that drive them through real hosts.
+# and LV2 bundles and the standalone application are built here too, sanitized, for the tests that drive
+# them through real hosts and on the test display.
 set -euo pipefail
 source "$(dirname "$0")/scripts/env.sh"
 cd "$VANDREL_ROOT"

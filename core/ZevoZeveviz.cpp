@@ -307,13 +307,35 @@ void ZevoZeveviz::changeGear (juce::String name, std::optional<juce::ValueTree> 
                 { runBuildStep (name, std::move (settings), keepCurrent, pendingCab, generation); });
 }
 
+namespace
+{
+// The framework's own dragging hand is decoded from a GIF whose decoder indexes outside its table on
+// Linux (JUCE 7.0.5; UBSan stops there), so a draggable slot draws its hand.
+juce::MouseCursor draggingHandCursor()
+{
+    juce::Image image (juce::Image::ARGB, 24, 24, true);
+    {
+        juce::Graphics g (image);
+        juce::Path hand;
+        hand.addRoundedRectangle (5.0f, 10.0f, 14.0f, 11.0f, 3.0f);
+        for (int i = 0; i < 4; ++i)
+            hand.addRoundedRectangle (5.5f + 3.4f * (float) i, i == 0 || i == 3 ? 6.0f : 4.0f, 2.8f, 9.0f, 1.4f);
+        g.setColour (juce::Colours::white);
+        g.fillPath (hand);
+        g.setColour (juce::Colours::black);
+        g.strokePath (hand, juce::PathStrokeType (1.0f));
+    }
+    return juce::MouseCursor (image, 12, 12);
+}
+} // namespace
+
 void ZevoZeveviz::runGuiStep (const juce::String& name)
 {
     const auto upper = name.toUpperCase();
     if (upper != "NONE" && upper.isNotEmpty())
     {
         if (draggable)
-            setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+            setMouseCursor (draggingHandCursor());
     }
     else
     {
@@ -487,6 +509,11 @@ void ZevoZeveviz::createGUI()
     hasModuleSettings = ! newestProcessor->getModuleSettings().isEmpty();
     if (panelBuilder)
         panelBuilder();
+
+    auto* receiver = gearNameReceiver != nullptr ? gearNameReceiver
+                                                 : findParentComponentOfClass<ZevoZevevizCommunicator>();
+    if (receiver != nullptr)
+        receiver->setGearName (newestProcessor->getCurrentItemName());
 }
 
 void ZevoZeveviz::timerCallback()

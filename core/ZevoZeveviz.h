@@ -2,6 +2,7 @@
 
 #include "core/GearFactory.h"
 #include "core/MessageSide.h"
+#include "core/ZevoZevevizCommunicator.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -113,6 +114,9 @@ public:
     std::function<void (int)> editorCommand;
     std::function<void()> panelBuilder;
     std::function<void (float)> meterSink;
+    // Told the current item name after every panel rebuild; when null, the nearest parent that is a
+    // ZevoZevevizCommunicator is told. The amp slot sits in no holder: the editor points this at its footer.
+    ZevoZevevizCommunicator* gearNameReceiver = nullptr;
 
     const bool draggable;
 

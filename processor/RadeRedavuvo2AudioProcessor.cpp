@@ -7,6 +7,7 @@
 #include "core/SafeFileWrite.h"
 #include "core/SettingsFile.h"
 #include "core/StateReading.h"
+#include "editor/PluginEditor.h"
 #include "gear/GearCatalogue.h"
 #include "gui/GraphicsPack.h"
 #include "presets/MidiManager.h"
@@ -483,7 +484,7 @@ juce::AudioProcessorEditor* RadeRedavuvo2AudioProcessor::createEditor()
         for (auto* slot : postSlots)
             slot->graphicsStore = &graphicsStore;
     }
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new RadeRedavuvo2AudioProcessorEditor (*this);
 }
 
 void RadeRedavuvo2AudioProcessor::getStateInformation (juce::MemoryBlock& destination)

@@ -109,6 +109,7 @@ public:
     ModellingDSP::BrastokDSP::LevelMeter inputMeter, outputMeter;
     juce::ValueTree settings;
     int tempo = 120;
+    int editorView = 1;  // the view the last editor showed; a new editor opens in it (message thread)
     BrastokGUI::Widgets::PopupManager valueOverlay;
     GraphicsStore graphicsStore;
     std::atomic<bool> keepRunning { true };  // cleared first by the destructor; background jobs stop

@@ -1,6 +1,7 @@
 #include "resources/ImageDrawings.h"
 
 #include "resources/CabinetImageDrawings.h"
+#include "resources/EditorIconDrawings.h"
 
 #include <cmath>
 
@@ -207,6 +208,19 @@ constexpr ImageDrawing drawings[] = {
     { "Dynamic7BAngled.png", 256, 256, microphone<9, true> },
     { "Ribbon121Straight.png", 256, 256, microphone<10, false> },
     { "Ribbon121Angled.png", 256, 256, microphone<10, true> },
+    { "JackIcon.png", 64, 64, editor::drawJackIcon },
+    { "TunerIcon.png", 64, 64, editor::drawTunerIcon },
+    { "MidiIcon.png", 64, 64, editor::drawMidiIcon },
+    { "HQIcon.png", 64, 64, editor::drawHQIcon },
+    { "WideIcon.png", 64, 64, editor::drawWideIcon },
+    { "HelpIcon.png", 64, 64, editor::drawHelpIcon },
+    { "CogIcon.png", 64, 64, editor::drawCogIcon },
+    { "MenuIcon.png", 64, 64, editor::drawMenuIcon },
+    { "PedalIcon.png", 64, 64, editor::drawPedalIcon },
+    { "AmpIcon.png", 64, 64, editor::drawAmpIcon },
+    { "FXIcon.png", 64, 64, editor::drawFXIcon },
+    { "PowerIconOff.png", 64, 64, editor::drawPowerIconOff },
+    { "PowerIconOrange.png", 64, 64, editor::drawPowerIconOrange },
 };
 } // namespace
 

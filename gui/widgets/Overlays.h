@@ -19,9 +19,9 @@ public:
     virtual ~MainEditor() = default;
 
     // A cabinet pack file that the user dropped on a cabinet panel.
-    virtual void installCabPack (juce::String filePath) {}
+    virtual void installCabPack (juce::String /*filePath*/) {}
 
     // A command number: a gear slot sends 90210 after its unit changed.
-    virtual void handleCommand (int command) {}
+    virtual void handleCommand (int /*command*/) {}
 };
 } // namespace BrastokGUI::Widgets

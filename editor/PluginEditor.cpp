@@ -1,0 +1,385 @@
+#include "editor/PluginEditor.h"
+
+#include "cabinet/CabFileCache.h"
+#include "editor/DisplayFunctions.h"
+#include "editor/frame/DraggableHolder.h"
+#include "presets/NewPresetBrowser.h"
+#include "processor/RadeRedavuvo2AudioProcessor.h"
+
+namespace
+{
+juce::SpinLock sharedThemeLock;
+std::weak_ptr<RadeRedavuvo2AudioProcessorEditor::MySharedLnF> sharedTheme;  // guarded by sharedThemeLock
+
+juce::String itemNameOf (RadeRedavuvo2::ZevoZeveviz& slot)
+{
+    return slot.newestProcessor != nullptr ? slot.newestProcessor->getCurrentItemName() : juce::String();
+}
+} // namespace
+
+std::shared_ptr<RadeRedavuvo2AudioProcessorEditor::MySharedLnF> RadeRedavuvo2AudioProcessorEditor::obtainSharedLookAndFeel()
+{
+    const juce::SpinLock::ScopedLockType lock (sharedThemeLock);
+    if (auto existing = sharedTheme.lock())
+        return existing;
+    auto made = std::make_shared<MySharedLnF>();
+    auto& t = made->theme;
+    t.setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xff707070));
+    t.setColour (juce::ScrollBar::trackColourId, juce::Colour (0xff505050));
+    t.setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xffdc8931));
+    t.setColour (juce::ListBox::backgroundColourId, juce::Colour (0xff393939));
+    t.setColour (juce::ListBox::outlineColourId, juce::Colour (0xff474747));
+    t.setColour (juce::ListBox::textColourId, juce::Colour (0xffe6e6e6));
+    t.setColour (juce::ResizableWindow::backgroundColourId, juce::Colour (0xff29292b));
+    sharedTheme = made;
+    return made;
+}
+
+juce::AffineTransform RadeRedavuvo2AudioProcessorEditor::contentTransform (int width, int height)
+{
+    return juce::RectanglePlacement (juce::RectanglePlacement::centred)
+        .getTransformToFit ({ 0.0f, 0.0f, (float) contentWidth, (float) contentHeight },
+                            { 0.0f, 0.0f, (float) width, (float) height });
+}
+
+RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavuvo2AudioProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      header (p.presetIndex.presetIndexReady),
+      footer (viewController),
+      valuePopup (p.valueOverlay),
+      tempoControl (p.tempo, p.wrapperType == juce::AudioProcessor::wrapperType_Standalone),
+      processor (p)
+{
+    lookAndFeelHolder = obtainSharedLookAndFeel();
+    inputMeter.leftCaption = "In";
+    outputMeter.leftCaption = "Out";
+    for (auto* m : { &inputMeter, &outputMeter })
+        m->rightCaption = "0db";
+
+    // The preset index: a scan now; each completed scan re-points the header at the new lists.
+    p.rebuildPresetIndex();
+
+    footer.setGearName (itemNameOf (p.ampSlot));
+    footer.ampSlot = &p.ampSlot;
+    // The gear browser joins through setGearMenu, which also hands its amp catalogue to the footer.
+
+    lookAndFeelHolder->theme.setDefaultSansSerifTypeface (p.fontHolder->typeface);
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeelHolder->theme);
+
+    auto& state = p.parameterManager.parameterState;
+    auto* manager = &p.parameterManager;
+    const auto bind = [&] (auto& widget, const char* id)
+    {
+        if (auto* parameter = state.getParameter (id))
+            widget.attachToParameter (*parameter, id, manager);
+    };
+    bind (header.inputKnob, "inVolume");
+    bind (header.gateKnob, "gate");
+    bind (header.outputKnob, "outVolume");
+    bind (header.wideIcon, "doubleTracker");
+    bind (cabMixSlider, "cabmix");
+    for (auto* knob : std::initializer_list<BrastokGUI::Widgets::Knob*> { &header.inputKnob, &header.gateKnob,
+                                                                           &header.outputKnob, &cabMixSlider })
+        knob->popupManager = &valuePopup;
+    BrastokGUI::getDisplayFunction ("db", &header.inputKnob);
+    BrastokGUI::getDisplayFunction ("db", &header.outputKnob);
+    if (auto* routing = state.getParameter ("routing"))
+        mainMenu.addParameter (*routing);
+
+    content.setSize (contentWidth, contentHeight);
+    content.addAndMakeVisible (pedalStrip);
+    content.addAndMakeVisible (effectsStrip);
+    preHolders.createHolders (1, &p.preSlots, &content, {});
+    postHolders.createHolders (2, &p.postSlots, &content, {});
+    content.addAndMakeVisible (leftCabFrame);
+    content.addAndMakeVisible (rightCabFrame);
+    // "cabDownload" opens the cabinet downloader, which comes with the main menu's views.
+    cabHolders.createHolders (3, &p.cabSlots, &content, {});
+
+    const int width = p.settings.getProperty ("width", contentWidth);
+    const int height = p.settings.getProperty ("height", contentHeight);
+    setSize (width, height);
+    setResizable (true, true);
+    setResizeLimits (230, 132, 7376, 4240);
+    getConstrainer()->setFixedAspectRatio ((double) ((float) contentWidth / (float) contentHeight));
+    setBoundsConstrained (getBounds());
+    mainMenu.resetHeight = contentHeight;
+
+    addAndMakeVisible (content);
+    preHolders.attachZevoZevevizs();
+    postHolders.attachZevoZevevizs();
+    cabHolders.attachZevoZevevizs();
+
+    content.addAndMakeVisible (ampContainer);
+    content.addAndMakeVisible (upperAmpLine);
+    ampContainer.addAndMakeVisible (p.ampSlot);
+    p.ampSlot.setBounds (ampContainer.getLocalBounds());
+    content.addAndMakeVisible (topBand);
+    content.addAndMakeVisible (header);
+    content.addAndMakeVisible (bottomBand);
+    content.addAndMakeVisible (footer);
+    content.addAndMakeVisible (cabMixSlider);
+    content.addAndMakeVisible (lowerAmpLine);
+
+    viewController.setMenuButton (0, 0, &footer.nameButton);
+    const auto sections = footer.sectionButtons();
+    for (int v = 0; v < 4; ++v)
+        viewController.setViewButton (v, sections[(size_t) v]);
+
+    mainMenu.preSlots = &p.preSlots;
+    mainMenu.postSlots = &p.postSlots;
+    mainMenu.ampSlot = &p.ampSlot;
+    viewController.ampSlot = &p.ampSlot;
+    viewController.preSlots = &p.preSlots;
+    viewController.postSlots = &p.postSlots;
+    viewController.cabSlots = &p.cabSlots;
+    for (auto* creator : { &preHolders, &postHolders, &cabHolders })
+        for (int i = 0; i < creator->holders.size(); ++i)
+        {
+            auto* holder = creator->holders.getUnchecked (i);
+            holder->viewController = &viewController;
+            viewController.setMenuButton (creator->menuKind, i, &holder->nameButton);
+        }
+    content.addChildComponent (valuePopup);
+
+    for (auto* creator : { &preHolders, &postHolders, &cabHolders })
+        viewController.viewSetters.add (creator);
+    viewController.addToView (&ampContainer, 1);
+    viewController.addToView (&lowerAmpLine, 1);
+    viewController.addToView (&upperAmpLine, 1);
+    viewController.addToView (&pedalStrip, 0);
+    viewController.addToView (&effectsStrip, 3);
+    viewController.addToView (&rightCabFrame, 2);
+    viewController.addToView (&leftCabFrame, 2);
+    viewController.addToView (&cabMixSlider, 2);
+    viewController.viewMirror = &p.editorView;
+    viewController.setView (p.editorView);
+
+    footer.onPower = [this] (int section, float value) { setSectionPower (section, value); };
+    footer.setParameterManager (manager);
+
+    p.ampSlot.gearNameReceiver = &footer;
+    header.presetManager = p.presetManager.get();
+
+    startTimer (16);
+
+    if (p.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+    {
+        content.addAndMakeVisible (tempoControl);
+        tempoControl.setBounds (content.getX() + 118, content.getBottom() - 44, 80, 26);
+    }
+
+    valuePopup.setVisible (false);
+    // "Crossfade" in the settings menu: the fade that masks gear changes. The item may run after the
+    // editor closed; it then does nothing.
+    mainMenu.addSettingsItems = [this] (juce::PopupMenu& menu)
+    {
+        menu.addItem ("Crossfade", true, processor.smoothGearChanges,
+                      alive.guard ([this] { processor.smoothGearChanges = ! processor.smoothGearChanges; }));
+    };
+    content.addAndMakeVisible (inputMeter);
+    content.addAndMakeVisible (outputMeter);
+    content.addChildComponent (*p.presetBrowser);
+
+    p.presetIndex.setOnPresetIndexReady ([this] { alive.post ([this] { header.listsChanged(); }); });
+
+    // The preset name opens the preset browser panel once the panel has its lists; until then it only
+    // shows the name (a shown empty panel would take the clicks meant for the views).
+    header.presetButton.setClickingTogglesState (false);
+
+    resized();
+}
+
+RadeRedavuvo2AudioProcessorEditor::~RadeRedavuvo2AudioProcessorEditor()
+{
+    processor.settings.setProperty ("width", getWidth(), nullptr);
+    processor.settings.setProperty ("height", getHeight(), nullptr);
+    stopTimer();
+
+    // Nothing the processor keeps may call into this editor from here on.
+    processor.presetIndex.setOnPresetIndexReady (nullptr);
+    alive.revoke();
+    viewController.onTransition = nullptr;
+    if (processor.ampSlot.gearNameReceiver == &footer)
+        processor.ampSlot.gearNameReceiver = nullptr;
+    if (gearMenu != nullptr)
+        gearMenu->onGearChosen = nullptr;
+
+    // The processor's components stay with the processor.
+    for (auto* creator : { &preHolders, &postHolders, &cabHolders })
+        creator->detachZevoZevevizs();
+    ampContainer.removeChildComponent (&processor.ampSlot);
+    content.removeChildComponent (&valuePopup);
+    content.removeChildComponent (processor.presetBrowser.get());
+
+    // The last editor takes the shared theme out of use before letting it go.
+    const juce::SpinLock::ScopedLockType lock (sharedThemeLock);
+    if (lookAndFeelHolder.use_count() == 1)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    lookAndFeelHolder.reset();
+}
+
+void RadeRedavuvo2AudioProcessorEditor::parentHierarchyChanged()
+{
+    if (auto* window = dynamic_cast<juce::ResizableWindow*> (getTopLevelComponent()))
+        window->setBackgroundColour (juce::Colour (0xff393939));
+}
+
+void RadeRedavuvo2AudioProcessorEditor::resized()
+{
+    constexpr int W = contentWidth, H = contentHeight, cx = W / 2, cy = H / 2;
+    content.setTransform (contentTransform (getWidth(), getHeight()));
+
+    ampContainer.setBounds (cx - 461, 0, 922, 518);
+    if (processor.ampSlot.getParentComponent() == &ampContainer)
+        processor.ampSlot.setBounds (ampContainer.getLocalBounds());
+    header.setBounds (3, 3, 916, 55);
+    topBand.setBounds (0, 0, 922, 60);
+    footer.setBounds (280, 459, 359, 55);
+    bottomBand.setBounds (cx - 461, 470, 922, juce::jmax (cy, 205) - 205);
+    lowerAmpLine.setBounds (cx - 461, 466, 922, 4);
+    upperAmpLine.setBounds (cx - 461, 60, 922, 4);
+
+    const int headerBottom = header.getBottom(), footerTop = footer.getY();
+    const auto layoutRow = [] (HolderCreator& creator, int top, int available)
+    {
+        const int n = creator.holders.size();
+        if (n == 0)
+            return;
+        bool cabinets = false;
+        for (auto* h : creator.holders)
+            cabinets = cabinets || h->cabIndex != 0;
+        const int extra = cabinets ? 0 : 8, gap = cabinets ? 0 : -9;
+        const int step = W / n + extra;
+        int x = 6;
+        for (auto* h : creator.holders)
+        {
+            h->setBounds (x, top, juce::jmax (step, 12) - 12, juce::jmax (available, 12) - 12);
+            x += step + gap;
+        }
+    };
+    layoutRow (preHolders, juce::jmin (footerTop + 20, headerBottom) + 3, footerTop + 20 - headerBottom);
+    layoutRow (postHolders, juce::jmin (footerTop + 20, headerBottom) + 3, footerTop + 20 - headerBottom);
+    layoutRow (cabHolders, juce::jmin (footerTop + 23, headerBottom), footerTop + 23 - headerBottom);
+
+    if (gearMenu != nullptr)
+        gearMenu->component().setBounds (0, 0, W, H);
+    cabMixSlider.setBounds (400, 439, 123, 26);
+    footer.setBounds (footer.getBounds().translated (0, 13));
+    pedalStrip.setBounds (0, 60, 922, 35);
+    effectsStrip.setBounds (0, 60, 922, 35);
+    const int bandTop = bottomBand.getY();
+    rightCabFrame.setBounds (cx, 60, 461, juce::jmax (bandTop - 60, 0));
+    leftCabFrame.setBounds (0, 60, 461, juce::jmax (bandTop - 60, 0));
+    inputMeter.setBounds (16, bandTop + 18, 100, 40);
+    outputMeter.setBounds (bottomBand.getWidth() - 100 - 16, inputMeter.getY(), 100, 40);
+    header.setBounds (3, 2, 916, 55);
+    processor.presetBrowser->setBounds (cx - 300, header.getY() + header.presetButton.getBottom() - 4, 600, 400);
+}
+
+void RadeRedavuvo2AudioProcessorEditor::timerCallback()
+{
+    if (! presetHookInstalled && processor.presetIndex.presetIndexReady.load())
+    {
+        presetHookInstalled = true;
+        header.presetListHook = [this] { header.lists = processor.presetIndex.lists(); };
+    }
+
+    if (cabArrowsPending && processor.cabFileCache.cabCacheReady.load())
+    {
+        cabArrowsPending = false;
+        if (gearMenu != nullptr)
+            gearMenu->setCabinetTree (processor.cabFileCache.getMenuCabCache().createCopy());
+        if (cabHolders.holders.size() >= 2)
+            for (int i = 0; i < cabHolders.holders.size(); ++i)
+            {
+                auto* holder = cabHolders.holders.getUnchecked (i);
+                holder->addAndMakeVisible (holder->backButton);
+                holder->addAndMakeVisible (holder->forwardButton);
+                holder->nameButton.setImages ({}, {}, 4, 0, 0, 2, 1.0f);
+                holder->nameButton.repaint();
+                holder->backButton.onClick = [this, i] { stepCabinet (i, -1); };
+                holder->forwardButton.onClick = [this, i] { stepCabinet (i, 1); };
+            }
+    }
+
+    const auto& in = processor.inputMeter;
+    const auto& out = processor.outputMeter;
+    inputMeter.setLevels (in.levels[0], in.envelopeLevels[0], in.levels[1], in.envelopeLevels[1]);
+    outputMeter.setLevels (out.levels[0], out.envelopeLevels[0], out.levels[1], out.envelopeLevels[1]);
+}
+
+void RadeRedavuvo2AudioProcessorEditor::stepCabinet (int index, int direction)
+{
+    auto* holder = cabHolders.holders[index];
+    auto* slot = processor.cabSlots[index];
+    if (holder == nullptr || slot == nullptr)
+        return;
+    const auto entries = processor.cabFileCache.getCabEntries();
+    auto key = holder->nameButton.text;
+    if (key == "IR Loader")
+        key = entries.isEmpty() ? juce::String() : entries.getReference (0).name;
+    int found = -1;
+    for (int i = 0; i < entries.size() && found < 0; ++i)
+        if (entries.getReference (i).name == key)
+            found = i;
+    if (found < 0)
+        return;
+    const int n = entries.size();
+    const int target = direction < 0 ? (found == 0 ? n - 1 : found - 1) : (found + 1 >= n ? 0 : found + 1);
+    slot->setGear ("CAB:" + entries.getReference (target).name, nullptr, false);
+}
+
+void RadeRedavuvo2AudioProcessorEditor::setSectionPower (int section, float value)
+{
+    const float alpha = (int) value != 0 ? 1.0f : 127.0f / 255.0f;
+    const auto apply = [alpha] (juce::Component& c)
+    {
+        if (c.getAlpha() != alpha)
+            c.setAlpha (alpha);
+    };
+    HolderCreator* creator = section == 0 ? &preHolders : section == 2 ? &cabHolders : section == 3 ? &postHolders : nullptr;
+    if (section == 1)
+        apply (ampContainer);
+    else if (creator != nullptr)
+        for (auto* holder : creator->holders)
+            apply (*holder);
+}
+
+void RadeRedavuvo2AudioProcessorEditor::installCabPack (juce::String filePath)
+{
+    const juce::File file (filePath);
+    if (! file.getFileExtension().equalsIgnoreCase (".zqcabpack") || ! file.existsAsFile())
+        return;
+    const auto folder = CabFileCache::userCabsFolder();
+    folder.createDirectory();
+    // The dropped file's own name: never a path of its own.
+    file.copyFileTo (folder.getChildFile (file.getFileName()));
+    if (gearMenu != nullptr)
+        gearMenu->markListOutOfDate();
+    else
+        cabListOutOfDate = true;
+}
+
+void RadeRedavuvo2AudioProcessorEditor::handleCommand (int command)
+{
+    // 90210 (a slot's gear changed) empties the amp module settings rows, which come with the main
+    // menu's views; every other number is ignored.
+    juce::ignoreUnused (command);
+}
+
+void RadeRedavuvo2AudioProcessorEditor::setGearMenu (std::unique_ptr<GearMenuPort> menu)
+{
+    if (gearMenu != nullptr)
+        content.removeChildComponent (&gearMenu->component());
+    gearMenu = std::move (menu);
+    viewController.setMenu (gearMenu.get());
+    if (gearMenu == nullptr)
+        return;
+    footer.setCatalogue (gearMenu->ampCatalogue());
+    content.addChildComponent (gearMenu->component());
+    gearMenu->component().setBounds (0, 0, contentWidth, contentHeight);
+    if (cabListOutOfDate)
+        gearMenu->markListOutOfDate();
+    cabListOutOfDate = false;
+}

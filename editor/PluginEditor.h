@@ -1,0 +1,98 @@
+#pragma once
+
+#include "editor/GearMenuPort.h"
+#include "editor/frame/FooterComponent.h"
+#include "editor/frame/HeaderComponent.h"
+#include "editor/frame/TempoControl.h"
+#include "editor/frame/ViewAndMenuController.h"
+#include "editor/menu/FunMeter.h"
+#include "editor/menu/MainMenu.h"
+#include "gui/theme/NativeTheme.h"
+#include "gui/widgets/Overlays.h"
+#include "gui/widgets/VectorKnob.h"
+
+#include "core/MessageSide.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+class RadeRedavuvo2AudioProcessor;
+
+// The plug-in's editor: the whole interface drawn at 922 x 530 in one content component and scaled as
+// a unit to the window. It shows one of four views (0 pre pedals, 1 amp, 2 cabinets, 3 post effects)
+// between the header and the footer, polls the level meters every 16 ms, and stores its size in the
+// settings ("width", "height") when it closes. Everything it installs in processor-owned objects is
+// cleared by its destructor. [message thread]
+class RadeRedavuvo2AudioProcessorEditor : public juce::AudioProcessorEditor,
+                                          public juce::DragAndDropContainer,
+                                          public BrastokGUI::Widgets::MainEditor,
+                                          private juce::Timer
+{
+public:
+    static constexpr int contentWidth = 922, contentHeight = 530;
+
+    // The look-and-feel all open editors share: one per process, the framework's default while any
+    // editor holds it.
+    struct MySharedLnF
+    {
+        NativeGUI::NativeTheme theme;
+    };
+    // The shared theme, made (with the editor colours) when no editor holds one. [message thread]
+    static std::shared_ptr<MySharedLnF> obtainSharedLookAndFeel();
+
+    // The transform that shows the 922 x 530 content centred and uniformly scaled in a width x height area.
+    static juce::AffineTransform contentTransform (int width, int height);
+
+    explicit RadeRedavuvo2AudioProcessorEditor (RadeRedavuvo2AudioProcessor&);
+    ~RadeRedavuvo2AudioProcessorEditor() override;
+
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics&) override {}
+    void resized() override;
+
+    // A ".zqcabpack" file (extension in any case) is copied into the per-user "Cabs/" folder and the gear
+    // menu's cabinet list is marked out of date; any other file is ignored.
+    void installCabPack (juce::String filePath) override;
+    void handleCommand (int command) override;
+
+    // Where the gear browser plugs in: the editor adds its component (hidden) to the content, the view
+    // controller opens it for the slots' name buttons and the footer's amp name, and the footer steps
+    // through its amp catalogue. Until then the menu is absent and those buttons do nothing.
+    void setGearMenu (std::unique_ptr<GearMenuPort> menu);
+
+    // Steps cabinet holder `index` to the previous (-1) or next (+1) cabinet of the processor's list.
+    void stepCabinet (int index, int direction);
+    // Dims a section's holders (0 pre, 2 cabinets, 3 post) or the amp area (1) while it is off.
+    void setSectionPower (int section, float value);
+
+    // The timer's work, also called by tests.
+    void timerCallback() override;
+
+    bool cabArrowsPending = true;
+    bool cabListOutOfDate = false;  // a cabinet pack arrived while no gear menu was there to tell
+    juce::Component ampContainer;
+    HeaderComponent header;
+    std::unique_ptr<GearMenuPort> gearMenu;
+    ViewAndMenuController viewController;
+    FooterComponent footer;
+    BrastokGUI::Widgets::PopupManager& valuePopup;
+    GradientComponent content;
+    HolderCreator preHolders { 0 }, postHolders { 3 }, cabHolders { 2 };
+    MainMenu mainMenu { header, content };
+    TempoControl tempoControl;
+    BrastokGUI::Widgets::VectorSlider cabMixSlider;
+    std::shared_ptr<MySharedLnF> lookAndFeelHolder;
+    BottomBorder bottomBand, topBand;
+    BottomBorderAmp lowerAmpLine { false }, upperAmpLine { true };
+    PedalMenuBorder pedalStrip, effectsStrip;
+    CabBorder rightCabFrame { 2.0f }, leftCabFrame { 0.7f };
+    FunMeter inputMeter, outputMeter;
+    RadeRedavuvo2AudioProcessor& processor;
+
+private:
+    bool presetHookInstalled = false;
+    RadeRedavuvo2::AliveToken alive;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RadeRedavuvo2AudioProcessorEditor)
+};

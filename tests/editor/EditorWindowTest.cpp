@@ -1,0 +1,327 @@
+#include "tests/editor/EditorRig.h"
+
+#include "cabinet/CabFileCache.h"
+#include "core/FolderPaths.h"
+#include "tests/support/AllocGuard.h"
+#include "tests/support/MenuRows.h"
+
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+using vandrel::test::EditorRig;
+using vandrel::test::FakeGearMenu;
+
+namespace
+{
+// Scale and size: the host's window size gives the content's transform; a stored size is held to the
+// limits and the 922 / 530 aspect.
+TEST (EditorWindow, ScalesTheContentAndRestoresTheStoredSize)
+{
+    struct ScaleCase { int w, h; float scale, dx, dy; };
+    const ScaleCase scales[] = { { 1844, 1060, 2.0f, 0.0f, 0.0f }, { 1000, 530, 1.0f, 39.0f, 0.0f }, { 922, 530, 1.0f, 0.0f, 0.0f } };
+    for (const auto& c : scales)
+    {
+        const auto t = RadeRedavuvo2AudioProcessorEditor::contentTransform (c.w, c.h);
+        EXPECT_FLOAT_EQ (t.mat00, c.scale) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ (t.mat11, c.scale) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ (t.mat02, c.dx) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ (t.mat12, c.dy) << c.w << "x" << c.h;
+    }
+
+    struct SizeCase { juce::var w, h; int expectedW, expectedH; };
+    const SizeCase sizes[] = { { {}, {}, 922, 530 }, { 100, 100, 230, 132 }, { 1844, 1060, 1844, 1060 } };
+    for (const auto& c : sizes)
+    {
+        EditorRig rig;
+        rig.processor->settings.removeProperty ("width", nullptr);
+        rig.processor->settings.removeProperty ("height", nullptr);
+        if (! c.w.isVoid())
+        {
+            rig.processor->settings.setProperty ("width", c.w, nullptr);
+            rig.processor->settings.setProperty ("height", c.h, nullptr);
+        }
+        auto& editor = rig.open();
+        EXPECT_EQ (editor.getWidth(), c.expectedW) << c.w.toString();
+        EXPECT_EQ (editor.getHeight(), c.expectedH) << c.w.toString();
+        editor.setSize (1200, 700);
+        rig.editor.reset();
+        EXPECT_EQ ((int) rig.processor->settings["width"], 1200);
+        EXPECT_EQ ((int) rig.processor->settings["height"], 700);
+    }
+}
+
+TEST (EditorWindow, LaysOutTheContentAndPaintsIt)
+{
+    EditorRig rig;
+    auto& editor = rig.open();
+    editor.setSize (922, 530);
+
+    const int preX[] = { 6, 189, 372, 555, 738 };
+    for (auto* creator : { &editor.preHolders, &editor.postHolders })
+    {
+        ASSERT_EQ (creator->holders.size(), 5);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ (creator->holders[i]->getBounds(), juce::Rectangle<int> (preX[i], 61, 180, 409)) << i;
+    }
+    ASSERT_EQ (editor.cabHolders.holders.size(), 2);
+    EXPECT_EQ (editor.cabHolders.holders[0]->getBounds(), juce::Rectangle<int> (6, 58, 449, 412));
+    EXPECT_EQ (editor.cabHolders.holders[1]->getBounds(), juce::Rectangle<int> (467, 58, 449, 412));
+    EXPECT_EQ (editor.inputMeter.getBounds(), juce::Rectangle<int> (16, 488, 100, 40));
+    EXPECT_EQ (editor.outputMeter.getBounds(), juce::Rectangle<int> (806, 488, 100, 40));
+    EXPECT_EQ (editor.footer.getBounds(), juce::Rectangle<int> (280, 472, 359, 55));
+    EXPECT_EQ (editor.cabMixSlider.getBounds(), juce::Rectangle<int> (400, 439, 123, 26));
+    EXPECT_EQ (editor.header.getBounds(), juce::Rectangle<int> (3, 2, 916, 55));
+    // A plug-in has no tempo field: the host gives the tempo.
+    EXPECT_EQ (editor.tempoControl.getParentComponent(), nullptr);
+
+    // Painted at twice the size: the header's dark bar and the meters' tracks where the layout puts them.
+    editor.setSize (1844, 1060);
+    const auto image = vandrel::test::snapshot (editor, "double-size");
+    EXPECT_TRUE (vandrel::test::pixelNear (image, 2 * 300, 2 * 5, juce::Colour (0xFF222222), 3));
+    EXPECT_TRUE (vandrel::test::pixelNear (image, 2 * 60, 2 * 493, juce::Colour (0xFF7C7D7D), 3));
+    EXPECT_TRUE (vandrel::test::pixelNear (image, 2 * 850, 2 * 493, juce::Colour (0xFF7C7D7D), 3));
+}
+
+// Views: the footer's buttons switch them, the processor keeps the last one for the next editor.
+TEST (EditorWindow, FooterButtonsSwitchViewsAndANewEditorStartsInTheLast)
+{
+    EditorRig rig;
+    {
+        auto& editor = rig.open();
+        EXPECT_EQ (rig.processor->editorView, 1);
+        EXPECT_TRUE (editor.ampContainer.isVisible());
+        EXPECT_FALSE (editor.cabHolders.holders[0]->isVisible());
+        editor.footer.cabButton.triggerClick();
+        vandrel::test::pumpFor (20);
+        EXPECT_FALSE (editor.ampContainer.isVisible());
+        EXPECT_TRUE (editor.cabHolders.holders[0]->isVisible());
+        EXPECT_TRUE (editor.cabMixSlider.isVisible());
+        EXPECT_TRUE (editor.footer.cabButton.tintImage);
+        EXPECT_FALSE (editor.preHolders.holders[0]->isVisible());
+    }
+    rig.editor.reset();
+    EXPECT_EQ (rig.processor->editorView, 2);
+    auto& second = rig.open();
+    EXPECT_TRUE (second.cabHolders.holders[1]->isVisible());
+    EXPECT_FALSE (second.ampContainer.isVisible());
+}
+
+// What the framework writes to the standard error while the scope lives (its assertion messages).
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        std::fflush (stderr);
+        saved = dup (2);
+        file = std::tmpfile();
+        dup2 (fileno (file), 2);
+    }
+    ~StderrCapture() { restore(); }
+
+    juce::String text()
+    {
+        restore();
+        std::rewind (file);
+        juce::MemoryOutputStream out;
+        char buffer[4096];
+        for (size_t n; (n = std::fread (buffer, 1, sizeof buffer, file)) > 0;)
+            out.write (buffer, n);
+        return out.toString();
+    }
+
+private:
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::fflush (stderr);
+        dup2 (saved, 2);
+        close (saved);
+        saved = -1;
+    }
+
+    int saved = -1;
+    std::FILE* file = nullptr;
+};
+
+// Two editors share one theme, which is the default while either is open and no longer after both
+// closed; opening and closing them asserts nothing.
+TEST (EditorWindow, EditorsShareOneThemeAndTheLastTakesItOutOfUse)
+{
+    EditorRig rig;
+    StderrCapture framework;
+    std::unique_ptr<juce::AudioProcessorEditor> first (rig.processor->createEditor()), second (rig.processor->createEditor());
+    auto* a = dynamic_cast<RadeRedavuvo2AudioProcessorEditor*> (first.get());
+    auto* b = dynamic_cast<RadeRedavuvo2AudioProcessorEditor*> (second.get());
+    ASSERT_TRUE (a != nullptr && b != nullptr);
+    EXPECT_EQ (a->lookAndFeelHolder, b->lookAndFeelHolder);
+    auto* theme = &a->lookAndFeelHolder->theme;
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), theme);
+    EXPECT_EQ (theme->findColour (juce::PopupMenu::highlightedBackgroundColourId), juce::Colour (0xffdc8931));
+    first.reset();
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), theme);
+    second.reset();
+    EXPECT_NE (dynamic_cast<NativeGUI::NativeTheme*> (&juce::LookAndFeel::getDefaultLookAndFeel()), theme);
+    EXPECT_FALSE (framework.text().contains ("Assertion")) << framework.text();
+}
+
+// After the editor closed, the amp slot's name report and a finished preset scan reach nothing of it.
+TEST (EditorWindow, NothingCallsIntoAClosedEditor)
+{
+    EditorRig rig;
+    auto& p = *rig.processor;
+    rig.open();
+    EXPECT_EQ (p.ampSlot.gearNameReceiver, &rig.editor->footer);
+    EXPECT_EQ (p.ampSlot.getParentComponent(), &rig.editor->ampContainer);
+    rig.editor.reset();
+    EXPECT_EQ (p.ampSlot.gearNameReceiver, nullptr);
+    EXPECT_EQ (p.ampSlot.getParentComponent(), nullptr);
+    EXPECT_EQ (p.preSlots[0]->getParentComponent(), nullptr);
+
+    const auto ready = p.presetIndex.lists();
+    p.ampSlot.setGear ("None", nullptr, true);
+    p.rebuildPresetIndex();
+    EXPECT_TRUE (vandrel::test::pumpUntil ([&] { return p.presetIndex.lists() != ready && p.threadPool.getNumJobs() == 0; }, 5000));
+    vandrel::test::pumpFor (100);
+}
+
+// A cabinet pack released on a panel: copied into the per-user "Cabs/" whatever the case of its
+// extension, and the gear menu learns that its cabinet list is out of date; other files are ignored.
+TEST (EditorWindow, InstallsDroppedCabinetPacks)
+{
+    EditorRig rig;
+    auto& editor = rig.open();
+    auto menu = std::make_unique<FakeGearMenu>();
+    auto* fake = menu.get();
+    editor.setGearMenu (std::move (menu));
+
+    const auto drops = rig.folders.dataHome().getChildFile ("drops");
+    drops.createDirectory();
+    const auto pack = drops.getChildFile ("Studio.ZQCABPACK");
+    const auto other = drops.getChildFile ("Studio.wav");
+    ASSERT_TRUE (pack.replaceWithText ("pack bytes"));
+    ASSERT_TRUE (other.replaceWithText ("wave"));
+
+    editor.installCabPack (other.getFullPathName());
+    EXPECT_EQ (fake->outOfDate, 0);
+    editor.installCabPack (pack.getFullPathName());
+    EXPECT_EQ (CabFileCache::userCabsFolder().getChildFile ("Studio.ZQCABPACK").loadFileAsString(), "pack bytes");
+    EXPECT_FALSE (CabFileCache::userCabsFolder().getChildFile ("Studio.wav").exists());
+    EXPECT_EQ (fake->outOfDate, 1);
+}
+
+// The cabinet holders get their arrows once the processor's cabinet list is ready, and the arrows step
+// through that list.
+TEST (EditorWindow, CabinetHoldersGetArrowsOnceTheListIsReady)
+{
+    EditorRig rig;
+    auto& editor = rig.open();
+    auto& holder = *editor.cabHolders.holders[0];
+    EXPECT_EQ (holder.forwardButton.getParentComponent(), nullptr);
+    ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return rig.processor->cabFileCache.cabCacheReady.load(); }, 10000));
+    editor.timerCallback();
+    EXPECT_EQ (holder.forwardButton.getParentComponent(), &holder);
+    EXPECT_EQ (holder.backButton.getParentComponent(), &holder);
+    EXPECT_FALSE (holder.nameButton.hasImage && holder.nameButton.image.isValid());
+
+    // A cabinet that is not in the list: the arrows do nothing.
+    const auto before = rig.processor->cabSlots[0]->getRequestedGearName();
+    holder.nameButton.setText ("Nowhere 1x1", juce::Justification::centred);
+    holder.backButton.triggerClick();
+    holder.forwardButton.triggerClick();
+    vandrel::test::pumpFor (20);
+    EXPECT_EQ (rig.processor->cabSlots[0]->getRequestedGearName(), before);
+}
+
+// With the editor open and its timers running, a render thread's blocks allocate nothing.
+TEST (EditorWindow, RenderingStaysAllocationFreeWithTheEditorOpen)
+{
+    if (! vandrel::test::AllocGuard::available())
+        GTEST_SKIP();
+    EditorRig rig;
+    auto& p = *rig.processor;
+    p.setPlayConfigDetails (2, 2, 48000.0, 64);
+    p.prepareToPlay (48000.0, 64);
+    auto& editor = rig.open();
+
+    std::atomic<bool> stop { false };
+    std::atomic<size_t> allocations { 0 };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        while (! stop)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 64);
+            {
+                vandrel::test::AllocGuard guard;
+                p.processBlock (buffer, midi);
+                allocations += guard.allocations() + guard.frees();
+            }
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+    vandrel::test::pumpFor (300);
+    editor.footer.pedalButton.triggerClick();
+    vandrel::test::pumpFor (100);
+    stop = true;
+    audio.join();
+
+    EXPECT_GT (blocks.load(), 10);
+    EXPECT_EQ (allocations.load(), 0u);
+    // The meters show what played.
+    EXPECT_NE (editor.outputMeter.rightCaption, "0db");
+}
+} // namespace
+
+namespace
+{
+// The standalone application has no host to give a tempo: the tempo field sits left of the footer.
+TEST (EditorWindow, TheStandaloneShowsTheTempoField)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    EditorRig rig;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    auto& editor = rig.open();
+    EXPECT_EQ (editor.tempoControl.getParentComponent(), &editor.content);
+    EXPECT_EQ (editor.tempoControl.getBounds(), juce::Rectangle<int> (118, 486, 80, 26));
+    editor.tempoControl.label.setText ("140 BPM", juce::sendNotificationSync);
+    EXPECT_EQ (rig.processor->tempo, 140);
+}
+
+// The main menu's routing follows the "routing" parameter; "Reset Size" restores 922 x 530; the editor
+// adds "Crossfade" to the settings menu.
+TEST (EditorWindow, MainMenuFollowsTheRoutingAndTogglesTheCrossfade)
+{
+    EditorRig rig;
+    auto& editor = rig.open();
+    EXPECT_EQ (editor.mainMenu.routingValue, 2);
+    EXPECT_EQ (editor.mainMenu.resetHeight, 530);
+    rig.processor->parameterManager.parameterState.getParameter ("routing")->setValueNotifyingHost (1.0f);
+    EXPECT_TRUE (vandrel::test::pumpUntil ([&] { return editor.mainMenu.routingValue == 4; }, 500));
+
+    // The settings menu's "Crossfade" toggles the fade that masks gear changes; after the editor closed
+    // an item still open does nothing.
+    const bool start = rig.processor->smoothGearChanges;
+    for (bool expected : { ! start, start })
+    {
+        juce::PopupMenu menu;
+        editor.mainMenu.addSettingsItems (menu);
+        const auto items = vandrel::test::menuItems (menu);
+        const vandrel::test::MenuRow rows[] = { { false, false, "Crossfade", ! expected } };
+        vandrel::test::expectMenuRows (items, rows);
+        items[0].action();
+        EXPECT_EQ (rig.processor->smoothGearChanges, expected);
+    }
+    juce::PopupMenu menu;
+    editor.mainMenu.addSettingsItems (menu);
+    const auto items = vandrel::test::menuItems (menu);
+    rig.editor.reset();
+    items[0].action();
+    EXPECT_EQ (rig.processor->smoothGearChanges, start);
+}
+} // namespace
