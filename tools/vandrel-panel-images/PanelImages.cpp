@@ -1,6 +1,6 @@
 #include "tools/vandrel-panel-images/PanelImages.h"
 
-#include "core/GearLayouts.h"
+#include "gear/GearLayoutTable.h"
 #include "gui/GraphicsPack.h"
 #include "gui/ImageDecoding.h"
 #include "gui/layout/PanelBuilder.h"
