@@ -1,7 +1,7 @@
 #include "cabinet/CabFileCache.h"
 
 #include "cabinet/CabinetFiles.h"
-#include "core/FileAccess.h"
+#include "dsp/FileAccess.h"
 #include "core/FileReading.h"
 #include "core/FolderPaths.h"
 #include "core/SafeFileWrite.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FileAccess.h"
+#include "dsp/FileAccess.h"
 
 #include <juce_core/juce_core.h>
 

@@ -22,9 +22,4 @@ struct LayoutText
     juce::String (*write)() = nullptr;
     juce::String (*writeFor)(const char* gear) = nullptr;
 };
-
-std::span<const LayoutText> registry();
-
-// The registered text of `gear`, or an empty string when none is registered.
-const juce::String& find (const juce::String& gear);
 } // namespace GearLayouts

@@ -1,6 +1,6 @@
 #include "core/ModelledGearUnit.h"
 
-#include "core/GearLayouts.h"
+#include "gear/GearLayoutTable.h"
 
 ModelledGearUnit::ModelledGearUnit (const GearModel& unitModel)
     : model (unitModel),

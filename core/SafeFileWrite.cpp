@@ -1,5 +1,5 @@
 #include "core/SafeFileWrite.h"
-#include "core/FileAccess.h"
+#include "dsp/FileAccess.h"
 
 namespace vandrel
 {

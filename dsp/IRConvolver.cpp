@@ -1,5 +1,5 @@
 #include "dsp/IRConvolver.h"
-#include "core/FileAccess.h"
+#include "dsp/FileAccess.h"
 
 #include "dsp/FiniteSamples.h"
 #include "dsp/Resample.h"

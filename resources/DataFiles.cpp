@@ -3,8 +3,8 @@
 #include "core/GearFactory.h"
 #include "core/GearNames.h"
 #include "resources/SnapshotFiles.h"
-#include "tools/default-impulse/CabinetAudio.h"
-#include "tools/default-impulse/Synthesis.h"
+#include "resources/generators/CabinetAudio.h"
+#include "resources/generators/Synthesis.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>

@@ -2,9 +2,9 @@
 
 #include "core/GearFactory.h"
 #include "resources/DataFiles.h"
-#include "tools/GeneratedSource.h"
-#include "tools/default-impulse/Synthesis.h"
-#include "tools/snapshot-writer/SnapshotWriter.h"
+#include "resources/generators/GeneratedSource.h"
+#include "resources/generators/Synthesis.h"
+#include "resources/generators/SnapshotWriter.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -4,7 +4,7 @@
 
 #include "bench/support/SineBlocks.h"
 #include "players/snapshot/ProfilePlayer.h"
-#include "tools/snapshot-writer/SnapshotWriter.h"
+#include "resources/generators/SnapshotWriter.h"
 
 #include <random>
 

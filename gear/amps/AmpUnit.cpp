@@ -1,6 +1,6 @@
 #include "gear/amps/AmpUnit.h"
 
-#include "core/GearLayouts.h"
+#include "gear/GearLayoutTable.h"
 
 namespace Amps
 {

@@ -1,6 +1,6 @@
 #include "gear/impulse_pair/KorvaneProcessor.h"
 
-#include "core/GearLayouts.h"
+#include "gear/GearLayoutTable.h"
 #include "core/GearNames.h"
 #include "core/GearTexts.h"
 

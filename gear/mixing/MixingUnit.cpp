@@ -1,6 +1,6 @@
 #include "gear/mixing/MixingUnit.h"
 
-#include "core/GearLayouts.h"
+#include "gear/GearLayoutTable.h"
 #include "dsp/BlockRamps.h"
 #include "dsp/Compressors.h"
 

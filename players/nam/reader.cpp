@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/FileAccess.h"
+#include "dsp/FileAccess.h"
 #include "nam/architectures.h"
 
 namespace nam

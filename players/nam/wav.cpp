@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/FileAccess.h"
+#include "dsp/FileAccess.h"
 #include <span>
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "players/snapshot/SnapshotPack.h"
 
-#include "core/FileAccess.h"
+#include "dsp/FileAccess.h"
 #include "core/OutsideNames.h"
 #include "core/SafeFileWrite.h"
 #include "core/StateReading.h"

@@ -1,6 +1,6 @@
 #include "players/snapshot/SnapshotProcessor.h"
 
-#include "core/GearLayouts.h"
+#include "gear/GearLayoutTable.h"
 #include "core/GearTexts.h"
 #include "core/MessageSide.h"
 #include "core/StateReading.h"

@@ -2,7 +2,7 @@
 #include "cabinet/CabFileCache.h"
 #include "core/GearNames.h"
 #include "resources/DataFiles.h"
-#include "tools/default-impulse/CabinetAudio.h"
+#include "resources/generators/CabinetAudio.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

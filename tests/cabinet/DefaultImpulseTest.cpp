@@ -1,6 +1,6 @@
 #include "cabinet/IRLoaderProcessor.h"
 #include "resources/DefaultImpulse.h"
-#include "tools/default-impulse/DefaultImpulse.h"
+#include "resources/generators/DefaultImpulse.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

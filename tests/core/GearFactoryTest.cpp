@@ -1,5 +1,5 @@
 #include "core/GearFactory.h"
-#include "core/GearLayouts.h"
+#include "gear/GearLayoutTable.h"
 #include "core/GearNames.h"
 
 #include <gtest/gtest.h>

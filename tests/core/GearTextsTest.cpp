@@ -1,6 +1,6 @@
 #include "core/DirtManager.h"
-#include "core/FixedChainLayouts.h"
-#include "core/GearLayouts.h"
+#include "gear/amps/fixed_chain/FixedChainLayouts.h"
+#include "gear/GearLayoutTable.h"
 #include "core/GearProcessor.h"
 #include "core/GearTexts.h"
 

@@ -1,4 +1,4 @@
-#include "core/GearLayouts.h"
+#include "gear/GearLayoutTable.h"
 #include "gui/layout/PanelBuilder.h"
 #include "gui/layout/PanelPlacement.h"
 #include "gui/widgets/ComboBoxButtons.h"

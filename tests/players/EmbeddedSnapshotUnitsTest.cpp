@@ -1,4 +1,4 @@
-#include "core/GearLayouts.h"
+#include "gear/GearLayoutTable.h"
 #include "gear/GearCatalogue.h"
 #include "gui/ImageDecoding.h"
 #include "players/snapshot/SnapshotProcessor.h"

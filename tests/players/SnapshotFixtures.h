@@ -2,7 +2,7 @@
 
 #include "players/snapshot/ProfilePlayer.h"
 #include "tests/support/AudioCompare.h"
-#include "tools/snapshot-writer/SnapshotWriter.h"
+#include "resources/generators/SnapshotWriter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>

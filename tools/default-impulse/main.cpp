@@ -1,6 +1,6 @@
 // vandrel-default-impulse OUT.wav: writes the IR loader's built-in response. A failure keeps an earlier output.
-#include "tools/GeneratedSource.h"
-#include "tools/default-impulse/DefaultImpulse.h"
+#include "resources/generators/GeneratedSource.h"
+#include "resources/generators/DefaultImpulse.h"
 
 #include <iostream>
 

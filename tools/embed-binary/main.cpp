@@ -2,7 +2,7 @@
 //   const unsigned char NAMESPACE::SYMBOL[] and const std::size_t NAMESPACE::SYMBOLSize.
 // The build uses it to compile generated data in. The source is written beside OUT.cpp and renamed over
 // it only when complete.
-#include "tools/GeneratedSource.h"
+#include "resources/generators/GeneratedSource.h"
 
 #include <cctype>
 #include <cstdint>

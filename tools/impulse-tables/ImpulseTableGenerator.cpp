@@ -1,6 +1,6 @@
 #include "ImpulseTableGenerator.h"
 
-#include "tools/GeneratedSource.h"
+#include "resources/generators/GeneratedSource.h"
 
 #include <algorithm>
 #include <cctype>

@@ -6,7 +6,7 @@
 
 #include "resources/DataFiles.h"
 #include "resources/ImageDrawings.h"
-#include "tools/GeneratedSource.h"
+#include "resources/generators/GeneratedSource.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

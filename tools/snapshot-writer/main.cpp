@@ -8,9 +8,9 @@
 //   --size BYTES            zero bytes after the pairs up to exactly this size
 // Bad input is refused with one line and exit code 1 (2 for usage) before anything is written; an earlier
 // output stays until the new one is complete.
-#include "core/FileAccess.h"
-#include "tools/GeneratedSource.h"
-#include "tools/snapshot-writer/SnapshotWriter.h"
+#include "dsp/FileAccess.h"
+#include "resources/generators/GeneratedSource.h"
+#include "resources/generators/SnapshotWriter.h"
 
 #include <cctype>
 #include <charconv>

@@ -2,6 +2,7 @@
 
 #include "browser/MenuCatalogue.h"
 #include "core/GearLayouts.h"
+#include "gear/GearLayoutTable.h"
 #include "gui/GraphicsPack.h"
 #include "gui/ImageDecoding.h"
 #include "gui/layout/PanelBuilder.h"

@@ -1,7 +1,7 @@
 // vandrel-di-synth OUT.wav [--rate HZ]
 // Writes a short guitar DI phrase (plucked strings, Karplus-Strong with a fixed seed) for demos and benchmarks.
 
-#include "core/FileAccess.h"
+#include "dsp/FileAccess.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

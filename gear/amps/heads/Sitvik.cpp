@@ -1,6 +1,6 @@
 #include "gear/amps/heads/Sitvik.h"
 
-#include "core/GearLayouts.h"
+#include "gear/GearLayoutTable.h"
 #include "core/GearTexts.h"
 #include "gear/amps/heads/HeadVoicing.h"
 

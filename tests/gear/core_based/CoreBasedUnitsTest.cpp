@@ -2,7 +2,7 @@
 // channel count and block length; the power switch; mono against dual mono; block splits; construction and
 // destruction; allocation-free audio work; the panel.
 
-#include "core/GearLayouts.h"
+#include "gear/GearLayoutTable.h"
 #include "tests/gear/core_based/CoreBasedRig.h"
 #include "tests/support/AllocGuard.h"
 

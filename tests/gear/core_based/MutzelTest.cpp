@@ -1,6 +1,6 @@
 // The Mutzel amps: identity, parameter list, knob mapping, channel selector and oversampling switches.
 
-#include "core/GearLayouts.h"
+#include "gear/GearLayoutTable.h"
 #include "gear/amps/core_based/Mutzel.h"
 #include "resources/ImpulseTables.h"
 #include "tests/gear/core_based/CoreBasedRig.h"

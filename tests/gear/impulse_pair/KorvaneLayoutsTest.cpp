@@ -1,6 +1,6 @@
 // The panels of the 61 second-generation models as the hosting unit hands them out.
 
-#include "core/GearLayouts.h"
+#include "gear/GearLayoutTable.h"
 #include "core/GearNames.h"
 #include "gear/impulse_pair/KorvaneProcessor.h"
 

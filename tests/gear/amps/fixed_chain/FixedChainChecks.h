@@ -3,7 +3,7 @@
 // What the fixed-chain model tests share: a model's parameter list as its manager reads it, a channel of a
 // unit, and the check that a set of changes leaves the output bit-identical.
 
-#include "core/GearLayouts.h"
+#include "gear/GearLayoutTable.h"
 #include "gear/GearCatalogue.h"
 #include "gear/amps/fixed_chain/Drokzel.h"
 #include "gear/amps/fixed_chain/FixedChainUnit.h"

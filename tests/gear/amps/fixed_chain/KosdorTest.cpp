@@ -1,4 +1,4 @@
-#include "core/GearLayouts.h"
+#include "gear/GearLayoutTable.h"
 #include "gear/GearCatalogue.h"
 #include "gear/amps/fixed_chain/Kosdor.h"
 #include "tests/support/GearUnitRig.h"

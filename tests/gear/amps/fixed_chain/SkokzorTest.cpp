@@ -1,6 +1,6 @@
 // Skokzor: channels picked by the buttons "a" and "b", the "wide" and "agrr" switches, the bent master knob.
 
-#include "core/GearLayouts.h"
+#include "gear/GearLayoutTable.h"
 #include "gear/GearCatalogue.h"
 #include "gear/amps/fixed_chain/Skokzor.h"
 #include "tests/support/GearUnitRig.h"

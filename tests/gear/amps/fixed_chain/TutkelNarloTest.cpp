@@ -1,6 +1,6 @@
 // Tutkel and Narlo: Hovdar's unit with their own data.
 
-#include "core/GearLayouts.h"
+#include "gear/GearLayoutTable.h"
 #include "gear/GearCatalogue.h"
 #include "gear/amps/fixed_chain/Narlo.h"
 #include "gear/amps/fixed_chain/Tutkel.h"

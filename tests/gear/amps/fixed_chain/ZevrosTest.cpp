@@ -1,7 +1,7 @@
 // Zevros: three unprefixed channels chosen by "chan" and "boost", the clean channel's own gain and master,
 // the lead channels' compressed gain knob.
 
-#include "core/GearLayouts.h"
+#include "gear/GearLayoutTable.h"
 #include "gear/GearCatalogue.h"
 #include "gear/amps/fixed_chain/Zevros.h"
 #include "tests/support/GearUnitRig.h"

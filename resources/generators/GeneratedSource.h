@@ -5,7 +5,7 @@
 // an earlier output and leaves no partial file), writing bytes as the body of a C++ array, and padding an
 // encoded PNG to an exact file size. Standard library and core/FileAccess only.
 
-#include "core/FileAccess.h"
+#include "dsp/FileAccess.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "core/CoreBasedLayouts.h"
+#include "gear/amps/core_based/CoreBasedLayouts.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "core/FixedChainLayouts.h"
+#include "gear/amps/fixed_chain/FixedChainLayouts.h"
 
 #include "core/GearTexts.h"
 

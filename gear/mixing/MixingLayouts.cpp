@@ -1,4 +1,4 @@
-#include "core/MixingLayouts.h"
+#include "gear/mixing/MixingLayouts.h"
 
 #include "core/GearTexts.h"
 

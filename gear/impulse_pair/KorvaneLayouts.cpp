@@ -1,4 +1,4 @@
-#include "core/KorvaneLayouts.h"
+#include "gear/impulse_pair/KorvaneLayouts.h"
 
 #include "core/GearTexts.h"
 

@@ -1,4 +1,4 @@
-#include "core/SnapshotLayouts.h"
+#include "players/snapshot/SnapshotLayouts.h"
 
 #include "core/GearTexts.h"
 

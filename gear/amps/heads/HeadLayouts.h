@@ -6,5 +6,7 @@
 // holds the texts.
 namespace HeadLayouts
 {
+juce::String tulvo();
+juce::String sitvik();
 juce::String brenvi();
 } // namespace HeadLayouts

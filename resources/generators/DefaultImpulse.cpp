@@ -1,5 +1,5 @@
-#include "tools/default-impulse/DefaultImpulse.h"
-#include "tools/default-impulse/Synthesis.h"
+#include "resources/generators/DefaultImpulse.h"
+#include "resources/generators/Synthesis.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "core/DrivePedalLayouts.h"
+#include "gear/effects/DrivePedalLayouts.h"
 
-#include "core/PedalLayoutRows.h"
+#include "gear/effects/PedalLayoutRows.h"
 
 namespace DrivePedalLayouts
 {

@@ -1,6 +1,6 @@
-#include "core/EffectPedalLayouts.h"
+#include "gear/effects/EffectPedalLayouts.h"
 
-#include "core/PedalLayoutRows.h"
+#include "gear/effects/PedalLayoutRows.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "core/FileAccess.h"
+#include "dsp/FileAccess.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestFolders.h"
 

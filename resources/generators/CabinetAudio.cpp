@@ -1,5 +1,5 @@
-#include "tools/default-impulse/CabinetAudio.h"
-#include "tools/default-impulse/Synthesis.h"
+#include "resources/generators/CabinetAudio.h"
+#include "resources/generators/Synthesis.h"
 
 namespace vandrel::defaultimpulse
 {

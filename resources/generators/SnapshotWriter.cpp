@@ -1,4 +1,4 @@
-#include "tools/snapshot-writer/SnapshotWriter.h"
+#include "resources/generators/SnapshotWriter.h"
 
 #include <array>
 #include <charconv>

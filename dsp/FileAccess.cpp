@@ -1,4 +1,4 @@
-#include "core/FileAccess.h"
+#include "dsp/FileAccess.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "core/RackEffectLayouts.h"
+#include "gear/effects/RackEffectLayouts.h"
 
 #include "core/GearTexts.h"
 
