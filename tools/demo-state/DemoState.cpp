@@ -2,7 +2,7 @@
 // Writes the demo's saved plug-in state: the default rig with its output level set so that the demo phrase
 // (vandrel-di-synth) peaks below -1 dBFS. The level lives here, in the demo's own state, not in the DSP.
 
-#include "core/FileAccess.h"
+#include "dsp/FileAccess.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
