@@ -3,6 +3,7 @@
 #include "cabinet/CabinetFiles.h"
 #include "core/FileAccess.h"
 #include "core/FileReading.h"
+#include "core/FolderWalk.h"
 #include "core/FolderPaths.h"
 #include "core/SafeFileWrite.h"
 #include "core/StateReading.h"
@@ -70,11 +71,20 @@ void sortByPath (juce::Array<juce::File>& files)
     });
 }
 
-juce::Array<juce::File> findFiles (const juce::File& folder, const juce::String& pattern)
+// The cabinet files and the plain packs below a folder, each list sorted by path.
+std::pair<juce::Array<juce::File>, juce::Array<juce::File>> findCabinetFiles (const juce::File& folder, const std::atomic<bool>& keepGoing)
 {
-    auto files = folder.findChildFiles (juce::File::findFiles, true, pattern, juce::File::FollowSymlinks::noCycles);
-    sortByPath (files);
-    return files;
+    juce::Array<juce::File> cabinets, packs;
+    for (const auto& file : vandrel::files::findFilesInside (folder, "*.zqcab*new", &keepGoing))
+    {
+        if (file.getFileExtension() == ".zqcabnew")
+            cabinets.add (file);
+        else if (file.getFileExtension() == ".zqcabpacknew")
+            packs.add (file);
+    }
+    sortByPath (cabinets);
+    sortByPath (packs);
+    return { cabinets, packs };
 }
 
 struct ByTextProperty
@@ -164,12 +174,11 @@ void CabFileCache::rebuild (const std::atomic<bool>& keepGoing, const std::funct
     for (const auto& folder : { dataCabsFolder(), userCabsFolder() })
     {
         folder.createDirectory();
-        for (const auto* pattern : { "*.zqcabnew", "*.zqcabpacknew" })
-        {
-            if (! running())
-                return;
-            files.addArray (findFiles (folder, pattern));
-        }
+        if (! running())
+            return;
+        const auto [cabinets, packs] = findCabinetFiles (folder, keepGoing);
+        files.addArray (cabinets);
+        files.addArray (packs);
     }
 
     juce::ValueTree fileCache ("newCabCache"), menu ("menuCabCache");

@@ -39,8 +39,8 @@ class CabFileCache
 public:
     // [any thread but audio: the processor's pool, its constructing thread, the message thread] Rebuilds the
     // three results. Rebuilds run one at a time. Once `keepGoing` is false the rebuild stops and leaves the
-    // results and the file as they were. The walk follows links, except those that lead back into a folder
-    // it is in. `beforeEachFile`, when given, is called before each file is read (tests).
+    // results and the file as they were. The walk (core/FolderWalk.h) stays inside each "Cabs/" folder and
+    // is bounded in depth and entries. `beforeEachFile`, when given, is called before each file is read (tests).
     void rebuild (const std::atomic<bool>& keepGoing, const std::function<void (const juce::File&)>& beforeEachFile = {});
 
     // [any thread] The results of the last complete rebuild (an invalid tree and no entries before it). The
