@@ -1,5 +1,6 @@
 #include "core/StateReading.h"
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -181,6 +182,52 @@ bool referencesAreWellFormed (const juce::String& text)
     return true;
 }
 
+// The framework's parser grows an attribute value by one copy of exactly the size needed per reference
+// ("&lt;", ...) in it, so a value of n bytes holding k references costs about k·n bytes of copying: the sum
+// over every attribute of the text. Comments and CDATA sections are skipped as the parser skips them.
+std::uint64_t attributeCopyCost (const juce::String& text)
+{
+    std::uint64_t total = 0;
+    bool inTag = false;
+    for (const char* p = text.toRawUTF8(); *p != 0;)
+    {
+        if (! inTag)
+        {
+            const char* end = nullptr;
+            if (std::strncmp (p, "<!--", 4) == 0)
+                end = std::strstr (p + 4, "-->");
+            else if (std::strncmp (p, "<![CDATA[", 9) == 0)
+                end = std::strstr (p + 9, "]]>");
+            else
+            {
+                inTag = *p == '<';
+                ++p;
+                continue;
+            }
+            if (end == nullptr)
+                break;
+            p = end + 3;
+        }
+        else if (*p == '"' || *p == '\'')
+        {
+            const char quote = *p;
+            const char* start = ++p;
+            std::uint64_t references = 0;
+            for (; *p != 0 && *p != quote; ++p)
+                references += *p == '&' ? 1 : 0;
+            total += references * (std::uint64_t) (p - start);
+            if (*p != 0)
+                ++p;
+        }
+        else
+        {
+            inTag = *p != '>';
+            ++p;
+        }
+    }
+    return total;
+}
+
 // Deepest element nesting of an XML text, counted from "<name", "</" and "/>". Text inside
 // comments, CDATA and attribute values may miscount, which only makes the check stricter.
 int xmlNesting (const juce::String& text)
@@ -331,7 +378,7 @@ std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text)
     if (body.contains ("<?"))
         return nullptr;
 
-    if (! referencesAreWellFormed (text))
+    if (! referencesAreWellFormed (text) || attributeCopyCost (text) > maxXmlAttributeCopyBytes)
         return nullptr;
     return juce::parseXML (text);
 }

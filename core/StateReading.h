@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <cstdint>
 #include <memory>
 
 // Readers for state bytes and texts that come from outside (hosts, preset files, the sibling
@@ -24,7 +25,12 @@ bool isWellFormedBinaryTree (const void* data, size_t numBytes);
 juce::ValueTree readBinaryTree (const void* data, size_t numBytes);
 juce::ValueTree readBinaryTree (const juce::MemoryBlock& block);
 
-// Parses an XML text; null when it is too long, nests too deep or does not parse.
+// Copying the framework's XML parser may do for references inside attribute values (see parseXml): a
+// saved state's texts need a few kB of it.
+constexpr std::uint64_t maxXmlAttributeCopyBytes = std::uint64_t (1) << 28;
+
+// Parses an XML text; null when it is too long, nests too deep, holds so many references in long
+// attribute values that parsing would copy more than maxXmlAttributeCopyBytes, or does not parse.
 std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text);
 
 // The XML text inside binary data (a 32-bit little-endian magic 0x21324356, a 32-bit little-endian

@@ -1,5 +1,7 @@
 #include "core/StateReading.h"
 
+#include "tests/support/CostMeter.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -123,6 +125,15 @@ TEST (StateReading, XmlTextsAreBoundedAndCheckedBeforeParsing)
                                  "<a>&#xD800;</a>", "<a>&#x110000;</a>", "<a>&#12345678;</a>", "<a>&#x41</a>",
                                  "<a t=\"<!--\">&<b>&#x1;<c/>--></a>", "<a><![CDATA[R&B]]></a>" })
         EXPECT_EQ (parseXml (damaged), nullptr) << damaged;
+
+    // The framework copies an attribute value once per reference in it: 100,000 escaped tags in one value
+    // (a Snapshot Player's "data" nested deep) are refused at once; the same references in element text,
+    // which the parser reads in one pass, and an attribute of ordinary length and references read.
+    const auto escaped = juce::String::repeatedString ("&lt;a&gt;", 100000);
+    vandrel::test::expectWithin ("references in one attribute", 2.0, size_t (64) << 20,
+                                 [&] { EXPECT_EQ (parseXml ("<a data=\"" + escaped + "\"/>"), nullptr); });
+    EXPECT_NE (parseXml ("<a>" + escaped + "</a>"), nullptr);
+    EXPECT_NE (parseXml ("<!-- \" --><a data=\"" + juce::String::repeatedString ("&lt;RealPlayer level=&quot;3&quot;/&gt;", 200) + "\"/>"), nullptr);
 
     // Damaged UTF-8 from a file never yields a String with broken sequences: each byte that starts no
     // valid sequence becomes U+FFFD, every valid sequence (accents included) stays.
