@@ -40,7 +40,9 @@ juce::String withAttribute (const juce::String& slotText, const char* name, cons
 
 
 // A processor whose saved state is turned hostile, then restored: the restore (with the message loop
-// pumped until the rig shows it) must stay within the bounds.
+// pumped until the rig shows it) must stay within the bounds. The framework's tree reader costs tens of
+// microseconds per child under the sanitizers, so 200,000 children take seconds: the time bound is wide
+// for a loaded machine, far below the minutes a quadratic path takes.
 struct StateBounds : ::testing::Test
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -84,14 +86,22 @@ struct StateBounds : ::testing::Test
     void restoreWithin (const char* what, const char* amp, const std::function<void (juce::ValueTree&)>& change,
                         const std::function<void()>& check)
     {
+        restoreBytesWithin (what, amp, [&] (juce::ValueTree& saved) {
+            change (saved);
+            return bytesOf (saved);
+        }, check);
+    }
+
+    void restoreBytesWithin (const char* what, const char* amp, const std::function<juce::MemoryBlock (juce::ValueTree&)>& hostile,
+                             const std::function<void()>& check)
+    {
         ampName = setAmp (amp);
         auto saved = stateOf (processor);
-        change (saved);
+        const auto bytes = hostile (saved);
         setAmp ("none");
-        const auto bytes = bytesOf (saved);
         ASSERT_LE (bytes.getSize(), vandrel::state::maxStateBytes) << what;
 
-        vandrel::test::expectWithin (what, 10.0, size_t (200) << 20, [&] {
+        vandrel::test::expectWithin (what, 30.0, size_t (150) << 20, [&] {
             processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
             pump (50);
             check();
@@ -140,6 +150,32 @@ TEST_F (StateBounds, UnknownParameterIds)
                        state.getChildWithProperty ("id", "outVolume").setProperty ("value", -9.0, nullptr);
                    },
                    [&] { EXPECT_EQ (global (processor, "outVolume"), -9.0f); });
+
+    // The same ids as properties of the state, with long values: refused, the rig keeps its settings.
+    restoreBytesWithin ("200,000 unknown properties of 20 bytes", "none",
+                        [] (juce::ValueTree& state) {
+                            state.getChildWithProperty ("id", "outVolume").setProperty ("value", -3.0, nullptr);
+                            // Written as the framework writes a tree (setting them one by one would take minutes).
+                            juce::MemoryOutputStream out;
+                            out.writeString (state.getType().toString());
+                            out.writeCompressedInt (state.getNumProperties() + 200000);
+                            for (int i = 0; i < state.getNumProperties(); ++i)
+                            {
+                                out.writeString (state.getPropertyName (i).toString());
+                                state.getProperty (state.getPropertyName (i)).writeToStream (out);
+                            }
+                            const juce::var value (juce::String::repeatedString ("v", 20));
+                            for (int i = 0; i < 200000; ++i)
+                            {
+                                out.writeString ("unknownParameter" + juce::String (i));
+                                value.writeToStream (out);
+                            }
+                            out.writeCompressedInt (state.getNumChildren());
+                            for (const auto& child : state)
+                                child.writeToStream (out);
+                            return out.getMemoryBlock();
+                        },
+                        [&] { EXPECT_EQ (global (processor, "outVolume"), -9.0f); });
 }
 
 TEST_F (StateBounds, AutomationPairsOnARealUnit)
