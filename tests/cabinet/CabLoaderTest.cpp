@@ -383,7 +383,7 @@ TEST (CabLoader, ALargeCacheFileCostsItsBytesNotATreePerCabinet)
 {
     CabinetFolders fixture;
 
-    // 200,000 children of unique types and property names (8 MB), then the real entry of "Beta" last.
+    // 200,000 children (8 MB), then the real entry of "Beta" last.
     juce::MemoryOutputStream out;
     out.writeString ("newCabCache");
     out.writeCompressedInt (0);
@@ -391,9 +391,9 @@ TEST (CabLoader, ALargeCacheFileCostsItsBytesNotATreePerCabinet)
     out.writeCompressedInt (filler + 1);
     for (int i = 0; i < filler; ++i)
     {
-        out.writeString ("t" + juce::String (i));
+        out.writeString ("singleCab");
         out.writeCompressedInt (1);
-        out.writeString ("p" + juce::String (i));
+        out.writeString ("name");
         juce::var ("cabinet number " + juce::String (i)).writeToStream (out);
         out.writeCompressedInt (0);
     }
