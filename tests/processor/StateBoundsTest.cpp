@@ -23,6 +23,43 @@ juce::MemoryBlock bytesOf (const juce::ValueTree& state)
     return out.getMemoryBlock();
 }
 
+// The state in the framework's binary form with `extraProperties` more properties and `extraChildren` more
+// children written after its own by the two writers (index given): a hostile state of 200,000 items costs
+// its bytes to make, where building it as a tree would take longer than the restore under test.
+juce::MemoryBlock withExtras (const juce::ValueTree& state, int extraProperties,
+                              const std::function<void (juce::MemoryOutputStream&, int)>& writeProperty, int extraChildren,
+                              const std::function<void (juce::MemoryOutputStream&, int)>& writeChild)
+{
+    juce::MemoryOutputStream out;
+    out.writeString (state.getType().toString());
+    out.writeCompressedInt (state.getNumProperties() + extraProperties);
+    for (int i = 0; i < state.getNumProperties(); ++i)
+    {
+        out.writeString (state.getPropertyName (i).toString());
+        state.getProperty (state.getPropertyName (i)).writeToStream (out);
+    }
+    for (int i = 0; i < extraProperties; ++i)
+        writeProperty (out, i);
+    out.writeCompressedInt (state.getNumChildren() + extraChildren);
+    for (const auto& child : state)
+        child.writeToStream (out);
+    for (int i = 0; i < extraChildren; ++i)
+        writeChild (out, i);
+    return out.getMemoryBlock();
+}
+
+// A "PARAM" child in the framework's binary form.
+void writeParam (juce::MemoryOutputStream& out, const juce::String& id, double value)
+{
+    out.writeString ("PARAM");
+    out.writeCompressedInt (2);
+    out.writeString ("id");
+    juce::var (id).writeToStream (out);
+    out.writeString ("value");
+    juce::var (value).writeToStream (out);
+    out.writeCompressedInt (0);
+}
+
 void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
 float global (RadeRedavuvo2AudioProcessor& processor, const char* id)
@@ -133,47 +170,40 @@ TEST_F (StateBounds, SnapshotPlayerDataNestedDeep)
 
 TEST_F (StateBounds, DuplicatedGlobalParameters)
 {
-    restoreWithin ("100,000 duplicated inVolume children", "none",
-                   [] (juce::ValueTree& state) {
-                       for (int i = 0; i < 100000; ++i)
-                           state.appendChild (juce::ValueTree ("PARAM", { { "id", "inVolume" }, { "value", i + 1 < 100000 ? -6.0 : -12.0 } }), nullptr);
-                   },
-                   [&] { EXPECT_EQ (global (processor, "inVolume"), -12.0f); });
+    restoreBytesWithin ("100,000 duplicated inVolume children", "none",
+                        [] (juce::ValueTree& state) {
+                            return withExtras (state, 0, {}, 100000, [] (juce::MemoryOutputStream& out, int i) {
+                                writeParam (out, "inVolume", i + 1 < 100000 ? -6.0 : -12.0);
+                            });
+                        },
+                        [&] { EXPECT_EQ (global (processor, "inVolume"), -12.0f); });
 }
 
 TEST_F (StateBounds, UnknownParameterIds)
 {
-    restoreWithin ("200,000 unknown parameter ids, 4 MB of text", "none",
-                   [] (juce::ValueTree& state) {
-                       for (int i = 0; i < 200000; ++i)
-                           state.appendChild (juce::ValueTree ("PARAM", { { "id", "unknown parameter " + juce::String (i) }, { "value", 1.0 } }), nullptr);
-                       state.getChildWithProperty ("id", "outVolume").setProperty ("value", -9.0, nullptr);
-                   },
-                   [&] { EXPECT_EQ (global (processor, "outVolume"), -9.0f); });
+    restoreBytesWithin ("200,000 unknown parameter ids, 4 MB of text", "none",
+                        [] (juce::ValueTree& state) {
+                            state.getChildWithProperty ("id", "outVolume").setProperty ("value", -9.0, nullptr);
+                            return withExtras (state, 0, {}, 200000, [] (juce::MemoryOutputStream& out, int i) {
+                                writeParam (out, "unknown parameter " + juce::String (i), 1.0);
+                            });
+                        },
+                        [&] { EXPECT_EQ (global (processor, "outVolume"), -9.0f); });
+}
 
-    // The same ids as properties of the state, with long values: refused, the rig keeps its settings.
+TEST_F (StateBounds, UnknownPropertyNames)
+{
+    // The ids as properties of the state, with long values: refused, the rig keeps its settings.
+    processor.parameterManager.parameterState.getParameter ("outVolume")->setValueNotifyingHost (
+        processor.parameterManager.parameterState.getParameter ("outVolume")->convertTo0to1 (-9.0f));
     restoreBytesWithin ("200,000 unknown properties of 20 bytes", "none",
                         [] (juce::ValueTree& state) {
                             state.getChildWithProperty ("id", "outVolume").setProperty ("value", -3.0, nullptr);
-                            // Written as the framework writes a tree (setting them one by one would take minutes).
-                            juce::MemoryOutputStream out;
-                            out.writeString (state.getType().toString());
-                            out.writeCompressedInt (state.getNumProperties() + 200000);
-                            for (int i = 0; i < state.getNumProperties(); ++i)
-                            {
-                                out.writeString (state.getPropertyName (i).toString());
-                                state.getProperty (state.getPropertyName (i)).writeToStream (out);
-                            }
                             const juce::var value (juce::String::repeatedString ("v", 20));
-                            for (int i = 0; i < 200000; ++i)
-                            {
+                            return withExtras (state, 200000, [&] (juce::MemoryOutputStream& out, int i) {
                                 out.writeString ("unknownParameter" + juce::String (i));
                                 value.writeToStream (out);
-                            }
-                            out.writeCompressedInt (state.getNumChildren());
-                            for (const auto& child : state)
-                                child.writeToStream (out);
-                            return out.getMemoryBlock();
+                            }, 0, {});
                         },
                         [&] { EXPECT_EQ (global (processor, "outVolume"), -9.0f); });
 }
