@@ -146,14 +146,14 @@ void Cab3DInternalProcessor::loadCab (const juce::String& requested)
     if (! CabFileCache::cacheFile().existsAsFile())
         return;
 
-    const auto cache = CabFileCache::readCacheFile();
-    if (! cache.isValid() || ! cache.hasType ("newCabCache"))
+    bool usable = false;
+    const auto entry = CabFileCache::findCachedCabinet (name, usable);
+    if (! usable)
     {
         setDisplayName (notFoundPrefix + name);
         return;
     }
 
-    const auto entry = cache.getChildWithProperty ("name", name);
     const bool single = entry.hasType ("singleCab");
     const auto shownBefore = getDisplayName();
     juce::String fileName, entryName;

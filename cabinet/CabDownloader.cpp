@@ -40,6 +40,7 @@ bool Downloader::download (juce::String url, juce::File target)
 void Downloader::transfer (const juce::String& url, int queuedIn)
 {
     const auto current = [this, queuedIn] { return open.load() && cancels.load() == queuedIn; };
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + maxTransferMs;
 
     // No redirect: the service's address is the only one trusted, and its scheme with it.
     juce::WebInputStream stream (juce::URL (url), false);
@@ -76,7 +77,7 @@ void Downloader::transfer (const juce::String& url, int queuedIn)
             else if (n > 0)
                 complete = out.write (buffer.get(), (size_t) n);
             downloaded += juce::jmax (n, 0);
-            if (downloaded > maxBytes)
+            if (downloaded > maxBytes || juce::Time::getMillisecondCounterHiRes() > deadline)
                 complete = false;
         }
 

@@ -38,6 +38,10 @@ public:
     // failed. Set before the first download.
     juce::int64 maxBytes = juce::int64 (64) << 20;
 
+    // A transfer still running this long after it started ends as failed, whatever its length (a body
+    // without an announced length that never ends, or a server that trickles). Set before the first download.
+    int maxTransferMs = 30 * 60 * 1000;
+
     juce::ThreadPool pool { 1 };
     juce::File tempFile;   // [pool thread] of the running download
     juce::File targetFile; // [pool thread]

@@ -3,18 +3,19 @@
 #include "cabinet/CabinetFiles.h"
 #include "dsp/FileAccess.h"
 #include "core/FileReading.h"
+#include "core/FolderWalk.h"
 #include "core/FolderPaths.h"
 #include "core/SafeFileWrite.h"
 #include "core/StateReading.h"
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 
 namespace
 {
 using vandrel::cabinet::ByteReader;
 
-// A pack's directory is read from its first bytes; 4 MB hold far more records than a pack may use.
-constexpr size_t packDirectoryBytes = size_t (4) << 20;
 // The settings text of a payload is looked for in its first 64 kB, then in its first 1 MB.
 constexpr size_t settingsProbeBytes = size_t (64) << 10;
 constexpr size_t settingsMaxBytes = size_t (1) << 20;
@@ -29,11 +30,12 @@ juce::MemoryBlock readAt (const vandrel::files::RandomAccessReader& file, juce::
     return block;
 }
 
-// The settings text and icon of the payload that starts at `offset`.
+// The settings text of the payload that starts at `offset`, and where and how large its icon is.
 struct PayloadHead
 {
     juce::ValueTree settings;
-    juce::MemoryBlock icon;
+    juce::uint64 iconOffset = 0;
+    juce::int64 iconSize = 0;  // 0 when cut short
 };
 
 PayloadHead readPayloadHead (const vandrel::files::RandomAccessReader& file, juce::uint64 offset)
@@ -45,19 +47,29 @@ PayloadHead readPayloadHead (const vandrel::files::RandomAccessReader& file, juc
 
     ByteReader in (chunk.getData(), chunk.getSize());
     const auto settingsXml = in.readString();
-    const auto iconOffset = offset + (juce::uint64) (chunk.getSize() - in.remaining());
+    const auto iconSizeOffset = offset + (juce::uint64) (chunk.getSize() - in.remaining());
 
     if (const auto xml = vandrel::state::parseXml (settingsXml))
         head.settings = juce::ValueTree::fromXml (*xml);
 
-    // The icon: its int64 size (0 when cut short), then the bytes that are there.
-    const auto sizeBytes = readAt (file, iconOffset, 8);
+    const auto sizeBytes = readAt (file, iconSizeOffset, 8);
     ByteReader sizeReader (sizeBytes.getData(), sizeBytes.getSize());
-    const auto iconSize = sizeReader.readCount();
-    if (iconSize > 0 && (juce::uint64) iconSize <= CabFileCache::maxIconBytes)
-        head.icon = readAt (file, iconOffset + 8, (size_t) iconSize);
-
+    head.iconSize = sizeReader.readCount();
+    head.iconOffset = iconSizeOffset + 8;
     return head;
+}
+
+// The icon's bytes that are there, when it is at most maxIconBytes and fits the budget (taken from it);
+// otherwise nothing is read.
+juce::MemoryBlock readIcon (const vandrel::files::RandomAccessReader& file, const PayloadHead& head, size_t* budget)
+{
+    const auto size = (juce::uint64) head.iconSize;
+    if (size == 0 || size > CabFileCache::maxIconBytes || (budget != nullptr && size > *budget))
+        return {};
+    auto icon = readAt (file, head.iconOffset, (size_t) size);
+    if (budget != nullptr)
+        *budget -= icon.getSize();
+    return icon;
 }
 
 // Ascending by full path, compared on upper-cased characters; paths equal but for case by their own characters,
@@ -70,11 +82,20 @@ void sortByPath (juce::Array<juce::File>& files)
     });
 }
 
-juce::Array<juce::File> findFiles (const juce::File& folder, const juce::String& pattern)
+// The cabinet files and the plain packs below a folder, each list sorted by path.
+std::pair<juce::Array<juce::File>, juce::Array<juce::File>> findCabinetFiles (const juce::File& folder, const std::atomic<bool>& keepGoing)
 {
-    auto files = folder.findChildFiles (juce::File::findFiles, true, pattern, juce::File::FollowSymlinks::noCycles);
-    sortByPath (files);
-    return files;
+    juce::Array<juce::File> cabinets, packs;
+    for (const auto& file : vandrel::files::findFilesInside (folder, "*.zqcab*new", &keepGoing))
+    {
+        if (file.getFileExtension() == ".zqcabnew")
+            cabinets.add (file);
+        else if (file.getFileExtension() == ".zqcabpacknew")
+            packs.add (file);
+    }
+    sortByPath (cabinets);
+    sortByPath (packs);
+    return { cabinets, packs };
 }
 
 struct ByTextProperty
@@ -87,14 +108,15 @@ struct ByTextProperty
 };
 } // namespace
 
-juce::Array<CabPackEntry> readCabFileHeader (const juce::File& pack, juce::String& packName)
+juce::Array<CabPackEntry> readCabFileHeader (const juce::File& pack, juce::String& packName, size_t* iconBudget)
 {
     juce::Array<CabPackEntry> entries;
     vandrel::files::RandomAccessReader file;
-    if (file.open (pack.getFullPathName().toStdString()) != vandrel::files::ReadStatus::ok)
+    if (file.open (pack.getFullPathName().toStdString()) != vandrel::files::ReadStatus::ok
+        || file.size() > vandrel::cabinet::maxPackFileBytes)
         return entries;
 
-    const auto directory = readAt (file, 0, packDirectoryBytes);
+    const auto directory = readAt (file, 0, vandrel::cabinet::maxPackDirectoryBytes);
     ByteReader in (directory.getData(), directory.getSize());
     if (in.readString() != "ZQCABNEW")
         return entries;
@@ -102,20 +124,97 @@ juce::Array<CabPackEntry> readCabFileHeader (const juce::File& pack, juce::Strin
     packName = in.readString();
     const auto count = in.readInt64();
 
+    // Records that name one payload (or offsets past the end, read from the end) read it once.
+    std::map<juce::int64, PayloadHead> heads;
     for (juce::int64 i = 0; i < count && i < CabFileCache::maxPackEntries && ! in.isExhausted(); ++i)
     {
         CabPackEntry entry;
         entry.entryName = in.readString();
-        const auto offset = in.readInt64();
+        const auto offset = juce::jlimit<juce::int64> (0, (juce::int64) file.size(), in.readInt64());
         in.readInt64(); // the payload's length: the payload is read from its start on
 
-        auto head = readPayloadHead (file, (juce::uint64) juce::jlimit<juce::int64> (0, (juce::int64) file.size(), offset));
-        entry.settings = head.settings;
-        entry.icon = std::move (head.icon);
+        auto found = heads.find (offset);
+        if (found == heads.end())
+            found = heads.emplace (offset, readPayloadHead (file, (juce::uint64) offset)).first;
+
+        entry.settings = found->second.settings;
+        entry.icon = readIcon (file, found->second, iconBudget);
         entries.add (std::move (entry));
     }
 
     return entries;
+}
+
+juce::ValueTree CabFileCache::findCachedCabinet (const juce::String& name, bool& usable)
+{
+    usable = false;
+    juce::MemoryBlock bytes;
+    if (vandrel::readFileBytes (cacheFile(), vandrel::state::maxStateBytes, bytes) != vandrel::ReadStatus::ok
+        || ! vandrel::state::isWellFormedBinaryTree (bytes.getData(), bytes.getSize()))
+        return {};
+
+    // Checked above: every count and size below lies inside the bytes, and nesting is bounded.
+    juce::MemoryInputStream in (bytes, false);
+    if (in.readString() != "newCabCache")
+        return {};
+    usable = true;
+
+    // A value: its size, a type byte, the rest. Only texts are kept (without their closing zero).
+    const auto readValue = [&in] (juce::String* text) {
+        const auto size = in.readCompressedInt();
+        if (size <= 0)
+            return;
+        const auto type = in.readByte();
+        const auto* start = static_cast<const char*> (in.getData()) + in.getPosition();
+        if (type == 5 && text != nullptr)
+            *text = juce::String::fromUTF8 (start, (int) strnlen (start, (size_t) size - 1));
+        in.skipNextBytes (size - 1);
+    };
+    const std::function<void()> skipTree = [&] {
+        in.readString();
+        for (int i = in.readCompressedInt(); i > 0; --i)
+        {
+            in.readString();
+            readValue (nullptr);
+        }
+        for (int i = in.readCompressedInt(); i > 0; --i)
+            skipTree();
+    };
+
+    for (int i = in.readCompressedInt(); i > 0; --i)
+        readValue (nullptr);
+
+    // Types and property names stay plain texts until a child matches: a hostile file adds nothing to the
+    // process's pool of identifiers.
+    static const char* const kept[] = { "name", "fileName", "packName" };
+    for (int children = in.readCompressedInt(); children > 0; --children)
+    {
+        const auto type = in.readString();
+        juce::String texts[std::size (kept)];
+        bool named = false;
+        for (int i = in.readCompressedInt(); i > 0; --i)
+        {
+            const auto property = in.readString();
+            juce::String text;
+            readValue (&text);
+            for (size_t k = 0; k < std::size (kept); ++k)
+                if (property == kept[k] && texts[k].isEmpty())
+                    texts[k] = text;
+            named = named || (property == "name" && text == name);
+        }
+        for (int i = in.readCompressedInt(); i > 0; --i)
+            skipTree();
+
+        if (named && type.isNotEmpty())
+        {
+            juce::ValueTree child (type);
+            for (size_t k = 0; k < std::size (kept); ++k)
+                if (texts[k].isNotEmpty())
+                    child.setProperty (kept[k], texts[k], nullptr);
+            return child;
+        }
+    }
+    return {};
 }
 
 //==============================================================================
@@ -164,29 +263,26 @@ void CabFileCache::rebuild (const std::atomic<bool>& keepGoing, const std::funct
     for (const auto& folder : { dataCabsFolder(), userCabsFolder() })
     {
         folder.createDirectory();
-        for (const auto* pattern : { "*.zqcabnew", "*.zqcabpacknew" })
-        {
-            if (! running())
-                return;
-            files.addArray (findFiles (folder, pattern));
-        }
+        if (! running())
+            return;
+        const auto [cabinets, packs] = findCabinetFiles (folder, keepGoing);
+        files.addArray (cabinets);
+        files.addArray (packs);
     }
 
     juce::ValueTree fileCache ("newCabCache"), menu ("menuCabCache");
 
     // Icons stay in memory with the menu: past this many bytes in all, further cabinets go without one.
+    // The budget is applied as icons are read, so no more than it is ever held.
     size_t iconBudget = maxMenuIconBytes;
-    const auto takeIcon = [&iconBudget] (const juce::MemoryBlock& icon) {
-        if (icon.getSize() > iconBudget)
-            return juce::MemoryBlock();
-        iconBudget -= icon.getSize();
-        return icon;
-    };
+    int listed = 0;
 
     for (const auto& file : files)
     {
         if (! running())
             return;
+        if (listed >= maxCabinets)
+            break;
         if (beforeEachFile)
             beforeEachFile (file);
 
@@ -202,6 +298,7 @@ void CabFileCache::rebuild (const std::atomic<bool>& keepGoing, const std::funct
             const auto head = readPayloadHead (reader, 0);
             if (! head.settings.hasType ("Cab3D"))
                 continue;
+            ++listed;
 
             juce::ValueTree node ("singleCab");
             node.setProperty ("name", head.settings.getProperty ("name").toString(), nullptr);
@@ -210,18 +307,20 @@ void CabFileCache::rebuild (const std::atomic<bool>& keepGoing, const std::funct
             fileCache.appendChild (node, nullptr);
 
             auto withIcon = node.createCopy();
-            withIcon.setProperty ("icon", takeIcon (head.icon), nullptr);
+            withIcon.setProperty ("icon", readIcon (reader, head, &iconBudget), nullptr);
             menu.appendChild (withIcon, nullptr);
         }
         else if (extension == ".zqcabpacknew")
         {
             juce::String packName;
-            const auto entries = readCabFileHeader (file, packName);
+            const auto entries = readCabFileHeader (file, packName, &iconBudget);
             juce::ValueTree pack ("CabPack");
             pack.setProperty ("packName", packName, nullptr);
 
             for (const auto& entry : entries)
             {
+                if (listed++ >= maxCabinets)
+                    break;
                 juce::ValueTree node ("packCab");
                 node.setProperty ("packName", packName, nullptr);
                 node.setProperty ("name", entry.settings.getProperty ("name").toString(), nullptr);
@@ -230,8 +329,8 @@ void CabFileCache::rebuild (const std::atomic<bool>& keepGoing, const std::funct
                 fileCache.appendChild (node, nullptr);
 
                 auto withIcon = node.createCopy();
-                if (const auto icon = takeIcon (entry.icon); ! icon.isEmpty())
-                    withIcon.setProperty ("icon", icon, nullptr);
+                if (! entry.icon.isEmpty())
+                    withIcon.setProperty ("icon", entry.icon, nullptr);
                 pack.appendChild (withIcon, nullptr);
             }
 

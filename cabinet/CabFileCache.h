@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cabinet/CabinetFiles.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
@@ -22,9 +24,11 @@ struct CabPackEntry
 
 // The entry table of a plain pack (".zqcabpacknew") and, for every record, the entry's settings and icon; its
 // impulse response and picture are not read. Stores the pack's name into `packName` once the tag is read. A
-// file that cannot be opened or does not start with "ZQCABNEW" gives no entries. At most maxPackEntries
-// records are read, icons above maxIconBytes are left empty. [any thread but audio]
-juce::Array<CabPackEntry> readCabFileHeader (const juce::File& pack, juce::String& packName);
+// file that cannot be opened, is larger than the pack reader accepts or does not start with "ZQCABNEW" gives
+// no entries. At most maxPackEntries records are read; records that name one payload share its reading.
+// Icons above maxIconBytes are left empty, and so is every icon past `iconBudget` (when given): an icon is
+// read only while it fits, and its size is taken from the budget. [any thread but audio]
+juce::Array<CabPackEntry> readCabFileHeader (const juce::File& pack, juce::String& packName, size_t* iconBudget = nullptr);
 
 // The cabinet cache: every single cabinet file (".zqcabnew") and plain pack (".zqcabpacknew") found in the
 // "Cabs/" folders of the shared data folder and of the per-user folder, as three results of one rebuild:
@@ -39,8 +43,8 @@ class CabFileCache
 public:
     // [any thread but audio: the processor's pool, its constructing thread, the message thread] Rebuilds the
     // three results. Rebuilds run one at a time. Once `keepGoing` is false the rebuild stops and leaves the
-    // results and the file as they were. The walk follows links, except those that lead back into a folder
-    // it is in. `beforeEachFile`, when given, is called before each file is read (tests).
+    // results and the file as they were. The walk (core/FolderWalk.h) stays inside each "Cabs/" folder and
+    // is bounded in depth and entries. `beforeEachFile`, when given, is called before each file is read (tests).
     void rebuild (const std::atomic<bool>& keepGoing, const std::function<void (const juce::File&)>& beforeEachFile = {});
 
     // [any thread] The results of the last complete rebuild (an invalid tree and no entries before it). The
@@ -57,10 +61,17 @@ public:
     static juce::File cacheFile();
     static juce::ValueTree readCacheFile();
 
+    // The first child of the cache file whose "name" text is `name`, with its type and its text properties.
+    // The file is checked, then read one child at a time: no tree of the whole file is built, so a large
+    // file costs its bytes and one child. An invalid tree when no child has the name; `usable` tells
+    // whether the file is a well-formed "newCabCache" tree. [any thread but audio]
+    static juce::ValueTree findCachedCabinet (const juce::String& name, bool& usable);
+
     static juce::File dataCabsFolder();
     static juce::File userCabsFolder();
 
-    static constexpr int maxPackEntries = 4096;
+    static constexpr int maxPackEntries = vandrel::cabinet::maxPackEntries;
+    static constexpr int maxCabinets = 20000;                      // listed by one rebuild; the rest are left out
     static constexpr size_t maxIconBytes = size_t (1) << 20;       // one icon
     static constexpr size_t maxMenuIconBytes = size_t (32) << 20;  // all icons of the menu
 

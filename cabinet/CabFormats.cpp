@@ -3,6 +3,7 @@
 #include "cabinet/CabinetFiles.h"
 #include "dsp/FiniteSamples.h"
 #include "gui/ImageDecoding.h"
+#include "dsp/FileAccess.h"
 #include "core/StateReading.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -20,10 +21,13 @@ CabData readCabPayload (const void* data, size_t size, bool packEntry)
     const auto settingsXml = in.readString();
     in.skip (in.readCount()); // the icon: the cache reads it, a cabinet load does not
 
-    // A count beyond the bytes left reads the samples that are there.
     const auto sampleCount = in.readCount();
     const auto sampleRate = in.readInt64();
-    const auto available = (juce::int64) (in.remaining() / 4);
+    // The samples must leave the picture's size field after them: a count that runs into it (or past the
+    // data) would read that field as samples, so the payload is refused.
+    const auto available = (juce::int64) (in.remaining() >= 8 ? (in.remaining() - 8) / 4 : 0);
+    if (sampleCount > available)
+        return {};
     const auto samples = (int) std::min ({ sampleCount, available, (juce::int64) std::numeric_limits<int>::max() });
 
     cab.sampleRate = (float) sampleRate;
@@ -43,7 +47,7 @@ CabData readCabPayload (const void* data, size_t size, bool packEntry)
         cab.refusal = juce::String ("the cabinet response ") + ModellingDSP::BrastokDSP::unplayableSamplesMessage;
     }
 
-    in.skip (sampleCount < available ? sampleCount * 4 : (juce::int64) in.remaining());
+    in.skip (sampleCount * 4);
 
     const auto picture = in.readBlock (in.readCount());
     if (! picture.isEmpty())
@@ -127,7 +131,7 @@ void CabPackArchive::readDirectory (juce::InputStream& stream)
     if (vandrel::cabinet::readString (stream) != "ZQPK")
         return;
 
-    const int entryCount = stream.readInt();
+    const int entryCount = juce::jmin (stream.readInt(), vandrel::cabinet::maxPackEntries);
 
     // Every record takes bytes of the stream, so the loop ends with the data whatever the count says.
     for (int i = 0; i < entryCount && ! stream.isExhausted(); ++i)
@@ -144,11 +148,15 @@ bool CabPackArchive::openFile (const juce::File& file)
     const juce::ScopedLock sl (lock);
     clear();
 
-    juce::MemoryBlock bytes;
-    if (! vandrel::cabinet::readWholeFile (file, vandrel::cabinet::maxPackFileBytes, bytes))
+    // The directory lies at the start: only its first bytes are read, the entries stay on disk.
+    vandrel::files::RandomAccessReader reader;
+    if (reader.open (file.getFullPathName().toStdString()) != vandrel::files::ReadStatus::ok
+        || reader.size() > vandrel::cabinet::maxPackFileBytes)
         return false;
 
-    openMemory (bytes.getData(), bytes.getSize());
+    juce::MemoryBlock head (std::min (reader.size(), vandrel::cabinet::maxPackDirectoryBytes));
+    head.setSize (reader.read (0, static_cast<char*> (head.getData()), head.getSize()));
+    openMemory (head.getData(), head.getSize());
     return true;
 }
 

@@ -14,7 +14,9 @@
 // Enciphered pack (".zqcabpack"): "ZQPK", int32 entry count, then per entry name, int32 offset, int32 size.
 //
 // Every size and count read from a file is bounded by the bytes that remain: negatives read as 0, reading
-// stops at the end of the data, and nothing larger than the data is allocated for it.
+// stops at the end of the data, and nothing larger than the data is allocated for it. A payload whose samples
+// run into the picture's size field or past the data is refused (an empty CabData). Of a pack's directory at most
+// vandrel::cabinet::maxPackEntries records are read.
 
 // One cabinet as read from a payload.
 struct CabData
@@ -48,8 +50,8 @@ public:
     void readDirectory (juce::InputStream& stream);
     void addEntry (const juce::String& name, int offset, int size);
 
-    // Clear the directory, then read it from a file (read whole, bounded) or from memory. False when the file
-    // could not be read.
+    // Clear the directory, then read it from a file (its first maxPackDirectoryBytes only; a file above the
+    // pack cap is refused) or from memory. False when the file could not be read.
     bool openFile (const juce::File& file);
     void openMemory (const void* data, size_t size);
 

@@ -12,6 +12,9 @@ namespace vandrel::cabinet
 constexpr size_t maxCabinetFileBytes = size_t (64) << 20;  // one ".zqcabnew" payload
 constexpr size_t maxPackFileBytes = size_t (256) << 20;    // ".zqcabpacknew" and ".zqcabpack"
 constexpr size_t maxIconCacheBytes = size_t (16) << 20;    // "cabCache.cac"
+// Of a pack's directory only the first records are read: at most this many, from its first 4 MB.
+constexpr int maxPackEntries = 4096;
+constexpr size_t maxPackDirectoryBytes = size_t (4) << 20;
 // Of an impulse-response file only the start is read: 200 ms at 384 kHz of 8 channels of 64-bit samples
 // take under 5 MB, the rest is room for the chunks before them.
 constexpr size_t maxImpulseHeadBytes = size_t (16) << 20;

@@ -1,6 +1,10 @@
 #include "core/StateReading.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 #include <limits>
 
 #include <strings.h>
@@ -21,16 +25,16 @@ public:
             return false;
 
         size_t typeLength = 0;
-        if (! string (typeLength) || typeLength == 0)
+        if (! string (typeLength) || typeLength == 0 || ! knownName (typeLength))
             return false;
 
         uint32_t numProperties = 0;
-        if (! count (numProperties))
+        if (! count (numProperties) || numProperties > (uint32_t) maxTreeProperties)
             return false;
         for (uint32_t i = 0; i < numProperties; ++i)
         {
             size_t nameLength = 0;
-            if (! string (nameLength) || nameLength == 0 || ! value (depth + 1))
+            if (! string (nameLength) || nameLength == 0 || ! knownName (nameLength) || ! value (depth + 1))
                 return false;
         }
 
@@ -45,6 +49,14 @@ public:
 
 private:
     size_t left() const noexcept { return size - position; }
+
+    // The name just read (it ends one byte before `position`): the framework keeps every distinct type and
+    // property name for the life of the process, so a tree may use only so many.
+    bool knownName (size_t length)
+    {
+        names.emplace (reinterpret_cast<const char*> (data + position - length - 1), length);
+        return names.size() <= (size_t) maxDistinctNames;
+    }
 
     bool bytes (size_t n) noexcept
     {
@@ -140,6 +152,7 @@ private:
     const uint8_t* data;
     size_t size;
     size_t position = 0;
+    std::unordered_set<std::string_view> names;
 };
 
 // Length of the well-formed reference at p (p[0] == '&'): one of the five named ones (any case, as
@@ -179,6 +192,86 @@ bool referencesAreWellFormed (const juce::String& text)
         if (*p == '&' && referenceLength (p) == 0)
             return false;
     return true;
+}
+
+// What parsing an XML text costs the framework beyond its length. Its parser grows an attribute value by
+// one copy of exactly the size needed per reference ("&lt;", ...) in it, so a value of n bytes holding k
+// references costs about k·n bytes of copying; and every element and attribute name becomes a name the
+// process keeps. Comments and CDATA sections are skipped as the parser skips them.
+struct XmlShape
+{
+    std::uint64_t attributeCopyBytes = 0;
+    int mostAttributes = 0;     // on one element
+    size_t distinctNames = 0;   // element and attribute names
+};
+
+XmlShape xmlShape (const juce::String& text)
+{
+    XmlShape shape;
+    std::unordered_set<std::string_view> names;
+    const auto isNameChar = [] (char c) { return c != 0 && std::strchr (" \t\r\n=/<>\"'?!", c) == nullptr; };
+    const auto readName = [&] (const char*& p) {
+        const char* start = p;
+        while (isNameChar (*p))
+            ++p;
+        return std::string_view (start, (size_t) (p - start));
+    };
+
+    bool inTag = false;
+    int attributes = 0;
+    std::string_view lastName;
+    for (const char* p = text.toRawUTF8(); *p != 0;)
+    {
+        if (! inTag)
+        {
+            const char* end = nullptr;
+            if (std::strncmp (p, "<!--", 4) == 0)
+                end = std::strstr (p + 4, "-->");
+            else if (std::strncmp (p, "<![CDATA[", 9) == 0)
+                end = std::strstr (p + 9, "]]>");
+            else
+            {
+                if (*p++ == '<')
+                {
+                    inTag = true;
+                    attributes = 0;
+                    if (*p == '/')
+                        ++p;
+                    if (const auto name = readName (p); ! name.empty())
+                        names.insert (name);
+                }
+                continue;
+            }
+            if (end == nullptr)
+                break;
+            p = end + 3;
+        }
+        else if (*p == '"' || *p == '\'')
+        {
+            const char quote = *p;
+            const char* start = ++p;
+            std::uint64_t references = 0;
+            for (; *p != 0 && *p != quote; ++p)
+                references += *p == '&' ? 1 : 0;
+            shape.attributeCopyBytes += references * (std::uint64_t) (p - start);
+            shape.mostAttributes = std::max (shape.mostAttributes, ++attributes);
+            if (*p != 0)
+                ++p;
+        }
+        else if (isNameChar (*p))
+        {
+            lastName = readName (p);
+        }
+        else
+        {
+            if (*p == '=' && ! lastName.empty())
+                names.insert (lastName);
+            inTag = *p != '>';
+            ++p;
+        }
+    }
+    shape.distinctNames = names.size();
+    return shape;
 }
 
 // Deepest element nesting of an XML text, counted from "<name", "</" and "/>". Text inside
@@ -332,6 +425,9 @@ std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text)
         return nullptr;
 
     if (! referencesAreWellFormed (text))
+        return nullptr;
+    if (const auto shape = xmlShape (text); shape.attributeCopyBytes > maxXmlAttributeCopyBytes
+                                            || shape.mostAttributes > maxTreeProperties || shape.distinctNames > (size_t) maxDistinctNames)
         return nullptr;
     return juce::parseXML (text);
 }

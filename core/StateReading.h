@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <cstdint>
 #include <memory>
 
 // Readers for state bytes and texts that come from outside (hosts, preset files, the sibling
@@ -15,16 +16,29 @@ constexpr size_t maxStateBytes = 64u * 1024u * 1024u;
 // Deepest nesting of trees, arrays or XML elements accepted. Real states nest three levels.
 constexpr int maxNesting = 48;
 
+// The framework sets each property by searching the ones a tree already has, and keeps every distinct
+// type, property and attribute name for the life of the process: a tree (binary or XML) may hold at most
+// this many properties per node and this many distinct names. Real states use a few dozen of each.
+constexpr int maxTreeProperties = 128;
+constexpr int maxDistinctNames = 4096;
+
 // True when the bytes hold one complete binary value tree that the framework reader consumes
 // without reading past the end, without counts larger than the bytes left, with valid UTF-8
-// names and texts and no nesting deeper than maxNesting. Bytes after the tree are allowed.
+// names and texts, no nesting deeper than maxNesting, at most maxTreeProperties properties per node
+// and maxDistinctNames distinct names. Bytes after the tree are allowed.
 bool isWellFormedBinaryTree (const void* data, size_t numBytes);
 
 // The tree, or an invalid tree when the bytes are not well formed.
 juce::ValueTree readBinaryTree (const void* data, size_t numBytes);
 juce::ValueTree readBinaryTree (const juce::MemoryBlock& block);
 
-// Parses an XML text; null when it is too long, nests too deep or does not parse.
+// Copying the framework's XML parser may do for references inside attribute values (see parseXml): a
+// saved state's texts need a few kB of it.
+constexpr std::uint64_t maxXmlAttributeCopyBytes = std::uint64_t (1) << 28;
+
+// Parses an XML text; null when it is too long, nests too deep, holds so many references in long
+// attribute values that parsing would copy more than maxXmlAttributeCopyBytes, has an element with more
+// than maxTreeProperties attributes or more than maxDistinctNames distinct names, or does not parse.
 std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text);
 
 // The XML text inside binary data (a 32-bit little-endian magic 0x21324356, a 32-bit little-endian

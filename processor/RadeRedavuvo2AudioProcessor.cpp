@@ -100,10 +100,8 @@ RadeRedavuvo2AudioProcessor::RadeRedavuvo2AudioProcessor()
 
     ampSlot.onUnitProperties = [this] (const juce::NamedValueSet& properties) { onAmpUnitProperties (properties); };
 
-    // A missing or damaged cache is rebuilt before the host gets the instance; it is refreshed in the
-    // background at every start.
-    if (! CabFileCache::readCacheFile().isValid())
-        rebuildCabCache();
+    // The cabinet cache is rebuilt in the background at every start: the host never waits on the walk of
+    // the "Cabs/" folders.
     threadPool.addJob ([this] { rebuildCabCache(); });
 
     forEachSlot ([this] (ZevoZeveviz& slot) {

@@ -75,7 +75,7 @@ public:
     // [thread of a unit's parameter change] Advances "internal" so the host marks its project modified.
     void gearStateChanged();
 
-    // [background pool, the constructing thread or the message thread] Rebuilds the cabinet cache
+    // [background pool or the message thread] Rebuilds the cabinet cache
     // (cabFileCache): scans the "Cabs/" folders and writes "CabFileCache.dat". Rebuilds run one at a time and
     // stop once keepRunning is false.
     void rebuildCabCache();

@@ -1,5 +1,7 @@
 #include "players/snapshot/SnapshotList.h"
 
+#include "core/FolderWalk.h"
+
 namespace ProfilingPlayerGUI
 {
 ProfileComponentViewer::ProfileComponentViewer (const juce::String& folder, SnapshotComboBox* group,
@@ -39,8 +41,7 @@ void ProfileComponentViewer::browseFiles()
 
     if (! isAlive)
         return;
-    const auto files = juce::File (snapshotFolder).findChildFiles (juce::File::findFiles, true, "*.ZQSnapshot",
-                                                                   juce::File::FollowSymlinks::noCycles);
+    const auto files = vandrel::files::findFilesInside (juce::File (snapshotFolder), "*.ZQSnapshot");
     packNames.clear();
 
     juce::StringArray* lists[] = { &authors, &amps, &channels, &cabs, &mics, &kinds, &categories };

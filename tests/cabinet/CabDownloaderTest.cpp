@@ -1,5 +1,6 @@
 #include "cabinet/CabDownloader.h"
 #include "tests/cabinet/LocalHttpServer.h"
+#include "tests/support/CostMeter.h"
 #include "tests/support/GuiTest.h"
 
 #include <gtest/gtest.h>
@@ -262,6 +263,36 @@ TEST_F (CabDownloaderTest, FailedPacksAreSkippedAndTheSequenceStillFinishes)
         EXPECT_TRUE (pumpUntil ([&] { return completions.load() == 1; }));
         EXPECT_EQ (filesIn (folder).joinIntoString ("|"), c.installed.joinIntoString ("|"));
         downloader.reset();
+    }
+}
+
+TEST_F (CabDownloaderTest, ABodyWithoutALengthStopsAtTheSizeOrTimeLimit)
+{
+    // 100 MB without a Content-Length: the transfer fails at whichever limit comes first and leaves no file.
+    LocalHttpServer server ([] (const LocalHttpServer::Request&) {
+        LocalHttpServer::Response endless;
+        endless.body.setSize (size_t (32) << 10, true);
+        endless.bodyRepeats = 3200;
+        endless.withoutLength = true;
+        return endless;
+    });
+    struct Case { const char* name; juce::int64 maxBytes; int maxTransferMs; };
+    for (const auto& c : { Case { "size limit", juce::int64 (2) << 20, 30 * 60 * 1000 },
+                           Case { "time limit", juce::int64 (256) << 20, 300 } })
+    {
+        std::atomic<int> reports { 0 }, failures { 0 };
+        {
+            Downloader d;
+            d.maxBytes = c.maxBytes;
+            d.maxTransferMs = c.maxTransferMs;
+            d.onFinished = [&] (bool ok) { failures += ok ? 0 : 1; ++reports; };
+            vandrel::test::expectWithin (c.name, 10.0, size_t (64) << 20, [&] {
+                ASSERT_TRUE (d.download (server.url ("/P.zqcabpacknew"), folder.getChildFile ("P.zqcabpacknew")));
+                EXPECT_TRUE (pumpUntil ([&] { return reports.load() == 1; }, 20000)) << c.name;
+            });
+        }
+        EXPECT_EQ (failures.load(), 1) << c.name;
+        EXPECT_TRUE (filesIn (folder).isEmpty()) << c.name << ": " << filesIn (folder).joinIntoString ("|") << folder.getChildFile ("P.zqcabpacknew").getSize();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "cabinet/CabFileCache.h"
 #include "tests/support/CabFixtures.h"
+#include "tests/support/CostMeter.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,49 @@ TEST (CabFileCache, ReadingAPackHeader)
     EXPECT_LT (overcounted.size(), 1000);
     EXPECT_EQ (overcounted[1].entryName, "far.zqcab");
     EXPECT_TRUE (readCabFileHeader (writeBytes (good, vandrel::test::plainPack (entries, 0)), name).isEmpty());
+}
+
+TEST (CabFileCache, HostileFoldersCostABoundedRebuild)
+{
+    // One payload with an icon just under 1 MB, named by 4,096 records of one pack and by 40 single files.
+    CacheFolders f;
+    const auto user = CabFileCache::userCabsFolder();
+    const auto bigIcon = juce::MemoryBlock ((size_t) CabFileCache::maxIconBytes - 16, true);
+    const auto payload = cabinet ("Big", bigIcon);
+    std::vector<vandrel::test::PackEntry> records { { "Big.zqcab", payload } };
+    for (int i = 1; i < CabFileCache::maxPackEntries; ++i)
+        records.push_back ({ "Big.zqcab", {}, -(juce::int64) payload.getSize() }); // each points at the first
+    writeBytes (user.getChildFile ("many.zqcabpacknew"), vandrel::test::plainPack (records));
+    for (int i = 0; i < 40; ++i)
+        writeBytes (user.getChildFile ("icons/" + juce::String (i) + ".zqcabnew"), payload);
+
+    // Links out of the folder (to the root of the file system, to a folder and a file beside it) are not
+    // followed; one to a folder inside is.
+    const auto outside = f.folders.dataHome().getChildFile ("outside");
+    writeBytes (outside.getChildFile ("Far.zqcabnew"), cabinet ("Far"));
+    for (const auto& [target, link] : { std::pair { juce::String ("/"), "root" }, { outside.getFullPathName(), "out" },
+                                        { outside.getChildFile ("Far.zqcabnew").getFullPathName(), "far.zqcabnew" },
+                                        { user.getChildFile ("icons").getFullPathName(), "again" } })
+        ASSERT_EQ (::symlink (target.toRawUTF8(), user.getChildFile (link).getFullPathName().toRawUTF8()), 0) << link;
+
+    vandrel::test::expectWithin ("rebuild", 20.0, size_t (100) << 20, [&] { f.cache.rebuild (f.keepGoing); });
+    ASSERT_TRUE (f.cache.cabCacheReady.load());
+
+    size_t iconBytes = 0;
+    int big = 0, far = 0;
+    std::function<void (const juce::ValueTree&)> count = [&] (const juce::ValueTree& node) {
+        if (const auto* icon = node.getProperty ("icon").getBinaryData())
+            iconBytes += icon->getSize();
+        big += node.getProperty ("name").toString() == "Big" ? 1 : 0;
+        far += node.getProperty ("name").toString() == "Far" ? 1 : 0;
+        for (const auto& child : node)
+            count (child);
+    };
+    count (f.cache.getMenuCabCache());
+    EXPECT_LE (iconBytes, CabFileCache::maxMenuIconBytes);
+    EXPECT_GT (iconBytes, CabFileCache::maxMenuIconBytes - 2 * CabFileCache::maxIconBytes) << "the budget is used";
+    EXPECT_EQ (big, CabFileCache::maxPackEntries + 40) << "the folder linked inside is walked once";
+    EXPECT_EQ (far, 0);
 }
 
 TEST (CabFileCache, AFailedWriteStillGivesTheMenu)

@@ -2,6 +2,7 @@
 #include "cabinet/CabinetFiles.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/CabFixtures.h"
+#include "tests/support/CostMeter.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,17 @@ TEST (CabPayload, DamagedPayloadsReadOnlyWhatIsThere)
         out.writeInt64 (-1);
     });
 
+    // Four samples claimed, two there: the picture's size field after them must not read as samples.
+    const auto countIntoPictureSize = bytesOf ([] (juce::MemoryOutputStream& out) {
+        out.writeString (settingsText);
+        out.writeInt64 (0);
+        out.writeInt64 (4);
+        out.writeInt64 (44100);
+        out.writeFloat (0.5f);
+        out.writeFloat (0.25f);
+        out.writeInt64 (0);
+    });
+
     // A picture size beyond the end and a damaged settings text.
     const auto pictureCut = bytesOf ([] (juce::MemoryOutputStream& out) {
         out.writeString ("Cab3D confx12=2");
@@ -138,7 +150,8 @@ TEST (CabPayload, DamagedPayloadsReadOnlyWhatIsThere)
 
     struct Case { const char* name; const juce::MemoryBlock& bytes; int samples; float rate, first; int speakers; };
     for (const auto& c : { Case { "cut inside sampleCount", cutInCount, 0, 0.0f, 0.0f, 4 },
-                           Case { "2^40 samples, 16 bytes left", hugeCount, 4, 44100.0f, 1.0f, 4 },
+                           Case { "2^40 samples, 16 bytes left: refused", hugeCount, 0, 0.0f, 0.0f, 0 },
+                           Case { "4 samples claimed, 2 there: refused", countIntoPictureSize, 0, 0.0f, 0.0f, 0 },
                            Case { "negative sizes", negativeSizes, 2, 44100.0f, 0.5f, 4 },
                            Case { "picture size past the end", pictureCut, 1, 22050.0f, 0.5f, 0 } })
     {
@@ -234,6 +247,32 @@ TEST (CabPackArchive, ReadsTheDirectoryAndItsEntries)
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
     EXPECT_FALSE (fromFile.openFile (fifo));
     EXPECT_TRUE (fromFile.names.isEmpty());
+}
+
+TEST (CabPackArchive, AHugeDirectoryOpensFastAndSmall)
+{
+    // 300,000 records, each naming an entry of its own: only the first maxPackEntries are read.
+    juce::MemoryOutputStream out;
+    out.writeString ("ZQPK");
+    const int records = 300000;
+    out.writeInt (records);
+    for (int i = 0; i < records; ++i)
+    {
+        out.writeString ("cabinet " + juce::String (i) + ".wav");
+        out.writeInt (i);
+        out.writeInt (1);
+    }
+    const vandrel::test::ScopedXdgFolders folders;
+    folders.dataHome().createDirectory();
+    const auto file = folders.dataHome().getChildFile ("huge.zqcabpack");
+    ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+
+    CabPackArchive archive;
+    vandrel::test::expectWithin ("a directory of 300,000 records", 2.0, size_t (32) << 20, [&] { ASSERT_TRUE (archive.openFile (file)); });
+    ASSERT_EQ (archive.names.size(), vandrel::cabinet::maxPackEntries);
+    EXPECT_EQ (archive.names[4095], "cabinet 4095.wav");
+    EXPECT_EQ (archive.readEntryByName (file, "cabinet 4095.wav").getSize(), 1u);
+    EXPECT_TRUE (archive.readEntryByName (file, "cabinet 4096.wav").isEmpty());
 }
 
 TEST (CabPackArchive, DamagedDirectories)

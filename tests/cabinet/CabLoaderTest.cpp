@@ -5,6 +5,7 @@
 #include "gear/GearCatalogue.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/CabFixtures.h"
+#include "tests/support/CostMeter.h"
 #include "tests/support/GearUnitRig.h"
 #include "tests/support/TestFolders.h"
 
@@ -376,6 +377,44 @@ TEST (CabLoader, LoadingByName)
     EXPECT_EQ (unit->getCurrentItemName(), "Not Found : Foo");
     ASSERT_TRUE (settle (*unit));
     EXPECT_EQ (p.speakerCount.load(), 4);
+}
+
+TEST (CabLoader, ALargeCacheFileCostsItsBytesNotATreePerCabinet)
+{
+    CabinetFolders fixture;
+
+    // 200,000 children (8 MB), then the real entry of "Beta" last.
+    juce::MemoryOutputStream out;
+    out.writeString ("newCabCache");
+    out.writeCompressedInt (0);
+    const int filler = 200000;
+    out.writeCompressedInt (filler + 1);
+    for (int i = 0; i < filler; ++i)
+    {
+        out.writeString ("singleCab");
+        out.writeCompressedInt (1);
+        out.writeString ("name");
+        juce::var ("cabinet number " + juce::String (i)).writeToStream (out);
+        out.writeCompressedInt (0);
+    }
+    out.writeString ("singleCab");
+    out.writeCompressedInt (2);
+    out.writeString ("name");
+    juce::var ("Beta").writeToStream (out);
+    out.writeString ("fileName");
+    juce::var (CabFileCache::userCabsFolder().getChildFile ("Beta.zqcabnew").getFullPathName()).writeToStream (out);
+    out.writeCompressedInt (0);
+    ASSERT_TRUE (CabFileCache::cacheFile().replaceWithData (out.getData(), out.getDataSize()));
+
+    CabLoaderProcessor unit;
+    vandrel::test::expectWithin ("a cabinet named in a cache of 200,000 children", 5.0, size_t (64) << 20,
+                                 [&] { unit.loadCab ("Beta"); });
+    EXPECT_EQ (unit.getCurrentItemName(), "Beta");
+    ASSERT_TRUE (settle (unit));
+    EXPECT_EQ (unit.internal.processing.speakerCount.load(), 2);
+
+    vandrel::test::expectWithin ("a name no child has", 5.0, size_t (64) << 20, [&] { unit.loadCab ("Nobody"); });
+    EXPECT_EQ (unit.getCurrentItemName(), "Not Found : Nobody");
 }
 
 TEST (CabLoader, TheMicrophoneFoldsOntoFewerSpeakersAndBack)

@@ -28,6 +28,8 @@ public:
         bool thenStopListening = false; // later connections are refused
         juce::int64 announcedLength = -1; // Content-Length sent; -1: the body's size
         juce::String location;            // a Location header (with a 3xx status)
+        bool withoutLength = false;       // no Content-Length: the body ends when the connection closes
+        int bodyRepeats = 1;              // the body is sent this many times (a long body from a small block)
     };
 
     using Handler = std::function<Response (const Request&)>;
@@ -145,14 +147,46 @@ private:
         juce::String header;
         header << "HTTP/1.1 " << response.status << (response.status == 200 ? " OK" : " Error") << "\r\n"
                << "Content-Type: application/octet-stream\r\n"
-               << "Content-Length: " << (response.announcedLength >= 0 ? response.announcedLength : (juce::int64) response.body.getSize()) << "\r\n"
+               << (response.withoutLength ? juce::String()
+                                          : "Content-Length: " + juce::String (response.announcedLength >= 0 ? response.announcedLength
+                                                                                                          : (juce::int64) response.body.getSize() * response.bodyRepeats) + "\r\n")
                << (response.location.isEmpty() ? juce::String() : "Location: " + response.location + "\r\n")
                << "Connection: close\r\n\r\n";
         client.write (header.toRawUTF8(), (int) header.getNumBytesAsUTF8());
-        if (response.body.getSize() > 0)
-            client.write (response.body.getData(), (int) response.body.getSize());
+        // A client that hangs up ends the body (the write fails).
+        for (int i = 0; i < response.bodyRepeats && response.body.getSize() > 0 && ! threadShouldExit(); ++i)
+            if (! writeAll (client, response.body))
+                break;
         client.close();
         return ! response.thenStopListening;
+    }
+
+    // The whole block, waiting while the client's side is full; false when the client is gone.
+    bool writeAll (juce::StreamingSocket& client, const juce::MemoryBlock& block)
+    {
+        const auto* data = static_cast<const char*> (block.getData());
+        bool wasReady = false;
+        for (size_t sent = 0; sent < block.getSize() && ! threadShouldExit();)
+        {
+            const int n = client.write (data + sent, (int) (block.getSize() - sent));
+            if (n > 0)
+            {
+                sent += (size_t) n;
+                wasReady = false;
+            }
+            else if (wasReady)
+            {
+                return false; // writable, yet the write failed: the client hung up
+            }
+            else
+            {
+                const int ready = client.waitUntilReady (false, 100);
+                if (ready < 0)
+                    return false;
+                wasReady = ready > 0;
+            }
+        }
+        return true;
     }
 
     Handler handler;

@@ -1,5 +1,7 @@
 #include "core/StateReading.h"
 
+#include "tests/support/CostMeter.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -124,6 +126,38 @@ TEST (StateReading, XmlTextsAreBoundedAndCheckedBeforeParsing)
                                  "<a t=\"<!--\">&<b>&#x1;<c/>--></a>", "<a><![CDATA[R&B]]></a>" })
         EXPECT_EQ (parseXml (damaged), nullptr) << damaged;
 
+    // The framework copies an attribute value once per reference in it: 100,000 escaped tags in one value
+    // (a Snapshot Player's "data" nested deep) are refused at once; the same references in element text,
+    // which the parser reads in one pass, and an attribute of ordinary length and references read.
+    const auto escaped = juce::String::repeatedString ("&lt;a&gt;", 100000);
+    vandrel::test::expectWithin ("references in one attribute", 2.0, size_t (64) << 20,
+                                 [&] { EXPECT_EQ (parseXml ("<a data=\"" + escaped + "\"/>"), nullptr); });
+    EXPECT_NE (parseXml ("<a>" + escaped + "</a>"), nullptr);
+
+    // The framework searches an element's attributes for each one it adds and keeps every name: at most
+    // maxTreeProperties attributes on an element and maxDistinctNames names in a text.
+    const auto attributes = [] (int n) {
+        juce::MemoryOutputStream text;
+        text << "<a";
+        for (int i = 0; i < n; ++i)
+            text << " p" << i << "=\"1\"";
+        return text.toString() + "/>";
+    };
+    const auto elements = [] (int n) {
+        juce::MemoryOutputStream text;
+        text << "<a>";
+        for (int i = 0; i < n; ++i)
+            text << "<e" << i << "/>";
+        return text.toString() + "</a>";
+    };
+    EXPECT_NE (parseXml (attributes (maxTreeProperties)), nullptr);
+    EXPECT_EQ (parseXml (attributes (maxTreeProperties + 1)), nullptr);
+    EXPECT_NE (parseXml (elements (maxDistinctNames - 1)), nullptr);
+    EXPECT_EQ (parseXml (elements (maxDistinctNames)), nullptr);
+    const auto many = attributes (200000);
+    vandrel::test::expectWithin ("200,000 attributes", 2.0, size_t (64) << 20, [&] { EXPECT_EQ (parseXml (many), nullptr); });
+    EXPECT_NE (parseXml ("<!-- \" --><a data=\"" + juce::String::repeatedString ("&lt;RealPlayer level=&quot;3&quot;/&gt;", 200) + "\"/>"), nullptr);
+
     // Damaged UTF-8 from a file never yields a String with broken sequences: each byte that starts no
     // valid sequence becomes U+FFFD, every valid sequence (accents included) stays.
     const struct
@@ -173,4 +207,38 @@ TEST (StateReading, IntegersReadLikeAtoiAndSaturate)
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ (readInteger (text), expected) << text;
+}
+
+
+TEST (StateReading, BinaryTreesHoldFewPropertiesAndNames)
+{
+    // A root with `properties` properties of distinct names, and `children` children of distinct types.
+    const auto tree = [] (int properties, int children) {
+        juce::MemoryOutputStream out;
+        out.writeString ("RadeRedavuvo2");
+        out.writeCompressedInt (properties);
+        for (int i = 0; i < properties; ++i)
+        {
+            out.writeString ("unknownParameter" + juce::String (i));
+            juce::var ("value").writeToStream (out);
+        }
+        out.writeCompressedInt (children);
+        for (int i = 0; i < children; ++i)
+        {
+            out.writeString ("t" + juce::String (i));
+            out.writeCompressedInt (0);
+            out.writeCompressedInt (0);
+        }
+        return out.getMemoryBlock();
+    };
+    struct Case { const char* name; juce::MemoryBlock bytes; bool valid; };
+    for (const auto& c : { Case { "as many properties as allowed", tree (maxTreeProperties, 0), true },
+                           Case { "one property more", tree (maxTreeProperties + 1, 0), false },
+                           Case { "as many names as allowed", tree (0, maxDistinctNames - 1), true },
+                           Case { "one name more", tree (0, maxDistinctNames), false } })
+        EXPECT_EQ (readBinaryTree (c.bytes).isValid(), c.valid) << c.name;
+
+    // 200,000 distinct property names (the framework's reader alone takes minutes): refused at once.
+    const auto hostile = tree (200000, 0);
+    vandrel::test::expectWithin ("200,000 properties", 2.0, size_t (64) << 20, [&] { EXPECT_FALSE (readBinaryTree (hostile).isValid()); });
 }

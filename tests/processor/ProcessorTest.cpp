@@ -18,6 +18,14 @@
 namespace
 {
 // A processor in fresh user folders, with the message loop available.
+// Waits (at most 20 s) for the background rebuild of the cabinet cache that every start queues.
+bool waitForCabCache (const RadeRedavuvo2AudioProcessor& processor)
+{
+    for (int i = 0; i < 2000 && ! processor.cabFileCache.cabCacheReady.load(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    return processor.cabFileCache.cabCacheReady.load();
+}
+
 struct Rig
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -312,6 +320,7 @@ TEST (Processor, SettingsFileSurvivesARestart)
     rig.processor.reset();
     rig.processor = std::make_unique<RadeRedavuvo2AudioProcessor>();
     EXPECT_FALSE (rig.processor->smoothGearChanges);
+    ASSERT_TRUE (waitForCabCache (*rig.processor));
     EXPECT_TRUE (juce::File (getAppDataFolder() + "CabFileCache.dat").existsAsFile());
 }
 
@@ -322,9 +331,9 @@ TEST (Processor, CabinetCacheServesTheMenuAndTheLoaders)
     vandrel::test::writeBytes (CabFileCache::userCabsFolder().getChildFile ("Brisk.zqcabnew"),
                                vandrel::test::cabPayload (vandrel::test::cabSettings ("Brisk", 2), { 1.0f, -0.5f, 0.25f }, 44100));
 
-    // Without a cache file the constructor rebuilds at once: the menu and the file are there before any block.
+    // The start-up rebuild runs in the background: the constructor returns before the walk.
     RadeRedavuvo2AudioProcessor processor;
-    ASSERT_TRUE (processor.cabFileCache.cabCacheReady.load());
+    ASSERT_TRUE (waitForCabCache (processor));
     ASSERT_EQ (processor.cabFileCache.getCabEntries().size(), 1);
     EXPECT_EQ (processor.cabFileCache.getCabEntries()[0].name, "Brisk");
 

@@ -1,4 +1,5 @@
 #include "tests/support/AllocGuard.h"
+#include "tests/support/CostMeter.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -58,4 +59,19 @@ TEST (TestFolders, PointsXdgFoldersAtAFreshFolderAndRestores)
     }
     const auto* after = std::getenv ("XDG_CONFIG_HOME");
     EXPECT_EQ (after != nullptr ? std::string (after) : std::string(), saved);
+}
+
+TEST (CostMeter, SeesThePeakOfEveryThread)
+{
+    if (! vandrel::test::CostMeter::countsMemory())
+        GTEST_SKIP() << "allocation hooks need a sanitizer build";
+
+    vandrel::test::CostMeter meter;
+    std::thread ([] {
+        std::vector<char> block (size_t (24) << 20, 1);
+        EXPECT_EQ (block[100], 1);
+    }).join();
+    std::vector<char> small (size_t (1) << 20, 1);
+    EXPECT_GE (meter.peakBytes(), size_t (24) << 20);
+    EXPECT_LT (meter.peakBytes(), size_t (28) << 20) << "freed blocks leave the count";
 }

@@ -1,4 +1,6 @@
 #include "tools/vandrel-render/RenderSession.h"
+#include "processor/RadeRedavuvo2AudioProcessor.h"
+#include "tests/support/CostMeter.h"
 #include "tests/support/TestFolders.h"
 
 #include "core/StateReading.h"
@@ -231,4 +233,60 @@ TEST (Render, RefusesHostileInputsBeforeAllocatingAndKeepsAnEarlierOutput)
     juce::MemoryBlock after;
     ASSERT_TRUE (good.loadFileAsData (after));
     EXPECT_EQ (after, before);
+}
+
+TEST (Render, StreamsAtEveryAcceptedRateAndRefusesTheRest)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    vandrel::test::ScopedXdgFolders xdg;
+    const auto folder = xdg.dataHome();
+
+    // A rig without amp and with the cabinet section off, so that the time measured is the tool's own.
+    const auto emptyRig = folder.getChildFile ("empty.state");
+    {
+        RadeRedavuvo2AudioProcessor processor;
+        processor.ampSlot.setGear ("none", nullptr, false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        juce::MemoryBlock bytes;
+        processor.getStateInformation (bytes);
+        auto state = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+        state.getChildWithProperty ("id", "cab").setProperty ("value", 0, nullptr);
+        juce::MemoryOutputStream out;
+        state.writeToStream (out);
+        ASSERT_TRUE (emptyRig.replaceWithData (out.getData(), out.getDataSize()));
+    }
+
+    const auto output = folder.getChildFile ("out.wav");
+    struct Case { const char* name; double fileRate; int frames; std::optional<double> hostRate; int block; const char* error; };
+    for (const auto& c : { Case { "an 8 Hz file", 8.0, 3000, 768000.0, 512, "sample rate of 8 Hz is outside 8000 to 768000 Hz" },
+                           Case { "8 kHz played at 768 kHz", 8000.0, 2000, 768000.0, 512, "" },
+                           Case { "768 kHz played at 8 kHz", 768000.0, 20000, 8000.0, 64, "" },
+                           Case { "blocks of one frame", 44100.0, 12000, {}, 1, "" } })
+    {
+        ASSERT_TRUE (output.replaceWithText ("an earlier render"));
+        Options options;
+        options.input = writeSine (folder.getChildFile ("in.wav"), c.fileRate, c.frames, 1);
+        options.output = output;
+        options.state = emptyRig;
+        options.rate = c.hostRate;
+        options.blockSize = c.block;
+        float peak = 0.0f;
+        juce::String error;
+        vandrel::test::expectWithin (c.name, 20.0, size_t (100) << 20, [&] { error = renderFile (options, peak); });
+
+        if (juce::String (c.error).isNotEmpty())
+        {
+            EXPECT_TRUE (error.startsWith ("cannot read input") && error.contains (c.error)) << c.name << ": " << error;
+            EXPECT_EQ (output.loadFileAsString(), "an earlier render") << c.name;
+            continue;
+        }
+        ASSERT_EQ (error, "") << c.name;
+        const auto reader = readerFor (output);
+        ASSERT_NE (reader, nullptr) << c.name;
+        EXPECT_EQ (reader->lengthInSamples, c.frames) << c.name;
+        EXPECT_EQ (reader->sampleRate, c.fileRate) << c.name;
+        EXPECT_GT (peak, 0.05f) << c.name << ": the sine comes through";
+        EXPECT_TRUE (std::isfinite (peak)) << c.name;
+    }
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, ".*").size(), 0) << "no temporary file is left";
 }

@@ -67,26 +67,114 @@ std::optional<Options> parseArguments (const juce::StringArray& args, juce::Stri
 
 namespace
 {
-// Lets gear changes posted to the message thread complete between blocks, as a host's message loop would.
-void pumpMessages()
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-}
+constexpr double minRate = 8000.0, maxRate = 768000.0;
 
-void processInBlocks (juce::AudioProcessor& processor, juce::AudioBuffer<float>& audio, int blockSize, bool pump)
+// Frames handed to the rig per step, and frames moved through a resampler at once: memory stays the same
+// whatever the length and rates.
+constexpr int chunkFrames = 4096;
+
+// Moves audio from one rate to another a piece at a time, with the same samples as one pass over the whole
+// signal: each channel's interpolator keeps its state, and once the input has ended zeros follow it.
+class StreamResampler
+{
+public:
+    StreamResampler (double fromRate, double toRate) : ratio (fromRate / toRate), same (fromRate == toRate) {}
+
+    void push (const juce::AudioBuffer<float>& in, int start, int n)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            queue[ch].insert (queue[ch].end(), in.getReadPointer (ch, start), in.getReadPointer (ch, start) + n);
+    }
+
+    // Writes n frames into `out` from frame `start` when enough input is queued, or when the input has
+    // `ended`; false (and nothing written) otherwise.
+    bool pull (juce::AudioBuffer<float>& out, int start, int n, bool ended)
+    {
+        const auto queued = (juce::int64) queue[0].size();
+        const auto needed = same ? (juce::int64) n : (juce::int64) std::ceil (n * ratio) + 3;
+        if (queued < needed && ! ended)
+            return false;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* dest = out.getWritePointer (ch, start);
+            auto& q = queue[ch];
+            int used = 0;
+            if (same)
+            {
+                used = (int) std::min<juce::int64> (n, queued);
+                std::copy (q.begin(), q.begin() + used, dest);
+                std::fill (dest + used, dest + n, 0.0f);
+            }
+            else
+            {
+                used = interpolators[ch].process (ratio, q.data(), dest, n, (int) queued, 0);
+            }
+            q.erase (q.begin(), q.begin() + std::min<std::ptrdiff_t> (used, (std::ptrdiff_t) q.size()));
+        }
+        return true;
+    }
+
+    // Input frames that one pull of n frames may take.
+    int inputFor (int n) const { return same ? n : (int) std::ceil (n * ratio) + 3; }
+
+private:
+    const double ratio;
+    const bool same;
+    juce::LagrangeInterpolator interpolators[2];
+    std::vector<float> queue[2];
+};
+
+// Lets gear changes posted to the message thread complete, as a host's message loop would: once per 10 ms
+// of audio, whatever the block size.
+class MessagePump
+{
+public:
+    explicit MessagePump (double rate) : span ((juce::int64) std::ceil (rate / 100.0)) {}
+
+    void played (int frames)
+    {
+        sincePump += frames;
+        if (sincePump >= span)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            sincePump = 0;
+        }
+    }
+
+private:
+    const juce::int64 span;
+    juce::int64 sincePump = 0;
+};
+
+void processBlocks (juce::AudioProcessor& processor, juce::AudioBuffer<float>& audio, int frames, int blockSize, MessagePump* pump)
 {
     juce::MidiBuffer midi;
-    const int channels = audio.getNumChannels();
-    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+    for (int start = 0; start < frames; start += blockSize)
     {
-        const int n = juce::jmin (blockSize, audio.getNumSamples() - start);
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), channels, start, n);
+        const int n = juce::jmin (blockSize, frames - start);
+        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, n);
         processor.processBlock (block, midi);
         midi.clear();
-        if (pump)
-            pumpMessages();
+        if (pump != nullptr)
+            pump->played (n);
     }
 }
+
+// Hands every write to a stream the caller keeps, so that its status can be read after the WAV writer
+// (which deletes the stream it was given) has written its final header.
+class ForwardingStream : public juce::OutputStream
+{
+public:
+    explicit ForwardingStream (juce::FileOutputStream& t) : target (t) {}
+    void flush() override { target.flush(); }
+    bool setPosition (juce::int64 position) override { return target.setPosition (position); }
+    juce::int64 getPosition() override { return target.getPosition(); }
+    bool write (const void* data, size_t bytes) override { return target.write (data, bytes); }
+
+private:
+    juce::FileOutputStream& target;
+};
 } // namespace
 
 juce::String renderFile (const Options& options, float& peakOut)
@@ -108,7 +196,12 @@ juce::String renderFile (const Options& options, float& peakOut)
     const auto reader = vandrel::audio::openAudioFile (inputBytes, problem);
     if (reader == nullptr)
         return "cannot read input " + inputName + ": " + problem;
-    if (reader->lengthInSamples > (juce::int64) 48000 * 60 * 60)
+
+    const double fileRate = reader->sampleRate;
+    if (fileRate < minRate || fileRate > maxRate)
+        return "cannot read input " + inputName + ": its sample rate of " + juce::String (fileRate) + " Hz is outside 8000 to 768000 Hz";
+    const juce::int64 length = reader->lengthInSamples;
+    if ((double) length / fileRate > 3600.0)
         return "input " + inputName + " is longer than an hour";
 
     juce::MemoryBlock stateBytes;
@@ -123,71 +216,92 @@ juce::String renderFile (const Options& options, float& peakOut)
             return "cannot read state " + stateName + ": neither a preset nor a saved plug-in state";
     }
 
-    const int length = (int) reader->lengthInSamples;
-    const double fileRate = reader->sampleRate;
+    // The rig runs at the host rate: the input is resampled to it and the result back to the file's rate.
     const double hostRate = options.rate.value_or (fileRate);
-
-    juce::AudioBuffer<float> input ((int) juce::jmin (2u, reader->numChannels), length);
-    reader->read (&input, 0, length, 0, true, input.getNumChannels() > 1);
-
-    // The rig runs at the host rate: resample the input when asked for another rate.
-    juce::AudioBuffer<float> audio (2, (int) std::ceil (length * hostRate / fileRate));
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        const auto* src = input.getReadPointer (juce::jmin (ch, input.getNumChannels() - 1));
-        if (hostRate == fileRate)
-            audio.copyFrom (ch, 0, src, length);
-        else
-        {
-            juce::LagrangeInterpolator interpolator;
-            interpolator.process (fileRate / hostRate, src, audio.getWritePointer (ch), audio.getNumSamples(), length, 0);
-        }
-    }
+    const auto hostLength = (juce::int64) std::ceil ((double) length * hostRate / fileRate);
+    const int blockSize = options.blockSize;
+    const int hostChunk = blockSize * juce::jmax (1, chunkFrames / blockSize);
 
     RadeRedavuvo2AudioProcessor processor;
-    processor.setPlayConfigDetails (2, 2, hostRate, options.blockSize);
+    processor.setPlayConfigDetails (2, 2, hostRate, blockSize);
     if (options.state)
         processor.setStateInformation (stateBytes.getData(), (int) stateBytes.getSize());
-    processor.prepareToPlay (hostRate, options.blockSize);
+    processor.prepareToPlay (hostRate, blockSize);
+
+    // The file is written beside the output and replaces it only once it is whole on disk: a failed
+    // render or write keeps an earlier output. A link as the output is written through.
+    const auto target = options.output.isSymbolicLink() ? options.output.getLinkedTarget() : options.output;
+    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    auto file = std::make_unique<juce::FileOutputStream> (temp.getFile());
+    if (! file->openedOk())
+        return "cannot write output " + outputName;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        juce::WavAudioFormat().createWriterFor (new ForwardingStream (*file), fileRate, 2, 32, {}, 0));
+    if (writer == nullptr)
+        return "cannot write output " + outputName;
 
     // Let the default and restored gear arrive and the change fade settle: one second of silence.
-    juce::AudioBuffer<float> silence (2, (int) hostRate);
-    silence.clear();
-    processInBlocks (processor, silence, options.blockSize, true);
+    MessagePump pump (hostRate);
+    juce::AudioBuffer<float> hostAudio (2, hostChunk);
+    for (juce::int64 done = 0; done < (juce::int64) hostRate; done += hostChunk)
+    {
+        const int n = (int) juce::jmin ((juce::int64) hostChunk, (juce::int64) hostRate - done);
+        hostAudio.clear();
+        processBlocks (processor, hostAudio, n, blockSize, &pump);
+    }
 
-    processInBlocks (processor, audio, options.blockSize, false);
+    StreamResampler up (fileRate, hostRate), down (hostRate, fileRate);
+    const int readFrames = up.inputFor (chunkFrames);
+    juce::AudioBuffer<float> inputChunk (2, readFrames), outputChunk (2, chunkFrames);
+    juce::int64 read = 0, played = 0, written = 0;
+    float peak = 0.0f;
+    bool wrote = true;
+
+    const auto writeReady = [&] (bool hostEnded) {
+        while (wrote && written < length)
+        {
+            const int n = (int) juce::jmin ((juce::int64) chunkFrames, length - written);
+            if (! down.pull (outputChunk, 0, n, hostEnded))
+                return;
+            peak = juce::jmax (peak, outputChunk.getMagnitude (0, n));
+            wrote = writer->writeFromAudioSampleBuffer (outputChunk, 0, n);
+            written += n;
+        }
+    };
+
+    while (played < hostLength && wrote)
+    {
+        const int n = (int) juce::jmin ((juce::int64) hostChunk, hostLength - played);
+        for (int filled = 0; filled < n;)
+        {
+            const int piece = juce::jmin (chunkFrames, n - filled);
+            while (! up.pull (hostAudio, filled, piece, read >= length))
+            {
+                const int r = (int) juce::jmin ((juce::int64) readFrames, length - read);
+                reader->read (&inputChunk, 0, r, read, true, reader->numChannels > 1);
+                if (reader->numChannels < 2)
+                    inputChunk.copyFrom (1, 0, inputChunk, 0, 0, r);
+                up.push (inputChunk, 0, r);
+                read += r;
+            }
+            filled += piece;
+        }
+        processBlocks (processor, hostAudio, n, blockSize, nullptr);
+        down.push (hostAudio, 0, n);
+        played += n;
+        writeReady (false);
+    }
+    writeReady (true);
     processor.releaseResources();
 
-    juce::AudioBuffer<float> result (2, length);
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        if (hostRate == fileRate)
-            result.copyFrom (ch, 0, audio, ch, 0, length);
-        else
-        {
-            juce::LagrangeInterpolator interpolator;
-            interpolator.process (hostRate / fileRate, audio.getReadPointer (ch), result.getWritePointer (ch), length,
-                                  audio.getNumSamples(), 0);
-        }
-    }
-
-    peakOut = result.getMagnitude (0, length);
-
-    // The file is built in memory and replaces the output only once it is whole on disk: a failed
-    // render or write keeps an earlier output.
-    juce::MemoryBlock wavBytes;
-    {
-        auto stream = std::make_unique<juce::MemoryOutputStream> (wavBytes, false);
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), fileRate, 2, 32, {}, 0));
-        if (writer == nullptr)
-            return "cannot write output " + outputName;
-        stream.release(); // the writer owns the stream now
-        if (! writer->writeFromAudioSampleBuffer (result, 0, length))
-            return "cannot write output " + outputName;
-    }
-    if (! vandrel::replaceFileContent (options.output, wavBytes.getData(), wavBytes.getSize()))
+    writer.reset(); // writes the final header
+    file->flush();
+    const bool whole = wrote && written == length && file->getStatus().wasOk();
+    file.reset();
+    if (! whole || ! temp.overwriteTargetFileWithTemporary())
         return "cannot write output " + outputName;
+
+    peakOut = peak;
     return {};
 }
 } // namespace vandrel::render

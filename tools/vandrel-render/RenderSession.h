@@ -22,6 +22,9 @@ std::optional<Options> parseArguments (const juce::StringArray& args, juce::Stri
 constexpr size_t maxInputBytes = size_t (1) << 30;
 
 // Processes the input file through the plug-in processor as a host would and writes a float WAV of the
-// same length. Returns an empty string on success, otherwise a one-line reason. peakOut gets the output peak.
+// same length. The audio streams through in chunks (memory does not grow with the length or the rates);
+// the message loop runs once per 10 ms of audio, whatever the block size. An input rate outside 8000 to
+// 768000 Hz or an input longer than an hour is refused. Returns an empty string on success, otherwise a
+// one-line reason. peakOut gets the output peak.
 juce::String renderFile (const Options& options, float& peakOut);
 } // namespace vandrel::render
