@@ -1,6 +1,7 @@
 #include "tests/support/CostMeter.h"
 
 #include <atomic>
+#include <ctime>
 #include <cstdint>
 
 #if defined(__has_feature)
@@ -52,7 +53,8 @@ const bool hooksInstalled = [] { return __sanitizer_install_malloc_and_free_hook
 
 namespace vandrel::test
 {
-CostMeter::CostMeter() : start (std::chrono::steady_clock::now()), baseline (liveBytes.load())
+CostMeter::CostMeter()
+    : start (std::chrono::steady_clock::now()), cpuStart (processCpuSeconds()), baseline (liveBytes.load())
 {
     highest.store (baseline);
     ++meters;
@@ -66,6 +68,18 @@ CostMeter::~CostMeter()
 double CostMeter::seconds() const
 {
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+double CostMeter::cpuSeconds() const
+{
+    return processCpuSeconds() - cpuStart;
+}
+
+double CostMeter::processCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
 }
 
 std::size_t CostMeter::peakBytes() const

@@ -6,7 +6,9 @@
 
 namespace vandrel::test
 {
-// Wall time and peak heap of one piece of work, measured in the test itself. The heap is counted through
+// CPU time (of every thread of the process), wall time and peak heap of one piece of work, measured in the
+// test itself. CPU time is what a bound asserts: it does not grow when other processes load the machine.
+// The heap is counted through
 // the sanitizer allocator hooks (live bytes of every thread, from the start of the measure); without a
 // sanitizer build `peakBytes` stays 0 and only the time is measured.
 class CostMeter
@@ -18,18 +20,23 @@ public:
     CostMeter (const CostMeter&) = delete;
     CostMeter& operator= (const CostMeter&) = delete;
 
-    double seconds() const;
+    double seconds() const;     // wall time
+    double cpuSeconds() const;  // CPU time of all threads of this process
     std::size_t peakBytes() const;
 
     static bool countsMemory();
 
+    static double processCpuSeconds();
+
 private:
     std::chrono::steady_clock::time_point start;
+    double cpuStart;
     std::int64_t baseline;
 };
 
-// Runs `work` under a CostMeter and expects it to stay within `maxSeconds` and `maxBytes`; the message
-// names `what`. The limits are generous: a loaded two-core CI machine under the sanitizers must pass.
+// Runs `work` under a CostMeter and expects it to stay within `maxSeconds` of CPU time and `maxBytes`; the
+// message names `what`. Wall time only catches a hang (four times the CPU bound), so a loaded two-core CI
+// machine under the sanitizers passes.
 template <typename Work>
 void expectWithin (const char* what, double maxSeconds, std::size_t maxBytes, Work&& work);
 } // namespace vandrel::test
@@ -39,14 +46,16 @@ void expectWithin (const char* what, double maxSeconds, std::size_t maxBytes, Wo
 template <typename Work>
 void vandrel::test::expectWithin (const char* what, double maxSeconds, std::size_t maxBytes, Work&& work)
 {
-    double seconds = 0.0;
+    double seconds = 0.0, cpu = 0.0;
     std::size_t peak = 0;
     {
         CostMeter meter;
         work();
         seconds = meter.seconds();
+        cpu = meter.cpuSeconds();
         peak = meter.peakBytes();
     }
-    EXPECT_LT (seconds, maxSeconds) << what << ": took " << seconds << " s";
+    EXPECT_LT (cpu, maxSeconds) << what << ": took " << cpu << " s of CPU time";
+    EXPECT_LT (seconds, 4.0 * maxSeconds) << what << ": took " << seconds << " s";
     EXPECT_LT (peak, maxBytes) << what << ": peak heap " << (double) peak / (1 << 20) << " MB";
 }
