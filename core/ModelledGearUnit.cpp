@@ -1,7 +1,5 @@
 #include "core/ModelledGearUnit.h"
 
-#include "gear/GearLayoutTable.h"
-
 ModelledGearUnit::ModelledGearUnit (const GearModel& unitModel)
     : model (unitModel),
       parameterXml (GearTexts::writeParameterList (unitModel.parameters)),
@@ -16,7 +14,7 @@ ModelledGearUnit::~ModelledGearUnit() = default;
 
 juce::String ModelledGearUnit::getGuiXml()
 {
-    return GearLayouts::find (model.layoutGear);
+    return model.layouts != nullptr ? model.layouts().find (model.catalogueName) : juce::String();
 }
 
 bool ModelledGearUnit::setPowerFrom (const juce::String& id, float value) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GearLayouts.h"
 #include "core/GearProcessor.h"
 #include "core/GearTexts.h"
 
@@ -14,7 +15,7 @@ struct GearModel
     const char* packName = "";            // getPackName
     bool stateFlag = true;                // getStateFlag
     std::span<const GearTexts::ParameterRow> parameters {};
-    const char* layoutGear = nullptr;     // the row of the layout registry (GearLayouts)
+    GearLayouts::Lookup layouts = nullptr; // the family's layouts; the unit's is the one under catalogueName
 };
 
 // A gear unit described by a GearModel: its parameter manager is built from the model's list with the
@@ -27,7 +28,7 @@ public:
 
     const juce::String getName() const override { return model.displayName; }
     BrastokGUI::DirtManager* getDirtManager() override { return &dirtManager; }
-    // [any thread] The registry's text, built once.
+    // [any thread] The family's text under the catalogue name, built once.
     juce::String getGuiXml() override;
     bool getStateFlag() override { return model.stateFlag; }
     juce::String getPackName() override { return model.packName; }

@@ -1,7 +1,5 @@
 #include "gear/amps/AmpUnit.h"
 
-#include "gear/GearLayoutTable.h"
-
 namespace Amps
 {
 namespace
@@ -43,7 +41,7 @@ AmpUnit::AmpUnit (const AmpModel& model, Channels channelList)
         selector.emplace (pointersTo (channels), model.defaultChannel);
     else
         selector.emplace (&guiRebuildRequest, pointersTo (channels), model.defaultChannel,
-                          GearLayouts::find (model.unit.layoutGear), toStrings (model.prefixes), toStrings (model.prefixedIds));
+                          model.unit.layouts != nullptr ? model.unit.layouts().find (model.unit.catalogueName) : juce::String(), toStrings (model.prefixes), toStrings (model.prefixedIds));
 }
 
 AmpUnit::~AmpUnit() = default;

@@ -1,6 +1,7 @@
 #include "gear/effects/DelayUnits.h"
 
 #include "gear/effects/DrivePedal.h"
+#include "gear/effects/RackEffectLayouts.h"
 #include "gear/effects/RackParameters.h"
 
 namespace Effects
@@ -61,9 +62,9 @@ namespace delays
                                                { "tone", 50.0f } };
 
         constexpr GearModel unit (const char* catalogueName, const char* displayName, std::span<const ParameterRow> parameters,
-                                  const char* layoutGear)
+                                  GearLayouts::Lookup layouts)
         {
-            return { .catalogueName = catalogueName, .displayName = displayName, .parameters = parameters, .layoutGear = layoutGear };
+            return { .catalogueName = catalogueName, .displayName = displayName, .parameters = parameters, .layouts = layouts };
         }
     } // namespace
 
@@ -80,10 +81,10 @@ namespace delays
         return m < 0.5f ? belowHalf.fromProportion (2.0f * m) : m;
     }
 
-    constexpr DelayModel grilen { unit ("Grilen", "Grilen", plainParameters, "GrilenProcessor") };
-    constexpr DelayModel grilenTS { unit ("GrilenTS", "Grilen (TS)", syncedParameters, "GrilenProcessorTS"), true };
-    constexpr DelayModel rack { unit ("Delay", "Delay", plainRackParameters, "RackDelayProcessor") };
-    constexpr DelayModel rackTS { unit ("DelayTS", "Delay (TS)", syncedRackParameters, "RackDelayProcessorTS"), true };
+    constexpr DelayModel grilen { unit ("Grilen", "Grilen", plainParameters, &RackEffectLayouts::texts) };
+    constexpr DelayModel grilenTS { unit ("GrilenTS", "Grilen (TS)", syncedParameters, &RackEffectLayouts::texts), true };
+    constexpr DelayModel rack { unit ("Delay", "Delay", plainRackParameters, &RackEffectLayouts::texts) };
+    constexpr DelayModel rackTS { unit ("DelayTS", "Delay (TS)", syncedRackParameters, &RackEffectLayouts::texts), true };
 } // namespace delays
 
 //==============================================================================

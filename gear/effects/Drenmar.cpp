@@ -1,5 +1,7 @@
 #include "gear/effects/Drenmar.h"
 
+#include "gear/effects/EffectPedalLayouts.h"
+
 #include <cmath>
 
 namespace Effects
@@ -13,7 +15,7 @@ namespace
         fader ("4k"), fader ("8k"), fader ("16k"), powerParameter, GearTexts::switchRow ("q", 1.0f),
     };
 
-    constexpr GearModel drenmar { "Drenmar", "Drenmar", "", true, parameters, "PedalEQProcessor" };
+    constexpr GearModel drenmar { "Drenmar", "Drenmar", "", true, parameters, &EffectPedalLayouts::texts };
 
     // The fader that sets each band's gain; "63" also drives the 31 Hz band.
     constexpr const char* bandFaders[] = { "63", "63", "125", "250", "500", "1k", "2k", "4k", "8k", "16k" };

@@ -131,24 +131,49 @@ namespace
     };
 
     constexpr GearTexts::NamedLayout panels[] = {
-        { "SpelzorBoostProcessor", { .widgets = spelzorBoostWidgets } },
-        { "SpelzorOverdriveProcessor", { .widgets = spelzorOverdriveWidgets } },
-        { "SpelzorDistortionProcessor", { .widgets = spelzorDistortionWidgets } },
-        { "KlilriProcessor", { .widgets = klilriWidgets } },
-        { "FemvoProcessor", { .widgets = femvoWidgets } },
-        { "VrivrikProcessor", { .widgets = vrivrikWidgets } },
-        { "FlogarProcessor", { .widgets = flogarWidgets } },
-        { "SletvanProcessor", { .widgets = sletvanWidgets } },
-        { "SletvanProcessorX", { .widgets = sletvanXWidgets } },
-        { "ScreamerProcessor", { .widgets = screamerWidgets } },
-        { "ZefenPedalProcessor", { .widgets = zefenWidgets } },
-        { "KutvardProcessor", { .widgets = kutvardWidgets } },
-        { "NumlenProcessor", { .widgets = numlenWidgets } },
+        { "SPELZORBoost", { .widgets = spelzorBoostWidgets } },
+        { "SPELZOROverdrive", { .widgets = spelzorOverdriveWidgets } },
+        { "SPELZORDistortion", { .widgets = spelzorDistortionWidgets } },
+        { "Klilri", { .widgets = klilriWidgets } },
+        { "Femvo", { .widgets = femvoWidgets } },
+        { "Vrivrik", { .widgets = vrivrikWidgets } },
+        { "FlogarDistortion", { .widgets = flogarWidgets } },
+        { "Sletvan", { .widgets = sletvanWidgets } },
+        { "SletvanX", { .widgets = sletvanXWidgets } },
+        { "Screamer", { .widgets = screamerWidgets } },
+        { "Zefen", { .widgets = zefenWidgets } },
+        { "Kutvard", { .widgets = kutvardWidgets } },
+        { "Numlen", { .widgets = numlenWidgets } },
     };
 } // namespace
 
 juce::String write (const char* gear)
 {
     return GearTexts::writeLayoutOf (panels, gear);
+}
+
+namespace
+{
+    constexpr GearLayouts::LayoutText rows[] = {
+        { "SPELZORBoost", nullptr, nullptr, &DrivePedalLayouts::write },
+        { "SPELZOROverdrive", nullptr, nullptr, &DrivePedalLayouts::write },
+        { "SPELZORDistortion", nullptr, nullptr, &DrivePedalLayouts::write },
+        { "Klilri", nullptr, nullptr, &DrivePedalLayouts::write },
+        { "Femvo", nullptr, nullptr, &DrivePedalLayouts::write },
+        { "Vrivrik", nullptr, nullptr, &DrivePedalLayouts::write },
+        { "FlogarDistortion", nullptr, nullptr, &DrivePedalLayouts::write },
+        { "Sletvan", nullptr, nullptr, &DrivePedalLayouts::write },
+        { "SletvanX", nullptr, nullptr, &DrivePedalLayouts::write },
+        { "Screamer", nullptr, nullptr, &DrivePedalLayouts::write },
+        { "Zefen", nullptr, nullptr, &DrivePedalLayouts::write },
+        { "Kutvard", nullptr, nullptr, &DrivePedalLayouts::write },
+        { "Numlen", nullptr, nullptr, &DrivePedalLayouts::write },
+    };
+} // namespace
+
+const GearLayouts::Texts& texts()
+{
+    static const GearLayouts::Texts texts (rows);
+    return texts;
 }
 } // namespace DrivePedalLayouts

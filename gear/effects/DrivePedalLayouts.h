@@ -1,12 +1,14 @@
 #pragma once
 
-#include "dsp/JuceIncludes.h"
+#include "core/GearLayouts.h"
 
 // Panel layouts of the drive pedals, written from their widget tables. Every panel is a "PedalPanel"
-// background of 291 x 475 with knobs and a "power" foot switch. The layout registry (GearLayouts) holds the
-// texts under the units' class names; this builds them once.
+// background of 291 x 475 with knobs and a "power" foot switch. Their table is keyed by catalogue name;
+// the texts are built once.
 namespace DrivePedalLayouts
 {
-// The layout of `gear` (a drive pedal's class name); empty for any other name.
+// The layout of `gear` (a drive pedal's catalogue name); empty for any other name.
 juce::String write (const char* gear);
+// The family's layouts by catalogue name.
+const GearLayouts::Texts& texts();
 } // namespace DrivePedalLayouts

@@ -216,34 +216,69 @@ namespace
     };
 
     constexpr GearTexts::NamedLayout panels[] = {
-        { "GrisfisProcessor", { .widgets = grisfisWidgets } },
-        { "MikdaxProcessor", { .widgets = mikdaxWidgets } },
-        { "SlivashProcessor", { .widgets = slivashWidgets } },
-        { "TremoloProcessor", { .widgets = tremoloWidgets } },
-        { "ChorusProcessor", { .widgets = chorusWidgets } },
-        { "WahProcessor", { .widgets = wahWidgets } },
-        { "VrurniProcessor", { .widgets = vrurniWidgets } },
-        { "PruksorProcessor", { .widgets = pruksorWidgets } },
-        { "PedalEQProcessor", { .widgets = drenmarWidgets } },
-        { "BriszelProcessor", { .widgets = briszelWidgets } },
-        { "BrostaProcessor", { .widgets = brostaWidgets } },
-        { "SisvaProcessor", { .widgets = sisvaWidgets } },
-        { "LivwenProcessor", { .widgets = livwenWidgets } },
-        { "MetselProcessor", { .widgets = metselWidgets } },
-        { "StimlexCompProcessor", { .widgets = stimlexCompWidgets } },
-        { "StimlexDelayProcessor", { .widgets = stimlexDelayWidgets } },
-        { "StimlexSpectrumProcessor", { .widgets = stimlexSpectrumWidgets } },
-        { "NamdarProcessor", { .widgets = namdarWidgets } },
-        { "VremtorProcessor", { .widgets = vremtorWidgets } },
-        { "StulnestProcessor", { .widgets = stulnestWidgets } },
-        { "FekfelProcessor", { .widgets = fekfelWidgets } },
-        { "SkiswenProcessor", { .widgets = skiswenWidgets } },
-        { "VumunProcessor", { .widgets = vumunWidgets } },
+        { "Grisfis", { .widgets = grisfisWidgets } },
+        { "Mikdax", { .widgets = mikdaxWidgets } },
+        { "Slivash", { .widgets = slivashWidgets } },
+        { "TremoloSpemvak", { .widgets = tremoloWidgets } },
+        { "ChorusTrolnor", { .widgets = chorusWidgets } },
+        { "Wah", { .widgets = wahWidgets } },
+        { "Vrurni", { .widgets = vrurniWidgets } },
+        { "Pruksor", { .widgets = pruksorWidgets } },
+        { "Drenmar", { .widgets = drenmarWidgets } },
+        { "Briszel", { .widgets = briszelWidgets } },
+        { "Brosta", { .widgets = brostaWidgets } },
+        { "Sisva", { .widgets = sisvaWidgets } },
+        { "Livwen", { .widgets = livwenWidgets } },
+        { "Metsel", { .widgets = metselWidgets } },
+        { "StimlexComp", { .widgets = stimlexCompWidgets } },
+        { "StimlexDelay", { .widgets = stimlexDelayWidgets } },
+        { "StimlexSpectrum", { .widgets = stimlexSpectrumWidgets } },
+        { "Namdar", { .widgets = namdarWidgets } },
+        { "Vremtor", { .widgets = vremtorWidgets } },
+        { "Stulnest", { .widgets = stulnestWidgets } },
+        { "Fekfel", { .widgets = fekfelWidgets } },
+        { "Skiswen", { .widgets = skiswenWidgets } },
+        { "Vumun", { .widgets = vumunWidgets } },
     };
 } // namespace
 
 juce::String write (const char* gear)
 {
     return GearTexts::writeLayoutOf (panels, gear);
+}
+
+namespace
+{
+    constexpr GearLayouts::LayoutText rows[] = {
+        { "Grisfis", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "Mikdax", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "Slivash", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "TremoloSpemvak", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "ChorusTrolnor", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "Wah", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "Vrurni", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "Pruksor", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "Skiswen", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "Vumun", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "Drenmar", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "Briszel", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "Brosta", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "Sisva", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "Livwen", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "Metsel", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "StimlexComp", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "StimlexDelay", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "StimlexSpectrum", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "Namdar", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "Vremtor", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "Stulnest", nullptr, nullptr, &EffectPedalLayouts::write },
+        { "Fekfel", nullptr, nullptr, &EffectPedalLayouts::write },
+    };
+} // namespace
+
+const GearLayouts::Texts& texts()
+{
+    static const GearLayouts::Texts texts (rows);
+    return texts;
 }
 } // namespace EffectPedalLayouts

@@ -1,5 +1,7 @@
 #include "gear/effects/Kenzel.h"
 
+#include "gear/effects/EffectPedalLayouts.h"
+
 namespace Effects
 {
 namespace
@@ -12,9 +14,9 @@ namespace
         return { id, minimum, maximum, defaultValue, false, GearTexts::commonLabel };
     }
 
-    constexpr GearModel pack (const char* name, std::span<const ParameterRow> parameters, const char* layoutGear)
+    constexpr GearModel pack (const char* name, std::span<const ParameterRow> parameters, GearLayouts::Lookup layouts)
     {
-        return { name, name, "KENZEL PACK", false, parameters, layoutGear };
+        return { name, name, "KENZEL PACK", false, parameters, layouts };
     }
 
     // Briszel and Brosta.
@@ -24,8 +26,8 @@ namespace
     constexpr ParameterRow brostaParameters[] = {
         knob ("wah", 0.0f), knob ("range", 10.0f), knob ("attack", 2.0f), knob ("release", 5.0f), powerParameter,
     };
-    constexpr GearModel briszel = pack ("Briszel", briszelParameters, "BriszelProcessor");
-    constexpr GearModel brosta = pack ("Brosta", brostaParameters, "BrostaProcessor");
+    constexpr GearModel briszel = pack ("Briszel", briszelParameters, &EffectPedalLayouts::texts);
+    constexpr GearModel brosta = pack ("Brosta", brostaParameters, &EffectPedalLayouts::texts);
 
     constexpr StartValue briszelStart[] = { { "level", 5.0f }, { "range", 1.5f }, { "attack", 6.5f }, { "release", 4.0f } };
     constexpr StartValue brostaStart[] = { { "wah", 0.0f }, { "range", 10.0f }, { "attack", 2.0f }, { "release", 5.0f } };
@@ -80,10 +82,10 @@ namespace
 
 namespace kenzel
 {
-    constexpr BlockPairModel sisva { .unit = pack ("Sisva", sisvaParameters, "SisvaProcessor"), .settings = sisvaSettings, .bindings = sisvaBindings };
-    constexpr BlockPairModel livwen { .unit = pack ("Livwen", livwenParameters, "LivwenProcessor"), .bindings = livwenBindings,
+    constexpr BlockPairModel sisva { .unit = pack ("Sisva", sisvaParameters, &EffectPedalLayouts::texts), .settings = sisvaSettings, .bindings = sisvaBindings };
+    constexpr BlockPairModel livwen { .unit = pack ("Livwen", livwenParameters, &EffectPedalLayouts::texts), .bindings = livwenBindings,
                                       .startValues = livwenStart };
-    constexpr BlockPairModel metsel { .unit = pack ("Metsel", metselParameters, "MetselProcessor"), .settings = metselSettings,
+    constexpr BlockPairModel metsel { .unit = pack ("Metsel", metselParameters, &EffectPedalLayouts::texts), .settings = metselSettings,
                                       .bindings = metselBindings };
 } // namespace kenzel
 

@@ -1,5 +1,7 @@
 #include "gear/effects/MutzelPedals.h"
 
+#include "gear/effects/EffectPedalLayouts.h"
+
 #include <cmath>
 
 namespace Effects
@@ -28,10 +30,10 @@ namespace
         powerParameter,
     };
 
-    constexpr GearModel namdar { "Namdar", "Namdar", pack, false, namdarParameters, "NamdarProcessor" };
-    constexpr GearModel vremtor { "Vremtor", "Vremtor", pack, false, vremtorParameters, "VremtorProcessor" };
-    constexpr GearModel stulnest { "Stulnest", "Stulnest", pack, false, stulnestParameters, "StulnestProcessor" };
-    constexpr GearModel fekfel { "Fekfel", "Fekfel", pack, false, fekfelParameters, "FekfelProcessor" };
+    constexpr GearModel namdar { "Namdar", "Namdar", pack, false, namdarParameters, &EffectPedalLayouts::texts };
+    constexpr GearModel vremtor { "Vremtor", "Vremtor", pack, false, vremtorParameters, &EffectPedalLayouts::texts };
+    constexpr GearModel stulnest { "Stulnest", "Stulnest", pack, false, stulnestParameters, &EffectPedalLayouts::texts };
+    constexpr GearModel fekfel { "Fekfel", "Fekfel", pack, false, fekfelParameters, &EffectPedalLayouts::texts };
 
     // Namdar's start and its tone range: t = 0.85 p^(1 / 5.537947) for a knob proportion p.
     constexpr float namdarStartDrive = 0.1f, namdarStartTone = 0.7767247f, namdarStartLevel = 1.0f;

@@ -1,13 +1,15 @@
 #include "gear/effects/NelrekA.h"
 
+#include "gear/effects/DrivePedalLayouts.h"
+
 namespace Effects::nelrekA
 {
 namespace
 {
     constexpr GearModel packUnit (const char* catalogueName, std::span<const GearTexts::ParameterRow> parameters,
-                                  const char* layoutGear)
+                                  GearLayouts::Lookup layouts)
     {
-        return { catalogueName, catalogueName, "NELREK PACK A", false, parameters, layoutGear };
+        return { catalogueName, catalogueName, "NELREK PACK A", false, parameters, layouts };
     }
 
     constexpr double levelRamp = 0.02;
@@ -58,7 +60,7 @@ namespace
 } // namespace
 
 constexpr DrivePedalModel zefen {
-    .unit = packUnit ("Zefen", zefenParameters, "ZefenPedalProcessor"),
+    .unit = packUnit ("Zefen", zefenParameters, &DrivePedalLayouts::texts),
     .banks = zefenBanks,
     .groups = zefenGroups,
     .clipperSettings = zefenClipper,
@@ -133,7 +135,7 @@ namespace
 } // namespace
 
 constexpr DrivePedalModel kutvard {
-    .unit = packUnit ("Kutvard", kutvardParameters, "KutvardProcessor"),
+    .unit = packUnit ("Kutvard", kutvardParameters, &DrivePedalLayouts::texts),
     .banks = kutvardBanks,
     .groups = kutvardGroups,
     .clipperSettings = kutvardClipper,
@@ -192,7 +194,7 @@ namespace
 } // namespace
 
 constexpr DrivePedalModel numlen {
-    .unit = packUnit ("Numlen", numlenParameters, "NumlenProcessor"),
+    .unit = packUnit ("Numlen", numlenParameters, &DrivePedalLayouts::texts),
     .banks = numlenBanks,
     .groups = numlenGroups,
     .clipperSettings = numlenClipper,

@@ -1,5 +1,7 @@
 #include "gear/effects/NelrekB.h"
 
+#include "gear/effects/DrivePedalLayouts.h"
+
 #include <cmath>
 
 namespace Effects::nelrekB
@@ -102,14 +104,14 @@ namespace
         { "treble", Target::toneStack, 11, unclamped },
     };
 
-    constexpr GearModel packUnit (const char* name, const char* layoutGear)
+    constexpr GearModel packUnit (const char* name, GearLayouts::Lookup layouts)
     {
-        return { name, name, "NELREK PACK B", false, packParameters, layoutGear };
+        return { name, name, "NELREK PACK B", false, packParameters, layouts };
     }
 } // namespace
 
 constexpr DrivePedalModel klilri {
-    .unit = packUnit ("Klilri", "KlilriProcessor"),
+    .unit = packUnit ("Klilri", &DrivePedalLayouts::texts),
     .banks = klilriBanks,
     .groups = klilriGroups,
     .clipperSettings = klilriClipper,
@@ -118,7 +120,7 @@ constexpr DrivePedalModel klilri {
 };
 
 constexpr DrivePedalModel femvo {
-    .unit = packUnit ("Femvo", "FemvoProcessor"),
+    .unit = packUnit ("Femvo", &DrivePedalLayouts::texts),
     .banks = femvoBanks,
     .clipperSettings = femvoClipper,
     .numGains = 1,
@@ -127,7 +129,7 @@ constexpr DrivePedalModel femvo {
 };
 
 constexpr DrivePedalModel vrivrik {
-    .unit = packUnit ("Vrivrik", "VrivrikProcessor"),
+    .unit = packUnit ("Vrivrik", &DrivePedalLayouts::texts),
     .banks = vrivrikBanks,
     .groups = vrivrikGroups,
     .clipperSettings = vrivrikClipper,
@@ -136,7 +138,7 @@ constexpr DrivePedalModel vrivrik {
 };
 
 constexpr DrivePedalModel flogar {
-    .unit = { "FlogarDistortion", "Flogar Distortion", "FLOGAR DISTORTION", false, flogarParameters, "FlogarProcessor" },
+    .unit = { "FlogarDistortion", "Flogar Distortion", "FLOGAR DISTORTION", false, flogarParameters, &DrivePedalLayouts::texts },
     .banks = flogarBanks,
     .clipperSettings = flogarClipper,
     .hasToneStack = true,

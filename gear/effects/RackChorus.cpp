@@ -1,6 +1,7 @@
 #include "gear/effects/RackChorus.h"
 
 #include "gear/effects/DrivePedal.h"
+#include "gear/effects/RackEffectLayouts.h"
 #include "gear/effects/RackParameters.h"
 
 namespace Effects
@@ -12,7 +13,7 @@ namespace
     constexpr auto parameters = withRackParameters (std::array<GearTexts::ParameterRow, 7> {
         knobRow ("level"), knobRow ("eq"), knobRow ("rate"), knobRow ("depth"), knobRow ("width"), knobRow ("shape"), powerParameter });
 
-    constexpr GearModel chorusModel { .catalogueName = "Chorus", .displayName = "Chorus", .parameters = parameters, .layoutGear = "RackChorusProcessor" };
+    constexpr GearModel chorusModel { .catalogueName = "Chorus", .displayName = "Chorus", .parameters = parameters, .layouts = &RackEffectLayouts::texts };
 
     constexpr StartValue allAtFive[] = { { "level", 5.0f }, { "eq", 5.0f },    { "rate", 5.0f },
                                          { "depth", 5.0f }, { "width", 5.0f }, { "shape", 5.0f } };

@@ -1,5 +1,7 @@
 #include "gear/effects/RackCompressors.h"
 
+#include "gear/effects/RackEffectLayouts.h"
+
 namespace Effects
 {
 namespace
@@ -24,13 +26,13 @@ namespace
         mixingRows::dvoversampling,
     };
 
-    constexpr MixingUnitData unitData (const char* catalogueName, const char* displayName, const char* layoutGear, const char* menuHeader)
+    constexpr MixingUnitData unitData (const char* catalogueName, const char* displayName, GearLayouts::Lookup layouts, const char* menuHeader)
     {
         return {
             .catalogueName = catalogueName,
             .displayName = displayName,
             .parameters = parameters,
-            .layoutGear = layoutGear,
+            .layouts = layouts,
             .outputParameter = "level",
             .hasMeter = false, // the needle reads the chain
             .menu = MixingMenu::oversampling,
@@ -40,8 +42,8 @@ namespace
         };
     }
 
-    constexpr MixingUnitData black = unitData ("Compressor", "BLK Comp", "RackCompressorProcessor", "Black Comp");
-    constexpr MixingUnitData red = unitData ("CompressorRed", "RED Comp", "RedRackCompressorProcessor", "Red Comp");
+    constexpr MixingUnitData black = unitData ("Compressor", "BLK Comp", &RackEffectLayouts::texts, "Black Comp");
+    constexpr MixingUnitData red = unitData ("CompressorRed", "RED Comp", &RackEffectLayouts::texts, "Red Comp");
 
     // The knobs that reach the chain unchanged.
     struct ChainKnob

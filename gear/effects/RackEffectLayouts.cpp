@@ -192,24 +192,49 @@ namespace
     constexpr auto redCompressorWidgets = rackCompressorPanel ("recomp3.png");
 
     constexpr GearTexts::NamedLayout panels[] = {
-        { "GrilenProcessor", { .widgets = grilenWidgets } },
-        { "GrilenProcessorTS", { .widgets = grilenTSWidgets } },
-        { "RackDelayProcessor", { .widgets = rackDelayWidgets } },
-        { "RackDelayProcessorTS", { .widgets = rackDelayTSWidgets } },
-        { "PlunliProcessor", { .widgets = plunliWidgets } },
-        { "GrikrosProcessor", { .widgets = grikrosWidgets } },
-        { "PuvtisProcessor", { .widgets = puvtisWidgets } },
-        { "ZQVerbProcessor", { .widgets = zqVerbWidgets } },
-        { "RackChorusProcessor", { .widgets = chorusWidgets } },
-        { "TrutdorProcessor", { .widgets = trutdorWidgets } },
-        { "LomrenProcessor", { .widgets = lomrenWidgets } },
-        { "RackCompressorProcessor", { .widgets = blackCompressorWidgets } },
-        { "RedRackCompressorProcessor", { .widgets = redCompressorWidgets } },
+        { "Grilen", { .widgets = grilenWidgets } },
+        { "GrilenTS", { .widgets = grilenTSWidgets } },
+        { "Delay", { .widgets = rackDelayWidgets } },
+        { "DelayTS", { .widgets = rackDelayTSWidgets } },
+        { "Plunli", { .widgets = plunliWidgets } },
+        { "Grikros", { .widgets = grikrosWidgets } },
+        { "Puvtis", { .widgets = puvtisWidgets } },
+        { "ZQVerb", { .widgets = zqVerbWidgets } },
+        { "Chorus", { .widgets = chorusWidgets } },
+        { "Trutdor", { .widgets = trutdorWidgets } },
+        { "Lomren", { .widgets = lomrenWidgets } },
+        { "Compressor", { .widgets = blackCompressorWidgets } },
+        { "CompressorRed", { .widgets = redCompressorWidgets } },
     };
 } // namespace
 
 juce::String write (const char* gear)
 {
     return GearTexts::writeLayoutOf (panels, gear);
+}
+
+namespace
+{
+    constexpr GearLayouts::LayoutText rows[] = {
+        { "Grilen", nullptr, nullptr, &RackEffectLayouts::write },
+        { "GrilenTS", nullptr, nullptr, &RackEffectLayouts::write },
+        { "Delay", nullptr, nullptr, &RackEffectLayouts::write },
+        { "DelayTS", nullptr, nullptr, &RackEffectLayouts::write },
+        { "Plunli", nullptr, nullptr, &RackEffectLayouts::write },
+        { "Grikros", nullptr, nullptr, &RackEffectLayouts::write },
+        { "Puvtis", nullptr, nullptr, &RackEffectLayouts::write },
+        { "ZQVerb", nullptr, nullptr, &RackEffectLayouts::write },
+        { "Chorus", nullptr, nullptr, &RackEffectLayouts::write },
+        { "Trutdor", nullptr, nullptr, &RackEffectLayouts::write },
+        { "Lomren", nullptr, nullptr, &RackEffectLayouts::write },
+        { "Compressor", nullptr, nullptr, &RackEffectLayouts::write },
+        { "CompressorRed", nullptr, nullptr, &RackEffectLayouts::write },
+    };
+} // namespace
+
+const GearLayouts::Texts& texts()
+{
+    static const GearLayouts::Texts texts (rows);
+    return texts;
 }
 } // namespace RackEffectLayouts

@@ -1,5 +1,6 @@
 #include "gear/effects/RackEqualisers.h"
 
+#include "gear/effects/RackEffectLayouts.h"
 #include "gear/effects/RackParameters.h"
 
 namespace Effects
@@ -18,7 +19,7 @@ namespace
         slider ("8k"), slider ("16k"), powerParameter, GearTexts::switchRow ("q", 1.0f) });
 
     constexpr GearModel trutdorModel { .catalogueName = "Trutdor", .displayName = "Trutdor", .parameters = trutdorParameters,
-                                       .layoutGear = "TrutdorProcessor" };
+                                       .layouts = &RackEffectLayouts::texts };
 
     // Lomren: band prefixes in processing order, with each band's filter type and first frequency.
     struct LomrenBand
@@ -50,7 +51,7 @@ namespace
         gain ("b1gain"), gain ("b2gain"), gain ("b3gain"), gain ("lsgain"), gain ("hsgain") });
 
     constexpr GearModel lomrenModel { .catalogueName = "Lomren", .displayName = "Lomren", .parameters = lomrenParameters,
-                                      .layoutGear = "LomrenProcessor" };
+                                      .layouts = &RackEffectLayouts::texts };
 
     // Each band of a pair runs over the block in place, in order.
     template <typename Bands>

@@ -1,5 +1,7 @@
 #include "gear/effects/ShimmerPedals.h"
 
+#include "gear/effects/EffectPedalLayouts.h"
+
 namespace Effects
 {
 namespace shimmer
@@ -27,8 +29,8 @@ namespace shimmer
         };
     } // namespace
 
-    constexpr GearModel grisfis { "Grisfis", "Grisfis", "GRISFIS", true, parameters, "GrisfisProcessor" };
-    constexpr GearModel mikdax { "Mikdax", "Mikdax", "MIKDAX", true, parameters, "MikdaxProcessor" };
+    constexpr GearModel grisfis { "Grisfis", "Grisfis", "GRISFIS", true, parameters, &EffectPedalLayouts::texts };
+    constexpr GearModel mikdax { "Mikdax", "Mikdax", "MIKDAX", true, parameters, &EffectPedalLayouts::texts };
 } // namespace shimmer
 
 namespace

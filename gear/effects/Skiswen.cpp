@@ -1,5 +1,7 @@
 #include "gear/effects/Skiswen.h"
 
+#include "gear/effects/EffectPedalLayouts.h"
+
 #include <cmath>
 
 namespace Effects
@@ -13,7 +15,7 @@ namespace
         powerParameter,
     };
 
-    constexpr GearModel skiswenModel { "Skiswen", "Skiswen", "MUTZEL AMP", false, parameters, "SkiswenProcessor" };
+    constexpr GearModel skiswenModel { "Skiswen", "Skiswen", "MUTZEL AMP", false, parameters, &EffectPedalLayouts::texts };
 
     // The third above each degree, by semitones above the key's root.
     constexpr int majorThirds[12] = { 4, 3, 3, 4, 3, 4, 3, 4, 3, 3, 4, 3 };

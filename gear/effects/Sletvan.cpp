@@ -1,5 +1,7 @@
 #include "gear/effects/Sletvan.h"
 
+#include "gear/effects/DrivePedalLayouts.h"
+
 namespace Effects::sletvan
 {
 namespace
@@ -59,14 +61,14 @@ namespace
         { "drive", Target::clipper, 0, screamerDrive },
     };
 
-    constexpr GearModel unit (const char* catalogueName, const char* displayName, const char* layoutGear)
+    constexpr GearModel unit (const char* catalogueName, const char* displayName, GearLayouts::Lookup layouts)
     {
-        return { .catalogueName = catalogueName, .displayName = displayName, .parameters = parameters, .layoutGear = layoutGear };
+        return { .catalogueName = catalogueName, .displayName = displayName, .parameters = parameters, .layouts = layouts };
     }
 } // namespace
 
 constexpr DrivePedalModel sletvan {
-    .unit = unit ("Sletvan", "Sletvan", "SletvanProcessor"),
+    .unit = unit ("Sletvan", "Sletvan", &DrivePedalLayouts::texts),
     .banks = sletvanBanks,
     .groups = sletvanTone,
     .clipperSettings = sletvanClipper,
@@ -75,7 +77,7 @@ constexpr DrivePedalModel sletvan {
 };
 
 constexpr DrivePedalModel sletvanX {
-    .unit = unit ("SletvanX", "Sletvan X", "SletvanProcessorX"),
+    .unit = unit ("SletvanX", "Sletvan X", &DrivePedalLayouts::texts),
     .banks = sletvanBanks,
     .groups = sletvanTone,
     .clipperSettings = sletvanXClipper,
@@ -84,7 +86,7 @@ constexpr DrivePedalModel sletvanX {
 };
 
 constexpr DrivePedalModel screamer {
-    .unit = unit ("Screamer", "Screamer", "ScreamerProcessor"),
+    .unit = unit ("Screamer", "Screamer", &DrivePedalLayouts::texts),
     .banks = screamerBanks,
     .groups = screamerTone,
     .clipperSettings = screamerClipper,

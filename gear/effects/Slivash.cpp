@@ -1,5 +1,7 @@
 #include "gear/effects/Slivash.h"
 
+#include "gear/effects/EffectPedalLayouts.h"
+
 namespace Effects
 {
 namespace
@@ -19,7 +21,7 @@ namespace
         row (GearTexts::knobRow ("mix")),
     };
 
-    constexpr GearModel slivash { "Slivash", "Slivash", "SLIVASH", true, parameters, "SlivashProcessor" };
+    constexpr GearModel slivash { "Slivash", "Slivash", "SLIVASH", true, parameters, &EffectPedalLayouts::texts };
 
     struct PhaserSetting
     {

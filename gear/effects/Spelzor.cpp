@@ -1,5 +1,6 @@
 #include "gear/effects/Spelzor.h"
 
+#include "gear/effects/DrivePedalLayouts.h"
 #include "resources/ImpulseTables.h"
 
 namespace Effects::spelzor
@@ -71,16 +72,16 @@ namespace
                  .bindings = bindings };
     }
 
-    constexpr GearModel unit (const char* catalogueName, const char* displayName, const char* layoutGear)
+    constexpr GearModel unit (const char* catalogueName, const char* displayName, GearLayouts::Lookup layouts)
     {
-        return { catalogueName, displayName, "SPELZOR PEDAL PACK", false, parameters, layoutGear };
+        return { catalogueName, displayName, "SPELZOR PEDAL PACK", false, parameters, layouts };
     }
 } // namespace
 
-constexpr DrivePedalModel boost = pedal (unit ("SPELZORBoost", "SPELZOR Boost", "SpelzorBoostProcessor"), boostClipper,
+constexpr DrivePedalModel boost = pedal (unit ("SPELZORBoost", "SPELZOR Boost", &DrivePedalLayouts::texts), boostClipper,
                                      boostChain, boostBindings);
-constexpr DrivePedalModel overdrive = pedal (unit ("SPELZOROverdrive", "SPELZOR Overdrive", "SpelzorOverdriveProcessor"),
+constexpr DrivePedalModel overdrive = pedal (unit ("SPELZOROverdrive", "SPELZOR Overdrive", &DrivePedalLayouts::texts),
                                          overdriveClipper, overdriveChain, overdriveBindings);
-constexpr DrivePedalModel distortion = pedal (unit ("SPELZORDistortion", "SPELZOR Distortion", "SpelzorDistortionProcessor"),
+constexpr DrivePedalModel distortion = pedal (unit ("SPELZORDistortion", "SPELZOR Distortion", &DrivePedalLayouts::texts),
                                           boostClipper, distortionChain, boostBindings);
 } // namespace Effects::spelzor

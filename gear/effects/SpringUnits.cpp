@@ -1,5 +1,7 @@
 #include "gear/effects/SpringUnits.h"
 
+#include "gear/effects/RackEffectLayouts.h"
+
 namespace Effects
 {
 namespace springs
@@ -16,9 +18,9 @@ namespace springs
         // "drip" and "howl" keep the engine's construction values until they first change.
         constexpr StartValue startValues[] = { { "dwell", 5.0f }, { "mix", 5.0f } };
 
-        constexpr GearModel unit (const char* name, const char* packName, const char* layoutGear)
+        constexpr GearModel unit (const char* name, const char* packName, GearLayouts::Lookup layouts)
         {
-            return { .catalogueName = name, .displayName = name, .packName = packName, .parameters = parameters, .layoutGear = layoutGear };
+            return { .catalogueName = name, .displayName = name, .packName = packName, .parameters = parameters, .layouts = layouts };
         }
 
         constexpr float position (float value) { return value / 10.0f; }
@@ -49,19 +51,19 @@ namespace springs
     }
 
     constexpr SpringModel plunli {
-        unit ("Plunli", "PLUNLI", "PlunliProcessor"),
+        unit ("Plunli", "PLUNLI", &RackEffectLayouts::texts),
         { 1.0f, 1.0f, 1.0f, 1.1f, 1.0f, 473.98f, 0.06f, 1.0f, 0.74f, 1.0f, 0.5f, 0.6f, 62.21f, 40.0f, 20.0f },
         0.74f,
     };
 
     constexpr SpringModel grikros {
-        unit ("Grikros", "GRIKROS", "GrikrosProcessor"),
+        unit ("Grikros", "GRIKROS", &RackEffectLayouts::texts),
         { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 473.98f, 0.06f, 1.0f, 1.0f, 1.0f, 0.5f, 0.6f, 62.21f, 40.0f, 40.0f },
         1.0f,
     };
 
     constexpr SpringModel puvtis {
-        unit ("Puvtis", "PUVTIS", "PuvtisProcessor"),
+        unit ("Puvtis", "PUVTIS", &RackEffectLayouts::texts),
         { 1.0f, 1.1f, 1.0f, 1.1f, 1.0f, 423.98f, 0.05f, 1.8f, 0.94f, 1.1f, 0.65f, 0.2f, 76.21f, 60.0f, 50.0f },
         0.74f,
         true,

@@ -1,5 +1,6 @@
 #include "gear/effects/StimlexPedals.h"
 
+#include "gear/effects/EffectPedalLayouts.h"
 #include "gear/effects/StompPedals.h"
 
 namespace Effects
@@ -37,7 +38,7 @@ namespace
         { "delay", 0.0f, 1000.0f, 0.0f, false, commonLabel, {}, 100.0f },
         { "feedback", 0.0f, 10.0f, 0.0f, false, commonLabel },
     };
-    constexpr GearModel delayModel { "StimlexDelay", "Stimlex Flurmar", "STIMLEX", true, delayParameters, "StimlexDelayProcessor" };
+    constexpr GearModel delayModel { "StimlexDelay", "Stimlex Flurmar", "STIMLEX", true, delayParameters, &EffectPedalLayouts::texts };
 
     // Stimlex Spectrum: a peaking band (type 6) at 1 kHz, flat until "balance" moves.
     constexpr ParameterRow spectrumParameters[] = {
@@ -56,7 +57,7 @@ namespace
 namespace stimlex
 {
     constexpr BlockPairModel comp {
-        .unit = { "StimlexComp", "Stimlex Pemtis", "STIMLEX", true, compParameters, "StimlexCompProcessor" },
+        .unit = { "StimlexComp", "Stimlex Pemtis", "STIMLEX", true, compParameters, &EffectPedalLayouts::texts },
         .settings = compSettings,
         .bindings = compBindings,
         .startValues = compStart,
@@ -64,7 +65,7 @@ namespace stimlex
     };
 
     constexpr BlockPairModel spectrum {
-        .unit = { "StimlexSpectrum", "Stimlex Spectrum", "STIMLEX", true, spectrumParameters, "StimlexSpectrumProcessor" },
+        .unit = { "StimlexSpectrum", "Stimlex Spectrum", "STIMLEX", true, spectrumParameters, &EffectPedalLayouts::texts },
         .settings = spectrumSettings,
         .bindings = spectrumBindings,
     };

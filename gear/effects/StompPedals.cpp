@@ -1,5 +1,7 @@
 #include "gear/effects/StompPedals.h"
 
+#include "gear/effects/EffectPedalLayouts.h"
+
 #include <cmath>
 
 namespace Effects::stomp
@@ -61,20 +63,20 @@ float sensitivityMakeUp (float knob) noexcept
 }
 
 constexpr BlockPairModel tremolo {
-    .unit = { "TremoloSpemvak", "Tremolo Spemvak", "", true, tremoloParameters, "TremoloProcessor" },
+    .unit = { "TremoloSpemvak", "Tremolo Spemvak", "", true, tremoloParameters, &EffectPedalLayouts::texts },
     .bindings = tremoloBindings,
     .startValues = tremoloStart,
 };
 
 constexpr BlockPairModel chorus {
-    .unit = { "ChorusTrolnor", "Chorus Trolnor", "", true, chorusParameters, "ChorusProcessor" },
+    .unit = { "ChorusTrolnor", "Chorus Trolnor", "", true, chorusParameters, &EffectPedalLayouts::texts },
     .settings = chorusSettings,
     .bindings = chorusBindings,
     .startValues = chorusStart,
 };
 
 constexpr BlockPairModel pruksor {
-    .unit = { "Pruksor", "Pruksor", "", true, pruksorParameters, "PruksorProcessor" },
+    .unit = { "Pruksor", "Pruksor", "", true, pruksorParameters, &EffectPedalLayouts::texts },
     .settings = pruksorSettings,
     .bindings = pruksorBindings,
     .startValues = pruksorStart,

@@ -1,5 +1,7 @@
 #include "gear/effects/Vumun.h"
 
+#include "gear/effects/EffectPedalLayouts.h"
+
 namespace Effects
 {
 namespace
@@ -10,7 +12,7 @@ namespace
         { "mix", 0.0f, 100.0f, 50.0f, false, GearTexts::commonLabel },
     };
 
-    constexpr GearModel vumun { "Vumun", "Vumun", "VUMUN", false, parameters, "VumunProcessor" };
+    constexpr GearModel vumun { "Vumun", "Vumun", "VUMUN", false, parameters, &EffectPedalLayouts::texts };
 
     constexpr StartValue startValues[] = { { "pitch", 0.0f }, { "mix", 50.0f } };
 

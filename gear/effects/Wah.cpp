@@ -1,5 +1,7 @@
 #include "gear/effects/Wah.h"
 
+#include "gear/effects/EffectPedalLayouts.h"
+
 #include <cmath>
 
 namespace Effects
@@ -20,8 +22,8 @@ namespace
         powerParameter,
     };
 
-    constexpr GearModel wah { "Wah", "Wah", "", true, wahParameters, "WahProcessor" };
-    constexpr GearModel vrurni { "Vrurni", "Wah", "VRURNI", true, vrurniParameters, "VrurniProcessor" };
+    constexpr GearModel wah { "Wah", "Wah", "", true, wahParameters, &EffectPedalLayouts::texts };
+    constexpr GearModel vrurni { "Vrurni", "Wah", "VRURNI", true, vrurniParameters, &EffectPedalLayouts::texts };
 
     constexpr float resonance = 3.3f;
     static_assert (VrurniProcessor::bandGain == 1.0f / resonance);

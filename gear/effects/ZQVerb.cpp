@@ -1,5 +1,6 @@
 #include "gear/effects/ZQVerb.h"
 
+#include "gear/effects/RackEffectLayouts.h"
 #include "gear/effects/RackParameters.h"
 
 #include <cmath>
@@ -23,7 +24,7 @@ namespace
         row ("width", 0, 100, 100), row ("pol3", -2, 2, 0), row ("pol1", -2, 2, 0), row ("pol2", 0, 4, 1), row ("dn", 0, 0.96f, 0.4f),
         row ("df", 22, 22000, 19000), row ("bf", 22, 22000, 18000) });
 
-    constexpr GearModel zqVerbModel { .catalogueName = "ZQVerb", .displayName = "ZQ-Verb", .parameters = parameters, .layoutGear = "ZQVerbProcessor" };
+    constexpr GearModel zqVerbModel { .catalogueName = "ZQVerb", .displayName = "ZQ-Verb", .parameters = parameters, .layouts = &RackEffectLayouts::texts };
 
     // "size" comes a second time, as the constructor has always ended.
     constexpr StartValue startValues[] = { { "predelay", 0.0f }, { "decay", 25.0f }, { "tone", 50.0f }, { "size", 40.0f },

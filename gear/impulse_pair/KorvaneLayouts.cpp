@@ -211,4 +211,17 @@ juce::String write (const char* model)
 
     return GearTexts::writeLayout ({ .leadingLineBreaks = 2, .widgets = w.rows });
 }
+
+const GearLayouts::Texts& texts()
+{
+    static const std::vector<GearLayouts::LayoutText> rows = []
+    {
+        std::vector<GearLayouts::LayoutText> r;
+        for (const auto& panel : panels())
+            r.push_back ({ panel.model, nullptr, nullptr, &write });
+        return r;
+    }();
+    static const GearLayouts::Texts texts (rows);
+    return texts;
+}
 } // namespace KorvaneLayouts

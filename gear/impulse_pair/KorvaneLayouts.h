@@ -1,12 +1,12 @@
 #pragma once
 
-#include "dsp/JuceIncludes.h"
+#include "core/GearLayouts.h"
 
 #include <span>
 
 // Panel layouts of the 61 second-generation models, written from one compact table: per model its knobs,
-// its pictures and, where the panel art fixes them, its positions. The layout registry (GearLayouts) holds
-// the texts under the models' display names; these build them once.
+// its pictures and, where the panel art fixes them, its positions. Their table is keyed by display
+// name (the models' catalogue names); the texts are built once.
 namespace KorvaneLayouts
 {
 // One widget placed by hand. Numbers stay text, as the layout keeps them.
@@ -37,4 +37,7 @@ std::span<const Panel> panels();
 
 // The layout text of a model's panel, or an empty string for a name without one.
 juce::String write (const char* model);
+
+// Every panel's layout by display name.
+const GearLayouts::Texts& texts();
 } // namespace KorvaneLayouts

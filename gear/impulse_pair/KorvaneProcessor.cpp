@@ -1,6 +1,6 @@
 #include "gear/impulse_pair/KorvaneProcessor.h"
 
-#include "gear/GearLayoutTable.h"
+#include "gear/impulse_pair/KorvaneLayouts.h"
 #include "core/GearNames.h"
 #include "core/GearTexts.h"
 
@@ -28,12 +28,12 @@ const juce::String& parameterList()
     return text;
 }
 
-// Only the second-generation display names have a panel of their own here; the layout registry also holds
-// other gear, which a hosted name must never reach.
+// Only the second-generation display names have a panel of their own here; the family's table holds
+// nothing else, and a hosted name is checked against the name tables all the same.
 juce::String layoutFor (const juce::String& displayName)
 {
     if (GearNames::korvaneAmpNames().contains (displayName) || GearNames::korvanePedalNames().contains (displayName))
-        return GearLayouts::find (displayName);
+        return KorvaneLayouts::texts().find (displayName);
     return {};
 }
 } // namespace

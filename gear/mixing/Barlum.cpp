@@ -1,5 +1,7 @@
 #include "gear/mixing/Barlum.h"
 
+#include "gear/mixing/MixingLayouts.h"
+
 namespace
 {
 using namespace Mixing;
@@ -31,7 +33,7 @@ constexpr MixingUnitData barlum {
     .displayName = "Barlum EQ",
     .packName = "BARLUM EQ",
     .parameters = parameters,
-    .layoutGear = "BarlumProcessor",
+    .layouts = &MixingLayouts::texts,
     .menu = MixingMenu::oversampling,
     .largestStageCount = 3,
 };

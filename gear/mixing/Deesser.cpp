@@ -1,6 +1,7 @@
 #include "gear/mixing/Deesser.h"
 
 #include "dsp/BlockRamps.h"
+#include "gear/mixing/MixingLayouts.h"
 
 namespace
 {
@@ -26,7 +27,7 @@ constexpr MixingUnitData deessor {
     .displayName = "Deessor",
     .packName = "",
     .parameters = deessParameters,
-    .layoutGear = "DeessProcessor",
+    .layouts = &MixingLayouts::texts,
     .outputParameter = nullptr, // "level" sits between the output meter and the mix
     .hasMeter = false,          // the meters are the unit's own, around the compressor
     .menu = MixingMenu::none,

@@ -1,6 +1,7 @@
 #include "gear/mixing/DrumGate.h"
 
 #include "dsp/Compressors.h"
+#include "gear/mixing/MixingLayouts.h"
 
 #include <cmath>
 
@@ -40,7 +41,7 @@ constexpr MixingUnitData drumGateData {
     .displayName = "DrumGate",
     .packName = "DRUMGATE",
     .parameters = rows,
-    .layoutGear = "DrumGateProcessor",
+    .layouts = &MixingLayouts::texts,
 };
 
 constexpr double shortestTimeMs = 0.0001;

@@ -1,5 +1,7 @@
 #include "gear/mixing/Gate.h"
 
+#include "gear/mixing/MixingLayouts.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
@@ -31,7 +33,7 @@ constexpr MixingUnitData gateData {
     .catalogueName = "Gate",
     .displayName = "Gate",
     .parameters = rows,
-    .layoutGear = "GateProcessor",
+    .layouts = &MixingLayouts::texts,
     .menu = MixingMenu::own,
 };
 

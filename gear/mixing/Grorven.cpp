@@ -1,6 +1,7 @@
 #include "gear/mixing/Grorven.h"
 
 #include "dsp/BlockRamps.h"
+#include "gear/mixing/MixingLayouts.h"
 
 #include <cmath>
 
@@ -70,7 +71,7 @@ constexpr MixingUnitData grorven {
     .displayName = "Grorven Tape",
     .packName = "GRORVEN TAPE",
     .parameters = grorvenParameters,
-    .layoutGear = "GrorvenProcessor",
+    .layouts = &MixingLayouts::texts,
     .outputParameter = "trim",
     .hasMeter = true,
     .menu = MixingMenu::oversampling,

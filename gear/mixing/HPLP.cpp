@@ -1,5 +1,7 @@
 #include "gear/mixing/HPLP.h"
 
+#include "gear/mixing/MixingLayouts.h"
+
 namespace
 {
 using namespace Mixing;
@@ -25,7 +27,7 @@ constexpr MixingUnitData hplpData {
     .catalogueName = "HPLP",
     .displayName = "HPLP",
     .parameters = rows,
-    .layoutGear = "HPLPProcessor",
+    .layouts = &MixingLayouts::texts,
 };
 
 void initialise (ModellingDSP::BrastokDSP::StereoBiquad& filter, int type, float frequency)

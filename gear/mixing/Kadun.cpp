@@ -1,5 +1,7 @@
 #include "gear/mixing/Kadun.h"
 
+#include "gear/mixing/MixingLayouts.h"
+
 #include <cmath>
 
 namespace Kadun
@@ -122,7 +124,7 @@ constexpr MixingUnitData kadun {
     .displayName = "Kadun",
     .packName = "KADUN",
     .parameters = parameters,
-    .layoutGear = "KadunProcessor",
+    .layouts = &MixingLayouts::texts,
     .menu = MixingMenu::oversampling,
     .largestStageCount = 3,
 };

@@ -1,5 +1,7 @@
 #include "gear/mixing/Kliklis.h"
 
+#include "gear/mixing/MixingLayouts.h"
+
 namespace
 {
 using namespace Mixing;
@@ -25,7 +27,7 @@ constexpr TubePreampData kliklis {
         .displayName = "Kliklis",
         .packName = "Kliklis",
         .parameters = mixingRows::gainAndTrim,
-        .layoutGear = "KliklisProcessor",
+        .layouts = &MixingLayouts::texts,
         .outputParameter = "trim",
         .hasMeter = true,
         .menu = MixingMenu::oversampling,

@@ -2,6 +2,7 @@
 
 #include "core/StateReading.h"
 #include "gear/mixing/Livrix.h"
+#include "gear/mixing/MixingLayouts.h"
 
 #include <cmath>
 
@@ -107,7 +108,7 @@ constexpr MixingUnitData krastis {
     .displayName = "Krastis",
     .packName = "KRASTIS",
     .parameters = parameters,
-    .layoutGear = "KrastisProcessor",
+    .layouts = &MixingLayouts::texts,
     .menu = MixingMenu::oversampling,
     .largestStageCount = 3,
 };

@@ -1,5 +1,7 @@
 #include "gear/mixing/Livrix.h"
 
+#include "gear/mixing/MixingLayouts.h"
+
 #include <cmath>
 
 namespace Mixing
@@ -120,7 +122,7 @@ constexpr MixingUnitData livrix {
     .displayName = "Channel Livrix",
     .packName = "CHANNEL Livrix",
     .parameters = parameters,
-    .layoutGear = "LivrixProcessor",
+    .layouts = &MixingLayouts::texts,
     .outputParameter = "level",
     .menu = MixingMenu::oversampling,
     .largestStageCount = 3,

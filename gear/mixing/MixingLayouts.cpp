@@ -276,4 +276,34 @@ juce::String gate() { return GearTexts::writeLayout ({ .widgets = gateWidgets })
 juce::String hplp() { return GearTexts::writeLayout ({ .widgets = hplpWidgets }).replace (" id=\"mix\"", " id=\"mix\"text=\"%\""); }
 juce::String drumGate() { return GearTexts::writeLayout ({ .widgets = drumGateWidgets }); }
 juce::String transientPlus() { return GearTexts::writeLayout ({ .widgets = transientWidgets }); }
+
+namespace
+{
+    constexpr GearLayouts::LayoutText rows[] = {
+        { "Vraksel", nullptr, &MixingLayouts::vraksel },
+        { "BarlumEQ", nullptr, &MixingLayouts::barlum },
+        { "Kadun", nullptr, &MixingLayouts::kadun },
+        { "ChannelLivrix", nullptr, &MixingLayouts::livrix },
+        { "Krastis", nullptr, &MixingLayouts::krastis },
+        { "Nuvnel", nullptr, &MixingLayouts::nuvnel },
+        { "Rotlan", nullptr, &MixingLayouts::rotlan },
+        { "Kliklis", nullptr, &MixingLayouts::kliklis },
+        { "GrorvenTape", nullptr, &MixingLayouts::grorven },
+        { "Trekmar", nullptr, &MixingLayouts::trekmar },
+        { "Spura", nullptr, &MixingLayouts::spura },
+        { "Savper", nullptr, &MixingLayouts::savper },
+        { "Trusdar", nullptr, &MixingLayouts::trusdar },
+        { "Deessor", nullptr, &MixingLayouts::deessor },
+        { "Gate", nullptr, &MixingLayouts::gate },
+        { "HPLP", nullptr, &MixingLayouts::hplp },
+        { "DrumGate", nullptr, &MixingLayouts::drumGate },
+        { "Transient", nullptr, &MixingLayouts::transientPlus },
+    };
+} // namespace
+
+const GearLayouts::Texts& texts()
+{
+    static const GearLayouts::Texts texts (rows);
+    return texts;
+}
 } // namespace MixingLayouts

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "dsp/JuceIncludes.h"
+#include "core/GearLayouts.h"
 
-// Panel layouts of the mixing units, written from their widget tables. The layout registry (GearLayouts)
-// holds the texts; these build them once.
+// Panel layouts of the mixing units, written from their widget tables. Their table is keyed by catalogue
+// name; the texts are built once.
 namespace MixingLayouts
 {
 juce::String vraksel();
@@ -25,4 +25,6 @@ juce::String gate();
 juce::String hplp();
 juce::String drumGate();
 juce::String transientPlus();
+// The family's layouts by catalogue name.
+const GearLayouts::Texts& texts();
 } // namespace MixingLayouts

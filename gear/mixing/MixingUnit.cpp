@@ -1,6 +1,5 @@
 #include "gear/mixing/MixingUnit.h"
 
-#include "gear/GearLayoutTable.h"
 #include "dsp/BlockRamps.h"
 #include "dsp/Compressors.h"
 
@@ -15,7 +14,7 @@ using namespace ModellingDSP::BrastokDSP;
 
 MixingUnit::MixingUnit (const MixingUnitData& unitData)
     : data (unitData),
-      layoutText (GearLayouts::find (unitData.layoutGear)),
+      layoutText (unitData.layouts != nullptr ? unitData.layouts().find (unitData.catalogueName) : juce::String()),
       parameterXml (GearTexts::writeParameterList (unitData.parameters)),
       dirtManager (*this, unitData.catalogueName, parameterXml)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GearLayouts.h"
 #include "core/GearProcessor.h"
 #include "core/GearTexts.h"
 #include "core/MessageSide.h"
@@ -62,7 +63,7 @@ struct MixingUnitData
     const char* displayName = nullptr;        // getName, and the menu's first header
     const char* packName = "";                // getPackName
     std::span<const GearTexts::ParameterRow> parameters {};
-    const char* layoutGear = nullptr;         // row of the layout registry (GearLayouts)
+    GearLayouts::Lookup layouts = nullptr;    // the family's layouts; the unit's is the one under catalogueName
     const char* outputParameter = nullptr;    // dB id of the output gain; null: none
     bool hasMeter = false;
     MixingMenu menu = MixingMenu::none;

@@ -1,5 +1,7 @@
 #include "gear/mixing/Nuvnel.h"
 
+#include "gear/mixing/MixingLayouts.h"
+
 namespace
 {
 using namespace Mixing;
@@ -26,7 +28,7 @@ constexpr TubePreampData nuvnel {
         .displayName = "Nuvnel",
         .packName = "NUVNEL",
         .parameters = mixingRows::gainAndTrim,
-        .layoutGear = "NuvnelProcessor",
+        .layouts = &MixingLayouts::texts,
         .outputParameter = "trim",
         .hasMeter = true,
         .menu = MixingMenu::oversampling,

@@ -1,5 +1,7 @@
 #include "gear/mixing/Rotlan.h"
 
+#include "gear/mixing/MixingLayouts.h"
+
 namespace
 {
 using namespace Mixing;
@@ -26,7 +28,7 @@ constexpr ShaperStripData rotlan {
         .displayName = "Rotlan",
         .packName = "ROTLAN",
         .parameters = mixingRows::gainAndTrim,
-        .layoutGear = "RotlanProcessor",
+        .layouts = &MixingLayouts::texts,
         .outputParameter = "trim",
         .hasMeter = true,
         .menu = MixingMenu::oversampling,

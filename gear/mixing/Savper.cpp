@@ -1,6 +1,7 @@
 #include "gear/mixing/Savper.h"
 
 #include "dsp/BlockRamps.h"
+#include "gear/mixing/MixingLayouts.h"
 
 #include <cmath>
 
@@ -27,7 +28,7 @@ constexpr MixingUnitData savper {
     .displayName = "Savper",
     .packName = "Savper",
     .parameters = savperParameters,
-    .layoutGear = "SavperProcessor",
+    .layouts = &MixingLayouts::texts,
     .outputParameter = nullptr, // "output" runs inside the oversampled path, before the shapers
     .hasMeter = false,          // the needle reads the compressor
     .menu = MixingMenu::oversampling,

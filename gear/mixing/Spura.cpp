@@ -1,6 +1,7 @@
 #include "gear/mixing/Spura.h"
 
 #include "dsp/BlockRamps.h"
+#include "gear/mixing/MixingLayouts.h"
 
 #include <cmath>
 
@@ -27,7 +28,7 @@ constexpr MixingUnitData spura {
     .displayName = "Spura",
     .packName = "Spura",
     .parameters = spuraParameters,
-    .layoutGear = "SpuraProcessor",
+    .layouts = &MixingLayouts::texts,
     .outputParameter = nullptr, // the make-up gain runs inside the oversampled path
     .hasMeter = false,          // the needle reads the compressor
     .menu = MixingMenu::oversampling,

@@ -1,6 +1,7 @@
 #include "gear/mixing/TransientPlus.h"
 
 #include "dsp/Compressors.h"
+#include "gear/mixing/MixingLayouts.h"
 
 namespace
 {
@@ -32,7 +33,7 @@ constexpr MixingUnitData transientData {
     .displayName = "Transient+",
     .packName = "TRANSIENT+",
     .parameters = rows,
-    .layoutGear = "TransientPlusProcessor",
+    .layouts = &MixingLayouts::texts,
 };
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "gear/mixing/Trekmar.h"
 
 #include "dsp/BlockRamps.h"
+#include "gear/mixing/MixingLayouts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -33,7 +34,7 @@ constexpr MixingUnitData trekmar {
     .displayName = "Trekmar",
     .packName = "Trekmar",
     .parameters = trekmarParameters,
-    .layoutGear = "TrekmarProcessor",
+    .layouts = &MixingLayouts::texts,
     .outputParameter = nullptr, // "output" runs inside the oversampled path
     .hasMeter = false,          // the needle reads the compressor
     .menu = MixingMenu::oversampling,

@@ -1,6 +1,7 @@
 #include "gear/mixing/Trusdar.h"
 
 #include "dsp/BlockRamps.h"
+#include "gear/mixing/MixingLayouts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -36,7 +37,7 @@ constexpr MixingUnitData trusdar {
     .displayName = "Trusdar",
     .packName = "TRUSDAR",
     .parameters = trusdarParameters,
-    .layoutGear = "TrusdarProcessor",
+    .layouts = &MixingLayouts::texts,
     .outputParameter = nullptr, // the gains run inside the oversampled path
     .hasMeter = false,          // the needle reads the compressor
     .menu = MixingMenu::oversampling,

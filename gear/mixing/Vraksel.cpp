@@ -1,5 +1,7 @@
 #include "gear/mixing/Vraksel.h"
 
+#include "gear/mixing/MixingLayouts.h"
+
 namespace
 {
 using namespace Mixing;
@@ -23,7 +25,7 @@ constexpr ShaperStripData vraksel {
         .displayName = "Vraksel",
         .packName = "VRAKSEL",
         .parameters = mixingRows::gainAndTrim,
-        .layoutGear = "VrakselProcessor",
+        .layouts = &MixingLayouts::texts,
         .outputParameter = "trim",
         .hasMeter = true,
         .menu = MixingMenu::oversampling,

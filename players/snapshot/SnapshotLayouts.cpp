@@ -110,4 +110,22 @@ juce::String embeddedUnit (const char* model)
             return GearTexts::writeLayout ({ .widgets = panel.widgets });
     return {};
 }
+
+namespace
+{
+    constexpr GearLayouts::LayoutText rows[] = {
+        { "SnapshotPlayer", nullptr, &SnapshotLayouts::snapshotPlayer },
+        { "Benmel", nullptr, nullptr, &SnapshotLayouts::embeddedUnit },
+        { "Gelex", nullptr, nullptr, &SnapshotLayouts::embeddedUnit },
+        { "Kunsor", nullptr, nullptr, &SnapshotLayouts::embeddedUnit },
+        { "Letmek", nullptr, nullptr, &SnapshotLayouts::embeddedUnit },
+        { "Razel", nullptr, nullptr, &SnapshotLayouts::embeddedUnit },
+    };
+} // namespace
+
+const GearLayouts::Texts& texts()
+{
+    static const GearLayouts::Texts texts (rows);
+    return texts;
+}
 } // namespace SnapshotLayouts

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "dsp/JuceIncludes.h"
+#include "core/GearLayouts.h"
 
-// Panel layouts of the snapshot units, written from their widget tables. The layout registry (GearLayouts)
-// holds the texts; these build them once.
+// Panel layouts of the snapshot units, written from their widget tables. Their table is keyed by catalogue
+// name; the texts are built once.
 namespace SnapshotLayouts
 {
 // The Snapshot Player: the "AmpPanel" background without a picture and the "SnapshotContainer" that its
@@ -13,4 +13,6 @@ juce::String snapshotPlayer();
 // The five units with one compiled-in snapshot, by catalogue name ("Benmel", "Gelex", "Kunsor", "Letmek",
 // "Razel"): a background, the power toggle and the knobs; an empty string for any other name.
 juce::String embeddedUnit (const char* model);
+// The family's layouts by catalogue name.
+const GearLayouts::Texts& texts();
 } // namespace SnapshotLayouts

@@ -1,6 +1,6 @@
 #include "players/snapshot/SnapshotProcessor.h"
 
-#include "gear/GearLayoutTable.h"
+#include "players/snapshot/SnapshotLayouts.h"
 #include "core/GearTexts.h"
 #include "core/MessageSide.h"
 #include "core/StateReading.h"
@@ -87,7 +87,7 @@ void SnapshotProcessor::prepare (juce::dsp::ProcessSpec spec)
 
 juce::String SnapshotProcessor::getGuiXml()
 {
-    return GearLayouts::find ("SnapshotProcessor");
+    return SnapshotLayouts::texts().find ("SnapshotPlayer");
 }
 
 juce::Component* SnapshotProcessor::createCustomComponent()

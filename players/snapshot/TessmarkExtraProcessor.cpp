@@ -1,5 +1,6 @@
 #include "players/snapshot/TessmarkExtraProcessor.h"
 
+#include "players/snapshot/SnapshotLayouts.h"
 #include "resources/EmbeddedFiles.h"
 #include "resources/SnapshotFiles.h"
 
@@ -13,13 +14,13 @@ constexpr GearTexts::ParameterRow parameterRows[] = {
     GearTexts::knobRow ("mid"),           GearTexts::knobRow ("treble"), GearTexts::knobRow ("tone"),
 };
 
-// Catalogue name, display name and layout row are the model's name; the pack name is it in capitals.
+// Catalogue name (the key of its layout) and display name are the model's name; the pack name is it in capitals.
 constexpr GearModel unitModels[] = {
-    { "Benmel", "Benmel", "BENMEL", true, parameterRows, "Benmel" },
-    { "Gelex", "Gelex", "GELEX", true, parameterRows, "Gelex" },
-    { "Kunsor", "Kunsor", "KUNSOR", true, parameterRows, "Kunsor" },
-    { "Letmek", "Letmek", "LETMEK", true, parameterRows, "Letmek" },
-    { "Razel", "Razel", "RAZEL", true, parameterRows, "Razel" },
+    { "Benmel", "Benmel", "BENMEL", true, parameterRows, &SnapshotLayouts::texts },
+    { "Gelex", "Gelex", "GELEX", true, parameterRows, &SnapshotLayouts::texts },
+    { "Kunsor", "Kunsor", "KUNSOR", true, parameterRows, &SnapshotLayouts::texts },
+    { "Letmek", "Letmek", "LETMEK", true, parameterRows, &SnapshotLayouts::texts },
+    { "Razel", "Razel", "RAZEL", true, parameterRows, &SnapshotLayouts::texts },
 };
 
 // A presence or depth knob position p (0..1) as the band's gain: 2p below the middle, up to +maxDb at 1.

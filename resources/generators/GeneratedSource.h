@@ -3,7 +3,7 @@
 // What the build's generators share: replacing an output through the project's safe writer (the bytes go
 // to a temporary file renamed over the target only once every byte reached the disk, so a failure keeps
 // an earlier output and leaves no partial file), writing bytes as the body of a C++ array, and padding an
-// encoded PNG to an exact file size. Standard library and core/FileAccess only.
+// encoded PNG to an exact file size. Standard library and dsp/FileAccess only.
 
 #include "dsp/FileAccess.h"
 

@@ -1,8 +1,8 @@
 #include "core/DirtManager.h"
-#include "gear/amps/fixed_chain/FixedChainLayouts.h"
-#include "gear/GearLayoutTable.h"
 #include "core/GearProcessor.h"
 #include "core/GearTexts.h"
+#include "gear/GearLayoutTable.h"
+#include "gear/amps/fixed_chain/FixedChainLayouts.h"
 
 #include <gtest/gtest.h>
 
@@ -134,10 +134,10 @@ TEST (GearTexts, FixedChainPanels)
         { "knob", "presence", 566, 316.5, 39, 40, kosdorKnob },   { "knob", "master", 644, 316.5, 39, 40, kosdorKnob },
     };
 
-    expectPanel ("HovdarProcessor", hovdar, true);
-    expectPanel ("KosdorProcessor", kosdor, false);
-    EXPECT_TRUE (GearLayouts::find ("KosdorProcessor").startsWith ("\n\n\n<?xml"));
-    EXPECT_TRUE (GearLayouts::find ("HovdarProcessor").startsWith ("<?xml"));
+    expectPanel ("Hovdar", hovdar, true);
+    expectPanel ("Kosdor1959", kosdor, false);
+    EXPECT_TRUE (GearLayouts::find ("Kosdor1959").startsWith ("\n\n\n<?xml"));
+    EXPECT_TRUE (GearLayouts::find ("Hovdar").startsWith ("<?xml"));
 }
 
 // The three-channel fixed-chain panels against their widget tables: geometry, image, the attributes in the
@@ -184,7 +184,7 @@ TEST (GearTexts, ThreeChannelFixedChainPanels)
     };
 
     struct Panel { const char* gear; std::span<const Widget> widgets; };
-    for (const auto& panel : { Panel { "TovnisProcessor", tovnis }, Panel { "DitnelProcessor", ditnel }, Panel { "StatvakProcessor", statvak } })
+    for (const auto& panel : { Panel { "Tovnis", tovnis }, Panel { "Ditnel", ditnel }, Panel { "Statvak", statvak } })
     {
         const auto& text = GearLayouts::find (panel.gear);
         EXPECT_TRUE (text.startsWith ("<?xml")) << panel.gear;
@@ -208,11 +208,11 @@ TEST (GearTexts, ThreeChannelFixedChainPanels)
             EXPECT_EQ (e->getStringAttribute ("parameter"), "") << panel.gear << " " << w.id;
         }
     }
-    auto ditnelXml = juce::parseXML (GearLayouts::find ("DitnelProcessor"));
+    auto ditnelXml = juce::parseXML (GearLayouts::find ("Ditnel"));
     EXPECT_EQ (ditnelXml->getChildByAttribute ("id", "cl")->getStringAttribute ("radio"), "122");
-    auto tovnisXml = juce::parseXML (GearLayouts::find ("TovnisProcessor"));
+    auto tovnisXml = juce::parseXML (GearLayouts::find ("Tovnis"));
     EXPECT_EQ (tovnisXml->getChildByAttribute ("id", "channel")->getStringAttribute ("frames"), "3");
-    EXPECT_TRUE (GearLayouts::find ("TovnisProcessor").contains ("w=\"922.0\" h=\"518.0\""));
+    EXPECT_TRUE (GearLayouts::find ("Tovnis").contains ("w=\"922.0\" h=\"518.0\""));
 }
 
 // Drokzel's and Klanma's panels against their widget tables; Klanma's text opens with three line feeds, the
@@ -249,8 +249,8 @@ TEST (GearTexts, DrokzelAndKlanmaPanels)
         { "knob", "orangeGain", 692, 286.5, 40, 44, ks },
     };
 
-    expectPanel ("DrokzelProcessor", drokzel, false);
-    expectPanel ("KlanmaProcessor", klanma, false);
-    EXPECT_TRUE (GearLayouts::find ("DrokzelProcessor").startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Components>"));
-    EXPECT_TRUE (GearLayouts::find ("KlanmaProcessor").startsWith ("\n\n\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Components>"));
+    expectPanel ("Drokzel", drokzel, false);
+    expectPanel ("Klanma", klanma, false);
+    EXPECT_TRUE (GearLayouts::find ("Drokzel").startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Components>"));
+    EXPECT_TRUE (GearLayouts::find ("Klanma").startsWith ("\n\n\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Components>"));
 }

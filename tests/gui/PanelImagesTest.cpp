@@ -187,9 +187,9 @@ TEST_F (PanelImagesTest, RegisteredLayouts)
     // Uses that cannot be drawn and conflicting names, pinned: a new one is a decision to make.
     EXPECT_EQ (lines (result.problems), lines ({
         // The ratio hot spots lie over the ratio switch and name its strip: the switch's drawing serves both.
-        R"(TrusdarSwitchRatio.png: TrusdarProcessor's hotspot "ratio" of 7 frames conflicts with TrusdarProcessor's switch3 "ratio" of 7 frames (the first use wins))",
+        R"(TrusdarSwitchRatio.png: Trusdar's hotspot "ratio" of 7 frames conflicts with Trusdar's switch3 "ratio" of 7 frames (the first use wins))",
         // The needle reads at most 10 / 11 (its tenth mark), so the frame a full level would ask for is never shown.
-        R"(TrusdarProcessor: vu "vu" cannot draw TrusdarMeter.png: no frame at the maximum)",
+        R"(Trusdar: vu "vu" cannot draw TrusdarMeter.png: no frame at the maximum)",
     }));
 
     // Every image that a panel names is in the pack and decodes, whatever draws it.

@@ -601,6 +601,20 @@ std::vector<Layout> registeredLayouts()
     return layouts;
 }
 
+LayoutImages imagesOf (const Layout& layout)
+{
+    LayoutImages images;
+    BuiltPanel panel (layout.text);
+    for (const auto& use : usesOf (panel, layout.gear))
+    {
+        if (use.problem.isNotEmpty())
+            images.problems.add (layout.gear + ": " + use.description + " cannot draw " + use.plan.name + ": " + use.problem);
+        else
+            images.drawn.addIfNotAlreadyThere (use.plan.name);
+    }
+    return images;
+}
+
 juce::Image draw (const ImagePlan& plan)
 {
     juce::Image image (juce::Image::ARGB, juce::jmax (1, plan.width()), juce::jmax (1, plan.height()), true,

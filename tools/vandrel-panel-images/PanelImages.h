@@ -17,11 +17,11 @@ constexpr int generatorVersion = 2;
 
 struct Layout
 {
-    juce::String gear; // the registry's name of the gear
+    juce::String gear; // the gear's catalogue name
     juce::String text; // its layout text
 };
 
-// Every text of the layout registry, in registry order.
+// Every text of the layout table (gear/GearLayoutTable.h), in its order.
 std::vector<Layout> registeredLayouts();
 
 enum class Kind
@@ -84,6 +84,16 @@ struct Result
 // reads the pack back into a store and checks each use: the widget's frames at its minimum and maximum
 // must lie inside its picture, and every icon must decode.
 Result generate (const std::vector<Layout>& layouts, const juce::StringArray& icons = {});
+
+// The images one layout names as the generator plans them, nothing drawn: the store names it would draw,
+// and the uses it cannot draw, one line each as in Result::problems.
+struct LayoutImages
+{
+    juce::StringArray drawn;
+    juce::StringArray problems;
+};
+
+LayoutImages imagesOf (const Layout& layout);
 
 // The picture of one plan.
 juce::Image draw (const ImagePlan& plan);

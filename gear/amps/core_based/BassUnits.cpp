@@ -1,5 +1,6 @@
 #include "gear/amps/core_based/BassUnits.h"
 
+#include "gear/amps/core_based/CoreBasedLayouts.h"
 #include "resources/ImpulseTables.h"
 
 #include <cmath>
@@ -145,7 +146,7 @@ float levelFactor (float knob)
 
 constexpr DrivePedalModel remnel {
     .unit = { .catalogueName = "REMNEL", .displayName = "REMNEL", .packName = "", .stateFlag = true,
-              .parameters = remnelData::parameters, .layoutGear = "RemnelProcessor" },
+              .parameters = remnelData::parameters, .layouts = &CoreBasedLayouts::texts },
     .banks = remnelData::banks,
     .groups = remnelData::groups,
     .clipperSettings = distortion,
@@ -158,7 +159,7 @@ constexpr DrivePedalModel remnel {
 
 constexpr DrivePedalModel slekus {
     .unit = { .catalogueName = "SLEKUS", .displayName = "Slekus", .packName = "SLEKUS", .stateFlag = true,
-              .parameters = slekusData::parameters, .layoutGear = "SlekusProcessor" },
+              .parameters = slekusData::parameters, .layouts = &CoreBasedLayouts::texts },
     .banks = slekusData::banks,
     .groups = slekusData::groups,
     .clipperSettings = distortion,

@@ -1,5 +1,7 @@
 #include "gear/amps/core_based/Brovel.h"
 
+#include "gear/amps/core_based/CoreBasedLayouts.h"
+
 #include <cmath>
 
 namespace CoreBased
@@ -215,9 +217,9 @@ namespace brovel
             .knobs = driveKnobs,
         };
 
-        constexpr Amps::AmpModel model (const char* name, const char* layoutGear)
+        constexpr Amps::AmpModel model (const char* name, GearLayouts::Lookup layouts)
         {
-            return { .unit = { .catalogueName = name, .displayName = name, .packName = name, .parameters = parameters, .layoutGear = layoutGear },
+            return { .unit = { .catalogueName = name, .displayName = name, .packName = name, .parameters = parameters, .layouts = layouts },
                      .choice = Amps::ChannelChoice::own };
         }
     } // namespace
@@ -251,7 +253,7 @@ namespace brovel
         .voicing = crunchVoicing,
     };
 
-    constexpr Amps::AmpModel brovel = model ("Brovel", "BrovelProcessor");
-    constexpr Amps::AmpModel hetlund = model ("HETLUND", "HetlundProcessor");
+    constexpr Amps::AmpModel brovel = model ("Brovel", &CoreBasedLayouts::texts);
+    constexpr Amps::AmpModel hetlund = model ("HETLUND", &CoreBasedLayouts::texts);
 } // namespace brovel
 } // namespace CoreBased

@@ -1,5 +1,6 @@
 #include "gear/amps/core_based/Bumfen.h"
 
+#include "gear/amps/core_based/CoreBasedLayouts.h"
 #include "resources/ImpulseTables.h"
 
 #include <cmath>
@@ -214,7 +215,7 @@ namespace bumfen
 
     constexpr Amps::AmpModel bumfen {
         .unit = { .catalogueName = "Bumfen", .displayName = "Bumfen", .packName = "BUMFEN", .parameters = parameters,
-                  .layoutGear = "BumfenProcessor" },
+                  .layouts = &CoreBasedLayouts::texts },
         .defaultChannel = 1,
         .outputLevel = 0.6f,
     };

@@ -354,4 +354,35 @@ juce::String stimlexCrunch()
     const StripImages images { "StimlexKlombanBG.png", "StimlexKlombanSwitch.png", "StimlexKlombanKnob.png", 36.0f, 56.0f, 50.0f, 52.0f };
     return writeRow (images.background, strip (images, { "gain", "bass", "mid", "treble", "presence", "reverb", "master" }));
 }
+
+namespace
+{
+    constexpr GearLayouts::LayoutText rows[] = {
+        { "Strusnar", nullptr, &CoreBasedLayouts::strusnar },
+        { "Lutwen", nullptr, &CoreBasedLayouts::lutwen },
+        { "Slisper", nullptr, &CoreBasedLayouts::slisper },
+        { "Brovel", nullptr, &CoreBasedLayouts::brovel },
+        { "HETLUND", nullptr, &CoreBasedLayouts::hetlund },
+        { "NisrelMetal", nullptr, &CoreBasedLayouts::nisrelMetal },
+        { "NisrelFunk", nullptr, &CoreBasedLayouts::nisrelFunk },
+        { "Vildar", nullptr, &CoreBasedLayouts::vildar },
+        { "Prarsor", nullptr, &CoreBasedLayouts::prarsor },
+        { "StimlexHeavy", nullptr, &CoreBasedLayouts::stimlexHeavy },
+        { "Skumnis", nullptr, &CoreBasedLayouts::skumnis },
+        { "Sitli", nullptr, &CoreBasedLayouts::sitli },
+        { "Bumfen", nullptr, &CoreBasedLayouts::bumfen },
+        { "Spatla", nullptr, &CoreBasedLayouts::spatla },
+        { "Tultis", nullptr, &CoreBasedLayouts::tultis },
+        { "REMNEL", nullptr, &CoreBasedLayouts::remnel },
+        { "SLEKUS", nullptr, &CoreBasedLayouts::slekus },
+        { "StimlexClean", nullptr, &CoreBasedLayouts::stimlexClean },
+        { "StimlexCrunch", nullptr, &CoreBasedLayouts::stimlexCrunch },
+    };
+} // namespace
+
+const GearLayouts::Texts& texts()
+{
+    static const GearLayouts::Texts texts (rows);
+    return texts;
+}
 } // namespace CoreBasedLayouts

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/GearLayouts.h"
 #include "core/GearTexts.h"
 
 #include <span>
 
-// Panel layouts of the core-based amp units. The layout registry (GearLayouts) holds the texts; these build
-// them once. Where a model leaves the positions open its widgets stand on a plain grid centred on the
+// Panel layouts of the core-based amp units. Their table is keyed by catalogue name; the texts are
+// built once. Where a model leaves the positions open its widgets stand on a plain grid centred on the
 // 922 x 518 panel: columns 14 px apart, each as wide as its widest widget, and up to three lines (upper,
 // middle, lower) spaced by the tallest widget plus 14 px, every widget centred on its column (or the columns it
 // spans) and line. No widget covers another.
@@ -63,4 +64,6 @@ juce::String remnel();
 juce::String slekus();
 juce::String stimlexClean();
 juce::String stimlexCrunch();
+// The family's layouts by catalogue name.
+const GearLayouts::Texts& texts();
 } // namespace CoreBasedLayouts

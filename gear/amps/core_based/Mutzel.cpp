@@ -1,5 +1,6 @@
 #include "gear/amps/core_based/Mutzel.h"
 
+#include "gear/amps/core_based/CoreBasedLayouts.h"
 #include "resources/ImpulseTables.h"
 
 #include <cmath>
@@ -139,14 +140,14 @@ namespace mutzel
             return { .maxGain = maxGain, .capEnabled = true, .capFreq = capFreq, .inputTrimDB = inputTrimDB };
         }
 
-        constexpr Amps::AmpModel model (const char* name, const char* layoutGear, float outputLevel)
+        constexpr Amps::AmpModel model (const char* name, GearLayouts::Lookup layouts, float outputLevel)
         {
             return { .unit = { .catalogueName = name,
                                .displayName = name,
                                .packName = "MUTZEL AMP",
                                .stateFlag = false,
                                .parameters = parameters,
-                               .layoutGear = layoutGear },
+                               .layouts = layouts },
                      .defaultChannel = 0,
                      .prefixes = prefixes,
                      .prefixedIds = prefixedIds,
@@ -200,9 +201,9 @@ namespace mutzel
         .postToneLevel = 0.255f,
     };
 
-    constexpr Amps::AmpModel strusnar = model ("Strusnar", "StrusnarProcessor", 0.85f);
-    constexpr Amps::AmpModel lutwen = model ("Lutwen", "LutwenProcessor", 5.15f);
-    constexpr Amps::AmpModel slisper = model ("Slisper", "SlisperProcessor", 1.0f);
+    constexpr Amps::AmpModel strusnar = model ("Strusnar", &CoreBasedLayouts::texts, 0.85f);
+    constexpr Amps::AmpModel lutwen = model ("Lutwen", &CoreBasedLayouts::texts, 5.15f);
+    constexpr Amps::AmpModel slisper = model ("Slisper", &CoreBasedLayouts::texts, 1.0f);
 } // namespace mutzel
 
 namespace

@@ -1,5 +1,7 @@
 #include "gear/amps/core_based/Nisrel.h"
 
+#include "gear/amps/core_based/CoreBasedLayouts.h"
+
 #include <cmath>
 
 namespace CoreBased
@@ -182,10 +184,10 @@ namespace nisrel
                                             { 6, 399.177, 0.929289, -2.4344 },
                                             { 0, 11253.709, 0.7, 0.0 } };
 
-        constexpr Amps::AmpModel model (const char* name, const char* displayName, const char* packName, const char* layoutGear)
+        constexpr Amps::AmpModel model (const char* name, const char* displayName, const char* packName, GearLayouts::Lookup layouts)
         {
             return { .unit = { .catalogueName = name, .displayName = displayName, .packName = packName, .parameters = parameters,
-                               .layoutGear = layoutGear },
+                               .layouts = layouts },
                      .choice = Amps::ChannelChoice::single };
         }
     } // namespace
@@ -208,7 +210,7 @@ namespace nisrel
                   { .gridAmount = 0.0f, .biasPoint = 0.0f } },
     };
 
-    constexpr Amps::AmpModel nisrelMetal = model ("NisrelMetal", "Nisrel Metal", "NISREL METAL", "NisrelMetalProcessor");
-    constexpr Amps::AmpModel nisrelFunk = model ("NisrelFunk", "Nisrel Funk", "NISREL FUNK", "NisrelFunkProcessor");
+    constexpr Amps::AmpModel nisrelMetal = model ("NisrelMetal", "Nisrel Metal", "NISREL METAL", &CoreBasedLayouts::texts);
+    constexpr Amps::AmpModel nisrelFunk = model ("NisrelFunk", "Nisrel Funk", "NISREL FUNK", &CoreBasedLayouts::texts);
 } // namespace nisrel
 } // namespace CoreBased

@@ -1,5 +1,7 @@
 #include "gear/amps/core_based/Prarsor.h"
 
+#include "gear/amps/core_based/CoreBasedLayouts.h"
+
 namespace CoreBased
 {
 using namespace ModellingDSP::BrastokDSP;
@@ -114,13 +116,13 @@ namespace prarsor
 
     constexpr Amps::AmpModel prarsorUnit {
         .unit = { .catalogueName = "Prarsor", .displayName = "Prarsor", .packName = "PRARSOR", .parameters = prarsorParameters,
-                  .layoutGear = "PrarsorProcessor" },
+                  .layouts = &CoreBasedLayouts::texts },
         .choice = Amps::ChannelChoice::single,
     };
 
     constexpr Amps::AmpModel stimlexHeavyUnit {
         .unit = { .catalogueName = "StimlexHeavy", .displayName = "Stimlex Permun", .packName = "STIMLEX",
-                  .parameters = stimlexParameters, .layoutGear = "StimlexHeavyProcessor" },
+                  .parameters = stimlexParameters, .layouts = &CoreBasedLayouts::texts },
         .choice = Amps::ChannelChoice::single,
     };
 } // namespace prarsor

@@ -1,5 +1,7 @@
 #include "gear/amps/core_based/Sitli.h"
 
+#include "gear/amps/core_based/CoreBasedLayouts.h"
+
 namespace CoreBased
 {
 using namespace ModellingDSP::BrastokDSP;
@@ -200,7 +202,7 @@ namespace sitli
 
     constexpr Amps::AmpModel sitli {
         .unit = { .catalogueName = "Sitli", .displayName = "Sitli", .packName = "SITLI", .stateFlag = false,
-                  .parameters = parameters, .layoutGear = "SitliProcessor" },
+                  .parameters = parameters, .layouts = &CoreBasedLayouts::texts },
         .defaultChannel = 1,
         .outputLevel = 0.32f,
     };

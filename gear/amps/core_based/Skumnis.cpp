@@ -1,5 +1,6 @@
 #include "gear/amps/core_based/Skumnis.h"
 
+#include "gear/amps/core_based/CoreBasedLayouts.h"
 #include "resources/ImpulseTables.h"
 
 #include <cmath>
@@ -305,7 +306,7 @@ namespace skumnis
 
     constexpr Amps::AmpModel skumnis {
         .unit = { .catalogueName = "Skumnis", .displayName = "Skumnis", .packName = "SKUMNIS", .stateFlag = false,
-                  .parameters = parameters, .layoutGear = "SkumnisProcessor" },
+                  .parameters = parameters, .layouts = &CoreBasedLayouts::texts },
         .inputLevel = 0.315f,
     };
 } // namespace skumnis

@@ -1,5 +1,6 @@
 #include "gear/amps/core_based/Spatla.h"
 
+#include "gear/amps/core_based/CoreBasedLayouts.h"
 #include "resources/ImpulseTables.h"
 
 #include <cmath>
@@ -119,7 +120,7 @@ namespace spatla
 
     constexpr Amps::AmpModel spatla {
         .unit = { .catalogueName = "Spatla", .displayName = "Spatla", .packName = "SPATLA", .stateFlag = false,
-                  .parameters = parameters, .layoutGear = "SpatlaProcessor" },
+                  .parameters = parameters, .layouts = &CoreBasedLayouts::texts },
         .inputLevel = 0.315f,
         .outputLevel = 0.53f,
     };

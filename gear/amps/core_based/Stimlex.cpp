@@ -1,5 +1,7 @@
 #include "gear/amps/core_based/Stimlex.h"
 
+#include "gear/amps/core_based/CoreBasedLayouts.h"
+
 namespace CoreBased
 {
 using namespace ModellingDSP::BrastokDSP;
@@ -47,10 +49,10 @@ namespace stimlex
         }
 
         constexpr Amps::AmpModel model (const char* name, const char* displayName, std::span<const GearTexts::ParameterRow> parameters,
-                                        const char* layoutGear)
+                                        GearLayouts::Lookup layouts)
         {
             return { .unit = { .catalogueName = name, .displayName = displayName, .packName = "STIMLEX",
-                               .parameters = parameters, .layoutGear = layoutGear },
+                               .parameters = parameters, .layouts = layouts },
                      .choice = Amps::ChannelChoice::single };
         }
     } // namespace
@@ -82,8 +84,8 @@ namespace stimlex
                      .knobs = knobs },
     };
 
-    constexpr Amps::AmpModel cleanUnit = model ("StimlexClean", "Stimlex Velvor", cleanParameters, "StimlexCleanProcessor");
-    constexpr Amps::AmpModel crunchUnit = model ("StimlexCrunch", "Stimlex Klomban", crunchParameters, "StimlexCrunchProcessor");
+    constexpr Amps::AmpModel cleanUnit = model ("StimlexClean", "Stimlex Velvor", cleanParameters, &CoreBasedLayouts::texts);
+    constexpr Amps::AmpModel crunchUnit = model ("StimlexCrunch", "Stimlex Klomban", crunchParameters, &CoreBasedLayouts::texts);
 } // namespace stimlex
 
 namespace

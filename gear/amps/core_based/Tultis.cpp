@@ -1,5 +1,7 @@
 #include "gear/amps/core_based/Tultis.h"
 
+#include "gear/amps/core_based/CoreBasedLayouts.h"
+
 namespace CoreBased
 {
 using namespace ModellingDSP::BrastokDSP;
@@ -58,7 +60,7 @@ namespace tultis
 
     constexpr Amps::AmpModel tultis {
         .unit = { .catalogueName = "Tultis", .displayName = "Tultis", .packName = "TULTIS", .stateFlag = false,
-                  .parameters = parameters, .layoutGear = "TultisProcessor" },
+                  .parameters = parameters, .layouts = &CoreBasedLayouts::texts },
         .defaultChannel = 1,
         .prefixes = prefixes,
         .prefixedIds = prefixedIds,

@@ -1,5 +1,7 @@
 #include "gear/amps/core_based/Vildar.h"
 
+#include "gear/amps/core_based/CoreBasedLayouts.h"
+
 namespace CoreBased
 {
 using namespace ModellingDSP::BrastokDSP;
@@ -42,7 +44,7 @@ namespace vildar
 
     constexpr Amps::AmpModel vildar {
         .unit = { .catalogueName = "Vildar", .displayName = "Vildar", .packName = "VILDAR", .parameters = parameters,
-                  .layoutGear = "VildarProcessor" },
+                  .layouts = &CoreBasedLayouts::texts },
         .choice = Amps::ChannelChoice::own,
         .outputLevel = 4.0f,
     };

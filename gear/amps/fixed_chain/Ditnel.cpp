@@ -1,5 +1,6 @@
 #include "gear/amps/fixed_chain/Ditnel.h"
 
+#include "gear/amps/fixed_chain/FixedChainLayouts.h"
 #include "resources/ImpulseTables.h"
 
 namespace FixedChain
@@ -138,7 +139,7 @@ namespace ditnel
                   .packName = "Ditnel",
                   .stateFlag = false,
                   .parameters = parameters,
-                  .layoutGear = "DitnelProcessor" },
+                  .layouts = &FixedChainLayouts::texts },
         .defaultChannel = 0,
         .prefixes = leadCrunchCleanPrefixes,
         .prefixedIds = prefixedIds,

@@ -1,6 +1,7 @@
 #include "gear/amps/fixed_chain/Drokzel.h"
 
 #include "dsp/BlockRamps.h"
+#include "gear/amps/fixed_chain/FixedChainLayouts.h"
 #include "resources/ImpulseTables.h"
 
 #include <cmath>
@@ -36,7 +37,7 @@ namespace drokzel
                   .packName = "DROKZEL",
                   .stateFlag = false,
                   .parameters = parameters,
-                  .layoutGear = "DrokzelProcessor" },
+                  .layouts = &FixedChainLayouts::texts },
         .defaultChannel = 1,
         .prefixes = prefixes,
         .prefixedIds = prefixedIds,

@@ -358,4 +358,30 @@ juce::String klanma()
 {
     return GearTexts::writeLayout ({ .leadingLineBreaks = 3, .widgets = klanmaWidgets, .blankLineAfterDeclaration = true });
 }
+
+namespace
+{
+    constexpr GearLayouts::LayoutText rows[] = {
+        { "Hovdar", nullptr, &FixedChainLayouts::hovdar },
+        { "Kosdor1959", nullptr, &FixedChainLayouts::kosdor },
+        { "Tutkel", nullptr, &FixedChainLayouts::tutkel },
+        { "Narlo", nullptr, &FixedChainLayouts::narlo },
+        { "Skokzor", nullptr, &FixedChainLayouts::skokzor },
+        { "Zevros", nullptr, &FixedChainLayouts::zevros },
+        { "Tovnis", nullptr, &FixedChainLayouts::tovnis },
+        { "Ditnel", nullptr, &FixedChainLayouts::ditnel },
+        { "Statvak", nullptr, &FixedChainLayouts::statvak },
+        { "Klakni", nullptr, &FixedChainLayouts::klakni },
+        { "Klukra", nullptr, &FixedChainLayouts::klukra },
+        { "Flotrel", nullptr, &FixedChainLayouts::flotrel },
+        { "Drokzel", nullptr, &FixedChainLayouts::drokzel },
+        { "Klanma", nullptr, &FixedChainLayouts::klanma },
+    };
+} // namespace
+
+const GearLayouts::Texts& texts()
+{
+    static const GearLayouts::Texts texts (rows);
+    return texts;
+}
 } // namespace FixedChainLayouts

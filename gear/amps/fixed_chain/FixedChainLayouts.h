@@ -1,9 +1,9 @@
 #pragma once
 
-#include "dsp/JuceIncludes.h"
+#include "core/GearLayouts.h"
 
-// Panel layouts of the fixed-chain amp models, written from their widget tables. The layout registry
-// (GearLayouts) holds the texts; these build them once.
+// Panel layouts of the fixed-chain amp models, written from their widget tables. Their table is keyed by
+// catalogue name; the texts are built once.
 namespace FixedChainLayouts
 {
 juce::String hovdar();
@@ -20,4 +20,6 @@ juce::String klukra();
 juce::String flotrel();
 juce::String drokzel();
 juce::String klanma();
+// The family's layouts by catalogue name.
+const GearLayouts::Texts& texts();
 } // namespace FixedChainLayouts

@@ -1,5 +1,6 @@
 #include "gear/amps/fixed_chain/Flotrel.h"
 
+#include "gear/amps/fixed_chain/FixedChainLayouts.h"
 #include "gear/amps/fixed_chain/VoicedModelData.h"
 #include "resources/ImpulseTables.h"
 
@@ -46,7 +47,7 @@ namespace flotrel
                   .packName = "FLOTREL",
                   .stateFlag = false,
                   .parameters = parameters,
-                  .layoutGear = "FlotrelProcessor" },
+                  .layouts = &FixedChainLayouts::texts },
         .defaultChannel = 0,
     };
 } // namespace flotrel

@@ -1,5 +1,6 @@
 #include "gear/amps/fixed_chain/Hovdar.h"
 
+#include "gear/amps/fixed_chain/FixedChainLayouts.h"
 #include "resources/ImpulseTables.h"
 
 namespace FixedChain
@@ -66,7 +67,7 @@ namespace hovdar
         .toneDryAmount = 0.2f,
     };
 
-    constexpr FixedChainModel model = leadRhythm::model ("Hovdar", "HOVDAR", "HovdarProcessor");
+    constexpr FixedChainModel model = leadRhythm::model ("Hovdar", "HOVDAR", &FixedChainLayouts::texts);
 } // namespace hovdar
 
 HovdarProcessor::HovdarProcessor()

@@ -1,5 +1,6 @@
 #include "gear/amps/fixed_chain/Klakni.h"
 
+#include "gear/amps/fixed_chain/FixedChainLayouts.h"
 #include "resources/ImpulseTables.h"
 
 #include <cmath>
@@ -91,7 +92,7 @@ namespace klakni
                   .packName = "KLAKNI",
                   .stateFlag = false,
                   .parameters = parameters,
-                  .layoutGear = "KlakniProcessor" },
+                  .layouts = &FixedChainLayouts::texts },
         .defaultChannel = 0,
         .prefixes = prefixes,
         .prefixedIds = prefixedIds,

@@ -1,5 +1,6 @@
 #include "gear/amps/fixed_chain/Klanma.h"
 
+#include "gear/amps/fixed_chain/FixedChainLayouts.h"
 #include "gear/amps/fixed_chain/StandardChannel.h"
 #include "resources/ImpulseTables.h"
 
@@ -36,7 +37,7 @@ namespace
     };
 
     constexpr GearModel klanmaModel { .catalogueName = "Klanma", .displayName = "Klanma", .packName = "KLANMA",
-                                      .stateFlag = false, .parameters = parameters, .layoutGear = "KlanmaProcessor" };
+                                      .stateFlag = false, .parameters = parameters, .layouts = &FixedChainLayouts::texts };
 
     // Filter specs: type, Hz, q, gain (dB, the band's weight), enabled.
     constexpr float impedanceBands[] = { 8, 6561.664f, 0.4427325f, 9.037886f, 1, 6, 108.511f, 3.109156f, 4.992508f, 1,

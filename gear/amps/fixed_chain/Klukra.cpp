@@ -1,5 +1,6 @@
 #include "gear/amps/fixed_chain/Klukra.h"
 
+#include "gear/amps/fixed_chain/FixedChainLayouts.h"
 #include "gear/amps/fixed_chain/VoicedModelData.h"
 #include "resources/ImpulseTables.h"
 
@@ -72,7 +73,7 @@ namespace klukra
                   .packName = "KLUKRA",
                   .stateFlag = false,
                   .parameters = parameters,
-                  .layoutGear = "KlukraProcessor" },
+                  .layouts = &FixedChainLayouts::texts },
         .defaultChannel = 0,
     };
 } // namespace klukra

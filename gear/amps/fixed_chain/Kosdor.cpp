@@ -1,5 +1,6 @@
 #include "gear/amps/fixed_chain/Kosdor.h"
 
+#include "gear/amps/fixed_chain/FixedChainLayouts.h"
 #include "resources/ImpulseTables.h"
 
 #include <cmath>
@@ -18,7 +19,7 @@ namespace
     };
 
     constexpr GearModel kosdorModel { .catalogueName = "Kosdor1959", .displayName = "Kosdor 1959", .parameters = parameters,
-                                .layoutGear = "KosdorProcessor" };
+                                .layouts = &FixedChainLayouts::texts };
 
     // One high shelf: type, Hz, q, dB at factor 1, enabled.
     constexpr float presenceBand[] = { 8.0f, 1820.0f, 0.45f, 6.66f, 1.0f };

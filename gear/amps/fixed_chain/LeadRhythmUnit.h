@@ -29,14 +29,14 @@ namespace leadRhythm
     };
 
     // `name` is the catalogue name, the state type and getName.
-    constexpr FixedChainModel model (const char* name, const char* packName, const char* layoutGear)
+    constexpr FixedChainModel model (const char* name, const char* packName, GearLayouts::Lookup layouts)
     {
         return { .unit = { .catalogueName = name,
                            .displayName = name,
                            .packName = packName,
                            .stateFlag = false,
                            .parameters = parameters,
-                           .layoutGear = layoutGear },
+                           .layouts = layouts },
                  .defaultChannel = 1,
                  .prefixes = prefixes,
                  .prefixedIds = prefixedIds };

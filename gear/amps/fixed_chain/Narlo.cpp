@@ -1,5 +1,6 @@
 #include "gear/amps/fixed_chain/Narlo.h"
 
+#include "gear/amps/fixed_chain/FixedChainLayouts.h"
 #include "resources/ImpulseTables.h"
 
 namespace FixedChain
@@ -52,7 +53,7 @@ namespace narlo
         return d;
     }();
 
-    constexpr FixedChainModel model = leadRhythm::model ("Narlo", "NARLO", "NarloProcessor");
+    constexpr FixedChainModel model = leadRhythm::model ("Narlo", "NARLO", &FixedChainLayouts::texts);
 } // namespace narlo
 
 NarloProcessor::NarloProcessor()

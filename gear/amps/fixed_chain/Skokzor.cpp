@@ -1,5 +1,6 @@
 #include "gear/amps/fixed_chain/Skokzor.h"
 
+#include "gear/amps/fixed_chain/FixedChainLayouts.h"
 #include "resources/ImpulseTables.h"
 
 namespace FixedChain
@@ -109,7 +110,7 @@ namespace skokzor
                   .packName = "Skokzor",
                   .stateFlag = false,
                   .parameters = parameters,
-                  .layoutGear = "SkokzorProcessor" },
+                  .layouts = &FixedChainLayouts::texts },
         .defaultChannel = 0,
         .prefixes = prefixes,
         .prefixedIds = prefixedIds,

@@ -1,5 +1,6 @@
 #include "gear/amps/fixed_chain/Statvak.h"
 
+#include "gear/amps/fixed_chain/FixedChainLayouts.h"
 #include "resources/ImpulseTables.h"
 
 namespace FixedChain
@@ -151,7 +152,7 @@ namespace statvak
                   .packName = "STATVAK",
                   .stateFlag = false,
                   .parameters = parameters,
-                  .layoutGear = "StatvakProcessor" },
+                  .layouts = &FixedChainLayouts::texts },
         .defaultChannel = 0,
         .prefixes = leadCrunchCleanPrefixes,
         .prefixedIds = prefixedIds,

@@ -1,5 +1,6 @@
 #include "gear/amps/fixed_chain/Tovnis.h"
 
+#include "gear/amps/fixed_chain/FixedChainLayouts.h"
 #include "resources/ImpulseTables.h"
 
 namespace FixedChain
@@ -149,7 +150,7 @@ namespace tovnis
                   .packName = "TOVNIS",
                   .stateFlag = false,
                   .parameters = parameters,
-                  .layoutGear = "TovnisProcessor" },
+                  .layouts = &FixedChainLayouts::texts },
         .defaultChannel = 0,
         .prefixes = leadCrunchCleanPrefixes,
         .prefixedIds = prefixedIds,

@@ -1,5 +1,6 @@
 #include "gear/amps/fixed_chain/Tutkel.h"
 
+#include "gear/amps/fixed_chain/FixedChainLayouts.h"
 #include "resources/ImpulseTables.h"
 
 namespace FixedChain
@@ -55,7 +56,7 @@ namespace tutkel
         return d;
     }();
 
-    constexpr FixedChainModel model = leadRhythm::model ("Tutkel", "TUTKEL", "TutkelProcessor");
+    constexpr FixedChainModel model = leadRhythm::model ("Tutkel", "TUTKEL", &FixedChainLayouts::texts);
 } // namespace tutkel
 
 TutkelProcessor::TutkelProcessor()

@@ -1,5 +1,6 @@
 #include "gear/amps/fixed_chain/Zevros.h"
 
+#include "gear/amps/fixed_chain/FixedChainLayouts.h"
 #include "resources/ImpulseTables.h"
 
 #include <cmath>
@@ -138,7 +139,7 @@ namespace zevros
                   .packName = "ZEVROS",
                   .stateFlag = false,
                   .parameters = parameters,
-                  .layoutGear = "ZevrosProcessor" },
+                  .layouts = &FixedChainLayouts::texts },
         .defaultChannel = 0,
     };
 } // namespace zevros

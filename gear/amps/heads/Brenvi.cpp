@@ -1,5 +1,6 @@
 #include "gear/amps/heads/Brenvi.h"
 
+#include "gear/amps/heads/HeadLayouts.h"
 #include "resources/ImpulseTables.h"
 
 #include <cmath>
@@ -372,7 +373,7 @@ constexpr ParameterRow parameters[] = {
 };
 
 constexpr GearModel brenviModel { .catalogueName = "_Brenvi", .displayName = "Brenvi+", .parameters = parameters,
-                                  .layoutGear = "BrenviProcessor" };
+                                  .layouts = &HeadLayouts::texts };
 
 // The ids of one channel's knobs.
 struct KnobIds

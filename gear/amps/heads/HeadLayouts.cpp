@@ -91,4 +91,19 @@ juce::String sitvik()
 {
     return juce::String::fromUTF8 (sitvikText);
 }
+
+namespace
+{
+    constexpr GearLayouts::LayoutText rows[] = {
+        { "Tulvo", nullptr, &HeadLayouts::tulvo },
+        { "Sitvik", nullptr, &HeadLayouts::sitvik },
+        { "_Brenvi", nullptr, &HeadLayouts::brenvi },
+    };
+} // namespace
+
+const GearLayouts::Texts& texts()
+{
+    static const GearLayouts::Texts texts (rows);
+    return texts;
+}
 } // namespace HeadLayouts

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "dsp/JuceIncludes.h"
+#include "core/GearLayouts.h"
 
-// Panel layouts of the modelled amp heads written from widget tables; the layout registry (GearLayouts)
-// holds the texts.
+// Panel layouts of the modelled amp heads written from widget tables (Tulvo's and Sitvik's
+// literal); their table is keyed by catalogue name.
 namespace HeadLayouts
 {
 juce::String tulvo();
 juce::String sitvik();
 juce::String brenvi();
+// The family's layouts by catalogue name.
+const GearLayouts::Texts& texts();
 } // namespace HeadLayouts

@@ -1,6 +1,6 @@
 #include "gear/amps/heads/Sitvik.h"
 
-#include "gear/GearLayoutTable.h"
+#include "gear/amps/heads/HeadLayouts.h"
 #include "core/GearTexts.h"
 #include "gear/amps/heads/HeadVoicing.h"
 
@@ -186,7 +186,7 @@ constexpr GearTexts::ParameterRow sitvikParameters[] = {
 } // namespace
 
 SitvikProcessor::SitvikProcessor()
-    : guiXml (GearLayouts::find ("SitvikProcessor")),
+    : guiXml (HeadLayouts::texts().find ("Sitvik")),
       parameterXml (GearTexts::writeParameterList (sitvikParameters)),
       dirtManager (*this, "Sitvik", parameterXml)
 {

@@ -1,6 +1,6 @@
 #include "gear/amps/heads/Tulvo.h"
 
-#include "gear/GearLayoutTable.h"
+#include "gear/amps/heads/HeadLayouts.h"
 #include "core/GearTexts.h"
 #include "gear/amps/heads/HeadVoicing.h"
 
@@ -202,7 +202,7 @@ constexpr GearTexts::ParameterRow tulvoParameters[] = {
 } // namespace
 
 TulvoProcessor::TulvoProcessor()
-    : layoutXml (GearLayouts::find ("TulvoProcessor")),
+    : layoutXml (HeadLayouts::texts().find ("Tulvo")),
       parameterXml (GearTexts::writeParameterList (tulvoParameters)),
       dirtManager (*this, "Tulvo", parameterXml)
 {

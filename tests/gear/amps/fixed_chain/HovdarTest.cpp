@@ -95,7 +95,7 @@ TEST_F (HovdarTest, ChannelSwitchFadesOutOverNinthBlockThenRunsTheRhythmChannel)
     rig.prepare (44100.0, 512);
     rig.playNoise (2);
     const auto baseLayout = unit.getGuiXml();
-    EXPECT_EQ (baseLayout, GearLayouts::find ("HovdarProcessor"));
+    EXPECT_EQ (baseLayout, GearLayouts::find ("Hovdar"));
 
     rig.set ("channel", 0.0f);
     for (int block = 1; block <= 9; ++block)
@@ -153,7 +153,7 @@ TEST_F (HovdarTest, RequestingTheCurrentChannelStillDipsAndOutOfRangeIsClamped)
 TEST_F (HovdarTest, PanelTextIsReadSafelyWhileTheAudioThreadSwitchesChannels)
 {
     rig.prepare (44100.0, 64);
-    const auto lead = GearLayouts::find ("HovdarProcessor");
+    const auto lead = GearLayouts::find ("Hovdar");
 
     std::atomic<bool> done { false };
     std::thread audio ([&]

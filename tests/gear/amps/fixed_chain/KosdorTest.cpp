@@ -34,7 +34,7 @@ TEST_F (KosdorTest, AnswersAsTheKosdorUnit)
     EXPECT_EQ (manager.parameterIds.size(), 27);
     EXPECT_EQ (juce::StringArray (manager.parameterIds.begin(), 7).joinIntoString (","), "power,gain,presence,master,bass,mid,treble");
     EXPECT_EQ (manager.parameterState.state.getType().toString(), "Kosdor1959");
-    EXPECT_EQ (unit.getGuiXml(), GearLayouts::find ("KosdorProcessor"));
+    EXPECT_EQ (unit.getGuiXml(), GearLayouts::find ("Kosdor1959"));
 
     // Start-up state: knob 5 everywhere, nothing pushed after construction.
     EXPECT_NEAR (channel.getInputGain(), 0.7263107f, 1e-6f);

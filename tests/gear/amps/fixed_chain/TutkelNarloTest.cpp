@@ -33,9 +33,9 @@ TEST_F (LeadRhythmModels, AnswerAsTheirUnits)
         std::function<bool (GearProcessor*)> isOwnType;
     };
     const Case cases[] = {
-        { "Tutkel", "TUTKEL", "TutkelProcessor", "TutkelRythm", "TutkelLead",
+        { "Tutkel", "TUTKEL", "Tutkel", "TutkelRythm", "TutkelLead",
           [] (GearProcessor* u) { return dynamic_cast<TutkelProcessor*> (u) != nullptr; } },
-        { "Narlo", "NARLO", "NarloProcessor", "NarloRythm", "NarloLead",
+        { "Narlo", "NARLO", "Narlo", "NarloRythm", "NarloLead",
           [] (GearProcessor* u) { return dynamic_cast<NarloProcessor*> (u) != nullptr; } },
     };
     for (const auto& c : cases)

@@ -62,7 +62,7 @@ TEST_F (ZevrosTest, AnswersAsTheZevrosUnit)
 
     // One text for every channel, the "chan" toggle with its second rectangle.
     const auto text = unit.getGuiXml();
-    EXPECT_EQ (text, GearLayouts::find ("ZevrosProcessor"));
+    EXPECT_EQ (text, GearLayouts::find ("Zevros"));
     for (int requested : { 1, 2, 0 })
     {
         unit.parameterChanged ("chan", requested == 0 ? 0.0f : 1.0f);
