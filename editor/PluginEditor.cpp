@@ -181,7 +181,14 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
     content.addAndMakeVisible (outputMeter);
     content.addChildComponent (*p.presetBrowser);
 
-    p.presetIndex.setOnPresetIndexReady ([this] { alive.post ([this] { header.listsChanged(); }); });
+    p.presetBrowser->presetManager = p.presetManager.get();
+    p.presetBrowser->onPresetSaved = [&p] { p.rebuildPresetIndex(); };
+    p.presetIndex.setOnPresetIndexReady ([this] { alive.post ([this]
+    {
+        header.listsChanged();
+        processor.presetBrowser->setPresetIndex (processor.presetIndex.lists());
+        header.presetButton.onClick = [this] { processor.presetBrowser->openPanel (header.presetButton.text); };
+    }); });
 
     // The preset name opens the preset browser panel once the panel has its lists; until then it only
     // shows the name (a shown empty panel would take the clicks meant for the views).
