@@ -183,12 +183,15 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
 
     p.presetBrowser->presetManager = p.presetManager.get();
     p.presetBrowser->onPresetSaved = [&p] { p.rebuildPresetIndex(); };
-    p.presetIndex.setOnPresetIndexReady ([this] { alive.post ([this]
+    const auto indexReady = [this] { alive.post ([this]
     {
         header.listsChanged();
         processor.presetBrowser->setPresetIndex (processor.presetIndex.lists());
         header.presetButton.onClick = [this] { processor.presetBrowser->openPanel (header.presetButton.text); };
-    }); });
+    }); };
+    p.presetIndex.setOnPresetIndexReady (indexReady);
+    if (p.presetIndex.presetIndexReady.load()) // the scan queued above may have completed already
+        indexReady();
 
     // The preset name opens the preset browser panel once the panel has its lists; until then it only
     // shows the name (a shown empty panel would take the clicks meant for the views).

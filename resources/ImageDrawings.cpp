@@ -147,16 +147,16 @@ void drawPinIcon (juce::Graphics& g, float w, float h)
     const float side = juce::jmin (w, h);
     g.setColour (ink);
     juce::Path pin;
-    pin.addRoundedRectangle (0.40f * side, -0.34f * side, 0.20f * side, 0.30f * side, 0.05f * side);  // head
-    pin.addRoundedRectangle (0.28f * side, -0.06f * side, 0.44f * side, 0.10f * side, 0.04f * side);  // collar
-    pin.addRectangle (0.47f * side, 0.04f * side, 0.06f * side, 0.30f * side);                        // needle
+    pin.addRoundedRectangle (0.36f * side, -0.46f * side, 0.28f * side, 0.36f * side, 0.07f * side);  // head
+    pin.addRoundedRectangle (0.20f * side, -0.14f * side, 0.60f * side, 0.13f * side, 0.05f * side);  // collar
+    pin.addRectangle (0.46f * side, -0.02f * side, 0.08f * side, 0.46f * side);                       // needle
     g.fillPath (pin, juce::AffineTransform::rotation (0.6f, 0.5f * side, 0.0f).translated (0.5f * w - 0.5f * side, 0.5f * h));
 }
 
 // A knob: a ring with a pointer from the centre towards the upper left.
 void drawKnobIcon (juce::Graphics& g, float w, float h)
 {
-    const float side = juce::jmin (w, h), stroke = 0.09f * side, radius = 0.33f * side;
+    const float side = juce::jmin (w, h), stroke = 0.09f * side, radius = 0.30f * side;
     const juce::Point<float> centre (0.5f * w, 0.5f * h);
     g.setColour (ink);
     g.drawEllipse (juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre), stroke);
@@ -165,7 +165,7 @@ void drawKnobIcon (juce::Graphics& g, float w, float h)
     for (int i = 0; i < 5; ++i)
     {
         const float angle = -2.4f + 1.2f * (float) i;
-        g.fillEllipse (juce::Rectangle<float> (stroke, stroke).withCentre (centre.getPointOnCircumference (radius + 1.6f * stroke, angle)));
+        g.fillEllipse (juce::Rectangle<float> (stroke, stroke).withCentre (centre.getPointOnCircumference (radius + 1.4f * stroke, angle)));
     }
 }
 
