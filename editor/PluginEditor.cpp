@@ -221,6 +221,7 @@ RadeRedavuvo2AudioProcessorEditor::~RadeRedavuvo2AudioProcessorEditor()
     ampContainer.removeChildComponent (&processor.ampSlot);
     content.removeChildComponent (&valuePopup);
     content.removeChildComponent (processor.presetBrowser.get());
+    content.removeChildComponent (&processor.presetBrowser->overlay);
 
     // The last editor takes the shared theme out of use before letting it go.
     const juce::SpinLock::ScopedLockType lock (sharedThemeLock);

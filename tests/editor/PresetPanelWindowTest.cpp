@@ -106,6 +106,13 @@ TEST (PresetPanelWindow, SearchFolderAndPresetClicksLoadThePreset)
     EXPECT_TRUE (panel.presetNameBox.isShowing());
     EXPECT_EQ (panel.presetNameBox.getText(), "Slow Ab");
     vandrel::test::snapshot (editor, "save-mode");
+
+    // Closed while open: the next editor gets the panel back, hidden until its preset name is clicked.
     window.removeChildComponent (&editor);
+    rig.editor.reset();
+    EXPECT_EQ (panel.overlay.getParentComponent(), nullptr);
+    auto& second = rig.open();
+    EXPECT_EQ (panel.getParentComponent(), &second.content);
+    EXPECT_FALSE (panel.isVisible());
 }
 } // namespace
