@@ -306,8 +306,8 @@ TEST (NewPresetBrowserSave, NamesFoldersWarningsAndFailures)
     // A new folder left empty falls back to the root at the next tick.
     rig.panel.openSavePanel();
     rig.panel.startNewFolder();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (rig.panel.folderBox.getSelectedId(), 0);
+    EXPECT_TRUE (rig.panel.isTimerRunning());
     rig.panel.timerCallback();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (rig.panel.folderBox.getSelectedId(), 1);
