@@ -2,6 +2,7 @@
 #include "core/FileReading.h"
 #include "core/FolderPaths.h"
 #include "core/FolderWalk.h"
+#include "core/OutsideNames.h"
 #include "core/SafeFileWrite.h"
 #include "core/StateReading.h"
 #include "gui/ProcessLauncher.h"
@@ -463,6 +464,16 @@ void NewPresetBrowser::savePreset()
     const auto name = target.getFileName().upToLastOccurrenceOf (".", false, false);
     if (name.trim().isEmpty())
         return;
+    // The name can come from a restored state: the file lands in a listed user folder or in a new folder
+    // with a plain name directly below the root, never elsewhere, and is never a hidden file.
+    const auto folder = target.getParentDirectory();
+    const bool inside = saveFolders.contains (folder)
+                        || (folder.getParentDirectory() == juce::File (getUserPresetsFolder()) && vandrel::isPlainName (folder.getFileName()));
+    if (! vandrel::isPlainName (name) || ! inside)
+    {
+        warningLabel.setText ("Preset Not Saved!", juce::dontSendNotification);
+        return;
+    }
 
     juce::MemoryBlock bytes;
     presetManager->saveState (bytes, name);

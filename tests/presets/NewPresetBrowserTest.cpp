@@ -325,6 +325,23 @@ TEST (NewPresetBrowserSave, NamesFoldersWarningsAndFailures)
     EXPECT_EQ (rig.panel.warningLabel.getText(), "Preset Not Saved!");
     EXPECT_TRUE (rig.panel.isVisible() && rig.panel.overlay.isVisible());
     EXPECT_EQ (rig.saves, 2);
+
+    // A name or typed folder that would lead out of the user folders is refused the same way.
+    const struct { const char* folder; const char* name; } escapes[] = { { nullptr, "../Escape" },
+                                                                        { "../Out", "Escape" }, { nullptr, ".hidden" } };
+    for (const auto& e : escapes)
+    {
+        if (e.folder == nullptr)
+            rig.panel.folderBox.setSelectedId (1, juce::dontSendNotification);
+        else
+            rig.panel.folderBox.setText (e.folder, juce::dontSendNotification);
+        rig.typeName (e.name);
+        rig.panel.warningLabel.setText ({}, juce::dontSendNotification);
+        rig.panel.savePreset();
+        EXPECT_EQ (rig.panel.warningLabel.getText(), "Preset Not Saved!") << e.name;
+    }
+    EXPECT_EQ (rig.saves, 2);
+    EXPECT_EQ (rig.user.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.zqpreset").size(), 0);
     parent.removeChildComponent (&rig.panel.overlay);
 }
 
