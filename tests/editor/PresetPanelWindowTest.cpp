@@ -99,8 +99,22 @@ TEST (PresetPanelWindow, SearchFolderAndPresetClicksLoadThePreset)
     if (vandrel::test::AllocGuard::available())
         EXPECT_EQ (allocations, 0u);
 
-    // The save form over the editor, for a person to look at.
+    // Resting on a folder row opens it while the pin is off; with the pin on only a click does.
     window.click (editor.header.presetButton, editor.header.presetButton.getLocalBounds().getCentre());
+    panel.showFactoryPresets();
+    window.click (panel.pinButton, { 10, 10 });
+    ASSERT_TRUE (panel.pinButton.getToggleState());
+    auto* lab = rowNamed (panel.folderTree, "Blues Lab");
+    ASSERT_NE (lab, nullptr);
+    window.hover (*lab, { 30, 11 });
+    vandrel::test::pumpFor (250);
+    EXPECT_EQ (panel.fileList.rows[0]->file.getFileNameWithoutExtension(), "Clean");
+    window.click (panel.pinButton, { 10, 10 });
+    window.hover (*rowNamed (panel.folderTree, "Presets"), { 30, 11 });
+    window.hover (*lab, { 30, 11 });
+    EXPECT_TRUE (vandrel::test::pumpUntil ([&] { return panel.fileList.rows[0]->file.getFileNameWithoutExtension() == "Slow Ab"; }, 2000));
+
+    // The save form over the editor, for a person to look at.
     window.click (panel.saveButton, { 38, 10 });
     vandrel::test::pumpFor (50);
     EXPECT_TRUE (panel.presetNameBox.isShowing());
