@@ -18,6 +18,8 @@ class Walk
 public:
     Walk (const juce::String& w, const std::atomic<bool>* k, const WalkLimits& l) : wildcard (w), keepGoing (k), limits (l) {}
 
+    bool listFolders = false, skipHidden = false;
+
     bool start (const std::string& folder)
     {
         char resolved[PATH_MAX];
@@ -38,7 +40,7 @@ public:
         while (const auto* entry = ::readdir (dir))
         {
             const std::string name (entry->d_name);
-            if (name == "." || name == "..")
+            if (name == "." || name == ".." || (skipHidden && name[0] == '.'))
                 continue;
             if (++entries > limits.maxEntries || (keepGoing != nullptr && ! keepGoing->load()))
                 break;
@@ -50,7 +52,7 @@ public:
             if (S_ISLNK (info.st_mode) && (! leadsInside (child) || ::stat (child.c_str(), &info) != 0))
                 continue;
 
-            if (S_ISREG (info.st_mode))
+            if (S_ISREG (info.st_mode) && ! listFolders)
             {
                 const auto fileName = juce::String::fromUTF8 (name.c_str());
                 if (fileName.matchesWildcard (wildcard, false))
@@ -58,6 +60,8 @@ public:
             }
             else if (S_ISDIR (info.st_mode) && depth < limits.maxDepth && walked.insert ({ info.st_dev, info.st_ino }).second)
             {
+                if (listFolders)
+                    found.add (juce::File (juce::String::fromUTF8 (child.c_str())));
                 folder (child, depth + 1);
             }
         }
@@ -91,6 +95,19 @@ juce::Array<juce::File> findFilesInside (const juce::File& folder, const juce::S
                                          const std::atomic<bool>* keepGoing, const WalkLimits& limits)
 {
     Walk walk (wildcard, keepGoing, limits);
+    const auto path = folder.getFullPathName().toStdString();
+    if (path.empty() || ! walk.start (path))
+        return {};
+    walk.folder (path, 0);
+    return std::move (walk.found);
+}
+
+juce::Array<juce::File> findFoldersInside (const juce::File& folder, bool includeHidden, const std::atomic<bool>* keepGoing,
+                                           const WalkLimits& limits)
+{
+    Walk walk ("*", keepGoing, limits);
+    walk.listFolders = true;
+    walk.skipHidden = ! includeHidden;
     const auto path = folder.getFullPathName().toStdString();
     if (path.empty() || ! walk.start (path))
         return {};

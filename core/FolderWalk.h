@@ -23,4 +23,10 @@ struct WalkLimits
 // Stops early, with what it found so far, when the limits are reached or `keepGoing` goes false.
 juce::Array<juce::File> findFilesInside (const juce::File& folder, const juce::String& wildcard,
                                          const std::atomic<bool>* keepGoing = nullptr, const WalkLimits& limits = {});
+
+// The folders below `folder` (at any depth within the limits), in walk order, under the same rules; without
+// `includeHidden` a folder whose name starts with "." is neither listed nor entered. Files count towards
+// the entry limit but are not listed.
+juce::Array<juce::File> findFoldersInside (const juce::File& folder, bool includeHidden,
+                                           const std::atomic<bool>* keepGoing = nullptr, const WalkLimits& limits = {});
 } // namespace vandrel::files

@@ -181,7 +181,17 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
     content.addAndMakeVisible (outputMeter);
     content.addChildComponent (*p.presetBrowser);
 
-    p.presetIndex.setOnPresetIndexReady ([this] { alive.post ([this] { header.listsChanged(); }); });
+    p.presetBrowser->presetManager = p.presetManager.get();
+    p.presetBrowser->onPresetSaved = [&p] { p.rebuildPresetIndex(); };
+    const auto indexReady = [this] { alive.post ([this]
+    {
+        header.listsChanged();
+        processor.presetBrowser->setPresetIndex (processor.presetIndex.lists());
+        header.presetButton.onClick = [this] { processor.presetBrowser->openPanel (header.presetButton.text); };
+    }); };
+    p.presetIndex.setOnPresetIndexReady (indexReady);
+    if (p.presetIndex.presetIndexReady.load()) // the scan queued above may have completed already
+        indexReady();
 
     // The preset name opens the preset browser panel once the panel has its lists; until then it only
     // shows the name (a shown empty panel would take the clicks meant for the views).
@@ -211,6 +221,7 @@ RadeRedavuvo2AudioProcessorEditor::~RadeRedavuvo2AudioProcessorEditor()
     ampContainer.removeChildComponent (&processor.ampSlot);
     content.removeChildComponent (&valuePopup);
     content.removeChildComponent (processor.presetBrowser.get());
+    content.removeChildComponent (&processor.presetBrowser->overlay);
 
     // The last editor takes the shared theme out of use before letting it go.
     const juce::SpinLock::ScopedLockType lock (sharedThemeLock);

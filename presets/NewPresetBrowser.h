@@ -1,12 +1,23 @@
 #pragma once
 
 #include "core/UserFile.h"
+#include "gui/widgets/Button.h"
+#include "gui/widgets/Overlays.h"
+#include "presets/NPFileHolder.h"
+#include "presets/PresetIndex.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The preset browser panel. It keeps the favourites list and its four toggles across sessions in
-// "presets.ini" (per-user folder): read when it is built, written when it is destroyed.
-class NewPresetBrowser : public juce::Component
+#include <functional>
+#include <memory>
+
+class PresetManager;
+namespace vandrel { class ProcessLauncher; }
+
+// The preset browser panel, owned by the processor: a tool bar, a folder tree and a preset list (or the
+// save form in their place). It keeps the favourites and its four toggles in "presets.ini" (per-user
+// folder): read when it is built, written when it is destroyed. Message thread only.
+class NewPresetBrowser : public juce::Component, public juce::Timer
 {
 public:
     NewPresetBrowser();
@@ -16,13 +27,74 @@ public:
     juce::String favouritesText() const;
     // False (and nothing changed) when the text holds no "favtree".
     bool applyFavouritesText (const juce::String& text);
-
     static juce::File getFavouritesFile();
 
-    juce::StringArray favourites;
-    juce::ToggleButton gateToggle { "gate" }, routingToggle { "routing" }, doublerToggle { "doubler" }, pinToggle { "pin" };
+    // The editor's side: a completed index scan's lists (kept as the search's snapshot), then the
+    // factory view in both lists.
+    void setPresetIndex (std::shared_ptr<const vandrel::PresetIndexLists> lists);
+    // Opens the panel in list mode over the whole of its parent, inside `overlay`.
+    void openPanel (const juce::String& presetName);
+
+    void setPanelVisibility (bool showSavePanel);
+
+    // Actions of the controls.
+    void showFactoryPresets();
+    void showUserPresets();
+    void showFavourites();
+    void applyPinState();
+    void searchPresets();
+    void onFolderRowClicked (FileBrowserItem* row);
+    void onPresetRowClicked (FileBrowserItem* row);
+    void openUserPresetsFolder();
+    void openSavePanel();
+    void checkPresetName();
+    void onSaveFolderChanged();
+    void startNewPreset();
+    void startNewFolder();
+    void savePreset();
+    void cancelSave();
+    juce::uint32 keepFlags() const;
+
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+
+    static const juce::String searchRowMark, favouritesRowMark;
+
+    PresetManager* presetManager = nullptr;
+    std::function<void()> onPresetSaved;
+    vandrel::ProcessLauncher* launcher = nullptr; // null: the system's
+    juce::String saveTarget;
+    juce::Array<juce::File> saveFolders, favouriteFilesView, favouriteFoldersView, searchResults, favourites;
+    std::shared_ptr<const vandrel::PresetIndexLists> presetIndex; // null until the first completed scan
+    NPFileHolder fileList, folderTree;
+
+    using NewButton = BrastokGUI::Widgets::NewButton;
+    NewButton factoryButton { "Factory", 0.7f }, userButton { "User", 0.7f };
+    NewButton favouritesButton { "StarIcon.png", 1, true, {}, 1, 0.85f };
+    NewButton pinButton { "PinIcon.png", 1, true, {}, 1, 0.85f };
+    NewButton saveButton { "Save", 0.7f }, browseButton { "Browse", 0.7f };
+    NewButton keepGateButton { "KnobIcon.png", -1, true, {}, 1, 0.85f };
+    NewButton keepRoutingButton { "JackIcon.png", 1, true, {}, 1, 0.85f };
+    NewButton keepDoublerButton { "WideIcon.png", -2, true, {}, 1, 0.85f };
+    NewButton searchIcon { "SearchIcon.png", -2, false, {}, 1, 0.85f };
+    NewButton newPresetButton { "NewFileIcon.png", -1, true, {}, 1, 0.85f };
+    NewButton newFolderButton { "NewFolderIcon.png", -1, true, {}, 1, 0.85f };
+    NewButton confirmSaveButton { "Save", 0.7f }, cancelButton { "Cancel", 0.7f };
+    juce::TextEditor searchBox, presetNameBox;
+    juce::ComboBox folderBox;
+    juce::Label presetNameLabel, presetFolderLabel, warningLabel;
+    juce::String currentPresetName;
+    OverlayComponent overlay;
 
 private:
+    juce::File factoryRoot() const;
+    void showRoot (const juce::File& root);
+    bool folderEditorOpen();
+
+    std::unique_ptr<vandrel::ProcessLauncher> systemLauncher;
     vandrel::UserFile favouritesFile;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewPresetBrowser)

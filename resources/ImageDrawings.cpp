@@ -141,6 +141,71 @@ void drawMagnifierIcon (juce::Graphics& g, float w, float h)
     g.strokePath (handle, juce::PathStrokeType (1.4f * stroke, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
+// A push pin seen from the side, leaning right: round head, collar, needle to the lower left.
+void drawPinIcon (juce::Graphics& g, float w, float h)
+{
+    const float side = juce::jmin (w, h);
+    g.setColour (ink);
+    juce::Path pin;
+    pin.addRoundedRectangle (0.36f * side, -0.46f * side, 0.28f * side, 0.36f * side, 0.07f * side);  // head
+    pin.addRoundedRectangle (0.20f * side, -0.14f * side, 0.60f * side, 0.13f * side, 0.05f * side);  // collar
+    pin.addRectangle (0.46f * side, -0.02f * side, 0.08f * side, 0.46f * side);                       // needle
+    g.fillPath (pin, juce::AffineTransform::rotation (0.6f, 0.5f * side, 0.0f).translated (0.5f * w - 0.5f * side, 0.5f * h));
+}
+
+// A knob: a ring with a pointer from the centre towards the upper left.
+void drawKnobIcon (juce::Graphics& g, float w, float h)
+{
+    const float side = juce::jmin (w, h), stroke = 0.09f * side, radius = 0.30f * side;
+    const juce::Point<float> centre (0.5f * w, 0.5f * h);
+    g.setColour (ink);
+    g.drawEllipse (juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre), stroke);
+    const auto tip = centre.getPointOnCircumference (0.75f * radius, -0.8f);
+    g.drawLine ({ centre, tip }, stroke);
+    for (int i = 0; i < 5; ++i)
+    {
+        const float angle = -2.4f + 1.2f * (float) i;
+        g.fillEllipse (juce::Rectangle<float> (stroke, stroke).withCentre (centre.getPointOnCircumference (radius + 1.4f * stroke, angle)));
+    }
+}
+
+// A page with its upper right corner folded and a plus sign on it.
+void drawNewFileIcon (juce::Graphics& g, float w, float h)
+{
+    const float side = juce::jmin (w, h), stroke = 0.07f * side;
+    const juce::Rectangle<float> page (0.5f * w - 0.3f * side, 0.5f * h - 0.4f * side, 0.6f * side, 0.8f * side);
+    const float fold = 0.22f * side;
+    juce::Path outline;
+    outline.startNewSubPath (page.getX(), page.getY());
+    outline.lineTo (page.getRight() - fold, page.getY());
+    outline.lineTo (page.getRight(), page.getY() + fold);
+    outline.lineTo (page.getRight(), page.getBottom());
+    outline.lineTo (page.getX(), page.getBottom());
+    outline.closeSubPath();
+    outline.startNewSubPath (page.getRight() - fold, page.getY());
+    outline.lineTo (page.getRight() - fold, page.getY() + fold);
+    outline.lineTo (page.getRight(), page.getY() + fold);
+    g.setColour (ink);
+    g.strokePath (outline, juce::PathStrokeType (stroke, juce::PathStrokeType::mitered));
+    const auto c = page.getCentre().translated (0.0f, 0.08f * side);
+    const float arm = 0.14f * side;
+    g.drawLine (c.x - arm, c.y, c.x + arm, c.y, stroke);
+    g.drawLine (c.x, c.y - arm, c.x, c.y + arm, stroke);
+}
+
+// A folder outline with a plus sign inside.
+void drawNewFolderIcon (juce::Graphics& g, float w, float h)
+{
+    const float side = juce::jmin (w, h), stroke = 0.07f * side;
+    const juce::Rectangle<float> body (0.5f * w - 0.42f * side, 0.5f * h - 0.24f * side, 0.84f * side, 0.62f * side);
+    g.setColour (ink);
+    g.strokePath (folderOutline (body, 0.3f * side, 0.1f * side), juce::PathStrokeType (stroke));
+    const auto c = body.getCentre();
+    const float arm = 0.15f * side;
+    g.drawLine (c.x - arm, c.y, c.x + arm, c.y, stroke);
+    g.drawLine (c.x, c.y - arm, c.x, c.y + arm, stroke);
+}
+
 // The model-sharing site's logo beside "Get More NAMs": a globe of meridians and parallels.
 void drawModelSiteLogo (juce::Graphics& g, float w, float h)
 {
@@ -221,6 +286,11 @@ constexpr ImageDrawing drawings[] = {
     { "FXIcon.png", 64, 64, editor::drawFXIcon },
     { "PowerIconOff.png", 64, 64, editor::drawPowerIconOff },
     { "PowerIconOrange.png", 64, 64, editor::drawPowerIconOrange },
+    { "PinIcon.png", 64, 64, drawPinIcon },
+    { "KnobIcon.png", 64, 64, drawKnobIcon },
+    { "SearchIcon.png", 64, 64, drawMagnifierIcon },
+    { "NewFileIcon.png", 64, 64, drawNewFileIcon },
+    { "NewFolderIcon.png", 64, 64, drawNewFolderIcon },
 };
 } // namespace
 

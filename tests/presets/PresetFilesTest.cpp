@@ -32,24 +32,47 @@ TEST (PresetBrowserFile, FavouritesAndTogglesSurviveARestart)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     vandrel::test::ScopedXdgFolders xdg;
+    const auto lead = xdg.dataHome().getChildFile ("Lead.zqpreset"), clean = xdg.dataHome().getChildFile ("Clean.zqpreset");
     {
         NewPresetBrowser browser;
-        browser.favourites = { "Lead.zqpreset", "Clean.zqpreset" };
-        browser.routingToggle.setToggleState (true, juce::dontSendNotification);
+        browser.favourites = { lead, clean };
+        browser.keepRoutingButton.setToggleState (true, juce::dontSendNotification);
     }
     const auto text = NewPresetBrowser::getFavouritesFile().loadFileAsString();
-    EXPECT_TRUE (text.contains ("\r\n  <favdata filename=\"Lead.zqpreset\"/>\r\n  <favdata filename=\"Clean.zqpreset\"/>\r\n</favtree>"));
+    EXPECT_TRUE (text.contains ("<favtree gate=\"0\" routing=\"1\" doubler=\"0\" pin=\"0\">\r\n  <favdata filename=\"" + lead.getFullPathName()
+                                + "\"/>\r\n  <favdata filename=\"" + clean.getFullPathName() + "\"/>\r\n</favtree>"));
 
     NewPresetBrowser again;
-    EXPECT_EQ (again.favourites, juce::StringArray ({ "Lead.zqpreset", "Clean.zqpreset" }));
-    EXPECT_TRUE (again.routingToggle.getToggleState());
-    EXPECT_FALSE (again.gateToggle.getToggleState());
+    EXPECT_EQ (again.favourites, juce::Array<juce::File> ({ lead, clean }));
+    EXPECT_TRUE (again.keepRoutingButton.getToggleState());
+    EXPECT_FALSE (again.keepGateButton.getToggleState());
+}
 
-    // A foreign tree is ignored.
-    NewPresetBrowser::getFavouritesFile().replaceWithText ("<other gate=\"1\"/>");
-    NewPresetBrowser foreign;
-    EXPECT_TRUE (foreign.favourites.isEmpty());
-    EXPECT_FALSE (foreign.gateToggle.getToggleState());
+// What a "presets.ini" text gives: the four toggles (gate, routing, doubler, pin) and the favourite paths.
+TEST (PresetBrowserFile, ReadsTogglesAndEveryChildsFilename)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    vandrel::test::ScopedXdgFolders xdg;
+    struct Case { const char* text; const char* toggles; juce::StringArray paths; };
+    const Case cases[] = {
+        { "<favtree gate=\"1\" routing=\"true\" doubler=\"0\"/>", "1100", {} },
+        { "<other gate=\"1\" pin=\"1\"><favdata filename=\"/a.zqpreset\"/></other>", "0000", {} },
+        { "<favtree pin=\"yes\"><x filename=\"/b.zqpreset\"/><favdata/><favdata filename=\"/c\"/></favtree>", "0001",
+          { "/b.zqpreset", "", "/c" } },
+    };
+    for (const auto& c : cases)
+    {
+        NewPresetBrowser::getFavouritesFile().replaceWithText (c.text);
+        NewPresetBrowser browser;
+        juce::String toggles;
+        for (auto* b : { &browser.keepGateButton, &browser.keepRoutingButton, &browser.keepDoublerButton, &browser.pinButton })
+            toggles << (b->getToggleState() ? "1" : "0");
+        EXPECT_EQ (toggles, c.toggles) << c.text;
+        juce::StringArray paths;
+        for (const auto& f : browser.favourites)
+            paths.add (f.getFullPathName());
+        EXPECT_EQ (paths, c.paths) << c.text;
+    }
 }
 
 TEST (MidiManagerFiles, MapAndScenesRoundTripThroughTheirFiles)

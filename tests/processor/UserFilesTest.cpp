@@ -129,8 +129,8 @@ TEST (UserFiles, ChangedDataSetsTheDamagedFileAsideAndKeepsWhatWasTyped)
         RadeRedavuvo2AudioProcessor processor;
         // The valid part of the damaged text reads as it was written.
         ASSERT_EQ (processor.presetBrowser->favourites.size(), 2);
-        EXPECT_EQ (processor.presetBrowser->favourites[0], juce::String::fromUTF8 ("Cr\xc3\xa8me.zqpreset"));
-        processor.presetBrowser->favourites.add (juce::String::fromUTF8 ("\xc3\x89t\xc3\xa9.zqpreset"));
+        EXPECT_EQ (processor.presetBrowser->favourites[0].getFullPathName(), juce::String::fromUTF8 ("Cr\xc3\xa8me.zqpreset"));
+        processor.presetBrowser->favourites.add (juce::File::createFileWithoutCheckingPath (juce::String::fromUTF8 ("\xc3\x89t\xc3\xa9.zqpreset")));
         processor.smoothGearChanges = false;
     }
 
@@ -143,7 +143,10 @@ TEST (UserFiles, ChangedDataSetsTheDamagedFileAsideAndKeepsWhatWasTyped)
     juce::StringArray expected;
     for (const auto* name : { "Cr\xc3\xa8me.zqpreset", "\xef\xbf\xbd.zqpreset", "\xc3\x89t\xc3\xa9.zqpreset" })
         expected.add (juce::String::fromUTF8 (name));
-    EXPECT_EQ (again.presetBrowser->favourites, expected);
+    juce::StringArray read;
+    for (const auto& f : again.presetBrowser->favourites)
+        read.add (f.getFullPathName());
+    EXPECT_EQ (read, expected);
 }
 
 TEST (UserFiles, AFullDiskLeavesEveryOldFileIntact)
@@ -154,7 +157,7 @@ TEST (UserFiles, AFullDiskLeavesEveryOldFileIntact)
         // The child changes everything it will write; no file may grow past 16 bytes.
         RadeRedavuvo2AudioProcessor processor;
         processor.smoothGearChanges = true;
-        processor.presetBrowser->favourites.add ("Another.zqpreset");
+        processor.presetBrowser->favourites.add (juce::File::createFileWithoutCheckingPath ("Another.zqpreset"));
         processor.midiManager->setMidiCC ("Cab Mix", 21);
         processor.midiManager->switches.getReference (0).program = 5;
         return;

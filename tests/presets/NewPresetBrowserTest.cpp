@@ -1,0 +1,360 @@
+#include "presets/NewPresetBrowser.h"
+#include "core/FolderPaths.h"
+#include "gui/ProcessLauncher.h"
+#include "presets/PresetManager.h"
+#include "processor/RadeRedavuvo2AudioProcessor.h"
+#include "tests/support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::StringArray shownNames (const NPFileHolder& holder)
+{
+    juce::StringArray names;
+    for (auto* row : holder.rows)
+        names.add (row->file.getFileNameWithoutExtension());
+    return names;
+}
+
+juce::File touch (const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText ("x");
+    return file;
+}
+
+struct PanelRig
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    vandrel::test::ScopedXdgFolders xdg;
+    juce::File factory { getDataFolder() + "/Presets" };
+    juce::File user { getUserPresetsFolder() };
+};
+
+// A processor whose panel is wired as the editor wires it.
+struct ProcessorRig : PanelRig
+{
+    std::unique_ptr<RadeRedavuvo2AudioProcessor> processor = std::make_unique<RadeRedavuvo2AudioProcessor>();
+    NewPresetBrowser& panel = *processor->presetBrowser;
+    int saves = 0;
+
+    ProcessorRig()
+    {
+        panel.presetManager = processor->presetManager.get();
+        panel.onPresetSaved = [this] { ++saves; };
+    }
+
+    juce::RangedAudioParameter& parameter (const char* id) { return *processor->parameterManager.parameterState.getParameter (id); }
+
+    // The name as a user types it, then the folder box's and name box's notifications.
+    void typeName (const juce::String& name)
+    {
+        panel.presetNameBox.setText (name, false);
+        panel.checkPresetName();
+    }
+};
+} // namespace
+
+TEST (NewPresetBrowserLayout, FollowsThePanelSizeAndStaysHiddenUntilOpened)
+{
+    PanelRig rig;
+    NewPresetBrowser panel;
+    panel.setBounds (0, 0, 600, 400);
+    const struct { juce::Component& c; juce::Rectangle<int> r; } cases[] = {
+        { panel.factoryButton, { 4, 4, 76, 20 } },       { panel.userButton, { 82, 4, 76, 20 } },
+        { panel.favouritesButton, { 160, 4, 20, 20 } },  { panel.pinButton, { 576, 4, 20, 20 } },
+        { panel.saveButton, { 496, 4, 76, 20 } },        { panel.browseButton, { 416, 4, 76, 20 } },
+        { panel.keepGateButton, { 350, 4, 20, 20 } },    { panel.keepRoutingButton, { 372, 4, 20, 20 } },
+        { panel.keepDoublerButton, { 394, 4, 20, 20 } }, { panel.searchBox, { 214, 6, 122, 16 } },
+        { panel.folderTree, { 2, 26, 238, 396 } },       { panel.fileList, { 238, 26, 360, 396 } },
+        { panel.presetNameBox, { 152, 152, 268, 20 } },  { panel.folderBox, { 152, 204, 268, 20 } },
+        { panel.cancelButton, { 302, 242, 71, 20 } },    { panel.confirmSaveButton, { 377, 242, 71, 20 } },
+        { panel.warningLabel, { 150, 240, 152, 24 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (c.c.getBounds(), c.r) << c.c.getName();
+    panel.setSize (300, 400);
+    EXPECT_EQ (panel.searchBox.getWidth(), 0);
+
+    // Hidden and in list mode after construction; a plain parent keeps it hidden.
+    EXPECT_FALSE (panel.isVisible());
+    EXPECT_TRUE (panel.fileList.isVisible() && panel.folderTree.isVisible());
+    EXPECT_FALSE (panel.presetNameBox.isVisible() || panel.confirmSaveButton.isVisible() || panel.warningLabel.isVisible());
+    juce::Component parent;
+    parent.setSize (900, 500);
+    parent.addAndMakeVisible (panel);
+    EXPECT_FALSE (panel.isVisible());
+
+    panel.openPanel ("Lead");
+    EXPECT_EQ (panel.getParentComponent(), &panel.overlay);
+    EXPECT_EQ (panel.overlay.getParentComponent(), &parent);
+    EXPECT_EQ (panel.overlay.getBounds(), parent.getLocalBounds());
+    EXPECT_TRUE (panel.isVisible() && panel.overlay.isVisible());
+    EXPECT_EQ (panel.currentPresetName, "Lead");
+    panel.cancelSave();
+    EXPECT_FALSE (panel.overlay.isVisible());
+    parent.removeChildComponent (&panel.overlay);
+}
+
+TEST (NPFileHolderRows, ListsSortsStarsAndLaysOut)
+{
+    PanelRig rig;
+    for (const auto* name : { "b", "A", "c", "c/deep", ".hidden" })
+        rig.user.getChildFile (name).createDirectory();
+    touch (rig.user.getChildFile ("Lead.zqpreset"));
+    touch (rig.user.getChildFile ("notes.txt"));
+    touch (rig.user.getChildFile ("b/Inner.zqpreset"));
+
+    juce::Array<juce::File> favourites;
+    NPFileHolder holder;
+    holder.favourites = &favourites;
+    int rebuilt = 0;
+    holder.onListRebuilt = [&] { ++rebuilt; };
+    holder.setSize (200, 100);
+
+    holder.createFromFolder (rig.user, true);
+    auto folders = juce::StringArray ({ "A", "b", "c", "deep" });
+    folders.insert (0, rig.user.getFileName());
+    EXPECT_EQ (shownNames (holder), folders);
+    holder.createFromFolder (rig.user, false);
+    EXPECT_EQ (shownNames (holder), juce::StringArray ({ "Lead" }));
+
+    // The star: on twice adds one entry; off removes the first equal ignoring case.
+    auto* row = holder.rows[0];
+    ASSERT_TRUE (row->showFavouriteStar);
+    row->onFavouriteToggled (true);
+    row->onFavouriteToggled (true);
+    EXPECT_EQ (favourites.size(), 1);
+    favourites.add (juce::File (rig.user.getChildFile ("LEAD.zqpreset")));
+    holder.createFromFolder (rig.user, false);
+    EXPECT_TRUE (holder.rows[0]->isFavourite);
+    holder.rows[0]->onFavouriteToggled (false);
+    ASSERT_EQ (favourites.size(), 1);
+    EXPECT_EQ (favourites[0].getFileName(), "LEAD.zqpreset");
+
+    // A row that stands for no file gets no star; twelve rows make 264 pixels.
+    juce::Array<juce::File> twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve.add (juce::File ("/nowhere/" + juce::String (i)));
+    holder.createFromCustom (twelve, false);
+    holder.layoutRows();
+    EXPECT_EQ (holder.content.getHeight(), 264);
+    EXPECT_EQ (holder.rows[11]->getBounds(), juce::Rectangle<int> (0, 242, 200, 22));
+    EXPECT_FALSE (holder.rows[0]->showFavouriteStar);
+
+    rebuilt = 0;
+    holder.createFromCustom ({}, false);
+    holder.layoutRows();
+    EXPECT_EQ (rebuilt, 1);
+    EXPECT_EQ (holder.content.getHeight(), 0);
+}
+
+TEST (NewPresetBrowserSearch, FindsPresetsAndFoldersOfTheIndexSnapshot)
+{
+    PanelRig rig;
+    auto lists = std::make_shared<vandrel::PresetIndexLists>();
+    const auto p = [&] (const char* relative) { return rig.user.getChildFile (relative).getFullPathName(); };
+    lists->presetFolders.add ({ p ("Crab.zqpreset"), p ("Lead.zqpreset") });
+    lists->presetFolders.add ({ p ("Abbey/One.zqpreset"), p ("Abbey/Two.zqpreset") });
+    lists->presetFolders.add ({ p ("Blues.old/Slow.zqpreset") });
+    lists->presetFolders.add ({ "relative/Abba.zqpreset" }); // never from a scan: skipped
+    touch (rig.factory.getChildFile ("Factory.zqpreset"));
+
+    NewPresetBrowser panel;
+    panel.setSize (600, 400);
+    panel.setPresetIndex (lists);
+    EXPECT_EQ (shownNames (panel.fileList), juce::StringArray ({ "Factory" }));
+
+    struct Case { const char* typed; juce::StringArray files, folders; };
+    const Case cases[] = {
+        { "ab", { "Crab" }, { "Search : ab", "Abbey" } },
+        { "  ab ", { "Crab" }, { "Search :   ab ", "Abbey" } },
+        { "ab/cd", {}, { "cd" } },
+        { "blues", {}, { "Search : blues", "Blues" } },
+    };
+    for (const auto& c : cases)
+    {
+        panel.searchBox.setText (c.typed, false);
+        panel.searchPresets();
+        EXPECT_EQ (shownNames (panel.fileList), c.files) << c.typed;
+        EXPECT_EQ (shownNames (panel.folderTree), c.folders) << c.typed;
+    }
+
+    // The search row lists the results again; only spaces bring back the factory view and keep them.
+    panel.searchBox.setText ("ab", false);
+    panel.searchPresets();
+    panel.fileList.createFromCustom ({}, false);
+    panel.onFolderRowClicked (panel.folderTree.rows[0]);
+    EXPECT_EQ (shownNames (panel.fileList), juce::StringArray ({ "Crab" }));
+    panel.searchBox.setText ("   ", false);
+    panel.searchPresets();
+    EXPECT_EQ (shownNames (panel.fileList), juce::StringArray ({ "Factory" }));
+    EXPECT_EQ (panel.searchResults.size(), 1);
+
+    // A real folder whose path holds the search mark acts as the search row.
+    FileBrowserItem real (rig.user.getChildFile ("Brastok_Search_old"), false, false);
+    panel.onFolderRowClicked (&real);
+    EXPECT_EQ (shownNames (panel.fileList), juce::StringArray ({ "Crab" }));
+
+    // The favourites view: its own row first, existing folders in the tree, files in the list.
+    rig.user.getChildFile ("Abbey").createDirectory();
+    panel.favourites = { rig.user.getChildFile ("Lead.zqpreset"), rig.user.getChildFile ("Abbey") };
+    panel.showFavourites();
+    EXPECT_EQ (shownNames (panel.folderTree), juce::StringArray ({ "Favourite Presets", "Abbey" }));
+    EXPECT_EQ (shownNames (panel.fileList), juce::StringArray ({ "Lead" }));
+}
+
+TEST (NewPresetBrowserLoad, KeepFlagsPinAndHover)
+{
+    ProcessorRig rig;
+    auto& routing = rig.parameter ("routing");
+    routing.setValueNotifyingHost (routing.convertTo0to1 (0.0f));
+    juce::MemoryBlock bytes;
+    rig.processor->presetManager->saveState (bytes, "Mono");
+    const auto preset = rig.user.getChildFile ("Mono.zqpreset");
+    ASSERT_TRUE (preset.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    juce::Component parent;
+    parent.setSize (900, 500);
+    parent.addChildComponent (rig.panel);
+    rig.panel.setBounds (0, 0, 600, 400);
+    rig.panel.showUserPresets();
+    ASSERT_EQ (shownNames (rig.panel.fileList), juce::StringArray ({ "Mono" }));
+
+    struct Case { bool gate, routing, doubler; juce::uint32 flags; float routingAfter; };
+    for (const auto& c : { Case { true, true, true, 65793u, 3.0f }, Case { false, true, false, 256u, 3.0f },
+                           Case { false, false, false, 0u, 0.0f } })
+    {
+        routing.setValueNotifyingHost (routing.convertTo0to1 (3.0f));
+        rig.panel.keepGateButton.setToggleState (c.gate, juce::dontSendNotification);
+        rig.panel.keepRoutingButton.setToggleState (c.routing, juce::dontSendNotification);
+        rig.panel.keepDoublerButton.setToggleState (c.doubler, juce::dontSendNotification);
+        EXPECT_EQ (rig.panel.keepFlags(), c.flags);
+        rig.panel.openPanel ("Other");
+        rig.panel.onPresetRowClicked (rig.panel.fileList.rows[0]);
+        EXPECT_EQ (routing.convertFrom0to1 (routing.getValue()), c.routingAfter) << c.flags;
+        EXPECT_FALSE (rig.panel.overlay.isVisible()) << "pin off: a load hides the panel";
+    }
+
+    // Pin on: the panel stays, takes the preset's name, and folder rows open only on clicks, at once.
+    rig.panel.openPanel ("Other");
+    ASSERT_TRUE (rig.panel.folderTree.rows[0]->hoverActionEnabled);
+    rig.panel.pinButton.setToggleState (true, juce::dontSendNotification);
+    rig.panel.applyPinState();
+    EXPECT_FALSE (rig.panel.folderTree.rows[0]->hoverActionEnabled);
+    rig.panel.onPresetRowClicked (rig.panel.fileList.rows[0]);
+    EXPECT_TRUE (rig.panel.isVisible() && rig.panel.overlay.isVisible());
+    EXPECT_EQ (rig.panel.currentPresetName, "Mono");
+    parent.removeChildComponent (&rig.panel.overlay);
+}
+
+TEST (NewPresetBrowserSave, NamesFoldersWarningsAndFailures)
+{
+    ProcessorRig rig;
+    touch (rig.user.getChildFile ("Live/Crunch.zqpreset"));
+    touch (rig.user.getChildFile ("Blues/Other.zqpreset"));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+    // Opening: the name is pre-filled and the folder holding a preset of that name is selected.
+    rig.panel.currentPresetName = "Crunch";
+    rig.panel.openSavePanel();
+    EXPECT_TRUE (rig.panel.presetNameBox.isVisible() && ! rig.panel.fileList.isVisible());
+    EXPECT_EQ (rig.panel.presetNameBox.getText(), "Crunch");
+    EXPECT_EQ (rig.panel.folderBox.getText(), "Live");
+    rig.panel.checkPresetName();
+    EXPECT_EQ (rig.panel.warningLabel.getText(), "File Will Overwrite!");
+    rig.panel.currentPresetName = "Unknown";
+    rig.panel.openSavePanel();
+    EXPECT_EQ (rig.panel.folderBox.getSelectedId(), 1);
+    EXPECT_EQ (rig.panel.folderBox.getText(), rig.user.getFileName());
+
+    // Empty or blank names warn and write nothing.
+    for (const auto* blank : { "", "   " })
+    {
+        rig.typeName (blank);
+        EXPECT_EQ (rig.panel.warningLabel.getText(), "Preset Name Empty!");
+        rig.panel.savePreset();
+        EXPECT_EQ (rig.saves, 0);
+    }
+    EXPECT_EQ (rig.user.findChildFiles (juce::File::findFiles, false, "*.zqpreset").size(), 0);
+
+    // An existing file is replaced by the state.
+    rig.panel.folderBox.setSelectedId (2, juce::dontSendNotification); // Blues
+    rig.typeName ("Other");
+    EXPECT_EQ (rig.panel.warningLabel.getText(), "File Will Overwrite!");
+    rig.panel.savePreset();
+    EXPECT_EQ (rig.saves, 1);
+    EXPECT_FALSE (rig.panel.isVisible());
+    juce::MemoryBlock written;
+    ASSERT_TRUE (rig.user.getChildFile ("Blues/Other.zqpreset").loadFileAsData (written));
+    EXPECT_EQ (PresetManager::readState (written.getData(), written.getSize())["presetName"].toString(), "Other");
+
+    // A typed folder name: an existing one is selected, a new one is created on save.
+    rig.panel.openSavePanel();
+    rig.panel.folderBox.setText ("Blues", juce::dontSendNotification);
+    rig.panel.onSaveFolderChanged();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (rig.panel.folderBox.getSelectedId(), 2);
+    rig.panel.folderBox.setText ("Live2", juce::dontSendNotification);
+    rig.typeName ("Fresh");
+    EXPECT_EQ (rig.panel.saveTarget, rig.user.getFullPathName() + "/Live2/Fresh.zqpreset");
+    rig.panel.savePreset();
+    EXPECT_TRUE (rig.user.getChildFile ("Live2/Fresh.zqpreset").existsAsFile());
+    EXPECT_EQ (rig.saves, 2);
+
+    // A new folder left empty falls back to the root at the next tick.
+    rig.panel.openSavePanel();
+    rig.panel.startNewFolder();
+    EXPECT_EQ (rig.panel.folderBox.getSelectedId(), 0);
+    EXPECT_TRUE (rig.panel.isTimerRunning());
+    rig.panel.timerCallback();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (rig.panel.folderBox.getSelectedId(), 1);
+
+    // A target below a regular file cannot be written: the panel stays open and says so.
+    juce::Component parent;
+    parent.setSize (900, 500);
+    parent.addChildComponent (rig.panel);
+    rig.panel.openPanel ("X");
+    rig.panel.openSavePanel();
+    touch (rig.user.getChildFile ("Plain"));
+    rig.panel.folderBox.setText ("Plain/Sub", juce::dontSendNotification);
+    rig.typeName ("Lost");
+    rig.panel.savePreset();
+    EXPECT_EQ (rig.panel.warningLabel.getText(), "Preset Not Saved!");
+    EXPECT_TRUE (rig.panel.isVisible() && rig.panel.overlay.isVisible());
+    EXPECT_EQ (rig.saves, 2);
+
+    // A name or typed folder that would lead out of the user folders is refused the same way.
+    const struct { const char* folder; const char* name; } escapes[] = { { nullptr, "../Escape" },
+                                                                        { "../Out", "Escape" }, { nullptr, ".hidden" } };
+    for (const auto& e : escapes)
+    {
+        if (e.folder == nullptr)
+            rig.panel.folderBox.setSelectedId (1, juce::dontSendNotification);
+        else
+            rig.panel.folderBox.setText (e.folder, juce::dontSendNotification);
+        rig.typeName (e.name);
+        rig.panel.warningLabel.setText ({}, juce::dontSendNotification);
+        rig.panel.savePreset();
+        EXPECT_EQ (rig.panel.warningLabel.getText(), "Preset Not Saved!") << e.name;
+    }
+    EXPECT_EQ (rig.saves, 2);
+    EXPECT_EQ (rig.user.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.zqpreset").size(), 0);
+    parent.removeChildComponent (&rig.panel.overlay);
+}
+
+TEST (NewPresetBrowserBrowse, ShowsTheUserFolderThroughTheLauncher)
+{
+    PanelRig rig;
+    struct Recorder : vandrel::ProcessLauncher
+    {
+        bool start (const juce::StringArray& a) override { calls.add (a.joinIntoString ("|")); return true; }
+        juce::StringArray calls;
+    } recorder;
+    NewPresetBrowser panel;
+    panel.launcher = &recorder;
+    panel.openUserPresetsFolder();
+    EXPECT_EQ (recorder.calls, juce::StringArray ({ "xdg-open|" + rig.user.getFullPathName() }));
+}
