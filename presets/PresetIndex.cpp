@@ -1,5 +1,7 @@
 #include "presets/PresetIndex.h"
+
 #include "core/FileReading.h"
+#include "core/FolderWalk.h"
 #include "core/SafeFileWrite.h"
 #include "core/StateReading.h"
 #include "presets/PresetManager.h"
@@ -42,21 +44,13 @@ void convertInPlace (const juce::File& file, const juce::MemoryBlock& original, 
     replaceFileContent (file, out.getData(), out.getDataSize());
 }
 
-// Every folder below `root` at any depth (hidden ones too), sorted by path ignoring case, after the
+// Every folder below `root` within the bounded walk's limits (hidden ones too), sorted by path ignoring case, after the
 // root itself. False when stopped.
 bool addFolders (const juce::File& root, juce::Array<juce::File>& folders, const std::atomic<bool>& keepRunning)
 {
-    juce::Array<juce::File> below;
-    if (root.isDirectory())
-    {
-        for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findDirectories,
-                                                                juce::File::FollowSymlinks::noCycles))
-        {
-            if (! keepRunning.load())
-                return false;
-            below.add (entry.getFile());
-        }
-    }
+    auto below = vandrel::files::findFoldersInside (root, true, &keepRunning);
+    if (! keepRunning.load())
+        return false;
     ByPathIgnoringCase order;
     below.sort (order, true);
     folders.add (root);

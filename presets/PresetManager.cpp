@@ -1,6 +1,8 @@
 #include "presets/PresetManager.h"
+
 #include "core/FileReading.h"
 #include "core/FolderPaths.h"
+#include "core/FolderWalk.h"
 #include "core/GearProcessor.h"
 #include "core/SafeFileWrite.h"
 #include "core/ZevoZeveviz.h"
@@ -372,7 +374,7 @@ juce::Array<juce::File> PresetManager::getModulePresets (int source, juce::Compo
     const auto itemName = itemNameOf (*slot);
     const auto folder = source == 0 ? userModulePresets (itemName) : factoryModulePresets (itemName);
     folder.createDirectory();
-    return folder.findChildFiles (juce::File::findFiles, true, "*" + presetExtension, juce::File::FollowSymlinks::noCycles);
+    return vandrel::files::findFilesInside (folder, "*" + presetExtension);
 }
 
 void PresetManager::loadModulePreset (juce::Component* component, const juce::File& file)
