@@ -215,9 +215,12 @@ public:
     void parameterChanged (const juce::String& parameterId, float value) noexcept;
 
     // [message side] Resolves a cabinet name through "CabFileCache.dat" and posts the change (changeCab). A
-    // "Not Found : " prefix is dropped first; without a cache file nothing happens; a name the cache does not
-    // know shows as "Not Found : " + name and changes nothing else.
+    // "Not Found : " prefix is dropped first; before the cache file exists (its first rebuild runs in the
+    // background) the name is kept and loaded by loadDeferredCab; a name the cache does not know shows as
+    // "Not Found : " + name and changes nothing else.
     void loadCab (const juce::String& name);
+    // [message side] Loads the name kept by a loadCab that came before the cache file, if any.
+    void loadDeferredCab();
 
     // [worker thread] Reads a cabinet file or pack entry (a missing file gives the default cabinet, a foreign
     // pack an empty one), installs it, fades in and asks the message side to fold the microphone onto the
@@ -232,6 +235,7 @@ public:
     static CabData readDefaultCabinet();
 
     std::atomic<bool> alive { true };
+    juce::String deferredCab;  // [message side] asked for before the cache file existed
     std::function<void (juce::String)> changeCallback;  // [message side] the new pack name after each change
     const juce::String defaultName;
     const juce::String parameterText;

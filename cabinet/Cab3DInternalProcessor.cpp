@@ -3,6 +3,8 @@
 #include "cabinet/CabFileCache.h"
 #include "resources/DataFiles.h"
 
+#include <utility>
+
 namespace Cab3DDSP
 {
 namespace
@@ -139,12 +141,22 @@ void Cab3DInternalProcessor::parameterChanged (const juce::String& id, float val
 }
 
 //==============================================================================
+void Cab3DInternalProcessor::loadDeferredCab()
+{
+    if (deferredCab.isNotEmpty() && CabFileCache::cacheFile().existsAsFile())
+        loadCab (std::exchange (deferredCab, {}));
+}
+
 void Cab3DInternalProcessor::loadCab (const juce::String& requested)
 {
     const auto name = requested.contains (notFoundPrefix) ? requested.fromFirstOccurrenceOf (notFoundPrefix, false, false) : requested;
 
+    deferredCab = {};
     if (! CabFileCache::cacheFile().existsAsFile())
+    {
+        deferredCab = name;
         return;
+    }
 
     bool usable = false;
     const auto entry = CabFileCache::findCachedCabinet (name, usable);

@@ -28,6 +28,7 @@ public:
     // [message thread] The 3D cabinet panel, made on the first call and kept with the unit.
     juce::Component* createCustomComponent() override;
     void loadCab (const juce::String& name) override { internal.loadCab (name); }
+    void cabinetCacheReady() override { internal.loadDeferredCab(); }
     juce::String getCurrentItemName() override { return internal.getDisplayName(); }
     // "factory" true, "cabfile" the display name, "newcabdata" empty.
     void saveExtraState (juce::ValueTree& tree) override;

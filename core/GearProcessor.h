@@ -97,6 +97,8 @@ public:
     virtual juce::Value getEditorProperty (int) { return {}; }
     virtual void reservedOperation() {}
     virtual void loadCab (const juce::String&) {}
+    // [message side] The cabinet cache was written: a cabinet asked for before it existed loads now.
+    virtual void cabinetCacheReady() {}
     virtual juce::String getCurrentItemName() { return getName(); }
     virtual void saveExtraState (juce::ValueTree&) {}
     virtual void loadExtraState (const juce::ValueTree&) {}

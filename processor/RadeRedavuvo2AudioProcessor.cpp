@@ -123,6 +123,7 @@ RadeRedavuvo2AudioProcessor::~RadeRedavuvo2AudioProcessor()
     // Held until the last member is gone: no timer or posted callback runs meanwhile, and those
     // still queued find their owner's alive token revoked.
     hostCallLock.acquire();
+    cacheReadyToken.revoke();
 
     settings.setProperty ("smooth", smoothGearChanges ? 1 : 0, nullptr);
 
@@ -162,6 +163,12 @@ juce::File RadeRedavuvo2AudioProcessor::getSettingsFile()
 void RadeRedavuvo2AudioProcessor::rebuildCabCache()
 {
     cabFileCache.rebuild (keepRunning);
+    cacheReadyToken.post ([this]
+    {
+        for (auto* slot : cabSlots)
+            if (slot->newestProcessor != nullptr)
+                slot->newestProcessor->cabinetCacheReady();
+    });
 }
 
 void RadeRedavuvo2AudioProcessor::rebuildPresetIndex()

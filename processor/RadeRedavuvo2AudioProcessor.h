@@ -77,7 +77,8 @@ public:
 
     // [background pool or the message thread] Rebuilds the cabinet cache
     // (cabFileCache): scans the "Cabs/" folders and writes "CabFileCache.dat". Rebuilds run one at a time and
-    // stop once keepRunning is false.
+    // stop once keepRunning is false. Then the cabinet slots' units hear of it on the message side, so a
+    // cabinet that a restored state named before the first cache existed loads.
     void rebuildCabCache();
 
     // [message thread] Queues a scan of the factory "Presets/" and the user presets folders on the pool,
@@ -89,6 +90,7 @@ public:
     // First member, last to go: held while the members are built and while they are destroyed.
     RadeRedavuvo2::MessageSideLock hostCallLock;
     juce::ThreadPool threadPool { 1 };
+    RadeRedavuvo2::AliveToken cacheReadyToken;  // the cabinet cache's notices to the cabinet slots
     RadeRedavuvo2::GearFade gearFade;
     RadeRedavuvo2::ZevoZeveviz ampSlot;
     juce::OwnedArray<RadeRedavuvo2::ZevoZeveviz> preSlots, postSlots, cabSlots;

@@ -372,6 +372,43 @@ TEST (Processor, CabinetCacheServesTheMenuAndTheLoaders)
     EXPECT_EQ (CabFileCache::readCacheFile().getNumChildren(), 1);
 }
 
+TEST (Processor, ACabinetAskedForBeforeTheFirstCacheLoadsOnceTheCacheIsWritten)
+{
+    // A state restored on a first start names a user cabinet while the first cache is still being built in
+    // the background: the cabinet must play once the cache is written, not be dropped.
+    juce::ScopedJuceInitialiser_GUI juce;
+    vandrel::test::ScopedXdgFolders folders;
+    vandrel::test::writeBytes (CabFileCache::userCabsFolder().getChildFile ("Brisk.zqcabnew"),
+                               vandrel::test::cabPayload (vandrel::test::cabSettings ("Brisk", 2), { 1.0f, -0.5f, 0.25f }, 44100));
+    RadeRedavuvo2AudioProcessor processor;
+    ASSERT_TRUE (waitForCabCache (processor));
+    processor.setPlayConfigDetails (2, 2, 44100.0, 512);
+    processor.prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    const auto run = [&] (int blocks) {
+        for (int i = 0; i < blocks; ++i)
+        {
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        }
+    };
+    run (20);
+    auto* cabinet = dynamic_cast<CabLoaderProcessor*> (processor.cabSlots[0]->getCurrentProcessor());
+    ASSERT_NE (cabinet, nullptr);
+
+    ASSERT_TRUE (CabFileCache::cacheFile().deleteFile());
+    cabinet->loadCab ("Brisk");
+    run (10);
+    EXPECT_NE (cabinet->getCurrentItemName(), "Brisk");
+
+    processor.rebuildCabCache();
+    run (40);
+    EXPECT_EQ (cabinet->getCurrentItemName(), "Brisk");
+    EXPECT_EQ (cabinet->internal.processing.speakerCount.load(), 2);
+}
+
 TEST (Processor, DestroyingWhileTheCacheJobRunsIsClean)
 {
     juce::ScopedJuceInitialiser_GUI juce;
