@@ -216,13 +216,14 @@ public:
 
     // [message side] Resolves a cabinet name through "CabFileCache.dat" and posts the change (changeCab). A
     // "Not Found : " prefix is dropped first; without a cache file nothing happens; a name the cache does not
-    // know shows as "Not Found : " + name and changes nothing else.
-    void loadCab (const juce::String& name);
+    // know shows as "Not Found : " + name and changes nothing else. `announce` false (a restored state) skips
+    // changeCallback: the owner's saved state then stays as it was restored.
+    void loadCab (const juce::String& name, bool announce = true);
 
     // [worker thread] Reads a cabinet file or pack entry (a missing file gives the default cabinet, a foreign
     // pack an empty one), installs it, fades in and asks the message side to fold the microphone onto the
-    // new layout and to tell the owner.
-    void changeCab (const juce::String& fileName, const juce::String& entryName, bool isSingle);
+    // new layout and, when `announce`, to tell the owner.
+    void changeCab (const juce::String& fileName, const juce::String& entryName, bool isSingle, bool announce = true);
 
     // [any thread] The cabinet's name, or "Not Found : " + the name asked for.
     juce::String getDisplayName() const;

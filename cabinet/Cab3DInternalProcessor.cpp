@@ -139,7 +139,7 @@ void Cab3DInternalProcessor::parameterChanged (const juce::String& id, float val
 }
 
 //==============================================================================
-void Cab3DInternalProcessor::loadCab (const juce::String& requested)
+void Cab3DInternalProcessor::loadCab (const juce::String& requested, bool announce)
 {
     const auto name = requested.contains (notFoundPrefix) ? requested.fromFirstOccurrenceOf (notFoundPrefix, false, false) : requested;
 
@@ -175,10 +175,12 @@ void Cab3DInternalProcessor::loadCab (const juce::String& requested)
     }
 
     loadRequested = true;
-    processing.worker.post ([this, fileName, entryName, single = single || fileName.isEmpty()] { changeCab (fileName, entryName, single); });
+    processing.worker.post ([this, fileName, entryName, single = single || fileName.isEmpty(), announce] {
+        changeCab (fileName, entryName, single, announce);
+    });
 }
 
-void Cab3DInternalProcessor::changeCab (const juce::String& fileName, const juce::String& entryName, bool isSingle)
+void Cab3DInternalProcessor::changeCab (const juce::String& fileName, const juce::String& entryName, bool isSingle, bool announce)
 {
     if (! alive.load())
         return;
@@ -206,10 +208,11 @@ void Cab3DInternalProcessor::changeCab (const juce::String& fileName, const juce
     processing.layoutChanged = true;
     fadeInRequested = true;
 
-    messageSide.post ([this, packName = processing.getPackName()] {
-        if (changeCallback)
-            changeCallback (packName);
-    });
+    if (announce)
+        messageSide.post ([this, packName = processing.getPackName()] {
+            if (changeCallback)
+                changeCallback (packName);
+        });
 }
 
 void Cab3DInternalProcessor::foldMicrophone (int speakers)

@@ -94,6 +94,8 @@ public:
     virtual void customComponentHook() {}
     // [audio thread] Once, just before the slot swaps the unit out.
     virtual void gearRemoved() {}
+    // [any thread] A load or analysis of the unit's own runs off the audio thread, or waits for it.
+    virtual bool isWorking() const noexcept { return false; }
     virtual juce::Value getEditorProperty (int) { return {}; }
     virtual void reservedOperation() {}
     virtual void loadCab (const juce::String&) {}

@@ -226,6 +226,7 @@ void ZevoZeveviz::setGear (const juce::String& name, const juce::ValueTree* sett
         requestedGearName = name;
     }
     gearAssigned = true;
+    changesInFlight.fetch_add (1, std::memory_order_acq_rel);
 
     std::optional<juce::ValueTree> settingsCopy;
     if (settings != nullptr)
@@ -259,6 +260,7 @@ void ZevoZeveviz::changeGear (juce::String name, std::optional<juce::ValueTree> 
         {
             newestProcessor->loadCab (name.replace ("CAB:", ""));
             createGUI();
+            changesInFlight.fetch_sub (1, std::memory_order_acq_rel);
             return;
         }
         pendingCab = name;
@@ -328,6 +330,9 @@ void ZevoZeveviz::applySettings (GearProcessor& unit, BrastokGUI::DirtManager& m
 void ZevoZeveviz::runBuildStep (juce::String name, std::optional<juce::ValueTree> settings, bool keepCurrent,
                                 juce::String pendingCab, std::uint64_t generation)
 {
+    // Counted down on every way out, after the unit is staged.
+    const juce::ScopeGuard changeEnded { [this] { changesInFlight.fetch_sub (1, std::memory_order_acq_rel); } };
+
     // A newer build is queued behind this one: this unit would only be retired unplayed, so it is not
     // built at all (a flood of changes, such as state restores every few milliseconds, costs one build).
     if (generation != buildGeneration)
@@ -411,6 +416,14 @@ void ZevoZeveviz::runBuildStep (juce::String name, std::optional<juce::ValueTree
         stagedUnit.store (staged, std::memory_order_release);
         swapPending.store (true, std::memory_order_release);
     }
+}
+
+bool ZevoZeveviz::isSettled() const noexcept
+{
+    if (changesInFlight.load (std::memory_order_acquire) != 0)
+        return false;
+    auto* unit = currentUnit.load (std::memory_order_acquire);
+    return unit == nullptr || ! unit->isWorking();
 }
 
 //==============================================================================

@@ -64,6 +64,11 @@ public:
     juce::String getRequestedGearName() const;
     int getNumRetiredProcessors() const { return retiredProcessors.size(); }
     int getSwapDelaySamples() const noexcept { return swapDelaySamples; }
+    // [the thread that runs the blocks, between them] No gear change is queued or being built, and the
+    // playing unit has no load or analysis of its own in flight.
+    bool isSettled() const noexcept;
+    // [any thread] No gear change is queued or being built: every requested unit is staged or playing.
+    bool hasChangesInFlight() const noexcept { return changesInFlight.load (std::memory_order_acquire) != 0; }
     // [any thread] The unit the audio thread plays now; diagnostics and tests (it may leave at any block).
     GearProcessor* getCurrentProcessor() const noexcept { return currentUnit.load (std::memory_order_acquire); }
 
@@ -161,6 +166,7 @@ private:
     juce::String requestedGearName { "_empty_" };
     juce::SpinLock requestedNameLock;
     std::uint64_t buildGeneration = 0;  // message side: the newest build step queued
+    std::atomic<int> changesInFlight { 0 };  // setGear calls whose build step has not ended
 
     juce::NamedValueSet rememberedSettings;
     std::function<void()> requestOutputFade;

@@ -2,6 +2,7 @@
 // host creates, runs, saves, restores and frees instances from threads of its own while the
 // plug-in's message thread builds gear. Run under AddressSanitizer and UBSan; every case is bounded.
 #include "tests/support/Bounded.h"
+#include "tests/support/FullRigState.h"
 #include "tests/support/TestFolders.h"
 
 #include <lilv/lilv.h>
@@ -238,4 +239,91 @@ TEST_F (Lv2Host, StateSavedAndRestoredWhileAudioRunsAndGearIsBuilt)
     EXPECT_GE (restores.load(), 20);
     EXPECT_GT (blocks.load(), 100);
     EXPECT_EQ (badBlocks.load(), 0);
+}
+
+namespace
+{
+// One property as the plug-in's state interface stores it: the host keeps it and hands it back.
+struct StoredState
+{
+    uint32_t key = 0, type = 0;
+    std::string value;
+
+    bool operator== (const StoredState& other) const { return key == other.key && type == other.type && value == other.value; }
+};
+
+StoredState saveThroughInterface (Instance& plugin)
+{
+    const auto* state = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (plugin.instance, LV2_STATE__interface));
+    StoredState stored;
+    state->save (lilv_instance_get_handle (plugin.instance),
+                 [] (LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type, uint32_t) {
+                     auto& into = *static_cast<StoredState*> (handle);
+                     into = { key, type, std::string (static_cast<const char*> (value), size) };
+                     return (LV2_State_Status) LV2_STATE_SUCCESS;
+                 },
+                 &stored, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, plugin.host.features);
+    return stored;
+}
+
+void restoreThroughInterface (Instance& plugin, const StoredState& stored)
+{
+    const auto* state = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (plugin.instance, LV2_STATE__interface));
+    state->restore (lilv_instance_get_handle (plugin.instance),
+                    [] (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) -> const void* {
+                        const auto& from = *static_cast<const StoredState*> (handle);
+                        if (key != from.key)
+                            return nullptr;
+                        *size = from.value.size();
+                        *type = from.type;
+                        *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+                        return from.value.data();
+                    },
+                    const_cast<StoredState*> (&stored), 0, plugin.host.features);
+}
+
+// A fresh activated instance that restored `state` (none: the default rig), saved once the gear it
+// names is built: saved until two saves 100 ms apart agree.
+StoredState restoredAndSaved (Host& host, const StoredState* state)
+{
+    Instance plugin (host);
+    if (plugin.instance == nullptr)
+        return {};
+    lilv_instance_activate (plugin.instance);
+    if (state != nullptr)
+        restoreThroughInterface (plugin, *state);
+    auto last = saveThroughInterface (plugin);
+    for (int i = 0; i < 300; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        const auto now = saveThroughInterface (plugin);
+        if (now == last)
+            break;
+        last = now;
+    }
+    lilv_instance_deactivate (plugin.instance);
+    return last;
+}
+} // namespace
+
+// Through the LV2 wrapper too, a restored state saves back to the same bytes, for the default rig and a full one.
+TEST_F (Lv2Host, RestoredStateSavesBackToTheSameBytes)
+{
+    vandrel::test::runBounded ("LV2 state round trips", std::chrono::seconds (300), [&] {
+        const auto fresh = restoredAndSaved (host, nullptr);
+        ASSERT_GT (fresh.value.size(), 1000u);
+        auto fullRig = fresh;
+        const auto bytes = vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam").toBase64Encoding();
+        fullRig.value.assign (bytes.toRawUTF8(), bytes.getNumBytesAsUTF8() + 1);
+
+        struct Case { const char* rig; const StoredState* state; };
+        for (const auto& c : { Case { "default rig", nullptr }, Case { "full rig", &fullRig } })
+        {
+            const auto first = restoredAndSaved (host, c.state);
+            const auto second = restoredAndSaved (host, &first);
+            const auto third = restoredAndSaved (host, &second);
+            EXPECT_TRUE (first == second) << c.rig << ": the first restore changed the state";
+            EXPECT_TRUE (second == third) << c.rig << ": the second restore changed the state";
+        }
+    });
 }

@@ -3,6 +3,7 @@
 // reaches the plug-in from a thread that is not the plug-in's message thread. Run under
 // AddressSanitizer and UBSan; every case is bounded.
 #include "tests/support/Bounded.h"
+#include "tests/support/FullRigState.h"
 #include "tests/support/TestFolders.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -108,6 +109,49 @@ struct Vst3Host : ::testing::Test
         return instance;
     }
 
+    // The host's state for the plug-in's own state bytes, as JUCE's VST3 host saves it.
+    static juce::MemoryBlock hostStateFor (const juce::MemoryBlock& pluginState)
+    {
+        juce::XmlElement state ("VST3PluginState");
+        state.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
+        juce::MemoryBlock bytes;
+        juce::AudioProcessor::copyXmlToBinary (state, bytes);
+        return bytes;
+    }
+
+    // [host thread] The state once the gear it names is built: saved until two saves 100 ms apart agree.
+    static juce::MemoryBlock settledState (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock last, now;
+        plugin.getStateInformation (last);
+        for (int i = 0; i < 300; ++i)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            plugin.getStateInformation (now);
+            if (now == last)
+                break;
+            last = now;
+        }
+        return now;
+    }
+
+    // [host thread] A fresh instance, prepared, that restored `state` (none: the default rig), saved.
+    juce::MemoryBlock restoredAndSaved (const juce::MemoryBlock* state)
+    {
+        auto plugin = create();
+        if (plugin == nullptr)
+            return {};
+        plugin->prepareToPlay (sampleRate, blockLength);
+        if (state != nullptr)
+            plugin->setStateInformation (state->getData(), (int) state->getSize());
+        auto saved = settledState (*plugin);
+        plugin->releaseResources();
+        juce::MessageManager::getInstance()->callFunctionOnMessageThread (
+            [] (void* instance) -> void* { delete static_cast<juce::AudioPluginInstance*> (instance); return nullptr; },
+            plugin.release());
+        return saved;
+    }
+
     // One block of a quiet tone with `midi`; false when the output is not finite.
     static bool play (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int block)
     {
@@ -208,4 +252,22 @@ TEST_F (Vst3Host, StateSavedAndRestoredWhileAudioRunsAndGearIsBuilt)
     {
         EXPECT_EQ (PluginAllocations::count.load(), 0);
     }
+}
+
+// Through the VST3 wrapper too, a restored state saves back to the same bytes, for the default rig and a full one.
+TEST_F (Vst3Host, RestoredStateSavesBackToTheSameBytes)
+{
+    const auto fullRig = hostStateFor (vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam"));
+    struct Case { const char* rig; const juce::MemoryBlock* state; };
+    onHostThread ("VST3 state round trips", 300, [&] {
+        for (const auto& c : { Case { "default rig", nullptr }, Case { "full rig", &fullRig } })
+        {
+            const auto first = restoredAndSaved (c.state);
+            const auto second = restoredAndSaved (&first);
+            const auto third = restoredAndSaved (&second);
+            EXPECT_GT (first.getSize(), 1000u) << c.rig;
+            EXPECT_TRUE (first == second) << c.rig << ": the first restore changed the state";
+            EXPECT_TRUE (second == third) << c.rig << ": the second restore changed the state";
+        }
+    });
 }
