@@ -130,6 +130,10 @@ public:
     // [audio thread] Posts the regeneration to the worker: no allocation, no lock, no wait.
     void regenCab() noexcept;
 
+    // [audio thread, non-real-time only] Waits until the worker has run every job and regeneration asked
+    // for: in line with the blocks, as an offline render needs.
+    void waitForWorker() const noexcept;
+
     // [worker thread; the host's preparing thread for the first cabinet] Renders the impulse response from
     // the installed cabinet and the current settings and hands it to the convolver. Clears `regenRunning` on
     // every return.
@@ -228,6 +232,14 @@ public:
     // [any thread] The cabinet's name, or "Not Found : " + the name asked for.
     juce::String getDisplayName() const;
 
+    // [any thread] A cabinet change or regeneration runs on the worker, or its message-side step waits.
+    bool isWorking() const noexcept
+    {
+        return messageStepsPending.load (std::memory_order_acquire) > 0 || ! processing.worker.isIdle();
+    }
+    // [any thread] Non-real-time: cabinet changes and regenerations complete before the block they affect.
+    void setInLine (bool inLine) noexcept { processing.convolver.installInLine = inLine; }
+
     // The default cabinet, read from the compiled-in payload.
     static CabData readDefaultCabinet();
 
@@ -254,6 +266,7 @@ private:
     mutable std::mutex nameLock;
     juce::String displayName;
     bool xFolded = false, yFolded = false;  // message side
+    std::atomic<int> messageStepsPending { 0 };  // microphone folds posted by changeCab and not run yet
     RadeRedavuvo2::AliveToken messageSide;  // work the worker hands to the message thread
 };
 } // namespace Cab3DDSP

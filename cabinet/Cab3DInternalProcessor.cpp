@@ -202,7 +202,11 @@ void Cab3DInternalProcessor::changeCab (const juce::String& fileName, const juce
     const int speakers = juce::isPositiveAndNotGreaterThan (data.speakerCount, maxSpeakers) ? data.speakerCount : 0;
     processing.setCab (std::move (data));
 
-    messageSide.post ([this, speakers] { foldMicrophone (speakers); });
+    messageStepsPending.fetch_add (1, std::memory_order_acq_rel);
+    messageSide.post ([this, speakers] {
+        foldMicrophone (speakers);
+        messageStepsPending.fetch_sub (1, std::memory_order_acq_rel);
+    });
 
     initialised = true;
     processing.layoutChanged = true;

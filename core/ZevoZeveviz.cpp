@@ -108,6 +108,8 @@ void ZevoZeveviz::processBlock (const juce::dsp::ProcessContextReplacing<float>&
         swapInStagedUnit();
 
     auto* unit = playing;
+    if (const bool offline = nonRealtime.load (std::memory_order_relaxed); unit->isNonRealtime() != offline)
+        unit->setNonRealtime (offline);
     unit->setTempo (tempo);
     if (dryContext != nullptr)
         unit->dryContext = dryContext;

@@ -91,6 +91,7 @@ public:
     juce::String guiXml;
 
     // Written by the processor.
+    std::atomic<bool> nonRealtime { false };  // passed on to the playing unit at each block
     int slotKind = -1;
     int tempo = 120;
     juce::dsp::ProcessContextReplacing<float>* dryContext = nullptr;

@@ -254,6 +254,19 @@ void IRConvolver::process (const juce::dsp::ProcessContextReplacing<float>& cont
         return;
     }
 
+    if (installInLine.load (std::memory_order_relaxed))
+    {
+        const juce::SpinLock::ScopedLockType lock (pendingLock);
+
+        if (hasPending)
+        {
+            // The engine's prepare runs the queued load on this thread and installs the engine it builds.
+            loadIntoEngine (std::move (pendingImpulse), pendingSampleRate);
+            hasPending = false;
+            convolution.prepare (processSpec);
+        }
+    }
+    else
     {
         const juce::SpinLock::ScopedTryLockType lock (pendingLock);
 

@@ -84,6 +84,11 @@ public:
 
     float sampleRate = 44100.0f; // host rate in Hz
 
+    // Set by the owner while its processor is non-real-time: process then waits for a loader that holds
+    // the hand-over and builds a new response's engine in the block that takes it, so that an offline
+    // render switches at the same block every time (with no crossfade). Allocates while set.
+    std::atomic<bool> installInLine { false };
+
     // Hand-over slot, guarded by pendingLock: loaders lock it, the audio thread only try-locks it.
     juce::AudioBuffer<float> pendingImpulse;
     double pendingSampleRate = 0.0;

@@ -271,3 +271,37 @@ TEST_F (Vst3Host, RestoredStateSavesBackToTheSameBytes)
         }
     });
 }
+
+// A host's offline bounce (non-real-time processing) of a full rig, whose units load and analyse off the
+// audio thread, gives the same samples every time.
+TEST_F (Vst3Host, OfflineBouncesOfAFullRigRepeatExactly)
+{
+    const auto state = hostStateFor (vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam"));
+    std::vector<float> bounces[2];
+    onHostThread ("VST3 offline bounces", 300, [&] {
+        for (auto& bounce : bounces)
+        {
+            auto plugin = create();
+            if (plugin == nullptr)
+                return;
+            plugin->setNonRealtime (true);
+            plugin->prepareToPlay (sampleRate, blockLength);
+            plugin->setStateInformation (state.getData(), (int) state.getSize());
+            juce::AudioBuffer<float> buffer (2, blockLength);
+            juce::MidiBuffer midi;
+            for (int block = 0; block < (int) (0.5 * sampleRate) / blockLength; ++block)
+            {
+                play (*plugin, buffer, midi, block);
+                for (int ch = 0; ch < 2; ++ch)
+                    bounce.insert (bounce.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + blockLength);
+            }
+            plugin->releaseResources();
+            juce::MessageManager::getInstance()->callFunctionOnMessageThread (
+                [] (void* instance) -> void* { delete static_cast<juce::AudioPluginInstance*> (instance); return nullptr; },
+                plugin.release());
+        }
+    });
+    ASSERT_FALSE (bounces[0].empty());
+    EXPECT_GT (*std::max_element (bounces[0].begin(), bounces[0].end()), 1.0e-3f);
+    EXPECT_TRUE (bounces[0] == bounces[1]);
+}

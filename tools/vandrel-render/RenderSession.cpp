@@ -73,12 +73,17 @@ void pumpMessages()
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 }
 
-void processInBlocks (juce::AudioProcessor& processor, juce::AudioBuffer<float>& audio, int blockSize, bool pump)
+void processInBlocks (RadeRedavuvo2AudioProcessor& processor, juce::AudioBuffer<float>& audio, int blockSize, bool pump)
 {
     juce::MidiBuffer midi;
     const int channels = audio.getNumChannels();
     for (int start = 0; start < audio.getNumSamples(); start += blockSize)
     {
+        // Gear built, loaded and analysed before each block, so every render gives the same bytes.
+        for (const auto end = juce::Time::getMillisecondCounter() + 30000;
+             ! processor.isGearSettled() && juce::Time::getMillisecondCounter() < end;)
+            pumpMessages();
+
         const int n = juce::jmin (blockSize, audio.getNumSamples() - start);
         juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), channels, start, n);
         processor.processBlock (block, midi);
@@ -146,6 +151,7 @@ juce::String renderFile (const Options& options, float& peakOut)
 
     RadeRedavuvo2AudioProcessor processor;
     processor.setPlayConfigDetails (2, 2, hostRate, options.blockSize);
+    processor.setNonRealtime (true);
     if (options.state)
         processor.setStateInformation (stateBytes.getData(), (int) stateBytes.getSize());
     processor.prepareToPlay (hostRate, options.blockSize);
