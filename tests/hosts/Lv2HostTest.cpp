@@ -1,15 +1,18 @@
 // An LV2 host built on lilv drives the plug-in bundle of this build folder the way hosts do: the
 // host creates, runs, saves, restores and frees instances from threads of its own while the
 // plug-in's message thread builds gear. Run under AddressSanitizer and UBSan; every case is bounded.
+#include "tests/support/AllocGuard.h"
 #include "tests/support/Bounded.h"
 #include "tests/support/FullRigState.h"
 #include "tests/support/TestFolders.h"
 
 #include <lilv/lilv.h>
+#include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
@@ -326,4 +329,55 @@ TEST_F (Lv2Host, RestoredStateSavesBackToTheSameBytes)
             EXPECT_TRUE (second == third) << c.rig << ": the second restore changed the state";
         }
     });
+}
+
+// The host automates a parameter from an audio thread that never ran the plug-in before. The plug-in
+// allocates nothing for it, not even through the dynamic loader (the first use of a thread_local in a
+// plug-in loaded at run time makes the loader allocate that thread's block), and the value arrives.
+TEST_F (Lv2Host, FirstAutomatedParameterOnANewAudioThreadDoesNotAllocate)
+{
+    if (! vandrel::test::AllocGuard::available())
+        GTEST_SKIP() << "needs the sanitizer allocator";
+    Instance plugin (host);
+    ASSERT_NE (plugin.instance, nullptr);
+    lilv_instance_activate (plugin.instance);
+    for (int block = 0; block < 4; ++block)
+        plugin.run (block);
+
+    // One patch:Set of "outVolume" to -6 dB; every URID is mapped before the audio thread starts.
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init (&forge, &host.urids.feature);
+    const auto outVolume = host.urids (VANDREL_LV2_URI ":outVolume");
+    lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (plugin.atomIn.data()), plugin.atomIn.size() * 8);
+    LV2_Atom_Forge_Frame sequence, object;
+    lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+    lv2_atom_forge_frame_time (&forge, 0);
+    lv2_atom_forge_object (&forge, &object, 0, host.urids (LV2_PATCH__Set));
+    lv2_atom_forge_key (&forge, host.urids (LV2_PATCH__property));
+    lv2_atom_forge_urid (&forge, outVolume);
+    lv2_atom_forge_key (&forge, host.urids (LV2_PATCH__value));
+    lv2_atom_forge_float (&forge, -6.0f);
+    lv2_atom_forge_pop (&forge, &object);
+    lv2_atom_forge_pop (&forge, &sequence);
+    auto* out = reinterpret_cast<LV2_Atom*> (plugin.atomOut.data());
+    out->size = (uint32_t) (plugin.atomOut.size() * 8 - sizeof (LV2_Atom));
+    out->type = host.urids (LV2_ATOM__Chunk);
+
+    std::size_t allocations = 1, frees = 1;
+    std::thread audio ([&] {
+        const vandrel::test::AllocGuard guard;
+        lilv_instance_run (plugin.instance, blockLength);
+        allocations = guard.allocations();
+        frees = guard.frees();
+    });
+    audio.join();
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (frees, 0u);
+
+    const auto saved = saveThroughInterface (plugin);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (bytes.fromBase64Encoding (juce::String::fromUTF8 (saved.value.c_str())));
+    const auto state = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    EXPECT_NEAR ((float) state.getChildWithProperty ("id", "outVolume")["value"], -6.0f, 0.01f);
+    lilv_instance_deactivate (plugin.instance);
 }
