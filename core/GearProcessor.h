@@ -122,6 +122,7 @@ public:
     void deliverPendingParameterChanges() noexcept;
 
     int guiRebuildRequest = 0;  // set to 1 by the unit when its panel layout changed
+    bool warmingUp = false;     // [message side] during the block of silence a slot runs before staging the unit
     int tempo = 120;            // BPM
     std::function<void (const juce::NamedValueSet&)> setPropertiesCallback;
     juce::dsp::ProcessContextReplacing<float>* dryContext = nullptr;  // rig's dry input, or null

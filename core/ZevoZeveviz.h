@@ -142,7 +142,11 @@ private:
     void runGuiStep (const juce::String& name);
     void runBuildStep (juce::String name, std::optional<juce::ValueTree> settings, bool keepCurrent,
                        juce::String pendingCab, std::uint64_t generation);
-    void applySettings (GearProcessor& unit, BrastokGUI::DirtManager& manager, const juce::ValueTree& settings);
+    // `oversampling` gets the settings' oversampling choice.
+    void applySettings (GearProcessor& unit, BrastokGUI::DirtManager& manager, const juce::ValueTree& settings,
+                        int& oversampling);
+    // [message side, before the unit is staged] See the definition.
+    void warmUp (GearProcessor& unit, int oversampling);
     static BrastokGUI::DirtManager* settingsManagerOf (GearProcessor& unit);
     static void prepareTrims (GearProcessor& unit, double sampleRate);
 
@@ -170,6 +174,7 @@ private:
     std::atomic<int> changesInFlight { 0 };  // setGear calls whose build step has not ended
 
     juce::NamedValueSet rememberedSettings;
+    juce::AudioBuffer<float> warmUpBuffer;  // message side
     std::function<void()> requestOutputFade;
     juce::dsp::ProcessSpec processSpec { 44100.0, 512, 2 };
     const GearFactory* factory = &GearFactory::emptyOnly();

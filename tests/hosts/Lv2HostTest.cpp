@@ -4,6 +4,7 @@
 #include "tests/support/AllocGuard.h"
 #include "tests/support/Bounded.h"
 #include "tests/support/FullRigState.h"
+#include "tests/support/SwapLoad.h"
 #include "tests/support/TestFolders.h"
 
 #include <lilv/lilv.h>
@@ -380,4 +381,33 @@ TEST_F (Lv2Host, FirstAutomatedParameterOnANewAudioThreadDoesNotAllocate)
     const auto state = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
     EXPECT_NEAR ((float) state.getChildWithProperty ("id", "outVolume")["value"], -6.0f, 0.01f);
     lilv_instance_deactivate (plugin.instance);
+}
+
+// The LV2 host restores one of two full-rig states in turn every 50 ms for 10 s while the audio thread
+// plays: no block costs the audio thread more than twice the worst block of either rig's steady play.
+TEST_F (Lv2Host, GearSwapsCostTheAudioThreadNoMoreThanTwiceSteadyPlay)
+{
+    Instance plugin (host);
+    ASSERT_NE (plugin.instance, nullptr);
+    lilv_instance_activate (plugin.instance);
+    const auto fresh = saveThroughInterface (plugin);
+    StoredState rigs[2] = { fresh, fresh };
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto text = vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam", i == 1).toBase64Encoding();
+        rigs[i].value.assign (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    }
+    vandrel::test::SwapLoad load;
+    vandrel::test::runBounded ("LV2 gear swaps", std::chrono::seconds (300), [&] {
+        load = vandrel::test::measureSwapLoad (
+            blockLength / sampleRate, [&] (int block) { plugin.run (block); },
+            [&] (int rig) { restoreThroughInterface (plugin, rigs[rig]); });
+    });
+    lilv_instance_deactivate (plugin.instance);
+
+    std::printf ("LV2 worst block, ms of audio-thread CPU: steady %.3f (%d blocks), swapping %.3f (%d blocks, %d restores)\n",
+                 load.steadyWorst, load.steadyBlocks, load.swapWorst, load.swapBlocks, load.restores);
+    EXPECT_GT (load.steadyBlocks, 100);
+    EXPECT_GE (load.restores, 10);
+    EXPECT_LE (load.swapWorst, 2.0 * load.steadyWorst);
 }

@@ -4,6 +4,7 @@
 // AddressSanitizer and UBSan; every case is bounded.
 #include "tests/support/Bounded.h"
 #include "tests/support/FullRigState.h"
+#include "tests/support/SwapLoad.h"
 #include "tests/support/TestFolders.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -304,4 +305,34 @@ TEST_F (Vst3Host, OfflineBouncesOfAFullRigRepeatExactly)
     ASSERT_FALSE (bounces[0].empty());
     EXPECT_GT (*std::max_element (bounces[0].begin(), bounces[0].end()), 1.0e-3f);
     EXPECT_TRUE (bounces[0] == bounces[1]);
+}
+
+// A host restores one of two full-rig states in turn every 50 ms for 10 s (five slots change unit each
+// time) while the audio thread plays blocks at the real-time pace. No block costs the audio thread more
+// than twice the worst block of either rig's steady play: the work of taking a new unit over is done on
+// the message side before the unit is staged. (Under the sanitizers every restore waits for the previous
+// one's gear builds, so far fewer than 200 go through.)
+TEST_F (Vst3Host, GearSwapsCostTheAudioThreadNoMoreThanTwiceSteadyPlay)
+{
+    const juce::MemoryBlock rigs[] = { hostStateFor (vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam")),
+                                       hostStateFor (vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam", true)) };
+    auto plugin = create();
+    ASSERT_NE (plugin, nullptr);
+    vandrel::test::SwapLoad load;
+    onHostThread ("VST3 gear swaps", 300, [&] {
+        plugin->prepareToPlay (sampleRate, blockLength);
+        juce::AudioBuffer<float> buffer (2, blockLength);
+        juce::MidiBuffer midi;
+        load = vandrel::test::measureSwapLoad (
+            blockLength / sampleRate, [&] (int block) { play (*plugin, buffer, midi, block); },
+            [&] (int rig) { plugin->setStateInformation (rigs[rig].getData(), (int) rigs[rig].getSize()); });
+        plugin->releaseResources();
+    });
+    plugin.reset();
+
+    std::printf ("VST3 worst block, ms of audio-thread CPU: steady %.3f (%d blocks), swapping %.3f (%d blocks, %d restores)\n",
+                 load.steadyWorst, load.steadyBlocks, load.swapWorst, load.swapBlocks, load.restores);
+    EXPECT_GT (load.steadyBlocks, 100);
+    EXPECT_GE (load.restores, 10);
+    EXPECT_LE (load.swapWorst, 2.0 * load.steadyWorst);
 }
