@@ -41,7 +41,7 @@ void IRConvolver::prepare (juce::dsp::ProcessSpec spec)
 
     const float previousRate = sampleRate;
     sampleRate = (float) spec.sampleRate;
-    processSpec = spec;
+    processSpec = ModellingDSP::BrastokDSP::convolutionSpec (spec);
 
     // A new host rate converts again from the stored source, never from the response converted for the old
     // rate (a waiting hand-over was converted for the old rate too). Without a stored source the engine is
@@ -65,7 +65,7 @@ void IRConvolver::prepare (juce::dsp::ProcessSpec spec)
         loaded = true; // nothing usable at the new rate: the running response keeps playing
     }
 
-    convolution.prepare (spec);
+    convolution.prepare (processSpec);
 }
 
 bool IRConvolver::setImpulseResponse (juce::AudioBuffer<float>& impulse, double rate)

@@ -104,7 +104,7 @@ public:
     juce::AudioBuffer<float> storedImpulse;
     std::atomic<float> storedSampleRate { 0.0f }; // Hz; 0 until a response is stored
     std::atomic<bool> loaded { false };           // the engine has a response and is prepared
-    juce::dsp::ProcessSpec processSpec { 44100.0, 512, 1 };
+    juce::dsp::ProcessSpec processSpec { 44100.0, 512, 1 };  // the engine's: the host's, its block cut (convolutionSpec)
 
 private:
     bool setImpulseResponseLocked (juce::AudioBuffer<float>&& impulse, double rate);
