@@ -130,6 +130,10 @@ public:
     // [audio thread] Posts the regeneration to the worker: no allocation, no lock, no wait.
     void regenCab() noexcept;
 
+    // [audio thread, non-real-time only] Waits until the worker has run every job and regeneration asked
+    // for: in line with the blocks, as an offline render needs.
+    void waitForWorker() const noexcept;
+
     // [worker thread; the host's preparing thread for the first cabinet] Renders the impulse response from
     // the installed cabinet and the current settings and hands it to the convolver. Clears `regenRunning` on
     // every return.
@@ -217,25 +221,35 @@ public:
     // [message side] Resolves a cabinet name through "CabFileCache.dat" and posts the change (changeCab). A
     // "Not Found : " prefix is dropped first; before the cache file exists (its first rebuild runs in the
     // background) the name is kept and loaded by loadDeferredCab; a name the cache does not know shows as
-    // "Not Found : " + name and changes nothing else.
-    void loadCab (const juce::String& name);
+    // "Not Found : " + name and changes nothing else. `announce` false (a restored state) skips
+    // changeCallback: the owner's saved state then stays as it was restored.
+    void loadCab (const juce::String& name, bool announce = true);
     // [message side] Loads the name kept by a loadCab that came before the cache file, if any.
     void loadDeferredCab();
 
     // [worker thread] Reads a cabinet file or pack entry (a missing file gives the default cabinet, a foreign
     // pack an empty one), installs it, fades in and asks the message side to fold the microphone onto the
-    // new layout and to tell the owner. A cabinet whose response cannot play (CabData::refusal) changes
-    // nothing: false.
-    bool changeCab (const juce::String& fileName, const juce::String& entryName, bool isSingle);
+    // new layout and, when `announce`, to tell the owner. A cabinet whose response cannot play
+    // (CabData::refusal) changes nothing: false.
+    bool changeCab (const juce::String& fileName, const juce::String& entryName, bool isSingle, bool announce = true);
 
     // [any thread] The cabinet's name, or "Not Found : " + the name asked for.
     juce::String getDisplayName() const;
+
+    // [any thread] A cabinet change or regeneration runs on the worker, or its message-side step waits.
+    bool isWorking() const noexcept
+    {
+        return messageStepsPending.load (std::memory_order_acquire) > 0 || ! processing.worker.isIdle();
+    }
+    // [any thread] Non-real-time: cabinet changes and regenerations complete before the block they affect.
+    void setInLine (bool inLine) noexcept { processing.convolver.installInLine = inLine; }
 
     // The default cabinet, read from the compiled-in payload.
     static CabData readDefaultCabinet();
 
     std::atomic<bool> alive { true };
     juce::String deferredCab;  // [message side] asked for before the cache file existed
+    bool deferredAnnounce = true;
     std::function<void (juce::String)> changeCallback;  // [message side] the new pack name after each change
     const juce::String defaultName;
     const juce::String parameterText;
@@ -258,6 +272,7 @@ private:
     mutable std::mutex nameLock;
     juce::String displayName;
     bool xFolded = false, yFolded = false;  // message side
+    std::atomic<int> messageStepsPending { 0 };  // microphone folds posted by changeCab and not run yet
     RadeRedavuvo2::AliveToken messageSide;  // work the worker hands to the message thread
 };
 } // namespace Cab3DDSP

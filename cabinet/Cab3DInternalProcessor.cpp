@@ -144,10 +144,10 @@ void Cab3DInternalProcessor::parameterChanged (const juce::String& id, float val
 void Cab3DInternalProcessor::loadDeferredCab()
 {
     if (deferredCab.isNotEmpty() && CabFileCache::cacheFile().existsAsFile())
-        loadCab (std::exchange (deferredCab, {}));
+        loadCab (std::exchange (deferredCab, {}), deferredAnnounce);
 }
 
-void Cab3DInternalProcessor::loadCab (const juce::String& requested)
+void Cab3DInternalProcessor::loadCab (const juce::String& requested, bool announce)
 {
     const auto name = requested.contains (notFoundPrefix) ? requested.fromFirstOccurrenceOf (notFoundPrefix, false, false) : requested;
 
@@ -155,6 +155,7 @@ void Cab3DInternalProcessor::loadCab (const juce::String& requested)
     if (! CabFileCache::cacheFile().existsAsFile())
     {
         deferredCab = name;
+        deferredAnnounce = announce;
         return;
     }
 
@@ -188,8 +189,8 @@ void Cab3DInternalProcessor::loadCab (const juce::String& requested)
     }
 
     loadRequested = true;
-    processing.worker.post ([this, fileName, entryName, single = single || fileName.isEmpty(), shownBefore, shown = getDisplayName()] {
-        if (! changeCab (fileName, entryName, single))
+    processing.worker.post ([this, fileName, entryName, single = single || fileName.isEmpty(), shownBefore, shown = getDisplayName(), announce] {
+        if (! changeCab (fileName, entryName, single, announce))
         {
             // The refused cabinet's name gives way to the one that still plays, unless a newer load took it.
             const std::lock_guard<std::mutex> lock (nameLock);
@@ -199,7 +200,7 @@ void Cab3DInternalProcessor::loadCab (const juce::String& requested)
     });
 }
 
-bool Cab3DInternalProcessor::changeCab (const juce::String& fileName, const juce::String& entryName, bool isSingle)
+bool Cab3DInternalProcessor::changeCab (const juce::String& fileName, const juce::String& entryName, bool isSingle, bool announce)
 {
     if (! alive.load())
         return true;
@@ -228,16 +229,21 @@ bool Cab3DInternalProcessor::changeCab (const juce::String& fileName, const juce
     const int speakers = juce::isPositiveAndNotGreaterThan (data.speakerCount, maxSpeakers) ? data.speakerCount : 0;
     processing.setCab (std::move (data));
 
-    messageSide.post ([this, speakers] { foldMicrophone (speakers); });
+    messageStepsPending.fetch_add (1, std::memory_order_acq_rel);
+    messageSide.post ([this, speakers] {
+        foldMicrophone (speakers);
+        messageStepsPending.fetch_sub (1, std::memory_order_acq_rel);
+    });
 
     initialised = true;
     processing.layoutChanged = true;
     fadeInRequested = true;
 
-    messageSide.post ([this, packName = processing.getPackName()] {
-        if (changeCallback)
-            changeCallback (packName);
-    });
+    if (announce)
+        messageSide.post ([this, packName = processing.getPackName()] {
+            if (changeCallback)
+                changeCallback (packName);
+        });
     return ! refused;
 }
 

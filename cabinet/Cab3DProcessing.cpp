@@ -1,5 +1,7 @@
 #include "cabinet/Cab3D.h"
 
+#include <thread>
+
 #include <cmath>
 
 namespace Cab3DDSP
@@ -68,10 +70,18 @@ void Cab3DProcessing::setCab (CabData data)
 
 void Cab3DProcessing::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
+    const bool inLine = convolver.installInLine.load (std::memory_order_relaxed);
+    if (inLine)
+        waitForWorker();
+
     // At most one regeneration per interval, never while one runs; the wish stays until one is posted.
     if (samplesSinceRegeneration >= regenerationInterval && cabinetLoaded.load() && ! regenRunning.load()
         && regenerate.exchange (false))
+    {
         regenCab();
+        if (inLine)
+            waitForWorker();
+    }
 
     convolver.process (context);
 
@@ -85,6 +95,12 @@ void Cab3DProcessing::regenCab() noexcept
     regenRunning = true;
     ++regenerationsPosted;
     worker.requestRegeneration();
+}
+
+void Cab3DProcessing::waitForWorker() const noexcept
+{
+    while (! worker.isIdle())
+        std::this_thread::sleep_for (std::chrono::microseconds (50));
 }
 
 std::array<float, maxSpeakers> Cab3DProcessing::getSpeakerDistances() const noexcept

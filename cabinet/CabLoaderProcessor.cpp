@@ -51,5 +51,5 @@ void CabLoaderProcessor::loadExtraState (const juce::ValueTree& tree)
 {
     const auto name = tree.getProperty ("cabfile").toString();
     if (name.isNotEmpty())
-        loadCab (name);
+        internal.loadCab (name, false);
 }

@@ -36,6 +36,12 @@ public:
     void loadExtraState (const juce::ValueTree& tree) override;
     // The slot built the unit's panel: it picks up the speakers and the picture.
     void guiCreated() override { internal.processing.layoutChanged = true; }
+    bool isWorking() const noexcept override { return internal.isWorking(); }
+    void setNonRealtime (bool offline) noexcept override
+    {
+        GearProcessor::setNonRealtime (offline);
+        internal.setInLine (offline);
+    }
 
     Cab3DDSP::Cab3DInternalProcessor internal;
     BrastokGUI::DirtManager* manager = nullptr;

@@ -78,6 +78,11 @@ public:
     juce::Component* createCustomComponent() override;
     void saveExtraState (juce::ValueTree& tree) override { internal.saveExtraState (tree); }
     void loadExtraState (const juce::ValueTree& tree) override { internal.loadExtraState (tree); }
+    void setNonRealtime (bool offline) noexcept override
+    {
+        GearProcessor::setNonRealtime (offline);
+        internal.convolver.installInLine = offline;
+    }
 
     IRLoaderInternalProcessor internal;
     BrastokGUI::DirtManager* manager = nullptr;

@@ -34,9 +34,6 @@ namespace
         return fallback;
     }
 
-    // The manager whose replaceState runs on this thread: its parameters' changes here are restored values.
-    thread_local const DirtManager* restoringManager = nullptr;
-
     // Skew of "aux1"/"aux2": 0 dB in the middle of -70..24 dB.
     constexpr float auxSkew = 2.351249f;
 } // namespace
@@ -56,7 +53,7 @@ class DirtManager::Recorder : public juce::AudioProcessorValueTreeState::Listene
 {
 public:
     Recorder (DirtManager& m, int i) : manager (m), index (i) {}
-    void parameterChanged (const juce::String&, float) override { manager.markPending (index, restoringManager == &manager); }
+    void parameterChanged (const juce::String&, float) override { manager.markPending (index, manager.isRestoringOnThisThread()); }
 
 private:
     DirtManager& manager;
@@ -177,7 +174,9 @@ int DirtManager::automationNumberOf (const juce::String& parameterId) noexcept
 //==============================================================================
 void DirtManager::parameterChanged (const juce::String&, float)
 {
-    if (hostProcessor != nullptr && onParameterChanged)
+    // A restore is the host's or a preset's own doing: it leaves the host's project as it is, so a
+    // restored state saves back to the same bytes.
+    if (hostProcessor != nullptr && onParameterChanged && ! isRestoringOnThisThread())
         onParameterChanged();
 }
 
@@ -330,10 +329,9 @@ void DirtManager::replaceState (juce::ValueTree state)
         }
     }
     // Every parameter this sets is marked as restored, so that no owner takes it for a user's move.
-    const auto* outer = restoringManager;
-    restoringManager = this;
+    const auto outer = restoringThread.exchange (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
     parameterState.replaceState (state);
-    restoringManager = outer;
+    restoringThread.store (outer, std::memory_order_relaxed);
 }
 
 juce::String DirtManager::getAutomationString() const

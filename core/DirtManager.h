@@ -51,6 +51,12 @@ public:
     // [audio thread, inside the owner's parameterChanged] True while the value being delivered was last
     // written by replaceState (a slot text, preset or host state), not by a user, the host or MIDI.
     bool isDeliveringRestoredValue() const noexcept { return deliveringRestoredValue; }
+    // [any thread] True inside this manager's replaceState on the calling thread.
+    bool isRestoringOnThisThread() const noexcept
+    {
+        const auto thread = restoringThread.load (std::memory_order_relaxed);
+        return thread != nullptr && thread == juce::Thread::getCurrentThreadId();
+    }
 
     // [thread of the host's automation, usually audio] Moves every parameter bound to `automationNumber`
     // to `value` (0..1, clamped) on the parameter's own scale. Lock-free against binding edits.
@@ -99,6 +105,10 @@ private:
     std::unique_ptr<std::atomic<bool>[]> pendingFlags;
     std::unique_ptr<std::atomic<bool>[]> restoredFlags;  // the pending value came from replaceState
     bool deliveringRestoredValue = false;                // audio thread, during one delivery
+    // The thread inside replaceState, or null. A member, not a thread_local: in a plug-in loaded at run
+    // time the first use of a thread_local on a new thread (an automated parameter on the host's audio
+    // thread) makes the dynamic loader allocate that thread's block.
+    std::atomic<juce::Thread::ThreadID> restoringThread { nullptr };
     std::vector<std::atomic<float>*> rawValues;  // null for an id without a parameter
     std::atomic<bool> anyPending { false };
     juce::AudioProcessorValueTreeState::Listener* ownerListener = nullptr;

@@ -94,6 +94,8 @@ public:
     virtual void customComponentHook() {}
     // [audio thread] Once, just before the slot swaps the unit out.
     virtual void gearRemoved() {}
+    // [any thread] A load or analysis of the unit's own runs off the audio thread, or waits for it.
+    virtual bool isWorking() const noexcept { return false; }
     virtual juce::Value getEditorProperty (int) { return {}; }
     virtual void reservedOperation() {}
     virtual void loadCab (const juce::String&) {}
@@ -122,6 +124,7 @@ public:
     void deliverPendingParameterChanges() noexcept;
 
     int guiRebuildRequest = 0;  // set to 1 by the unit when its panel layout changed
+    bool warmingUp = false;     // [message side] during the block of silence a slot runs before staging the unit
     int tempo = 120;            // BPM
     std::function<void (const juce::NamedValueSet&)> setPropertiesCallback;
     juce::dsp::ProcessContextReplacing<float>* dryContext = nullptr;  // rig's dry input, or null

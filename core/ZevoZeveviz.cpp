@@ -109,13 +109,17 @@ void ZevoZeveviz::processBlock (const juce::dsp::ProcessContextReplacing<float>&
         return;
     }
 
-    if (swappedInProcessor != nullptr)
-        swappedInProcessor->setOversampling (oversamplingChoice.load (std::memory_order_relaxed));
+    // The choice is read before the pending flag: a staged unit's choice, published after its flag,
+    // never reaches the unit that still plays.
+    if (const int choice = oversamplingChoice.load(); swappedInProcessor != nullptr && ! swapPending.load())
+        swappedInProcessor->setOversampling (choice);
 
     if (swapPending.load (std::memory_order_acquire))
         swapInStagedUnit();
 
     auto* unit = playing;
+    if (const bool offline = nonRealtime.load (std::memory_order_relaxed); unit->isNonRealtime() != offline)
+        unit->setNonRealtime (offline);
     unit->setTempo (tempo);
     if (dryContext != nullptr)
         unit->dryContext = dryContext;
@@ -256,6 +260,7 @@ void ZevoZeveviz::setGear (const juce::String& name, const juce::ValueTree* sett
         requestedGearName = name;
     }
     gearAssigned = true;
+    changesInFlight.fetch_add (1, std::memory_order_acq_rel);
 
     std::optional<juce::ValueTree> settingsCopy;
     if (settings != nullptr)
@@ -289,6 +294,7 @@ void ZevoZeveviz::changeGear (juce::String name, std::optional<juce::ValueTree> 
         {
             newestProcessor->loadCab (name.replace ("CAB:", ""));
             createGUI();
+            changesInFlight.fetch_sub (1, std::memory_order_acq_rel);
             return;
         }
         pendingCab = name;
@@ -361,7 +367,8 @@ BrastokGUI::DirtManager* ZevoZeveviz::settingsManagerOf (GearProcessor& unit)
     return nullptr;
 }
 
-void ZevoZeveviz::applySettings (GearProcessor& unit, BrastokGUI::DirtManager& manager, const juce::ValueTree& settings)
+void ZevoZeveviz::applySettings (GearProcessor& unit, BrastokGUI::DirtManager& manager, const juce::ValueTree& settings,
+                                 int& oversampling)
 {
     // A parameter the settings do not name keeps its value (the new unit's default): a state without
     // "power" leaves the unit switched on.
@@ -372,7 +379,7 @@ void ZevoZeveviz::applySettings (GearProcessor& unit, BrastokGUI::DirtManager& m
         manager.setAutomationString (automation);
 
     // Presets and states are outside data: keep the choice inside the oversampler's table.
-    oversamplingChoice = juce::jlimit (0, maxOversamplingChoice, (int) settings.getProperty ("os", 0));
+    oversampling = juce::jlimit (0, maxOversamplingChoice, (int) settings.getProperty ("os", 0));
 
     unit.loadExtraState (manager.parameterState.state);
 }
@@ -380,6 +387,9 @@ void ZevoZeveviz::applySettings (GearProcessor& unit, BrastokGUI::DirtManager& m
 void ZevoZeveviz::runBuildStep (juce::String name, std::optional<juce::ValueTree> settings, bool keepCurrent,
                                 juce::String pendingCab, std::uint64_t generation)
 {
+    // Counted down on every way out, after the unit is staged.
+    const juce::ScopeGuard changeEnded { [this] { changesInFlight.fetch_sub (1, std::memory_order_acq_rel); } };
+
     // A newer build is queued behind this one: this unit would only be retired unplayed, so it is not
     // built at all (a flood of changes, such as state restores every few milliseconds, costs one build).
     if (generation != buildGeneration)
@@ -411,9 +421,11 @@ void ZevoZeveviz::runBuildStep (juce::String name, std::optional<juce::ValueTree
         prepareTrims (*unit, processSpec.sampleRate);
     }
 
+    // The slot's choice until the settings name one; it reaches the slot when the unit is staged.
+    int oversampling = oversamplingChoice.load();
     if (settings.has_value() && manager != nullptr)
     {
-        applySettings (*unit, *manager, *settings);
+        applySettings (*unit, *manager, *settings, oversampling);
     }
     else if (keepCurrent && manager != nullptr)
     {
@@ -421,7 +433,7 @@ void ZevoZeveviz::runBuildStep (juce::String name, std::optional<juce::ValueTree
         if (type.isValid())
             if (auto* remembered = rememberedSettings.getVarPointer (type))
                 if (auto tree = juce::ValueTree::fromXml (remembered->toString()); tree.isValid())
-                    applySettings (*unit, *manager, tree);
+                    applySettings (*unit, *manager, tree, oversampling);
     }
 
     if (manager != nullptr)
@@ -434,6 +446,8 @@ void ZevoZeveviz::runBuildStep (juce::String name, std::optional<juce::ValueTree
 
     if (pendingCab.isNotEmpty())
         unit->loadCab (pendingCab.replace ("CAB:", ""));
+
+    warmUp (*unit, oversampling);
 
     const bool unitHasModuleSettings = ! unit->getModuleSettings().isEmpty();
     const auto unitName = unit->getName();
@@ -461,8 +475,39 @@ void ZevoZeveviz::runBuildStep (juce::String name, std::optional<juce::ValueTree
         stagedBindings = bindingsFor (*staged);
         handedOver = staged;
         stagedUnit.store (staged, std::memory_order_release);
-        swapPending.store (true, std::memory_order_release);
+        swapPending.store (true);
     }
+    // After the pending flag (see processBlock); a unit left unplayed still gives the slot its choice, as
+    // its settings are the newest.
+    oversamplingChoice.store (oversampling);
+}
+
+bool ZevoZeveviz::isSettled() const noexcept
+{
+    if (changesInFlight.load (std::memory_order_acquire) != 0)
+        return false;
+    auto* unit = currentUnit.load (std::memory_order_acquire);
+    return unit == nullptr || ! unit->isWorking();
+}
+
+void ZevoZeveviz::warmUp (GearProcessor& unit, int oversampling)
+{
+    // What the audio thread would otherwise do in the unit's first block, done while the unit is still the
+    // message side's alone: the oversampling set-up, the settings' parameter values, and the first use of
+    // the buffers of a block of the prepared size (one block of silence).
+    unit.setNonRealtime (nonRealtime.load());
+    unit.setOversampling (oversampling);
+    unit.deliverPendingParameterChanges();
+
+    const auto channels = (int) juce::jmax (1u, processSpec.numChannels);
+    const auto samples = (int) juce::jmax (1u, processSpec.maximumBlockSize);
+    if (warmUpBuffer.getNumChannels() < channels || warmUpBuffer.getNumSamples() < samples)
+        warmUpBuffer.setSize (channels, samples);
+    warmUpBuffer.clear();
+    juce::dsp::AudioBlock<float> block (warmUpBuffer.getArrayOfWritePointers(), (size_t) channels, (size_t) samples);
+    unit.warmingUp = true;
+    unit.process (juce::dsp::ProcessContextReplacing<float> (block));
+    unit.warmingUp = false;
 }
 
 //==============================================================================

@@ -71,6 +71,11 @@ public:
     juce::String getRequestedGearName() const;
     int getNumRetiredProcessors() const { return retiredProcessors.size(); }
     int getSwapDelaySamples() const noexcept { return swapDelaySamples; }
+    // [the thread that runs the blocks, between them] No gear change is queued or being built, and the
+    // playing unit has no load or analysis of its own in flight.
+    bool isSettled() const noexcept;
+    // [any thread] No gear change is queued or being built: every requested unit is staged or playing.
+    bool hasChangesInFlight() const noexcept { return changesInFlight.load (std::memory_order_acquire) != 0; }
     // [any thread] The unit the audio thread plays now; diagnostics and tests (it may leave at any block).
     GearProcessor* getCurrentProcessor() const noexcept { return currentUnit.load (std::memory_order_acquire); }
 
@@ -94,6 +99,7 @@ public:
     juce::String guiXml;
 
     // Written by the processor.
+    std::atomic<bool> nonRealtime { false };  // passed on to the playing unit at each block
     int slotKind = -1;
     int tempo = 120;
     juce::dsp::ProcessContextReplacing<float>* dryContext = nullptr;
@@ -148,7 +154,11 @@ private:
     void runGuiStep (const juce::String& name);
     void runBuildStep (juce::String name, std::optional<juce::ValueTree> settings, bool keepCurrent,
                        juce::String pendingCab, std::uint64_t generation);
-    void applySettings (GearProcessor& unit, BrastokGUI::DirtManager& manager, const juce::ValueTree& settings);
+    // `oversampling` gets the settings' oversampling choice.
+    void applySettings (GearProcessor& unit, BrastokGUI::DirtManager& manager, const juce::ValueTree& settings,
+                        int& oversampling);
+    // [message side, before the unit is staged] See the definition.
+    void warmUp (GearProcessor& unit, int oversampling);
     static BrastokGUI::DirtManager* settingsManagerOf (GearProcessor& unit);
     static void prepareTrims (GearProcessor& unit, double sampleRate);
 
@@ -174,8 +184,10 @@ private:
     juce::String requestedGearName { "_empty_" };
     juce::SpinLock requestedNameLock;
     std::uint64_t buildGeneration = 0;  // message side: the newest build step queued
+    std::atomic<int> changesInFlight { 0 };  // setGear calls whose build step has not ended
 
     juce::NamedValueSet rememberedSettings;
+    juce::AudioBuffer<float> warmUpBuffer;  // message side
     std::function<void()> requestOutputFade;
     juce::dsp::ProcessSpec processSpec { 44100.0, 512, 2 };
     const GearFactory* factory = &GearFactory::emptyOnly();

@@ -31,7 +31,7 @@ juce::AudioBuffer<float> FixedIRConvolver::resampleImpulse (const juce::AudioBuf
 
 void FixedIRConvolver::prepare (double newSampleRate, const juce::dsp::ProcessSpec& spec)
 {
-    hostSpec = spec;
+    hostSpec = convolutionSpec (spec);
     sampleRate = (float) newSampleRate;
 
     irA.setSize (1, irALength);

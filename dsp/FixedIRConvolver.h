@@ -57,7 +57,7 @@ private:
     float rateCompensation() const noexcept;
 
     int irALength = 1024;
-    juce::dsp::ProcessSpec hostSpec { 44100.0, 512, 2 };
+    juce::dsp::ProcessSpec hostSpec { 44100.0, 512, 2 };  // the engines': the host's, its block cut (convolutionSpec)
     float gain = 1.0f; // the table's gain value; kept, never applied
     juce::AudioBuffer<float> irA, irB, table;
 

@@ -42,7 +42,7 @@ void IRConvolver::prepare (juce::dsp::ProcessSpec spec)
 
     const float previousRate = sampleRate;
     sampleRate = (float) spec.sampleRate;
-    processSpec = spec;
+    processSpec = ModellingDSP::BrastokDSP::convolutionSpec (spec);
 
     // A new host rate converts again from the stored source, never from the response converted for the old
     // rate (a waiting hand-over was converted for the old rate too). Without a stored source the engine is
@@ -66,7 +66,7 @@ void IRConvolver::prepare (juce::dsp::ProcessSpec spec)
         loaded = true; // nothing usable at the new rate: the running response keeps playing
     }
 
-    convolution.prepare (spec);
+    convolution.prepare (processSpec);
 }
 
 bool IRConvolver::setImpulseResponse (juce::AudioBuffer<float>& impulse, double rate)
@@ -264,6 +264,19 @@ void IRConvolver::process (const juce::dsp::ProcessContextReplacing<float>& cont
         return;
     }
 
+    if (installInLine.load (std::memory_order_relaxed))
+    {
+        const juce::SpinLock::ScopedLockType lock (pendingLock);
+
+        if (hasPending)
+        {
+            // The engine's prepare runs the queued load on this thread and installs the engine it builds.
+            loadIntoEngine (std::move (pendingImpulse), pendingSampleRate);
+            hasPending = false;
+            convolution.prepare (processSpec);
+        }
+    }
+    else
     {
         const juce::SpinLock::ScopedTryLockType lock (pendingLock);
 

@@ -86,6 +86,11 @@ public:
 
     float sampleRate = 44100.0f; // host rate in Hz
 
+    // Set by the owner while its processor is non-real-time: process then waits for a loader that holds
+    // the hand-over and builds a new response's engine in the block that takes it, so that an offline
+    // render switches at the same block every time (with no crossfade). Allocates while set.
+    std::atomic<bool> installInLine { false };
+
     // Hand-over slot, guarded by pendingLock: loaders lock it, the audio thread only try-locks it.
     juce::AudioBuffer<float> pendingImpulse;
     double pendingSampleRate = 0.0;
@@ -101,7 +106,7 @@ public:
     juce::AudioBuffer<float> storedImpulse;
     std::atomic<float> storedSampleRate { 0.0f }; // Hz; 0 until a response is stored
     std::atomic<bool> loaded { false };           // the engine has a response and is prepared
-    juce::dsp::ProcessSpec processSpec { 44100.0, 512, 1 };
+    juce::dsp::ProcessSpec processSpec { 44100.0, 512, 1 };  // the engine's: the host's, its block cut (convolutionSpec)
 
 private:
     bool setImpulseResponseLocked (juce::AudioBuffer<float>&& impulse, double rate);

@@ -1,5 +1,7 @@
 #include "dsp/MutzelPitchDetector.h"
 
+#include <thread>
+
 namespace PitchAnalysis = ModellingDSP::BrastokDSP::PitchAnalysis;
 
 MutzelPitchDetector::MutzelPitchDetector()
@@ -51,6 +53,9 @@ void MutzelPitchDetector::ReadPitch (const juce::dsp::ProcessContextReplacing<fl
     {
         PitchAnalysis::resampleLinear (input, length, sampleRate / analysisRate, window, windowSize);
         handOver.post();
+        if (inLine.load (std::memory_order_relaxed))
+            while (! handOver.isIdle())
+                std::this_thread::sleep_for (std::chrono::microseconds (20));
     }
     inputBuffer.clear();
     fillCount = 0;

@@ -45,6 +45,10 @@ public:
     // [any thread] No window waits for the worker and no analysis runs.
     bool isIdle() const noexcept { return handOver.isIdle(); }
 
+    // Set while the owner is non-real-time: ReadPitch waits for the analysis of each window it hands over,
+    // so that the result reaches the same block of an offline render every time.
+    std::atomic<bool> inLine { false };
+
 private:
     double sampleRate = analysisRate;
     juce::AudioBuffer<float> inputBuffer;

@@ -23,6 +23,19 @@ private:
     juce::SharedResourcePointer<Holder> holder;
 };
 
+// The largest block an engine is prepared for and fed. A zero-latency engine transforms a whole partition
+// (twice its prepared block) at every call, however few samples the call brings: prepared for a host's
+// largest block (8,192 samples in some hosts) and called with the 1,024 of each cycle, two cabinets took
+// most of a cycle. 512 keeps a 64-sample host at one transform of 1,024 points per block.
+constexpr juce::uint32 maxConvolutionBlock = 512;
+
+// `host` with its largest block cut to maxConvolutionBlock: what an engine is prepared with and fed in.
+inline juce::dsp::ProcessSpec convolutionSpec (juce::dsp::ProcessSpec host) noexcept
+{
+    host.maximumBlockSize = juce::jlimit<juce::uint32> (1, maxConvolutionBlock, host.maximumBlockSize);
+    return host;
+}
+
 // [audio thread] Runs an engine over a block in place, in pieces of at most the prepared block size (the
 // engine's crossfade buffers hold that many samples). The engines take mono or stereo only: channels from
 // index 2 on are left as they are.

@@ -15,6 +15,8 @@
 #include "presets/NewPresetBrowser.h"
 #include "presets/PresetManager.h"
 
+#include <thread>
+
 using RadeRedavuvo2::ZevoZeveviz;
 
 namespace
@@ -309,9 +311,29 @@ void RadeRedavuvo2AudioProcessor::takeHostTempo()
         tempo = (int) bpm;
 }
 
+void RadeRedavuvo2AudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
+{
+    juce::AudioProcessor::setNonRealtime (isNonRealtime);
+    forEachSlot ([isNonRealtime] (ZevoZeveviz& slot) { slot.nonRealtime = isNonRealtime; });
+}
+
+bool RadeRedavuvo2AudioProcessor::isGearSettled()
+{
+    bool settled = true;
+    forEachSlot ([&settled] (ZevoZeveviz& slot) { settled = settled && slot.isSettled(); });
+    return settled;
+}
+
 void RadeRedavuvo2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    // Offline, the message thread's gear builds complete before the block, so a render does not depend on
+    // when they finish (bounded: a build that never ends does not stop the render). On the message thread
+    // itself, waiting would stop the builds: its caller pumps the loop instead.
+    if (isNonRealtime() && ! juce::MessageManager::existsAndIsCurrentThread())
+        for (int waited = 0; waited < 30000 && ! isGearSettled(); ++waited)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
     // Parameter changes from every thread take effect from this block on.
     parameterManager.deliverPendingParameterChanges();

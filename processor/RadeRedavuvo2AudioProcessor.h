@@ -46,6 +46,12 @@ public:
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override;
+    // [any thread] Non-real-time (an offline render or a host's bounce): processBlock first waits for the
+    // gear changes in flight, and every unit completes its loads and analyses in line with the blocks.
+    void setNonRealtime (bool isNonRealtime) noexcept override;
+    // [the thread that runs the blocks, between them] No gear change in flight and no unit working off the
+    // audio thread. A caller that runs the blocks on the message thread pumps its loop until it holds.
+    bool isGearSettled();
 
     // [audio thread, delivered at block start] Global parameter changes.
     void parameterChanged (const juce::String& parameterId, float newValue) override;

@@ -124,12 +124,14 @@ void BM_FixedIRBaselineFir (benchmark::State& state)
     setRealTimeFactor (state, rate);
 }
 
+// Argument: the largest block the host prepares for; the blocks stay blockSize samples. A host that
+// prepares for far more than it plays (8,192) must not make each block cost more.
 void BM_IRConvolver200ms (benchmark::State& state)
 {
     const double rate = 48000.0;
     IRConvolver conv;
     conv.maxLengthMs = 200.0f;
-    conv.prepare ({ rate, (juce::uint32) blockSize, 2 });
+    conv.prepare ({ rate, (juce::uint32) state.range (0), 2 });
     auto taps = decayingNoise (9600, 4);
     juce::AudioBuffer<float> ir (1, 9600);
     ir.copyFrom (0, 0, taps.data(), 9600);
@@ -170,4 +172,4 @@ void BM_IRBaselineFir200ms (benchmark::State& state)
 BENCHMARK (BM_FixedIRBaselineFir)->Arg (48000)->Arg (96000);
 BENCHMARK (BM_FixedIRConvolver)->Arg (48000)->Arg (96000);
 BENCHMARK (BM_IRBaselineFir200ms);
-BENCHMARK (BM_IRConvolver200ms);
+BENCHMARK (BM_IRConvolver200ms)->Arg (blockSize)->Arg (8192);

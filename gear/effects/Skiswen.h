@@ -30,6 +30,12 @@ public:
     void prepare (juce::dsp::ProcessSpec spec) override;
 
     const MutzelPitchDetector& getDetector() const noexcept { return detector; }
+    bool isWorking() const noexcept override { return ! detector.isIdle(); }
+    void setNonRealtime (bool offline) noexcept override
+    {
+        EffectUnit::setNonRealtime (offline);
+        detector.inLine = offline;
+    }
     // The interval the voices play, semitones (0 until one is set).
     float getVoiceInterval() const noexcept { return voices[0].interval; }
     int getControlWindowLength() const noexcept { return controlWindow; }

@@ -39,6 +39,15 @@ public:
     int getLatencySamples() override { return player.switcher.getLatencySamples(); }
     void saveExtraState (juce::ValueTree& tree) override;
     void loadExtraState (const juce::ValueTree& tree) override;
+    // Non-real-time: new responses of both chains and of the cabinet stage play from the block that takes them.
+    void setNonRealtime (bool offline) noexcept override
+    {
+        GearProcessor::setNonRealtime (offline);
+        player.cabinetIR.installInLine = offline;
+        for (auto& chain : player.switcher.players)
+            for (auto* stage : { &chain->pre, &chain->post })
+                stage->installInLine = offline;
+    }
 
     ProfilingPlayerGUI::RealPlayerProcessor& getPlayer() noexcept { return player; }
 

@@ -39,6 +39,12 @@ public:
     BrastokGUI::DirtManager* getDirtManager() override { return &manager; }
     void process (const juce::dsp::ProcessContextReplacing<float>& c) noexcept override
     {
+        if (warmingUp)
+        {
+            ++warmUpBlocks;
+            oversamplingAtWarmUp = lastOversampling;
+            return;
+        }
         firstInputSample = c.getInputBlock().getSample (0, 0);
         ++blocks;
     }
@@ -64,7 +70,7 @@ public:
     BrastokGUI::DirtManager manager;
     const bool builtOnMessageThread;
     std::atomic<int> blocks { 0 }, removed { 0 };
-    int lastOversampling = -1;
+    int lastOversampling = -1, oversamplingAtWarmUp = -1, warmUpBlocks = 0;
     float firstInputSample = 0.0f, deliveredLevel = 0.0f;
     juce::String loadedCab, extra;
 };
@@ -206,6 +212,36 @@ TEST_F (SlotTest, SwapTiming)
         runBlocks (*slot, 3, c.block);
         EXPECT_EQ (a.removed, 1);
     }
+}
+
+// What the audio thread would do in a new unit's first block is done on the message side before the unit
+// is staged: the settings' oversampling choice and parameter values reach it, and one block of silence runs
+// through it. The unit that still plays never gets the staged unit's oversampling choice.
+TEST_F (SlotTest, ANewUnitIsSetUpBeforeTheAudioThreadTakesIt)
+{
+    auto slot = makeSlot();
+    slot->prepare ({ 48000.0, 256, 2 });
+    auto& a = switchTo (*slot, "UnitA");
+    EXPECT_EQ (a.warmUpBlocks, 1);
+    const int playingChoice = a.lastOversampling;
+
+    const auto settings = juce::ValueTree::fromXml (R"(<UnitB os="2"><PARAM id="level" value="5"/></UnitB>)");
+    slot->setGear ("UnitB", &settings, false);
+    pump();
+    ASSERT_TRUE (slot->swapPending);
+    auto* b = dynamic_cast<ProbeUnit*> (slot->newestProcessor);
+    ASSERT_NE (b, nullptr);
+    EXPECT_EQ (b->blocks, 0);
+    EXPECT_EQ (b->warmUpBlocks, 1);
+    EXPECT_EQ (b->oversamplingAtWarmUp, 2);
+    EXPECT_EQ (b->deliveredLevel, 5.0f);
+
+    while (slot->swapPending)
+        runBlocks (*slot, 1, 256);
+    EXPECT_EQ (a.lastOversampling, playingChoice) << "the unit swapped out kept its own choice";
+    EXPECT_EQ (b->blocks, 1);
+    EXPECT_EQ (b->lastOversampling, 2);
+    EXPECT_EQ (slot->oversamplingChoice.load(), 2);
 }
 
 TEST_F (SlotTest, UnpreparedSlotWaitsFiveSeconds)

@@ -377,16 +377,21 @@ TEST (IRConvolver, HandOverWaitsForTheLockWithoutBlockingAndWithoutAllocating)
         ASSERT_NEAR (out[(size_t) i], ramp (0, i), 1e-4f) << i;
 }
 
+// Blocks longer than the engine's run in chunks: longer than the host's prepared maximum, and longer than
+// the engine's own block, which stays at most 512 samples whatever a host prepares (8,192 in some).
 TEST (IRConvolver, LongHostBlocksRunInChunks)
 {
-    IRConvolver conv;
-    conv.prepare ({ 48000.0, 64, 1 });
-    auto ir = makeBuffer (1, 200, ramp);
-    conv.setImpulseResponse (ir, 48000.0);
+    for (const juce::uint32 prepared : { 64u, 8192u })
+    {
+        IRConvolver conv;
+        conv.prepare ({ 48000.0, prepared, 1 });
+        auto ir = makeBuffer (1, 200, ramp);
+        conv.setImpulseResponse (ir, 48000.0);
 
-    const auto out = runImpulse (conv, 1, 1000);
-    for (int i = 0; i < 1000; ++i)
-        ASSERT_NEAR (out[(size_t) i], i < 200 ? ramp (0, i) : 0.0f, 1e-4f) << i;
+        const auto out = runImpulse (conv, 1, 1000);
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_NEAR (out[(size_t) i], i < 200 ? ramp (0, i) : 0.0f, 1e-4f) << prepared << ", " << i;
+    }
 }
 
 TEST (IRConvolver, AStoredResponseIsConvertedAgainAndUnloadSilencesUntilTheNextLoadInstallsAtOnce)

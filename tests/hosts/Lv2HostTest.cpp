@@ -1,14 +1,19 @@
 // An LV2 host built on lilv drives the plug-in bundle of this build folder the way hosts do: the
 // host creates, runs, saves, restores and frees instances from threads of its own while the
 // plug-in's message thread builds gear. Run under AddressSanitizer and UBSan; every case is bounded.
+#include "tests/support/AllocGuard.h"
 #include "tests/support/Bounded.h"
+#include "tests/support/FullRigState.h"
+#include "tests/support/SwapLoad.h"
 #include "tests/support/TestFolders.h"
 
 #include <lilv/lilv.h>
+#include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
@@ -238,4 +243,171 @@ TEST_F (Lv2Host, StateSavedAndRestoredWhileAudioRunsAndGearIsBuilt)
     EXPECT_GE (restores.load(), 20);
     EXPECT_GT (blocks.load(), 100);
     EXPECT_EQ (badBlocks.load(), 0);
+}
+
+namespace
+{
+// One property as the plug-in's state interface stores it: the host keeps it and hands it back.
+struct StoredState
+{
+    uint32_t key = 0, type = 0;
+    std::string value;
+
+    bool operator== (const StoredState& other) const { return key == other.key && type == other.type && value == other.value; }
+};
+
+StoredState saveThroughInterface (Instance& plugin)
+{
+    const auto* state = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (plugin.instance, LV2_STATE__interface));
+    StoredState stored;
+    state->save (lilv_instance_get_handle (plugin.instance),
+                 [] (LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type, uint32_t) {
+                     auto& into = *static_cast<StoredState*> (handle);
+                     into = { key, type, std::string (static_cast<const char*> (value), size) };
+                     return (LV2_State_Status) LV2_STATE_SUCCESS;
+                 },
+                 &stored, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, plugin.host.features);
+    return stored;
+}
+
+void restoreThroughInterface (Instance& plugin, const StoredState& stored)
+{
+    const auto* state = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (plugin.instance, LV2_STATE__interface));
+    state->restore (lilv_instance_get_handle (plugin.instance),
+                    [] (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) -> const void* {
+                        const auto& from = *static_cast<const StoredState*> (handle);
+                        if (key != from.key)
+                            return nullptr;
+                        *size = from.value.size();
+                        *type = from.type;
+                        *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+                        return from.value.data();
+                    },
+                    const_cast<StoredState*> (&stored), 0, plugin.host.features);
+}
+
+// A fresh activated instance that restored `state` (none: the default rig), saved once the gear it
+// names is built: saved until two saves 100 ms apart agree.
+StoredState restoredAndSaved (Host& host, const StoredState* state)
+{
+    Instance plugin (host);
+    if (plugin.instance == nullptr)
+        return {};
+    lilv_instance_activate (plugin.instance);
+    if (state != nullptr)
+        restoreThroughInterface (plugin, *state);
+    auto last = saveThroughInterface (plugin);
+    for (int i = 0; i < 300; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        const auto now = saveThroughInterface (plugin);
+        if (now == last)
+            break;
+        last = now;
+    }
+    lilv_instance_deactivate (plugin.instance);
+    return last;
+}
+} // namespace
+
+// Through the LV2 wrapper too, a restored state saves back to the same bytes, for the default rig and a full one.
+TEST_F (Lv2Host, RestoredStateSavesBackToTheSameBytes)
+{
+    vandrel::test::runBounded ("LV2 state round trips", std::chrono::seconds (300), [&] {
+        const auto fresh = restoredAndSaved (host, nullptr);
+        ASSERT_GT (fresh.value.size(), 1000u);
+        auto fullRig = fresh;
+        const auto bytes = vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam").toBase64Encoding();
+        fullRig.value.assign (bytes.toRawUTF8(), bytes.getNumBytesAsUTF8() + 1);
+
+        struct Case { const char* rig; const StoredState* state; };
+        for (const auto& c : { Case { "default rig", nullptr }, Case { "full rig", &fullRig } })
+        {
+            const auto first = restoredAndSaved (host, c.state);
+            const auto second = restoredAndSaved (host, &first);
+            const auto third = restoredAndSaved (host, &second);
+            EXPECT_TRUE (first == second) << c.rig << ": the first restore changed the state";
+            EXPECT_TRUE (second == third) << c.rig << ": the second restore changed the state";
+        }
+    });
+}
+
+// The host automates a parameter from an audio thread that never ran the plug-in before. The plug-in
+// allocates nothing for it, not even through the dynamic loader (the first use of a thread_local in a
+// plug-in loaded at run time makes the loader allocate that thread's block), and the value arrives.
+TEST_F (Lv2Host, FirstAutomatedParameterOnANewAudioThreadDoesNotAllocate)
+{
+    if (! vandrel::test::AllocGuard::available())
+        GTEST_SKIP() << "needs the sanitizer allocator";
+    Instance plugin (host);
+    ASSERT_NE (plugin.instance, nullptr);
+    lilv_instance_activate (plugin.instance);
+    for (int block = 0; block < 4; ++block)
+        plugin.run (block);
+
+    // One patch:Set of "outVolume" to -6 dB; every URID is mapped before the audio thread starts.
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init (&forge, &host.urids.feature);
+    const auto outVolume = host.urids (VANDREL_LV2_URI ":outVolume");
+    lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (plugin.atomIn.data()), plugin.atomIn.size() * 8);
+    LV2_Atom_Forge_Frame sequence, object;
+    lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+    lv2_atom_forge_frame_time (&forge, 0);
+    lv2_atom_forge_object (&forge, &object, 0, host.urids (LV2_PATCH__Set));
+    lv2_atom_forge_key (&forge, host.urids (LV2_PATCH__property));
+    lv2_atom_forge_urid (&forge, outVolume);
+    lv2_atom_forge_key (&forge, host.urids (LV2_PATCH__value));
+    lv2_atom_forge_float (&forge, -6.0f);
+    lv2_atom_forge_pop (&forge, &object);
+    lv2_atom_forge_pop (&forge, &sequence);
+    auto* out = reinterpret_cast<LV2_Atom*> (plugin.atomOut.data());
+    out->size = (uint32_t) (plugin.atomOut.size() * 8 - sizeof (LV2_Atom));
+    out->type = host.urids (LV2_ATOM__Chunk);
+
+    std::size_t allocations = 1, frees = 1;
+    std::thread audio ([&] {
+        const vandrel::test::AllocGuard guard;
+        lilv_instance_run (plugin.instance, blockLength);
+        allocations = guard.allocations();
+        frees = guard.frees();
+    });
+    audio.join();
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (frees, 0u);
+
+    const auto saved = saveThroughInterface (plugin);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (bytes.fromBase64Encoding (juce::String::fromUTF8 (saved.value.c_str())));
+    const auto state = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    EXPECT_NEAR ((float) state.getChildWithProperty ("id", "outVolume")["value"], -6.0f, 0.01f);
+    lilv_instance_deactivate (plugin.instance);
+}
+
+// The LV2 host restores one of two full-rig states in turn every 50 ms for 10 s while the audio thread
+// plays: no block costs the audio thread more than twice the worst block of either rig's steady play.
+TEST_F (Lv2Host, GearSwapsCostTheAudioThreadNoMoreThanTwiceSteadyPlay)
+{
+    Instance plugin (host);
+    ASSERT_NE (plugin.instance, nullptr);
+    lilv_instance_activate (plugin.instance);
+    const auto fresh = saveThroughInterface (plugin);
+    StoredState rigs[2] = { fresh, fresh };
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto text = vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam", i == 1).toBase64Encoding();
+        rigs[i].value.assign (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    }
+    vandrel::test::SwapLoad load;
+    vandrel::test::runBounded ("LV2 gear swaps", std::chrono::seconds (300), [&] {
+        load = vandrel::test::measureSwapLoad (
+            blockLength / sampleRate, [&] (int block) { plugin.run (block); },
+            [&] (int rig) { restoreThroughInterface (plugin, rigs[rig]); });
+    });
+    lilv_instance_deactivate (plugin.instance);
+
+    std::printf ("LV2 worst block, ms of audio-thread CPU: steady %.3f (%d blocks), swapping %.3f (%d blocks, %d restores)\n",
+                 load.steadyWorst, load.steadyBlocks, load.swapWorst, load.swapBlocks, load.restores);
+    EXPECT_GT (load.steadyBlocks, 100);
+    EXPECT_GE (load.restores, 10);
+    EXPECT_LE (load.swapWorst, 2.0 * load.steadyWorst);
 }

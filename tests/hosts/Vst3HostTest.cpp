@@ -3,6 +3,8 @@
 // reaches the plug-in from a thread that is not the plug-in's message thread. Run under
 // AddressSanitizer and UBSan; every case is bounded.
 #include "tests/support/Bounded.h"
+#include "tests/support/FullRigState.h"
+#include "tests/support/SwapLoad.h"
 #include "tests/support/TestFolders.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -108,6 +110,49 @@ struct Vst3Host : ::testing::Test
         return instance;
     }
 
+    // The host's state for the plug-in's own state bytes, as JUCE's VST3 host saves it.
+    static juce::MemoryBlock hostStateFor (const juce::MemoryBlock& pluginState)
+    {
+        juce::XmlElement state ("VST3PluginState");
+        state.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
+        juce::MemoryBlock bytes;
+        juce::AudioProcessor::copyXmlToBinary (state, bytes);
+        return bytes;
+    }
+
+    // [host thread] The state once the gear it names is built: saved until two saves 100 ms apart agree.
+    static juce::MemoryBlock settledState (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock last, now;
+        plugin.getStateInformation (last);
+        for (int i = 0; i < 300; ++i)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            plugin.getStateInformation (now);
+            if (now == last)
+                break;
+            last = now;
+        }
+        return now;
+    }
+
+    // [host thread] A fresh instance, prepared, that restored `state` (none: the default rig), saved.
+    juce::MemoryBlock restoredAndSaved (const juce::MemoryBlock* state)
+    {
+        auto plugin = create();
+        if (plugin == nullptr)
+            return {};
+        plugin->prepareToPlay (sampleRate, blockLength);
+        if (state != nullptr)
+            plugin->setStateInformation (state->getData(), (int) state->getSize());
+        auto saved = settledState (*plugin);
+        plugin->releaseResources();
+        juce::MessageManager::getInstance()->callFunctionOnMessageThread (
+            [] (void* instance) -> void* { delete static_cast<juce::AudioPluginInstance*> (instance); return nullptr; },
+            plugin.release());
+        return saved;
+    }
+
     // One block of a quiet tone with `midi`; false when the output is not finite.
     static bool play (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int block)
     {
@@ -208,4 +253,86 @@ TEST_F (Vst3Host, StateSavedAndRestoredWhileAudioRunsAndGearIsBuilt)
     {
         EXPECT_EQ (PluginAllocations::count.load(), 0);
     }
+}
+
+// Through the VST3 wrapper too, a restored state saves back to the same bytes, for the default rig and a full one.
+TEST_F (Vst3Host, RestoredStateSavesBackToTheSameBytes)
+{
+    const auto fullRig = hostStateFor (vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam"));
+    struct Case { const char* rig; const juce::MemoryBlock* state; };
+    onHostThread ("VST3 state round trips", 300, [&] {
+        for (const auto& c : { Case { "default rig", nullptr }, Case { "full rig", &fullRig } })
+        {
+            const auto first = restoredAndSaved (c.state);
+            const auto second = restoredAndSaved (&first);
+            const auto third = restoredAndSaved (&second);
+            EXPECT_GT (first.getSize(), 1000u) << c.rig;
+            EXPECT_TRUE (first == second) << c.rig << ": the first restore changed the state";
+            EXPECT_TRUE (second == third) << c.rig << ": the second restore changed the state";
+        }
+    });
+}
+
+// A host's offline bounce (non-real-time processing) of a full rig, whose units load and analyse off the
+// audio thread, gives the same samples every time.
+TEST_F (Vst3Host, OfflineBouncesOfAFullRigRepeatExactly)
+{
+    const auto state = hostStateFor (vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam"));
+    std::vector<float> bounces[2];
+    onHostThread ("VST3 offline bounces", 300, [&] {
+        for (auto& bounce : bounces)
+        {
+            auto plugin = create();
+            if (plugin == nullptr)
+                return;
+            plugin->setNonRealtime (true);
+            plugin->prepareToPlay (sampleRate, blockLength);
+            plugin->setStateInformation (state.getData(), (int) state.getSize());
+            juce::AudioBuffer<float> buffer (2, blockLength);
+            juce::MidiBuffer midi;
+            for (int block = 0; block < (int) (0.5 * sampleRate) / blockLength; ++block)
+            {
+                play (*plugin, buffer, midi, block);
+                for (int ch = 0; ch < 2; ++ch)
+                    bounce.insert (bounce.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + blockLength);
+            }
+            plugin->releaseResources();
+            juce::MessageManager::getInstance()->callFunctionOnMessageThread (
+                [] (void* instance) -> void* { delete static_cast<juce::AudioPluginInstance*> (instance); return nullptr; },
+                plugin.release());
+        }
+    });
+    ASSERT_FALSE (bounces[0].empty());
+    EXPECT_GT (*std::max_element (bounces[0].begin(), bounces[0].end()), 1.0e-3f);
+    EXPECT_TRUE (bounces[0] == bounces[1]);
+}
+
+// A host restores one of two full-rig states in turn every 50 ms for 10 s (five slots change unit each
+// time) while the audio thread plays blocks at the real-time pace. No block costs the audio thread more
+// than twice the worst block of either rig's steady play: the work of taking a new unit over is done on
+// the message side before the unit is staged. (Under the sanitizers every restore waits for the previous
+// one's gear builds, so far fewer than 200 go through.)
+TEST_F (Vst3Host, GearSwapsCostTheAudioThreadNoMoreThanTwiceSteadyPlay)
+{
+    const juce::MemoryBlock rigs[] = { hostStateFor (vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam")),
+                                       hostStateFor (vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam", true)) };
+    auto plugin = create();
+    ASSERT_NE (plugin, nullptr);
+    vandrel::test::SwapLoad load;
+    onHostThread ("VST3 gear swaps", 300, [&] {
+        plugin->prepareToPlay (sampleRate, blockLength);
+        juce::AudioBuffer<float> buffer (2, blockLength);
+        juce::MidiBuffer midi;
+        load = vandrel::test::measureSwapLoad (
+            blockLength / sampleRate, [&] (int block) { play (*plugin, buffer, midi, block); },
+            [&] (int rig) { plugin->setStateInformation (rigs[rig].getData(), (int) rigs[rig].getSize()); });
+        plugin->releaseResources();
+    });
+    plugin.reset();
+
+    std::printf ("VST3 worst block, ms of audio-thread CPU: steady %.3f (%d blocks), swapping %.3f (%d blocks, %d restores)\n",
+                 load.steadyWorst, load.steadyBlocks, load.swapWorst, load.swapBlocks, load.restores);
+    EXPECT_GT (load.steadyBlocks, 100);
+    EXPECT_GE (load.restores, 10);
+    EXPECT_LE (load.swapWorst, 2.0 * load.steadyWorst);
 }

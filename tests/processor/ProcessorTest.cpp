@@ -5,6 +5,7 @@
 #include "presets/MidiManager.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/CabFixtures.h"
+#include "tests/support/FullRigState.h"
 #include "tests/support/GearUnitRig.h"
 #include "tests/support/Bounded.h"
 #include "tests/support/TestFolders.h"
@@ -555,16 +556,11 @@ TEST (Processor, HostStateRoundTripsAndMidiReachesParameters)
     EXPECT_EQ (state.getParameter ("routing")->convertFrom0to1 (state.getParameter ("routing")->getValue()), 4.0f);
     EXPECT_NEAR (state.getParameter ("outVolume")->convertFrom0to1 (state.getParameter ("outVolume")->getValue()), -12.0f, 0.01f);
 
-    // Saved again it is the same, but for "internal", which restoring the units' settings advances so that
-    // the host sees a modified project.
+    // Saved again it is the same: restoring the units' settings does not mark the host's project modified.
     juce::MemoryBlock again;
     restored.getStateInformation (again);
-    const auto withoutInternal = [] (const juce::MemoryBlock& bytes) {
-        auto tree = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
-        tree.removeChild (tree.getChildWithProperty ("id", "internal"), nullptr);
-        return tree.toXmlString();
-    };
-    EXPECT_EQ (withoutInternal (again), withoutInternal (saved));
+    const auto xml = [] (const juce::MemoryBlock& bytes) { return juce::ValueTree::readFromData (bytes.getData(), bytes.getSize()).toXmlString(); };
+    EXPECT_EQ (xml (again), xml (saved));
 
     // A bound controller moves its parameter from the audio callback.
     rig.processor->midiManager->setMidiCC ("Routing", 20);
@@ -573,6 +569,71 @@ TEST (Processor, HostStateRoundTripsAndMidiReachesParameters)
     juce::AudioBuffer<float> buffer (2, 64);
     rig.processor->processBlock (buffer, midi);
     EXPECT_EQ (rig.processor->parameterManager.parameterState.getParameter ("routing")->getValue(), 0.0f);
+}
+
+namespace
+{
+// Pumps the message loop until every slot's requested unit is built (at most 30 s).
+void waitForGear (RadeRedavuvo2AudioProcessor& p)
+{
+    const auto end = juce::Time::getMillisecondCounter() + 30000;
+    for (bool busy = true; busy && juce::Time::getMillisecondCounter() < end;)
+    {
+        Rig::pump (2);
+        busy = p.ampSlot.hasChangesInFlight();
+        for (auto* slots : { &p.preSlots, &p.postSlots, &p.cabSlots })
+            for (auto* slot : *slots)
+                busy = busy || slot->hasChangesInFlight();
+    }
+}
+
+// The saved bytes of a fresh prepared processor that restored `state` (none: the default rig).
+juce::MemoryBlock restoredAndSaved (const juce::MemoryBlock* state)
+{
+    RadeRedavuvo2AudioProcessor p;
+    p.setPlayConfigDetails (2, 2, 48000.0, 64);
+    p.prepareToPlay (48000.0, 64);
+    if (state != nullptr)
+        p.setStateInformation (state->getData(), (int) state->getSize());
+    waitForGear (p);
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    return saved;
+}
+
+// The first property of the two states' trees (or of their slot texts) that differs, for the message.
+juce::String firstDifference (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    const auto ta = juce::ValueTree::readFromData (a.getData(), a.getSize());
+    const auto tb = juce::ValueTree::readFromData (b.getData(), b.getSize());
+    for (int i = 0; i < ta.getNumProperties(); ++i)
+    {
+        const auto name = ta.getPropertyName (i);
+        if (ta[name] != tb[name])
+            return name.toString() + ": " + ta[name].toString().substring (0, 4000) + "\n  vs " + tb[name].toString().substring (0, 4000);
+    }
+    for (int i = 0; i < ta.getNumChildren(); ++i)
+        if (! ta.getChild (i).isEquivalentTo (tb.getChild (i)))
+            return ta.getChild (i).toXmlString() + "  vs " + tb.getChild (i).toXmlString();
+    return a == b ? juce::String() : juce::String ("the bytes");
+}
+} // namespace
+
+// A state restored into a fresh processor saves back to the same bytes, the first time and the next:
+// no value moves a little at every save and load.
+TEST (Processor, RestoredStateSavesBackToTheSameBytes)
+{
+    Rig rig;
+    const auto fullRig = vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam");
+    struct Case { const char* rig; const juce::MemoryBlock* state; };
+    for (const auto& c : { Case { "default rig", nullptr }, Case { "full rig", &fullRig } })
+    {
+        const auto first = restoredAndSaved (c.state);
+        const auto second = restoredAndSaved (&first);
+        const auto third = restoredAndSaved (&second);
+        EXPECT_TRUE (first == second) << c.rig << ", first restore: " << firstDifference (first, second);
+        EXPECT_TRUE (second == third) << c.rig << ", second restore: " << firstDifference (second, third);
+    }
 }
 
 TEST (Processor, AnAmpThatIsNoHeadSwitchesTheCabinetSectionOff)

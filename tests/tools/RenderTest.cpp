@@ -1,6 +1,7 @@
 #include "tools/vandrel-render/RenderSession.h"
 #include "processor/RadeRedavuvo2AudioProcessor.h"
 #include "tests/support/CostMeter.h"
+#include "tests/support/FullRigState.h"
 #include "tests/support/TestFolders.h"
 
 #include "core/StateReading.h"
@@ -107,6 +108,32 @@ TEST (Render, KeepsLengthAndRateAndRefusesBadPaths)
     bad = options;
     bad.output = folder.getChildFile ("no/such/folder/out.wav");
     EXPECT_TRUE (renderFile (bad, peak).startsWith ("cannot write output"));
+}
+
+// An offline render gives the same bytes every time, with every unit that loads or analyses off the
+// audio thread in the rig.
+TEST (Render, FullRigRendersRepeatExactly)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    vandrel::test::ScopedXdgFolders xdg;
+    const auto folder = xdg.dataHome();
+    Options options;
+    options.input = writeSine (folder.getChildFile ("in.wav"), 48000.0, 24000, 1);
+    options.state = folder.getChildFile ("rig.state");
+    const auto state = vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam");
+    ASSERT_TRUE (options.state->replaceWithData (state.getData(), state.getSize()));
+    options.blockSize = 256;
+
+    juce::MemoryBlock renders[2];
+    for (auto& bytes : renders)
+    {
+        options.output = folder.getChildFile ("out.wav");
+        float peak = 0.0f;
+        ASSERT_EQ (renderFile (options, peak), "");
+        EXPECT_GT (peak, 1.0e-3f);
+        ASSERT_TRUE (options.output.loadFileAsData (bytes));
+    }
+    EXPECT_TRUE (renders[0] == renders[1]);
 }
 
 namespace

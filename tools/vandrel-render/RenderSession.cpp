@@ -147,11 +147,16 @@ private:
     juce::int64 sincePump = 0;
 };
 
-void processBlocks (juce::AudioProcessor& processor, juce::AudioBuffer<float>& audio, int frames, int blockSize, MessagePump* pump)
+void processBlocks (RadeRedavuvo2AudioProcessor& processor, juce::AudioBuffer<float>& audio, int frames, int blockSize, MessagePump* pump)
 {
     juce::MidiBuffer midi;
     for (int start = 0; start < frames; start += blockSize)
     {
+        // Gear built, loaded and analysed before each block, so every render gives the same bytes.
+        for (const auto end = juce::Time::getMillisecondCounter() + 30000;
+             ! processor.isGearSettled() && juce::Time::getMillisecondCounter() < end;)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
         const int n = juce::jmin (blockSize, frames - start);
         juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, n);
         processor.processBlock (block, midi);
@@ -224,6 +229,7 @@ juce::String renderFile (const Options& options, float& peakOut)
 
     RadeRedavuvo2AudioProcessor processor;
     processor.setPlayConfigDetails (2, 2, hostRate, blockSize);
+    processor.setNonRealtime (true);
     if (options.state)
         processor.setStateInformation (stateBytes.getData(), (int) stateBytes.getSize());
     processor.prepareToPlay (hostRate, blockSize);

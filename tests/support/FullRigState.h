@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace vandrel::test
+{
+// The plug-in's saved state (a binary "RadeRedavuvo2" tree) with a unit in every one of the thirteen
+// slots, among them every unit that loads or analyses off the audio thread (the neural-model player
+// with `model`, the Skiswen harmoniser, the Snapshot Player, the 3D cabinet and the IR loader) and two
+// oversampled ones. `other` names other units in five slots (three pre, two post), for tests that swap
+// between the two. Globals the tree does not name keep their values when it is restored. Header only:
+// the host tests, which link no code of the plug-in, use it too.
+inline juce::MemoryBlock fullRigState (const juce::String& model, bool other = false)
+{
+    juce::ValueTree state ("RadeRedavuvo2");
+    state.setProperty ("version", 129, nullptr);
+
+    const auto unit = [] (const char* name, std::initializer_list<std::pair<const char*, juce::var>> properties = {}) {
+        juce::ValueTree tree (name);
+        for (const auto& [key, value] : properties)
+            tree.setProperty (key, value, nullptr);
+        return tree;
+    };
+    const juce::ValueTree pre[] = { unit ("NAMPlayerPedal", { { "filename", model } }), unit (other ? "Pruksor" : "Screamer"),
+                                    unit (other ? "Chorus" : "ChorusTrolnor"), unit (other ? "Vumun" : "Skiswen"),
+                                    unit ("SnapshotPlayer") };
+    const juce::ValueTree post[] = { unit ("Grilen"), unit (other ? "Plunli" : "ZQVerb"), unit ("Trekmar", { { "os", 2 } }),
+                                     unit (other ? "Kadun" : "BarlumEQ"), unit ("GrorvenTape", { { "os", 1 } }) };
+    for (int i = 0; i < 5; ++i)
+    {
+        state.setProperty ("pedal" + juce::String (i), pre[i].toXmlString(), nullptr);
+        state.setProperty ("fx" + juce::String (i), post[i].toXmlString(), nullptr);
+    }
+    state.setProperty ("amp", unit ("Kosdor1959").toXmlString(), nullptr);
+
+    const juce::ValueTree cabs[] = { unit ("CabLoader"), unit ("IRLoader") };
+    for (int i = 0; i < 2; ++i)
+    {
+        juce::MemoryOutputStream block;
+        cabs[i].writeToStream (block);
+        state.setProperty ("cab" + juce::String (i), block.getMemoryBlock(), nullptr);
+    }
+
+    juce::MemoryOutputStream out;
+    state.writeToStream (out);
+    return out.getMemoryBlock();
+}
+} // namespace vandrel::test
