@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "cabinet/CabFileCache.h"
+#include "editor/BrowserGearMenu.h"
 #include "editor/DisplayFunctions.h"
 #include "editor/frame/DraggableHolder.h"
 #include "presets/NewPresetBrowser.h"
@@ -61,7 +62,6 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
 
     footer.setGearName (itemNameOf (p.ampSlot));
     footer.ampSlot = &p.ampSlot;
-    // The gear browser joins through setGearMenu, which also hands its amp catalogue to the footer.
 
     lookAndFeelHolder->theme.setDefaultSansSerifTypeface (p.fontHolder->typeface);
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeelHolder->theme);
@@ -186,6 +186,10 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
     // The preset name opens the preset browser panel once the panel has its lists; until then it only
     // shows the name (a shown empty panel would take the clicks meant for the views).
     header.presetButton.setClickingTogglesState (false);
+
+    // The gear browser: the footer's amp name and the holders' name bars open it.
+    if (p.iconCache != nullptr)
+        setGearMenu (std::make_unique<BrowserGearMenu> (*p.iconCache, &p.graphicsStore));
 
     resized();
 }

@@ -1,12 +1,14 @@
-// Writes PNGs of the whole editor, one per view and size, for a person to look at, and prints how long
-// building and painting took.
+// Writes PNGs of the whole editor, one per view and size, and at 922 x 530 the gear browser opened over
+// each view ("browser-<view>.png"), for a person to look at, and prints how long building and painting took.
 //   vandrel-editor-shots OUTDIR
 // The processor runs in a fresh temporary pair of user folders, so no settings of the user are read or
 // written; the installed graphics pack is read from the user's shared data folder when there is one.
 
 #include "core/FolderPaths.h"
 #include "core/SafeFileWrite.h"
+#include "editor/BrowserGearMenu.h"
 #include "editor/PluginEditor.h"
+#include "editor/frame/DraggableHolder.h"
 #include "processor/RadeRedavuvo2AudioProcessor.h"
 
 #include <cstdlib>
@@ -87,6 +89,32 @@ int main (int argc, char** argv)
                 ++written;
                 std::cout << file.getFileName() << ": painted in " << juce::String (paintMs, 1) << " ms" << std::endl;
             }
+            if (size.x == 922)
+                for (int view = 0; view < 4; ++view)
+                {
+                    // The amp name in the footer; the first holder's name bar in the other views.
+                    vandrelEditor->viewController.setView (view);
+                    auto* holders = view == 0 ? &vandrelEditor->preHolders
+                                    : view == 2 ? &vandrelEditor->cabHolders
+                                    : view == 3 ? &vandrelEditor->postHolders : nullptr;
+                    juce::Button& opener = holders == nullptr ? (juce::Button&) vandrelEditor->footer.nameButton
+                                                              : holders->holders[0]->nameButton;
+                    opener.triggerClick();
+                    auto* browser = dynamic_cast<BrowserGearMenu*> (vandrelEditor->gearMenu.get());
+                    if (browser == nullptr)
+                        return fail ("the editor has no gear browser");
+                    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000;
+                    do
+                        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+                    while ((browser->menu.buildRunning || ! browser->menu.isVisible())
+                           && juce::Time::getMillisecondCounterHiRes() < deadline);
+                    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+                    const auto file = outFolder.getChildFile ("browser-" + juce::String (view) + "-" + viewNames[view] + ".png");
+                    if (! writePng (image, file))
+                        return fail ("cannot write " + file.getFullPathName());
+                    ++written;
+                    browser->menu.setVisible (false);
+                }
             std::cout << size.x << "x" << size.y << ": editor built in " << juce::String (buildMs, 1) << " ms" << std::endl;
             vandrelEditor->viewController.setView (1);
         }
