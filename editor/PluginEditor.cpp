@@ -4,6 +4,7 @@
 #include "editor/BrowserGearMenu.h"
 #include "editor/DisplayFunctions.h"
 #include "editor/frame/DraggableHolder.h"
+#include "editor/slots/SlotPanel.h"
 #include "presets/NewPresetBrowser.h"
 #include "processor/RadeRedavuvo2AudioProcessor.h"
 
@@ -141,6 +142,10 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
             viewController.setMenuButton (creator->menuKind, i, &holder->nameButton);
         }
     content.addChildComponent (valuePopup);
+    // The slots build their panels with the editor's widget layer and show values on its pop-up.
+    RadeRedavuvo2::ZevoZeveviz::setPanelLayer (&SlotPanel::instance());
+    for (auto* slot : allSlots())
+        slot->valuePopup = &valuePopup;
 
     for (auto* creator : { &preHolders, &postHolders, &cabHolders })
         viewController.viewSetters.add (creator);
@@ -221,6 +226,14 @@ RadeRedavuvo2AudioProcessorEditor::~RadeRedavuvo2AudioProcessorEditor()
     if (lookAndFeelHolder.use_count() == 1)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     lookAndFeelHolder.reset();
+}
+
+juce::Array<RadeRedavuvo2::ZevoZeveviz*> RadeRedavuvo2AudioProcessorEditor::allSlots() const
+{
+    juce::Array<RadeRedavuvo2::ZevoZeveviz*> slots { &processor.ampSlot };
+    for (auto* list : { &processor.preSlots, &processor.postSlots, &processor.cabSlots })
+        slots.addArray (*list);
+    return slots;
 }
 
 void RadeRedavuvo2AudioProcessorEditor::parentHierarchyChanged()
