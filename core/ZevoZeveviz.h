@@ -95,6 +95,9 @@ public:
     std::optional<juce::PopupMenu> makeModulePresetMenu();
     void modulePresetMenu (juce::PopupMenu::Options options);
 
+    // Counts the units the slot has shown: an action made for one unit compares it before it runs.
+    std::uint64_t getUnitGeneration() const noexcept { return unitGeneration; }
+
     // The widget layer every slot builds its panel with; null: none.
     static void setPanelLayer (SlotPanelLayer* layer) noexcept;
     static SlotPanelLayer* getPanelLayer() noexcept;
