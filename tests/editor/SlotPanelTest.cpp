@@ -80,12 +80,24 @@ public:
 std::unique_ptr<GearProcessor> makePanelUnit (const GearRequest&) { return std::make_unique<PanelUnit>(); }
 const GearRegistration table[] = { { "Fixture", &makePanelUnit } };
 
-// The component that shows a slot: it records the names the slot reports and starts drags.
+// The component that shows a slot: it records the names the slot reports and the drags it starts.
 struct Host : juce::Component, juce::DragAndDropContainer, ZevoZevevizCommunicator
 {
     int getSlotNumber() override { return 3; }
     void setGearName (const juce::String& name) override { names.add (name); }
+    void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails& details) override { drags.add (details.description); }
     juce::StringArray names;
+    juce::Array<juce::var> drags;
+};
+
+// Module presets as the preset manager lists them; records what the menu asks of it.
+struct FakePresets : PresetManagerHelper
+{
+    void doAction (juce::Component*, int action) override { actions.add (action); }
+    juce::Array<juce::File> getModulePresets (int source, juce::Component*) override { return source == 0 ? user : factory; }
+    void loadModulePreset (juce::Component*, const juce::File& file) override { loaded.add (file); }
+    juce::Array<juce::File> factory, user, loaded;
+    juce::Array<int> actions;
 };
 
 juce::MemoryBlock pngOf (int w, int h)
@@ -289,5 +301,107 @@ TEST_F (SlotPanelTest, AmpStripPlacesBindsAndHides)
     EXPECT_TRUE (strip->hideRequested);
     strip->timerCallback();
     EXPECT_FALSE (strip->background.isVisible());
+}
+
+// The module preset menu: none for the empty unit; header, save, load, default; the preset lists as
+// submenus, one item per file even where names repeat; a chosen item does nothing once the unit changed.
+TEST_F (SlotPanelTest, ModulePresetMenuListsAndLoadsPresets)
+{
+    ZevoZeveviz empty (nullptr, true);
+    EXPECT_FALSE (empty.makeModulePresetMenu().has_value());
+
+    auto slot = slotWithPanel (300, 200);
+    FakePresets presets;
+    slot->presetManagerHelper = &presets;
+    using vandrel::test::MenuRow;
+    const MenuRow common[] = { { true, false, "Fixture", false }, { false, false, "Save Fixture Preset ...", false },
+                               { false, false, "Load Fixture Preset ...", false }, { false, true, "", false },
+                               { false, false, "Default Preset", false } };
+    // The header shows the display name also while the unit holds an item of another name.
+    currentName = "Some Cabinet";
+    auto items = vandrel::test::menuItems (*slot->makeModulePresetMenu());
+    vandrel::test::expectMenuRows (items, common);
+    for (int i : { 1, 2, 4 })
+        items[(size_t) i].action();
+    EXPECT_EQ (presets.actions, juce::Array<int> ({ 0, 1, 2 }));
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    presets.user = { folder.getChildFile ("a/Crunch.zqpreset"), folder.getChildFile ("b/Crunch.zqpreset") };
+    items = vandrel::test::menuItems (*slot->makeModulePresetMenu());
+    ASSERT_EQ (items.size(), 7u);
+    EXPECT_TRUE (items[5].isSeparator);
+    EXPECT_EQ (items[6].text, "User");
+    ASSERT_NE (items[6].subMenu, nullptr);
+    const auto userItems = vandrel::test::menuItems (*items[6].subMenu);
+    ASSERT_EQ (userItems.size(), 2u);
+    for (const auto& item : userItems)
+    {
+        EXPECT_EQ (item.text, "Crunch");
+        item.action();
+    }
+    EXPECT_EQ (presets.loaded, presets.user);
+
+    presets.factory = { folder.getChildFile ("Clean.zqpreset") };
+    items = vandrel::test::menuItems (*slot->makeModulePresetMenu());
+    ASSERT_EQ (items.size(), 8u);
+    EXPECT_EQ (items[6].text, "Factory");
+    EXPECT_EQ (items[7].text, "User");
+
+    // Chosen after the unit was replaced: nothing happens.
+    const auto late = vandrel::test::menuItems (*slot->makeModulePresetMenu());
+    auto* before = slot->newestProcessor;
+    slot->setGear ("Fixture", nullptr, false);
+    ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return slot->newestProcessor != before; }));
+    late[1].action();
+    vandrel::test::menuItems (*late[7].subMenu)[0].action();
+    EXPECT_EQ (presets.actions.size(), 3);
+    EXPECT_EQ (presets.loaded.size(), 2);
+}
+
+// Gestures: a drag starts once the press moved 10 pixels (rounded) from where it began, with the
+// holder's slot number; the empty unit and a slot built non-draggable never drag. A right press opens
+// the module preset menu.
+TEST_F (SlotPanelTest, DragsPastTheThresholdAndOpensTheMenuOnARightPress)
+{
+    vandrel::test::TestWindow window (300, 200);
+    window.addAndMakeVisible (host);
+    host.setTopLeftPosition (0, 0);
+    auto slot = slotWithPanel (300, 200);
+    // The knobs would take the presses: the gestures are the slot's own.
+    for (auto* c : slot->newestProcessor->panelComponents)
+        c->setInterceptsMouseClicks (false, false);
+
+    struct Case { juce::Point<int> to; int drags; };
+    const Case moves[] = { { { 58, 55 }, 0 } /* 9.43 px */, { { 59, 54 }, 1 } /* 9.85 px */ };
+    for (const auto& c : moves)
+    {
+        host.drags.clear();
+        window.drag (*slot, { 50, 50 }, c.to);
+        vandrel::test::pumpFor (20);
+        EXPECT_EQ (host.drags.size(), c.drags) << c.to.toString();
+        if (! host.drags.isEmpty())
+            EXPECT_EQ ((int) host.drags[0], 3);
+    }
+
+    ZevoZeveviz fixed (nullptr, false);
+    fixed.setGearFactory (&factory);
+    fixed.setGear ("Fixture", nullptr, false);
+    ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return fixed.newestProcessor->getName() == "Fixture"; }));
+    ZevoZeveviz empty (nullptr, true);
+    for (auto* s : { &fixed, &empty })
+    {
+        host.addAndMakeVisible (*s);
+        s->setBounds (0, 0, 300, 200);
+        host.drags.clear();
+        window.drag (*s, { 50, 50 }, { 90, 90 });
+        vandrel::test::pumpFor (20);
+        EXPECT_TRUE (host.drags.isEmpty());
+        host.removeChildComponent (s);
+    }
+
+    window.click (*slot, { 50, 50 }, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_TRUE (vandrel::test::pumpUntil ([] { return vandrel::test::openModalCount() > 0; }, 1000));
+    juce::PopupMenu::dismissAllActiveMenus();
+    vandrel::test::pumpFor (20);
 }
 } // namespace
