@@ -404,4 +404,24 @@ TEST_F (SlotPanelTest, DragsPastTheThresholdAndOpensTheMenuOnARightPress)
     juce::PopupMenu::dismissAllActiveMenus();
     vandrel::test::pumpFor (20);
 }
+
+// With the editor closed (no parent) a staged unit waits; the first tick after the slot is shown again
+// builds its panel.
+TEST_F (SlotPanelTest, BuildsOnTheFirstTickAfterTheSlotIsShownAgain)
+{
+    ZevoZeveviz slot (nullptr, true);
+    slot.setGearFactory (&factory);
+    slot.setSize (300, 200);
+    slot.setGear ("Fixture", nullptr, false);
+    ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return slot.newestProcessor->getName() == "Fixture"; }));
+    slot.timerCallback();
+    EXPECT_TRUE (slot.guiRebuildPending);
+    EXPECT_TRUE (slot.newestProcessor->panelComponents.isEmpty());
+    host.addAndMakeVisible (slot);
+    slot.timerCallback();
+    EXPECT_FALSE (slot.guiRebuildPending);
+    EXPECT_FALSE (slot.newestProcessor->panelComponents.isEmpty());
+    EXPECT_EQ (host.names[host.names.size() - 1], "Fixture");
+    host.removeChildComponent (&slot);
+}
 } // namespace
