@@ -164,7 +164,9 @@ int main (int argc, char** argv)
                         auto* before = kind.slot->newestProcessor;
                         kind.slot->setGear (id, nullptr, false);
                         pumpUntil ([&] { return kind.slot->newestProcessor != before && ! kind.slot->guiRebuildPending && kind.slot->panelBuilt; }, 5000);
-                        const auto image = kind.frame->createComponentSnapshot (kind.frame->getLocalBounds(), true, 1.0f);
+                        // Cut from the whole editor, so that the panel shows over the editor's background.
+                        const auto area = editor->getLocalArea (kind.frame, kind.frame->getLocalBounds());
+                        const auto image = editor->createComponentSnapshot (area, true, 1.0f);
                         const auto file = unitsFolder.getChildFile (juce::String (kind.name) + "-" + fileNameOf (id) + ".png");
                         if (! writePng (image, file))
                             return fail ("cannot write " + file.getFullPathName());
