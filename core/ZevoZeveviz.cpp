@@ -530,7 +530,7 @@ void ZevoZeveviz::createGUI()
 
     if (panelBuiltCallback)
         panelBuiltCallback();
-    if (auto* popup = reinterpret_cast<juce::Component*> (valuePopup))
+    if (auto* popup = valuePopup)
         popup->toFront (false);
 
     // The panel of the unit no longer shown goes: the outgoing unit once the new one plays, else the
@@ -587,7 +587,7 @@ void ZevoZeveviz::timerCallback()
     {
         panelBuilt = false;
         guiXml = newestProcessor->getGuiXml();
-        if (auto* popup = reinterpret_cast<juce::Component*> (valuePopup))
+        if (auto* popup = valuePopup)
             popup->setVisible (false);
         createGUI();
         repaint();

@@ -11,7 +11,6 @@
 
 class GraphicsStore;
 class PresetManagerHelper;
-namespace BrastokGUI::Widgets { class PopupManager; }
 
 namespace RadeRedavuvo2
 {
@@ -167,7 +166,7 @@ public:
     juce::ImageComponent backgroundView;
     juce::Image backgroundImage;
     juce::Array<juce::Component*> meters;               // the panel's level meters, panel order
-    BrastokGUI::Widgets::PopupManager* valuePopup = nullptr;
+    juce::Component* valuePopup = nullptr;              // the editor's value pop-up (a PopupManager)
     // The settings button the amp strip shows ("CogIcon.png"), made by the panel layer; its click runs
     // onSettingsButton.
     std::unique_ptr<juce::Component> settingsButton;
@@ -178,9 +177,8 @@ public:
 
     const bool draggable;
 
-    void valueChanged (juce::Value& value) override;
-
 private:
+    void valueChanged (juce::Value& value) override;
 
     // What the audio thread needs of a unit besides the unit: resolved on the message side when the
     // unit is staged, so that no block looks a parameter up by name.

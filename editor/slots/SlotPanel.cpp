@@ -12,6 +12,14 @@
 
 using RadeRedavuvo2::ZevoZeveviz;
 
+namespace
+{
+BrastokGUI::Widgets::PopupManager* popupOf (ZevoZeveviz& slot)
+{
+    return dynamic_cast<BrastokGUI::Widgets::PopupManager*> (slot.valuePopup);
+}
+} // namespace
+
 SlotPanel& SlotPanel::instance()
 {
     static SlotPanel panel;
@@ -33,7 +41,7 @@ void SlotPanel::updateComponents (ZevoZeveviz& slot)
     BrastokGUI::GearPanelBackground background;
     slot.backgroundRectangle = {};
     BrastokGUI::createComponentsFromXml (background, slot.guiXml, components, slot.widgetRectangles,
-                                         slot.backgroundRectangle, slot.valuePopup);
+                                         slot.backgroundRectangle, popupOf (slot));
 
     // The cabinet slots have no graphics store: no pictures and no meters.
     if (slot.graphicsStore != nullptr)
@@ -54,7 +62,7 @@ void SlotPanel::updateComponents (ZevoZeveviz& slot)
     if (auto* custom = slot.addCustomPanel())
         for (auto* child : custom->getChildren())
             if (auto* knob = dynamic_cast<BrastokGUI::Widgets::Knob*> (child))
-                knob->popupManager = slot.valuePopup;
+                knob->popupManager = popupOf (slot);
 
     if (slot.slotKind == ZevoZeveviz::ampSlotKind && hasHelperStrip (unit->getCurrentItemName()))
         addHelperStrip (slot, *unit);
@@ -83,7 +91,7 @@ void SlotPanel::addHelperStrip (ZevoZeveviz& slot, GearProcessor& unit)
     slot.settingsButton->setBounds (strip->outputLabel.getX() - juce::jmax (h, 0), 7, juce::jmax (h, 8) - 8, juce::jmax (h, 8) - 8);
 
     for (auto* knob : { &strip->inputKnob, &strip->outputKnob })
-        knob->popupManager = slot.valuePopup;
+        knob->popupManager = popupOf (slot);
     strip->presetButton.onClick = [&slot, button = &strip->presetButton]
     {
         slot.modulePresetMenu (juce::PopupMenu::Options().withTargetComponent (button).withParentComponent (&slot));
