@@ -105,6 +105,8 @@ public:
     virtual void saveExtraState (juce::ValueTree&) {}
     virtual void loadExtraState (const juce::ValueTree&) {}
     virtual float getMeterValue() { return 0.0f; }
+    // Meter `index` of the panel (0 to 1); every meter shows getMeterValue() unless the unit says otherwise.
+    virtual float getMeterValueAt (int index) { juce::ignoreUnused (index); return getMeterValue(); }
     virtual bool hasMeter() { return false; }
     virtual bool hasDrovaskMenu() { return false; }
     virtual bool hasVandrelMenu() { return false; }

@@ -1,5 +1,7 @@
 #include "core/ZevoZeveviz.h"
 
+#include "core/PresetManagerHelper.h"
+
 #include "dsp/FiniteSamples.h"
 #include "dsp/LinearRamp.h"
 
@@ -19,6 +21,7 @@ ZevoZeveviz::ZevoZeveviz (std::function<void()> fadeRequest, bool isDraggable)
     playingBindings = bindingsFor (*playing);
     currentUnit.store (playing, std::memory_order_release);
 
+    backgroundView.setInterceptsMouseClicks (false, false);
     powerValue.addListener (this);
     localPowerValue.addListener (this);
     startTimer (33);
@@ -462,6 +465,7 @@ void ZevoZeveviz::runBuildStep (juce::String name, std::optional<juce::ValueTree
     stagedGearName = unitName;
     hasModuleSettings = unitHasModuleSettings;
     newestProcessor = staged;
+    ++unitGeneration;
     swapCounter.store (0, std::memory_order_relaxed);
 
     if (requestOutputFade)
@@ -545,35 +549,171 @@ void ZevoZeveviz::setGearFromTree (const juce::ValueTree& tree)
 }
 
 //==============================================================================
+namespace
+{
+SlotPanelLayer* installedPanelLayer = nullptr;  // message thread
+} // namespace
+
+void ZevoZeveviz::setPanelLayer (SlotPanelLayer* layer) noexcept { installedPanelLayer = layer; }
+SlotPanelLayer* ZevoZeveviz::getPanelLayer() noexcept { return installedPanelLayer; }
+
 void ZevoZeveviz::createGUI()
 {
-    if (newestProcessor == nullptr)
+    const auto tellName = [this]
+    {
+        auto* receiver = gearNameReceiver != nullptr ? gearNameReceiver
+                                                     : findParentComponentOfClass<ZevoZevevizCommunicator>();
+        if (receiver != nullptr && newestProcessor != nullptr)
+            receiver->setGearName (newestProcessor->getCurrentItemName());
+    };
+    tellName();
+    if (panelBuilt || newestProcessor == nullptr)
         return;
 
-    guiXml = newestProcessor->getGuiXml();
     hasModuleSettings = ! newestProcessor->getModuleSettings().isEmpty();
-    if (panelBuilder)
-        panelBuilder();
+    updateComponents();
 
-    auto* receiver = gearNameReceiver != nullptr ? gearNameReceiver
-                                                 : findParentComponentOfClass<ZevoZevevizCommunicator>();
-    if (receiver != nullptr)
-        receiver->setGearName (newestProcessor->getCurrentItemName());
+    if (panelBuiltCallback)
+        panelBuiltCallback();
+    if (auto* popup = valuePopup)
+        popup->toFront (false);
+
+    // The panel of the unit no longer shown goes: the outgoing unit once the new one plays, else the
+    // one still playing. The units themselves go later, through the retired list.
+    settleHandOver();
+    GearProcessor* hidden = nullptr;
+    if (processors.size() > 0 && processors.getUnchecked (0) == newestProcessor)
+        hidden = processors.size() > 1 ? processors.getUnchecked (1) : nullptr;
+    else if (processors.size() > 0)
+        hidden = processors.getUnchecked (0);
+    if (hidden != nullptr && hidden != newestProcessor)
+    {
+        auto& old = hidden->panelComponents;
+        for (int i = old.size(); --i >= 0;)
+            old.remove (i);
+        old.clear (true);
+    }
+
+    if (panelCallback)
+        panelCallback (240.0f);
+    panelBuilt = true;
+    if (installedPanelLayer != nullptr)
+        installedPanelLayer->bindWidgets (*this);
+    tellName();
+}
+
+void ZevoZeveviz::updateComponents()
+{
+    auto* unit = newestProcessor;
+    if (unit == nullptr)
+        return;
+    meters.clearQuick();
+    if (installedPanelLayer != nullptr)
+        installedPanelLayer->updateComponents (*this);
+    else
+        addCustomPanel();
+}
+
+juce::Component* ZevoZeveviz::addCustomPanel()
+{
+    auto* custom = newestProcessor != nullptr ? newestProcessor->createCustomComponent() : nullptr;
+    if (custom != nullptr)
+    {
+        addAndMakeVisible (custom);
+        custom->setBounds (getLocalBounds());
+        newestProcessor->customComponentHook();
+    }
+    return custom;
 }
 
 void ZevoZeveviz::timerCallback()
 {
-    if (guiRebuildPending.load() && getParentComponent() != nullptr)
+    if (guiRebuildPending.load (std::memory_order_acquire) && newestProcessor != nullptr && getParentComponent() != nullptr)
     {
+        panelBuilt = false;
+        guiXml = newestProcessor->getGuiXml();
+        if (auto* popup = valuePopup)
+            popup->setVisible (false);
         createGUI();
-        guiRebuildPending = false;
+        repaint();
+        guiRebuildPending.store (false, std::memory_order_release);
     }
+
+    if (! meters.isEmpty() && newestProcessor != nullptr && newestProcessor->hasMeter() && installedPanelLayer != nullptr)
+        installedPanelLayer->feedMeters (*this);
 
     retiredProcessors.clear();
     recoverFaultedUnit();
+}
 
-    if (meterSink && newestProcessor != nullptr && newestProcessor->hasMeter())
-        meterSink (newestProcessor->getMeterValue());
+void ZevoZeveviz::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isRightButtonDown())
+        modulePresetMenu (juce::PopupMenu::Options());
+}
+
+void ZevoZeveviz::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! draggable || newestProcessor == nullptr || newestProcessor->getName() == "None")
+        return;
+    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
+    if (container == nullptr)
+        return;
+    if (juce::roundToInt (e.getDistanceFromDragStart()) < dragThreshold)
+        return;
+    auto* holder = findParentComponentOfClass<ZevoZevevizCommunicator>();
+    if (holder == nullptr || container->isDragAndDropActive())
+        return;
+    container->startDragging (juce::var (holder->getSlotNumber()), this, juce::ScaledImage(), false);
+}
+
+std::optional<juce::PopupMenu> ZevoZeveviz::makeModulePresetMenu()
+{
+    if (newestProcessor == nullptr)
+        return std::nullopt;
+    const auto name = newestProcessor->getName();
+    if (name == "None")
+        return std::nullopt;
+
+    // Each action runs only while this slot lives and still shows the unit the menu was made for.
+    const auto forThisUnit = [this, unit = unitGeneration] (auto fn)
+    {
+        return alive.guard ([this, unit, fn]
+        {
+            if (unitGeneration == unit && presetManagerHelper != nullptr)
+                fn (*presetManagerHelper);
+        });
+    };
+
+    juce::PopupMenu menu;
+    menu.addSectionHeader (name);
+    menu.addItem ("Save " + name + " Preset ...", forThisUnit ([this] (PresetManagerHelper& m) { m.doAction (this, 0); }));
+    menu.addItem ("Load " + name + " Preset ...", forThisUnit ([this] (PresetManagerHelper& m) { m.doAction (this, 1); }));
+    menu.addSeparator();
+    menu.addItem ("Default Preset", forThisUnit ([this] (PresetManagerHelper& m) { m.doAction (this, 2); }));
+
+    if (presetManagerHelper != nullptr)
+    {
+        juce::PopupMenu lists[2];
+        const bool factory[2] = { true, false };
+        for (int i = 0; i < 2; ++i)
+            for (const auto& file : presetManagerHelper->getModulePresets (factory[i] ? 1 : 0, this))
+                lists[i].addItem (file.getFileNameWithoutExtension(),
+                                  forThisUnit ([this, file] (PresetManagerHelper& m) { m.loadModulePreset (this, file); }));
+        if (lists[0].getNumItems() > 0 || lists[1].getNumItems() > 0)
+            menu.addSeparator();
+        if (lists[0].getNumItems() > 0)
+            menu.addSubMenu ("Factory", lists[0]);
+        if (lists[1].getNumItems() > 0)
+            menu.addSubMenu ("User", lists[1]);
+    }
+    return menu;
+}
+
+void ZevoZeveviz::modulePresetMenu (juce::PopupMenu::Options options)
+{
+    if (auto menu = makeModulePresetMenu())
+        menu->showMenuAsync (options);
 }
 
 void ZevoZeveviz::valueChanged (juce::Value& value)

@@ -14,6 +14,24 @@ class PresetManagerHelper;
 
 namespace RadeRedavuvo2
 {
+class ZevoZeveviz;
+
+// The widget half of a slot's panel build, which lives above this layer (editor/slots): one object
+// serves every slot of the process and is installed by the editor. Without it a slot shows only its
+// unit's custom panel. [message thread]
+class SlotPanelLayer
+{
+public:
+    virtual ~SlotPanelLayer() = default;
+    // Widgets from slot.guiXml into the displayed unit's panelComponents, their images and meters, the
+    // placement at the slot's size and, on the amp slot, the helper strip.
+    virtual void updateComponents (ZevoZeveviz& slot) = 0;
+    // Binds the displayed unit's widgets to its parameters.
+    virtual void bindWidgets (ZevoZeveviz& slot) = 0;
+    // Meter i of slot.meters shows the displayed unit's meter value i.
+    virtual void feedMeters (ZevoZeveviz& slot) = 0;
+};
+
 // One slot of the chain. It runs its current unit on the audio thread and swaps in a staged one,
 // built on the message side by catalogue name, once 60 ms of audio have passed through the slot.
 //
@@ -61,10 +79,36 @@ public:
     // [audio thread] Forwards host automation to the unit that plays.
     void setAutomationValue (int automationNumber, float value) noexcept;
 
-    // [message side] Rebuilds the slot's panel from the newest unit (the non-visual half: refreshes
-    // guiXml and hasModuleSettings, then calls panelBuilder when the editor installed one).
+    // [message thread] Tells the holder (or the footer) the unit's item name; unless the panel is built,
+    // builds it for the displayed unit (newestProcessor) from guiXml: widgets placed over the background,
+    // the unit's custom panel over the whole slot, the amp strip; then deletes the panel of the unit
+    // no longer shown, binds the widgets and names the unit again.
     void createGUI();
-    void updateComponents() { createGUI(); }
+    // [message thread] The layout step of createGUI.
+    void updateComponents();
+    // [message thread] The displayed unit's custom panel, if it has one, shown over the whole slot.
+    juce::Component* addCustomPanel();
+
+    // [message thread] The module preset menu of the unit: none for the empty unit. Its items do
+    // nothing once the slot's unit was replaced.
+    std::optional<juce::PopupMenu> makeModulePresetMenu();
+    void modulePresetMenu (juce::PopupMenu::Options options);
+
+    // Counts the units the slot has shown: an action made for one unit compares it before it runs.
+    std::uint64_t getUnitGeneration() const noexcept { return unitGeneration; }
+
+    // The widget layer every slot builds its panel with; null: none.
+    static void setPanelLayer (SlotPanelLayer* layer) noexcept;
+    static SlotPanelLayer* getPanelLayer() noexcept;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override {}
+    // Pixels a press must move before it drags the slot.
+    static constexpr int dragThreshold = 10;
+
+    // [message thread] The timer's work: rebuild, meters, deletion of retired units.
+    void timerCallback() override;
 
     // [message side] The name of the unit that plays: empty until the first swap.
     juce::String getCurrentGearName();
@@ -91,7 +135,7 @@ public:
     // Read by others.
     std::atomic<bool> swapPending { false };
     std::atomic<bool> powerOn { true };
-    std::atomic<bool> guiRebuildPending { false };
+    std::atomic<bool> guiRebuildPending { true };  // the first unit's panel too, once the slot has a parent
     std::atomic<int> oversamplingChoice { 0 };
     std::atomic<bool> gearAssigned { false };
     GearProcessor* newestProcessor = nullptr;  // message side
@@ -113,13 +157,26 @@ public:
     juce::Value powerValue { juce::var (true) };
     juce::Value localPowerValue { juce::var (true) };
 
-    // Editor hooks. panelCallback is called with -1 by a gear change; editorCommand receives
-    // dropSlotPanelsCommand; panelBuilder turns guiXml into widgets; meterSink receives the newest
-    // unit's meter value on every timer tick when the unit has a meter.
+    // The editor's callbacks: panelCallback with -1 when a change begins and 240 after a build,
+    // panelBuiltCallback after the widgets are in place, editorCommand with dropSlotPanelsCommand.
     std::function<void (float)> panelCallback;
+    std::function<void()> panelBuiltCallback;
     std::function<void (int)> editorCommand;
-    std::function<void()> panelBuilder;
-    std::function<void (float)> meterSink;
+
+    // The panel (message thread). Its widgets, custom panel and amp strip are owned by the displayed
+    // unit (panelComponents); the slot shows them as its children.
+    bool panelBuilt = false;
+    juce::Rectangle<int> backgroundRectangle;          // layout units, then slot pixels after a build
+    juce::Array<juce::Rectangle<int>> widgetRectangles; // layout units, parallel to panelComponents
+    float panelScale = 1.0f;                            // slot pixels per layout unit
+    juce::ImageComponent backgroundView;
+    juce::Image backgroundImage;
+    juce::Array<juce::Component*> meters;               // the panel's level meters, panel order
+    juce::Component* valuePopup = nullptr;              // the editor's value pop-up (a PopupManager)
+    // The settings button the amp strip shows ("CogIcon.png"), made by the panel layer; its click runs
+    // onSettingsButton.
+    std::unique_ptr<juce::Component> settingsButton;
+    std::function<void()> onSettingsButton;
     // Told the current item name after every panel rebuild; when null, the nearest parent that is a
     // ZevoZevevizCommunicator is told. The amp slot sits in no holder: the editor points this at its footer.
     ZevoZevevizCommunicator* gearNameReceiver = nullptr;
@@ -127,7 +184,6 @@ public:
     const bool draggable;
 
 private:
-    void timerCallback() override;
     void valueChanged (juce::Value& value) override;
 
     // What the audio thread needs of a unit besides the unit: resolved on the message side when the
@@ -185,6 +241,7 @@ private:
     juce::SpinLock requestedNameLock;
     std::uint64_t buildGeneration = 0;  // message side: the newest build step queued
     std::atomic<int> changesInFlight { 0 };  // setGear calls whose build step has not ended
+    std::uint64_t unitGeneration = 0;   // message side: counts the units that became newestProcessor
 
     juce::NamedValueSet rememberedSettings;
     juce::AudioBuffer<float> warmUpBuffer;  // message side

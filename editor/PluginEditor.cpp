@@ -1,8 +1,10 @@
 #include "editor/PluginEditor.h"
 
 #include "cabinet/CabFileCache.h"
+#include "editor/BrowserGearMenu.h"
 #include "editor/DisplayFunctions.h"
 #include "editor/frame/DraggableHolder.h"
+#include "editor/slots/SlotPanel.h"
 #include "presets/NewPresetBrowser.h"
 #include "processor/RadeRedavuvo2AudioProcessor.h"
 
@@ -61,7 +63,6 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
 
     footer.setGearName (itemNameOf (p.ampSlot));
     footer.ampSlot = &p.ampSlot;
-    // The gear browser joins through setGearMenu, which also hands its amp catalogue to the footer.
 
     lookAndFeelHolder->theme.setDefaultSansSerifTypeface (p.fontHolder->typeface);
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeelHolder->theme);
@@ -141,6 +142,10 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
             viewController.setMenuButton (creator->menuKind, i, &holder->nameButton);
         }
     content.addChildComponent (valuePopup);
+    // The slots build their panels with the editor's widget layer and show values on its pop-up.
+    RadeRedavuvo2::ZevoZeveviz::setPanelLayer (&SlotPanel::instance());
+    for (auto* slot : allSlots())
+        slot->valuePopup = &valuePopup;
 
     for (auto* creator : { &preHolders, &postHolders, &cabHolders })
         viewController.viewSetters.add (creator);
@@ -197,6 +202,10 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
     // shows the name (a shown empty panel would take the clicks meant for the views).
     header.presetButton.setClickingTogglesState (false);
 
+    // The gear browser: the footer's amp name and the holders' name bars open it.
+    if (p.iconCache != nullptr)
+        setGearMenu (std::make_unique<BrowserGearMenu> (*p.iconCache, &p.graphicsStore));
+
     resized();
 }
 
@@ -228,6 +237,14 @@ RadeRedavuvo2AudioProcessorEditor::~RadeRedavuvo2AudioProcessorEditor()
     if (lookAndFeelHolder.use_count() == 1)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     lookAndFeelHolder.reset();
+}
+
+juce::Array<RadeRedavuvo2::ZevoZeveviz*> RadeRedavuvo2AudioProcessorEditor::allSlots() const
+{
+    juce::Array<RadeRedavuvo2::ZevoZeveviz*> slots { &processor.ampSlot };
+    for (auto* list : { &processor.preSlots, &processor.postSlots, &processor.cabSlots })
+        slots.addArray (*list);
+    return slots;
 }
 
 void RadeRedavuvo2AudioProcessorEditor::parentHierarchyChanged()

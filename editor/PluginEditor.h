@@ -66,6 +66,9 @@ public:
     // Dims a section's holders (0 pre, 2 cabinets, 3 post) or the amp area (1) while it is off.
     void setSectionPower (int section, float value);
 
+    // The amp slot, then the pre-amp, post-amp and cabinet slots.
+    juce::Array<RadeRedavuvo2::ZevoZeveviz*> allSlots() const;
+
     // The timer's work, also called by tests.
     void timerCallback() override;
 

@@ -3,6 +3,7 @@
 #include "core/DirtManager.h"
 #include "core/GearProcessor.h"
 #include "core/ZevoZeveviz.h"
+#include "editor/frame/ViewAndMenuController.h"
 #include "resources/ImageLoading.h"
 
 DraggableHolder::DraggableHolder (int sectionNumber) : section (sectionNumber)
@@ -16,6 +17,147 @@ DraggableHolder::DraggableHolder (int sectionNumber) : section (sectionNumber)
     addAndMakeVisible (nameButton);
     addAndMakeVisible (powerButton);
     addAndMakeVisible (gearArea);
+
+    powerButton.onRightMouseDown = [this]
+    {
+        if (auto menu = makeAutomationMenu())
+            menu->showMenuAsync (juce::PopupMenu::Options().withParentComponent (getTopLevelComponent()).withTargetComponent (this));
+    };
+    presetButton.onClick = [this]
+    {
+        if (auto* slot = slotComponent())
+            slot->modulePresetMenu (juce::PopupMenu::Options().withTargetComponent (&removeButton));
+    };
+    presetButton.setClickingTogglesState (false);
+    removeButton.setClickingTogglesState (false);
+    removeButton.onDoubleClick = [this]
+    {
+        if (auto* slot = slotComponent())
+            slot->setGear ("None", nullptr, true);
+    };
+    settingsButton.setClickingTogglesState (false);
+    settingsButton.onClick = [this]
+    {
+        auto* slot = slotComponent();
+        auto* unit = slot != nullptr ? slot->newestProcessor : nullptr;
+        if (unit == nullptr || ! unit->hasVandrelMenu())
+            return;
+        juce::PopupMenu menu;
+        unit->makeVandrelMenu (menu);
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&settingsButton));
+    };
+}
+
+void DraggableHolder::paint (juce::Graphics& g)
+{
+    if (! dragHover)
+        return;
+    const auto area = juce::Rectangle<int> (0, 0, getWidth(), nameButton.getY()).reduced (4).toFloat();
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x26));
+    g.fillRoundedRectangle (area, 4.0f);
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x41));
+    g.drawRoundedRectangle (area, 4.0f, 1.0f);
+}
+
+void DraggableHolder::handleMessage (const juce::String& message, const juce::var&)
+{
+    if (message == "cabCallDownloads" && messageCallback)
+        messageCallback ("cabDownload");
+    auto* slot = slotComponent();
+    if (slot == nullptr)
+        return;
+    if (message == "setIR")
+        slot->setGear ("IRLoader", nullptr, true);
+    if (message == "setCab")
+    {
+        // An IR loader request leaves the requested name alone: it still names the former cabinet.
+        const auto requested = slot->getRequestedGearName();
+        slot->setGear (requested != "_empty_" ? requested : juce::String ("CAB:Fenlis 4x12"), nullptr, true);
+    }
+}
+
+void DraggableHolder::itemDragEnter (const SourceDetails&)
+{
+    dragHover = true;
+    repaint();
+}
+
+void DraggableHolder::itemDragExit (const SourceDetails&)
+{
+    dragHover = false;
+    repaint();
+}
+
+void DraggableHolder::itemDropped (const SourceDetails& details)
+{
+    dragHover = false;
+    if (viewController != nullptr)
+    {
+        // Only a slot of this holder's own section: a drop carries nothing but a slot number.
+        const auto* list = section == 1 ? viewController->preSlots : section == 2 ? viewController->postSlots : nullptr;
+        auto* source = dynamic_cast<RadeRedavuvo2::ZevoZeveviz*> (details.sourceComponent.get());
+        if (list != nullptr && source != nullptr && list->contains (source))
+            swapGearSlots (*viewController, (int) details.description, slotNumber, section);
+    }
+    repaint();
+}
+
+void DraggableHolder::swapGearSlots (ViewAndMenuController& controller, int from, int to, int section)
+{
+    if (from == to)
+        return;
+    auto* list = section == 1 ? controller.preSlots : section == 2 ? controller.postSlots : nullptr;
+    if (list == nullptr || ! juce::isPositiveAndBelow (from, list->size()) || ! juce::isPositiveAndBelow (to, list->size()))
+        return;
+    auto* a = (*list)[from];
+    auto* b = (*list)[to];
+    if (a == nullptr || b == nullptr)
+        return;
+    const auto typeOf = [] (RadeRedavuvo2::ZevoZeveviz& slot)
+    {
+        auto* manager = slot.newestProcessor != nullptr ? slot.newestProcessor->getDirtManager() : nullptr;
+        return manager != nullptr ? manager->parameterState.state.getType().toString() : juce::String();
+    };
+    const auto stateA = juce::ValueTree::fromXml (a->getSlotState());
+    const auto stateB = juce::ValueTree::fromXml (b->getSlotState());
+    const auto nameA = typeOf (*a), nameB = typeOf (*b);
+    a->setGear (nameB, stateB.isValid() ? &stateB : nullptr, false);
+    b->setGear (nameA, stateA.isValid() ? &stateA : nullptr, false);
+}
+
+std::optional<juce::PopupMenu> DraggableHolder::makeAutomationMenu() const
+{
+    auto* slot = slotComponent();
+    auto* unit = slot != nullptr ? slot->newestProcessor : nullptr;
+    auto* manager = unit != nullptr ? unit->getDirtManager() : nullptr;
+    if (manager == nullptr || manager->parameterState.getParameter ("power") == nullptr)
+        return std::nullopt;
+
+    const int bound = manager->getAutomationNumber ("power");
+    // The item acts only while the slot still shows this unit: a replaced unit's manager is never touched.
+    const auto bind = [safeSlot = juce::Component::SafePointer<RadeRedavuvo2::ZevoZeveviz> (slot),
+                       generation = slot->getUnitGeneration()] (int number)
+    {
+        return [safeSlot, generation, number]
+        {
+            auto* s = safeSlot.getComponent();
+            if (s == nullptr || s->getUnitGeneration() != generation || s->newestProcessor == nullptr)
+                return;
+            if (auto* m = s->newestProcessor->getDirtManager())
+                m->setAutomationNumber ({ "power", number });
+        };
+    };
+    juce::PopupMenu sub;
+    if (bound >= 1)
+    {
+        sub.addItem ("Remove Automation", bind (0));
+        sub.addSeparator();
+    }
+    for (int n = 1; n <= 18; ++n)
+        sub.addItem ("Automation " + juce::String (n), true, n == bound, bind (n));
+    juce::PopupMenu menu;
+    menu.addSubMenu ("Automation", sub, true);
+    return menu;
 }
 
 DraggableHolder::~DraggableHolder()

@@ -5,6 +5,7 @@
 #include "gui/widgets/Button.h"
 
 #include <functional>
+#include <optional>
 
 class ViewAndMenuController;
 namespace RadeRedavuvo2 { class ZevoZeveviz; }
@@ -13,13 +14,35 @@ namespace RadeRedavuvo2 { class ZevoZeveviz; }
 // the name bar with the power switch, the remove, module-preset and settings buttons above the panel
 // (pre and post only) and the gear area that holds the processor-owned slot component. The holder never
 // owns the slot component. [message thread]
-class DraggableHolder : public BrastokGUI::Widgets::Background, public ZevoZevevizCommunicator
+class DraggableHolder : public BrastokGUI::Widgets::Background,
+                        public juce::DragAndDropTarget,
+                        public ZevoZevevizCommunicator
 {
 public:
     explicit DraggableHolder (int section);
     ~DraggableHolder() override;
 
+    void paint (juce::Graphics&) override;
     void resized() override;
+
+    // "cabCallDownloads" sends "cabDownload" to messageCallback; "setIR" puts the IR loader into the
+    // slot, "setCab" the cabinet it held before ("CAB:Fenlis 4x12" when it never held one).
+    void handleMessage (const juce::String& message, const juce::var& value) override;
+
+    // A slot dragged over the holder: the description is the dragged slot's number in its section.
+    bool isInterestedInDragSource (const SourceDetails&) override { return true; }
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+
+    // Exchanges the gear and settings of slots `from` and `to` of section 1 (pre) or 2 (post); anything
+    // else does nothing.
+    static void swapGearSlots (ViewAndMenuController& controller, int from, int to, int section);
+
+    // The power switch's automation menu: "Automation 1" .. "Automation 18" for the unit's "power",
+    // the bound one ticked and "Remove Automation" first. None when the unit has no "power". Items do
+    // nothing once the slot's unit was replaced.
+    std::optional<juce::PopupMenu> makeAutomationMenu() const;
 
     int getSlotNumber() override { return slotNumber; }
     // Shows `name` on the name bar and refreshes the buttons for the unit now in the slot.

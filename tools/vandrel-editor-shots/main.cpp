@@ -1,15 +1,20 @@
-// Writes PNGs of the whole editor, one per view and size, for a person to look at, and prints how long
-// building and painting took.
+// Writes PNGs of the whole editor, one per view and size, and at 922 x 530 the gear browser opened over
+// each view ("browser-<view>.png") and every catalogue unit's panel in a slot of its kind
+// ("units/<kind>-<id>.png"), for a person to look at, and prints how long building and painting took.
 //   vandrel-editor-shots OUTDIR
 // The processor runs in a fresh temporary pair of user folders, so no settings of the user are read or
 // written; the installed graphics pack is read from the user's shared data folder when there is one.
 
+#include "browser/MenuCatalogue.h"
 #include "core/FolderPaths.h"
 #include "core/SafeFileWrite.h"
+#include "editor/BrowserGearMenu.h"
 #include "editor/PluginEditor.h"
+#include "editor/frame/DraggableHolder.h"
 #include "processor/RadeRedavuvo2AudioProcessor.h"
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 
 namespace
@@ -21,6 +26,22 @@ int fail (const juce::String& message)
 }
 
 double since (double start) { return juce::Time::getMillisecondCounterHiRes() - start; }
+
+void pumpUntil (const std::function<bool()>& done, double timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (! done() && juce::Time::getMillisecondCounterHiRes() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
+// A catalogue id as a file name: letters and digits, anything else "_".
+juce::String fileNameOf (const juce::String& id)
+{
+    juce::String out;
+    for (auto c : id)
+        out << (juce::CharacterFunctions::isLetterOrDigit (c) ? juce::String::charToString (c) : juce::String ("_"));
+    return out;
+}
 
 bool writePng (const juce::Image& image, const juce::File& file)
 {
@@ -86,6 +107,72 @@ int main (int argc, char** argv)
                     return fail ("cannot write " + file.getFullPathName());
                 ++written;
                 std::cout << file.getFileName() << ": painted in " << juce::String (paintMs, 1) << " ms" << std::endl;
+            }
+            if (size.x == 922)
+                for (int view = 0; view < 4; ++view)
+                {
+                    // The amp name in the footer; the first holder's name bar in the other views.
+                    vandrelEditor->viewController.setView (view);
+                    auto* holders = view == 0 ? &vandrelEditor->preHolders
+                                    : view == 2 ? &vandrelEditor->cabHolders
+                                    : view == 3 ? &vandrelEditor->postHolders : nullptr;
+                    juce::Button& opener = holders == nullptr ? (juce::Button&) vandrelEditor->footer.nameButton
+                                                              : holders->holders[0]->nameButton;
+                    opener.triggerClick();
+                    auto* browser = dynamic_cast<BrowserGearMenu*> (vandrelEditor->gearMenu.get());
+                    if (browser == nullptr)
+                        return fail ("the editor has no gear browser");
+                    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000;
+                    do
+                        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+                    while ((browser->menu.buildRunning || ! browser->menu.isVisible())
+                           && juce::Time::getMillisecondCounterHiRes() < deadline);
+                    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+                    const auto file = outFolder.getChildFile ("browser-" + juce::String (view) + "-" + viewNames[view] + ".png");
+                    if (! writePng (image, file))
+                        return fail ("cannot write " + file.getFullPathName());
+                    ++written;
+                    browser->menu.setVisible (false);
+                }
+            if (size.x == 922)
+            {
+                // Each unit in the slot of its kind, pictured with the frame around it.
+                auto& p = *processor;
+                struct Kind { const char* name; RadeRedavuvo2::ZevoZeveviz* slot; juce::Component* frame; int view; juce::StringArray ids; };
+                const auto idsOf = [] (std::span<const MenuCatalogue::Row> rows)
+                {
+                    juce::StringArray ids;
+                    for (const auto& row : rows)
+                        if (juce::String (row.id) != MenuCatalogue::headerId)
+                            ids.addIfNotAlreadyThere (row.id);
+                    return ids;
+                };
+                const Kind kinds[] = {
+                    { "amp", &p.ampSlot, &vandrelEditor->ampContainer, 1, idsOf (MenuCatalogue::ampRows()) },
+                    { "pedal", p.preSlots[0], vandrelEditor->preHolders.holders[0], 0, idsOf (MenuCatalogue::pedalRows()) },
+                    { "effect", p.postSlots[0], vandrelEditor->postHolders.holders[0], 3, idsOf (MenuCatalogue::fxRows()) },
+                    { "cabinet", p.cabSlots[0], vandrelEditor->cabHolders.holders[0], 2, { "CabLoader", "IRLoader" } },
+                };
+                const auto unitsFolder = outFolder.getChildFile ("units");
+                if (! unitsFolder.createDirectory())
+                    return fail ("cannot create " + unitsFolder.getFullPathName());
+                for (const auto& kind : kinds)
+                {
+                    vandrelEditor->viewController.setView (kind.view);
+                    for (const auto& id : kind.ids)
+                    {
+                        auto* before = kind.slot->newestProcessor;
+                        kind.slot->setGear (id, nullptr, false);
+                        pumpUntil ([&] { return kind.slot->newestProcessor != before && ! kind.slot->guiRebuildPending && kind.slot->panelBuilt; }, 5000);
+                        // Cut from the whole editor, so that the panel shows over the editor's background.
+                        const auto area = editor->getLocalArea (kind.frame, kind.frame->getLocalBounds());
+                        const auto image = editor->createComponentSnapshot (area, true, 1.0f);
+                        const auto file = unitsFolder.getChildFile (juce::String (kind.name) + "-" + fileNameOf (id) + ".png");
+                        if (! writePng (image, file))
+                            return fail ("cannot write " + file.getFullPathName());
+                        ++written;
+                    }
+                }
             }
             std::cout << size.x << "x" << size.y << ": editor built in " << juce::String (buildMs, 1) << " ms" << std::endl;
             vandrelEditor->viewController.setView (1);

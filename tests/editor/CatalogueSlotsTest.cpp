@@ -1,0 +1,209 @@
+#include "tests/editor/EditorRig.h"
+
+#include "browser/MenuCatalogue.h"
+#include "gui/GraphicsStore.h"
+#include "gui/layout/PanelBuilder.h"
+#include "gui/widgets/HotSpot.h"
+#include "gui/widgets/Knob.h"
+#include "gui/widgets/Meters.h"
+#include "gui/widgets/Switch3.h"
+#include "gui/widgets/Toggle.h"
+#include "tests/support/AllocGuard.h"
+#include "tools/vandrel-panel-images/PanelImages.h"
+
+#include <thread>
+
+using vandrel::test::EditorRig;
+using RadeRedavuvo2::ZevoZeveviz;
+
+namespace
+{
+// The image names a panel's widgets ask the store for (background first), without the folders.
+juce::StringArray imageNamesOf (const BrastokGUI::GearPanelBackground& background, const juce::OwnedArray<juce::Component>& widgets)
+{
+    using namespace BrastokGUI::Widgets;
+    juce::StringArray names { background.imageName };
+    for (auto* c : widgets)
+    {
+        if (auto* s = dynamic_cast<Switch3*> (c))
+            names.add (s->switchImageName);
+        else if (auto* k = dynamic_cast<Knob*> (c))
+            names.add (k->imageName);
+        else if (auto* t = dynamic_cast<Toggle*> (c))
+            names.add (t->imageName);
+        else if (auto* h = dynamic_cast<HotSpot*> (c))
+            names.add (h->imageName);
+        else if (auto* m = dynamic_cast<VUMeter*> (c))
+            names.add (m->imageName);
+    }
+    names.removeEmptyStrings();
+    for (auto& n : names)
+        n = n.fromLastOccurrenceOf ("/", false, false);
+    return names;
+}
+
+// The pictures a built panel asked for and did not get.
+juce::StringArray missingImages (ZevoZeveviz& slot)
+{
+    using namespace BrastokGUI::Widgets;
+    juce::StringArray missing;
+    const auto check = [&] (const juce::String& name, const juce::Image& image)
+    {
+        if (name.isNotEmpty() && ! image.isValid())
+            missing.add (name);
+    };
+    BrastokGUI::GearPanelBackground background;
+    juce::OwnedArray<juce::Component> widgets;
+    juce::Array<juce::Rectangle<int>> rectangles;
+    juce::Rectangle<int> area;
+    BrastokGUI::createComponentsFromXml (background, slot.guiXml, widgets, rectangles, area, nullptr);
+    check (background.imageName, slot.backgroundView.getImage());
+    for (auto* c : slot.newestProcessor->panelComponents)
+    {
+        if (auto* s = dynamic_cast<Switch3*> (c))
+            check (s->switchImageName, s->image);
+        else if (auto* k = dynamic_cast<Knob*> (c))
+            check (k->imageName, k->image);
+        else if (auto* t = dynamic_cast<Toggle*> (c))
+            check (t->imageName, t->image);
+        else if (auto* h = dynamic_cast<HotSpot*> (c))
+            check (h->imageName, h->image);
+        else if (auto* m = dynamic_cast<VUMeter*> (c))
+            check (m->imageName, m->image);
+    }
+    return missing;
+}
+
+// A store with a small picture under every name the panel-image generator draws: the names of the
+// registered layouts.
+void fillStoreFromTheRegistry (GraphicsStore& store)
+{
+    juce::Image image (juce::Image::ARGB, 4, 4, true);
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream (image, png);
+    juce::StringArray names;
+    for (const auto& layout : vandrel::panelimages::registeredLayouts())
+    {
+        BrastokGUI::GearPanelBackground background;
+        juce::OwnedArray<juce::Component> widgets;
+        juce::Array<juce::Rectangle<int>> rectangles;
+        juce::Rectangle<int> area;
+        BrastokGUI::createComponentsFromXml (background, layout.text, widgets, rectangles, area, nullptr);
+        names.addArray (imageNamesOf (background, widgets));
+    }
+    names.removeDuplicates (false);
+    for (const auto& name : names)
+        store.addRecord (name, png.getMemoryBlock());
+}
+
+// Waits for the slot's new unit, then builds its panel as the timer's next tick does.
+::testing::AssertionResult buildsPanelFor (ZevoZeveviz& slot, const juce::String& id)
+{
+    auto* before = slot.newestProcessor;
+    slot.setGear (id, nullptr, false);
+    if (! vandrel::test::pumpUntil ([&] { return slot.newestProcessor != before; }, 5000))
+        return ::testing::AssertionFailure() << id << ": no new unit";
+    slot.timerCallback();
+    if (slot.guiRebuildPending || ! slot.panelBuilt)
+        return ::testing::AssertionFailure() << id << ": no panel";
+    return ::testing::AssertionSuccess();
+}
+
+// Every catalogue id in the slot of its kind builds its panel: each picture its layout names is in the
+// generated pack, the custom panels (cabinet and IR loaders, the model and snapshot players) fill the
+// slot, and the widgets of the unit before are gone from the slot.
+TEST (CatalogueSlots, EveryUnitBuildsItsPanelInItsSlot)
+{
+    EditorRig rig;
+    auto& p = *rig.processor;
+    auto& editor = rig.open();
+    editor.setSize (922, 530);
+    GraphicsStore store;
+    fillStoreFromTheRegistry (store);
+
+    struct Kind { ZevoZeveviz* slot; std::span<const MenuCatalogue::Row> rows; };
+    const Kind kinds[] = { { &p.ampSlot, MenuCatalogue::ampRows() }, { p.preSlots[0], MenuCatalogue::pedalRows() },
+                           { p.postSlots[0], MenuCatalogue::fxRows() } };
+    for (const auto& kind : kinds)
+    {
+        auto& slot = *kind.slot;
+        slot.graphicsStore = &store;
+        ASSERT_FALSE (kind.rows.empty());
+        for (const auto& row : kind.rows)
+        {
+            const juce::String id (row.id);
+            if (id == MenuCatalogue::headerId)
+                continue;
+            ASSERT_TRUE (buildsPanelFor (slot, id));
+            auto* unit = slot.newestProcessor;
+            EXPECT_EQ (missingImages (slot).joinIntoString (", "), "") << id;
+            for (auto* c : slot.getChildren())
+                if (c != &slot.backgroundView && slot.settingsButton.get() != c && ! unit->panelComponents.contains (c))
+                    ADD_FAILURE() << id << ": a component of another unit is still in the slot";
+            if (auto* custom = unit->createCustomComponent())
+                EXPECT_EQ (custom->getBounds(), slot.getLocalBounds()) << id;
+        }
+    }
+
+    for (auto* id : { "IRLoader", "CabLoader" })
+    {
+        auto& slot = *p.cabSlots[0];
+        ASSERT_TRUE (buildsPanelFor (slot, id));
+        auto* custom = slot.newestProcessor->createCustomComponent();
+        ASSERT_NE (custom, nullptr) << id;
+        EXPECT_EQ (custom->getBounds(), slot.getLocalBounds()) << id;
+        EXPECT_TRUE (slot.meters.isEmpty());
+    }
+}
+
+// While slots swap their gear, rebuild their panels and toggle their power, a render thread's blocks
+// allocate nothing, and every retired unit goes on the message thread.
+TEST (CatalogueSlots, RenderingStaysAllocationFreeWhilePanelsRebuild)
+{
+    if (! vandrel::test::AllocGuard::available())
+        GTEST_SKIP();
+    EditorRig rig;
+    auto& p = *rig.processor;
+    p.setPlayConfigDetails (2, 2, 48000.0, 64);
+    p.prepareToPlay (48000.0, 64);
+    auto& editor = rig.open();
+    editor.viewController.setView (0);
+    juce::StringArray pedals;
+    for (const auto& row : MenuCatalogue::pedalRows())
+        if (juce::String (row.id) != MenuCatalogue::headerId && pedals.size() < 2)
+            pedals.add (row.id);
+    ASSERT_EQ (pedals.size(), 2);
+
+    std::atomic<bool> stop { false };
+    std::atomic<size_t> allocations { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        while (! stop)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 64);
+            {
+                vandrel::test::AllocGuard guard;
+                p.processBlock (buffer, midi);
+                allocations += guard.allocations() + guard.frees();
+            }
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+    for (int i = 0; i < 2; ++i)
+        p.preSlots[i]->setGear (pedals[i], nullptr, false);
+    vandrel::test::pumpFor (150);
+    for (int round = 0; round < 4; ++round)
+    {
+        DraggableHolder::swapGearSlots (editor.viewController, 0, 1, 1);
+        vandrel::test::pumpFor (50);
+        editor.preHolders.holders[0]->powerButton.setToggleState (round % 2 == 0, juce::sendNotificationSync);
+        vandrel::test::pumpFor (50);
+    }
+    stop = true;
+    audio.join();
+    EXPECT_EQ (allocations.load(), 0u);
+    EXPECT_TRUE (p.preSlots[0]->panelBuilt);
+}
+} // namespace
