@@ -514,6 +514,8 @@ void ZevoZeveviz::createGUI()
                                                  : findParentComponentOfClass<ZevoZevevizCommunicator>();
     if (receiver != nullptr)
         receiver->setGearName (newestProcessor->getCurrentItemName());
+    if (onPanelRebuilt)
+        onPanelRebuilt();
 }
 
 void ZevoZeveviz::timerCallback()

@@ -114,6 +114,9 @@ public:
     std::function<void (int)> editorCommand;
     std::function<void()> panelBuilder;
     std::function<void (float)> meterSink;
+    // The settings button's click action, and the notification after every panel rebuild (createGUI).
+    std::function<void()> settingsAction;
+    std::function<void()> onPanelRebuilt;
     // Told the current item name after every panel rebuild; when null, the nearest parent that is a
     // ZevoZevevizCommunicator is told. The amp slot sits in no holder: the editor points this at its footer.
     ZevoZevevizCommunicator* gearNameReceiver = nullptr;

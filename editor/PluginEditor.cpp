@@ -1,9 +1,12 @@
 #include "editor/PluginEditor.h"
 
 #include "cabinet/CabFileCache.h"
+#include "core/FolderPaths.h"
 #include "editor/DisplayFunctions.h"
 #include "editor/frame/DraggableHolder.h"
+#include "presets/MidiMenu.h"
 #include "presets/NewPresetBrowser.h"
+#include "presets/PresetBrowser.h"
 #include "processor/RadeRedavuvo2AudioProcessor.h"
 
 namespace
@@ -93,8 +96,11 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
     postHolders.createHolders (2, &p.postSlots, &content, {});
     content.addAndMakeVisible (leftCabFrame);
     content.addAndMakeVisible (rightCabFrame);
-    // "cabDownload" opens the cabinet downloader, which comes with the main menu's views.
-    cabHolders.createHolders (3, &p.cabSlots, &content, {});
+    cabHolders.createHolders (3, &p.cabSlots, &content, [this] (juce::String message)
+    {
+        if (message == "cabDownload")
+            mainMenu.showView (1989);
+    });
 
     const int width = p.settings.getProperty ("width", contentWidth);
     const int height = p.settings.getProperty ("height", contentHeight);
@@ -126,6 +132,17 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
     for (int v = 0; v < 4; ++v)
         viewController.setViewButton (v, sections[(size_t) v]);
 
+    // The main menu's views.
+    mainMenu.tunerActive = &p.pitchDetector.enabled;
+    mainMenu.tunerView = std::make_unique<TunerGUI> (p.pitchDetector.pitch, p.pitchDetector.enabled);
+    mainMenu.calibratorView = std::make_unique<CalibratorGUI> (p.calibrator);
+    if (p.midiManager != nullptr)
+        mainMenu.midiView = std::make_unique<MidiMenu> (*p.midiManager);
+    if (p.presetManager != nullptr)
+    {
+        mainMenu.presetBrowserView = std::make_unique<PresetBrowser> (getDataFolder() + "/" + "Presets/", "*.zqpreset", *p.presetManager);
+        mainMenu.presetBrowserView->onPresetSaved = [this] { presetsChanged(); };
+    }
     mainMenu.preSlots = &p.preSlots;
     mainMenu.postSlots = &p.postSlots;
     mainMenu.ampSlot = &p.ampSlot;
@@ -155,6 +172,19 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
     viewController.viewMirror = &p.editorView;
     viewController.setView (p.editorView);
 
+    // The downloads end on the downloader's thread: the gear menu's cabinet list and the cabinet cache
+    // are rebuilt from the message thread, the cache's folder walk on the processor's pool.
+    mainMenu.cabDownloader.onComplete = [safe = juce::Component::SafePointer<RadeRedavuvo2AudioProcessorEditor> (this)]
+    {
+        juce::MessageManager::callAsync ([safe]
+        {
+            if (auto* editor = safe.getComponent())
+                editor->downloadsFinished();
+        });
+    };
+    p.ampSlot.settingsAction = [this] { mainMenu.showView (221); };
+    p.ampSlot.onPanelRebuilt = [this] { closeSettingsViews(); };
+
     footer.onPower = [this] (int section, float value) { setSectionPower (section, value); };
     footer.setParameterManager (manager);
 
@@ -179,13 +209,23 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
     };
     content.addAndMakeVisible (inputMeter);
     content.addAndMakeVisible (outputMeter);
+    p.presetBrowser->setVisible (false);
     content.addChildComponent (*p.presetBrowser);
 
-    p.presetIndex.setOnPresetIndexReady ([this] { alive.post ([this] { header.listsChanged(); }); });
+    // [scanning thread] Everything, the panel's colour included, moves to the message thread, where the
+    // pointer tells whether the editor still exists. The board runs and clears the callback under its
+    // lock, so once the destructor cleared it no scan reaches this editor.
+    p.presetIndex.setOnPresetIndexReady ([safe = juce::Component::SafePointer<RadeRedavuvo2AudioProcessorEditor> (this)]
+    {
+        juce::MessageManager::callAsync ([safe]
+        {
+            if (auto* editor = safe.getComponent())
+                editor->presetListsChanged();
+        });
+    });
 
-    // The preset name opens the preset browser panel once the panel has its lists; until then it only
-    // shows the name (a shown empty panel would take the clicks meant for the views).
     header.presetButton.setClickingTogglesState (false);
+    header.presetButton.onClick = [this] { showPresetPanel(); };
 
     resized();
 }
@@ -200,6 +240,10 @@ RadeRedavuvo2AudioProcessorEditor::~RadeRedavuvo2AudioProcessorEditor()
     processor.presetIndex.setOnPresetIndexReady (nullptr);
     alive.revoke();
     viewController.onTransition = nullptr;
+    processor.ampSlot.settingsAction = nullptr;
+    processor.ampSlot.onPanelRebuilt = nullptr;
+    mainMenu.cabDownloader.downloader.cancel();
+    mainMenu.cabDownloader.onComplete = nullptr;
     if (processor.ampSlot.gearNameReceiver == &footer)
         processor.ampSlot.gearNameReceiver = nullptr;
     if (gearMenu != nullptr)
@@ -210,7 +254,10 @@ RadeRedavuvo2AudioProcessorEditor::~RadeRedavuvo2AudioProcessorEditor()
         creator->detachZevoZevevizs();
     ampContainer.removeChildComponent (&processor.ampSlot);
     content.removeChildComponent (&valuePopup);
-    content.removeChildComponent (processor.presetBrowser.get());
+    auto& panel = *processor.presetBrowser;
+    if (auto* parent = panel.getParentComponent())
+        parent->removeChildComponent (&panel);
+    content.removeChildComponent (&panel.overlay);
 
     // The last editor takes the shared theme out of use before letting it go.
     const juce::SpinLock::ScopedLockType lock (sharedThemeLock);
@@ -363,9 +410,70 @@ void RadeRedavuvo2AudioProcessorEditor::installCabPack (juce::String filePath)
 
 void RadeRedavuvo2AudioProcessorEditor::handleCommand (int command)
 {
-    // 90210 (a slot's gear changed) empties the amp module settings rows, which come with the main
-    // menu's views; every other number is ignored.
-    juce::ignoreUnused (command);
+    // A slot's gear changed: no settings row may outlive the unit whose values it edits.
+    if (command == RadeRedavuvo2::ZevoZeveviz::dropSlotPanelsCommand)
+        mainMenu.moduleSettingsList.clearRows();
+}
+
+void RadeRedavuvo2AudioProcessorEditor::closeSettingsViews()
+{
+    const auto name = mainMenu.viewWindow.getName();
+    if (! (name.startsWith ("Slot") || name == "Amp Module Settings"))
+        return;
+    mainMenu.viewWindow.setVisible (false);
+    if (mainMenu.tunerView != nullptr)
+    {
+        mainMenu.tunerView->stopTimer();
+        processor.pitchDetector.enabled = false;
+    }
+}
+
+void RadeRedavuvo2AudioProcessorEditor::presetsChanged()
+{
+    header.listsChanged();
+    processor.rebuildPresetIndex();
+}
+
+void RadeRedavuvo2AudioProcessorEditor::presetListsChanged()
+{
+    auto& panel = *processor.presetBrowser;
+    panel.listColour = juce::Colours::white;
+    panel.indexLists = processor.presetIndex.lists();
+    panel.repaint();
+    header.listsChanged();
+}
+
+void RadeRedavuvo2AudioProcessorEditor::downloadsFinished()
+{
+    if (gearMenu != nullptr)
+    {
+        gearMenu->markListOutOfDate();
+        gearMenu->reloadMenu ("cabArray", {});
+    }
+    else
+    {
+        cabListOutOfDate = true;
+    }
+    processor.threadPool.addJob ([&p = processor] { p.rebuildCabCache(); });
+}
+
+void RadeRedavuvo2AudioProcessorEditor::showPresetPanel()
+{
+    auto& panel = *processor.presetBrowser;
+    auto* parent = panel.getParentComponent();
+    if (parent == nullptr)
+        return;
+    if (dynamic_cast<OverlayComponent*> (parent) == nullptr)
+    {
+        parent->addAndMakeVisible (panel.overlay);
+        panel.overlay.setBounds (parent->getLocalBounds());
+        panel.overlay.addAndMakeVisible (panel);
+        parent = &panel.overlay;
+    }
+    parent->setVisible (true);
+    panel.setVisible (true);
+    parent->toFront (false);
+    panel.toFront (false);
 }
 
 void RadeRedavuvo2AudioProcessorEditor::setGearMenu (std::unique_ptr<GearMenuPort> menu)

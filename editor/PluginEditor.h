@@ -66,6 +66,16 @@ public:
     // Dims a section's holders (0 pre, 2 cabinets, 3 post) or the amp area (1) while it is off.
     void setSectionPower (int section, float value);
 
+    // What the editor's callbacks do [message thread]: the amp slot's panel rebuild closes a settings
+    // view; a browser changed preset files (a new scan is queued); a completed scan reached the
+    // editor; the cabinet downloads ended; the header's preset name opens the preset panel in its
+    // overlay.
+    void closeSettingsViews();
+    void presetsChanged();
+    void presetListsChanged();
+    void downloadsFinished();
+    void showPresetPanel();
+
     // The timer's work, also called by tests.
     void timerCallback() override;
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/UserFile.h"
+#include "gui/widgets/Overlays.h"
+#include "presets/PresetIndex.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,6 +23,13 @@ public:
 
     juce::StringArray favourites;
     juce::ToggleButton gateToggle { "gate" }, routingToggle { "routing" }, doublerToggle { "doubler" }, pinToggle { "pin" };
+
+    // The editor's opener moves the panel into this click-away overlay over the editor's content.
+    OverlayComponent overlay;
+    // Set by the editor on the message thread after each completed preset scan: the scan's lists, and
+    // the lists' colour, which changes from its first value once lists have arrived.
+    std::shared_ptr<const vandrel::PresetIndexLists> indexLists;
+    juce::Colour listColour { juce::Colours::darkgrey };
 
 private:
     vandrel::UserFile favouritesFile;
