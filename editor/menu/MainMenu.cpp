@@ -38,6 +38,20 @@ MainMenu::ViewWindow::ViewWindow (MainMenu& owner)
 {
 }
 
+void MainMenu::ViewWindow::activeWindowStatusChanged()
+{
+    juce::DocumentWindow::activeWindowStatusChanged();
+    if (auto* close = getCloseButton())
+        close->setEnabled (true);
+}
+
+void MainMenu::ViewWindow::lookAndFeelChanged()
+{
+    juce::DocumentWindow::lookAndFeelChanged();
+    if (auto* close = getCloseButton())
+        close->setEnabled (true);
+}
+
 MainMenu::MainMenu (HeaderComponent& h, juce::Component& parent) : header (h), viewParent (parent)
 {
     header.jackIcon.onClick = [this] { callMenu (0); };

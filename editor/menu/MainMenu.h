@@ -54,6 +54,10 @@ public:
     public:
         explicit ViewWindow (MainMenu& owner);
         void closeButtonPressed() override { menu.closeView(); }
+        // The close button works whether or not the window has the keyboard focus (the framework
+        // disables title-bar buttons of an inactive window, and this one lives inside the editor).
+        void activeWindowStatusChanged() override;
+        void lookAndFeelChanged() override;
 
     private:
         MainMenu& menu;
