@@ -16,21 +16,10 @@
 using vandrel::test::EditorRig;
 using vandrel::test::FakeGearMenu;
 
-namespace juce
-{
-// gtest prints string lists as their texts.
-inline void PrintTo (const StringArray& strings, std::ostream* os) { *os << strings.joinIntoString ("|").toStdString(); }
-} // namespace juce
+using vandrel::test::clickNow;
 
 namespace
 {
-// A button's click as the framework delivers it (posted), then the message loop until it ran.
-void clickNow (juce::Button& button)
-{
-    button.triggerClick();
-    vandrel::test::pumpFor (10);
-}
-
 // A menu as text rows: "-" for a separator, " *" after a ticked item, " >" after a submenu.
 juce::StringArray rowsOf (const juce::PopupMenu& menu)
 {
@@ -478,43 +467,25 @@ TEST (EditorActions, TunerAndCalibrationRenderWithoutAllocating)
         GTEST_SKIP();
     EditorRig rig;
     auto& p = *rig.processor;
-    p.setPlayConfigDetails (2, 2, 48000.0, 64);
-    p.prepareToPlay (48000.0, 64);
+    rig.prepare (48000.0, 64);
     auto& editor = rig.open();
     editor.mainMenu.showView (0);
     ASSERT_TRUE (p.pitchDetector.enabled.load());
 
-    std::atomic<bool> stop { false };
-    std::atomic<size_t> allocations { 0 };
-    std::atomic<int> blocks { 0 };
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, 64);
-        juce::MidiBuffer midi;
-        int n = 0;
-        while (! stop)
+    bool counted = false;
+    const auto tally = vandrel::test::renderWhile (
+        p, [] (int frame) { return 0.3f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * (float) frame / 48000.0f); },
+        [&]
         {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 64; ++i, ++n)
-                    buffer.setSample (ch, i, 0.3f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * (float) (n / 2) / 48000.0f));
-            {
-                vandrel::test::AllocGuard guard;
-                p.processBlock (buffer, midi);
-                allocations += guard.allocations() + guard.frees();
-            }
-            ++blocks;
-            std::this_thread::sleep_for (std::chrono::microseconds (100));
-        }
-    });
-    vandrel::test::pumpFor (200);
-    editor.mainMenu.showView (-1);
-    clickNow (editor.mainMenu.calibratorView->calibrateButton);
-    editor.mainMenu.showView (0);
-    const bool counted = vandrel::test::pumpUntil ([&] { return p.calibrator.getWindowsCounted() > 0; }, 5000);
-    stop = true;
-    audio.join();
+            vandrel::test::pumpFor (200);
+            editor.mainMenu.showView (-1);
+            clickNow (editor.mainMenu.calibratorView->calibrateButton);
+            editor.mainMenu.showView (0);
+            counted = vandrel::test::pumpUntil ([&] { return p.calibrator.getWindowsCounted() > 0; }, 5000);
+        });
 
-    EXPECT_GT (blocks.load(), 10);
-    EXPECT_EQ (allocations.load(), 0u);
+    EXPECT_GT (tally.blocks, 10);
+    EXPECT_EQ (tally.allocations, 0u);
     EXPECT_TRUE (counted);
     EXPECT_TRUE (p.calibrator.isRunning() || p.calibrator.isDone());
     EXPECT_TRUE (p.pitchDetector.enabled.load());

@@ -5,27 +5,16 @@
 #include "editor/menu/CalibratorGUI.h"
 #include "editor/menu/ParameterList.h"
 #include "editor/menu/TunerGUI.h"
-#include "tests/support/GuiTest.h"
+#include "tests/editor/EditorRig.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace juce
-{
-// gtest prints string lists as their texts.
-inline void PrintTo (const StringArray& strings, std::ostream* os) { *os << strings.joinIntoString ("|").toStdString(); }
-} // namespace juce
+using vandrel::test::clickNow;
 
 namespace
 {
-// A button's click as the framework delivers it (posted), then the message loop until it ran.
-void clickNow (juce::Button& button)
-{
-    button.triggerClick();
-    vandrel::test::pumpFor (10);
-}
-
 ModuleSettings setting (const char* type, const char* name, juce::Value value = {})
 {
     ModuleSettings s;
