@@ -116,7 +116,7 @@ struct Tuner
     }
 };
 
-TEST (Tuner, NamesTheNoteAndSettlesTheArcOnTheDeviation)
+TEST (TunerView, NamesTheNoteAndSettlesTheArcOnTheDeviation)
 {
     Tuner t;
     t.view.setSize (340, 340);
@@ -208,7 +208,7 @@ struct Calibration
     }
 };
 
-TEST (Calibrator, TextsBarAndButtonsFollowTheMeasurement)
+TEST (CalibratorView, TextsBarAndButtonsFollowTheMeasurement)
 {
     Calibration c;
     EXPECT_EQ (c.view.calibrateButton.getBounds(), juce::Rectangle<int> (310, 245, 82, 24));
