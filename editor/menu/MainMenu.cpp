@@ -110,17 +110,17 @@ juce::PopupMenu MainMenu::buildMenu (int which)
             {
                 if (mode == 3)
                     menu.addSeparator();
-                menu.addItem (names[mode], true, routingValue == mode, [this, mode] { setRouting (mode); });
+                menu.addItem (names[mode], true, routingValue == mode, alive.guard ([this, mode] { setRouting (mode); }));
             }
             menu.addSeparator();
-            menu.addItem ("Calibrate Input ...", [this] { showView (-1); });
+            menu.addItem ("Calibrate Input ...", alive.guard ([this] { showView (-1); }));
             break;
         }
         case 1:
         {
             if (preSlots == nullptr)
                 break;
-            const auto addSlot = [&menu] (RadeRedavuvo2::ZevoZeveviz* slot, bool evenWhenEmpty)
+            const auto addSlot = [this, &menu] (RadeRedavuvo2::ZevoZeveviz* slot, bool evenWhenEmpty)
             {
                 if (slot == nullptr)
                     return;
@@ -131,7 +131,7 @@ juce::PopupMenu MainMenu::buildMenu (int which)
                 const char* qualities[] = { "None", "Mid", "High" };
                 const int choice = slot->oversamplingChoice.load();
                 for (int q = 0; q < 3; ++q)
-                    sub.addItem (qualities[q], true, choice == q, [slot, q] { slot->oversamplingChoice.store (q); });
+                    sub.addItem (qualities[q], true, choice == q, alive.guard ([slot, q] { slot->oversamplingChoice.store (q); }));
                 menu.addSubMenu (name, sub);
             };
             for (auto* slot : *preSlots)
@@ -151,20 +151,20 @@ juce::PopupMenu MainMenu::buildMenu (int which)
             break;
         }
         case 2:
-            menu.addItem ("Open Manual ...", [this] { vandrel::showWebPage (juce::String (makerSite) + manualPath, *launcher); });
+            menu.addItem ("Open Manual ...", alive.guard ([this] { vandrel::showWebPage (juce::String (makerSite) + manualPath, *launcher); }));
             menu.addSeparator();
-            menu.addItem ("About ...", [this] { showView (99); });
+            menu.addItem ("About ...", alive.guard ([this] { showView (99); }));
             break;
         case 3:
         {
-            menu.addItem ("Check For Update...", [this]
+            menu.addItem ("Check For Update...", alive.guard ([this]
             {
                 vandrel::showWebPage (juce::String (makerSite) + updateCheckPath + "?product=Vandrel&version="
                                           + AboutBox::productVersion,
                                       *launcher);
-            });
+            }));
             menu.addSeparator();
-            menu.addItem ("Reset Size", [this]
+            menu.addItem ("Reset Size", alive.guard ([this]
             {
                 auto* editor = header.findParentComponentOfClass<BrastokGUI::Widgets::MainEditor>();
                 auto* component = dynamic_cast<juce::Component*> (editor);
@@ -174,24 +174,24 @@ juce::PopupMenu MainMenu::buildMenu (int which)
                     onResetSize();
                 else
                     component->setSize (resetWidth, resetHeight);
-            });
+            }));
             if (addSettingsItems)
                 addSettingsItems (menu);
             menu.addSeparator();
             if (ampSlot != nullptr && ampSlot->newestProcessor != nullptr
                 && ! ampSlot->newestProcessor->getModuleSettings().isEmpty())
             {
-                menu.addItem ("Show " + itemNameOf (*ampSlot) + " Settings ...", [this] { showView (221); });
+                menu.addItem ("Show " + itemNameOf (*ampSlot) + " Settings ...", alive.guard ([this] { showView (221); }));
                 menu.addSeparator();
             }
             juce::PopupMenu folders;
-            folders.addItem ("Open User Data Folder ...", [this]
-                             { vandrel::showFolderInFileManager (juce::File (getAppDataFolder()), *launcher); });
-            folders.addItem ("Open Vandrel Data Folder ...", [this]
-                             { vandrel::showFolderInFileManager (juce::File (getDataFolder() + "/"), *launcher); });
+            folders.addItem ("Open User Data Folder ...", alive.guard ([this]
+                             { vandrel::showFolderInFileManager (juce::File (getAppDataFolder()), *launcher); }));
+            folders.addItem ("Open Vandrel Data Folder ...", alive.guard ([this]
+                             { vandrel::showFolderInFileManager (juce::File (getDataFolder() + "/"), *launcher); }));
             menu.addSubMenu ("Data Folders", folders);
             menu.addSeparator();
-            menu.addItem ("Download 3D Cab Packs ...", [this] { showView (1989); });
+            menu.addItem ("Download 3D Cab Packs ...", alive.guard ([this] { showView (1989); }));
             break;
         }
         default:

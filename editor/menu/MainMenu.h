@@ -37,7 +37,7 @@ public:
     void addParameter (juce::RangedAudioParameter& routing);
 
     // Menu 0 routing, 1 oversampling, 2 help, 3 settings, as shown now; any other number (or the
-    // oversampling menu without slots) gives an empty menu.
+    // oversampling menu without slots) gives an empty menu. Its items do nothing once this menu is gone.
     juce::PopupMenu buildMenu (int which);
     // Shows buildMenu (which) at its header icon; an empty menu shows nothing.
     void callMenu (int which);
@@ -95,4 +95,7 @@ private:
     void prepareCabDownloader();
 
     vandrel::ProcessLauncher ownLauncher;
+    // Menus are shown asynchronously: an item chosen after this menu went does nothing. Last member,
+    // so revoked first.
+    RadeRedavuvo2::AliveToken alive;
 };

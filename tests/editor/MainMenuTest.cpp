@@ -180,6 +180,14 @@ TEST (MainMenu, HelpAndSettingsMenus)
     itemOf (settings, "Show " + amp + " Settings ...").action();
     EXPECT_EQ (editor.mainMenu.viewWindow.getName(), "Amp Module Settings");
     EXPECT_FALSE (editor.mainMenu.moduleSettingsList.rows.isEmpty());
+
+    // Items chosen after the editor closed do nothing.
+    const auto late = editor.mainMenu.buildMenu (2);
+    const int launched = launcher.started.size();
+    rig.editor.reset();
+    itemOf (late, "Open Manual ...").action();
+    itemOf (late, "About ...").action();
+    EXPECT_EQ (launcher.started.size(), launched);
 }
 
 struct ViewRow
