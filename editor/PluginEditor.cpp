@@ -242,8 +242,6 @@ RadeRedavuvo2AudioProcessorEditor::~RadeRedavuvo2AudioProcessorEditor()
     viewController.onTransition = nullptr;
     processor.ampSlot.settingsAction = nullptr;
     processor.ampSlot.onPanelRebuilt = nullptr;
-    mainMenu.cabDownloader.downloader.cancel();
-    mainMenu.cabDownloader.onComplete = nullptr;
     if (processor.ampSlot.gearNameReceiver == &footer)
         processor.ampSlot.gearNameReceiver = nullptr;
     if (gearMenu != nullptr)
@@ -418,14 +416,8 @@ void RadeRedavuvo2AudioProcessorEditor::handleCommand (int command)
 void RadeRedavuvo2AudioProcessorEditor::closeSettingsViews()
 {
     const auto name = mainMenu.viewWindow.getName();
-    if (! (name.startsWith ("Slot") || name == "Amp Module Settings"))
-        return;
-    mainMenu.viewWindow.setVisible (false);
-    if (mainMenu.tunerView != nullptr)
-    {
-        mainMenu.tunerView->stopTimer();
-        processor.pitchDetector.enabled = false;
-    }
+    if (name.startsWith ("Slot") || name == "Amp Module Settings")
+        mainMenu.closeView();
 }
 
 void RadeRedavuvo2AudioProcessorEditor::presetsChanged()
