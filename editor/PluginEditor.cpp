@@ -174,14 +174,7 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
 
     // The downloads end on the downloader's thread: the gear menu's cabinet list and the cabinet cache
     // are rebuilt from the message thread, the cache's folder walk on the processor's pool.
-    mainMenu.cabDownloader.onComplete = [safe = juce::Component::SafePointer<RadeRedavuvo2AudioProcessorEditor> (this)]
-    {
-        juce::MessageManager::callAsync ([safe]
-        {
-            if (auto* editor = safe.getComponent())
-                editor->downloadsFinished();
-        });
-    };
+    mainMenu.cabDownloader.onComplete = laterOnMessageThread (&RadeRedavuvo2AudioProcessorEditor::downloadsFinished);
     p.ampSlot.settingsAction = [this] { mainMenu.showView (221); };
     p.ampSlot.onPanelRebuilt = [this] { closeSettingsViews(); };
 
@@ -212,17 +205,12 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
     p.presetBrowser->setVisible (false);
     content.addChildComponent (*p.presetBrowser);
 
-    // [scanning thread] Everything, the panel's colour included, moves to the message thread, where the
-    // pointer tells whether the editor still exists. The board runs and clears the callback under its
-    // lock, so once the destructor cleared it no scan reaches this editor.
-    p.presetIndex.setOnPresetIndexReady ([safe = juce::Component::SafePointer<RadeRedavuvo2AudioProcessorEditor> (this)]
-    {
-        juce::MessageManager::callAsync ([safe]
-        {
-            if (auto* editor = safe.getComponent())
-                editor->presetListsChanged();
-        });
-    });
+    // [scanning thread] Everything, the panel's colour included, moves to the message thread. The board
+    // runs and clears the callback under its lock, so once the destructor cleared it no scan reaches
+    // this editor.
+    p.presetIndex.setOnPresetIndexReady (laterOnMessageThread (&RadeRedavuvo2AudioProcessorEditor::presetListsChanged));
+    if (p.presetIndex.presetIndexReady.load())
+        presetListsChanged();
 
     header.presetButton.setClickingTogglesState (false);
     header.presetButton.onClick = [this] { showPresetPanel(); };
@@ -411,6 +399,18 @@ void RadeRedavuvo2AudioProcessorEditor::handleCommand (int command)
     // A slot's gear changed: no settings row may outlive the unit whose values it edits.
     if (command == RadeRedavuvo2::ZevoZeveviz::dropSlotPanelsCommand)
         mainMenu.moduleSettingsList.clearRows();
+}
+
+std::function<void()> RadeRedavuvo2AudioProcessorEditor::laterOnMessageThread (void (RadeRedavuvo2AudioProcessorEditor::*method)())
+{
+    return [safe = juce::Component::SafePointer<RadeRedavuvo2AudioProcessorEditor> (this), method]
+    {
+        juce::MessageManager::callAsync ([safe, method]
+        {
+            if (auto* editor = safe.getComponent())
+                (editor->*method)();
+        });
+    };
 }
 
 void RadeRedavuvo2AudioProcessorEditor::closeSettingsViews()

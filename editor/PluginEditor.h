@@ -101,6 +101,10 @@ public:
     RadeRedavuvo2AudioProcessor& processor;
 
 private:
+    // [any thread] A function that queues `method` on the message thread, where it runs only if this
+    // editor still exists (the pointer is checked there, where editors are destroyed).
+    std::function<void()> laterOnMessageThread (void (RadeRedavuvo2AudioProcessorEditor::*method)());
+
     bool presetHookInstalled = false;
     RadeRedavuvo2::AliveToken alive;
 
