@@ -1,11 +1,14 @@
 #include "editor/PluginEditor.h"
 
 #include "cabinet/CabFileCache.h"
+#include "core/FolderPaths.h"
 #include "editor/BrowserGearMenu.h"
 #include "editor/DisplayFunctions.h"
 #include "editor/frame/DraggableHolder.h"
 #include "editor/slots/SlotPanel.h"
+#include "presets/MidiMenu.h"
 #include "presets/NewPresetBrowser.h"
+#include "presets/PresetBrowser.h"
 #include "processor/RadeRedavuvo2AudioProcessor.h"
 
 namespace
@@ -94,8 +97,11 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
     postHolders.createHolders (2, &p.postSlots, &content, {});
     content.addAndMakeVisible (leftCabFrame);
     content.addAndMakeVisible (rightCabFrame);
-    // "cabDownload" opens the cabinet downloader, which comes with the main menu's views.
-    cabHolders.createHolders (3, &p.cabSlots, &content, {});
+    cabHolders.createHolders (3, &p.cabSlots, &content, [this] (juce::String message)
+    {
+        if (message == "cabDownload")
+            mainMenu.showView (1989);
+    });
 
     const int width = p.settings.getProperty ("width", contentWidth);
     const int height = p.settings.getProperty ("height", contentHeight);
@@ -127,6 +133,17 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
     for (int v = 0; v < 4; ++v)
         viewController.setViewButton (v, sections[(size_t) v]);
 
+    // The main menu's views.
+    mainMenu.tunerActive = &p.pitchDetector.enabled;
+    mainMenu.tunerView = std::make_unique<TunerGUI> (p.pitchDetector.pitch, p.pitchDetector.enabled);
+    mainMenu.calibratorView = std::make_unique<CalibratorGUI> (p.calibrator);
+    if (p.midiManager != nullptr)
+        mainMenu.midiView = std::make_unique<MidiMenu> (*p.midiManager);
+    if (p.presetManager != nullptr)
+    {
+        mainMenu.presetBrowserView = std::make_unique<PresetBrowser> (getDataFolder() + "/" + "Presets/", "*.zqpreset", *p.presetManager);
+        mainMenu.presetBrowserView->onPresetSaved = [this] { presetsChanged(); };
+    }
     mainMenu.preSlots = &p.preSlots;
     mainMenu.postSlots = &p.postSlots;
     mainMenu.ampSlot = &p.ampSlot;
@@ -160,6 +177,12 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
     viewController.viewMirror = &p.editorView;
     viewController.setView (p.editorView);
 
+    // The downloads end on the downloader's thread: the gear menu's cabinet list and the cabinet cache
+    // are rebuilt from the message thread, the cache's folder walk on the processor's pool.
+    mainMenu.cabDownloader.onComplete = laterOnMessageThread (&RadeRedavuvo2AudioProcessorEditor::downloadsFinished);
+    p.ampSlot.onSettingsButton = [this] { mainMenu.showView (221); };
+    p.ampSlot.panelBuiltCallback = [this] { closeSettingsViews(); };
+
     footer.onPower = [this] (int section, float value) { setSectionPower (section, value); };
     footer.setParameterManager (manager);
 
@@ -184,23 +207,20 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
     };
     content.addAndMakeVisible (inputMeter);
     content.addAndMakeVisible (outputMeter);
+    p.presetBrowser->setVisible (false);
     content.addChildComponent (*p.presetBrowser);
 
     p.presetBrowser->presetManager = p.presetManager.get();
-    p.presetBrowser->onPresetSaved = [&p] { p.rebuildPresetIndex(); };
-    const auto indexReady = [this] { alive.post ([this]
-    {
-        header.listsChanged();
-        processor.presetBrowser->setPresetIndex (processor.presetIndex.lists());
-        header.presetButton.onClick = [this] { processor.presetBrowser->openPanel (header.presetButton.text); };
-    }); };
-    p.presetIndex.setOnPresetIndexReady (indexReady);
+    p.presetBrowser->onPresetSaved = [this] { presetsChanged(); };
+    // [scanning thread] Everything, the panel's colour included, moves to the message thread. The board
+    // runs and clears the callback under its lock, so once the destructor cleared it no scan reaches
+    // this editor.
+    p.presetIndex.setOnPresetIndexReady (laterOnMessageThread (&RadeRedavuvo2AudioProcessorEditor::presetListsChanged));
     if (p.presetIndex.presetIndexReady.load()) // the scan queued above may have completed already
-        indexReady();
+        presetListsChanged();
 
-    // The preset name opens the preset browser panel once the panel has its lists; until then it only
-    // shows the name (a shown empty panel would take the clicks meant for the views).
     header.presetButton.setClickingTogglesState (false);
+    header.presetButton.onClick = [this] { showPresetPanel(); };
 
     // The gear browser: the footer's amp name and the holders' name bars open it.
     if (p.iconCache != nullptr)
@@ -219,6 +239,8 @@ RadeRedavuvo2AudioProcessorEditor::~RadeRedavuvo2AudioProcessorEditor()
     processor.presetIndex.setOnPresetIndexReady (nullptr);
     alive.revoke();
     viewController.onTransition = nullptr;
+    processor.ampSlot.onSettingsButton = nullptr;
+    processor.ampSlot.panelBuiltCallback = nullptr;
     if (processor.ampSlot.gearNameReceiver == &footer)
         processor.ampSlot.gearNameReceiver = nullptr;
     if (gearMenu != nullptr)
@@ -229,8 +251,10 @@ RadeRedavuvo2AudioProcessorEditor::~RadeRedavuvo2AudioProcessorEditor()
         creator->detachZevoZevevizs();
     ampContainer.removeChildComponent (&processor.ampSlot);
     content.removeChildComponent (&valuePopup);
-    content.removeChildComponent (processor.presetBrowser.get());
-    content.removeChildComponent (&processor.presetBrowser->overlay);
+    auto& panel = *processor.presetBrowser;
+    if (auto* parent = panel.getParentComponent())
+        parent->removeChildComponent (&panel);
+    content.removeChildComponent (&panel.overlay);
 
     // The last editor takes the shared theme out of use before letting it go.
     const juce::SpinLock::ScopedLockType lock (sharedThemeLock);
@@ -391,9 +415,62 @@ void RadeRedavuvo2AudioProcessorEditor::installCabPack (juce::String filePath)
 
 void RadeRedavuvo2AudioProcessorEditor::handleCommand (int command)
 {
-    // 90210 (a slot's gear changed) empties the amp module settings rows, which come with the main
-    // menu's views; every other number is ignored.
-    juce::ignoreUnused (command);
+    // A slot's gear changed: no settings row may outlive the unit whose values it edits.
+    if (command == RadeRedavuvo2::ZevoZeveviz::dropSlotPanelsCommand)
+        mainMenu.moduleSettingsList.clearRows();
+}
+
+std::function<void()> RadeRedavuvo2AudioProcessorEditor::laterOnMessageThread (void (RadeRedavuvo2AudioProcessorEditor::*method)())
+{
+    return [safe = juce::Component::SafePointer<RadeRedavuvo2AudioProcessorEditor> (this), method]
+    {
+        juce::MessageManager::callAsync ([safe, method]
+        {
+            if (auto* editor = safe.getComponent())
+                (editor->*method)();
+        });
+    };
+}
+
+void RadeRedavuvo2AudioProcessorEditor::closeSettingsViews()
+{
+    const auto name = mainMenu.viewWindow.getName();
+    if (name.startsWith ("Slot") || name == "Amp Module Settings")
+        mainMenu.closeView();
+}
+
+void RadeRedavuvo2AudioProcessorEditor::presetsChanged()
+{
+    header.listsChanged();
+    processor.rebuildPresetIndex();
+}
+
+void RadeRedavuvo2AudioProcessorEditor::presetListsChanged()
+{
+    auto& panel = *processor.presetBrowser;
+    panel.listColour = juce::Colours::white;
+    panel.setPresetIndex (processor.presetIndex.lists());
+    panel.repaint();
+    header.listsChanged();
+}
+
+void RadeRedavuvo2AudioProcessorEditor::downloadsFinished()
+{
+    if (gearMenu != nullptr)
+    {
+        gearMenu->markListOutOfDate();
+        gearMenu->reloadMenu ("cabArray", {});
+    }
+    else
+    {
+        cabListOutOfDate = true;
+    }
+    processor.threadPool.addJob ([&p = processor] { p.rebuildCabCache(); });
+}
+
+void RadeRedavuvo2AudioProcessorEditor::showPresetPanel()
+{
+    processor.presetBrowser->openPanel (header.presetButton.text);
 }
 
 void RadeRedavuvo2AudioProcessorEditor::setGearMenu (std::unique_ptr<GearMenuPort> menu)

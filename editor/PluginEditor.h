@@ -69,6 +69,16 @@ public:
     // The amp slot, then the pre-amp, post-amp and cabinet slots.
     juce::Array<RadeRedavuvo2::ZevoZeveviz*> allSlots() const;
 
+    // What the editor's callbacks do [message thread]: the amp slot's panel rebuild closes a settings
+    // view; a browser changed preset files (a new scan is queued); a completed scan reached the
+    // editor; the cabinet downloads ended; the header's preset name opens the preset panel in its
+    // overlay.
+    void closeSettingsViews();
+    void presetsChanged();
+    void presetListsChanged();
+    void downloadsFinished();
+    void showPresetPanel();
+
     // The timer's work, also called by tests.
     void timerCallback() override;
 
@@ -94,6 +104,10 @@ public:
     RadeRedavuvo2AudioProcessor& processor;
 
 private:
+    // [any thread] A function that queues `method` on the message thread, where it runs only if this
+    // editor still exists (the pointer is checked there, where editors are destroyed).
+    std::function<void()> laterOnMessageThread (void (RadeRedavuvo2AudioProcessorEditor::*method)());
+
     bool presetHookInstalled = false;
     RadeRedavuvo2::AliveToken alive;
 

@@ -89,6 +89,10 @@ public:
     juce::String currentPresetName;
     OverlayComponent overlay;
 
+    // Set by the editor on the message thread after each completed preset scan: changes from its first
+    // value once lists have arrived.
+    juce::Colour listColour { juce::Colours::darkgrey };
+
 private:
     juce::File factoryRoot() const;
     void showRoot (const juce::File& root);

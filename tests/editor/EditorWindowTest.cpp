@@ -242,37 +242,18 @@ TEST (EditorWindow, RenderingStaysAllocationFreeWithTheEditorOpen)
         GTEST_SKIP();
     EditorRig rig;
     auto& p = *rig.processor;
-    p.setPlayConfigDetails (2, 2, 48000.0, 64);
-    p.prepareToPlay (48000.0, 64);
+    rig.prepare (48000.0, 64);
     auto& editor = rig.open();
 
-    std::atomic<bool> stop { false };
-    std::atomic<size_t> allocations { 0 };
-    std::atomic<int> blocks { 0 };
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, 64);
-        juce::MidiBuffer midi;
-        while (! stop)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 64);
-            {
-                vandrel::test::AllocGuard guard;
-                p.processBlock (buffer, midi);
-                allocations += guard.allocations() + guard.frees();
-            }
-            ++blocks;
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
-        }
+    const auto tally = vandrel::test::renderWhile (p, [] (int) { return 0.5f; }, [&]
+    {
+        vandrel::test::pumpFor (300);
+        editor.footer.pedalButton.triggerClick();
+        vandrel::test::pumpFor (100);
     });
-    vandrel::test::pumpFor (300);
-    editor.footer.pedalButton.triggerClick();
-    vandrel::test::pumpFor (100);
-    stop = true;
-    audio.join();
 
-    EXPECT_GT (blocks.load(), 10);
-    EXPECT_EQ (allocations.load(), 0u);
+    EXPECT_GT (tally.blocks, 10);
+    EXPECT_EQ (tally.allocations, 0u);
     // The meters show what played.
     EXPECT_NE (editor.outputMeter.rightCaption, "0db");
 }

@@ -1,6 +1,7 @@
 // Writes PNGs of the whole editor, one per view and size, and at 922 x 530 the gear browser opened over
-// each view ("browser-<view>.png") and every catalogue unit's panel in a slot of its kind
-// ("units/<kind>-<id>.png"), for a person to look at, and prints how long building and painting took.
+// each view ("browser-<view>.png"), every catalogue unit's panel in a slot of its kind
+// ("units/<kind>-<id>.png") and every main-menu view ("view-<name>.png", its window open over the amp view),
+// for a person to look at, and prints how long building and painting took.
 //   vandrel-editor-shots OUTDIR
 // The processor runs in a fresh temporary pair of user folders, so no settings of the user are read or
 // written; the installed graphics pack is read from the user's shared data folder when there is one.
@@ -81,6 +82,8 @@ int main (int argc, char** argv)
     int written = 0;
     {
         auto processor = std::make_unique<RadeRedavuvo2AudioProcessor>();
+        // An amp with module settings, so that its settings view has rows.
+        processor->ampSlot.setGear ("Klakni", nullptr, false);
         const char* viewNames[] = { "pedals", "amp", "cabinets", "effects" };
         for (const auto size : { juce::Point<int> (922, 530), juce::Point<int> (1844, 1060) })
         {
@@ -176,6 +179,36 @@ int main (int argc, char** argv)
             }
             std::cout << size.x << "x" << size.y << ": editor built in " << juce::String (buildMs, 1) << " ms" << std::endl;
             vandrelEditor->viewController.setView (1);
+
+            if (size.x != 922)
+                continue;
+            struct MenuView
+            {
+                int id;
+                const char* name;
+            };
+            const MenuView menuViews[] = { { 0, "tuner" }, { 1, "midi" }, { 2, "preset-browser" }, { -1, "calibrator" },
+                                           { 99, "about" }, { 221, "amp-module-settings" }, { 1989, "cab-downloader" } };
+            auto& menu = vandrelEditor->mainMenu;
+            for (const auto& view : menuViews)
+            {
+                menu.showView (view.id);
+                if (view.id == 0)
+                {
+                    // A string a little sharp of A4, as the pitch detector would report it.
+                    processor->pitchDetector.pitch = 442.0f;
+                    for (int tick = 0; tick < 61; ++tick)
+                        menu.tunerView->timerCallback();
+                }
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+                const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+                const auto file = outFolder.getChildFile (juce::String ("view-") + view.name + ".png");
+                if (! writePng (image, file))
+                    return fail ("cannot write " + file.getFullPathName());
+                ++written;
+                std::cout << file.getFileName() << std::endl;
+            }
+            menu.closeView();
         }
     }
     root.deleteRecursively();
