@@ -20,42 +20,53 @@ namespace
                  config::boolean (c, "bias", "Linear config") };
     }
 
+    // The taps run as a one-row, one-column product over the history through the WaveNet's kernels:
+    // each output is bias + the taps oldest first, added in that order, SIMD-wide along frames.
     class Linear final : public DSP
     {
     public:
-        Linear (const LinearConfig& cfg, const dspData& data) : DSP (data.expected_sample_rate)
+        Linear (const LinearConfig& cfg, const dspData& data, kernels::Isa kernelIsa)
+            : DSP (data.expected_sample_rate), isa (kernelIsa), numTaps (cfg.receptive_field)
         {
             WeightReader w (data.weights);
-            taps.resize (static_cast<std::size_t> (cfg.receptive_field));
-            // Stored oldest first, so that a tap run lines up with the history buffer.
-            for (int j = 0; j < cfg.receptive_field; ++j)
-                taps[static_cast<std::size_t> (cfg.receptive_field - 1 - j)] = w.next();
+            // Stored oldest first, so that tap k reads the history from frame k.
+            std::vector<Eigen::MatrixXf> taps (static_cast<std::size_t> (numTaps), Eigen::MatrixXf (1, 1));
+            for (int j = 0; j < numTaps; ++j)
+                taps[static_cast<std::size_t> (numTaps - 1 - j)] (0, 0) = w.next();
             bias = cfg.bias ? w.next() : 0.0f;
             w.expect_end();
+            packed = kernels::PackedTaps (taps);
         }
 
-        long prewarm_samples() const noexcept override { return static_cast<long> (taps.size()); }
+        long prewarm_samples() const noexcept override { return numTaps; }
 
     private:
-        void resize_ (int maxBlock) override { history.assign (taps.size() - 1 + static_cast<std::size_t> (maxBlock), 0.0f); }
+        void resize_ (int maxBlock) override
+        {
+            const auto past = static_cast<std::size_t> (numTaps - 1);
+            // Whole tiles past the block: the kernels read (and the last tile computes) up to them.
+            history.assign (past + static_cast<std::size_t> (kernels::padded_frames (maxBlock)), 0.0f);
+            rows.resize (static_cast<std::size_t> (numTaps));
+            for (std::size_t k = 0; k < rows.size(); ++k)
+                rows[k] = history.data() + k;
+        }
+
         void clear_state_() noexcept override { std::fill (history.begin(), history.end(), 0.0f); }
 
         void process_ (const float* input, float* output, int n) noexcept override
         {
-            const std::size_t past = taps.size() - 1;
-            std::copy (input, input + n, history.begin() + static_cast<long> (past));
-            for (int i = 0; i < n; ++i)
-            {
-                float acc = bias;
-                const float* x = history.data() + i;
-                for (std::size_t j = 0; j < taps.size(); ++j)
-                    acc += taps[j] * x[j];
-                output[i] = acc;
-            }
-            std::copy (history.begin() + n, history.begin() + n + static_cast<long> (past), history.begin());
+            const auto past = static_cast<long> (numTaps - 1);
+            std::copy (input, input + n, history.begin() + past);
+            const kernels::Start start { &bias };
+            kernels::multiply (isa, packed, rows.data(), 0, start, output, 0, kernels::padded_frames (n));
+            std::copy (history.begin() + n, history.begin() + n + past, history.begin());
         }
 
-        std::vector<float> taps, history;
+        const kernels::Isa isa;
+        const int numTaps;
+        kernels::PackedTaps packed;
+        std::vector<float> history;       // numTaps - 1 past samples, then the block (padded to whole tiles)
+        std::vector<const float*> rows;   // rows[k] = history + k: the input of tap k
         float bias = 0.0f;
     };
 } // namespace
@@ -66,6 +77,16 @@ std::size_t linear_weight_count (const nlohmann::json& c)
     return static_cast<std::size_t> (cfg.receptive_field) + (cfg.bias ? 1u : 0u);
 }
 
-std::unique_ptr<DSP> make_linear (const dspData& data) { return std::make_unique<Linear> (read_config (data.config), data); }
+std::unique_ptr<DSP> make_linear (const dspData& data)
+{
+    return std::make_unique<Linear> (read_config (data.config), data, kernels::best_isa());
+}
+
+std::unique_ptr<DSP> make_linear_with (const dspData& data, kernels::Isa isa, int max_block_size)
+{
+    auto model = std::make_unique<Linear> (read_config (data.config), data, isa);
+    model->prepare (max_block_size);
+    return model;
+}
 
 } // namespace nam
