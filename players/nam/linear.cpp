@@ -20,53 +20,106 @@ namespace
                  config::boolean (c, "bias", "Linear config") };
     }
 
-    // The taps run as a one-row, one-column product over the history through the WaveNet's kernels:
-    // each output is bias + the taps oldest first, added in that order, SIMD-wide along frames.
+    // Frames per tile: eight accumulators in registers on either instruction set, so that the taps of a
+    // tile run at load throughput instead of waiting on one accumulator's additions.
+    constexpr int kPortableTile = 8 * kernels::kLanes;
+    constexpr int kAvx2Tile = 64;
+    constexpr int kMaxTile = std::max (kPortableTile, kAvx2Tile);
+
+    // out[t] = bias + sum_k taps[k] x[t + k] for t in [0, frames), frames a multiple of kPortableTile; the
+    // products are added in tap order, as a serial sum adds them.
+    void fir_portable (const float* taps, int numTaps, float bias, const float* x, float* out, int frames) noexcept
+    {
+        using namespace Eigen::internal;
+        using kernels::Packet;
+        constexpr int L = kernels::kLanes, A = kPortableTile / L;
+        for (int t = 0; t < frames; t += kPortableTile)
+        {
+            Packet acc[A];
+            for (auto& a : acc)
+                a = pset1<Packet> (bias);
+            const float* xt = x + t;
+            for (int k = 0; k < numTaps; ++k)
+            {
+                const Packet w = pset1<Packet> (taps[k]);
+                for (int a = 0; a < A; ++a)
+                    acc[a] = padd (acc[a], pmul (w, ploadu<Packet> (xt + k + a * L)));
+            }
+            for (int a = 0; a < A; ++a)
+                pstoreu (out + t + a * L, acc[a]);
+        }
+    }
+
+#if defined(__x86_64__)
+    // As fir_portable, 8 lanes wide with fused multiply-add; frames a multiple of kAvx2Tile.
+    [[gnu::target ("avx2,fma")]] void fir_avx2 (const float* taps, int numTaps, float bias, const float* x, float* out, int frames) noexcept
+    {
+        constexpr int A = kAvx2Tile / 8;
+        for (int t = 0; t < frames; t += kAvx2Tile)
+        {
+            __m256 acc[A];
+            for (auto& a : acc)
+                a = _mm256_set1_ps (bias);
+            const float* xt = x + t;
+            for (int k = 0; k < numTaps; ++k)
+            {
+                const __m256 w = _mm256_broadcast_ss (taps + k);
+                for (int a = 0; a < A; ++a)
+                    acc[a] = _mm256_fmadd_ps (w, _mm256_loadu_ps (xt + k + a * 8), acc[a]);
+            }
+            for (int a = 0; a < A; ++a)
+                _mm256_storeu_ps (out + t + a * 8, acc[a]);
+        }
+    }
+#endif
+
+    constexpr int whole_tiles (int frames) noexcept { return (frames + kMaxTile - 1) / kMaxTile * kMaxTile; }
+
     class Linear final : public DSP
     {
     public:
-        Linear (const LinearConfig& cfg, const dspData& data, kernels::Isa kernelIsa)
-            : DSP (data.expected_sample_rate), isa (kernelIsa), numTaps (cfg.receptive_field)
+        Linear (const LinearConfig& cfg, const dspData& data, kernels::Isa kernelIsa) : DSP (data.expected_sample_rate), isa (kernelIsa)
         {
             WeightReader w (data.weights);
+            taps.resize (static_cast<std::size_t> (cfg.receptive_field));
             // Stored oldest first, so that tap k reads the history from frame k.
-            std::vector<Eigen::MatrixXf> taps (static_cast<std::size_t> (numTaps), Eigen::MatrixXf (1, 1));
-            for (int j = 0; j < numTaps; ++j)
-                taps[static_cast<std::size_t> (numTaps - 1 - j)] (0, 0) = w.next();
+            for (int j = 0; j < cfg.receptive_field; ++j)
+                taps[static_cast<std::size_t> (cfg.receptive_field - 1 - j)] = w.next();
             bias = cfg.bias ? w.next() : 0.0f;
             w.expect_end();
-            packed = kernels::PackedTaps (taps);
         }
 
-        long prewarm_samples() const noexcept override { return numTaps; }
+        long prewarm_samples() const noexcept override { return static_cast<long> (taps.size()); }
 
     private:
         void resize_ (int maxBlock) override
         {
-            const auto past = static_cast<std::size_t> (numTaps - 1);
-            // Whole tiles past the block: the kernels read (and the last tile computes) up to them.
-            history.assign (past + static_cast<std::size_t> (kernels::padded_frames (maxBlock)), 0.0f);
-            rows.resize (static_cast<std::size_t> (numTaps));
-            for (std::size_t k = 0; k < rows.size(); ++k)
-                rows[k] = history.data() + k;
+            // Whole tiles past the block: the last tile reads and computes frames that are not played.
+            history.assign (taps.size() - 1 + static_cast<std::size_t> (whole_tiles (maxBlock)), 0.0f);
+            tiled.assign (static_cast<std::size_t> (whole_tiles (maxBlock)), 0.0f);
         }
 
         void clear_state_() noexcept override { std::fill (history.begin(), history.end(), 0.0f); }
 
         void process_ (const float* input, float* output, int n) noexcept override
         {
-            const auto past = static_cast<long> (numTaps - 1);
+            const auto past = static_cast<long> (taps.size() - 1);
             std::copy (input, input + n, history.begin() + past);
-            const kernels::Start start { &bias };
-            kernels::multiply (isa, packed, rows.data(), 0, start, output, 0, kernels::padded_frames (n));
+            const int numTaps = static_cast<int> (taps.size());
+#if defined(__x86_64__)
+            if (isa == kernels::Isa::Avx2Fma)
+                fir_avx2 (taps.data(), numTaps, bias, history.data(), tiled.data(), whole_tiles (n));
+            else
+#endif
+                fir_portable (taps.data(), numTaps, bias, history.data(), tiled.data(), whole_tiles (n));
+            std::copy (tiled.begin(), tiled.begin() + n, output);
             std::copy (history.begin() + n, history.begin() + n + past, history.begin());
         }
 
         const kernels::Isa isa;
-        const int numTaps;
-        kernels::PackedTaps packed;
-        std::vector<float> history;       // numTaps - 1 past samples, then the block (padded to whole tiles)
-        std::vector<const float*> rows;   // rows[k] = history + k: the input of tap k
+        std::vector<float> taps;    // oldest first
+        std::vector<float> history; // taps - 1 past samples, then the block (padded to whole tiles)
+        std::vector<float> tiled;   // the outputs of whole tiles
         float bias = 0.0f;
     };
 } // namespace
