@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dsp/FirKernel.h"
 #include "nam/architectures.h"
 
 namespace nam
@@ -20,61 +21,7 @@ namespace
                  config::boolean (c, "bias", "Linear config") };
     }
 
-    // Frames per tile: eight accumulators in registers on either instruction set, so that the taps of a
-    // tile run at load throughput instead of waiting on one accumulator's additions.
-    constexpr int kPortableTile = 8 * kernels::kLanes;
-    constexpr int kAvx2Tile = 64;
-    constexpr int kMaxTile = std::max (kPortableTile, kAvx2Tile);
-
-    // out[t] = bias + sum_k taps[k] x[t + k] for t in [0, frames), frames a multiple of kPortableTile; the
-    // products are added in tap order, as a serial sum adds them.
-    void fir_portable (const float* taps, int numTaps, float bias, const float* x, float* out, int frames) noexcept
-    {
-        using namespace Eigen::internal;
-        using kernels::Packet;
-        constexpr int L = kernels::kLanes, A = kPortableTile / L;
-        for (int t = 0; t < frames; t += kPortableTile)
-        {
-            Packet acc[A];
-            for (auto& a : acc)
-                a = pset1<Packet> (bias);
-            const float* xt = x + t;
-            for (int k = 0; k < numTaps; ++k)
-            {
-                const Packet w = pset1<Packet> (taps[k]);
-                for (int a = 0; a < A; ++a)
-                    acc[a] = padd (acc[a], pmul (w, ploadu<Packet> (xt + k + a * L)));
-            }
-            for (int a = 0; a < A; ++a)
-                pstoreu (out + t + a * L, acc[a]);
-        }
-    }
-
-#if defined(__x86_64__)
-    // As fir_portable, 8 lanes wide with fused multiply-add; frames a multiple of kAvx2Tile.
-    [[gnu::target ("avx2,fma")]] void fir_avx2 (const float* taps, int numTaps, float bias, const float* x, float* out, int frames) noexcept
-    {
-        constexpr int A = kAvx2Tile / 8;
-        for (int t = 0; t < frames; t += kAvx2Tile)
-        {
-            __m256 acc[A];
-            for (auto& a : acc)
-                a = _mm256_set1_ps (bias);
-            const float* xt = x + t;
-            for (int k = 0; k < numTaps; ++k)
-            {
-                const __m256 w = _mm256_broadcast_ss (taps + k);
-                for (int a = 0; a < A; ++a)
-                    acc[a] = _mm256_fmadd_ps (w, _mm256_loadu_ps (xt + k + a * 8), acc[a]);
-            }
-            for (int a = 0; a < A; ++a)
-                _mm256_storeu_ps (out + t + a * 8, acc[a]);
-        }
-    }
-#endif
-
-    constexpr int whole_tiles (int frames) noexcept { return (frames + kMaxTile - 1) / kMaxTile * kMaxTile; }
-
+    // The taps run through the shared direct-form kernel, in tap order after the bias.
     class Linear final : public DSP
     {
     public:
@@ -95,8 +42,8 @@ namespace
         void resize_ (int maxBlock) override
         {
             // Whole tiles past the block: the last tile reads and computes frames that are not played.
-            history.assign (taps.size() - 1 + static_cast<std::size_t> (whole_tiles (maxBlock)), 0.0f);
-            tiled.assign (static_cast<std::size_t> (whole_tiles (maxBlock)), 0.0f);
+            history.assign (taps.size() - 1 + static_cast<std::size_t> (vandrel::fir::paddedFrames (maxBlock)), 0.0f);
+            tiled.assign (static_cast<std::size_t> (vandrel::fir::paddedFrames (maxBlock)), 0.0f);
         }
 
         void clear_state_() noexcept override { std::fill (history.begin(), history.end(), 0.0f); }
@@ -106,12 +53,8 @@ namespace
             const auto past = static_cast<long> (taps.size() - 1);
             std::copy (input, input + n, history.begin() + past);
             const int numTaps = static_cast<int> (taps.size());
-#if defined(__x86_64__)
-            if (isa == kernels::Isa::Avx2Fma)
-                fir_avx2 (taps.data(), numTaps, bias, history.data(), tiled.data(), whole_tiles (n));
-            else
-#endif
-                fir_portable (taps.data(), numTaps, bias, history.data(), tiled.data(), whole_tiles (n));
+            vandrel::fir::run (isa == kernels::Isa::Avx2Fma, taps.data(), numTaps, bias, history.data(), tiled.data(),
+                               vandrel::fir::paddedFrames (n));
             std::copy (tiled.begin(), tiled.begin() + n, output);
             std::copy (history.begin() + n, history.begin() + n + past, history.begin());
         }
