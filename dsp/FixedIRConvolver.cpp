@@ -1,4 +1,5 @@
 #include "dsp/FixedIRConvolver.h"
+#include "dsp/FirKernel.h"
 
 #include "dsp/Resample.h"
 
@@ -49,6 +50,18 @@ void FixedIRConvolver::prepare (double newSampleRate, const juce::dsp::ProcessSp
 
     // Loading before prepare makes each engine build its response at once, so it is active from the first
     // block instead of after the background loader's turn.
+    // Small host blocks run the same responses as FIRs; the engines stay loaded for larger ones (and for
+    // the cases where the engine would still convert or normalise the response).
+    direct = hostSpec.maximumBlockSize <= maxDirectBlock && ! normalise && newSampleRate == hostSpec.sampleRate;
+    avx2 = vandrel::fir::avx2Supported();
+    if (direct)
+    {
+        const int maxBlock = (int) std::max<juce::uint32> (1, hostSpec.maximumBlockSize);
+        directA.prepare (resampledA, maxBlock);
+        directB.prepare (resampledB, maxBlock);
+        scratch.assign ((size_t) vandrel::fir::paddedFrames (maxBlock), 0.0f);
+    }
+
     engineA.loadImpulseResponse (std::move (resampledA), newSampleRate, juce::dsp::Convolution::Stereo::no,
                                  juce::dsp::Convolution::Trim::no, normaliseOption);
     engineA.prepare (hostSpec);
@@ -66,10 +79,76 @@ float FixedIRConvolver::rateCompensation() const noexcept
     return std::sqrt (tableRate / sampleRate);
 }
 
+void FixedIRConvolver::DirectFir::prepare (const juce::AudioBuffer<float>& response, int maxBlock)
+{
+    const int n = std::max (1, response.getNumSamples());
+    taps.assign ((size_t) n, 0.0f);
+    for (int k = 0; k < response.getNumSamples(); ++k)
+        taps[(size_t) (n - 1 - k)] = response.getSample (0, k);
+    for (auto& h : history)
+        h.assign ((size_t) (n - 1 + vandrel::fir::paddedFrames (maxBlock)), 0.0f);
+}
+
+void FixedIRConvolver::DirectFir::reset() noexcept
+{
+    for (auto& h : history)
+        std::fill (h.begin(), h.end(), 0.0f);
+}
+
+void FixedIRConvolver::DirectFir::feed (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const int n = (int) block.getNumSamples();
+    const auto past = (long) taps.size() - 1;
+    for (size_t c = 0; c < std::min<size_t> (2, block.getNumChannels()); ++c)
+    {
+        auto& h = history[c];
+        const float* x = block.getChannelPointer (c);
+        std::copy (x, x + n, h.begin() + past);
+        std::copy (h.begin() + n, h.begin() + n + past, h.begin());
+    }
+}
+
+void FixedIRConvolver::DirectFir::process (juce::dsp::AudioBlock<float> block, float* out, bool useAvx2) noexcept
+{
+    const int n = (int) block.getNumSamples();
+    const auto past = (long) taps.size() - 1;
+    for (size_t c = 0; c < std::min<size_t> (2, block.getNumChannels()); ++c)
+    {
+        auto& h = history[c];
+        float* x = block.getChannelPointer (c);
+        std::copy (x, x + n, h.begin() + past);
+        vandrel::fir::run (useAvx2, taps.data(), (int) taps.size(), 0.0f, h.data(), out, vandrel::fir::paddedFrames (n));
+        std::copy (out, out + n, x);
+        std::copy (h.begin() + n, h.begin() + n + past, h.begin());
+    }
+}
+
+void FixedIRConvolver::runEngine (juce::dsp::Convolution& engine, DirectFir& fir,
+                                  const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto block = context.getOutputBlock();
+    if (! direct)
+    {
+        processConvolutionInChunks (engine, block, hostSpec.maximumBlockSize, context.isBypassed);
+        return;
+    }
+
+    // A bypassed block passes as it is (at once: no engine crossfade), the FIRs' history still following it.
+    const size_t chunk = std::max<size_t> (1, hostSpec.maximumBlockSize);
+    for (size_t start = 0; start < block.getNumSamples(); start += chunk)
+    {
+        auto part = block.getSubBlock (start, std::min (chunk, block.getNumSamples() - start));
+        if (context.isBypassed)
+            fir.feed (part);
+        else
+            fir.process (part, scratch.data(), avx2);
+    }
+}
+
 void FixedIRConvolver::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto block = context.getOutputBlock();
-    processConvolutionInChunks (engineB, block, hostSpec.maximumBlockSize, context.isBypassed);
+    runEngine (engineB, directB, context);
     if (block.getNumSamples() > 0)
         block.multiplyBy (rateCompensation() * outputLevel);
 }
@@ -77,7 +156,7 @@ void FixedIRConvolver::process (const juce::dsp::ProcessContextReplacing<float>&
 void FixedIRConvolver::processIrA (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto block = context.getOutputBlock();
-    processConvolutionInChunks (engineA, block, hostSpec.maximumBlockSize, context.isBypassed);
+    runEngine (engineA, directA, context);
     if (block.getNumSamples() > 0)
         block.multiplyBy (rateCompensation());
 }

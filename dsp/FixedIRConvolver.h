@@ -5,6 +5,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
+#include <vector>
+
 namespace ModellingDSP::BrastokDSP
 {
 // A pair of short impulse responses recorded at 44.1 kHz, held in a table of 2,049 floats: IR A in floats
@@ -53,7 +56,28 @@ public:
     // Set by an owner before prepare: the engines normalise both responses.
     bool normalise = false;
 
+    // The largest host block (samples) for which the responses run as direct-form FIRs: the framework's
+    // engines transform 4 blocks' worth per block there, which costs more than the taps themselves.
+    static constexpr juce::uint32 maxDirectBlock = 128;
+
+    // Whether the responses run as direct-form FIRs (chosen in prepare), else through the engines.
+    bool runsDirect() const noexcept { return direct; }
+
 private:
+    // One response as a direct-form FIR on up to two channels, sized in prepare.
+    struct DirectFir
+    {
+        std::vector<float> taps;                    // oldest first
+        std::array<std::vector<float>, 2> history;  // taps - 1 past samples, then a chunk (whole tiles)
+        void prepare (const juce::AudioBuffer<float>& response, int maxBlock);
+        void reset() noexcept;
+        // [audio thread] A chunk of at most the prepared block in place; out holds its tiles.
+        void process (juce::dsp::AudioBlock<float> block, float* out, bool avx2) noexcept;
+        // [audio thread] Takes a chunk into the history only.
+        void feed (const juce::dsp::AudioBlock<float>& block) noexcept;
+    };
+
+    void runEngine (juce::dsp::Convolution& engine, DirectFir& fir, const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     float rateCompensation() const noexcept;
 
     int irALength = 1024;
@@ -66,5 +90,10 @@ private:
     juce::dsp::Convolution engineB { juce::dsp::Convolution::Latency { 0 }, queue.get() };
 
     float sampleRate = 44100.0f; // Hz
+
+    bool direct = false;
+    bool avx2 = false;
+    DirectFir directA, directB;
+    std::vector<float> scratch; // one chunk's outputs, whole tiles
 };
 } // namespace ModellingDSP::BrastokDSP

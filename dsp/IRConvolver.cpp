@@ -36,6 +36,20 @@ private:
 };
 } // namespace
 
+int IRConvolver::headSizeFor (juce::uint32 maximumBlockSize) noexcept
+{
+    if (maximumBlockSize >= 512)
+        return 0;
+    // 16 blocks, at least 1024 and at most 4096 samples (the fastest heads measured for 16 to 256).
+    return juce::jlimit (1024, 4096, 16 * juce::nextPowerOfTwo ((int) std::max<juce::uint32> (1, maximumBlockSize)));
+}
+
+std::unique_ptr<juce::dsp::Convolution> IRConvolver::makeEngine (int headSize) const
+{
+    // A head of 0 is the uniform zero-latency engine.
+    return std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform { headSize }, queue.get());
+}
+
 void IRConvolver::prepare (juce::dsp::ProcessSpec spec)
 {
     const std::lock_guard<std::mutex> lock (loadLock);
@@ -43,6 +57,22 @@ void IRConvolver::prepare (juce::dsp::ProcessSpec spec)
     const float previousRate = sampleRate;
     sampleRate = (float) spec.sampleRate;
     processSpec = ModellingDSP::BrastokDSP::convolutionSpec (spec);
+
+    if (const int head = headSizeFor (processSpec.maximumBlockSize); head != engineHead)
+    {
+        // A new partitioning needs a new engine; it takes the newest response (a waiting hand-over included).
+        convolution = makeEngine (head);
+        engineHead = head;
+
+        {
+            const juce::SpinLock::ScopedLockType pending (pendingLock);
+            hasPending = false;
+            pendingImpulse.setSize (1, 0);
+        }
+
+        if (loaded.load() && engineImpulse.getNumSamples() > 0)
+            loadIntoEngine (juce::AudioBuffer<float> (engineImpulse), engineImpulseRate);
+    }
 
     // A new host rate converts again from the stored source, never from the response converted for the old
     // rate (a waiting hand-over was converted for the old rate too). Without a stored source the engine is
@@ -66,7 +96,7 @@ void IRConvolver::prepare (juce::dsp::ProcessSpec spec)
         loaded = true; // nothing usable at the new rate: the running response keeps playing
     }
 
-    convolution.prepare (processSpec);
+    convolution->prepare (processSpec);
 }
 
 bool IRConvolver::setImpulseResponse (juce::AudioBuffer<float>& impulse, double rate)
@@ -107,6 +137,9 @@ bool IRConvolver::setImpulseResponseLocked (juce::AudioBuffer<float>&& impulse, 
         rate = (double) sampleRate;
     }
 
+    engineImpulse = response;
+    engineImpulseRate = rate;
+
     if (loaded.load())
     {
         const juce::SpinLock::ScopedLockType lock (pendingLock);
@@ -118,14 +151,14 @@ bool IRConvolver::setImpulseResponseLocked (juce::AudioBuffer<float>&& impulse, 
 
     // First response: the engine loads it and prepare builds it at once, so it runs from the first block.
     loadIntoEngine (std::move (response), rate);
-    convolution.prepare (processSpec);
+    convolution->prepare (processSpec);
     loaded = true;
     return true;
 }
 
 void IRConvolver::loadIntoEngine (juce::AudioBuffer<float>&& impulse, double rate)
 {
-    convolution.loadImpulseResponse (std::move (impulse), rate,
+    convolution->loadImpulseResponse (std::move (impulse), rate,
                                      juce::dsp::Convolution::Stereo::no,
                                      juce::dsp::Convolution::Trim::no,
                                      normalise ? juce::dsp::Convolution::Normalise::yes
@@ -188,6 +221,8 @@ void IRConvolver::unload()
     loaded = false;
     storedImpulse.setSize (1, 0);
     storedSampleRate = 0.0f;
+    engineImpulse.setSize (1, 0);
+    engineImpulseRate = 0.0;
 }
 
 bool IRConvolver::readAudio (std::unique_ptr<juce::InputStream> stream, int maxSamples, float maxLengthMs,
@@ -273,7 +308,7 @@ void IRConvolver::process (const juce::dsp::ProcessContextReplacing<float>& cont
             // The engine's prepare runs the queued load on this thread and installs the engine it builds.
             loadIntoEngine (std::move (pendingImpulse), pendingSampleRate);
             hasPending = false;
-            convolution.prepare (processSpec);
+            convolution->prepare (processSpec);
         }
     }
     else
@@ -287,7 +322,7 @@ void IRConvolver::process (const juce::dsp::ProcessContextReplacing<float>& cont
         }
     }
 
-    ModellingDSP::BrastokDSP::processConvolutionInChunks (convolution, output, processSpec.maximumBlockSize,
+    ModellingDSP::BrastokDSP::processConvolutionInChunks (*convolution, output, processSpec.maximumBlockSize,
                                                           context.isBypassed);
 
     if (doubleOutput)

@@ -74,10 +74,16 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
     // The partitioned engine runs with zero latency.
-    int getLatencySamples() const noexcept { return convolution.getLatency(); }
+    int getLatencySamples() const noexcept { return convolution->getLatency(); }
 
     // Length of the response the engine is running now (0 before the first).
-    int getCurrentIRSize() const noexcept { return convolution.getCurrentIRSize(); }
+    int getCurrentIRSize() const noexcept { return convolution->getCurrentIRSize(); }
+
+    // The partitioning for a largest host block (samples): 0 for uniform partitions of the block size, else
+    // the length of a zero-latency head in block-size partitions, the rest of the response running in
+    // partitions of that length. Small blocks make uniform partitions many and short; from 512 samples on,
+    // uniform partitions measure faster.
+    static int headSizeFor (juce::uint32 maximumBlockSize) noexcept;
 
     // Settings, set by the owner before prepare.
     float maxLengthMs = 0.0f;   // length limit in ms at the response's own rate; <= 0: no limit
@@ -99,7 +105,9 @@ public:
 
     // The process-wide loader; declared before the engine, which refers to it.
     ModellingDSP::BrastokDSP::SharedConvolutionQueue queue;
-    juce::dsp::Convolution convolution { juce::dsp::Convolution::Latency { 0 }, queue.get() };
+    // Built for the partitioning of the prepared block size (headSizeFor); rebuilt by prepare when that changes.
+    int engineHead = headSizeFor (512);
+    std::unique_ptr<juce::dsp::Convolution> convolution = makeEngine (engineHead);
 
     // The last response as its loader handed it over, before the length limit and the rate conversion.
     // Written and read under loadLock (copyStoredImpulse); its rate is also read by the audio thread.
@@ -109,6 +117,13 @@ public:
     juce::dsp::ProcessSpec processSpec { 44100.0, 512, 1 };  // the engine's: the host's, its block cut (convolutionSpec)
 
 private:
+    std::unique_ptr<juce::dsp::Convolution> makeEngine (int headSize) const;
+
+    // The newest response handed to the engine or to the hand-over, at the host rate: what an engine that
+    // prepare rebuilds for a new partitioning starts with. Written and read under loadLock.
+    juce::AudioBuffer<float> engineImpulse;
+    double engineImpulseRate = 0.0;
+
     bool setImpulseResponseLocked (juce::AudioBuffer<float>&& impulse, double rate);
     void loadIntoEngine (juce::AudioBuffer<float>&& impulse, double rate);
 

@@ -1,11 +1,14 @@
 // Real-time factors (seconds of audio per CPU second) of the convolution stages, each next to a plain
-// direct-form FIR of the same length run in the same binary as the baseline.
+// direct-form FIR of the same length run in the same binary as the baseline. The cabinet stage with a
+// 1 s response also runs next to the uniform zero-latency engine it used before its partitioning was
+// chosen by block size (speedup = its time / the stage's time, both in this run).
 #include "dsp/FixedIRConvolver.h"
 #include "dsp/IRConvolver.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -167,8 +170,70 @@ void BM_IRBaselineFir200ms (benchmark::State& state)
     }
     setRealTimeFactor (state, rate);
 }
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
+}
+
+// A 1 s stereo response at 48 kHz (and the host rate), 2 s of stereo noise in host blocks, in turn through
+// the cabinet stage and through the uniform engine; args: host block size, host rate.
+void BM_IRConvolver1sAgainstUniform (benchmark::State& state)
+{
+    const int block = (int) state.range (0);
+    const double rate = (double) state.range (1);
+    const juce::dsp::ProcessSpec spec { rate, (juce::uint32) block, 2 };
+    const int irLength = (int) rate;
+    const auto taps = decayingNoise (irLength, 5);
+
+    IRConvolver conv;
+    conv.prepare (spec);
+    juce::AudioBuffer<float> ir (1, irLength);
+    ir.copyFrom (0, 0, taps.data(), irLength);
+    conv.setImpulseResponse (ir, rate);
+
+    ModellingDSP::BrastokDSP::SharedConvolutionQueue queue;
+    juce::dsp::Convolution uniform (juce::dsp::Convolution::Latency { 0 }, queue.get());
+    juce::AudioBuffer<float> ir2 (1, irLength);
+    ir2.copyFrom (0, 0, taps.data(), irLength);
+    uniform.loadImpulseResponse (std::move (ir2), rate, juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no,
+                                 juce::dsp::Convolution::Normalise::no);
+    uniform.prepare (spec);
+
+    const int length = 2 * (int) rate / block * block;
+    juce::AudioBuffer<float> source (2, length), work (2, length);
+    fillNoise (source);
+
+    const auto run = [&] (auto&& processBlock) {
+        work.makeCopyOf (source, true);
+        const double t0 = threadCpuSeconds();
+        for (int start = 0; start < length; start += block)
+        {
+            juce::dsp::AudioBlock<float> all (work);
+            auto part = all.getSubBlock ((size_t) start, (size_t) block);
+            processBlock (juce::dsp::ProcessContextReplacing<float> (part));
+        }
+        benchmark::DoNotOptimize (work.getReadPointer (0));
+        return threadCpuSeconds() - t0;
+    };
+
+    double nowCpu = 0.0, beforeCpu = 0.0;
+    for (auto _ : state)
+    {
+        beforeCpu += run ([&] (const auto& c) { uniform.process (c); });
+        nowCpu += run ([&] (const auto& c) { conv.process (c); });
+    }
+    const double audio = (double) state.iterations() * length / rate;
+    state.counters["rtf_now"] = audio / nowCpu;
+    state.counters["rtf_uniform"] = audio / beforeCpu;
+    state.counters["speedup"] = beforeCpu / nowCpu;
+}
 } // namespace
 
+BENCHMARK (BM_IRConvolver1sAgainstUniform)
+    ->Args ({ 16, 48000 })->Args ({ 64, 48000 })->Args ({ 128, 48000 })->Args ({ 256, 48000 })->Args ({ 512, 48000 })
+    ->Args ({ 64, 96000 })->Unit (benchmark::kMillisecond)->Iterations (2);
 BENCHMARK (BM_FixedIRBaselineFir)->Arg (48000)->Arg (96000);
 BENCHMARK (BM_FixedIRConvolver)->Arg (48000)->Arg (96000);
 BENCHMARK (BM_IRBaselineFir200ms);

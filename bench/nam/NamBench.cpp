@@ -4,10 +4,15 @@
 // Per model: 30 s of guitar (the plucked-string test input, repeated) at 48 kHz in blocks of 64.
 // Counters: rtf_now and rtf_before (seconds of audio per second of CPU) and speedup (before / now).
 // The WaveNets also run on the portable kernels (processors without AVX2 and FMA).
+// Linear: a 2,048-tap model against the serial sum it ran as before its kernels (written out here,
+// since the frozen baseline has no Linear model).
 // Load: reading the file, building the model and pre-warming it for blocks of 64; speedup is
 // before / now of the time per load.
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
+#include <random>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -91,6 +96,63 @@ void model_speedup_portable (benchmark::State& state, const char* name)
     compare (state, *now, name);
 }
 
+// The Linear model as it ran before: one serial float sum per output over a history buffer.
+struct SerialLinear
+{
+    std::vector<float> taps, history; // taps oldest first
+    float bias = 0.0f;
+
+    void process (const double* in, double* out, int n)
+    {
+        const std::size_t past = taps.size() - 1;
+        for (int i = 0; i < n; ++i)
+            history[past + std::size_t (i)] = float (in[i]);
+        for (int i = 0; i < n; ++i)
+        {
+            float acc = bias;
+            const float* x = history.data() + i;
+            for (std::size_t j = 0; j < taps.size(); ++j)
+                acc += taps[j] * x[j];
+            out[i] = acc;
+        }
+        std::copy (history.begin() + n, history.begin() + n + long (past), history.begin());
+    }
+    void finalize_ (int) {}
+};
+
+void linear_speedup (benchmark::State& state)
+{
+    constexpr int taps = 2048;
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    nam::dspData data;
+    data.version = "0.5.4";
+    data.architecture = "Linear";
+    data.config = { { "receptive_field", taps }, { "bias", true } };
+    for (int j = 0; j <= taps; ++j)
+        data.weights.push_back (dist (rng) * std::exp (-4.0f * float (j) / taps));
+    auto now = nam::get_dsp (data, kBlock);
+
+    SerialLinear before;
+    for (int j = taps - 1; j >= 0; --j)
+        before.taps.push_back (data.weights[std::size_t (j)]);
+    before.bias = data.weights.back();
+    before.history.assign (taps - 1 + kBlock, 0.0f);
+
+    const auto& in = guitar();
+    std::vector<double> out (in.size());
+    double nowCpu = 0.0, beforeCpu = 0.0;
+    for (auto _ : state)
+    {
+        beforeCpu += timed_run (before, in, out);
+        nowCpu += timed_run (*now, in, out);
+    }
+    const double audio = double (state.iterations()) * kSeconds;
+    state.counters["rtf_now"] = audio / nowCpu;
+    state.counters["rtf_before"] = audio / beforeCpu;
+    state.counters["speedup"] = beforeCpu / nowCpu;
+}
+
 void load_speedup (benchmark::State& state, const char* name)
 {
     const auto path = model_path (name);
@@ -125,4 +187,5 @@ BENCHMARK_CAPTURE (model_speedup, wavenet, "wavenet")->Unit (benchmark::kSecond)
 BENCHMARK_CAPTURE (model_speedup, lstm, "lstm")->Unit (benchmark::kSecond)->Iterations (5);
 BENCHMARK_CAPTURE (model_speedup_portable, wavenet_a1_standard, "wavenet_a1_standard")->Unit (benchmark::kSecond)->Iterations (3);
 BENCHMARK_CAPTURE (model_speedup_portable, wavenet, "wavenet")->Unit (benchmark::kSecond)->Iterations (5);
+BENCHMARK (linear_speedup)->Unit (benchmark::kSecond)->Iterations (2);
 BENCHMARK_CAPTURE (load_speedup, wavenet_a1_standard, "wavenet_a1_standard")->Unit (benchmark::kMillisecond)->Iterations (40);

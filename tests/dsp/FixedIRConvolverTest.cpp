@@ -140,3 +140,49 @@ TEST (FixedIRConvolver, ProcessNeverAllocatesAndSplitsLongBlocks)
     for (int i = 0; i < 1280; ++i)
         ASSERT_NEAR (out[(size_t) i], i < 1024 ? 0.425f * table[(size_t) (1024 + i)] : 0.0f, 1e-5f) << i;
 }
+
+// Host blocks up to 128 run both responses as direct FIRs; they play what the engines play for larger blocks,
+// at both rates, in uneven blocks, on each side of a stereo block.
+TEST (FixedIRConvolver, DirectFirsPlayAsTheEngines)
+{
+    const auto table = makeTable (1.0f);
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        FixedIRConvolver direct (table.data(), 768), engines (table.data(), 768);
+        direct.prepare (rate, { rate, 64, 2 });
+        engines.prepare (rate, { rate, 512, 2 });
+        ASSERT_TRUE (direct.runsDirect());
+        ASSERT_FALSE (engines.runsDirect());
+
+        const int length = 6000;
+        juce::AudioBuffer<float> a (2, length);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                a.setSample (c, i, (float) std::sin (0.37 * i * (c + 1)) * (i % 97 == 0 ? 1.0f : 0.2f));
+        auto b = a;
+
+        const auto run = [] (FixedIRConvolver& conv, juce::AudioBuffer<float>& buffer, std::initializer_list<int> sizes) {
+            int start = 0;
+            while (start < buffer.getNumSamples())
+                for (int size : sizes)
+                {
+                    const int n = std::min (size, buffer.getNumSamples() - start);
+                    if (n <= 0)
+                        break;
+                    juce::dsp::AudioBlock<float> all (buffer);
+                    auto part = all.getSubBlock ((size_t) start, (size_t) n);
+                    juce::dsp::ProcessContextReplacing<float> context (part);
+                    conv.processIrA (context);
+                    conv.process (context);
+                    start += n;
+                }
+        };
+        run (direct, a, { 64, 1, 17, 200 });
+        run (engines, b, { 512 });
+
+        const float peak = b.getMagnitude (0, length);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                ASSERT_NEAR (a.getSample (c, i), b.getSample (c, i), 1e-5f * peak) << rate << " Hz, channel " << c << ", sample " << i;
+    }
+}

@@ -333,6 +333,40 @@ TEST (IRConvolver, PrepareReloadsFromTheStoredSourceOnlyAtANewRate)
     EXPECT_TRUE (conv.loaded.load());
 }
 
+// A prepare for another block size that changes the partitioning (uniform, a head of 1024, of 4096) builds a
+// new engine: it plays the newest response (a waiting hand-over included) from the next block, tail included.
+TEST (IRConvolver, ANewPartitioningKeepsTheNewestResponse)
+{
+    const auto tone = [] (int, int i) { return std::cos (0.01f * (float) i) * std::exp (-(float) i / 1500.0f); };
+    const auto other = [] (int, int i) { return 0.5f * std::sin (0.003f * (float) i + 0.2f) * std::exp (-(float) i / 2000.0f); };
+    IRConvolver conv;
+    conv.prepare ({ 48000.0, 512, 1 });
+    auto first = makeBuffer (1, 5000, tone);
+    ASSERT_TRUE (conv.setImpulseResponse (first, 48000.0));
+
+    const auto expectResponse = [&] (float (*fill) (int, int), const char* when) {
+        const auto out = runImpulse (conv, 1, 6000);
+        for (int i = 0; i < 6000; ++i)
+            ASSERT_NEAR (out[(size_t) i], i < 5000 ? fill (0, i) : 0.0f, 1e-4f) << when << ", sample " << i;
+    };
+
+    conv.prepare ({ 48000.0, 64, 1 });
+    ASSERT_EQ (IRConvolver::headSizeFor (64), 1024);
+    expectResponse (tone, "head of 1024");
+
+    auto second = makeBuffer (1, 5000, other);
+    ASSERT_TRUE (conv.setImpulseResponse (second, 48000.0));
+    ASSERT_TRUE (conv.hasPending);
+    conv.prepare ({ 48000.0, 256, 1 });
+    ASSERT_EQ (IRConvolver::headSizeFor (256), 4096);
+    EXPECT_FALSE (conv.hasPending);
+    expectResponse (other, "the waiting response, head of 4096");
+
+    conv.prepare ({ 48000.0, 4096, 1 });
+    ASSERT_EQ (IRConvolver::headSizeFor (4096), 0);
+    expectResponse (other, "uniform");
+}
+
 TEST (IRConvolver, HandOverWaitsForTheLockWithoutBlockingAndWithoutAllocating)
 {
     IRConvolver conv;

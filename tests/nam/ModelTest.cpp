@@ -168,6 +168,54 @@ TEST (NamModel, HandMadeLinear)
     }
 }
 
+// A receptive field of 2,048 taps on every instruction set against the serial float sum (bias, then the
+// taps oldest first) that the runtime used before its kernels: the portable kernel adds in the same
+// order and matches it bit for bit; fused multiply-add rounds once per tap, so it gets -100 dB of the peak.
+TEST (NamModel, LongLinearMatchesTheSerialSum)
+{
+    constexpr int taps = 2048;
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<float> w (taps + 1);
+    for (std::size_t j = 0; j < w.size(); ++j)
+        w[j] = dist (rng) * std::exp (-4.0f * float (j) / taps);
+    const auto data = hand_made ("Linear", { { "receptive_field", taps }, { "bias", true } }, w);
+
+    const auto x = noise (5000, 12);
+    std::vector<float> xf (x.begin(), x.end());
+    std::vector<float> serial (x.size());
+    double peak = 0.0;
+    for (std::size_t n = 0; n < x.size(); ++n)
+    {
+        float acc = w[taps];
+        for (int j = taps - 1; j >= 0; --j)
+            acc += n >= std::size_t (j) ? w[std::size_t (j)] * xf[n - std::size_t (j)] : 0.0f * w[std::size_t (j)];
+        serial[n] = acc;
+        peak = std::max (peak, std::abs (double (acc)));
+    }
+
+    for (const auto isa : { nam::kernels::Isa::Portable, nam::kernels::Isa::Avx2Fma })
+    {
+        if (! nam::kernels::supported (isa))
+            continue;
+        const bool exact = isa == nam::kernels::Isa::Portable;
+        auto model = nam::make_linear_with (data, isa, 300);
+        const auto y = run_blocks (*model, x, { 1, 64, 7, 300, 16 });
+        for (std::size_t n = 0; n < x.size(); ++n)
+        {
+            if (exact)
+                ASSERT_EQ (float (y[n]), serial[n]) << "portable, sample " << n;
+            else
+                ASSERT_NEAR (y[n], serial[n], 1e-5 * peak) << "avx2, sample " << n;
+        }
+        if (vandrel::test::AllocGuard::available())
+        {
+            std::vector<double> out (64);
+            EXPECT_NO_ALLOCATION (model->process (x.data(), out.data(), 64));
+        }
+    }
+}
+
 // Two blocks of two channels (dilations 1 and 2), batch norm and ReLU, computed here directly.
 TEST (NamModel, HandMadeConvNet)
 {
