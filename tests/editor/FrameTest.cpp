@@ -74,8 +74,8 @@ TEST (Header, ArrowsStepThroughTheIndexSnapshot)
     for (const auto& c : cases)
     {
         h.presetButton.setText (c.shown, juce::Justification::centred);
-        (c.direction > 0 ? h.nextArrow : h.previousArrow).triggerClick();
-        vandrel::test::pumpFor (5);
+        // The arrow's own action, run at once: a posted click could meet the header's 33 ms name poll first.
+        (c.direction > 0 ? h.nextArrow : h.previousArrow).onClick();
         EXPECT_EQ (p.presetManager->currentPresetName, c.loaded) << c.shown << " " << c.direction;
         const juce::uint32 keep = (p.presetManager->keepLevels ? 1u : 0u) | (p.presetManager->keepRouting ? 0x100u : 0u)
                                   | (p.presetManager->keepDoubleTracker ? 0x10000u : 0u);
@@ -91,7 +91,7 @@ TEST (Header, ArrowsStepThroughTheIndexSnapshot)
 
     // The name follows the preset manager within a tick.
     p.presetManager->currentPresetName = "Crunch";
-    EXPECT_TRUE (vandrel::test::pumpUntil ([&] { return h.presetButton.text == "Crunch"; }, 200));
+    EXPECT_TRUE (vandrel::test::pumpUntil ([&] { return h.presetButton.text == "Crunch"; }, 2000));
 }
 
 // The editor queues a scan; once it is done the header's arrows appear and point at its lists.

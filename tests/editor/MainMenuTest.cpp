@@ -466,6 +466,9 @@ TEST (EditorActions, PresetScansNeverReachAClosedEditor)
     vandrel::test::pumpFor (20);
 
     auto& editor = rig.open();
+    // The scan the new editor queued lands first, so that only the lists published below can follow.
+    ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return p.threadPool.getNumJobs() == 0; }, 5000));
+    vandrel::test::pumpFor (40);
     p.presetBrowser->listColour = juce::Colours::darkgrey;
     const auto published = std::make_shared<const vandrel::PresetIndexLists>();
     std::thread ([&] { p.presetIndex.publish (published); }).join();
