@@ -1169,10 +1169,17 @@ std::vector<Layout::Parameter> parametersOf (const juce::String& gear)
             if (auto* parameter = manager->parameterState.getParameter (id))
                 parameters.push_back ({ id, parameter->getName (64), parameter->getDefaultValue() });
 
-    // A name that several parameters share names none of them: the id, in words, stands in.
+    // A name that several parameters share, or that has nothing of its id (a placeholder), names none of
+    // them: the id, in words, stands in.
+    const auto compact = [] (const juce::String& text) { return text.toLowerCase().retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789"); };
     for (auto& parameter : parameters)
-        if (std::count_if (parameters.begin(), parameters.end(), [&parameter] (const auto& p) { return p.name == parameter.name; }) > 1)
+    {
+        const auto id = compact (parameter.id), name = compact (parameter.name);
+        const bool related = id.isNotEmpty() && name.isNotEmpty()
+                             && (name.startsWith (id.substring (0, 3)) || id.startsWith (name.substring (0, 3)));
+        if (! related || std::count_if (parameters.begin(), parameters.end(), [&parameter] (const auto& p) { return p.name == parameter.name; }) > 1)
             parameter.name = wordsOf (parameter.id);
+    }
     return parameters;
 }
 } // namespace
