@@ -261,6 +261,34 @@ void drawMeter (juce::Graphics& g, float w, float h, float level, const Palette&
     }
 }
 
+// A rack's moving-coil meter: a cream face with its arc and a needle at the level.
+void drawNeedleMeter (juce::Graphics& g, float w, float h, float level)
+{
+    const auto face = juce::Rectangle<float> (w, h).reduced (juce::jmin (w, h) * 0.04f);
+    g.setColour (juce::Colour (0xFFEFE6C8));
+    g.fillRoundedRectangle (face, face.getHeight() * 0.05f);
+    const juce::Point<float> pivot (w * 0.5f, face.getBottom() + h * 0.15f);
+    const float radius = juce::jmin (face.getWidth() * 0.48f, (pivot.y - face.getY()) * 0.86f);
+    constexpr float sweep = 0.26f * MathConstants<float>::pi;
+    juce::Path arc;
+    arc.addCentredArc (pivot.x, pivot.y, radius, radius, 0.0f, -sweep, sweep, true);
+    g.setColour (juce::Colour (0xFF2A2622));
+    g.strokePath (arc, juce::PathStrokeType (juce::jmax (1.5f, h * 0.015f)));
+    juce::Path red;
+    red.addCentredArc (pivot.x, pivot.y, radius, radius, 0.0f, sweep * 0.45f, sweep, true);
+    g.setColour (juce::Colour (0xFFC0392B));
+    g.strokePath (red, juce::PathStrokeType (juce::jmax (3.0f, h * 0.04f)));
+    g.setColour (juce::Colour (0xFF2A2622));
+    for (int i = 0; i <= 10; ++i)
+    {
+        const float a = -sweep + (float) i / 10.0f * 2.0f * sweep;
+        g.drawLine ({ polar (pivot, radius, a), polar (pivot, radius * (i % 5 == 0 ? 1.12f : 1.07f), a) }, juce::jmax (1.0f, h * 0.012f));
+    }
+    const float a = -sweep + juce::jlimit (0.0f, 1.0f, level) * 2.0f * sweep;
+    g.setColour (juce::Colour (0xFF141414));
+    g.drawLine ({ polar (pivot, radius * 0.25f, a), polar (pivot, radius * 1.1f, a) }, juce::jmax (1.5f, h * 0.012f));
+}
+
 void drawHotSpotFrame (juce::Graphics& g, const ImagePlan& plan, int lit, const Palette& c)
 {
     for (int i = 0; i < plan.areas.size(); ++i)
@@ -486,8 +514,8 @@ void drawJewel (juce::Graphics& g, juce::Rectangle<float> area, bool lit, const 
 // A pedal's foot switch: the LED above a chrome stomp button.
 void drawFootswitch (juce::Graphics& g, juce::Rectangle<float> area, bool lit)
 {
-    const float unit = juce::jmin (area.getWidth(), area.getHeight() * 0.75f);
-    const float led = unit * 0.11f;
+    const float unit = juce::jmin (area.getWidth(), area.getHeight() * 0.75f, 180.0f); // a stomp button is a thumb wide
+    const float led = unit * 0.08f;
     const juce::Point<float> ledCentre (area.getCentreX(), area.getY() + led * 1.6f);
     if (lit)
     {
@@ -687,7 +715,12 @@ void drawFrame (juce::Graphics& g, const ImagePlan& plan, int k, const Palette& 
                 drawRotary (g, w, h, (float) k / (float) (plan.frames - 1), c, plan.frames);
             break;
         case Kind::toggle:  drawToggle (g, w, h, k == 1, c); break;
-        case Kind::vu:      drawMeter (g, w, h, p, c); break;
+        case Kind::vu:
+            if (plan.look == Look::rack && w > h && h >= 60.0f)
+                drawNeedleMeter (g, w, h, p);
+            else
+                drawMeter (g, w, h, p, c);
+            break;
         case Kind::hotspot: drawHotSpotFrame (g, plan, k, c); break;
         case Kind::icon:    drawIcon (g, plan, c); break;
     }
@@ -817,8 +850,8 @@ juce::String labelText (const Layout& layout, const juce::String& id)
 juce::String titleText (const ImagePlan& plan)
 {
     auto title = plan.gears.size() == 1 ? plan.gears[0] : plan.name.upToLastOccurrenceOf (".", false, false);
-    if (plan.gears.size() == 1 && title.endsWith ("Processor") && title.length() > 9)
-        title = title.dropLastCharacters (9);
+    if (plan.gears.size() == 1 && title.contains ("Processor") && title.length() > 9)
+        title = title.replace ("Processor", "");
     return plan.look == Look::pedal ? title.toUpperCase() : title;
 }
 
@@ -839,10 +872,12 @@ ImagePlan::Label placeTitle (const ImagePlan& plan, const std::vector<juce::Rect
     const auto text = titleText (plan);
     const int w = plan.frameWidth, h = plan.frameHeight;
     const int margin = juce::jmax (6, juce::jmin (w, h) / 22);
-    for (float height = juce::jlimit (16.0f, 80.0f, (float) h * 0.085f); height >= 12.0f; height *= 0.8f)
+    for (float height = juce::jlimit (16.0f, 80.0f, (float) h * 0.085f); height >= 10.0f; height *= 0.85f)
     {
         const int th = juce::roundToInt (height * (plan.look == Look::amp ? 1.45f : 1.2f));
-        const int tw = juce::jmin (w - 2 * margin, textWidth (text, th) + (plan.look == Look::amp ? th : 0));
+        const int tw = textWidth (text, th) + (plan.look == Look::amp ? th : 0);
+        if (tw > w - 2 * margin)
+            continue; // too long for the panel at this size
         for (int y = margin; y + th <= h - margin; y += 2)
             for (int x : { (w - tw) / 2, margin, w - margin - tw })
                 if (juce::Rectangle<int> area (x, y, tw, th); ! touchesAny (area.expanded (2), taken))
@@ -956,15 +991,21 @@ std::vector<Use> usesOf (BuiltPanel& panel, const Layout& layout)
     return uses;
 }
 
-// The widget rectangles of a panel on its background's picture (image pixels); those off the picture
-// are left out.
+// The widget rectangles of a panel on its background's picture (image pixels), a stacked toggle by the
+// part it draws; those off the picture are left out.
 std::vector<juce::Rectangle<int>> widgetAreas (const BuiltPanel& panel)
 {
     std::vector<juce::Rectangle<int>> areas;
     const auto picture = juce::Rectangle<int> (panel.backgroundRectangle.getWidth(), panel.backgroundRectangle.getHeight()) * 2;
-    for (auto r : panel.rectangles)
-        if (const auto area = (r - panel.backgroundRectangle.getPosition()) * 2; area.intersects (picture))
+    for (int i = 0; i < panel.rectangles.size(); ++i)
+    {
+        auto area = (panel.rectangles[i] - panel.backgroundRectangle.getPosition()) * 2;
+        if (dynamic_cast<const Toggle*> (panel.components[i]) != nullptr)
+            if (const auto face = freeFace (panel, i); ! face.isEmpty())
+                area = face + area.getPosition(); // a toggle stacked under others shows only this part
+        if (area.intersects (picture))
             areas.push_back (area);
+    }
     return areas;
 }
 
