@@ -646,7 +646,6 @@ void drawLookBackground (juce::Graphics& g, const ImagePlan& plan, const Palette
         g.setColour (juce::Colour (0xFF323438));
         for (float y = 3.0f; y < h; y += 6.0f) // brushed
             g.drawHorizontalLine ((int) y, 0.0f, w);
-        g.setColour (c.accent.withSaturation (0.45f).withBrightness (0.6f));
         const bool strip = h > w;
         const float ear = juce::jmax (8.0f, shorter * (strip ? 0.06f : 0.09f));
         g.setColour (juce::Colour (0xFF3A3C40));
