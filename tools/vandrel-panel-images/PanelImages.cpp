@@ -849,6 +849,8 @@ juce::String labelText (const Layout& layout, const juce::String& id)
 juce::String titleText (const ImagePlan& plan)
 {
     auto title = plan.gears.size() == 1 ? plan.gears[0] : plan.name.upToLastOccurrenceOf (".", false, false);
+    if (plan.gears.size() > 1 && title.endsWith ("BG") && title.length() > 2)
+        title = title.dropLastCharacters (2);
     if (plan.gears.size() == 1 && title.contains ("Processor") && title.length() > 9)
         title = title.replace ("Processor", "");
     return plan.look == Look::pedal ? title.toUpperCase() : title;
@@ -1178,23 +1180,25 @@ std::pair<Look, juce::String> lookOf (const GearLayouts::LayoutText& row)
     return { Look::amp, "core_based" };
 }
 
-// "lowCut" -> "Low Cut", "pres" -> "Pres", "hp_freq" -> "Hp Freq".
+// "lowCut" -> "Low Cut", "CRGain" -> "CR Gain", "hp_freq" -> "Hp Freq".
 juce::String wordsOf (const juce::String& id)
 {
+    using C = juce::CharacterFunctions;
     juce::String words;
     bool startOfWord = true;
-    for (auto c : id)
+    for (int i = 0; i < id.length(); ++i)
     {
+        const auto c = id[i];
         if (c == '_' || c == '-' || c == ' ')
         {
             startOfWord = true;
             continue;
         }
-        if (juce::CharacterFunctions::isUpperCase (c) && words.isNotEmpty())
+        if (C::isUpperCase (c) && i > 0 && (! C::isUpperCase (id[i - 1]) || C::isLowerCase (id[i + 1])))
             startOfWord = true;
         if (startOfWord && words.isNotEmpty())
             words << ' ';
-        words << juce::String::charToString (startOfWord ? juce::CharacterFunctions::toUpperCase (c) : c);
+        words << juce::String::charToString (startOfWord ? C::toUpperCase (c) : c);
         startOfWord = false;
     }
     return words;
