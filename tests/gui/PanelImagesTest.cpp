@@ -1,3 +1,4 @@
+#include "gear/GearLayoutTable.h"
 #include "gui/GraphicsPack.h"
 #include "gui/layout/PanelBuilder.h"
 #include "gui/layout/PanelPlacement.h"
@@ -5,6 +6,7 @@
 #include "gui/widgets/Meters.h"
 #include "gui/widgets/Switch3.h"
 #include "gui/widgets/Toggle.h"
+#include "gui/widgets/VectorKnob.h"
 #include "tests/support/GuiTest.h"
 #include "tools/vandrel-panel-images/PanelImages.h"
 
@@ -66,6 +68,20 @@ const ImagePlan* findPlan (const Result& result, const juce::String& name)
     return nullptr;
 }
 
+// A background's title and labels lie on it, and where no widget of any layout that shows it is.
+void expectNothingOverWidgets (const ImagePlan& plan)
+{
+    EXPECT_TRUE (plan.title.text.isNotEmpty() && ! plan.title.area.isEmpty()) << plan.name << " has a title";
+    auto texts = plan.labels;
+    texts.push_back (plan.title);
+    for (const auto& text : texts)
+    {
+        EXPECT_TRUE (juce::Rectangle<int> (plan.frameWidth, plan.frameHeight).contains (text.area)) << plan.name << ": " << text.text;
+        for (const auto& widget : plan.widgets)
+            EXPECT_FALSE (text.area.intersects (widget)) << plan.name << ": \"" << text.text << "\" lies over a widget";
+    }
+}
+
 // The widgets of each layout have visible pixels in their bounds, painted as a slot shows them, except
 // those in `blank` ("gear: kind \"id\"").
 void expectEveryPictureShows (const std::vector<Layout>& layouts, const GraphicsStore& store, const juce::StringArray& blank = {})
@@ -122,13 +138,13 @@ TEST_F (PanelImagesTest, DrawsEveryNamedImageAsItsWidgetReadsIt)
         saveSnapshot (image, s.name);
     }
 
-    // Labels under the knobs only on a background that one layout uses.
+    // Labels by the knobs and switches only on a background that one layout uses.
     const auto* first = findPlan (result, "FirstBG.png");
     ASSERT_NE (first, nullptr);
     juce::StringArray labels;
     for (const auto& label : first->labels)
         labels.add (label.text);
-    EXPECT_EQ (labels, juce::StringArray ({ "gain", "tone", "level", "wide", "edge", "mix" }));
+    EXPECT_EQ (labels, juce::StringArray ({ "gain", "tone", "level", "wide", "edge", "channel", "voice", "mix" }));
     EXPECT_TRUE (findPlan (result, "Shared.png")->labels.empty());
     EXPECT_EQ (findPlan (result, "Shared.png")->gears, juce::StringArray ({ "SecondProcessor", "Third" }));
 
@@ -178,8 +194,11 @@ TEST_F (PanelImagesTest, FramesFollowTheValue)
 
 TEST_F (PanelImagesTest, RegisteredLayouts)
 {
+    auto started = juce::Time::getMillisecondCounterHiRes();
     const auto layouts = registeredLayouts();
-    const auto started = juce::Time::getMillisecondCounterHiRes();
+    std::cout << "reading the registered layouts and their units took "
+              << (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0 << " s\n";
+    started = juce::Time::getMillisecondCounterHiRes();
     const auto result = generate (layouts);
     std::cout << "generating the registered panel images took "
               << (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0 << " s\n";
@@ -192,9 +211,25 @@ TEST_F (PanelImagesTest, RegisteredLayouts)
         R"(Trusdar: vu "vu" cannot draw TrusdarMeter.png: no frame at the maximum)",
     }));
 
+    // Widgets the layouts stack on purpose: a foot switch whose clickable rectangle spans the pedal's face,
+    // a channel switch whose second area holds the boost and gain, a knob picture around its smaller
+    // neighbour, a level lamp at a knob's corner, the ratio switch's hot spots.
+    const juce::StringArray deliberateStacks {
+        "Zevros: chan / boost",              "Zevros: chan / gain",               "Zevros: chan / masterClean",
+        "Vrivrik: drive / power",            "Vrivrik: tone / power",             "Vrivrik: level / power",
+        "Sletvan: power / tone",             "Sletvan: power / level",            "Sletvan: power / drive",
+        "SletvanX: power / tone",            "SletvanX: power / level",           "SletvanX: power / drive",
+        "Screamer: power / tone",            "Kliklis: gain / vu",                "Trusdar: ratio / ratio",
+        "TremoloSpemvak: power / wave",      "TremoloSpemvak: power / rate",      "TremoloSpemvak: power / depth",
+        "ChorusTrolnor: power / level",      "ChorusTrolnor: power / eq",         "ChorusTrolnor: power / rate",
+        "ChorusTrolnor: power / depth",      "Vumun: pitch / mix",                "StimlexSpectrum: power / balance",
+        "StimlexSpectrum: power / spectrum",
+    };
+
     // Every image that a panel names is in the pack and decodes, whatever draws it.
     GraphicsStore store;
     load (store, result.pack);
+    juce::StringArray overlaps;
     for (const auto& layout : layouts)
     {
         BrastokGUI::GearPanelBackground background;
@@ -203,27 +238,139 @@ TEST_F (PanelImagesTest, RegisteredLayouts)
         juce::Rectangle<int> backgroundRectangle;
         BrastokGUI::createComponentsFromXml (background, layout.text, components, rectangles, backgroundRectangle, nullptr);
 
+        // Every picture has the frames its widget reads (a conflicting use is pinned above).
         juce::StringArray names { background.imageName };
         for (auto* c : components)
         {
+            std::pair<juce::String, int> use;
             if (auto* s = dynamic_cast<BrastokGUI::Widgets::Switch3*> (c))
-                names.add (s->switchImageName);
+                use = { s->switchImageName, s->positionCount };
             else if (auto* k = dynamic_cast<BrastokGUI::Widgets::Knob*> (c))
-                names.add (k->imageName);
+                use = { k->imageName, k->frameCount };
             else if (auto* t = dynamic_cast<BrastokGUI::Widgets::Toggle*> (c))
-                names.add (t->imageName);
+                use = { t->imageName, t->frameCount };
             else if (auto* h = dynamic_cast<BrastokGUI::Widgets::HotSpot*> (c))
-                names.add (h->imageName);
+                use = { h->imageName, h->areaCount };
             else if (auto* v = dynamic_cast<BrastokGUI::Widgets::VUMeter*> (c))
-                names.add (v->imageName);
+                use = { v->imageName, v->frameCount };
+            names.add (use.first);
+            const auto* plan = findPlan (result, use.first.fromLastOccurrenceOf ("/", false, false));
+            if (plan != nullptr && plan->name != "TrusdarSwitchRatio.png" && dynamic_cast<BrastokGUI::Widgets::VectorKnob*> (c) == nullptr)
+            {
+                EXPECT_EQ (plan->frames, use.second) << layout.gear << ": " << use.first;
+                EXPECT_EQ (store.getImage (plan->name).getBounds(), juce::Rectangle<int> (plan->width(), plan->height())) << plan->name;
+            }
         }
         for (const auto& name : names)
             if (name.fromLastOccurrenceOf ("/", false, false).isNotEmpty())
                 EXPECT_TRUE (store.getImage (name).isValid()) << layout.gear << ": " << name;
+
+        // Widgets lie side by side, but for the stacks that the layouts make on purpose.
+        const auto picture = juce::Rectangle<int> (backgroundRectangle.getWidth(), backgroundRectangle.getHeight()) + backgroundRectangle.getPosition();
+        for (int i = 0; i < components.size(); ++i)
+            for (int j = i + 1; j < components.size(); ++j)
+            {
+                // Knob boxes may meet at their transparent corners: a stack covers more than a quarter of the smaller one.
+                const auto area = [] (juce::Rectangle<int> r) { return (juce::int64) r.getWidth() * r.getHeight(); };
+                const auto common = rectangles[i].getIntersection (rectangles[j]);
+                if (rectangles[i].intersects (picture) && area (common) * 4 > juce::jmin (area (rectangles[i]), area (rectangles[j])))
+                    overlaps.add (layout.gear + ": " + components[i]->getComponentID() + " / " + components[j]->getComponentID());
+            }
     }
+    auto stacks = deliberateStacks;
+    stacks.sort (false);
+    overlaps.sort (false);
+    EXPECT_EQ (lines (overlaps), lines (stacks));
+
+    // Titles and labels lie where no widget of any layout that shows the background is.
+    for (const auto& plan : result.images)
+        if (plan.kind == Kind::background)
+            expectNothingOverWidgets (plan);
 
     // Two runs of the tool over these texts give the same bytes: tests/tools/panel-image-tools.sh.
     expectEveryPictureShows (layouts, store);
+}
+
+TEST_F (PanelImagesTest, LabelsShowDisplayNamesInTheCaseOfTheLookAndTitlesMoveOffWidgets)
+{
+    // Toggles across the top where a centred title would go, a switch in the middle, knobs along the bottom edge
+    // (no room under them), one knob without a parameter.
+    const auto text = [] (const char* background)
+    {
+        return juce::String (R"(<Components><background image=")") + background + R"(" w="200" h="100"/>
+          <toggle id="power" x="60" y="2" w="20" h="14" image="Power.png"/><toggle id="bright" x="90" y="2" w="20" h="14" image="Bright.png"/>
+          <switch3 id="channel" x="90" y="30" w="20" h="20" image="Channel.png"/>
+          <knob id="pres" x="20" y="70" w="30" h="30" image="K.png"/><knob id="tone" x="150" y="70" w="30" h="30" image="K.png"/></Components>)";
+    };
+    const std::vector<Layout::Parameter> parameters { { "pres", "Presence", 0.5f }, { "channel", "Channel", 0.0f } };
+    const std::vector<Layout> layouts {
+        { "AmpProcessor", text ("Amp.png"), Look::amp, "heads", parameters },
+        { "PedalProcessor", text ("Pedal.png"), Look::pedal, "pedals", parameters },
+        { "RackProcessor", text ("Rack.png"), Look::rack, "rack", parameters },
+        { "Player", text ("Player.png"), Look::plain, "players", parameters },
+    };
+    const auto result = generate (layouts);
+    EXPECT_EQ (lines (result.problems), "");
+
+    struct Case { const char* background; const char* title; const char* labels; };
+    const Case cases[] = {
+        { "Amp.png", "Amp", "CHANNEL PRESENCE TONE" },
+        { "Pedal.png", "PEDAL", "CHANNEL PRESENCE TONE" },
+        { "Rack.png", "Rack", "Channel Presence tone" },
+        { "Player.png", "Player", "Channel Presence tone" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto* plan = findPlan (result, c.background);
+        ASSERT_NE (plan, nullptr) << c.background;
+        EXPECT_EQ (plan->title.text, c.title);
+        juce::StringArray labels;
+        for (const auto& label : plan->labels)
+            labels.add (label.text);
+        EXPECT_EQ (labels.joinIntoString (" "), juce::String (c.labels)) << c.background;
+        expectNothingOverWidgets (*plan);
+    }
+}
+
+TEST_F (PanelImagesTest, BoundPanelsRestAtTheirDefaults)
+{
+    // Unbound, every knob shows its first frame and the lamp is dark: the panel looks switched off. Bound
+    // to its unit, the knobs at their defaults and the power lamp lit show a unit in use.
+    const Layout kosdor { "Kosdor1959", GearLayouts::find ("Kosdor1959"), Look::amp, "fixed_chain", {} };
+    ASSERT_TRUE (kosdor.text.isNotEmpty());
+    const auto result = generate ({ kosdor });
+    GraphicsStore store;
+    load (store, result.pack);
+
+    const auto unit = unitOf (kosdor.gear);
+    ASSERT_NE (unit->getDirtManager(), nullptr);
+    const auto bound = renderPanel (kosdor, store, 0, unit->getDirtManager());
+    const auto unbound = renderPanel (kosdor, store);
+    saveSnapshot (bound.image, "KosdorBound");
+
+    const auto brightness = [] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        float sum = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                sum += image.getPixelAt (x, y).getBrightness();
+        return sum / (float) juce::jmax (1, area.getWidth() * area.getHeight());
+    };
+    int knobsMoved = 0;
+    for (size_t i = 0; i < bound.widgets.size(); ++i)
+    {
+        const auto& widget = bound.widgets[i];
+        if (widget.description == "toggle \"power\"")
+            EXPECT_GT (brightness (bound.image, widget.bounds), brightness (unbound.image, widget.bounds) + 0.05f) << "the lamp is lit";
+        if (widget.description.startsWith ("knob"))
+            for (int y = widget.bounds.getY(); y < widget.bounds.getBottom(); ++y)
+                if (bound.image.getPixelAt (widget.bounds.getCentreX(), y) != unbound.image.getPixelAt (widget.bounds.getCentreX(), y))
+                {
+                    ++knobsMoved;
+                    break;
+                }
+    }
+    EXPECT_EQ (knobsMoved, 6) << "every knob of the panel rests off its minimum";
 }
 
 TEST_F (PanelImagesTest, CacheKeyFollowsTheTexts)

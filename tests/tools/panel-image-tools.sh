@@ -45,3 +45,4 @@ grep -q "is up to date" "$work/out.txt"
 expect_exit 0 "$panels" out --height 120
 ls out/*.png >/dev/null
 grep -q "panels in" "$work/out.txt"
+[ -s out/contact-sheet.png ] || { echo "no contact sheet"; exit 1; }

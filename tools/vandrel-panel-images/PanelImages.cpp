@@ -2,7 +2,16 @@
 
 #include "browser/MenuCatalogue.h"
 #include "core/GearLayouts.h"
+#include "gear/GearCatalogue.h"
 #include "gear/GearLayoutTable.h"
+#include "gear/amps/fixed_chain/FixedChainLayouts.h"
+#include "gear/amps/heads/HeadLayouts.h"
+#include "gear/effects/DrivePedalLayouts.h"
+#include "gear/effects/EffectPedalLayouts.h"
+#include "gear/effects/RackEffectLayouts.h"
+#include "gear/impulse_pair/KorvaneLayouts.h"
+#include "gear/mixing/MixingLayouts.h"
+#include "players/snapshot/SnapshotLayouts.h"
 #include "gui/GraphicsPack.h"
 #include "gui/ImageDecoding.h"
 #include "gui/layout/PanelBuilder.h"
@@ -252,6 +261,34 @@ void drawMeter (juce::Graphics& g, float w, float h, float level, const Palette&
     }
 }
 
+// A rack's moving-coil meter: a cream face with its arc and a needle at the level.
+void drawNeedleMeter (juce::Graphics& g, float w, float h, float level)
+{
+    const auto face = juce::Rectangle<float> (w, h).reduced (juce::jmin (w, h) * 0.04f);
+    g.setColour (juce::Colour (0xFFEFE6C8));
+    g.fillRoundedRectangle (face, face.getHeight() * 0.05f);
+    const juce::Point<float> pivot (w * 0.5f, face.getBottom() + h * 0.15f);
+    const float radius = juce::jmin (face.getWidth() * 0.48f, (pivot.y - face.getY()) * 0.86f);
+    constexpr float sweep = 0.26f * MathConstants<float>::pi;
+    juce::Path arc;
+    arc.addCentredArc (pivot.x, pivot.y, radius, radius, 0.0f, -sweep, sweep, true);
+    g.setColour (juce::Colour (0xFF2A2622));
+    g.strokePath (arc, juce::PathStrokeType (juce::jmax (1.5f, h * 0.015f)));
+    juce::Path red;
+    red.addCentredArc (pivot.x, pivot.y, radius, radius, 0.0f, sweep * 0.45f, sweep, true);
+    g.setColour (juce::Colour (0xFFC0392B));
+    g.strokePath (red, juce::PathStrokeType (juce::jmax (3.0f, h * 0.04f)));
+    g.setColour (juce::Colour (0xFF2A2622));
+    for (int i = 0; i <= 10; ++i)
+    {
+        const float a = -sweep + (float) i / 10.0f * 2.0f * sweep;
+        g.drawLine ({ polar (pivot, radius, a), polar (pivot, radius * (i % 5 == 0 ? 1.12f : 1.07f), a) }, juce::jmax (1.0f, h * 0.012f));
+    }
+    const float a = -sweep + juce::jlimit (0.0f, 1.0f, level) * 2.0f * sweep;
+    g.setColour (juce::Colour (0xFF141414));
+    g.drawLine ({ polar (pivot, radius * 0.25f, a), polar (pivot, radius * 1.1f, a) }, juce::jmax (1.5f, h * 0.012f));
+}
+
 void drawHotSpotFrame (juce::Graphics& g, const ImagePlan& plan, int lit, const Palette& c)
 {
     for (int i = 0; i < plan.areas.size(); ++i)
@@ -278,20 +315,17 @@ void drawBackground (juce::Graphics& g, const ImagePlan& plan, const Palette& c)
     g.setColour (c.dark.darker (0.5f));
     g.drawRoundedRectangle (juce::Rectangle<float> (w, h).reduced (border * 4.0f), border * 2.0f, border * 0.5f);
 
-    // The unit's name when one layout uses the picture, else the picture's own name.
-    juce::String title = plan.gears.size() == 1 ? plan.gears[0] : plan.name.upToLastOccurrenceOf (".", false, false);
-    if (plan.gears.size() == 1 && title.endsWith ("Processor") && title.length() > 9)
-        title = title.dropLastCharacters (9);
-
-    const float titleHeight = juce::jlimit (12.0f, 72.0f, h * 0.07f);
     g.setColour (c.light);
-    g.setFont (boldFont (titleHeight));
-    g.drawText (title, juce::Rectangle<float> (0.0f, border * 5.0f, w, titleHeight * 1.4f), juce::Justification::centred, true);
+    if (! plan.title.area.isEmpty())
+    {
+        g.setFont (boldFont ((float) plan.title.area.getHeight() * 0.78f));
+        g.drawText (plan.title.text, plan.title.area.toFloat(), juce::Justification::centred, false);
+    }
 
     for (const auto& label : plan.labels)
     {
-        g.setFont (boldFont ((float) label.area.getHeight() * 0.8f));
-        g.drawText (label.text, label.area.toFloat(), juce::Justification::centred, true);
+        g.setFont (boldFont ((float) label.area.getHeight() * 0.78f));
+        g.drawText (label.text, label.area.toFloat(), juce::Justification::centred, false);
     }
 }
 
@@ -314,10 +348,353 @@ void drawIcon (juce::Graphics& g, const ImagePlan& plan, const Palette& c)
     g.drawFittedText (title.substring (0, 3).toUpperCase(), area.toNearestInt(), juce::Justification::centred, 1);
 }
 
+
+//==============================================================================
+// The looks of the amps, pedals and racks.
+
+juce::Colour contrastOn (juce::Colour colour)
+{
+    return colour.getPerceivedBrightness() > 0.55f ? juce::Colour (0xFF1C1A18) : juce::Colour (0xFFF2EEE4);
+}
+
+// The amps' faceplate: one colour per family folder (cream, silver, gold, black), so a family reads as one.
+juce::Colour faceplateOf (const juce::String& family)
+{
+    static const juce::uint32 plates[] = { 0xFFE6DCC0, 0xFFB9BDC2, 0xFFC9A84E, 0xFF26262A, 0xFF8E2A22 };
+    return juce::Colour (plates[hashText (family) % std::size (plates)]);
+}
+
+// A pedal's enclosure: a strong colour of the model's own.
+juce::Colour enclosureOf (const juce::String& name)
+{
+    const auto hash = hashText (name);
+    return juce::Colour::fromHSV ((float) (hash % 360) / 360.0f, 0.55f + (float) ((hash >> 12) % 30) / 100.0f,
+                                  0.55f + (float) ((hash >> 20) % 35) / 100.0f, 1.0f);
+}
+
+void drawScrew (juce::Graphics& g, juce::Point<float> centre, float r, float turn)
+{
+    g.setColour (juce::Colour (0xFF9A9CA0));
+    g.fillEllipse (centre.x - r, centre.y - r, 2.0f * r, 2.0f * r);
+    g.setColour (juce::Colour (0xFF404246));
+    g.drawEllipse (centre.x - r, centre.y - r, 2.0f * r, 2.0f * r, juce::jmax (1.0f, r * 0.15f));
+    g.drawLine ({ polar (centre, r * 0.75f, turn), polar (centre, r * 0.75f, turn + MathConstants<float>::pi) },
+                juce::jmax (1.0f, r * 0.3f));
+}
+
+// A label or title: engraved on a rack face (a dark cut under light paint), printed elsewhere.
+void drawText (juce::Graphics& g, const ImagePlan::Label& label, juce::Colour colour, bool engraved, bool bold = true)
+{
+    if (label.text.isEmpty() || label.area.isEmpty())
+        return;
+    const auto font = bold ? boldFont ((float) label.area.getHeight() * 0.78f)
+                           : juce::Font ((float) label.area.getHeight() * 0.78f);
+    g.setFont (font);
+    if (engraved)
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.7f));
+        g.drawText (label.text, label.area.toFloat().translated (1.0f, 1.0f), juce::Justification::centred, false);
+    }
+    g.setColour (colour);
+    g.drawText (label.text, label.area.toFloat(), juce::Justification::centred, false);
+}
+
+// Eleven marks around a knob, 0 to 10, the long ones at 0, 5 and 10: painted on the faceplate.
+void drawScale (juce::Graphics& g, juce::Rectangle<int> knob, juce::Colour colour)
+{
+    const auto centre = knob.toFloat().getCentre();
+    const float r = (float) juce::jmin (knob.getWidth(), knob.getHeight()) * 0.5f;
+    g.setColour (colour);
+    for (int i = 0; i <= 10; ++i)
+    {
+        const float a = travelStart + (float) i / 10.0f * (travelEnd - travelStart);
+        const float inner = i % 5 == 0 ? r * 0.80f : r * 0.86f;
+        g.drawLine ({ polar (centre, inner, a), polar (centre, r * 0.97f, a) }, juce::jmax (1.0f, r * (i % 5 == 0 ? 0.06f : 0.04f)));
+    }
+}
+
+// A knob of the look at angle `angle`: a chicken-head or skirted amp knob (inside the scale marks), a
+// pedal's knurled black knob, or a rack's silver cap.
+void drawLookKnob (juce::Graphics& g, float w, float h, float angle, const ImagePlan& plan)
+{
+    const juce::Point<float> centre (w * 0.5f, h * 0.5f);
+    const float half = juce::jmin (w, h) * 0.5f;
+    const auto disc = [&g, centre] (float r, juce::Colour colour)
+    {
+        g.setColour (colour);
+        g.fillEllipse (centre.x - r, centre.y - r, 2.0f * r, 2.0f * r);
+    };
+
+    if (plan.look == Look::amp)
+    {
+        const float r = half * 0.74f;
+        if (hashText (plan.name) % 2 == 0) // skirted: a black skirt with a pointer line, a metal cap
+        {
+            disc (r, juce::Colour (0xFF111111));
+            disc (r * 0.62f, juce::Colour (0xFFC8C4BA));
+            disc (r * 0.50f, juce::Colour (0xFFDAD6CC));
+            g.setColour (juce::Colour (0xFFF4F1E8));
+            g.drawLine ({ polar (centre, r * 0.64f, angle), polar (centre, r * 0.98f, angle) }, juce::jmax (1.5f, r * 0.12f));
+            g.setColour (juce::Colour (0xFF222222));
+            g.drawLine ({ polar (centre, r * 0.10f, angle), polar (centre, r * 0.48f, angle) }, juce::jmax (1.0f, r * 0.06f));
+        }
+        else // chicken-head: a round hub and a tapered pointer with a white line
+        {
+            disc (r * 0.58f, juce::Colour (0xFF161616));
+            juce::Path pointer;
+            pointer.startNewSubPath (-r * 0.36f, 0.0f);
+            pointer.lineTo (-r * 0.12f, -r * 0.98f);
+            pointer.quadraticTo (0.0f, -r * 1.04f, r * 0.12f, -r * 0.98f);
+            pointer.lineTo (r * 0.36f, 0.0f);
+            pointer.quadraticTo (0.0f, r * 0.62f, -r * 0.36f, 0.0f);
+            pointer.closeSubPath();
+            const auto place = juce::AffineTransform::rotation (angle).translated (centre);
+            g.setColour (juce::Colour (0xFF161616));
+            g.fillPath (pointer, place);
+            g.setColour (juce::Colour (0xFF3A3A3A));
+            g.strokePath (pointer, juce::PathStrokeType (juce::jmax (1.0f, r * 0.04f)), place);
+            g.setColour (juce::Colour (0xFFF4F1E8));
+            g.drawLine ({ polar (centre, r * 0.15f, angle), polar (centre, r * 0.90f, angle) }, juce::jmax (1.5f, r * 0.08f));
+        }
+        return;
+    }
+
+    if (plan.look == Look::pedal)
+    {
+        const float r = half * 0.88f;
+        disc (r, juce::Colour (0xFF141414));
+        g.setColour (juce::Colour (0xFF3C3C3C)); // the knurl turns with the knob
+        for (int i = 0; i < 18; ++i)
+        {
+            const float a = angle + (float) i * MathConstants<float>::twoPi / 18.0f;
+            g.drawLine ({ polar (centre, r * 0.80f, a), polar (centre, r * 0.97f, a) }, juce::jmax (1.0f, r * 0.06f));
+        }
+        disc (r * 0.70f, juce::Colour (0xFF222222));
+        g.setColour (juce::Colour (0xFFF0F0F0));
+        g.drawLine ({ polar (centre, r * 0.25f, angle), polar (centre, r * 0.95f, angle) }, juce::jmax (1.5f, r * 0.10f));
+        return;
+    }
+
+    const float r = half * 0.84f; // rack
+    disc (r, juce::Colour (0xFF121314));
+    disc (r * 0.78f, juce::Colour (0xFFB8BCC2));
+    disc (r * 0.62f, juce::Colour (0xFFCDD1D6));
+    g.setColour (juce::Colour (0xFF1A1A1A));
+    g.drawLine ({ polar (centre, r * 0.20f, angle), polar (centre, r * 0.76f, angle) }, juce::jmax (1.5f, r * 0.09f));
+}
+
+// A faceted jewel lamp in a chrome bezel, dark or glowing.
+void drawJewel (juce::Graphics& g, juce::Rectangle<float> area, bool lit, const Palette& c)
+{
+    const auto centre = area.getCentre();
+    const float r = juce::jmin (area.getWidth(), area.getHeight()) * 0.40f;
+    const auto jewel = c.accent.withHue (0.0f + (c.accent.getHue() > 0.5f ? 0.0f : 0.08f)).withSaturation (0.85f);
+    if (lit)
+    {
+        g.setGradientFill (juce::ColourGradient (jewel.withAlpha (0.7f), centre.x, centre.y, jewel.withAlpha (0.0f),
+                                                 centre.x + r * 1.25f, centre.y, true));
+        g.fillEllipse (centre.x - r * 1.25f, centre.y - r * 1.25f, r * 2.5f, r * 2.5f);
+    }
+    g.setColour (juce::Colour (0xFFB0B3B8));
+    g.fillEllipse (centre.x - r, centre.y - r, 2.0f * r, 2.0f * r);
+    g.setColour (juce::Colour (0xFF505357));
+    g.drawEllipse (centre.x - r, centre.y - r, 2.0f * r, 2.0f * r, juce::jmax (1.0f, r * 0.08f));
+    const float j = r * 0.72f;
+    g.setColour (lit ? jewel.brighter (0.3f) : jewel.darker (1.6f));
+    g.fillEllipse (centre.x - j, centre.y - j, 2.0f * j, 2.0f * j);
+    g.setColour (lit ? juce::Colours::white.withAlpha (0.55f) : juce::Colours::white.withAlpha (0.18f));
+    for (int i = 0; i < 6; ++i) // facets
+    {
+        const float a = (float) i * MathConstants<float>::pi / 3.0f;
+        g.drawLine ({ polar (centre, j * 0.35f, a), polar (centre, j * 0.95f, a) }, juce::jmax (1.0f, j * 0.06f));
+    }
+    g.fillEllipse (centre.x - j * 0.35f, centre.y - j * 0.55f, j * 0.4f, j * 0.3f);
+}
+
+// A pedal's foot switch: the LED above a chrome stomp button.
+void drawFootswitch (juce::Graphics& g, juce::Rectangle<float> area, bool lit)
+{
+    const float unit = juce::jmin (area.getWidth(), area.getHeight() * 0.75f, 180.0f); // a stomp button is a thumb wide
+    const float led = unit * 0.08f;
+    const juce::Point<float> ledCentre (area.getCentreX(), area.getY() + led * 1.6f);
+    if (lit)
+    {
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xB0FF3020), ledCentre.x, ledCentre.y, juce::Colour (0x00FF3020),
+                                                 ledCentre.x + led * 2.4f, ledCentre.y, true));
+        g.fillEllipse (ledCentre.x - led * 2.4f, ledCentre.y - led * 2.4f, led * 4.8f, led * 4.8f);
+    }
+    g.setColour (lit ? juce::Colour (0xFFFF4A38) : juce::Colour (0xFF4A0E0A));
+    g.fillEllipse (ledCentre.x - led, ledCentre.y - led, 2.0f * led, 2.0f * led);
+    g.setColour (juce::Colour (0xFF202020));
+    g.drawEllipse (ledCentre.x - led, ledCentre.y - led, 2.0f * led, 2.0f * led, juce::jmax (1.0f, led * 0.2f));
+
+    const float room = area.getBottom() - (ledCentre.y + led * 2.0f);
+    const float r = juce::jmin (unit * 0.36f, room * 0.48f);
+    const juce::Point<float> centre (area.getCentreX(), area.getBottom() - room * 0.5f);
+    juce::Path nut; // the hexagonal nut under the button
+    nut.addPolygon (centre, 6, r * 1.12f, 0.0f);
+    g.setColour (juce::Colour (0xFF8C9096));
+    g.fillPath (nut);
+    g.setColour (juce::Colour (0xFF45484C));
+    g.strokePath (nut, juce::PathStrokeType (juce::jmax (1.0f, r * 0.05f)));
+    const float b = r * (lit ? 0.74f : 0.78f); // pressed in a little when on
+    g.setColour (juce::Colour (0xFFD7DADE));
+    g.fillEllipse (centre.x - b, centre.y - b, 2.0f * b, 2.0f * b);
+    g.setColour (juce::Colour (0xFF6A6D72));
+    g.drawEllipse (centre.x - b, centre.y - b, 2.0f * b, 2.0f * b, juce::jmax (1.0f, b * 0.08f));
+    g.setColour (juce::Colour (0xFFF4F6F8));
+    g.fillEllipse (centre.x - b * 0.45f, centre.y - b * 0.55f, b * 0.6f, b * 0.4f);
+}
+
+// A rack's push button with its LED.
+void drawPushButton (juce::Graphics& g, juce::Rectangle<float> area, bool lit, const Palette& c)
+{
+    const auto body = area.reduced (area.getWidth() * 0.1f, area.getHeight() * 0.1f);
+    const float corner = juce::jmin (body.getWidth(), body.getHeight()) * 0.12f;
+    g.setColour (juce::Colour (0xFF1A1B1D));
+    g.fillRoundedRectangle (body, corner);
+    g.setColour (juce::Colour (0xFF5A5D62));
+    g.drawRoundedRectangle (body, corner, juce::jmax (1.0f, corner * 0.3f));
+    const float led = juce::jmin (body.getWidth(), body.getHeight()) * 0.2f;
+    const auto centre = body.getCentre();
+    g.setColour (lit ? c.accent.withSaturation (0.9f).withBrightness (1.0f) : c.accent.withBrightness (0.22f));
+    g.fillEllipse (centre.x - led, centre.y - led, 2.0f * led, 2.0f * led);
+}
+
+// One frame of a knob, switch or toggle in the look of its first use.
+void drawLookFrame (juce::Graphics& g, const ImagePlan& plan, int k, float p, const Palette& c)
+{
+    const float w = (float) plan.frameWidth, h = (float) plan.frameHeight;
+    const auto angleAt = [] (float share) { return travelStart + juce::jlimit (0.0f, 1.0f, share) * (travelEnd - travelStart); };
+
+    if (plan.kind == Kind::knob)
+        return drawLookKnob (g, w, h, angleAt (p), plan);
+    if (plan.kind == Kind::switch3)
+    {
+        if (plan.frames <= 3)
+            return drawLever (g, w, h, k, plan.frames, { juce::Colour (0xFF6E7278), juce::Colour (0xFFE8EAEE), juce::Colour (0xFF1A1A1C), juce::Colour (0xFFD9DCE0) });
+        return drawLookKnob (g, w, h, angleAt ((float) k / (float) (plan.frames - 1)), plan);
+    }
+
+    const bool lit = k == 1; // a toggle
+    const auto face = (plan.face.isEmpty() ? juce::Rectangle<int> (plan.frameWidth, plan.frameHeight) : plan.face).toFloat();
+    const bool power = plan.id.containsIgnoreCase ("power") || plan.id.containsIgnoreCase ("bypass");
+    if (plan.look == Look::amp && power)
+        drawJewel (g, face, lit, c);
+    else if (plan.look == Look::pedal && power)
+        drawFootswitch (g, face, lit);
+    else if (plan.look == Look::rack)
+        drawPushButton (g, face, lit, c);
+    else // a small bat toggle, up when on
+        drawLever (g, face.getWidth(), face.getHeight(), lit ? 0 : 1, 2,
+                   { juce::Colour (0xFF6E7278), juce::Colour (0xFFE8EAEE), juce::Colour (0xFF1A1A1C), juce::Colour (0xFFD9DCE0) });
+}
+
+void drawLookBackground (juce::Graphics& g, const ImagePlan& plan, const Palette& c)
+{
+    const float w = (float) plan.frameWidth, h = (float) plan.frameHeight, shorter = juce::jmin (w, h);
+    const auto all = juce::Rectangle<float> (w, h);
+    juce::Colour ink;
+    bool engraved = false;
+
+    if (plan.look == Look::amp)
+    {
+        g.fillAll (juce::Colour (0xFF181716)); // tolex
+        const float border = juce::jmax (6.0f, shorter * 0.035f);
+        const auto plate = faceplateOf (plan.family);
+        g.setColour (plate);
+        g.fillRoundedRectangle (all.reduced (border), border * 0.6f);
+        g.setColour (c.accent.withSaturation (0.5f).withBrightness (0.75f)); // piping
+        g.drawRoundedRectangle (all.reduced (border * 0.55f), border * 0.8f, juce::jmax (2.0f, border * 0.18f));
+        ink = contrastOn (plate);
+        for (const auto& knob : plan.knobs)
+            drawScale (g, knob, ink);
+        if (! plan.title.area.isEmpty()) // the name plate
+        {
+            const auto area = plan.title.area.toFloat();
+            g.setColour (c.dark.withSaturation (0.5f));
+            g.fillRoundedRectangle (area, area.getHeight() * 0.2f);
+            g.setColour (juce::Colour (0xFFD8C690));
+            g.drawRoundedRectangle (area.reduced (1.5f), area.getHeight() * 0.2f, juce::jmax (1.5f, area.getHeight() * 0.05f));
+            auto text = plan.title;
+            text.area = text.area.reduced (0, text.area.getHeight() / 8);
+            drawText (g, text, juce::Colour (0xFFF1E6C4), false);
+        }
+    }
+    else if (plan.look == Look::pedal)
+    {
+        g.fillAll (juce::Colour (0xFF0E0E0F));
+        const auto colour = enclosureOf (plan.gears.size() == 1 ? plan.gears[0] : plan.name);
+        const auto box = all.reduced (shorter * 0.02f);
+        const float corner = shorter * 0.06f;
+        g.setColour (colour);
+        g.fillRoundedRectangle (box, corner);
+        g.setColour (colour.brighter (0.35f));
+        g.drawRoundedRectangle (box.reduced (1.5f), corner, juce::jmax (2.0f, shorter * 0.008f));
+        g.setColour (colour.darker (0.6f));
+        g.drawRoundedRectangle (box, corner, 1.5f);
+        const float screw = shorter * 0.022f, inset = corner * 0.9f;
+        for (auto corner_ : { box.getTopLeft(), box.getTopRight(), box.getBottomLeft(), box.getBottomRight() })
+            drawScrew (g, { corner_.x + (corner_.x < w * 0.5f ? inset : -inset), corner_.y + (corner_.y < h * 0.5f ? inset : -inset) },
+                       screw, 0.6f);
+        ink = contrastOn (colour);
+        drawText (g, plan.title, ink, false);
+    }
+    else // rack face, or a mixing strip when taller than wide
+    {
+        g.fillAll (juce::Colour (0xFF2A2B2E));
+        g.setColour (juce::Colour (0xFF323438));
+        for (float y = 3.0f; y < h; y += 6.0f) // brushed
+            g.drawHorizontalLine ((int) y, 0.0f, w);
+        const bool strip = h > w;
+        const float ear = juce::jmax (8.0f, shorter * (strip ? 0.06f : 0.09f));
+        g.setColour (juce::Colour (0xFF3A3C40));
+        if (strip)
+        {
+            g.fillRect (0.0f, 0.0f, w, ear);
+            g.fillRect (0.0f, h - ear, w, ear);
+            for (float y : { ear * 0.5f, h - ear * 0.5f })
+                for (float x : { ear, w - ear })
+                    drawScrew (g, { x, y }, ear * 0.28f, 0.3f);
+        }
+        else
+        {
+            g.fillRect (0.0f, 0.0f, ear, h);
+            g.fillRect (w - ear, 0.0f, ear, h);
+            for (float x : { ear * 0.5f, w - ear * 0.5f })
+                for (float y : { ear, h - ear })
+                    drawScrew (g, { x, y }, ear * 0.28f, 0.3f);
+        }
+        g.setColour (juce::Colour (0xFF0B0B0C));
+        g.drawRect (all, 2.0f);
+        for (const auto& meter : plan.meters) // bezels
+        {
+            const auto bezel = meter.toFloat().expanded (2.0f);
+            g.setColour (juce::Colour (0xFF0A0A0B));
+            g.fillRect (bezel);
+            g.setColour (juce::Colour (0xFF85888D));
+            g.drawRect (bezel, 1.5f);
+        }
+        ink = juce::Colour (0xFFDCDDE0);
+        engraved = true;
+        drawText (g, plan.title, ink, true);
+    }
+
+    for (const auto& label : plan.labels)
+        drawText (g, label, ink, engraved, plan.look != Look::rack);
+}
+
 void drawFrame (juce::Graphics& g, const ImagePlan& plan, int k, const Palette& c)
 {
     const float w = (float) plan.frameWidth, h = (float) plan.frameHeight;
     const float p = plan.span > 0 ? juce::jmin ((float) k / (float) plan.span, 1.0f) : 0.0f;
+
+    if (plan.look != Look::plain && plan.kind == Kind::background)
+        return drawLookBackground (g, plan, c);
+    if (plan.look != Look::plain && (plan.kind == Kind::knob && ! plan.horizontal && ! plan.fat))
+        return drawLookFrame (g, plan, k, p, c);
+    if (plan.look != Look::plain && (plan.kind == Kind::switch3 || plan.kind == Kind::toggle))
+        return drawLookFrame (g, plan, k, p, c);
 
     switch (plan.kind)
     {
@@ -337,7 +714,12 @@ void drawFrame (juce::Graphics& g, const ImagePlan& plan, int k, const Palette& 
                 drawRotary (g, w, h, (float) k / (float) (plan.frames - 1), c, plan.frames);
             break;
         case Kind::toggle:  drawToggle (g, w, h, k == 1, c); break;
-        case Kind::vu:      drawMeter (g, w, h, p, c); break;
+        case Kind::vu:
+            if (plan.look == Look::rack && w > h && h >= 60.0f)
+                drawNeedleMeter (g, w, h, p);
+            else
+                drawMeter (g, w, h, p, c);
+            break;
         case Kind::hotspot: drawHotSpotFrame (g, plan, k, c); break;
         case Kind::icon:    drawIcon (g, plan, c); break;
     }
@@ -452,8 +834,127 @@ juce::String sizeProblem (ImagePlan& plan, juce::Rectangle<int> layoutRectangle)
     return {};
 }
 
-std::vector<Use> usesOf (BuiltPanel& panel, const juce::String& gear)
+// The text that a panel shows for widget `id`: the parameter's display name (upper case on amps and
+// pedals), else the id.
+juce::String labelText (const Layout& layout, const juce::String& id)
 {
+    juce::String text = id;
+    for (const auto& parameter : layout.parameters)
+        if (parameter.id == id && parameter.name.trim().isNotEmpty())
+            text = parameter.name.trim();
+    return layout.look == Look::amp || layout.look == Look::pedal ? text.toUpperCase() : text;
+}
+
+// The title of a background: the unit's name when one layout uses it, else the picture's own name.
+juce::String titleText (const ImagePlan& plan)
+{
+    auto title = plan.gears.size() == 1 ? plan.gears[0] : plan.name.upToLastOccurrenceOf (".", false, false);
+    if (plan.gears.size() > 1 && title.endsWith ("BG") && title.length() > 2)
+        title = title.dropLastCharacters (2);
+    if (plan.gears.size() == 1 && title.contains ("Processor") && title.length() > 9)
+        title = title.replace ("Processor", "");
+    return plan.look == Look::pedal ? title.toUpperCase() : title;
+}
+
+bool touchesAny (juce::Rectangle<int> area, const std::vector<juce::Rectangle<int>>& taken)
+{
+    return std::any_of (taken.begin(), taken.end(), [area] (auto r) { return r.intersects (area); });
+}
+
+int textWidth (const juce::String& text, int height)
+{
+    return (int) std::ceil (boldFont ((float) height * 0.78f).getStringWidthFloat (text)) + height / 2;
+}
+
+// The title where no widget is: the highest free band, centred, else at the left or right; smaller when
+// nothing is free; none when no size fits.
+ImagePlan::Label placeTitle (const ImagePlan& plan, const std::vector<juce::Rectangle<int>>& taken)
+{
+    const auto text = titleText (plan);
+    const int w = plan.frameWidth, h = plan.frameHeight;
+    const int margin = juce::jmax (6, juce::jmin (w, h) / 22);
+    for (float height = juce::jlimit (16.0f, 80.0f, (float) h * 0.085f); height >= 10.0f; height *= 0.85f)
+    {
+        const int th = juce::roundToInt (height * (plan.look == Look::amp ? 1.45f : 1.2f));
+        const int tw = textWidth (text, th) + (plan.look == Look::amp ? th : 0);
+        if (tw > w - 2 * margin)
+            continue; // too long for the panel at this size
+        for (int y = margin; y + th <= h - margin; y += 2)
+            for (int x : { (w - tw) / 2, margin, w - margin - tw })
+                if (juce::Rectangle<int> area (x, y, tw, th); ! touchesAny (area.expanded (2), taken))
+                    return { text, area };
+    }
+    return {};
+}
+
+// The labels of a panel's knobs and switches: below the widget, else above, right or left, where
+// nothing else is; smaller when nothing is free; none when no size fits.
+std::vector<ImagePlan::Label> placeLabels (const std::vector<ImagePlan::Label>& wanted, juce::Rectangle<int> bounds,
+                                           std::vector<juce::Rectangle<int>> taken)
+{
+    std::vector<ImagePlan::Label> placed;
+    for (const auto& label : wanted)
+    {
+        const auto r = label.area;
+        bool done = false;
+        for (int th = juce::jlimit (14, 30, r.getHeight() / 4); th >= 11 && ! done; th = th * 4 / 5)
+        {
+            const int tw = textWidth (label.text, th);
+            const juce::Rectangle<int> candidates[] = {
+                { r.getCentreX() - tw / 2, r.getBottom() + 1, tw, th }, { r.getCentreX() - tw / 2, r.getY() - 1 - th, tw, th },
+                { r.getRight() + 2, r.getCentreY() - th / 2, tw, th },  { r.getX() - 2 - tw, r.getCentreY() - th / 2, tw, th },
+            };
+            for (const auto& area : candidates)
+                if (bounds.contains (area) && ! touchesAny (area, taken))
+                {
+                    placed.push_back ({ label.text, area });
+                    taken.push_back (area);
+                    done = true;
+                    break;
+                }
+        }
+    }
+    return placed;
+}
+
+// The knobs and switches of a panel with the text they are labelled by, at image scale (area: the widget).
+std::vector<ImagePlan::Label> wantedLabels (const BuiltPanel& panel, const Layout& layout)
+{
+    std::vector<ImagePlan::Label> labels;
+    for (int i = 0; i < panel.components.size(); ++i)
+    {
+        auto* knob = dynamic_cast<const Knob*> (panel.components[i]);
+        if (knob == nullptr || knob->getComponentID().isEmpty())
+            continue;
+        labels.push_back ({ labelText (layout, knob->getComponentID()), panel.rectangles[i] * 2 });
+    }
+    return labels;
+}
+
+// The part of a toggle's rectangle that no other widget of the panel covers (frame pixels): the band below
+// or above the widgets that lie over it, whichever is larger; the whole frame when none does.
+juce::Rectangle<int> freeFace (const BuiltPanel& panel, int index)
+{
+    const auto r = panel.rectangles[index];
+    int top = r.getY(), bottom = r.getBottom();
+    bool covered = false;
+    for (int i = 0; i < panel.rectangles.size(); ++i)
+        if (i != index && panel.rectangles[i].intersects (r))
+        {
+            covered = true;
+            top = juce::jmax (top, panel.rectangles[i].getBottom());
+            bottom = juce::jmin (bottom, panel.rectangles[i].getY());
+        }
+    if (! covered)
+        return {};
+    const auto below = r.withTop (juce::jmin (top, r.getBottom())), above = r.withBottom (juce::jmax (bottom, r.getY()));
+    const auto face = below.getHeight() >= above.getHeight() ? below : above;
+    return face.getHeight() >= 8 ? (face - r.getPosition()) * 2 : juce::Rectangle<int>();
+}
+
+std::vector<Use> usesOf (BuiltPanel& panel, const Layout& layout)
+{
+    const auto& gear = layout.gear;
     std::vector<Use> uses;
 
     if (const auto name = storeName (panel.background.imageName); name.isNotEmpty())
@@ -474,31 +975,59 @@ std::vector<Use> usesOf (BuiltPanel& panel, const juce::String& gear)
         if (use.plan.name.isEmpty())
             continue;
         use.widget = widget;
+        use.plan.id = widget->getComponentID();
+        if (use.plan.kind == Kind::toggle)
+            use.plan.face = freeFace (panel, i);
         use.description = kindName (use.plan.kind) + " \"" + widget->getComponentID() + "\"";
         use.problem = sizeProblem (use.plan, panel.rectangles[i]);
         uses.push_back (std::move (use));
     }
 
     for (auto& use : uses)
+    {
         use.plan.gear = gear;
+        use.plan.look = layout.look;
+        use.plan.family = layout.family;
+    }
     return uses;
 }
 
-// The knob ids of a panel as labels under their knobs, at image scale.
-std::vector<ImagePlan::Label> knobLabels (const BuiltPanel& panel)
+// The widget rectangles of a panel on its background's picture (image pixels), a stacked toggle by the
+// part it draws; those off the picture are left out.
+std::vector<juce::Rectangle<int>> widgetAreas (const BuiltPanel& panel)
 {
-    std::vector<ImagePlan::Label> labels;
+    std::vector<juce::Rectangle<int>> areas;
+    const auto picture = juce::Rectangle<int> (panel.backgroundRectangle.getWidth(), panel.backgroundRectangle.getHeight()) * 2;
+    for (int i = 0; i < panel.rectangles.size(); ++i)
+    {
+        auto area = (panel.rectangles[i] - panel.backgroundRectangle.getPosition()) * 2;
+        if (dynamic_cast<const Toggle*> (panel.components[i]) != nullptr)
+            if (const auto face = freeFace (panel, i); ! face.isEmpty())
+                area = face + area.getPosition(); // a toggle stacked under others shows only this part
+        if (area.intersects (picture))
+            areas.push_back (area);
+    }
+    return areas;
+}
+
+// What a background shows of its first layout's widgets: the labels wanted, the knobs' scales and the
+// meters' bezels.
+void describeFace (const BuiltPanel& panel, const Layout& layout, ImagePlan& plan)
+{
+    const auto origin = panel.backgroundRectangle.getPosition();
+    plan.labels = wantedLabels (panel, layout);
+    for (auto& label : plan.labels)
+        label.area = label.area - origin * 2;
     for (int i = 0; i < panel.components.size(); ++i)
     {
+        const auto area = (panel.rectangles[i] - origin) * 2;
         auto* knob = dynamic_cast<const Knob*> (panel.components[i]);
-        if (knob == nullptr || dynamic_cast<const Switch3*> (knob) != nullptr || knob->getComponentID().isEmpty())
-            continue;
-
-        const auto r = panel.rectangles[i] * 2;
-        const int textHeight = juce::jlimit (12, 30, r.getHeight() / 3);
-        labels.push_back ({ knob->getComponentID(), { r.getX() - r.getWidth() / 4, r.getBottom() + 2, r.getWidth() * 3 / 2, textHeight } });
+        if (knob != nullptr && dynamic_cast<const Switch3*> (knob) == nullptr && ! knob->fat
+            && knob->getSliderStyle() != juce::Slider::LinearHorizontal)
+            plan.knobs.push_back (area);
+        if (dynamic_cast<const VUMeter*> (panel.components[i]) != nullptr)
+            plan.meters.push_back (area);
     }
-    return labels;
 }
 
 // The frames a widget shows at its minimum and maximum; empty rectangles where it shows none.
@@ -593,11 +1122,120 @@ juce::Rectangle<int> ImagePlan::cell (int k) const noexcept
     return { (k / rows) * frameWidth, (k % rows) * frameHeight, frameWidth, frameHeight };
 }
 
+std::unique_ptr<GearProcessor> unitOf (const juce::String& gear)
+{
+    const auto& factory = RadeRedavuvo2::builtInGearFactory();
+    const auto& text = GearLayouts::find (gear);
+    if (auto unit = factory.create (gear); text.isEmpty() || unit->getGuiXml() == text)
+        return unit;
+
+    // The catalogue key of each layout text, from one unit of every key.
+    static const std::map<juce::String, juce::String> keyOfText = [&factory]
+    {
+        std::map<juce::String, juce::String> keys;
+        for (const auto& key : factory.keys())
+            keys.emplace (factory.create (key)->getGuiXml(), key);
+        return keys;
+    }();
+    const auto found = keyOfText.find (text);
+    return factory.create (found != keyOfText.end() ? found->second : gear);
+}
+
+namespace
+{
+// The look and family of a registry row, from the writer of its text.
+std::pair<Look, juce::String> lookOf (const GearLayouts::LayoutText& row)
+{
+    using Writer = juce::String (*)();
+    static const Writer mixing[] = {
+        &MixingLayouts::vraksel, &MixingLayouts::barlum,  &MixingLayouts::kadun,   &MixingLayouts::livrix,
+        &MixingLayouts::krastis, &MixingLayouts::nuvnel,  &MixingLayouts::rotlan,  &MixingLayouts::kliklis,
+        &MixingLayouts::grorven, &MixingLayouts::trekmar, &MixingLayouts::spura,   &MixingLayouts::savper,
+        &MixingLayouts::trusdar, &MixingLayouts::deessor, &MixingLayouts::gate,    &MixingLayouts::hplp,
+        &MixingLayouts::drumGate, &MixingLayouts::transientPlus,
+    };
+    if (row.writeFor == &DrivePedalLayouts::write || row.writeFor == &EffectPedalLayouts::write)
+        return { Look::pedal, "pedals" };
+    if (row.writeFor == &RackEffectLayouts::write)
+        return { Look::rack, "rack" };
+    if (std::find (std::begin (mixing), std::end (mixing), row.write) != std::end (mixing))
+        return { Look::rack, "mixing" };
+    if (row.writeFor == &KorvaneLayouts::write || row.write == &SnapshotLayouts::snapshotPlayer
+        || juce::String (row.gear) == "BlankFXProcessor")
+        return { Look::plain, "players" };
+    if (row.writeFor == &SnapshotLayouts::embeddedUnit)
+        return { Look::amp, "snapshot" };
+    // The amp heads and combos, one family per folder.
+    static const Writer heads[] = { &HeadLayouts::tulvo, &HeadLayouts::sitvik, &HeadLayouts::brenvi };
+    static const Writer fixedChain[] = {
+        &FixedChainLayouts::hovdar,  &FixedChainLayouts::kosdor,  &FixedChainLayouts::tutkel, &FixedChainLayouts::narlo,
+        &FixedChainLayouts::skokzor, &FixedChainLayouts::zevros,  &FixedChainLayouts::tovnis, &FixedChainLayouts::ditnel,
+        &FixedChainLayouts::statvak, &FixedChainLayouts::klakni,  &FixedChainLayouts::klukra, &FixedChainLayouts::flotrel,
+        &FixedChainLayouts::drokzel, &FixedChainLayouts::klanma,
+    };
+    if (std::find (std::begin (heads), std::end (heads), row.write) != std::end (heads))
+        return { Look::amp, "heads" };
+    if (std::find (std::begin (fixedChain), std::end (fixedChain), row.write) != std::end (fixedChain))
+        return { Look::amp, "fixed_chain" };
+    return { Look::amp, "core_based" };
+}
+
+// "lowCut" -> "Low Cut", "CRGain" -> "CR Gain", "hp_freq" -> "Hp Freq".
+juce::String wordsOf (const juce::String& id)
+{
+    using C = juce::CharacterFunctions;
+    juce::String words;
+    bool startOfWord = true;
+    for (int i = 0; i < id.length(); ++i)
+    {
+        const auto c = id[i];
+        if (c == '_' || c == '-' || c == ' ')
+        {
+            startOfWord = true;
+            continue;
+        }
+        if (C::isUpperCase (c) && i > 0 && (! C::isUpperCase (id[i - 1]) || C::isLowerCase (id[i + 1])))
+            startOfWord = true;
+        if (startOfWord && words.isNotEmpty())
+            words << ' ';
+        words << juce::String::charToString (startOfWord ? C::toUpperCase (c) : c);
+        startOfWord = false;
+    }
+    return words;
+}
+
+std::vector<Layout::Parameter> parametersOf (const juce::String& gear)
+{
+    std::vector<Layout::Parameter> parameters;
+    const auto unit = unitOf (gear);
+    if (auto* manager = unit != nullptr ? unit->getDirtManager() : nullptr)
+        for (const auto& id : manager->parameterIds)
+            if (auto* parameter = manager->parameterState.getParameter (id))
+                parameters.push_back ({ id, parameter->getName (64), parameter->getDefaultValue() });
+
+    // A name that several parameters share, or that has nothing of its id (a placeholder), names none of
+    // them: the id, in words, stands in.
+    const auto compact = [] (const juce::String& text) { return text.toLowerCase().retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789"); };
+    for (auto& parameter : parameters)
+    {
+        const auto id = compact (parameter.id), name = compact (parameter.name);
+        const bool related = id.isNotEmpty() && name.isNotEmpty()
+                             && (name.startsWith (id.substring (0, 3)) || id.startsWith (name.substring (0, 3)));
+        if (! related || std::count_if (parameters.begin(), parameters.end(), [&parameter] (const auto& p) { return p.name == parameter.name; }) > 1)
+            parameter.name = wordsOf (parameter.id);
+    }
+    return parameters;
+}
+} // namespace
+
 std::vector<Layout> registeredLayouts()
 {
     std::vector<Layout> layouts;
     for (const auto& row : GearLayouts::registry())
-        layouts.push_back ({ row.gear, GearLayouts::find (row.gear) });
+    {
+        const auto [look, family] = lookOf (row);
+        layouts.push_back ({ row.gear, GearLayouts::find (row.gear), look, family, parametersOf (row.gear) });
+    }
     return layouts;
 }
 
@@ -605,7 +1243,7 @@ LayoutImages imagesOf (const Layout& layout)
 {
     LayoutImages images;
     BuiltPanel panel (layout.text);
-    for (const auto& use : usesOf (panel, layout.gear))
+    for (const auto& use : usesOf (panel, layout))
     {
         if (use.problem.isNotEmpty())
             images.problems.add (layout.gear + ": " + use.description + " cannot draw " + use.plan.name + ": " + use.problem);
@@ -646,7 +1284,12 @@ juce::String cacheKey (const std::vector<Layout>& layouts, const juce::StringArr
 {
     auto hash = hashText ("panel images " + juce::String (generatorVersion));
     for (const auto& layout : layouts)
+    {
         hash = hashText (layout.text, hashText (layout.gear, hash));
+        hash = hashText (layout.family, hashText (juce::String ((int) layout.look), hash));
+        for (const auto& parameter : layout.parameters)
+            hash = hashText (parameter.name, hashText (parameter.id, hash));
+    }
     for (const auto& icon : icons)
         hash = hashText (icon, hashText ("icon", hash));
     return juce::String::toHexString ((juce::int64) hash).paddedLeft ('0', 16);
@@ -661,7 +1304,7 @@ Result generate (const std::vector<Layout>& layouts, const juce::StringArray& ic
     for (const auto& layout : layouts)
     {
         BuiltPanel panel (layout.text);
-        for (auto& use : usesOf (panel, layout.gear))
+        for (auto& use : usesOf (panel, layout))
         {
             const auto where = layout.gear + "'s " + use.description + " of " + juce::String (use.plan.frames) + " frames";
             if (use.problem.isNotEmpty())
@@ -671,10 +1314,16 @@ Result generate (const std::vector<Layout>& layouts, const juce::StringArray& ic
             }
 
             const auto found = planOf.find (use.plan.name);
+            if (use.plan.kind == Kind::background)
+            {
+                auto& widgets = found == planOf.end() ? use.plan.widgets : result.images[found->second].widgets;
+                for (auto r : widgetAreas (panel))
+                    widgets.push_back (r);
+            }
             if (found == planOf.end())
             {
                 if (use.plan.kind == Kind::background)
-                    use.plan.labels = knobLabels (panel);
+                    describeFace (panel, layout, use.plan);
                 use.plan.gears.add (layout.gear);
                 planOf[use.plan.name] = result.images.size();
                 firstUse[use.plan.name] = where;
@@ -712,10 +1361,24 @@ Result generate (const std::vector<Layout>& layouts, const juce::StringArray& ic
         result.images.push_back (std::move (plan));
     }
 
-    // Labels only on a background that one layout alone uses.
+    // Labels, scales and bezels only on a background that one layout alone uses; then the title and the
+    // labels where no widget is.
     for (auto& plan : result.images)
+    {
+        if (plan.kind != Kind::background)
+            continue;
         if (plan.gears.size() > 1)
+        {
             plan.labels.clear();
+            plan.knobs.clear();
+            plan.meters.clear();
+        }
+        plan.title = placeTitle (plan, plan.widgets);
+        auto taken = plan.widgets;
+        if (! plan.title.area.isEmpty())
+            taken.push_back (plan.title.area);
+        plan.labels = placeLabels (plan.labels, juce::Rectangle<int> (plan.frameWidth, plan.frameHeight).reduced (4), taken);
+    }
 
     std::sort (result.images.begin(), result.images.end(), [] (const ImagePlan& a, const ImagePlan& b) { return a.name < b.name; });
 
@@ -757,7 +1420,7 @@ Result generate (const std::vector<Layout>& layouts, const juce::StringArray& ic
     {
         BuiltPanel panel (layout.text);
         BrastokGUI::loadPanelImages (store, panel.background, panel.components);
-        for (const auto& use : usesOf (panel, layout.gear))
+        for (const auto& use : usesOf (panel, layout))
         {
             if (use.problem.isNotEmpty())
                 continue; // listed above
@@ -773,10 +1436,22 @@ Result generate (const std::vector<Layout>& layouts, const juce::StringArray& ic
 }
 
 //==============================================================================
-RenderedPanel renderPanel (const Layout& layout, const GraphicsStore& store, int height)
+RenderedPanel renderPanel (const Layout& layout, const GraphicsStore& store, int height, BrastokGUI::DirtManager* unit)
 {
     BuiltPanel panel (layout.text);
     BrastokGUI::loadPanelImages (store, panel.background, panel.components);
+    if (unit != nullptr)
+        for (auto* widget : panel.components)
+            if (auto* parameter = unit->parameterState.getParameter (widget->getComponentID()))
+            {
+                const auto id = widget->getComponentID();
+                if (auto* knob = dynamic_cast<Knob*> (widget))
+                    knob->attachToParameter (*parameter, id, unit);
+                else if (auto* toggle = dynamic_cast<Toggle*> (widget))
+                    toggle->attachToParameter (*parameter, id, unit);
+                else if (auto* hotSpot = dynamic_cast<HotSpot*> (widget))
+                    hotSpot->attachToParameter (*parameter, id, unit);
+            }
 
     const int slotHeight = height > 0 ? height : juce::jmax (1, panel.backgroundRectangle.getHeight());
     const auto probe = BrastokGUI::PanelPlacement::compute (0, slotHeight, panel.backgroundRectangle);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/DirtManager.h"
+#include "core/GearProcessor.h"
 #include "gui/GraphicsStore.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,15 +15,38 @@
 namespace vandrel::panelimages
 {
 // Raise when a drawing or the layout of a picture changes: installed packs are then drawn again.
-constexpr int generatorVersion = 2;
+constexpr int generatorVersion = 3;
+
+// How a unit's panel looks: the drawing family of its layout. Player panels keep the plain look.
+enum class Look
+{
+    plain,
+    amp,   // faceplate, name plate, knobs with a 0-10 scale, jewel lamp
+    pedal, // enclosure in the model's colour, footswitch and LED
+    rack   // rack face or mixing strip with screws, engraved labels, meter bezels
+};
 
 struct Layout
 {
-    juce::String gear; // the gear's catalogue name
-    juce::String text; // its layout text
+    struct Parameter
+    {
+        juce::String id;
+        juce::String name;      // the parameter's display name
+        float defaultValue = 0; // its default, 0..1 of its range
+    };
+
+    juce::String gear;     // the gear's catalogue name
+    juce::String text;     // its layout text
+    Look look = Look::plain;
+    juce::String family;   // the family folder the layout comes from (faceplate colour of the amps)
+    std::vector<Parameter> parameters; // the unit's parameters; a widget without one is labelled by its id
 };
 
-// Every text of the layout table (gear/GearLayoutTable.h), in its order.
+// A new unit whose panel is the registered layout of `gear` (the empty unit when none is).
+std::unique_ptr<GearProcessor> unitOf (const juce::String& gear);
+
+// Every text of the layout table (gear/GearLayoutTable.h), in its order, with its look and its unit's
+// parameters.
 std::vector<Layout> registeredLayouts();
 
 enum class Kind
@@ -63,7 +88,18 @@ struct ImagePlan
     bool fat = false;          // knob: a fader
     juce::Array<juce::Rectangle<int>> areas; // hot spot: areas at image scale, as the layout writes them
     juce::StringArray gears;   // every layout that uses the name
-    std::vector<Label> labels; // background: the knob ids of its one layout
+    Look look = Look::plain;   // of the first use
+    juce::String family;       // of the first use
+    juce::String id;           // widget id of the first use
+    juce::Rectangle<int> face; // toggle: the part of the frame that no other widget covers
+    // Background: every widget rectangle of every layout that uses it (image pixels), the knob and meter
+    // rectangles of its one layout, its labels (the display names of its one layout's knobs and switches)
+    // and its title, placed where no widget is.
+    std::vector<juce::Rectangle<int>> widgets;
+    std::vector<juce::Rectangle<int>> knobs;
+    std::vector<juce::Rectangle<int>> meters;
+    std::vector<Label> labels;
+    Label title;
 
     int width() const noexcept;
     int height() const noexcept;
@@ -117,5 +153,7 @@ struct RenderedPanel
     std::vector<Widget> widgets;
 };
 
-RenderedPanel renderPanel (const Layout& layout, const GraphicsStore& store, int height = 0);
+// With `unit`, every widget whose id names one of its parameters is bound to it first (at its default).
+RenderedPanel renderPanel (const Layout& layout, const GraphicsStore& store, int height = 0,
+                           BrastokGUI::DirtManager* unit = nullptr);
 } // namespace vandrel::panelimages

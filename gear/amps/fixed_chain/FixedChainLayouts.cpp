@@ -212,7 +212,7 @@ namespace
         { "toggle", "shift", "", "120", "322.5", "38", "26", klukraSwitch, "AmpPanel" },
         { "toggle", "bright", "", "120", "300", "38", "26", klukraSwitch, "AmpPanel" },
         { "toggle", "_boost", "", "120", "345", "38", "26", klukraSwitch, "AmpPanel" },
-        { "toggle", "lead", "", "177", "305", "25", "22", "@Graphics/Amps/Klukra/KlukraLead.png", "AmpPanel" },
+        { "toggle", "lead", "", "170", "305", "25", "22", "@Graphics/Amps/Klukra/KlukraLead.png", "AmpPanel" }, // beside "attack"
         { "toggle", "crunch", "", "550", "346", "24", "30", "@Graphics/Amps/Klukra/KlukraCrunch.png", "AmpPanel", { { { "radio", "1222" } } } },
         { "toggle", "clean", "", "691", "287", "26", "30", "@Graphics/Amps/Klukra/KlukraClean.png", "AmpPanel", { { { "radio", "1222" } } } },
     };

@@ -55,13 +55,13 @@ namespace
     constexpr WidgetRow brenviWidgets[] = {
         { "background", panel, "", "0", "0", "922.0", "518.0", "@Graphics/Amps/Brenvi/BrenviBG.png" },
         { "toggle", "ch", "", "83", "319", "24", "24", brenviSwitch, panel },
-        { "toggle", "bright", "", "148.5", "297.5", "24", "24", brenviSwitch, panel },
+        { "toggle", "bright", "", "148.5", "267.5", "24", "24", brenviSwitch, panel },
         { "toggle", "preGreenPower", "", "107", "294", "26", "21", "@Graphics/Amps/Brenvi/BrenviLedGreen.png", panel, { { { "ignore", "1" } } } },
         { "toggle", "preRedPower", "", "369", "294", "23", "22", "@Graphics/Amps/Brenvi/BrenviLedRed.png", panel, { { { "ignore", "1" } } } },
         { "toggle", "power", "", "827", "292", "44", "74", "@Graphics/Amps/Brenvi/BrenviPower.png", panel },
         knob ("preGreen", "107"),
         knob ("lowGreen", "161.5"),
-        { "toggle", "crunch", "", "148.5", "319", "24", "24", brenviSwitch, panel },
+        { "toggle", "crunch", "", "148.5", "292", "24", "24", brenviSwitch, panel }, // above the knobs, not on them
         knob ("midGreen", "212", "315.5"),
         knob ("highGreen", "262"),
         knob ("postGreen", "312.5"),
