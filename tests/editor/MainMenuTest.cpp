@@ -469,6 +469,9 @@ TEST (EditorActions, PresetScansNeverReachAClosedEditor)
     // The scan the new editor queued lands first, so that only the lists published below can follow.
     ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return p.threadPool.getNumJobs() == 0; }, 5000));
     vandrel::test::pumpFor (40);
+    // Without its list hook the header's next poll cannot mark it ready again: the check below sees what
+    // the callback did, whenever the editor's timer ticks.
+    editor.header.presetListHook = {};
     p.presetBrowser->listColour = juce::Colours::darkgrey;
     const auto published = std::make_shared<const vandrel::PresetIndexLists>();
     std::thread ([&] { p.presetIndex.publish (published); }).join();

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -25,6 +26,24 @@ bool waitForCabCache (const RadeRedavuvo2AudioProcessor& processor)
     for (int i = 0; i < 2000 && ! processor.cabFileCache.cabCacheReady.load(); ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     return processor.cabFileCache.cabCacheReady.load();
+}
+
+// Prepares the processor for 44.1 kHz and 512-sample blocks; the function returned plays that many
+// silent blocks, turning the message loop between them.
+std::function<void (int)> playerOf (RadeRedavuvo2AudioProcessor& processor)
+{
+    processor.setPlayConfigDetails (2, 2, 44100.0, 512);
+    processor.prepareToPlay (44100.0, 512);
+    return [&processor, buffer = std::make_shared<juce::AudioBuffer<float>> (2, 512)] (int blocks)
+    {
+        juce::MidiBuffer midi;
+        for (int i = 0; i < blocks; ++i)
+        {
+            buffer->clear();
+            processor.processBlock (*buffer, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        }
+    };
 }
 
 struct Rig
@@ -338,18 +357,7 @@ TEST (Processor, CabinetCacheServesTheMenuAndTheLoaders)
     ASSERT_EQ (processor.cabFileCache.getCabEntries().size(), 1);
     EXPECT_EQ (processor.cabFileCache.getCabEntries()[0].name, "Brisk");
 
-    processor.setPlayConfigDetails (2, 2, 44100.0, 512);
-    processor.prepareToPlay (44100.0, 512);
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    const auto run = [&] (int blocks) {
-        for (int i = 0; i < blocks; ++i)
-        {
-            buffer.clear();
-            processor.processBlock (buffer, midi);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-        }
-    };
+    const auto run = playerOf (processor);
     run (20);
     processor.cabSlots[0]->setGear ("CAB:Brisk", nullptr, false);
     run (40);
@@ -383,18 +391,7 @@ TEST (Processor, ACabinetAskedForBeforeTheFirstCacheLoadsOnceTheCacheIsWritten)
                                vandrel::test::cabPayload (vandrel::test::cabSettings ("Brisk", 2), { 1.0f, -0.5f, 0.25f }, 44100));
     RadeRedavuvo2AudioProcessor processor;
     ASSERT_TRUE (waitForCabCache (processor));
-    processor.setPlayConfigDetails (2, 2, 44100.0, 512);
-    processor.prepareToPlay (44100.0, 512);
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    const auto run = [&] (int blocks) {
-        for (int i = 0; i < blocks; ++i)
-        {
-            buffer.clear();
-            processor.processBlock (buffer, midi);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-        }
-    };
+    const auto run = playerOf (processor);
     run (20);
     auto* cabinet = dynamic_cast<CabLoaderProcessor*> (processor.cabSlots[0]->getCurrentProcessor());
     ASSERT_NE (cabinet, nullptr);

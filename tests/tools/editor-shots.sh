@@ -1,7 +1,8 @@
 #!/bin/sh
 # editor-shots.sh SHOTS: the command line of vandrel-editor-shots, without a display: bad arguments are
 # refused, a run writes one PNG per view at 922 x 530 and 1844 x 1060, one of the gear browser over each
-# view, one per catalogue unit in its slot and one per main-menu view, and the user's folders stay untouched.
+# view, one per catalogue unit in its slot, one per main-menu view and the preset panel in list and save mode,
+# and the user's folders stay untouched.
 set -eu
 shots="$1"
 work=$(mktemp -d)
@@ -38,11 +39,14 @@ done
 for f in units/amp-NAMPlayer.png units/cabinet-CabLoader.png units/cabinet-IRLoader.png; do
     [ -f "out/$f" ] || { echo "missing $f"; ls out/units; exit 1; }
 done
+for f in out/preset-panel-list.png out/preset-panel-save.png; do
+    [ "$(size "$f")" = 922x530 ] || { echo "missing or wrong $f"; ls out; exit 1; }
+done
 for view in tuner midi preset-browser calibrator about amp-module-settings cab-downloader; do
     f="out/view-$view.png"
     [ -f "$f" ] || { echo "missing $f"; ls out; exit 1; }
     [ "$(size "$f")" = 922x530 ] || { echo "$f is $(size "$f")"; exit 1; }
 done
-[ "$(ls out | wc -l)" -eq 20 ] || { echo "unexpected files:"; ls out; exit 1; }
+[ "$(ls out | wc -l)" -eq 22 ] || { echo "unexpected files:"; ls out; exit 1; }
 written=$(find "$work/config" "$work/data" -type f 2>/dev/null || true)
 [ -z "$written" ] || { echo "the tool wrote into the user's folders: $written"; exit 1; }

@@ -1,7 +1,8 @@
 // Writes PNGs of the whole editor, one per view and size, and at 922 x 530 the gear browser opened over
 // each view ("browser-<view>.png"), every catalogue unit's panel in a slot of its kind
-// ("units/<kind>-<id>.png") and every main-menu view ("view-<name>.png", its window open over the amp view),
-// for a person to look at, and prints how long building and painting took.
+// ("units/<kind>-<id>.png"), every main-menu view ("view-<name>.png", its window open over the amp view) and
+// the preset browser panel in list and save mode ("preset-panel-list.png", "preset-panel-save.png"), for a
+// person to look at, and prints how long building and painting took.
 //   vandrel-editor-shots OUTDIR
 // The processor runs in a fresh temporary pair of user folders, so no settings of the user are read or
 // written; the installed graphics pack is read from the user's shared data folder when there is one.
@@ -12,6 +13,7 @@
 #include "editor/BrowserGearMenu.h"
 #include "editor/PluginEditor.h"
 #include "editor/frame/DraggableHolder.h"
+#include "presets/NewPresetBrowser.h"
 #include "processor/RadeRedavuvo2AudioProcessor.h"
 
 #include <cstdlib>
@@ -209,6 +211,24 @@ int main (int argc, char** argv)
                 std::cout << file.getFileName() << std::endl;
             }
             menu.closeView();
+
+            // The preset browser panel over the editor, in list mode and in save mode.
+            vandrelEditor->showPresetPanel();
+            auto& presetPanel = *processor->presetBrowser;
+            for (const bool saving : { false, true })
+            {
+                if (saving)
+                    presetPanel.openSavePanel();
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+                const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+                const auto file = outFolder.getChildFile (saving ? "preset-panel-save.png" : "preset-panel-list.png");
+                if (! writePng (image, file))
+                    return fail ("cannot write " + file.getFullPathName());
+                ++written;
+                std::cout << file.getFileName() << std::endl;
+            }
+            presetPanel.cancelSave();
+            presetPanel.setVisible (false);
         }
     }
     root.deleteRecursively();
