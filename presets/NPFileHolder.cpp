@@ -53,8 +53,8 @@ void NPFileHolder::createFromFolder (const juce::File& folder, bool folderMode)
     juce::Array<juce::File> found;
     if (folderMode)
         found = vandrel::files::findFoldersInside (folder, false);
-    else if (folder.isDirectory())
-        found = folder.findChildFiles (juce::File::findFiles, false, "*.zqpreset", juce::File::FollowSymlinks::noCycles);
+    else
+        found = vandrel::files::findFilesInside (folder, "*.zqpreset", nullptr, { 0 }); // this folder only, bounded
     sortByPath (found);
     if (folderMode)
         found.insert (0, folder);
