@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, only those missing. Safe to run again.
+# Installs the Debian packages the build needs, and any named as arguments, only those missing. Safe to run again.
 set -euo pipefail
 
 packages=(
@@ -10,6 +10,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     lilv-utils liblilv-dev xvfb xauth fonts-dejavu-core
     clang libclang-rt-14-dev lld
+    "$@"
 )
 
 missing=()

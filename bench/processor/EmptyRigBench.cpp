@@ -4,9 +4,8 @@
 // block loop. EmptyRigMidi: the empty rig with every MIDI-mappable name bound and a controller in every
 // block, against the same rig without MIDI.
 
+#include "bench/support/ProcessorRig.h"
 #include "presets/MidiManager.h"
-#include "processor/RadeRedavuvo2AudioProcessor.h"
-#include "tests/support/TestFolders.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,48 +16,13 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-void fillNoise (juce::AudioBuffer<float>& buffer)
-{
-    juce::Random random (7);
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, random.nextFloat() * 0.2f - 0.1f);
-}
-
-// A processor prepared at 48 kHz for `blockSize`, with the default gear arrived and the fade settled.
-struct Rig
-{
-    Rig (int blockSize, bool emptySlots) : block (2, blockSize)
-    {
-        if (emptySlots)
-        {
-            processor.ampSlot.setGear ("none", nullptr, false);
-            for (auto* slot : processor.cabSlots)
-                slot->setGear ("none", nullptr, false);
-        }
-        processor.setPlayConfigDetails (2, 2, rate, blockSize);
-        processor.prepareToPlay (rate, blockSize);
-
-        juce::MidiBuffer midi;
-        for (int i = 0; i < (int) rate / blockSize; ++i)
-        {
-            block.clear();
-            processor.processBlock (block, midi);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-        }
-        fillNoise (block);
-    }
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    vandrel::test::ScopedXdgFolders folders;
-    RadeRedavuvo2AudioProcessor processor;
-    juce::AudioBuffer<float> block;
-};
+using vandrel::bench::fillNoise;
+using Rig = vandrel::bench::ProcessorRig;
 
 void runRig (benchmark::State& state, bool emptySlots)
 {
     const int blockSize = (int) state.range (0);
-    Rig rig (blockSize, emptySlots);
+    Rig rig (rate, blockSize, emptySlots);
     juce::MidiBuffer midi;
     for (auto _ : state)
     {
@@ -77,7 +41,7 @@ void runRig (benchmark::State& state, bool emptySlots)
 void EmptyRigMidi (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
-    Rig plain (blockSize, true), mapped (blockSize, true);
+    Rig plain (rate, blockSize, true), mapped (rate, blockSize, true);
     auto& midi = *mapped.processor.midiManager;
     std::vector<juce::MidiBuffer> controllers;
     for (int i = 0; i < midi.getNumParameters(); ++i)

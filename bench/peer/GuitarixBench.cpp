@@ -1,0 +1,448 @@
+// Our rig beside Guitarix's, in one process: the CPU time per block of our processor's default rig (Kosdor
+// 1959 through the two default CabLoaders) against Guitarix's LV2 chain, hosted through JUCE's LV2 hosting,
+// and the cost of every catalogue unit against that chain.
+//
+//   bench_peer_guitarix [rig] [units] [--rounds N] [--only TEXT]
+//
+// "rig": our default rig / Guitarix's chain at 48 kHz in blocks of 16, 64 and 512 samples and at 96 kHz in
+// blocks of 64. "units": every unit the gear browser offers, played as its slot plays it (SlotPlayer.h) at
+// 48 kHz in 64-sample stereo blocks, at its defaults and at its heaviest settings (slot oversampling choice
+// 4 and its own "dvoversampling" at its maximum where it has one), each as a real-time factor and as its
+// cost / the Guitarix chain's cost; then the units under 10x real time at their heaviest settings and the
+// fifteen slowest at their defaults. Both parts run when neither is named. --only: the units whose menu name
+// holds TEXT. --rounds: measured rounds per case (default 41 for the rig, 15 per unit).
+//
+// Guitarix's chain (Debian's guitarix-lv2, installed by scripts/bench-peers.sh): one amp, then one cabinet
+// per channel, as our rig plays the stereo pair through one amp slot and then the cabinet slots:
+//   http://guitarix.sourceforge.net/plugins/gx_amp_stereo#GUITARIX_ST (GxAmplifier-Stereo-X, both channels)
+//   http://guitarix.sourceforge.net/plugins/gx_cabinet#CABINET (GxCabinet, mono), one on each channel
+// Every control stays at the default the plug-ins declare: the amp's tube model 0, tone stack 1, its own
+// cabinet model 0 at "Cabinet" 10, gains 0 dB, Drive 0.25, Distortion 20, Presence 5, tone knobs 0.5,
+// "HIGHGAIN" off; GxCabinet's model 0 at level 1, bass and treble 0; both enabled. Neither reports latency.
+//
+// How it is measured, and why:
+// - Both sides play the same stereo 110 Hz sine (SineBlocks) under ScopedNoDenormals, as an audio callback.
+// - Blocks are played at the pace of real time, as a host's callback plays them. Guitarix's convolvers run
+//   their longer partitions on threads of their own that must keep up with the blocks: played back to back
+//   faster than real time they fall behind and Guitarix stops its cabinets ("convolver didn't run" on its
+//   output), which would leave the amp alone to measure. Paced blocks also find colder caches than a tight
+//   loop, so our figures here are higher than bench_processor's.
+// - A side's cost per block: the measuring thread's CPU time inside its blocks (CLOCK_THREAD_CPUTIME_ID around
+//   each, so not the waits), plus the CPU time the process's other threads spend while it plays a group of
+//   blocks and 2 ms after (work they finish late), divided by the blocks: the convolvers' threads count.
+//   That share off the measuring thread is printed ("off"). Each round plays one group per side, the sides
+//   alternating and taking turns to go first; a side's cost is the median over the rounds. Only ratios
+//   and real-time factors are printed: the machine may be loaded.
+// - Before and after measuring, each cabinet plays an impulse: a response shorter than 10 ms means its
+//   convolver is not running. A chain that fails the first probe is built again, a case whose chain fails
+//   the second is measured again with a new chain (up to three times each); a case that still fails is
+//   marked "cabinets stopped" (its Guitarix figure then holds little more than the amp).
+//
+// Without the Guitarix plug-ins the rig part is skipped with a message and the units print real-time
+// factors only.
+
+#include "bench/support/CatalogueUnits.h"
+#include "bench/support/ProcessorRig.h"
+#include "bench/support/SlotPlayer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using vandrel::bench::SineBlocks;
+using Clock = std::chrono::steady_clock;
+
+const char* const ampUri = "http://guitarix.sourceforge.net/plugins/gx_amp_stereo#GUITARIX_ST";
+const char* const cabinetUri = "http://guitarix.sourceforge.net/plugins/gx_cabinet#CABINET";
+
+double cpuSeconds (clockid_t clock)
+{
+    timespec now {};
+    clock_gettime (clock, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
+
+double median (std::vector<double> values)
+{
+    std::nth_element (values.begin(), values.begin() + (std::ptrdiff_t) values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// JUCE's LV2 host, its world loaded once (every bundle on the default LV2 path); main owns it.
+juce::LV2PluginFormat* lv2Host = nullptr;
+
+std::optional<juce::PluginDescription> findPlugin (const char* uri)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    lv2Host->findAllTypesForFile (found, uri);
+    if (found.isEmpty())
+        return std::nullopt;
+    return *found[0];
+}
+
+bool guitarixInstalled()
+{
+    return findPlugin (ampUri).has_value() && findPlugin (cabinetUri).has_value();
+}
+
+// One side of a comparison: plays a stereo block in place.
+using Play = std::function<void (juce::dsp::AudioBlock<float>&)>;
+
+// Plays blocks at the pace of real time: each starts one block's duration after the one before.
+class Pacer
+{
+public:
+    // `stretch`: blocks that many times further apart than real time.
+    Pacer (double rate, int blockSize, double stretch = 1.0)
+        : period (std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (stretch * blockSize / rate)))
+    {
+    }
+
+    // Returns the measuring thread's CPU seconds spent in the blocks (not in the waits between them).
+    template <typename Process>
+    double play (SineBlocks& blocks, Process&& process, int count)
+    {
+        double busy = 0.0;
+        auto next = Clock::now();
+        for (int i = 0; i < count; ++i)
+        {
+            const double start = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+            blocks.next (process);
+            busy += cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - start;
+            next += period;
+            std::this_thread::sleep_until (next);
+        }
+        return busy;
+    }
+
+    const Clock::duration period;
+};
+
+// Guitarix's amp on both channels, then a cabinet on each, prepared for one rate and block size.
+class GuitarixChain
+{
+public:
+    GuitarixChain (double rate, int blockSize) : sampleRate (rate), block (blockSize)
+    {
+        amp = instantiate (ampUri);
+        for (auto& cabinet : cabinets)
+            cabinet = instantiate (cabinetUri);
+    }
+
+    bool isValid() const { return amp != nullptr && cabinets[0] != nullptr && cabinets[1] != nullptr; }
+
+    // [measuring thread] One stereo block in place.
+    void play (juce::dsp::AudioBlock<float>& audio)
+    {
+        float* channels[2] = { audio.getChannelPointer (0), audio.getChannelPointer (1) };
+        const int n = (int) audio.getNumSamples();
+        juce::AudioBuffer<float> stereo (channels, 2, n);
+        amp->processBlock (stereo, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            playCabinet (ch, channels[ch], n);
+    }
+
+    // [measuring thread] Whether both cabinets convolve: after 0.1 s of silence, each plays an impulse at
+    // the pace of real time and must still answer 10 ms later.
+    bool cabinetsConvolve()
+    {
+        Pacer pacer (sampleRate, block);
+        SineBlocks silence (sampleRate, block);
+        const int blocksPerTenth = (int) (0.1 * sampleRate) / block + 1;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            int lastAudible = -1;
+            int position = -blocksPerTenth * block;
+            pacer.play (silence, [&] (juce::dsp::AudioBlock<float>& audio)
+            {
+                auto* samples = audio.getChannelPointer (0);
+                std::fill (samples, samples + block, 0.0f);
+                if (position == 0)
+                    samples[0] = 1.0f;
+                playCabinet (ch, samples, block);
+                for (int i = 0; i < block; ++i)
+                    if (position + i >= 0 && std::abs (samples[i]) > 1.0e-6f)
+                        lastAudible = position + i;
+                position += block;
+            }, 2 * blocksPerTenth);
+            if (lastAudible < (int) (0.01 * sampleRate))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    std::unique_ptr<juce::AudioPluginInstance> instantiate (const char* uri)
+    {
+        const auto description = findPlugin (uri);
+        if (! description)
+            return nullptr;
+        juce::String error;
+        auto instance = lv2Host->createInstanceFromDescription (*description, sampleRate, block, error);
+        if (instance == nullptr)
+        {
+            std::printf ("%s: %s\n", uri, error.toRawUTF8());
+            return nullptr;
+        }
+        instance->enableAllBuses();
+        instance->prepareToPlay (sampleRate, block);
+        return instance;
+    }
+
+    void playCabinet (int ch, float* samples, int n)
+    {
+        juce::AudioBuffer<float> mono (&samples, 1, n);
+        cabinets[ch]->processBlock (mono, midi);
+    }
+
+    double sampleRate;
+    int block;
+    std::unique_ptr<juce::AudioPluginInstance> amp, cabinets[2];
+    juce::MidiBuffer midi;
+};
+
+// Guitarix's convolver threads may still run when their plug-in is freed, and then post to freed memory
+// (more often when they had fallen behind): a chain is never freed, and main ends with _Exit, without
+// unloading the plug-ins. A run builds a handful of chains.
+struct KeepChain
+{
+    void operator() (GuitarixChain*) const noexcept {}
+};
+using ChainPtr = std::unique_ptr<GuitarixChain, KeepChain>;
+
+// A Guitarix chain whose cabinets convolve after one second of audio, or null (with the reason printed).
+ChainPtr makeRunningChain (double rate, int blockSize)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        ChainPtr chain (new GuitarixChain (rate, blockSize));
+        SineBlocks blocks (rate, blockSize);
+        if (! chain->isValid())
+            return nullptr;
+        // The convolvers' threads start slowly: the first blocks come four times further apart.
+        const auto play = [&] (juce::dsp::AudioBlock<float>& b) { chain->play (b); };
+        Pacer (rate, blockSize, 4.0).play (blocks, play, (int) (0.25 * rate) / blockSize);
+        Pacer (rate, blockSize).play (blocks, play, (int) rate / blockSize);
+        if (chain->cabinetsConvolve())
+            return chain;
+    }
+    std::printf ("warning: Guitarix's cabinets do not convolve at %.0f Hz in blocks of %d\n", rate, blockSize);
+    return nullptr;
+}
+
+// The median cost per block of each side, in CPU seconds of the whole process, and the median share of it
+// spent off the measuring thread: `rounds` rounds of `blocksPerRound` blocks per side at the pace of real
+// time, the sides alternating and taking turns to go first.
+struct Costs
+{
+    std::vector<double> perBlock, offThread;
+};
+
+Costs measure (std::vector<Play>& sides, SineBlocks& blocks, Pacer& pacer, int blocksPerRound, int rounds)
+{
+    std::vector<std::vector<double>> costs (sides.size()), offThread (sides.size());
+    for (int round = 0; round < rounds; ++round)
+        for (size_t k = 0; k < sides.size(); ++k)
+        {
+            const size_t s = (k + (size_t) round) % sides.size();
+            const double process0 = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID), thread0 = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+            const double busy = pacer.play (blocks, sides[s], blocksPerRound);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            const double other = std::max (0.0, (cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - process0)
+                                                    - (cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - thread0));
+            costs[s].push_back ((busy + other) / blocksPerRound);
+            offThread[s].push_back (other / std::max (busy + other, 1.0e-12));
+        }
+    Costs result;
+    for (size_t s = 0; s < sides.size(); ++s)
+    {
+        result.perBlock.push_back (median (std::move (costs[s])));
+        result.offThread.push_back (median (std::move (offThread[s])));
+    }
+    return result;
+}
+
+void runRig (int rounds)
+{
+    std::printf ("Default rig / Guitarix chain, stereo; median CPU time per block of the whole process, %d rounds\n", rounds);
+    std::printf ("%8s %6s %10s %9s %9s %10s %10s %10s %13s\n", "rate", "block", "ours us", "ours rtf", "ours off",
+                 "theirs us", "theirs rtf", "theirs off", "ours / theirs");
+    const std::pair<double, int> cases[] = { { 48000.0, 16 }, { 48000.0, 64 }, { 48000.0, 512 }, { 96000.0, 64 } };
+    for (const auto& [rate, blockSize] : cases)
+    {
+        vandrel::bench::ProcessorRig rig (rate, blockSize, false);
+        juce::MidiBuffer midi;
+        const Play ours = [&] (juce::dsp::AudioBlock<float>& block)
+        {
+            float* channels[2] = { block.getChannelPointer (0), block.getChannelPointer (1) };
+            juce::AudioBuffer<float> buffer (channels, 2, (int) block.getNumSamples());
+            rig.processor.processBlock (buffer, midi);
+        };
+        // A chain whose cabinets stop during the measurement is measured again with a new one.
+        for (int attempt = 1;; ++attempt)
+        {
+            auto guitarix = makeRunningChain (rate, blockSize);
+            if (guitarix == nullptr)
+            {
+                std::printf ("%8.0f %6d  skipped: the Guitarix chain did not load or its cabinets do not convolve\n", rate, blockSize);
+                break;
+            }
+            std::vector<Play> sides { ours, [&] (juce::dsp::AudioBlock<float>& block) { guitarix->play (block); } };
+            SineBlocks blocks (rate, blockSize);
+            Pacer pacer (rate, blockSize);
+            for (auto& side : sides)
+                pacer.play (blocks, side, (int) (0.5 * rate) / blockSize);
+
+            const auto costs = measure (sides, blocks, pacer, std::max (1, 2048 / blockSize), rounds);
+            const bool stopped = ! guitarix->cabinetsConvolve();
+            if (stopped && attempt < 3)
+                continue;
+            const double blockSeconds = blockSize / rate;
+            const auto& c = costs.perBlock;
+            std::printf ("%8.0f %6d %10.2f %9.2f %8.0f%% %10.2f %10.2f %9.0f%% %13.3f%s\n", rate, blockSize, c[0] * 1e6,
+                         blockSeconds / c[0], 100.0 * costs.offThread[0], c[1] * 1e6, blockSeconds / c[1],
+                         100.0 * costs.offThread[1], c[0] / c[1], stopped ? "  cabinets stopped" : "");
+            std::fflush (stdout);
+            break;
+        }
+    }
+}
+
+// A catalogue unit prepared as its slot prepares it, played at `choice` by a slot player.
+struct SlotUnit
+{
+    SlotUnit (const juce::String& id, int choice, bool ownFactorAtMaximum) : unit (vandrel::bench::makeCatalogueUnit (id))
+    {
+        if (ownFactorAtMaximum)
+            if (auto* manager = unit->getDirtManager())
+                if (auto* factor = manager->parameterState.getParameter ("dvoversampling"))
+                    factor->setValueNotifyingHost (1.0f);
+        unit->prepare ({ 48000.0, 64, 2 });
+        play = vandrel::bench::slotPlayer (*unit, choice);
+    }
+
+    std::unique_ptr<GearProcessor> unit;
+    Play play;
+};
+
+struct UnitRow
+{
+    juce::String name;
+    double rtfDefault = 0.0, rtfHeaviest = 0.0, ratioDefault = 0.0, ratioHeaviest = 0.0;
+};
+
+std::vector<UnitRow> runUnits (int rounds, const juce::String& only, bool withGuitarix)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 64, blocksPerRound = 16;
+    constexpr double blockSeconds = blockSize / rate;
+
+    auto guitarix = withGuitarix ? makeRunningChain (rate, blockSize) : nullptr;
+    std::printf ("\nCatalogue units, 48 kHz, 64-sample stereo blocks (%d rounds of %d blocks per unit)\n", rounds, blocksPerRound);
+    std::printf ("rtf: seconds of audio per second of CPU; / gx: the unit's cost / the Guitarix chain's, measured in "
+                 "turn with each unit\nheaviest: slot oversampling choice 4, the unit's own \"dvoversampling\" at its maximum\n");
+    std::printf ("%-32s %12s %12s %12s %12s\n", "unit", "rtf default", "rtf heaviest", "/ gx default", "/ gx heaviest");
+
+    std::vector<UnitRow> rows;
+    std::vector<double> guitarixCosts;
+    Pacer pacer (rate, blockSize);
+    vandrel::bench::forEachCatalogueUnit ([&] (const char* name, const juce::String& id)
+    {
+        if (only.isNotEmpty() && ! juce::String (name).containsIgnoreCase (only))
+            return;
+        SlotUnit plain (id, 0, false), heaviest (id, 4, true);
+        std::vector<Play> sides { plain.play, heaviest.play };
+        if (guitarix != nullptr)
+            sides.push_back ([&] (juce::dsp::AudioBlock<float>& block) { guitarix->play (block); });
+
+        // Past the factor switch, as fast as the units play.
+        SineBlocks blocks (rate, blockSize);
+        blocks.settle (plain.play);
+        blocks.settle (heaviest.play);
+        blocks.settle (heaviest.play);
+
+        const auto costs = measure (sides, blocks, pacer, blocksPerRound, rounds).perBlock;
+        UnitRow row { name, blockSeconds / costs[0], blockSeconds / costs[1] };
+        char ratios[64] = "           -            -";
+        if (guitarix != nullptr)
+        {
+            row.ratioDefault = costs[0] / costs[2];
+            row.ratioHeaviest = costs[1] / costs[2];
+            guitarixCosts.push_back (costs[2]);
+            std::snprintf (ratios, sizeof (ratios), "%12.3f %12.3f", row.ratioDefault, row.ratioHeaviest);
+        }
+        std::printf ("%-32s %12.1f %12.1f %s\n", name, row.rtfDefault, row.rtfHeaviest, ratios);
+        std::fflush (stdout);
+        rows.push_back (row);
+    });
+
+    if (guitarix != nullptr && ! guitarixCosts.empty())
+        std::printf ("Guitarix chain over the run: median %.2f us per block, %.1fx real time%s\n", median (guitarixCosts) * 1e6,
+                     blockSeconds / median (guitarixCosts), guitarix->cabinetsConvolve() ? "" : "; its cabinets stopped");
+    return rows;
+}
+
+void summarise (std::vector<UnitRow> rows)
+{
+    const auto underTen = std::count_if (rows.begin(), rows.end(), [] (const UnitRow& r) { return r.rtfHeaviest < 10.0; });
+    std::printf ("\nUnits under 10x real time at their heaviest settings: %d of %d\n", (int) underTen, (int) rows.size());
+
+    std::sort (rows.begin(), rows.end(), [] (const UnitRow& a, const UnitRow& b) { return a.rtfDefault < b.rtfDefault; });
+    std::printf ("The fifteen slowest units at their defaults (rtf, / gx):\n");
+    for (size_t i = 0; i < std::min<size_t> (15, rows.size()); ++i)
+        std::printf ("  %-32s %8.1f %8.3f\n", rows[i].name.toRawUTF8(), rows[i].rtfDefault, rows[i].ratioDefault);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    bool rig = false, units = false;
+    std::optional<int> rounds;
+    juce::String only;
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        if (arg == "rig")
+            rig = true;
+        else if (arg == "units")
+            units = true;
+        else if (arg == "--rounds" && i + 1 < argc)
+            rounds = juce::jlimit (1, 100000, juce::String (argv[++i]).getIntValue());
+        else if (arg == "--only" && i + 1 < argc)
+            only = argv[++i];
+        else
+        {
+            std::fprintf (stderr, "usage: %s [rig] [units] [--rounds N] [--only TEXT]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (! rig && ! units)
+        rig = units = true;
+
+    std::setvbuf (stdout, nullptr, _IOLBF, 0);
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::ScopedNoDenormals noDenormals;
+    juce::LV2PluginFormat format;
+    lv2Host = &format;
+
+    const bool withGuitarix = guitarixInstalled();
+    if (! withGuitarix)
+        std::printf ("Guitarix's LV2 plug-ins were not found (%s, %s): scripts/bench-peers.sh installs guitarix-lv2.\n"
+                     "Skipping the comparison of the rigs; the units print real-time factors only.\n",
+                     ampUri, cabinetUri);
+
+    if (rig && withGuitarix)
+        runRig (rounds.value_or (41));
+    if (units)
+        summarise (runUnits (rounds.value_or (15), only, withGuitarix));
+    std::fflush (stdout);
+    std::_Exit (0);
+}
