@@ -9,8 +9,9 @@
 // 48 kHz in 64-sample stereo blocks, at its defaults and at its heaviest settings (slot oversampling choice
 // 4 and its own "dvoversampling" at its maximum where it has one), each as a real-time factor and as its
 // cost / the Guitarix chain's cost; then the units under 10x real time at their heaviest settings and the
-// fifteen slowest at their defaults. Both parts run when neither is named. --only: the units whose menu name
-// holds TEXT. --rounds: measured rounds per case (default 41 for the rig, 15 per unit).
+// fifteen slowest at their defaults. Both run when neither is named. --only: the units whose menu name
+// holds TEXT. --rounds: measured rounds per case (default 41 for the rig, 15 per unit). Each rig case runs in a
+// process of its own (this program with --case RATE BLOCK), run again when Guitarix brings it down.
 //
 // Guitarix's chain (Debian's guitarix-lv2, installed by scripts/bench-peers.sh): one amp, then one cabinet
 // per channel, as our rig plays the stereo pair through one amp slot and then the cabinet slots:
@@ -38,7 +39,7 @@
 //   the second is measured again with a new chain (up to three times each); a case that still fails is
 //   marked "cabinets stopped" (its Guitarix figure then holds little more than the amp).
 //
-// Without the Guitarix plug-ins the rig part is skipped with a message and the units print real-time
+// Without the Guitarix plug-ins the rig comparison is skipped with a message and the units print real-time
 // factors only.
 
 #include "bench/support/CatalogueUnits.h"
@@ -270,13 +271,9 @@ Costs measure (std::vector<Play>& sides, SineBlocks& blocks, Pacer& pacer, int b
     return result;
 }
 
-void runRig (int rounds)
+// One case of the rig comparison: its row, or why it has none.
+void runRigCase (double rate, int blockSize, int rounds)
 {
-    std::printf ("Default rig / Guitarix chain, stereo; median CPU time per block of the whole process, %d rounds\n", rounds);
-    std::printf ("%8s %6s %10s %9s %9s %10s %10s %10s %13s\n", "rate", "block", "ours us", "ours rtf", "ours off",
-                 "theirs us", "theirs rtf", "theirs off", "ours / theirs");
-    const std::pair<double, int> cases[] = { { 48000.0, 16 }, { 48000.0, 64 }, { 48000.0, 512 }, { 96000.0, 64 } };
-    for (const auto& [rate, blockSize] : cases)
     {
         vandrel::bench::ProcessorRig rig (rate, blockSize, false);
         juce::MidiBuffer midi;
@@ -312,6 +309,53 @@ void runRig (int rounds)
                          100.0 * costs.offThread[1], c[0] / c[1], stopped ? "  cabinets stopped" : "");
             std::fflush (stdout);
             break;
+        }
+    }
+}
+
+// Each case in a process of its own (this program with --case): Guitarix's convolvers, when they fall
+// behind, can corrupt the heap of the process that hosts them. A case whose process dies runs again (up to
+// three times). The plug-ins' own lines are left out, but for a count of "convolver didn't run".
+void runRig (int rounds)
+{
+    std::printf ("Default rig / Guitarix chain, stereo; median CPU time per block of the whole process, %d rounds\n", rounds);
+    std::printf ("%8s %6s %10s %9s %9s %10s %10s %10s %13s\n", "rate", "block", "ours us", "ours rtf", "ours off",
+                 "theirs us", "theirs rtf", "theirs off", "ours / theirs");
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    const std::pair<double, int> cases[] = { { 48000.0, 16 }, { 48000.0, 64 }, { 48000.0, 512 }, { 96000.0, 64 } };
+    for (const auto& [rate, blockSize] : cases)
+    {
+        const auto row = juce::String::formatted ("%8.0f %6d ", rate, blockSize);
+        for (int attempt = 1; attempt <= 3; ++attempt)
+        {
+            juce::ChildProcess child;
+            if (! child.start (juce::StringArray { self, "--case", juce::String (rate), juce::String (blockSize), "--rounds",
+                                                   juce::String (rounds) }))
+                return;
+            juce::StringArray lines;
+            lines.addLines (child.readAllProcessOutput());
+            int late = 0;
+            juce::StringArray kept;
+            for (const auto& line : lines)
+            {
+                if (line.startsWith ("convolver didn't run"))
+                    ++late;
+                else if (line.isNotEmpty() && ! line.startsWith ("mlock") && ! line.startsWith ("munlock")
+                         && ! line.startsWith ("using block size"))
+                    kept.add (line);
+            }
+            const bool done = std::any_of (kept.begin(), kept.end(), [&] (const juce::String& l) { return l.startsWith (row); });
+            if (done || attempt == 3)
+            {
+                for (const auto& line : kept)
+                    std::printf ("%s\n", line.toRawUTF8());
+                if (late > 0)
+                    std::printf ("%s (Guitarix printed \"convolver didn't run\" %d times)\n", row.toRawUTF8(), late);
+                if (! done)
+                    std::printf ("%s no figures: its process died three times\n", row.toRawUTF8());
+                break;
+            }
+            std::printf ("%s its process died (attempt %d): again\n", row.toRawUTF8(), attempt);
         }
     }
 }
@@ -407,6 +451,8 @@ int main (int argc, char** argv)
     bool rig = false, units = false;
     std::optional<int> rounds;
     juce::String only;
+    double caseRate = 0.0;
+    int caseBlock = 0;
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
@@ -418,13 +464,19 @@ int main (int argc, char** argv)
             rounds = juce::jlimit (1, 100000, juce::String (argv[++i]).getIntValue());
         else if (arg == "--only" && i + 1 < argc)
             only = argv[++i];
+        else if (arg == "--case" && i + 2 < argc)
+        {
+            caseRate = juce::String (argv[i + 1]).getDoubleValue();
+            caseBlock = juce::String (argv[i + 2]).getIntValue();
+            i += 2;
+        }
         else
         {
-            std::fprintf (stderr, "usage: %s [rig] [units] [--rounds N] [--only TEXT]\n", argv[0]);
+            std::fprintf (stderr, "usage: %s [rig] [units] [--rounds N] [--only TEXT] [--case RATE BLOCK]\n", argv[0]);
             return 2;
         }
     }
-    if (! rig && ! units)
+    if (! rig && ! units && caseBlock == 0)
         rig = units = true;
 
     std::setvbuf (stdout, nullptr, _IOLBF, 0);
@@ -439,7 +491,9 @@ int main (int argc, char** argv)
                      "Skipping the comparison of the rigs; the units print real-time factors only.\n",
                      ampUri, cabinetUri);
 
-    if (rig && withGuitarix)
+    if (caseRate >= 8000.0 && caseRate <= 384000.0 && caseBlock >= 1 && caseBlock <= 8192 && withGuitarix)
+        runRigCase (caseRate, caseBlock, rounds.value_or (41));
+    else if (rig && withGuitarix)
         runRig (rounds.value_or (41));
     if (units)
         summarise (runUnits (rounds.value_or (15), only, withGuitarix));
