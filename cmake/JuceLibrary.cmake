@@ -47,8 +47,8 @@ vandrel_juce_library(vandrel_juce
 # JUCE's LV2 hosting (juce::LV2PluginFormat, for the peer benchmark in bench/peer): the switch only
 # declares the class and compiles its code and the LV2 host libraries it bundles, so it is set on those two
 # sources alone. Every other object and the precompiled header stay as they are; a target that uses the
-# class sets JUCE_PLUGINHOST_LV2=1 itself. The bundled host libraries mark their functions for export:
-# a shared object linking this library keeps all of its symbols to itself.
+# class sets JUCE_PLUGINHOST_LV2=1 itself. The bundled host libraries (lilv, serd, sord, sratom) mark their
+# functions for export: the plug-in's binaries keep this library's symbols to themselves (plugin/).
 get_target_property(_processors_sources juce::juce_audio_processors INTERFACE_SOURCES)
 list(FILTER _processors_sources INCLUDE REGEX "/juce_audio_processors(_lv2_libs)?\\.cpp$")
 list(LENGTH _processors_sources _processors_count)
@@ -56,7 +56,6 @@ if(NOT _processors_count EQUAL 2)
     message(FATAL_ERROR "juce_audio_processors.cpp and juce_audio_processors_lv2_libs.cpp not found among the module's sources")
 endif()
 set_property(SOURCE ${_processors_sources} TARGET_DIRECTORY vandrel_juce APPEND PROPERTY COMPILE_DEFINITIONS JUCE_PLUGINHOST_LV2=1)
-target_link_options(vandrel_juce INTERFACE "LINKER:--exclude-libs,$<TARGET_FILE_NAME:vandrel_juce>")
 
 set(VANDREL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
