@@ -442,7 +442,12 @@ void summarise (std::vector<UnitRow> rows)
     std::sort (rows.begin(), rows.end(), [] (const UnitRow& a, const UnitRow& b) { return a.rtfDefault < b.rtfDefault; });
     std::printf ("The fifteen slowest units at their defaults (rtf, / gx):\n");
     for (size_t i = 0; i < std::min<size_t> (15, rows.size()); ++i)
-        std::printf ("  %-32s %8.1f %8.3f\n", rows[i].name.toRawUTF8(), rows[i].rtfDefault, rows[i].ratioDefault);
+    {
+        if (rows[i].ratioDefault > 0.0)
+            std::printf ("  %-32s %8.1f %8.3f\n", rows[i].name.toRawUTF8(), rows[i].rtfDefault, rows[i].ratioDefault);
+        else
+            std::printf ("  %-32s %8.1f        -\n", rows[i].name.toRawUTF8(), rows[i].rtfDefault);
+    }
 }
 } // namespace
 
