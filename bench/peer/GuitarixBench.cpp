@@ -274,42 +274,40 @@ Costs measure (std::vector<Play>& sides, SineBlocks& blocks, Pacer& pacer, int b
 // One case of the rig comparison: its row, or why it has none.
 void runRigCase (double rate, int blockSize, int rounds)
 {
+    vandrel::bench::ProcessorRig rig (rate, blockSize, false);
+    juce::MidiBuffer midi;
+    const Play ours = [&] (juce::dsp::AudioBlock<float>& block)
     {
-        vandrel::bench::ProcessorRig rig (rate, blockSize, false);
-        juce::MidiBuffer midi;
-        const Play ours = [&] (juce::dsp::AudioBlock<float>& block)
+        float* channels[2] = { block.getChannelPointer (0), block.getChannelPointer (1) };
+        juce::AudioBuffer<float> buffer (channels, 2, (int) block.getNumSamples());
+        rig.processor.processBlock (buffer, midi);
+    };
+    // A chain whose cabinets stop during the measurement is measured again with a new one.
+    for (int attempt = 1;; ++attempt)
+    {
+        auto guitarix = makeRunningChain (rate, blockSize);
+        if (guitarix == nullptr)
         {
-            float* channels[2] = { block.getChannelPointer (0), block.getChannelPointer (1) };
-            juce::AudioBuffer<float> buffer (channels, 2, (int) block.getNumSamples());
-            rig.processor.processBlock (buffer, midi);
-        };
-        // A chain whose cabinets stop during the measurement is measured again with a new one.
-        for (int attempt = 1;; ++attempt)
-        {
-            auto guitarix = makeRunningChain (rate, blockSize);
-            if (guitarix == nullptr)
-            {
-                std::printf ("%8.0f %6d  skipped: the Guitarix chain did not load or its cabinets do not convolve\n", rate, blockSize);
-                break;
-            }
-            std::vector<Play> sides { ours, [&] (juce::dsp::AudioBlock<float>& block) { guitarix->play (block); } };
-            SineBlocks blocks (rate, blockSize);
-            Pacer pacer (rate, blockSize);
-            for (auto& side : sides)
-                pacer.play (blocks, side, (int) (0.5 * rate) / blockSize);
-
-            const auto costs = measure (sides, blocks, pacer, std::max (1, 2048 / blockSize), rounds);
-            const bool stopped = ! guitarix->cabinetsConvolve();
-            if (stopped && attempt < 3)
-                continue;
-            const double blockSeconds = blockSize / rate;
-            const auto& c = costs.perBlock;
-            std::printf ("%8.0f %6d %10.2f %9.2f %8.0f%% %10.2f %10.2f %9.0f%% %13.3f%s\n", rate, blockSize, c[0] * 1e6,
-                         blockSeconds / c[0], 100.0 * costs.offThread[0], c[1] * 1e6, blockSeconds / c[1],
-                         100.0 * costs.offThread[1], c[0] / c[1], stopped ? "  cabinets stopped" : "");
-            std::fflush (stdout);
+            std::printf ("%8.0f %6d  skipped: the Guitarix chain did not load or its cabinets do not convolve\n", rate, blockSize);
             break;
         }
+        std::vector<Play> sides { ours, [&] (juce::dsp::AudioBlock<float>& block) { guitarix->play (block); } };
+        SineBlocks blocks (rate, blockSize);
+        Pacer pacer (rate, blockSize);
+        for (auto& side : sides)
+            pacer.play (blocks, side, (int) (0.5 * rate) / blockSize);
+
+        const auto costs = measure (sides, blocks, pacer, std::max (1, 2048 / blockSize), rounds);
+        const bool stopped = ! guitarix->cabinetsConvolve();
+        if (stopped && attempt < 3)
+            continue;
+        const double blockSeconds = blockSize / rate;
+        const auto& c = costs.perBlock;
+        std::printf ("%8.0f %6d %10.2f %9.2f %8.0f%% %10.2f %10.2f %9.0f%% %13.3f%s\n", rate, blockSize, c[0] * 1e6,
+                     blockSeconds / c[0], 100.0 * costs.offThread[0], c[1] * 1e6, blockSeconds / c[1],
+                     100.0 * costs.offThread[1], c[0] / c[1], stopped ? "  cabinets stopped" : "");
+        std::fflush (stdout);
+        break;
     }
 }
 
