@@ -71,7 +71,10 @@ void IRConvolver::prepare (juce::dsp::ProcessSpec spec)
         }
 
         if (loaded.load() && engineImpulse.getNumSamples() > 0)
+        {
             loadIntoEngine (juce::AudioBuffer<float> (engineImpulse), engineImpulseRate);
+            playingSourceRate = engineSourceRate;
+        }
     }
 
     // A new host rate converts again from the stored source, never from the response converted for the old
@@ -125,6 +128,8 @@ bool IRConvolver::setImpulseResponseLocked (juce::AudioBuffer<float>&& impulse, 
             response.setSize (response.getNumChannels(), limit, true);
     }
 
+    const auto sourceRate = (float) rate;
+
     if (rate != (double) sampleRate)
     {
         juce::AudioBuffer<float> converted;
@@ -139,12 +144,14 @@ bool IRConvolver::setImpulseResponseLocked (juce::AudioBuffer<float>&& impulse, 
 
     engineImpulse = response;
     engineImpulseRate = rate;
+    engineSourceRate = sourceRate;
 
     if (loaded.load())
     {
         const juce::SpinLock::ScopedLockType lock (pendingLock);
         pendingImpulse = std::move (response);
         pendingSampleRate = rate;
+        pendingSourceRate = sourceRate;
         hasPending = true;
         return true;
     }
@@ -152,6 +159,7 @@ bool IRConvolver::setImpulseResponseLocked (juce::AudioBuffer<float>&& impulse, 
     // First response: the engine loads it and prepare builds it at once, so it runs from the first block.
     loadIntoEngine (std::move (response), rate);
     convolution->prepare (processSpec);
+    playingSourceRate = sourceRate;
     loaded = true;
     return true;
 }
@@ -223,6 +231,7 @@ void IRConvolver::unload()
     storedSampleRate = 0.0f;
     engineImpulse.setSize (1, 0);
     engineImpulseRate = 0.0;
+    engineSourceRate = 0.0f;
 }
 
 bool IRConvolver::readAudio (std::unique_ptr<juce::InputStream> stream, int maxSamples, float maxLengthMs,
@@ -307,6 +316,7 @@ void IRConvolver::process (const juce::dsp::ProcessContextReplacing<float>& cont
         {
             // The engine's prepare runs the queued load on this thread and installs the engine it builds.
             loadIntoEngine (std::move (pendingImpulse), pendingSampleRate);
+            playingSourceRate.store (pendingSourceRate, std::memory_order_relaxed);
             hasPending = false;
             convolution->prepare (processSpec);
         }
@@ -318,6 +328,7 @@ void IRConvolver::process (const juce::dsp::ProcessContextReplacing<float>& cont
         if (lock.isLocked() && hasPending)
         {
             loadIntoEngine (std::move (pendingImpulse), pendingSampleRate);
+            playingSourceRate.store (pendingSourceRate, std::memory_order_relaxed);
             hasPending = false;
         }
     }
@@ -329,5 +340,5 @@ void IRConvolver::process (const juce::dsp::ProcessContextReplacing<float>& cont
         output.multiplyBy (2.0f);
 
     if (normalise)
-        output.multiplyBy (std::sqrt (storedSampleRate.load() / sampleRate));
+        output.multiplyBy (std::sqrt (playingSourceRate.load (std::memory_order_relaxed) / sampleRate));
 }

@@ -88,7 +88,7 @@ public:
     // Settings, set by the owner before prepare.
     float maxLengthMs = 0.0f;   // length limit in ms at the response's own rate; <= 0: no limit
     bool doubleOutput = false;  // output x 2 after the convolution
-    bool normalise = false;     // engine normalisation, and output x sqrt (storedSampleRate / sampleRate)
+    bool normalise = false;     // engine normalisation, and output x sqrt (playingSourceRate / sampleRate)
 
     float sampleRate = 44100.0f; // host rate in Hz
 
@@ -100,6 +100,7 @@ public:
     // Hand-over slot, guarded by pendingLock: loaders lock it, the audio thread only try-locks it.
     juce::AudioBuffer<float> pendingImpulse;
     double pendingSampleRate = 0.0;
+    float pendingSourceRate = 0.0f; // Hz, the waiting response's own rate before conversion
     bool hasPending = false;
     juce::SpinLock pendingLock;
 
@@ -114,6 +115,9 @@ public:
     juce::AudioBuffer<float> storedImpulse;
     std::atomic<float> storedSampleRate { 0.0f }; // Hz; 0 until a response is stored
     std::atomic<bool> loaded { false };           // the engine has a response and is prepared
+    // The own rate (Hz, before conversion) of the response the engine plays: what normalise scales by,
+    // stored or not. Written by loaders before the first response and by the audio thread at a hand-over.
+    std::atomic<float> playingSourceRate { 0.0f };
     juce::dsp::ProcessSpec processSpec { 44100.0, 512, 1 };  // the engine's: the host's, its block cut (convolutionSpec)
 
 private:
@@ -123,6 +127,7 @@ private:
     // prepare rebuilds for a new partitioning starts with. Written and read under loadLock.
     juce::AudioBuffer<float> engineImpulse;
     double engineImpulseRate = 0.0;
+    float engineSourceRate = 0.0f; // its own rate before conversion (Hz)
 
     bool setImpulseResponseLocked (juce::AudioBuffer<float>&& impulse, double rate);
     void loadIntoEngine (juce::AudioBuffer<float>&& impulse, double rate);

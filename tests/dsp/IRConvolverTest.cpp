@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -163,6 +164,29 @@ TEST (IRConvolver, OutputScalingAndZeroLatency)
         EXPECT_NEAR (out[0], c.expected, 1e-5f) << name;
         EXPECT_NEAR (out[1], 0.0f, 1e-6f) << name;
         EXPECT_EQ (conv.getLatencySamples(), 0) << name;
+    }
+}
+
+TEST (IRConvolver, NormalisedOutputIsTheSameWhetherTheResponseIsStoredOrNot)
+{
+    // A response handed over without being stored used to play silence: the normalised output was scaled
+    // by the stored source's rate, 0 before anything was stored. At the host rate and converted from 96 kHz.
+    for (const double irRate : { 48000.0, 96000.0 })
+    {
+        std::vector<float> outputs[2];
+        for (const bool store : { true, false })
+        {
+            IRConvolver conv;
+            conv.normalise = true;
+            conv.prepare (spec48);
+            auto ir = makeBuffer (1, 64, [] (int, int i) { return i == 0 ? 0.5f : 0.0f; });
+            ASSERT_TRUE (store ? conv.setAndStoreImpulseResponse (ir, irRate) : conv.setImpulseResponse (ir, irRate));
+            outputs[store ? 0 : 1] = runImpulse (conv, 2, 256);
+        }
+        const auto [low, high] = std::minmax_element (outputs[0].begin(), outputs[0].end());
+        EXPECT_GT (std::max (-*low, *high), 0.05f) << irRate;
+        for (size_t i = 0; i < outputs[0].size(); ++i)
+            ASSERT_NEAR (outputs[1][i], outputs[0][i], 1e-7f) << irRate << " Hz, sample " << i;
     }
 }
 
