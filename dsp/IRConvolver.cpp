@@ -36,12 +36,22 @@ private:
 };
 } // namespace
 
-int IRConvolver::headSizeFor (juce::uint32 maximumBlockSize) noexcept
+int IRConvolver::headSizeFor (juce::uint32 maximumBlockSize, int longestResponse) noexcept
 {
     if (maximumBlockSize >= 512)
         return 0;
-    // 16 blocks, at least 1024 and at most 4096 samples (the fastest heads measured for 16 to 256).
-    return juce::jlimit (1024, 4096, 16 * juce::nextPowerOfTwo ((int) std::max<juce::uint32> (1, maximumBlockSize)));
+
+    // Cabinet-length responses (bench_dsp_ConvolutionBench, BM_CabinetHeadSizes): one uniform engine up to
+    // 160 partitions of 64 samples or more (100 ms at 96 kHz, 200 ms at 48 kHz) and up to 80 of 256 or
+    // more (200 ms at 96 kHz); below that, heads from 512 samples.
+    const bool known = longestResponse > 0;
+    if (known && ((maximumBlockSize >= 64 && longestResponse <= 10240) || (maximumBlockSize >= 256 && longestResponse <= 20480)))
+        return 0;
+
+    // 16 blocks, at least 1024 (512 for a response of at most 20480 samples) and at most 4096 samples: the
+    // fastest heads measured for 16 to 256.
+    const int shortest = known && longestResponse <= 20480 ? 512 : 1024;
+    return juce::jlimit (shortest, 4096, 16 * juce::nextPowerOfTwo ((int) std::max<juce::uint32> (1, maximumBlockSize)));
 }
 
 std::unique_ptr<juce::dsp::Convolution> IRConvolver::makeEngine (int headSize) const
@@ -58,7 +68,10 @@ void IRConvolver::prepare (juce::dsp::ProcessSpec spec)
     sampleRate = (float) spec.sampleRate;
     processSpec = ModellingDSP::BrastokDSP::convolutionSpec (spec);
 
-    if (const int head = headSizeFor (processSpec.maximumBlockSize); head != engineHead)
+    // The longest response the length limit lets through, at the host rate.
+    const int longest = maxLengthMs > 0.0f ? (int) std::ceil (maxLengthMs * spec.sampleRate / 1000.0) : 0;
+
+    if (const int head = headSizeFor (processSpec.maximumBlockSize, longest); head != engineHead)
     {
         // A new partitioning needs a new engine; it takes the newest response (a waiting hand-over included).
         convolution = makeEngine (head);

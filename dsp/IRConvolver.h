@@ -79,11 +79,12 @@ public:
     // Length of the response the engine is running now (0 before the first).
     int getCurrentIRSize() const noexcept { return convolution->getCurrentIRSize(); }
 
-    // The partitioning for a largest host block (samples): 0 for uniform partitions of the block size, else
-    // the length of a zero-latency head in block-size partitions, the rest of the response running in
-    // partitions of that length. Small blocks make uniform partitions many and short; from 512 samples on,
-    // uniform partitions measure faster.
-    static int headSizeFor (juce::uint32 maximumBlockSize) noexcept;
+    // The partitioning for a largest host block (samples) and, when known, the longest response the length
+    // limit lets through (samples at the host rate; 0: any length): 0 for uniform partitions of the block
+    // size, else the length of a zero-latency head in block-size partitions, the rest of the response
+    // running in partitions of that length. Small blocks make uniform partitions many and short; from 512
+    // samples on, and for cabinet-length responses from 64, uniform partitions measure faster.
+    static int headSizeFor (juce::uint32 maximumBlockSize, int longestResponse = 0) noexcept;
 
     // Settings, set by the owner before prepare.
     float maxLengthMs = 0.0f;   // length limit in ms at the response's own rate; <= 0: no limit

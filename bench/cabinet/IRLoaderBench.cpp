@@ -2,7 +2,9 @@
 // with its built-in 200 ms response, every stage running, and of the 3D cabinet loader with its default
 // cabinet, steady and with the microphone moving every block (a regeneration every 2049 samples, on the
 // loader's worker: only the audio side is counted here); the convolver alone with the IR loader's response
-// is the baseline measured in the same run.
+// is the baseline measured in the same run. BM_CabLoaderPartitioning: the 3D cabinet loader against the
+// same loader whose convolver is told no length limit (so it partitions as for any response length),
+// alternated in one run; args: host block size, host rate.
 #include "cabinet/CabLoaderProcessor.h"
 #include "cabinet/IRLoaderProcessor.h"
 #include "resources/DefaultImpulse.h"
@@ -11,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <ctime>
 #include <random>
 
 namespace
@@ -105,8 +109,58 @@ void BM_IRConvolverAlone200ms (benchmark::State& state)
 
     runBlocks (state, [&] (const juce::dsp::ProcessContextReplacing<float>& context) { conv.process (context); });
 }
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
+}
+
+void BM_CabLoaderPartitioning (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const int block = (int) state.range (0);
+    const double hostRate = (double) state.range (1);
+    CabLoaderProcessor limited, unlimited;
+    unlimited.internal.processing.convolver.maxLengthMs = -1.0f;
+    for (auto* unit : { &limited, &unlimited })
+        unit->prepare ({ hostRate, (juce::uint32) block, 2 });
+
+    // 0.25 s of stereo noise per unit and iteration, in host blocks.
+    const int length = (int) hostRate / 4 / block * block;
+    juce::AudioBuffer<float> source (2, length), work (2, length);
+    std::mt19937 rng (2);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            source.setSample (c, i, dist (rng));
+
+    double cpu[2] {};
+    for (auto _ : state)
+        for (int k = 0; k < 2; ++k)
+        {
+            auto& unit = k == 0 ? limited : unlimited;
+            work.makeCopyOf (source, true);
+            const double t0 = threadCpuSeconds();
+            for (int start = 0; start < length; start += block)
+            {
+                juce::dsp::AudioBlock<float> all (work);
+                auto part = all.getSubBlock ((size_t) start, (size_t) block);
+                unit.process (juce::dsp::ProcessContextReplacing<float> (part));
+            }
+            cpu[k] += threadCpuSeconds() - t0;
+            benchmark::DoNotOptimize (work.getReadPointer (0));
+        }
+    const double audio = (double) state.iterations() * length / hostRate;
+    state.counters["rtf"] = audio / cpu[0];
+    state.counters["rtf_any_length"] = audio / cpu[1];
+    state.counters["speedup"] = cpu[1] / cpu[0];
+}
 } // namespace
 
+BENCHMARK (BM_CabLoaderPartitioning)
+    ->ArgsProduct ({ { 16, 64, 128, 256, 512 }, { 48000 } })->Args ({ 16, 96000 })->Args ({ 64, 96000 })
+    ->Unit (benchmark::kMillisecond)->Iterations (8);
 BENCHMARK (BM_IRConvolverAlone200ms);
 BENCHMARK (BM_IRLoader200ms);
 BENCHMARK (BM_CabLoaderDefaultCabinet);
