@@ -5,6 +5,7 @@
 #include "dsp/Resample.h"
 
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -54,6 +55,15 @@ int IRConvolver::headSizeFor (juce::uint32 maximumBlockSize, int longestResponse
     return juce::jlimit (shortest, 4096, 16 * juce::nextPowerOfTwo ((int) std::max<juce::uint32> (1, maximumBlockSize)));
 }
 
+void IRConvolver::noteRingLength (int responseSamples) noexcept
+{
+    // The response, a tail partition's buffering and the crossfade's blocks, generously; only ever raised,
+    // before the response reaches the hand-over.
+    const int ring = responseSamples + 2 * std::max (engineHead, 512) + 4 * (int) processSpec.maximumBlockSize;
+    if (ring > sideRingSamples.load())
+        sideRingSamples = ring;
+}
+
 std::unique_ptr<juce::dsp::Convolution> IRConvolver::makeEngine (int headSize) const
 {
     // A head of 0 is the uniform zero-latency engine.
@@ -76,6 +86,7 @@ void IRConvolver::prepare (juce::dsp::ProcessSpec spec)
         // A new partitioning needs a new engine; it takes the newest response (a waiting hand-over included).
         convolution = makeEngine (head);
         engineHead = head;
+        noteRingLength (engineImpulse.getNumSamples());
 
         {
             const juce::SpinLock::ScopedLockType pending (pendingLock);
@@ -113,6 +124,7 @@ void IRConvolver::prepare (juce::dsp::ProcessSpec spec)
     }
 
     convolution->prepare (processSpec);
+    sideQuietSamples = sideQuietForever;
 }
 
 bool IRConvolver::setImpulseResponse (juce::AudioBuffer<float>& impulse, double rate)
@@ -158,6 +170,7 @@ bool IRConvolver::setImpulseResponseLocked (juce::AudioBuffer<float>&& impulse, 
     engineImpulse = response;
     engineImpulseRate = rate;
     engineSourceRate = sourceRate;
+    noteRingLength (response.getNumSamples());
 
     if (loaded.load())
     {
@@ -346,8 +359,39 @@ void IRConvolver::process (const juce::dsp::ProcessContextReplacing<float>& cont
         }
     }
 
-    ModellingDSP::BrastokDSP::processConvolutionInChunks (*convolution, output, processSpec.maximumBlockSize,
-                                                          context.isBypassed);
+    if (output.getNumChannels() < 2)
+    {
+        ModellingDSP::BrastokDSP::processConvolutionInChunks (*convolution, output, processSpec.maximumBlockSize,
+                                                              context.isBypassed);
+    }
+    else
+    {
+        // Both channels play the one response, and convolution is linear: the right channel's engine runs on
+        // right - left and its output is added to the left one's. Where the two sides are the same (a mono
+        // source) that engine gets zeros, and once it has had nothing else for longer than it rings (its
+        // state is all zeros then) it is left out: the right side plays the left side's output.
+        const auto numSamples = output.getNumSamples();
+        float* left = output.getChannelPointer (0);
+        float* right = output.getChannelPointer (1);
+        juce::FloatVectorOperations::subtract (right, left, (int) numSamples);
+        const auto range = juce::FloatVectorOperations::findMinAndMax (right, (int) numSamples);
+        const bool same = range.getStart() == 0.0f && range.getEnd() == 0.0f;
+        const bool sideSilent = same && sideQuietSamples >= sideRingSamples.load (std::memory_order_relaxed);
+        sideQuietSamples = same ? std::min (sideQuietSamples + (int) numSamples, sideQuietForever) : 0;
+
+        if (sideSilent)
+        {
+            ModellingDSP::BrastokDSP::processConvolutionInChunks (*convolution, output.getSubsetChannelBlock (0, 1),
+                                                                  processSpec.maximumBlockSize, context.isBypassed);
+            juce::FloatVectorOperations::copy (right, left, (int) numSamples);
+        }
+        else
+        {
+            ModellingDSP::BrastokDSP::processConvolutionInChunks (*convolution, output, processSpec.maximumBlockSize,
+                                                                  context.isBypassed);
+            juce::FloatVectorOperations::add (right, left, (int) numSamples);
+        }
+    }
 
     if (doubleOutput)
         output.multiplyBy (2.0f);

@@ -131,6 +131,14 @@ private:
     float engineSourceRate = 0.0f; // its own rate before conversion (Hz)
 
     bool setImpulseResponseLocked (juce::AudioBuffer<float>&& impulse, double rate);
+    void noteRingLength (int responseSamples) noexcept;
+
+    // The right channel's engine runs on right - left (see process). Samples (host rate) after which an
+    // engine fed zeros is all zeros: raised by loaders before a response reaches the hand-over.
+    std::atomic<int> sideRingSamples { 0 };
+    // [audio thread] Samples since right - left was last other than zero; prepare starts it "forever".
+    static constexpr int sideQuietForever = 1 << 30;
+    int sideQuietSamples = sideQuietForever;
     void loadIntoEngine (juce::AudioBuffer<float>&& impulse, double rate);
 
     // Serialises loads, prepare and access to the stored response. Never taken by the audio thread.

@@ -4,7 +4,8 @@
 // loader's worker: only the audio side is counted here); the convolver alone with the IR loader's response
 // is the baseline measured in the same run. BM_CabLoaderPartitioning: the 3D cabinet loader against the
 // same loader whose convolver is told no length limit (so it partitions as for any response length),
-// alternated in one run; args: host block size, host rate.
+// alternated in one run; args: host block size, host rate. BM_CabLoaderMonoSource: the loader fed the same
+// signal on both sides (a mono source) against one fed two different signals, alternated in one run.
 #include "cabinet/CabLoaderProcessor.h"
 #include "cabinet/IRLoaderProcessor.h"
 #include "resources/DefaultImpulse.h"
@@ -156,8 +157,49 @@ void BM_CabLoaderPartitioning (benchmark::State& state)
     state.counters["rtf_any_length"] = audio / cpu[1];
     state.counters["speedup"] = cpu[1] / cpu[0];
 }
+void BM_CabLoaderMonoSource (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const int block = (int) state.range (0);
+    CabLoaderProcessor mono, stereo;
+    for (auto* unit : { &mono, &stereo })
+        unit->prepare ({ rate, (juce::uint32) block, 2 });
+
+    const int length = (int) rate / 4 / block * block;
+    juce::AudioBuffer<float> sources[2] { { 2, length }, { 2, length } }, work (2, length);
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    for (int i = 0; i < length; ++i)
+    {
+        const float l = dist (rng), r = dist (rng);
+        sources[0].setSample (0, i, l), sources[0].setSample (1, i, l);
+        sources[1].setSample (0, i, l), sources[1].setSample (1, i, r);
+    }
+
+    double cpu[2] {};
+    for (auto _ : state)
+        for (int k = 0; k < 2; ++k)
+        {
+            auto& unit = k == 0 ? mono : stereo;
+            work.makeCopyOf (sources[k], true);
+            const double t0 = threadCpuSeconds();
+            for (int start = 0; start < length; start += block)
+            {
+                juce::dsp::AudioBlock<float> all (work);
+                auto part = all.getSubBlock ((size_t) start, (size_t) block);
+                unit.process (juce::dsp::ProcessContextReplacing<float> (part));
+            }
+            cpu[k] += threadCpuSeconds() - t0;
+            benchmark::DoNotOptimize (work.getReadPointer (0));
+        }
+    const double audio = (double) state.iterations() * length / rate;
+    state.counters["rtf_mono"] = audio / cpu[0];
+    state.counters["rtf_stereo"] = audio / cpu[1];
+    state.counters["speedup"] = cpu[1] / cpu[0];
+}
 } // namespace
 
+BENCHMARK (BM_CabLoaderMonoSource)->Arg (16)->Arg (64)->Arg (512)->Unit (benchmark::kMillisecond)->Iterations (8);
 BENCHMARK (BM_CabLoaderPartitioning)
     ->ArgsProduct ({ { 16, 64, 128, 256, 512 }, { 48000 } })->Args ({ 16, 96000 })->Args ({ 64, 96000 })
     ->Unit (benchmark::kMillisecond)->Iterations (8);
