@@ -17,6 +17,7 @@
 #include <chrono>
 #include <ctime>
 #include <random>
+#include <string>
 
 namespace
 {
@@ -117,6 +118,49 @@ double threadCpuSeconds()
     return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
 }
 
+// Two loaders, each fed its own source (0.25 s in host blocks) in turn every iteration; the counters get
+// each one's real-time factor ("rtf_<name>") and speedup = the second's time / the first's.
+void runPair (benchmark::State& state, CabLoaderProcessor* (&units)[2], const juce::AudioBuffer<float> (&sources)[2],
+              int block, double hostRate, const char* (&names)[2])
+{
+    const int length = sources[0].getNumSamples();
+    juce::AudioBuffer<float> work (2, length);
+    double cpu[2] {};
+    for (auto _ : state)
+        for (int k = 0; k < 2; ++k)
+        {
+            work.makeCopyOf (sources[k], true);
+            const double t0 = threadCpuSeconds();
+            for (int start = 0; start < length; start += block)
+            {
+                juce::dsp::AudioBlock<float> all (work);
+                auto part = all.getSubBlock ((size_t) start, (size_t) block);
+                units[k]->process (juce::dsp::ProcessContextReplacing<float> (part));
+            }
+            cpu[k] += threadCpuSeconds() - t0;
+            benchmark::DoNotOptimize (work.getReadPointer (0));
+        }
+    const double audio = (double) state.iterations() * length / hostRate;
+    for (int k = 0; k < 2; ++k)
+        state.counters[std::string ("rtf_") + names[k]] = audio / cpu[k];
+    state.counters["speedup"] = cpu[1] / cpu[0];
+}
+
+// Stereo noise, the same on both sides when `mono`.
+juce::AudioBuffer<float> noiseSource (int length, bool mono, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    juce::AudioBuffer<float> b (2, length);
+    for (int i = 0; i < length; ++i)
+    {
+        const float l = dist (rng), r = dist (rng);
+        b.setSample (0, i, l);
+        b.setSample (1, i, mono ? l : r);
+    }
+    return b;
+}
+
 void BM_CabLoaderPartitioning (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -124,78 +168,29 @@ void BM_CabLoaderPartitioning (benchmark::State& state)
     const double hostRate = (double) state.range (1);
     CabLoaderProcessor limited, unlimited;
     unlimited.internal.processing.convolver.maxLengthMs = -1.0f;
-    for (auto* unit : { &limited, &unlimited })
+    CabLoaderProcessor* units[2] { &limited, &unlimited };
+    for (auto* unit : units)
         unit->prepare ({ hostRate, (juce::uint32) block, 2 });
 
-    // 0.25 s of stereo noise per unit and iteration, in host blocks.
-    const int length = (int) hostRate / 4 / block * block;
-    juce::AudioBuffer<float> source (2, length), work (2, length);
-    std::mt19937 rng (2);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < length; ++i)
-            source.setSample (c, i, dist (rng));
-
-    double cpu[2] {};
-    for (auto _ : state)
-        for (int k = 0; k < 2; ++k)
-        {
-            auto& unit = k == 0 ? limited : unlimited;
-            work.makeCopyOf (source, true);
-            const double t0 = threadCpuSeconds();
-            for (int start = 0; start < length; start += block)
-            {
-                juce::dsp::AudioBlock<float> all (work);
-                auto part = all.getSubBlock ((size_t) start, (size_t) block);
-                unit.process (juce::dsp::ProcessContextReplacing<float> (part));
-            }
-            cpu[k] += threadCpuSeconds() - t0;
-            benchmark::DoNotOptimize (work.getReadPointer (0));
-        }
-    const double audio = (double) state.iterations() * length / hostRate;
-    state.counters["rtf"] = audio / cpu[0];
-    state.counters["rtf_any_length"] = audio / cpu[1];
-    state.counters["speedup"] = cpu[1] / cpu[0];
+    const auto source = noiseSource ((int) hostRate / 4 / block * block, false, 2);
+    const juce::AudioBuffer<float> sources[2] { source, source };
+    const char* names[2] { "limited", "any_length" };
+    runPair (state, units, sources, block, hostRate, names);
 }
+
 void BM_CabLoaderMonoSource (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const int block = (int) state.range (0);
     CabLoaderProcessor mono, stereo;
-    for (auto* unit : { &mono, &stereo })
+    CabLoaderProcessor* units[2] { &mono, &stereo };
+    for (auto* unit : units)
         unit->prepare ({ rate, (juce::uint32) block, 2 });
 
     const int length = (int) rate / 4 / block * block;
-    juce::AudioBuffer<float> sources[2] { { 2, length }, { 2, length } }, work (2, length);
-    std::mt19937 rng (3);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-    for (int i = 0; i < length; ++i)
-    {
-        const float l = dist (rng), r = dist (rng);
-        sources[0].setSample (0, i, l), sources[0].setSample (1, i, l);
-        sources[1].setSample (0, i, l), sources[1].setSample (1, i, r);
-    }
-
-    double cpu[2] {};
-    for (auto _ : state)
-        for (int k = 0; k < 2; ++k)
-        {
-            auto& unit = k == 0 ? mono : stereo;
-            work.makeCopyOf (sources[k], true);
-            const double t0 = threadCpuSeconds();
-            for (int start = 0; start < length; start += block)
-            {
-                juce::dsp::AudioBlock<float> all (work);
-                auto part = all.getSubBlock ((size_t) start, (size_t) block);
-                unit.process (juce::dsp::ProcessContextReplacing<float> (part));
-            }
-            cpu[k] += threadCpuSeconds() - t0;
-            benchmark::DoNotOptimize (work.getReadPointer (0));
-        }
-    const double audio = (double) state.iterations() * length / rate;
-    state.counters["rtf_mono"] = audio / cpu[0];
-    state.counters["rtf_stereo"] = audio / cpu[1];
-    state.counters["speedup"] = cpu[1] / cpu[0];
+    const juce::AudioBuffer<float> sources[2] { noiseSource (length, true, 3), noiseSource (length, false, 3) };
+    const char* names[2] { "mono", "stereo" };
+    runPair (state, units, sources, block, rate, names);
 }
 } // namespace
 
