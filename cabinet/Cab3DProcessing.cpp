@@ -8,7 +8,8 @@ namespace Cab3DDSP
 {
 Cab3DProcessing::Cab3DProcessing()
 {
-    convolver.maxLengthMs = -1.0f;
+    // setCab cuts the cabinet's response to the same limit; the convolver partitions for it.
+    convolver.maxLengthMs = maxResponseMs;
     convolver.doubleOutput = true;
     convolver.normalise = true;
 }

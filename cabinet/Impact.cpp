@@ -52,11 +52,12 @@ void Impact::prepare (float newSampleRate)
 
 float Impact::processSample (float x)
 {
+    // The filters and the detector always run: their state carries into later blocks.
     const float s = toneHigh.processSample (toneLow.processSample (x));
-    const float t = std::tanh (0.5f * s);
     const float e = detector.process (x);
     const float g = juce::jlimit (0.0f, 1.0f, 30.0f * e * sensitivity);
-    return outputGain * (x + g * t);
+    // Without a share of the saturated path (amount 0, or a silent envelope) its tanh adds exactly nothing.
+    return outputGain * (g > 0.0f ? x + g * std::tanh (0.5f * s) : x);
 }
 
 void Impact::setParameter (int index, float value)

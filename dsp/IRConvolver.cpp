@@ -5,6 +5,7 @@
 #include "dsp/Resample.h"
 
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -36,12 +37,31 @@ private:
 };
 } // namespace
 
-int IRConvolver::headSizeFor (juce::uint32 maximumBlockSize) noexcept
+int IRConvolver::headSizeFor (juce::uint32 maximumBlockSize, int longestResponse) noexcept
 {
     if (maximumBlockSize >= 512)
         return 0;
-    // 16 blocks, at least 1024 and at most 4096 samples (the fastest heads measured for 16 to 256).
-    return juce::jlimit (1024, 4096, 16 * juce::nextPowerOfTwo ((int) std::max<juce::uint32> (1, maximumBlockSize)));
+
+    // Cabinet-length responses (bench_dsp_ConvolutionBench, BM_CabinetHeadSizes): one uniform engine up to
+    // 160 partitions of 64 samples or more (100 ms at 96 kHz, 200 ms at 48 kHz) and up to 80 of 256 or
+    // more (200 ms at 96 kHz); below that, heads from 512 samples.
+    const bool known = longestResponse > 0;
+    if (known && ((maximumBlockSize >= 64 && longestResponse <= 10240) || (maximumBlockSize >= 256 && longestResponse <= 20480)))
+        return 0;
+
+    // 16 blocks, at least 1024 (512 for a response of at most 20480 samples) and at most 4096 samples: the
+    // fastest heads measured for 16 to 256.
+    const int shortest = known && longestResponse <= 20480 ? 512 : 1024;
+    return juce::jlimit (shortest, 4096, 16 * juce::nextPowerOfTwo ((int) std::max<juce::uint32> (1, maximumBlockSize)));
+}
+
+void IRConvolver::noteRingLength (int responseSamples) noexcept
+{
+    // The response, a tail partition's buffering and the crossfade's blocks, generously; only ever raised,
+    // before the response reaches the hand-over.
+    const int ring = responseSamples + 2 * std::max (engineHead, 512) + 4 * (int) processSpec.maximumBlockSize;
+    if (ring > sideRingSamples.load())
+        sideRingSamples = ring;
 }
 
 std::unique_ptr<juce::dsp::Convolution> IRConvolver::makeEngine (int headSize) const
@@ -58,11 +78,15 @@ void IRConvolver::prepare (juce::dsp::ProcessSpec spec)
     sampleRate = (float) spec.sampleRate;
     processSpec = ModellingDSP::BrastokDSP::convolutionSpec (spec);
 
-    if (const int head = headSizeFor (processSpec.maximumBlockSize); head != engineHead)
+    // The longest response the length limit lets through, at the host rate.
+    const int longest = maxLengthMs > 0.0f ? (int) std::ceil (maxLengthMs * spec.sampleRate / 1000.0) : 0;
+
+    if (const int head = headSizeFor (processSpec.maximumBlockSize, longest); head != engineHead)
     {
         // A new partitioning needs a new engine; it takes the newest response (a waiting hand-over included).
         convolution = makeEngine (head);
         engineHead = head;
+        noteRingLength (engineImpulse.getNumSamples());
 
         {
             const juce::SpinLock::ScopedLockType pending (pendingLock);
@@ -71,7 +95,10 @@ void IRConvolver::prepare (juce::dsp::ProcessSpec spec)
         }
 
         if (loaded.load() && engineImpulse.getNumSamples() > 0)
+        {
             loadIntoEngine (juce::AudioBuffer<float> (engineImpulse), engineImpulseRate);
+            playingSourceRate = engineSourceRate;
+        }
     }
 
     // A new host rate converts again from the stored source, never from the response converted for the old
@@ -97,6 +124,7 @@ void IRConvolver::prepare (juce::dsp::ProcessSpec spec)
     }
 
     convolution->prepare (processSpec);
+    sideQuietSamples = sideQuietForever;
 }
 
 bool IRConvolver::setImpulseResponse (juce::AudioBuffer<float>& impulse, double rate)
@@ -125,6 +153,8 @@ bool IRConvolver::setImpulseResponseLocked (juce::AudioBuffer<float>&& impulse, 
             response.setSize (response.getNumChannels(), limit, true);
     }
 
+    const auto sourceRate = (float) rate;
+
     if (rate != (double) sampleRate)
     {
         juce::AudioBuffer<float> converted;
@@ -139,12 +169,15 @@ bool IRConvolver::setImpulseResponseLocked (juce::AudioBuffer<float>&& impulse, 
 
     engineImpulse = response;
     engineImpulseRate = rate;
+    engineSourceRate = sourceRate;
+    noteRingLength (response.getNumSamples());
 
     if (loaded.load())
     {
         const juce::SpinLock::ScopedLockType lock (pendingLock);
         pendingImpulse = std::move (response);
         pendingSampleRate = rate;
+        pendingSourceRate = sourceRate;
         hasPending = true;
         return true;
     }
@@ -152,6 +185,7 @@ bool IRConvolver::setImpulseResponseLocked (juce::AudioBuffer<float>&& impulse, 
     // First response: the engine loads it and prepare builds it at once, so it runs from the first block.
     loadIntoEngine (std::move (response), rate);
     convolution->prepare (processSpec);
+    playingSourceRate = sourceRate;
     loaded = true;
     return true;
 }
@@ -223,6 +257,7 @@ void IRConvolver::unload()
     storedSampleRate = 0.0f;
     engineImpulse.setSize (1, 0);
     engineImpulseRate = 0.0;
+    engineSourceRate = 0.0f;
 }
 
 bool IRConvolver::readAudio (std::unique_ptr<juce::InputStream> stream, int maxSamples, float maxLengthMs,
@@ -307,6 +342,7 @@ void IRConvolver::process (const juce::dsp::ProcessContextReplacing<float>& cont
         {
             // The engine's prepare runs the queued load on this thread and installs the engine it builds.
             loadIntoEngine (std::move (pendingImpulse), pendingSampleRate);
+            playingSourceRate.store (pendingSourceRate, std::memory_order_relaxed);
             hasPending = false;
             convolution->prepare (processSpec);
         }
@@ -318,16 +354,48 @@ void IRConvolver::process (const juce::dsp::ProcessContextReplacing<float>& cont
         if (lock.isLocked() && hasPending)
         {
             loadIntoEngine (std::move (pendingImpulse), pendingSampleRate);
+            playingSourceRate.store (pendingSourceRate, std::memory_order_relaxed);
             hasPending = false;
         }
     }
 
-    ModellingDSP::BrastokDSP::processConvolutionInChunks (*convolution, output, processSpec.maximumBlockSize,
-                                                          context.isBypassed);
+    if (output.getNumChannels() < 2)
+    {
+        ModellingDSP::BrastokDSP::processConvolutionInChunks (*convolution, output, processSpec.maximumBlockSize,
+                                                              context.isBypassed);
+    }
+    else
+    {
+        // Both channels play the one response, and convolution is linear: the right channel's engine runs on
+        // right - left and its output is added to the left one's. Where the two sides are the same (a mono
+        // source) that engine gets zeros, and once it has had nothing else for longer than it rings (its
+        // state is all zeros then) it is left out: the right side plays the left side's output.
+        const auto numSamples = output.getNumSamples();
+        float* left = output.getChannelPointer (0);
+        float* right = output.getChannelPointer (1);
+        juce::FloatVectorOperations::subtract (right, left, (int) numSamples);
+        const auto range = juce::FloatVectorOperations::findMinAndMax (right, (int) numSamples);
+        const bool same = range.getStart() == 0.0f && range.getEnd() == 0.0f;
+        const bool sideSilent = same && sideQuietSamples >= sideRingSamples.load (std::memory_order_relaxed);
+        sideQuietSamples = same ? std::min (sideQuietSamples + (int) numSamples, sideQuietForever) : 0;
+
+        if (sideSilent)
+        {
+            ModellingDSP::BrastokDSP::processConvolutionInChunks (*convolution, output.getSubsetChannelBlock (0, 1),
+                                                                  processSpec.maximumBlockSize, context.isBypassed);
+            juce::FloatVectorOperations::copy (right, left, (int) numSamples);
+        }
+        else
+        {
+            ModellingDSP::BrastokDSP::processConvolutionInChunks (*convolution, output, processSpec.maximumBlockSize,
+                                                                  context.isBypassed);
+            juce::FloatVectorOperations::add (right, left, (int) numSamples);
+        }
+    }
 
     if (doubleOutput)
         output.multiplyBy (2.0f);
 
     if (normalise)
-        output.multiplyBy (std::sqrt (storedSampleRate.load() / sampleRate));
+        output.multiplyBy (std::sqrt (playingSourceRate.load (std::memory_order_relaxed) / sampleRate));
 }

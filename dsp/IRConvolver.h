@@ -79,16 +79,17 @@ public:
     // Length of the response the engine is running now (0 before the first).
     int getCurrentIRSize() const noexcept { return convolution->getCurrentIRSize(); }
 
-    // The partitioning for a largest host block (samples): 0 for uniform partitions of the block size, else
-    // the length of a zero-latency head in block-size partitions, the rest of the response running in
-    // partitions of that length. Small blocks make uniform partitions many and short; from 512 samples on,
-    // uniform partitions measure faster.
-    static int headSizeFor (juce::uint32 maximumBlockSize) noexcept;
+    // The partitioning for a largest host block (samples) and, when known, the longest response the length
+    // limit lets through (samples at the host rate; 0: any length): 0 for uniform partitions of the block
+    // size, else the length of a zero-latency head in block-size partitions, the rest of the response
+    // running in partitions of that length. Small blocks make uniform partitions many and short; from 512
+    // samples on, and for cabinet-length responses from 64, uniform partitions measure faster.
+    static int headSizeFor (juce::uint32 maximumBlockSize, int longestResponse = 0) noexcept;
 
     // Settings, set by the owner before prepare.
     float maxLengthMs = 0.0f;   // length limit in ms at the response's own rate; <= 0: no limit
     bool doubleOutput = false;  // output x 2 after the convolution
-    bool normalise = false;     // engine normalisation, and output x sqrt (storedSampleRate / sampleRate)
+    bool normalise = false;     // engine normalisation, and output x sqrt (playingSourceRate / sampleRate)
 
     float sampleRate = 44100.0f; // host rate in Hz
 
@@ -100,6 +101,7 @@ public:
     // Hand-over slot, guarded by pendingLock: loaders lock it, the audio thread only try-locks it.
     juce::AudioBuffer<float> pendingImpulse;
     double pendingSampleRate = 0.0;
+    float pendingSourceRate = 0.0f; // Hz, the waiting response's own rate before conversion
     bool hasPending = false;
     juce::SpinLock pendingLock;
 
@@ -114,6 +116,9 @@ public:
     juce::AudioBuffer<float> storedImpulse;
     std::atomic<float> storedSampleRate { 0.0f }; // Hz; 0 until a response is stored
     std::atomic<bool> loaded { false };           // the engine has a response and is prepared
+    // The own rate (Hz, before conversion) of the response the engine plays: what normalise scales by,
+    // stored or not. Written by loaders before the first response and by the audio thread at a hand-over.
+    std::atomic<float> playingSourceRate { 0.0f };
     juce::dsp::ProcessSpec processSpec { 44100.0, 512, 1 };  // the engine's: the host's, its block cut (convolutionSpec)
 
 private:
@@ -123,8 +128,17 @@ private:
     // prepare rebuilds for a new partitioning starts with. Written and read under loadLock.
     juce::AudioBuffer<float> engineImpulse;
     double engineImpulseRate = 0.0;
+    float engineSourceRate = 0.0f; // its own rate before conversion (Hz)
 
     bool setImpulseResponseLocked (juce::AudioBuffer<float>&& impulse, double rate);
+    void noteRingLength (int responseSamples) noexcept;
+
+    // The right channel's engine runs on right - left (see process). Samples (host rate) after which an
+    // engine fed zeros is all zeros: raised by loaders before a response reaches the hand-over.
+    std::atomic<int> sideRingSamples { 0 };
+    // [audio thread] Samples since right - left was last other than zero; prepare starts it "forever".
+    static constexpr int sideQuietForever = 1 << 30;
+    int sideQuietSamples = sideQuietForever;
     void loadIntoEngine (juce::AudioBuffer<float>&& impulse, double rate);
 
     // Serialises loads, prepare and access to the stored response. Never taken by the audio thread.

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <ctime>
 #include <random>
+#include <memory>
+#include <string>
 #include <vector>
 
 using ModellingDSP::BrastokDSP::FixedIRConvolver;
@@ -229,11 +231,64 @@ void BM_IRConvolver1sAgainstUniform (benchmark::State& state)
     state.counters["rtf_uniform"] = audio / beforeCpu;
     state.counters["speedup"] = beforeCpu / nowCpu;
 }
+
+// The partitionings for cabinet-length responses (the default cabinet's 100 ms, and 200 ms, the cabinet
+// units' limit), each against the one headSizeFor picks, alternated in one run so that a loaded machine
+// slows all alike. Args: host block size, host rate, response length in ms. Counters: each head's time
+// over the chosen one's (below 1 is faster); head 0 is the uniform engine.
+void BM_CabinetHeadSizes (benchmark::State& state)
+{
+    const int block = (int) state.range (0);
+    const double rate = (double) state.range (1);
+    const juce::dsp::ProcessSpec spec { rate, (juce::uint32) block, 2 };
+    const int irLength = (int) (0.001 * (double) state.range (2) * rate);
+    const auto taps = decayingNoise (irLength, 6);
+    const int chosen = IRConvolver::headSizeFor ((juce::uint32) block, irLength);
+
+    ModellingDSP::BrastokDSP::SharedConvolutionQueue queue;
+    const std::vector<int> heads { chosen, 0, 256, 512, 1024, 2048, 4096, 8192 };
+    std::vector<std::unique_ptr<juce::dsp::Convolution>> engines;
+    for (int head : heads)
+    {
+        auto& e = engines.emplace_back (std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform { head }, queue.get()));
+        juce::AudioBuffer<float> ir (1, irLength);
+        ir.copyFrom (0, 0, taps.data(), irLength);
+        e->loadImpulseResponse (std::move (ir), rate, juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no,
+                                juce::dsp::Convolution::Normalise::no);
+        e->prepare (spec);
+    }
+
+    const int length = (int) rate / 4 / block * block;
+    juce::AudioBuffer<float> source (2, length), work (2, length);
+    fillNoise (source);
+    std::vector<double> cpu (heads.size(), 0.0);
+    for (auto _ : state)
+        for (size_t k = 0; k < heads.size(); ++k)
+        {
+            work.makeCopyOf (source, true);
+            const double t0 = threadCpuSeconds();
+            for (int start = 0; start < length; start += block)
+            {
+                juce::dsp::AudioBlock<float> all (work);
+                auto part = all.getSubBlock ((size_t) start, (size_t) block);
+                engines[k]->process (juce::dsp::ProcessContextReplacing<float> (part));
+            }
+            cpu[k] += threadCpuSeconds() - t0;
+            benchmark::DoNotOptimize (work.getReadPointer (0));
+        }
+    state.counters["chosen_head"] = chosen;
+    state.counters["rtf_chosen"] = (double) state.iterations() * length / rate / cpu[0];
+    for (size_t k = 1; k < heads.size(); ++k)
+        state.counters["head_" + std::to_string (heads[k])] = cpu[k] / cpu[0];
+}
 } // namespace
 
 BENCHMARK (BM_IRConvolver1sAgainstUniform)
     ->Args ({ 16, 48000 })->Args ({ 64, 48000 })->Args ({ 128, 48000 })->Args ({ 256, 48000 })->Args ({ 512, 48000 })
     ->Args ({ 64, 96000 })->Unit (benchmark::kMillisecond)->Iterations (2);
+BENCHMARK (BM_CabinetHeadSizes)
+    ->ArgsProduct ({ { 16, 32, 64, 128, 256, 512 }, { 48000, 96000 }, { 100, 200 } })
+    ->Unit (benchmark::kMillisecond)->Iterations (6);
 BENCHMARK (BM_FixedIRBaselineFir)->Arg (48000)->Arg (96000);
 BENCHMARK (BM_FixedIRConvolver)->Arg (48000)->Arg (96000);
 BENCHMARK (BM_IRBaselineFir200ms);

@@ -1,6 +1,6 @@
 // Real-time factor of the whole processor: seconds of audio per second of CPU, at 48 kHz, for host blocks
 // of 64 and 512 samples, with every slot empty and with the default rig (the default amp through the two
-// default cabinets). The baseline in the same run is a plain copy of the same audio through the same
+// default cabinets; also at 16-sample blocks, and at 96 kHz in 64-sample blocks). The baseline in the same run is a plain copy of the same audio through the same
 // block loop. EmptyRigMidi: the empty rig with every MIDI-mappable name bound and a controller in every
 // block, against the same rig without MIDI.
 
@@ -19,17 +19,17 @@ constexpr double rate = 48000.0;
 using vandrel::bench::fillNoise;
 using Rig = vandrel::bench::ProcessorRig;
 
-void runRig (benchmark::State& state, bool emptySlots)
+void runRig (benchmark::State& state, bool emptySlots, double sampleRate = rate)
 {
     const int blockSize = (int) state.range (0);
-    Rig rig (rate, blockSize, emptySlots);
+    Rig rig (sampleRate, blockSize, emptySlots);
     juce::MidiBuffer midi;
     for (auto _ : state)
     {
         rig.processor.processBlock (rig.block, midi);
         benchmark::DoNotOptimize (rig.block.getReadPointer (0));
     }
-    state.counters["realtime_factor"] = benchmark::Counter ((double) blockSize / rate * (double) state.iterations(),
+    state.counters["realtime_factor"] = benchmark::Counter ((double) blockSize / sampleRate * (double) state.iterations(),
                                                             benchmark::Counter::kIsRate);
 }
 
@@ -87,6 +87,11 @@ void DefaultRig (benchmark::State& state)
     runRig (state, false);
 }
 
+void DefaultRig96k (benchmark::State& state)
+{
+    runRig (state, false, 96000.0);
+}
+
 void CopyBaseline (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
@@ -104,6 +109,7 @@ void CopyBaseline (benchmark::State& state)
 } // namespace
 
 BENCHMARK (EmptyRig)->Arg (64)->Arg (512);
-BENCHMARK (DefaultRig)->Arg (64)->Arg (512);
+BENCHMARK (DefaultRig)->Arg (16)->Arg (64)->Arg (512);
+BENCHMARK (DefaultRig96k)->Arg (64);
 BENCHMARK (CopyBaseline)->Arg (64)->Arg (512);
 BENCHMARK (EmptyRigMidi)->Arg (64);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -163,6 +164,86 @@ TEST (IRConvolver, OutputScalingAndZeroLatency)
         EXPECT_NEAR (out[0], c.expected, 1e-5f) << name;
         EXPECT_NEAR (out[1], 0.0f, 1e-6f) << name;
         EXPECT_EQ (conv.getLatencySamples(), 0) << name;
+    }
+}
+
+TEST (IRConvolver, NormalisedOutputIsTheSameWhetherTheResponseIsStoredOrNot)
+{
+    // A response handed over without being stored used to play silence: the normalised output was scaled
+    // by the stored source's rate, 0 before anything was stored. At the host rate and converted from 96 kHz.
+    for (const double irRate : { 48000.0, 96000.0 })
+    {
+        std::vector<float> outputs[2];
+        for (const bool store : { true, false })
+        {
+            IRConvolver conv;
+            conv.normalise = true;
+            conv.prepare (spec48);
+            auto ir = makeBuffer (1, 64, [] (int, int i) { return i == 0 ? 0.5f : 0.0f; });
+            ASSERT_TRUE (store ? conv.setAndStoreImpulseResponse (ir, irRate) : conv.setImpulseResponse (ir, irRate));
+            outputs[store ? 0 : 1] = runImpulse (conv, 2, 256);
+        }
+        const auto [low, high] = std::minmax_element (outputs[0].begin(), outputs[0].end());
+        EXPECT_GT (std::max (-*low, *high), 0.05f) << irRate;
+        for (size_t i = 0; i < outputs[0].size(); ++i)
+            ASSERT_NEAR (outputs[1][i], outputs[0][i], 1e-7f) << irRate << " Hz, sample " << i;
+    }
+}
+
+TEST (IRConvolver, EachSideSoundsAsItsOwnWhenAMonoSourceTurnsStereoAndBack)
+{
+    // The right side runs on right - left and is left out while the two are the same: each side must still
+    // sound as a mono convolver fed that side alone, through a stretch of the same signal on both sides
+    // (long enough for the right side's engine to fall silent and be left out), different signals, and the
+    // same again. Uniform partitions (512), a head with tail partitions (16), and a long response (64).
+    struct Case { int block; int irLength; };
+    for (const auto& c : { Case { 512, 3000 }, Case { 16, 3000 }, Case { 64, 20000 } })
+    {
+        const auto ir = makeBuffer (1, c.irLength, [] (int, int i) { return std::exp (-0.002f * (float) i) * (i % 3 == 0 ? 0.5f : -0.3f); });
+        const auto load = [&] (IRConvolver& conv, int channels) {
+            conv.prepare ({ 48000.0, (juce::uint32) c.block, (juce::uint32) channels });
+            auto copy = ir;
+            ASSERT_TRUE (conv.setImpulseResponse (copy, 48000.0));
+        };
+        IRConvolver stereo, leftAlone, rightAlone;
+        load (stereo, 2);
+        load (leftAlone, 1);
+        load (rightAlone, 1);
+
+        // Same, different, same: each stretch longer than the response rings.
+        const int stretch = c.irLength + 4096, length = 3 * stretch;
+        juce::AudioBuffer<float> input (2, length);
+        for (int i = 0; i < length; ++i)
+        {
+            const float l = 0.3f * std::sin (0.01f * (float) i) + 0.1f * std::sin (0.37f * (float) i);
+            const bool different = i >= stretch && i < 2 * stretch;
+            input.setSample (0, i, l);
+            input.setSample (1, i, different ? 0.2f * std::sin (0.05f * (float) i) : l);
+        }
+
+        auto both = input;
+        juce::AudioBuffer<float> left (1, length), right (1, length);
+        left.copyFrom (0, 0, input, 0, 0, length);
+        right.copyFrom (0, 0, input, 1, 0, length);
+        for (int start = 0; start < length; start += c.block)
+        {
+            const auto n = (size_t) std::min (c.block, length - start);
+            const auto run = [&] (IRConvolver& conv, juce::AudioBuffer<float>& buffer) {
+                auto part = juce::dsp::AudioBlock<float> (buffer).getSubBlock ((size_t) start, n);
+                conv.process (juce::dsp::ProcessContextReplacing<float> (part));
+            };
+            run (stereo, both);
+            run (leftAlone, left);
+            run (rightAlone, right);
+        }
+
+        const float peak = std::max (left.getMagnitude (0, length), right.getMagnitude (0, length));
+        ASSERT_GT (peak, 0.1f);
+        for (int i = 0; i < length; ++i)
+        {
+            ASSERT_NEAR (both.getSample (0, i), left.getSample (0, i), 1e-5f * peak) << "block " << c.block << ", left, " << i;
+            ASSERT_NEAR (both.getSample (1, i), right.getSample (0, i), 1e-5f * peak) << "block " << c.block << ", right, " << i;
+        }
     }
 }
 
