@@ -12,6 +12,7 @@
 #include "nam/render.h"
 #include "nam/wav.h"
 #include "tests/support/AllocGuard.h"
+#include "tests/support/ReferenceRenders.h"
 
 namespace
 {
@@ -289,6 +290,66 @@ std::vector<nam::kernels::Isa> supported_isas()
     if (nam::kernels::supported (nam::kernels::Isa::Avx2Fma))
         isas.push_back (nam::kernels::Isa::Avx2Fma);
     return isas;
+}
+
+// ConvNets against renders recorded from the block-by-block build (one product per tap, batch norm applied
+// after it): with batch norm and Tanh on 16 channels, with conv biases and ReLU on 5 (a row remainder),
+// in host blocks of 16, 64 and 4096 (above the prepared maximum).
+TEST (NamModel, ConvNetKeepsItsReferenceRender)
+{
+    const std::filesystem::path file = VANDREL_SOURCE_DIR "/tests/nam/reference/ConvNet.txt";
+    struct Case
+    {
+        const char* name;
+        int channels;
+        std::vector<int> dilations;
+        bool batchnorm;
+        const char* activation;
+        float gain; // of the taps, enough to keep the signal's level through the blocks
+    };
+    const Case cases[] = { { "bn_tanh16", 16, { 1, 2, 4, 8, 16, 32, 64, 128 }, true, "Tanh", 3.0f },
+                           { "bias_relu5", 5, { 1, 3, 9, 27 }, false, "ReLU", 3.0f } };
+    const auto x = noise (6000, 23);
+    for (const auto& c : cases)
+    {
+        // Random taps and biases; batch norm with variances in [0.5, 1.5] and eps 1e-5.
+        std::mt19937 rng (41);
+        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+        const float tapScale = c.gain / std::sqrt (2.0f * float (c.channels));
+        std::vector<float> w;
+        for (std::size_t b = 0; b < c.dilations.size(); ++b)
+        {
+            const int in = b == 0 ? 1 : c.channels;
+            for (int i = 0; i < 2 * in * c.channels; ++i)
+                w.push_back (dist (rng) * (b == 0 ? 1.0f : tapScale));
+            if (c.batchnorm)
+            {
+                for (int part = 0; part < 4; ++part) // mean, var, weight, bias
+                    for (int i = 0; i < c.channels; ++i)
+                        w.push_back (part == 1 ? 1.0f + 0.5f * dist (rng) : 0.3f * dist (rng) + (part == 2 ? 1.0f : 0.0f));
+                w.push_back (1e-5f);
+            }
+            else
+                for (int i = 0; i < c.channels; ++i)
+                    w.push_back (0.1f * dist (rng));
+        }
+        for (int i = 0; i <= c.channels; ++i)
+            w.push_back (dist (rng) / std::sqrt (float (c.channels)));
+        const auto data = hand_made ("ConvNet",
+                                     { { "channels", c.channels }, { "dilations", c.dilations }, { "batchnorm", c.batchnorm }, { "activation", c.activation } },
+                                     w);
+        for (const int block : { 16, 64, 4096 })
+        {
+            const auto name = std::string (c.name) + "_" + std::to_string (block);
+            SCOPED_TRACE (name);
+            auto model = nam::get_dsp (data);
+            const auto y = run_blocks (*model, x, { block });
+            juce::AudioBuffer<float> render (1, static_cast<int> (y.size()));
+            for (std::size_t i = 0; i < y.size(); ++i)
+                render.setSample (0, static_cast<int> (i), static_cast<float> (y[i]));
+            EXPECT_TRUE (vandrel::test::matchesReference (file, name, render));
+        }
+    }
 }
 
 // The fast build, on every instruction set this processor has, against the plain build (which also
