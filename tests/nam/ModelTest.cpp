@@ -412,78 +412,80 @@ TEST (NamModel, EveryWaveNetKernelMatchesThePlainBuild)
     }
 }
 
-// The LSTM against its definition computed here in double precision, for hidden sizes that fill
-// one to four packets and one past them, with one and two cells.
+// The LSTM against its definition computed here in double precision, on every instruction set this
+// processor has, for hidden sizes that fill one to four groups of four units, one past them (with a
+// partly filled chunk of groups) and a large one, with one and two cells.
 TEST (NamModel, LstmMatchesItsDefinition)
 {
     const auto x = noise (400, 17);
-    for (const int hidden : { 3, 5, 12, 16, 21 })
-        for (const int layers : { 1, 2 })
-        {
-            SCOPED_TRACE ("hidden " + std::to_string (hidden) + ", layers " + std::to_string (layers));
-            auto data = random_model ("LSTM", { { "num_layers", layers }, { "input_size", 1 }, { "hidden_size", hidden } },
-                                      1.0f / std::sqrt (float (hidden)), static_cast<unsigned> (hidden * layers));
-            data.expected_sample_rate = 2000.0; // a pre-warm of 1000 samples
-            auto model = nam::get_dsp (data, 64);
-            const auto got = run_blocks (*model, x, { 64, 7 });
+    for (const auto isa : supported_isas())
+        for (const int hidden : { 3, 5, 12, 16, 21, 40 })
+            for (const int layers : { 1, 2 })
+            {
+                SCOPED_TRACE ("isa " + std::to_string (int (isa)) + ", hidden " + std::to_string (hidden) + ", layers " + std::to_string (layers));
+                auto data = random_model ("LSTM", { { "num_layers", layers }, { "input_size", 1 }, { "hidden_size", hidden } },
+                                          1.0f / std::sqrt (float (hidden)), static_cast<unsigned> (hidden * layers));
+                data.expected_sample_rate = 2000.0; // a pre-warm of 1000 samples
+                auto model = nam::make_lstm_with (data, isa, 64);
+                const auto got = run_blocks (*model, x, { 64, 7 });
 
-            // File order per cell: W (4h rows of [input, hidden] columns), b, h0, c0; then the head.
-            struct Cell
-            {
-                int in;
-                std::vector<double> w, b, h, c;
-            };
-            std::vector<Cell> cells;
-            std::size_t pos = 0;
-            auto take = [&] (std::size_t n) {
-                std::vector<double> v (data.weights.begin() + long (pos), data.weights.begin() + long (pos + n));
-                pos += n;
-                return v;
-            };
-            const std::size_t h = static_cast<std::size_t> (hidden);
-            for (int l = 0; l < layers; ++l)
-            {
-                Cell cell;
-                cell.in = l == 0 ? 1 : hidden;
-                cell.w = take (4 * h * (static_cast<std::size_t> (cell.in) + h));
-                cell.b = take (4 * h);
-                cell.h = take (h);
-                cell.c = take (h);
-                cells.push_back (std::move (cell));
-            }
-            const auto head = take (h);
-            const double headBias = data.weights[pos];
-            auto sigmoid = [] (double v) { return 1.0 / (1.0 + std::exp (-v)); };
-            auto run = [&] (double sample) {
-                std::vector<double> input { sample };
-                for (auto& cell : cells)
+                // File order per cell: W (4h rows of [input, hidden] columns), b, h0, c0; then the head.
+                struct Cell
                 {
-                    std::vector<double> xh (input);
-                    xh.insert (xh.end(), cell.h.begin(), cell.h.end());
-                    std::vector<double> g (4 * h);
-                    for (std::size_t i = 0; i < 4 * h; ++i)
-                    {
-                        g[i] = cell.b[i];
-                        for (std::size_t j = 0; j < xh.size(); ++j)
-                            g[i] += cell.w[i * xh.size() + j] * xh[j];
-                    }
-                    for (std::size_t i = 0; i < h; ++i)
-                    {
-                        cell.c[i] = sigmoid (g[h + i]) * cell.c[i] + sigmoid (g[i]) * std::tanh (g[2 * h + i]);
-                        cell.h[i] = sigmoid (g[3 * h + i]) * std::tanh (cell.c[i]);
-                    }
-                    input = cell.h;
+                    int in;
+                    std::vector<double> w, b, h, c;
+                };
+                std::vector<Cell> cells;
+                std::size_t pos = 0;
+                auto take = [&] (std::size_t n) {
+                    std::vector<double> v (data.weights.begin() + long (pos), data.weights.begin() + long (pos + n));
+                    pos += n;
+                    return v;
+                };
+                const std::size_t h = static_cast<std::size_t> (hidden);
+                for (int l = 0; l < layers; ++l)
+                {
+                    Cell cell;
+                    cell.in = l == 0 ? 1 : hidden;
+                    cell.w = take (4 * h * (static_cast<std::size_t> (cell.in) + h));
+                    cell.b = take (4 * h);
+                    cell.h = take (h);
+                    cell.c = take (h);
+                    cells.push_back (std::move (cell));
                 }
-                double y = headBias;
-                for (std::size_t i = 0; i < h; ++i)
-                    y += head[i] * input[i];
-                return y;
-            };
-            for (int i = 0; i < 1024; ++i) // the pre-warm, rounded up to blocks of 64
-                run (0.0);
-            for (std::size_t t = 0; t < x.size(); ++t)
-                ASSERT_NEAR (got[t], run (x[t]), 2e-5) << "sample " << t;
-        }
+                const auto head = take (h);
+                const double headBias = data.weights[pos];
+                auto sigmoid = [] (double v) { return 1.0 / (1.0 + std::exp (-v)); };
+                auto run = [&] (double sample) {
+                    std::vector<double> input { sample };
+                    for (auto& cell : cells)
+                    {
+                        std::vector<double> xh (input);
+                        xh.insert (xh.end(), cell.h.begin(), cell.h.end());
+                        std::vector<double> g (4 * h);
+                        for (std::size_t i = 0; i < 4 * h; ++i)
+                        {
+                            g[i] = cell.b[i];
+                            for (std::size_t j = 0; j < xh.size(); ++j)
+                                g[i] += cell.w[i * xh.size() + j] * xh[j];
+                        }
+                        for (std::size_t i = 0; i < h; ++i)
+                        {
+                            cell.c[i] = sigmoid (g[h + i]) * cell.c[i] + sigmoid (g[i]) * std::tanh (g[2 * h + i]);
+                            cell.h[i] = sigmoid (g[3 * h + i]) * std::tanh (cell.c[i]);
+                        }
+                        input = cell.h;
+                    }
+                    double y = headBias;
+                    for (std::size_t i = 0; i < h; ++i)
+                        y += head[i] * input[i];
+                    return y;
+                };
+                for (int i = 0; i < 1024; ++i) // the pre-warm, rounded up to blocks of 64
+                    run (0.0);
+                for (std::size_t t = 0; t < x.size(); ++t)
+                    ASSERT_NEAR (got[t], run (x[t]), 2e-5) << "sample " << t;
+            }
 }
 
 // A gated WaveNet of one channel and two layers (dilations 1, 2), computed here directly:
