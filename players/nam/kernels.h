@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include <Eigen/Core>
@@ -28,6 +29,21 @@ static_assert (kFrameTile % (2 * kLanes) == 0);
 
 // Frames rounded up to whole tiles.
 constexpr int padded_frames (int frames) noexcept { return (frames + kFrameTile - 1) / kFrameTile * kFrameTile; }
+
+// A history buffer keeps each row's past (history frames) before the current block and this many
+// frames beyond, so that its history moves to the front at most once per this many frames.
+inline long buffer_slack (long history, int maxFrames) noexcept { return std::max (history, 2L * maxFrames); }
+
+// Moves the history frames before start of each of rows rows (row r at buffer + r * length) to the
+// front of the row; the block then starts at frame history.
+inline void rewind_rows (float* buffer, int rows, long length, long start, long history) noexcept
+{
+    for (int r = 0; r < rows; ++r)
+    {
+        float* row = buffer + r * length;
+        std::memmove (row, row + start - history, sizeof (float) * static_cast<std::size_t> (history));
+    }
+}
 
 // The taps of a (rows x cols) matrix product, each weight stored as a whole packet (the weight in
 // every lane), in the order the tiles read them: row tile, tap, column, row.

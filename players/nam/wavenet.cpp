@@ -48,9 +48,7 @@ namespace
         std::vector<LayerArrayConfig> arrays;
     };
 
-    // Frames a layer keeps beyond its history, so that its history moves to the front of its
-    // buffer at most once per this many frames.
-    long buffer_slack (long history, int maxFrames) noexcept { return std::max (history, 2L * maxFrames); }
+    using kernels::buffer_slack;
 
     WaveNetConfig read_config (const nlohmann::json& c)
     {
@@ -320,11 +318,7 @@ namespace
         // Moves a layer's history to the front of its buffer.
         void rewind (Layer& l) noexcept
         {
-            for (int r = 0; r < ch; ++r)
-            {
-                float* row = l.buffer.data() + r * l.length;
-                std::memmove (row, row + l.start - l.history, sizeof (float) * static_cast<std::size_t> (l.history));
-            }
+            kernels::rewind_rows (l.buffer.data(), ch, l.length, l.start, l.history);
             l.start = l.history;
         }
 

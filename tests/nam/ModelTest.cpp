@@ -293,8 +293,8 @@ std::vector<nam::kernels::Isa> supported_isas()
 }
 
 // ConvNets against renders recorded from the block-by-block build (one product per tap, batch norm applied
-// after it): with batch norm and Tanh on 16 channels, with conv biases and ReLU on 5 (a row remainder),
-// in host blocks of 16, 64 and 4096 (above the prepared maximum).
+// after it), on every instruction set this processor has: with batch norm and Tanh on 16 channels, with
+// conv biases and ReLU on 5 (a row remainder), in host blocks of 16, 64 and 4096 (above the prepared maximum).
 TEST (NamModel, ConvNetKeepsItsReferenceRender)
 {
     const std::filesystem::path file = VANDREL_SOURCE_DIR "/tests/nam/reference/ConvNet.txt";
@@ -338,17 +338,18 @@ TEST (NamModel, ConvNetKeepsItsReferenceRender)
         const auto data = hand_made ("ConvNet",
                                      { { "channels", c.channels }, { "dilations", c.dilations }, { "batchnorm", c.batchnorm }, { "activation", c.activation } },
                                      w);
-        for (const int block : { 16, 64, 4096 })
-        {
-            const auto name = std::string (c.name) + "_" + std::to_string (block);
-            SCOPED_TRACE (name);
-            auto model = nam::get_dsp (data);
-            const auto y = run_blocks (*model, x, { block });
-            juce::AudioBuffer<float> render (1, static_cast<int> (y.size()));
-            for (std::size_t i = 0; i < y.size(); ++i)
-                render.setSample (0, static_cast<int> (i), static_cast<float> (y[i]));
-            EXPECT_TRUE (vandrel::test::matchesReference (file, name, render));
-        }
+        for (const auto isa : supported_isas())
+            for (const int block : { 16, 64, 4096 })
+            {
+                const auto name = std::string (c.name) + "_" + std::to_string (block);
+                SCOPED_TRACE (name + ", isa " + std::to_string (int (isa)));
+                auto model = nam::make_convnet_with (data, isa);
+                const auto y = run_blocks (*model, x, { block });
+                juce::AudioBuffer<float> render (1, static_cast<int> (y.size()));
+                for (std::size_t i = 0; i < y.size(); ++i)
+                    render.setSample (0, static_cast<int> (i), static_cast<float> (y[i]));
+                EXPECT_TRUE (vandrel::test::matchesReference (file, name, render));
+            }
     }
 }
 
@@ -546,11 +547,13 @@ TEST (NamModel, ProcessDoesNotAllocate)
         GTEST_SKIP() << "allocation counting needs the sanitizer build";
     const auto in = noise (5000, 2);
     std::vector<double> out (in.size());
-    for (const char* name : { "wavenet", "wavenet_a1_standard", "lstm" })
+    for (const char* name : { "wavenet", "wavenet_a1_standard", "lstm", "convnet" })
     {
         SCOPED_TRACE (name);
         nam::dspData data;
-        auto model = nam::get_dsp (kData / (std::string (name) + ".nam"), data);
+        auto model = std::string (name) == "convnet"
+                         ? nam::get_dsp (random_model ("ConvNet", { { "channels", 6 }, { "dilations", { 1, 2, 4 } }, { "batchnorm", false }, { "activation", "Tanh" } }, 0.3f, 9))
+                         : nam::get_dsp (kData / (std::string (name) + ".nam"), data);
         // Covers buffer rewinds and a block above the prepared maximum.
         EXPECT_NO_ALLOCATION (for (std::size_t p = 0; p + 64 <= in.size(); p += 64) {
             model->process (in.data() + p, out.data() + p, 64);
