@@ -277,13 +277,15 @@ namespace
                     taps[static_cast<std::size_t> (k)] = x - static_cast<long> (l.dilation) * (kernel - 1 - k);
                 kernels::multiply (isa, l.conv, taps.data(), l.length, { l.convBias.data(), l.mixin.data(), cond }, z.data(), stride, frames);
 
-                activate (z.data(), ch, frames, activation);
                 if (gated)
                 {
-                    activate (z.data() + ch * stride, ch, frames, Activation::Sigmoid);
+                    activate (z.data(), nullptr, ch, frames, activation);
+                    activate (z.data() + ch * stride, nullptr, ch, frames, Activation::Sigmoid);
                     rows_of (z.data(), ch, frames, stride).array() *= rows_of (z.data() + ch * stride, ch, frames, stride).array();
+                    sum += rows_of (z.data(), ch, frames, stride);
                 }
-                sum += rows_of (z.data(), ch, frames, stride);
+                else
+                    activate (z.data(), headSum.data(), ch, frames, activation);
 
                 const float* zp = z.data();
                 const kernels::Start residual { l.b1x1.data(), nullptr, nullptr, x, l.length };
@@ -305,14 +307,15 @@ namespace
         Rows head_output() const noexcept { return { headOut.data(), stride }; }
 
     private:
-        // The first `frames` frames of `rows` rows of a block of this array's stride.
-        void activate (float* block, int rows, int frames, Activation a) const noexcept
+        // The first `frames` frames of `rows` rows of a block of this array's stride; with sum (a
+        // block of the same stride), the result is also added into it.
+        void activate (float* block, float* sum, int rows, int frames, Activation a) const noexcept
         {
             if (frames == stride)
-                apply_activation (a, block, static_cast<long> (rows) * stride);
+                activate_into (isa, a, block, sum, static_cast<long> (rows) * stride);
             else
                 for (int r = 0; r < rows; ++r)
-                    apply_activation (a, block + r * stride, frames);
+                    activate_into (isa, a, block + r * stride, sum != nullptr ? sum + r * stride : nullptr, frames);
         }
 
         // Moves a layer's history to the front of its buffer.
