@@ -156,7 +156,7 @@ namespace
                 const long yStride = last ? stride : blocks[i + 1].length;
                 kernels::multiply (isa, b.taps, taps.data(), b.length, { b.shift.data() }, y, yStride, frames);
                 for (int r = 0; r < channels; ++r)
-                    apply_activation (activation, y + r * yStride, frames);
+                    activate_into (isa, activation, y + r * yStride, nullptr, frames);
                 b.start += n;
             }
             const float* o = output.data();
