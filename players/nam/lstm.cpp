@@ -41,7 +41,9 @@ namespace
         int inputs = 1, hidden = 1, groups = 1;
         FloatVector w; // per column (inputs, then hidden units): groups x 16 gate weights
         FloatVector b; // groups x 16
-        FloatVector h, c, h0, c0, hNext; // groups x 4, rounded up to 8 floats
+        // groups x 4, rounded up to 8 floats. c holds twice the cell state (exact in float): then
+        // 2 (f c + i g) = (1 + tanh_f) c + (1 + tanh_i) tanh_g, two fused steps from the gates' tanh.
+        FloatVector h, c, h0, c0, hNext;
     };
 
     // Sigmoid and tanh on Eigen's packets (SSE2 on x86-64).
@@ -73,9 +75,11 @@ namespace
             }
             for (int n = 0; n < N; ++n)
             {
-                float* c = cell.c.data() + (g0 + n) * kUnits;
-                const P cNew = padd (pmul (sigmoid_of_twice (acc[n][1]), ploadu<P> (c)), pmul (sigmoid_of_twice (acc[n][0]), ptanh (acc[n][2])));
-                pstoreu (c, cNew);
+                float* cDoubled = cell.c.data() + (g0 + n) * kUnits;
+                const P half = pset1<P> (0.5f);
+                const P cNew = padd (pmul (sigmoid_of_twice (acc[n][1]), pmul (half, ploadu<P> (cDoubled))),
+                                     pmul (sigmoid_of_twice (acc[n][0]), ptanh (acc[n][2])));
+                pstoreu (cDoubled, padd (cNew, cNew));
                 pstoreu (hOut + (g0 + n) * kUnits, pmul (sigmoid_of_twice (acc[n][3]), ptanh (cNew)));
             }
         }
@@ -85,76 +89,116 @@ namespace
     #define VANDREL_NAM_AVX2 [[gnu::target ("avx2,fma")]]
     namespace avx2
     {
-        // Eigen's float tanh on 8 lanes: its odd [13/6] rational form on inputs clamped to +/-7.9988,
-        // the polynomials evaluated in Estrin's scheme (half the dependent steps of Horner's; this
-        // path's latency bounds the cell). Below |x| = 0.0004, where Eigen returns x, this is within
-        // 1e-10 of it.
-        VANDREL_NAM_AVX2 [[gnu::always_inline]] inline __m256 tanh (__m256 a) noexcept
+        // The few operations the tanh below needs, on 4 and 8 lanes.
+        #define VANDREL_NAM_OPS(V, suffix)                                                                                          \
+            VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V splat (V, float v) noexcept { return suffix##_set1_ps (v); }             \
+            VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V vmin (V a, V b) noexcept { return suffix##_min_ps (a, b); }               \
+            VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V vandnot (V a, V b) noexcept { return suffix##_andnot_ps (a, b); }         \
+            VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V vand (V a, V b) noexcept { return suffix##_and_ps (a, b); }               \
+            VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V vor (V a, V b) noexcept { return suffix##_or_ps (a, b); }                 \
+            VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V vmul (V a, V b) noexcept { return suffix##_mul_ps (a, b); }               \
+            VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V vdiv (V a, V b) noexcept { return suffix##_div_ps (a, b); }               \
+            VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V vfma (V a, V b, V c) noexcept { return suffix##_fmadd_ps (a, b, c); }
+        VANDREL_NAM_OPS (__m128, _mm)
+        VANDREL_NAM_OPS (__m256, _mm256)
+        #undef VANDREL_NAM_OPS
+
+        // Eigen's float tanh: its odd [13/6] rational form on inputs clamped to +/-7.9988, the
+        // polynomials evaluated in Estrin's scheme (half the dependent steps of Horner's; this path's
+        // latency bounds the cell). Below |x| = 0.0004, where Eigen returns x, this is within 1e-10
+        // of it. OfHalf: tanh(a / 2), the halving folded into the clamp and the coefficients (powers
+        // of two, so the result is the same float as tanh of the halved input).
+        template <bool OfHalf, typename V>
+        VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V tanh (V a) noexcept
         {
+            constexpr float s = OfHalf ? 0.5f : 1.0f, s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
             // |x| clamped, then the sign put back beside the polynomials, off their path.
-            const __m256 sign = _mm256_set1_ps (-0.0f);
-            const __m256 ax = _mm256_min_ps (_mm256_andnot_ps (sign, a), _mm256_set1_ps (7.99881172180175781f));
-            const __m256 x = _mm256_or_ps (ax, _mm256_and_ps (sign, a));
-            const __m256 y = _mm256_mul_ps (ax, ax), y2 = _mm256_mul_ps (y, y), y4 = _mm256_mul_ps (y2, y2);
-            const __m256 p01 = _mm256_fmadd_ps (y, _mm256_set1_ps (6.37261928875436e-04f), _mm256_set1_ps (4.89352455891786e-03f));
-            const __m256 p23 = _mm256_fmadd_ps (y, _mm256_set1_ps (5.12229709037114e-08f), _mm256_set1_ps (1.48572235717979e-05f));
-            const __m256 p45 = _mm256_fmadd_ps (y, _mm256_set1_ps (2.00018790482477e-13f), _mm256_set1_ps (-8.60467152213735e-11f));
-            const __m256 p03 = _mm256_fmadd_ps (y2, p23, p01);
-            const __m256 p46 = _mm256_fmadd_ps (y2, _mm256_set1_ps (-2.76076847742355e-16f), p45);
-            const __m256 p = _mm256_mul_ps (x, _mm256_fmadd_ps (y4, p46, p03));
-            const __m256 q = _mm256_fmadd_ps (y2, _mm256_fmadd_ps (y, _mm256_set1_ps (1.19825839466702e-06f), _mm256_set1_ps (1.18534705686654e-04f)),
-                                              _mm256_fmadd_ps (y, _mm256_set1_ps (2.26843463243900e-03f), _mm256_set1_ps (4.89352518554385e-03f)));
-            return _mm256_div_ps (p, q);
+            const V sign = splat (a, -0.0f);
+            const V ax = vmin (vandnot (sign, a), splat (a, 7.99881172180175781f / s));
+            const V x = vor (ax, vand (sign, a));
+            const V y = vmul (ax, ax), y2 = vmul (y, y), y4 = vmul (y2, y2);
+            const V p01 = vfma (y, splat (a, 6.37261928875436e-04f * s * s2), splat (a, 4.89352455891786e-03f * s));
+            const V p23 = vfma (y, splat (a, 5.12229709037114e-08f * s * s2 * s4), splat (a, 1.48572235717979e-05f * s * s4));
+            const V p45 = vfma (y, splat (a, 2.00018790482477e-13f * s * s2 * s8), splat (a, -8.60467152213735e-11f * s * s8));
+            const V p03 = vfma (y2, p23, p01);
+            const V p46 = vfma (y2, splat (a, -2.76076847742355e-16f * s * s4 * s8), p45);
+            const V p = vmul (x, vfma (y4, p46, p03));
+            const V q = vfma (y2, vfma (y, splat (a, 1.19825839466702e-06f * s2 * s4), splat (a, 1.18534705686654e-04f * s4)),
+                              vfma (y, splat (a, 2.26843463243900e-03f * s2), splat (a, 4.89352518554385e-03f)));
+            return vdiv (p, q);
         }
 
-        // As portable::groups, the pairs [i f] and [g o] of a group in one register each, and two
-        // groups' tanh(c) in one.
+        // As portable::groups. One group runs on 4 lanes, a register per gate, which keeps the
+        // gates' lanes in line and the path to the next state short; more groups run [i f] and
+        // [g o] of a group in one register each, and two groups' tanh(c) in one.
         template <int N>
         VANDREL_NAM_AVX2 [[gnu::always_inline]] inline void groups (Cell& cell, const float* x, int g0, float* hOut) noexcept
         {
             const long colFloats = static_cast<long> (cell.groups) * kGroupFloats;
-            __m256 acc[N][2];
-            for (int n = 0; n < N; ++n)
-                for (int q = 0; q < 2; ++q)
-                    acc[n][q] = _mm256_loadu_ps (cell.b.data() + (g0 + n) * kGroupFloats + q * 8);
             const float* w = cell.w.data() + g0 * kGroupFloats;
-            for (int j = 0; j < cell.inputs + cell.hidden; ++j, w += colFloats)
+            const float* b = cell.b.data() + g0 * kGroupFloats;
+            const __m128 half4 = _mm_set1_ps (0.5f);
+            if constexpr (N == 1)
             {
-                const __m256 xv = _mm256_broadcast_ss (j < cell.inputs ? x + j : cell.h.data() + (j - cell.inputs));
+                __m128 acc[4];
+                for (int q = 0; q < 4; ++q)
+                    acc[q] = _mm_loadu_ps (b + q * kUnits);
+                for (int j = 0; j < cell.inputs + cell.hidden; ++j, w += colFloats)
+                {
+                    const __m128 xv = _mm_broadcast_ss (j < cell.inputs ? x + j : cell.h.data() + (j - cell.inputs));
+                    for (int q = 0; q < 4; ++q)
+                        acc[q] = _mm_fmadd_ps (_mm_loadu_ps (w + q * kUnits), xv, acc[q]);
+                }
+                const __m128 ti = tanh<false> (acc[0]), tf = tanh<false> (acc[1]), tg = tanh<false> (acc[2]), to = tanh<false> (acc[3]);
+                float* cDoubled = cell.c.data() + g0 * kUnits;
+                const __m128 c = _mm_mul_ps (_mm_loadu_ps (cDoubled), half4);
+                const __m128 cNew = _mm_add_ps (_mm_fmadd_ps (tf, c, c), _mm_fmadd_ps (ti, tg, tg));
+                _mm_storeu_ps (cDoubled, cNew);
+                _mm_storeu_ps (hOut + g0 * kUnits, _mm_mul_ps (_mm_fmadd_ps (to, half4, half4), tanh<true> (cNew)));
+            }
+            else
+            {
+                __m256 acc[N][2];
                 for (int n = 0; n < N; ++n)
                     for (int q = 0; q < 2; ++q)
-                        acc[n][q] = _mm256_fmadd_ps (_mm256_loadu_ps (w + n * kGroupFloats + q * 8), xv, acc[n][q]);
-            }
-            // [i f] -> 0.5 + 0.5 tanh; [g o] -> [tanh, 0.5 + 0.5 tanh].
-            const __m256 half = _mm256_set1_ps (0.5f);
-            const __m256 scaleGo = _mm256_setr_ps (1, 1, 1, 1, 0.5f, 0.5f, 0.5f, 0.5f), offsetGo = _mm256_setr_ps (0, 0, 0, 0, 0.5f, 0.5f, 0.5f, 0.5f);
-            __m256 cc[(N + 1) / 2], o[(N + 1) / 2];
-            for (int n = 0; n < N; ++n)
-            {
-                const __m256 ifs = _mm256_fmadd_ps (tanh (acc[n][0]), half, half);
-                const __m256 go = _mm256_fmadd_ps (tanh (acc[n][1]), scaleGo, offsetGo);
-                float* c = cell.c.data() + (g0 + n) * kUnits;
-                const __m128 cNew = _mm_fmadd_ps (_mm256_extractf128_ps (ifs, 1), _mm_loadu_ps (c),
-                                                  _mm_mul_ps (_mm256_castps256_ps128 (ifs), _mm256_castps256_ps128 (go)));
-                _mm_storeu_ps (c, cNew);
-                if (n % 2 == 0)
+                        acc[n][q] = _mm256_loadu_ps (b + n * kGroupFloats + q * 8);
+                for (int j = 0; j < cell.inputs + cell.hidden; ++j, w += colFloats)
                 {
-                    cc[n / 2] = _mm256_castps128_ps256 (cNew);
-                    o[n / 2] = _mm256_castps128_ps256 (_mm256_extractf128_ps (go, 1));
+                    const __m256 xv = _mm256_broadcast_ss (j < cell.inputs ? x + j : cell.h.data() + (j - cell.inputs));
+                    for (int n = 0; n < N; ++n)
+                        for (int q = 0; q < 2; ++q)
+                            acc[n][q] = _mm256_fmadd_ps (_mm256_loadu_ps (w + n * kGroupFloats + q * 8), xv, acc[n][q]);
                 }
-                else
+                __m256 cc[(N + 1) / 2], o[(N + 1) / 2];
+                for (int n = 0; n < N; ++n)
                 {
-                    cc[n / 2] = _mm256_insertf128_ps (cc[n / 2], cNew, 1);
-                    o[n / 2] = _mm256_insertf128_ps (o[n / 2], _mm256_extractf128_ps (go, 1), 1);
+                    const __m256 tif = tanh<false> (acc[n][0]), tgo = tanh<false> (acc[n][1]);
+                    const __m128 ti = _mm256_castps256_ps128 (tif), tf = _mm256_extractf128_ps (tif, 1);
+                    const __m128 tg = _mm256_castps256_ps128 (tgo), to = _mm256_extractf128_ps (tgo, 1);
+                    float* cDoubled = cell.c.data() + (g0 + n) * kUnits;
+                    const __m128 c = _mm_mul_ps (_mm_loadu_ps (cDoubled), half4);
+                    const __m128 cNew = _mm_add_ps (_mm_fmadd_ps (tf, c, c), _mm_fmadd_ps (ti, tg, tg));
+                    _mm_storeu_ps (cDoubled, cNew);
+                    const __m128 on = _mm_fmadd_ps (to, half4, half4);
+                    if (n % 2 == 0)
+                    {
+                        cc[n / 2] = _mm256_zextps128_ps256 (cNew);
+                        o[n / 2] = _mm256_zextps128_ps256 (on);
+                    }
+                    else
+                    {
+                        cc[n / 2] = _mm256_insertf128_ps (cc[n / 2], cNew, 1);
+                        o[n / 2] = _mm256_insertf128_ps (o[n / 2], on, 1);
+                    }
                 }
-            }
-            for (int p = 0; p < (N + 1) / 2; ++p)
-            {
-                const __m256 h = _mm256_mul_ps (o[p], tanh (cc[p]));
-                if (2 * p + 1 < N)
-                    _mm256_storeu_ps (hOut + (g0 + 2 * p) * kUnits, h);
-                else
-                    _mm_storeu_ps (hOut + (g0 + 2 * p) * kUnits, _mm256_castps256_ps128 (h));
+                for (int p = 0; p < (N + 1) / 2; ++p)
+                {
+                    const __m256 h = _mm256_mul_ps (o[p], tanh<true> (cc[p]));
+                    if (2 * p + 1 < N)
+                        _mm256_storeu_ps (hOut + (g0 + 2 * p) * kUnits, h);
+                    else
+                        _mm_storeu_ps (hOut + (g0 + 2 * p) * kUnits, _mm256_castps256_ps128 (h));
+                }
             }
         }
     } // namespace avx2
@@ -191,7 +235,7 @@ namespace
                 for (int i = 0; i < h; ++i)
                     cell.h0[static_cast<std::size_t> (i)] = w.next();
                 for (int i = 0; i < h; ++i)
-                    cell.c0[static_cast<std::size_t> (i)] = w.next();
+                    cell.c0[static_cast<std::size_t> (i)] = 2.0f * w.next();
                 cell.h = cell.h0;
                 cell.c = cell.c0;
                 cell.hNext = cell.h0;
