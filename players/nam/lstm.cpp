@@ -97,7 +97,8 @@ namespace
             VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V vand (V a, V b) noexcept { return suffix##_and_ps (a, b); }               \
             VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V vor (V a, V b) noexcept { return suffix##_or_ps (a, b); }                 \
             VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V vmul (V a, V b) noexcept { return suffix##_mul_ps (a, b); }               \
-            VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V vdiv (V a, V b) noexcept { return suffix##_div_ps (a, b); }               \
+            VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V vrcp (V a) noexcept { return suffix##_rcp_ps (a); }                       \
+            VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V vfnma (V a, V b, V c) noexcept { return suffix##_fnmadd_ps (a, b, c); }   \
             VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V vfma (V a, V b, V c) noexcept { return suffix##_fmadd_ps (a, b, c); }
         VANDREL_NAM_OPS (__m128, _mm)
         VANDREL_NAM_OPS (__m256, _mm256)
@@ -125,7 +126,10 @@ namespace
             const V p = vmul (x, vfma (y4, p46, p03));
             const V q = vfma (y2, vfma (y, splat (a, 1.19825839466702e-06f * s2 * s4), splat (a, 1.18534705686654e-04f * s4)),
                               vfma (y, splat (a, 2.26843463243900e-03f * s2), splat (a, 4.89352518554385e-03f)));
-            return vdiv (p, q);
+            // p / q as p r (2 - q r) from the 12-bit reciprocal r: within a few units in the last place,
+            // and shorter than a division once q is ready before p.
+            const V r = vrcp (q), pr = vmul (p, r);
+            return vfma (pr, vfnma (q, r, splat (a, 1.0f)), pr);
         }
 
         // As portable::groups. One group runs on 4 lanes, a register per gate, which keeps the
