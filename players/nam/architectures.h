@@ -22,6 +22,13 @@ struct Architecture
     std::unique_ptr<DSP> (*make) (const dspData& data);
 };
 
+// A freshly built model, prepared for blocks of up to max_block_size frames and settled.
+inline std::unique_ptr<DSP> prepared (std::unique_ptr<DSP> model, int max_block_size)
+{
+    model->prepare (max_block_size);
+    return model;
+}
+
 // The explicit table of architectures; lookup returns null for an unknown name.
 const Architecture* find_architecture (const std::string& name) noexcept;
 

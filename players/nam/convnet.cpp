@@ -195,9 +195,7 @@ std::unique_ptr<DSP> make_convnet (const dspData& data)
 
 std::unique_ptr<DSP> make_convnet_with (const dspData& data, kernels::Isa isa, int max_block_size)
 {
-    auto model = std::make_unique<ConvNet> (read_config (data.config), data, isa);
-    model->prepare (max_block_size);
-    return model;
+    return prepared (std::make_unique<ConvNet> (read_config (data.config), data, isa), max_block_size);
 }
 
 } // namespace nam

@@ -397,9 +397,7 @@ std::unique_ptr<DSP> make_lstm (const dspData& data) { return make (read_config 
 
 std::unique_ptr<DSP> make_lstm_with (const dspData& data, kernels::Isa isa, int max_block_size)
 {
-    auto model = make (read_config (data.config), data, isa);
-    model->prepare (max_block_size);
-    return model;
+    return prepared (make (read_config (data.config), data, isa), max_block_size);
 }
 
 } // namespace nam

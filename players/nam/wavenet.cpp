@@ -547,16 +547,12 @@ std::unique_ptr<DSP> make_wavenet (const dspData& data)
 
 std::unique_ptr<DSP> make_wavenet_with (const dspData& data, kernels::Isa isa, int max_block_size)
 {
-    auto model = std::make_unique<WaveNet<PlanarArray>> (read_config (data.config), data, isa);
-    model->prepare (max_block_size);
-    return model;
+    return prepared (std::make_unique<WaveNet<PlanarArray>> (read_config (data.config), data, isa), max_block_size);
 }
 
 std::unique_ptr<DSP> make_wavenet_plain (const dspData& data, int max_block_size)
 {
-    auto model = std::make_unique<WaveNet<PlainArray>> (read_config (data.config), data, kernels::Isa::Portable);
-    model->prepare (max_block_size);
-    return model;
+    return prepared (std::make_unique<WaveNet<PlainArray>> (read_config (data.config), data, kernels::Isa::Portable), max_block_size);
 }
 
 } // namespace nam
