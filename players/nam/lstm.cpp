@@ -132,9 +132,9 @@ namespace
             return vfma (pr, vfnma (q, r, splat (a, 1.0f)), pr);
         }
 
-        // As portable::groups. One group runs on 4 lanes, a register per gate, which keeps the
-        // gates' lanes in line and the path to the next state short; more groups run [i f] and
-        // [g o] of a group in one register each, and two groups' tanh(c) in one.
+        // As portable::groups, [i f] and [g o] of a group in one register each (two tanh of 8 lanes
+        // cost half the issue slots of four of 4, which the gate stage is short of), and two
+        // groups' tanh(c) in one.
         template <int N>
         VANDREL_NAM_AVX2 [[gnu::always_inline]] inline void groups (Cell& cell, const float* x, int g0, float* hOut) noexcept
         {
@@ -142,67 +142,46 @@ namespace
             const float* w = cell.w.data() + g0 * kGroupFloats;
             const float* b = cell.b.data() + g0 * kGroupFloats;
             const __m128 half4 = _mm_set1_ps (0.5f);
-            if constexpr (N == 1)
+            __m256 acc[N][2];
+            for (int n = 0; n < N; ++n)
+                for (int q = 0; q < 2; ++q)
+                    acc[n][q] = _mm256_loadu_ps (b + n * kGroupFloats + q * 8);
+            for (int j = 0; j < cell.inputs + cell.hidden; ++j, w += colFloats)
             {
-                __m128 acc[4];
-                for (int q = 0; q < 4; ++q)
-                    acc[q] = _mm_loadu_ps (b + q * kUnits);
-                for (int j = 0; j < cell.inputs + cell.hidden; ++j, w += colFloats)
-                {
-                    const __m128 xv = _mm_broadcast_ss (j < cell.inputs ? x + j : cell.h.data() + (j - cell.inputs));
-                    for (int q = 0; q < 4; ++q)
-                        acc[q] = _mm_fmadd_ps (_mm_loadu_ps (w + q * kUnits), xv, acc[q]);
-                }
-                const __m128 ti = tanh<false> (acc[0]), tf = tanh<false> (acc[1]), tg = tanh<false> (acc[2]), to = tanh<false> (acc[3]);
-                float* cDoubled = cell.c.data() + g0 * kUnits;
+                const __m256 xv = _mm256_broadcast_ss (j < cell.inputs ? x + j : cell.h.data() + (j - cell.inputs));
+                for (int n = 0; n < N; ++n)
+                    for (int q = 0; q < 2; ++q)
+                        acc[n][q] = _mm256_fmadd_ps (_mm256_loadu_ps (w + n * kGroupFloats + q * 8), xv, acc[n][q]);
+            }
+            __m256 cc[(N + 1) / 2], o[(N + 1) / 2];
+            for (int n = 0; n < N; ++n)
+            {
+                const __m256 tif = tanh<false> (acc[n][0]), tgo = tanh<false> (acc[n][1]);
+                const __m128 ti = _mm256_castps256_ps128 (tif), tf = _mm256_extractf128_ps (tif, 1);
+                const __m128 tg = _mm256_castps256_ps128 (tgo), to = _mm256_extractf128_ps (tgo, 1);
+                float* cDoubled = cell.c.data() + (g0 + n) * kUnits;
                 const __m128 c = _mm_mul_ps (_mm_loadu_ps (cDoubled), half4);
                 const __m128 cNew = _mm_add_ps (_mm_fmadd_ps (tf, c, c), _mm_fmadd_ps (ti, tg, tg));
                 _mm_storeu_ps (cDoubled, cNew);
-                _mm_storeu_ps (hOut + g0 * kUnits, _mm_mul_ps (_mm_fmadd_ps (to, half4, half4), tanh<true> (cNew)));
+                const __m128 on = _mm_fmadd_ps (to, half4, half4);
+                if (n % 2 == 0)
+                {
+                    cc[n / 2] = _mm256_zextps128_ps256 (cNew);
+                    o[n / 2] = _mm256_zextps128_ps256 (on);
+                }
+                else
+                {
+                    cc[n / 2] = _mm256_insertf128_ps (cc[n / 2], cNew, 1);
+                    o[n / 2] = _mm256_insertf128_ps (o[n / 2], on, 1);
+                }
             }
-            else
+            for (int p = 0; p < (N + 1) / 2; ++p)
             {
-                __m256 acc[N][2];
-                for (int n = 0; n < N; ++n)
-                    for (int q = 0; q < 2; ++q)
-                        acc[n][q] = _mm256_loadu_ps (b + n * kGroupFloats + q * 8);
-                for (int j = 0; j < cell.inputs + cell.hidden; ++j, w += colFloats)
-                {
-                    const __m256 xv = _mm256_broadcast_ss (j < cell.inputs ? x + j : cell.h.data() + (j - cell.inputs));
-                    for (int n = 0; n < N; ++n)
-                        for (int q = 0; q < 2; ++q)
-                            acc[n][q] = _mm256_fmadd_ps (_mm256_loadu_ps (w + n * kGroupFloats + q * 8), xv, acc[n][q]);
-                }
-                __m256 cc[(N + 1) / 2], o[(N + 1) / 2];
-                for (int n = 0; n < N; ++n)
-                {
-                    const __m256 tif = tanh<false> (acc[n][0]), tgo = tanh<false> (acc[n][1]);
-                    const __m128 ti = _mm256_castps256_ps128 (tif), tf = _mm256_extractf128_ps (tif, 1);
-                    const __m128 tg = _mm256_castps256_ps128 (tgo), to = _mm256_extractf128_ps (tgo, 1);
-                    float* cDoubled = cell.c.data() + (g0 + n) * kUnits;
-                    const __m128 c = _mm_mul_ps (_mm_loadu_ps (cDoubled), half4);
-                    const __m128 cNew = _mm_add_ps (_mm_fmadd_ps (tf, c, c), _mm_fmadd_ps (ti, tg, tg));
-                    _mm_storeu_ps (cDoubled, cNew);
-                    const __m128 on = _mm_fmadd_ps (to, half4, half4);
-                    if (n % 2 == 0)
-                    {
-                        cc[n / 2] = _mm256_zextps128_ps256 (cNew);
-                        o[n / 2] = _mm256_zextps128_ps256 (on);
-                    }
-                    else
-                    {
-                        cc[n / 2] = _mm256_insertf128_ps (cc[n / 2], cNew, 1);
-                        o[n / 2] = _mm256_insertf128_ps (o[n / 2], on, 1);
-                    }
-                }
-                for (int p = 0; p < (N + 1) / 2; ++p)
-                {
-                    const __m256 h = _mm256_mul_ps (o[p], tanh<true> (cc[p]));
-                    if (2 * p + 1 < N)
-                        _mm256_storeu_ps (hOut + (g0 + 2 * p) * kUnits, h);
-                    else
-                        _mm_storeu_ps (hOut + (g0 + 2 * p) * kUnits, _mm256_castps256_ps128 (h));
-                }
+                const __m256 h = _mm256_mul_ps (o[p], tanh<true> (cc[p]));
+                if (2 * p + 1 < N)
+                    _mm256_storeu_ps (hOut + (g0 + 2 * p) * kUnits, h);
+                else
+                    _mm_storeu_ps (hOut + (g0 + 2 * p) * kUnits, _mm256_castps256_ps128 (h));
             }
         }
     } // namespace avx2
@@ -342,6 +321,47 @@ namespace
                 output[s] = head_output (x);
             }
         }
+
+        // One cell of up to four units, the common small model: h and c stay in registers through
+        // the block, each h_j reaches its column by shuffles, the hidden columns add up in two chains
+        // and the gates run as [i f] and [g o].
+        VANDREL_NAM_AVX2 void process_avx2_small (const float* input, float* output, int n) noexcept
+        {
+            Cell& cell = cells.front();
+            const float* w = cell.w.data();
+            __m256 b[2], wx[2], wh[4][2];
+            for (int q = 0; q < 2; ++q)
+            {
+                b[q] = _mm256_loadu_ps (cell.b.data() + q * 8);
+                wx[q] = _mm256_loadu_ps (w + q * 8);
+                for (int j = 0; j < 4; ++j)
+                    wh[j][q] = j < cell.hidden ? _mm256_loadu_ps (w + (1 + j) * kGroupFloats + q * 8) : _mm256_setzero_ps();
+            }
+            const __m128 half = _mm_set1_ps (0.5f), headW = _mm_loadu_ps (head.data());
+            __m128 h = _mm_loadu_ps (cell.h.data()), cDoubled = _mm_loadu_ps (cell.c.data());
+            for (int s = 0; s < n; ++s)
+            {
+                const __m256 xv = _mm256_broadcast_ss (input + s);
+                const __m256 h0 = _mm256_broadcastss_ps (h), h1 = _mm256_broadcastss_ps (_mm_permute_ps (h, 0x55)),
+                             h2 = _mm256_broadcastss_ps (_mm_permute_ps (h, 0xaa)), h3 = _mm256_broadcastss_ps (_mm_permute_ps (h, 0xff));
+                __m256 acc[2];
+                for (int q = 0; q < 2; ++q)
+                {
+                    const __m256 even = _mm256_fmadd_ps (wh[2][q], h2, _mm256_fmadd_ps (wh[0][q], h0, _mm256_fmadd_ps (wx[q], xv, b[q])));
+                    acc[q] = _mm256_add_ps (even, _mm256_fmadd_ps (wh[3][q], h3, _mm256_mul_ps (wh[1][q], h1)));
+                }
+                const __m256 tif = avx2::tanh<false> (acc[0]), tgo = avx2::tanh<false> (acc[1]);
+                // [ti c + c, tf c + c] and [ti tg + tg, ...]: the new (doubled) state from the high half of one, the low of the other.
+                const __m128 c = _mm_mul_ps (cDoubled, half);
+                const __m256 cc = _mm256_set_m128 (c, c);
+                const __m256 u = _mm256_fmadd_ps (tif, cc, cc), v = _mm256_fmadd_ps (tif, tgo, tgo);
+                cDoubled = _mm_add_ps (_mm256_extractf128_ps (u, 1), _mm256_castps256_ps128 (v));
+                h = _mm_mul_ps (_mm_fmadd_ps (_mm256_extractf128_ps (tgo, 1), half, half), avx2::tanh<true> (cDoubled));
+                output[s] = _mm_cvtss_f32 (_mm_dp_ps (headW, h, 0xf1)) + headBias;
+            }
+            _mm_storeu_ps (cell.h.data(), h);
+            _mm_storeu_ps (cell.c.data(), cDoubled);
+        }
 #endif
 
         void process_ (const float* input, float* output, int n) noexcept override
@@ -349,7 +369,10 @@ namespace
 #if defined(__x86_64__)
             if (isa == kernels::Isa::Avx2Fma)
             {
-                process_avx2 (input, output, n);
+                if (G == 1 && cells.size() == 1)
+                    process_avx2_small (input, output, n);
+                else
+                    process_avx2 (input, output, n);
                 return;
             }
 #endif
