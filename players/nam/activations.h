@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -106,8 +107,8 @@ inline void apply_activation (Activation a, float* data, long count) noexcept
 namespace detail
 {
     // The rational tanh on count floats (a multiple of 8), 8 lanes wide with fused multiply-add;
-    // with sum, the result is also added into sum.
-    [[gnu::target ("avx2,fma")]] inline void tanh_avx2 (float* z, float* sum, long count) noexcept
+    // with sum, the result is also added into sum (or, with assign, written there).
+    [[gnu::target ("avx2,fma")]] inline void tanh_avx2 (float* z, float* sum, bool assign, long count) noexcept
     {
         for (long i = 0; i < count; i += 8)
         {
@@ -121,26 +122,29 @@ namespace detail
             const __m256 y = _mm256_div_ps (_mm256_mul_ps (x, num), den);
             _mm256_storeu_ps (z + i, y);
             if (sum != nullptr)
-                _mm256_storeu_ps (sum + i, _mm256_add_ps (_mm256_loadu_ps (sum + i), y));
+                _mm256_storeu_ps (sum + i, assign ? y : _mm256_add_ps (_mm256_loadu_ps (sum + i), y));
         }
     }
 } // namespace detail
 #endif
 
 // Applies an activation in place to count floats of z (a multiple of kernels::kFrameTile) and, with
-// sum, adds the result into sum, in one pass where the instruction set allows (Tanh on AVX2).
-inline void activate_into (kernels::Isa isa, Activation a, float* z, float* sum, long count) noexcept
+// sum, adds the result into sum (or, with assign, copies it there), in one pass where the
+// instruction set allows (Tanh on AVX2).
+inline void activate_into (kernels::Isa isa, Activation a, float* z, float* sum, long count, bool assign = false) noexcept
 {
 #if defined(__x86_64__)
     if (isa == kernels::Isa::Avx2Fma && a == Activation::Tanh)
     {
-        detail::tanh_avx2 (z, sum, count);
+        detail::tanh_avx2 (z, sum, assign, count);
         return;
     }
 #endif
     (void) isa;
     apply_activation (a, z, count);
-    if (sum != nullptr)
+    if (sum != nullptr && assign)
+        std::copy_n (z, count, sum);
+    else if (sum != nullptr)
         for (long i = 0; i < count; ++i)
             sum[i] += z[i];
 }

@@ -258,10 +258,12 @@ namespace
 
             auto& first = layers.front();
             kernels::multiply (isa, rechannel, &input.data, input.stride, {}, first.buffer.data() + first.start, first.length, frames);
+            // With no head input, the first ungated layer writes the sum rather than adding to zeros.
             auto sum = rows_of (headSum.data(), ch, frames, stride);
-            if (headIn.data != nullptr)
+            const bool fresh = headIn.data == nullptr;
+            if (! fresh)
                 sum = rows_of (headIn.data, ch, frames, headIn.stride);
-            else
+            else if (gated)
                 sum.setZero();
 
             std::array<const float*, config::kMaxKernel> taps {};
@@ -285,7 +287,7 @@ namespace
                     sum += rows_of (z.data(), ch, frames, stride);
                 }
                 else
-                    activate (z.data(), headSum.data(), ch, frames, activation);
+                    activate (z.data(), headSum.data(), ch, frames, activation, fresh && i == 0);
 
                 const float* zp = z.data();
                 const kernels::Start residual { l.b1x1.data(), nullptr, nullptr, x, l.length };
@@ -308,14 +310,14 @@ namespace
 
     private:
         // The first `frames` frames of `rows` rows of a block of this array's stride; with sum (a
-        // block of the same stride), the result is also added into it.
-        void activate (float* block, float* sum, int rows, int frames, Activation a) const noexcept
+        // block of the same stride), the result is also added into it (or, with assign, copied there).
+        void activate (float* block, float* sum, int rows, int frames, Activation a, bool assign = false) const noexcept
         {
             if (frames == stride)
-                activate_into (isa, a, block, sum, static_cast<long> (rows) * stride);
+                activate_into (isa, a, block, sum, static_cast<long> (rows) * stride, assign);
             else
                 for (int r = 0; r < rows; ++r)
-                    activate_into (isa, a, block + r * stride, sum != nullptr ? sum + r * stride : nullptr, frames);
+                    activate_into (isa, a, block + r * stride, sum != nullptr ? sum + r * stride : nullptr, frames, assign);
         }
 
         // Moves a layer's history to the front of its buffer.
