@@ -36,6 +36,15 @@ namespace
                 throw ModelError ("ConvNet config has a dilation that is not an integer in [1, 65536]");
             cfg.dilations.push_back (v.get<int>());
         }
+        // The blocks' history buffers at the default block size, bounded like a WaveNet's.
+        long stateFloats = 0;
+        for (std::size_t b = 0; b < cfg.dilations.size(); ++b)
+        {
+            const long d = cfg.dilations[b];
+            stateFloats += (b == 0 ? 1L : cfg.channels) * (d + kernels::buffer_slack (d, kDefaultMaxBlockSize) + kDefaultMaxBlockSize);
+        }
+        if (stateFloats > config::kMaxStateFloats)
+            throw ModelError ("ConvNet is too large to run");
         cfg.batchnorm = config::boolean (c, "batchnorm", "ConvNet config");
         cfg.activation = parse_activation (config::text (c, "activation", "ConvNet config"));
         return cfg;
