@@ -95,6 +95,16 @@ void model_speedup (benchmark::State& state, const char* name)
     compare (state, *now, name);
 }
 
+// A model built here rather than read from a file; its weights are the caller's to add.
+nam::dspData in_memory (const char* architecture, nlohmann::json config)
+{
+    nam::dspData data;
+    data.version = "0.5.4";
+    data.architecture = architecture;
+    data.config = std::move (config);
+    return data;
+}
+
 // A model on the portable kernels, as on processors without AVX2 and FMA.
 void model_speedup_portable (benchmark::State& state, const char* name)
 {
@@ -114,10 +124,7 @@ void convnet_speedup (benchmark::State& state, bool portable)
     constexpr int channels = 16;
     std::mt19937 rng (5);
     std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    nam::dspData data;
-    data.version = "0.5.4";
-    data.architecture = "ConvNet";
-    data.config = config;
+    auto data = in_memory ("ConvNet", config);
     for (std::size_t b = 0; b < config["dilations"].size(); ++b) // taps, then batch norm: mean, var, weight, bias, eps
     {
         const int taps = 2 * channels * (b == 0 ? 1 : channels);
@@ -170,10 +177,7 @@ void linear_speedup (benchmark::State& state)
     constexpr int taps = 2048;
     std::mt19937 rng (3);
     std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    nam::dspData data;
-    data.version = "0.5.4";
-    data.architecture = "Linear";
-    data.config = { { "receptive_field", taps }, { "bias", true } };
+    auto data = in_memory ("Linear", { { "receptive_field", taps }, { "bias", true } });
     for (int j = 0; j <= taps; ++j)
         data.weights.push_back (dist (rng) * std::exp (-4.0f * float (j) / taps));
     auto now = nam::get_dsp (data, kBlock);
