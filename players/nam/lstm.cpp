@@ -1,7 +1,7 @@
 // LSTM: stacked cells run sample by sample, then a linear head on the last cell's hidden state.
 // Gate order i, f, g, o; the cells' tanh and sigmoid are the true functions (not the rational tanh
-// of the activations), both through Eigen's float tanh (a rational form accurate to a few units in
-// the last place): sigmoid(x) = 0.5 + 0.5 tanh(x / 2).
+// of the activations), to a few units in the last place: Eigen's packet functions on the portable
+// path; on AVX2 both through Eigen's float tanh form, sigmoid(x) = 0.5 + 0.5 tanh(x / 2).
 
 #include <algorithm>
 #include <array>
@@ -28,9 +28,9 @@ namespace
     }
 
     // The hidden units run in groups of four. A group's gates are 16 floats, [i f g o] of its four
-    // units, so that on AVX2 [i f] and [g o] each fill a register. The i, f and o rows hold half the
-    // file's weights and bias (exact in float), so that every gate is one tanh of what they give.
-    // Units past the hidden size have zero weights: their c and h stay exactly zero
+    // units, so that on AVX2 [i f] and [g o] each fill a register. On AVX2 the i, f and o rows hold
+    // half the file's weights and bias (exact in float), so that every gate is one tanh of what they
+    // give. Units past the hidden size have zero weights: their c and h stay exactly zero
     // (c' = 0.5 c + 0.5 tanh(0) = 0.5 c).
     constexpr int kUnits = 4, kGroupFloats = 4 * kUnits;
 
@@ -41,20 +41,18 @@ namespace
         int inputs = 1, hidden = 1, groups = 1;
         FloatVector w; // per column (inputs, then hidden units): groups x 16 gate weights
         FloatVector b; // groups x 16
-        // groups x 4, rounded up to 8 floats. c holds twice the cell state (exact in float): then
-        // 2 (f c + i g) = (1 + tanh_f) c + (1 + tanh_i) tanh_g, two fused steps from the gates' tanh.
+        // groups x 4, rounded up to 8 floats. On AVX2 c holds twice the cell state (exact in float):
+        // then 2 (f c + i g) = (1 + tanh_f) c + (1 + tanh_i) tanh_g, two fused steps from the gates' tanh.
         FloatVector h, c, h0, c0, hNext;
     };
 
-    // Sigmoid and tanh on Eigen's packets (SSE2 on x86-64).
+    // Eigen's packet logistic and tanh (SSE2 on x86-64), on the file's weights and state.
     namespace portable
     {
         using namespace Eigen::internal;
         using P = packet_traits<float>::type;
         static_assert (packet_traits<float>::size == kUnits);
 
-        // 0.5 + 0.5 tanh(x): the sigmoid of 2x.
-        inline P sigmoid_of_twice (P x) noexcept { return pmadd (pset1<P> (0.5f), ptanh (x), pset1<P> (0.5f)); }
 
         // Gates of N groups from group g0 in registers, then their units' new c and h (into hOut).
         template <int N>
@@ -75,12 +73,11 @@ namespace
             }
             for (int n = 0; n < N; ++n)
             {
-                float* cDoubled = cell.c.data() + (g0 + n) * kUnits;
-                const P half = pset1<P> (0.5f);
-                const P cNew = padd (pmul (sigmoid_of_twice (acc[n][1]), pmul (half, ploadu<P> (cDoubled))),
-                                     pmul (sigmoid_of_twice (acc[n][0]), ptanh (acc[n][2])));
-                pstoreu (cDoubled, padd (cNew, cNew));
-                pstoreu (hOut + (g0 + n) * kUnits, pmul (sigmoid_of_twice (acc[n][3]), ptanh (cNew)));
+                const scalar_logistic_op<float> sigmoid;
+                float* c = cell.c.data() + (g0 + n) * kUnits;
+                const P cNew = padd (pmul (sigmoid.packetOp (acc[n][1]), ploadu<P> (c)), pmul (sigmoid.packetOp (acc[n][0]), ptanh (acc[n][2])));
+                pstoreu (c, cNew);
+                pstoreu (hOut + (g0 + n) * kUnits, pmul (sigmoid.packetOp (acc[n][3]), ptanh (cNew)));
             }
         }
     } // namespace portable
@@ -195,6 +192,7 @@ namespace
         LSTM (const LSTMConfig& cfg, const dspData& data, kernels::Isa kernelIsa) : DSP (data.expected_sample_rate), isa (kernelIsa)
         {
             WeightReader w (data.weights);
+            const bool halfGates = isa == kernels::Isa::Avx2Fma;
             const int h = cfg.hidden_size;
             const int groups = (h + kUnits - 1) / kUnits;
             const auto stateFloats = static_cast<std::size_t> ((groups * kUnits + 7) / 8 * 8);
@@ -209,16 +207,16 @@ namespace
                 // File order: 4h rows (i, f, g, o) of (input, hidden) columns.
                 for (int i = 0; i < 4 * h; ++i)
                     for (int j = 0; j < cols; ++j)
-                        cell.w[static_cast<std::size_t> (j) * groups * kGroupFloats + slot (i, h)] = scaled (i, h, w.next());
+                        cell.w[static_cast<std::size_t> (j) * groups * kGroupFloats + slot (i, h)] = scaled (i, h, w.next(), halfGates);
                 cell.b.assign (static_cast<std::size_t> (groups) * kGroupFloats, 0.0f);
                 for (int i = 0; i < 4 * h; ++i)
-                    cell.b[slot (i, h)] = scaled (i, h, w.next());
+                    cell.b[slot (i, h)] = scaled (i, h, w.next(), halfGates);
                 cell.h0.assign (stateFloats, 0.0f);
                 cell.c0.assign (stateFloats, 0.0f);
                 for (int i = 0; i < h; ++i)
                     cell.h0[static_cast<std::size_t> (i)] = w.next();
                 for (int i = 0; i < h; ++i)
-                    cell.c0[static_cast<std::size_t> (i)] = 2.0f * w.next();
+                    cell.c0[static_cast<std::size_t> (i)] = (halfGates ? 2.0f : 1.0f) * w.next();
                 cell.h = cell.h0;
                 cell.c = cell.c0;
                 cell.hNext = cell.h0;
@@ -245,7 +243,7 @@ namespace
             const int gate = i / h, unit = i % h;
             return static_cast<std::size_t> (unit / kUnits * kGroupFloats + gate * kUnits + unit % kUnits);
         }
-        static float scaled (int i, int h, float v) noexcept { return i / h == 2 ? v : 0.5f * v; }
+        static float scaled (int i, int h, float v, bool half) noexcept { return half && i / h != 2 ? 0.5f * v : v; }
 
         void resize_ (int) override {}
 
