@@ -3,7 +3,9 @@
 //
 // Per model: 30 s of guitar (the plucked-string test input, repeated) at 48 kHz in blocks of 64.
 // Counters: rtf_now and rtf_before (seconds of audio per second of CPU) and speedup (before / now).
-// The WaveNets also run on the portable kernels (processors without AVX2 and FMA).
+// The WaveNets and the LSTM also run on the portable kernels (processors without AVX2 and FMA).
+// ConvNet: no file of one is at hand, so a 16-channel model (dilations 1 to 256, batch norm, Tanh)
+// with random weights, built in memory for both runtimes.
 // Linear: a 2,048-tap model against the serial sum it ran as before its kernels (written out here,
 // since the frozen baseline has no Linear model).
 // Load: reading the file, building the model and pre-warming it for blocks of 64; speedup is
@@ -62,22 +64,28 @@ double timed_run (Model& model, const std::vector<double>& in, std::vector<doubl
     return thread_cpu_seconds() - t0;
 }
 
-void compare (benchmark::State& state, nam::DSP& now, const char* name)
+template <typename Before, typename Now>
+void run_pair (benchmark::State& state, Before& before, Now& now)
 {
-    nam_baseline::dspData baseData;
-    auto before = nam_baseline::get_dsp (model_path (name), baseData);
     const auto& in = guitar();
     std::vector<double> out (in.size());
     double nowCpu = 0.0, beforeCpu = 0.0;
     for (auto _ : state)
     {
-        beforeCpu += timed_run (*before, in, out);
+        beforeCpu += timed_run (before, in, out);
         nowCpu += timed_run (now, in, out);
     }
     const double audio = double (state.iterations()) * kSeconds;
     state.counters["rtf_now"] = audio / nowCpu;
     state.counters["rtf_before"] = audio / beforeCpu;
     state.counters["speedup"] = beforeCpu / nowCpu;
+}
+
+void compare (benchmark::State& state, nam::DSP& now, const char* name)
+{
+    nam_baseline::dspData baseData;
+    auto before = nam_baseline::get_dsp (model_path (name), baseData);
+    run_pair (state, *before, now);
 }
 
 void model_speedup (benchmark::State& state, const char* name)
@@ -87,13 +95,57 @@ void model_speedup (benchmark::State& state, const char* name)
     compare (state, *now, name);
 }
 
-// A WaveNet on the portable kernels, as on processors without AVX2 and FMA.
+// A model built here rather than read from a file; its weights are the caller's to add.
+nam::dspData in_memory (const char* architecture, nlohmann::json config)
+{
+    nam::dspData data;
+    data.version = "0.5.4";
+    data.architecture = architecture;
+    data.config = std::move (config);
+    return data;
+}
+
+// A model on the portable kernels, as on processors without AVX2 and FMA.
 void model_speedup_portable (benchmark::State& state, const char* name)
 {
     nam::dspData data;
     nam::read_dsp_data (model_path (name), data);
-    auto now = nam::make_wavenet_with (data, nam::kernels::Isa::Portable, kBlock);
+    auto now = data.architecture == "LSTM" ? nam::make_lstm_with (data, nam::kernels::Isa::Portable, kBlock)
+                                           : nam::make_wavenet_with (data, nam::kernels::Isa::Portable, kBlock);
     compare (state, *now, name);
+}
+
+void convnet_speedup (benchmark::State& state, bool portable)
+{
+    const nlohmann::json config = { { "channels", 16 },
+                                    { "dilations", { 1, 2, 4, 8, 16, 32, 64, 128, 256 } },
+                                    { "batchnorm", true },
+                                    { "activation", "Tanh" } };
+    constexpr int channels = 16;
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    auto data = in_memory ("ConvNet", config);
+    for (std::size_t b = 0; b < config["dilations"].size(); ++b) // taps, then batch norm: mean, var, weight, bias, eps
+    {
+        const int taps = 2 * channels * (b == 0 ? 1 : channels);
+        for (int i = 0; i < taps; ++i)
+            data.weights.push_back (dist (rng) * (b == 0 ? 1.0f : 0.25f));
+        for (int part = 0; part < 4; ++part)
+            for (int i = 0; i < channels; ++i)
+                data.weights.push_back (part == 1 || part == 2 ? 1.0f + 0.3f * dist (rng) : 0.1f * dist (rng));
+        data.weights.push_back (1e-5f);
+    }
+    for (int i = 0; i <= channels; ++i)
+        data.weights.push_back (0.25f * dist (rng));
+    nam_baseline::dspData baseData;
+    baseData.version = data.version;
+    baseData.architecture = data.architecture;
+    baseData.config = data.config;
+    baseData.weights = data.weights;
+    auto now = portable ? nam::make_convnet_with (data, nam::kernels::Isa::Portable, kBlock) : nam::get_dsp (data, kBlock);
+    auto before = nam_baseline::get_dsp (baseData);
+    before->prepare (kBlock);
+    run_pair (state, *before, *now);
 }
 
 // The Linear model as it ran before: one serial float sum per output over a history buffer.
@@ -125,10 +177,7 @@ void linear_speedup (benchmark::State& state)
     constexpr int taps = 2048;
     std::mt19937 rng (3);
     std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    nam::dspData data;
-    data.version = "0.5.4";
-    data.architecture = "Linear";
-    data.config = { { "receptive_field", taps }, { "bias", true } };
+    auto data = in_memory ("Linear", { { "receptive_field", taps }, { "bias", true } });
     for (int j = 0; j <= taps; ++j)
         data.weights.push_back (dist (rng) * std::exp (-4.0f * float (j) / taps));
     auto now = nam::get_dsp (data, kBlock);
@@ -139,18 +188,7 @@ void linear_speedup (benchmark::State& state)
     before.bias = data.weights.back();
     before.history.assign (taps - 1 + kBlock, 0.0f);
 
-    const auto& in = guitar();
-    std::vector<double> out (in.size());
-    double nowCpu = 0.0, beforeCpu = 0.0;
-    for (auto _ : state)
-    {
-        beforeCpu += timed_run (before, in, out);
-        nowCpu += timed_run (*now, in, out);
-    }
-    const double audio = double (state.iterations()) * kSeconds;
-    state.counters["rtf_now"] = audio / nowCpu;
-    state.counters["rtf_before"] = audio / beforeCpu;
-    state.counters["speedup"] = beforeCpu / nowCpu;
+    run_pair (state, before, *now);
 }
 
 void load_speedup (benchmark::State& state, const char* name)
@@ -187,5 +225,8 @@ BENCHMARK_CAPTURE (model_speedup, wavenet, "wavenet")->Unit (benchmark::kSecond)
 BENCHMARK_CAPTURE (model_speedup, lstm, "lstm")->Unit (benchmark::kSecond)->Iterations (5);
 BENCHMARK_CAPTURE (model_speedup_portable, wavenet_a1_standard, "wavenet_a1_standard")->Unit (benchmark::kSecond)->Iterations (3);
 BENCHMARK_CAPTURE (model_speedup_portable, wavenet, "wavenet")->Unit (benchmark::kSecond)->Iterations (5);
+BENCHMARK_CAPTURE (model_speedup_portable, lstm, "lstm")->Unit (benchmark::kSecond)->Iterations (5);
+BENCHMARK_CAPTURE (convnet_speedup, convnet16, false)->Unit (benchmark::kSecond)->Iterations (2);
+BENCHMARK_CAPTURE (convnet_speedup, convnet16_portable, true)->Unit (benchmark::kSecond)->Iterations (2);
 BENCHMARK (linear_speedup)->Unit (benchmark::kSecond)->Iterations (2);
 BENCHMARK_CAPTURE (load_speedup, wavenet_a1_standard, "wavenet_a1_standard")->Unit (benchmark::kMillisecond)->Iterations (40);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include <Eigen/Core>
 
 #include "nam/dsp.h"
+#include "nam/kernels.h"
 
 namespace nam
 {
@@ -99,6 +101,52 @@ inline void apply_activation (Activation a, float* data, long count) noexcept
         case Activation::Sigmoid: each ([one] (P x) { return pdiv (one, padd (one, pexp (pnegate (x)))); }); break;
         case Activation::SiLU: each ([one] (P x) { return pdiv (x, padd (one, pexp (pnegate (x)))); }); break;
     }
+}
+
+#if defined(__x86_64__)
+namespace detail
+{
+    // The rational tanh on count floats (a multiple of 8), 8 lanes wide with fused multiply-add;
+    // with sum, the result is also added into sum (or, with assign, written there).
+    [[gnu::target ("avx2,fma")]] inline void tanh_avx2 (float* z, float* sum, bool assign, long count) noexcept
+    {
+        for (long i = 0; i < count; i += 8)
+        {
+            const __m256 x = _mm256_loadu_ps (z + i);
+            const __m256 x2 = _mm256_mul_ps (x, x);
+            const __m256 num = _mm256_fmadd_ps (x2, _mm256_fmadd_ps (x2, _mm256_add_ps (x2, _mm256_set1_ps (378.0f)), _mm256_set1_ps (17325.0f)),
+                                                _mm256_set1_ps (135135.0f));
+            const __m256 den = _mm256_fmadd_ps (
+                x2, _mm256_fmadd_ps (x2, _mm256_fmadd_ps (x2, _mm256_set1_ps (28.0f), _mm256_set1_ps (3150.0f)), _mm256_set1_ps (62370.0f)),
+                _mm256_set1_ps (135135.0f));
+            const __m256 y = _mm256_div_ps (_mm256_mul_ps (x, num), den);
+            _mm256_storeu_ps (z + i, y);
+            if (sum != nullptr)
+                _mm256_storeu_ps (sum + i, assign ? y : _mm256_add_ps (_mm256_loadu_ps (sum + i), y));
+        }
+    }
+} // namespace detail
+#endif
+
+// Applies an activation in place to count floats of z (a multiple of kernels::kFrameTile) and, with
+// sum, adds the result into sum (or, with assign, copies it there), in one pass where the
+// instruction set allows (Tanh on AVX2).
+inline void activate_into (kernels::Isa isa, Activation a, float* z, float* sum, long count, bool assign = false) noexcept
+{
+#if defined(__x86_64__)
+    if (isa == kernels::Isa::Avx2Fma && a == Activation::Tanh)
+    {
+        detail::tanh_avx2 (z, sum, assign, count);
+        return;
+    }
+#endif
+    (void) isa;
+    apply_activation (a, z, count);
+    if (sum != nullptr && assign)
+        std::copy_n (z, count, sum);
+    else if (sum != nullptr)
+        for (long i = 0; i < count; ++i)
+            sum[i] += z[i];
 }
 
 } // namespace nam

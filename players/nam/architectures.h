@@ -22,6 +22,13 @@ struct Architecture
     std::unique_ptr<DSP> (*make) (const dspData& data);
 };
 
+// A freshly built model, prepared for blocks of up to max_block_size frames and settled.
+inline std::unique_ptr<DSP> prepared (std::unique_ptr<DSP> model, int max_block_size)
+{
+    model->prepare (max_block_size);
+    return model;
+}
+
 // The explicit table of architectures; lookup returns null for an unknown name.
 const Architecture* find_architecture (const std::string& name) noexcept;
 
@@ -86,4 +93,10 @@ std::unique_ptr<DSP> make_wavenet_with (const dspData& data, kernels::Isa isa, i
 // A Linear model on the given instruction set (which the processor must support), prepared for
 // max_block_size and settled. make_linear picks the fastest one.
 std::unique_ptr<DSP> make_linear_with (const dspData& data, kernels::Isa isa, int max_block_size = kDefaultMaxBlockSize);
+// A ConvNet on the given instruction set (which the processor must support), prepared for
+// max_block_size and pre-warmed. make_convnet picks the fastest one.
+std::unique_ptr<DSP> make_convnet_with (const dspData& data, kernels::Isa isa, int max_block_size = kDefaultMaxBlockSize);
+// An LSTM on the given instruction set (which the processor must support), prepared for
+// max_block_size and settled. make_lstm picks the fastest one.
+std::unique_ptr<DSP> make_lstm_with (const dspData& data, kernels::Isa isa, int max_block_size = kDefaultMaxBlockSize);
 } // namespace nam

@@ -2,6 +2,7 @@
 // linear head from the last block's channels to the output.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -35,6 +36,15 @@ namespace
                 throw ModelError ("ConvNet config has a dilation that is not an integer in [1, 65536]");
             cfg.dilations.push_back (v.get<int>());
         }
+        // The blocks' history buffers at the default block size, bounded like a WaveNet's.
+        long stateFloats = 0;
+        for (std::size_t b = 0; b < cfg.dilations.size(); ++b)
+        {
+            const long d = cfg.dilations[b];
+            stateFloats += (b == 0 ? 1L : cfg.channels) * (d + kernels::buffer_slack (d, kDefaultMaxBlockSize) + kDefaultMaxBlockSize);
+        }
+        if (stateFloats > config::kMaxStateFloats)
+            throw ModelError ("ConvNet is too large to run");
         cfg.batchnorm = config::boolean (c, "batchnorm", "ConvNet config");
         cfg.activation = parse_activation (config::text (c, "activation", "ConvNet config"));
         return cfg;
@@ -43,29 +53,31 @@ namespace
     using Matrix = Eigen::MatrixXf;
     using Vector = Eigen::VectorXf;
 
+    // Each block is one product of two taps on a planar history buffer of its input (the batch
+    // norm's scale folded into the taps at load, its shift the product's bias), written straight
+    // into the next block's buffer and activated there.
     class ConvNet final : public DSP
     {
     public:
-        ConvNet (const ConvNetConfig& cfg, const dspData& data) : DSP (data.expected_sample_rate), activation (cfg.activation)
+        ConvNet (const ConvNetConfig& cfg, const dspData& data, kernels::Isa kernelIsa)
+            : DSP (data.expected_sample_rate), isa (kernelIsa), channels (cfg.channels), activation (cfg.activation)
         {
             WeightReader w (data.weights);
             const int ch = cfg.channels;
             for (std::size_t b = 0; b < cfg.dilations.size(); ++b)
             {
                 Block block;
-                const int in = b == 0 ? 1 : ch;
+                block.rows = b == 0 ? 1 : ch;
                 block.dilation = cfg.dilations[b];
-                block.past = Matrix::Zero (ch, in);
-                block.now = Matrix::Zero (ch, in);
+                std::vector<Matrix> taps (2, Matrix::Zero (ch, block.rows)); // on x[t - dilation], x[t]
                 // File order: output channel, input channel, tap (oldest first).
                 for (int i = 0; i < ch; ++i)
-                    for (int j = 0; j < in; ++j)
+                    for (int j = 0; j < block.rows; ++j)
                     {
-                        block.past (i, j) = w.next();
-                        block.now (i, j) = w.next();
+                        taps[0] (i, j) = w.next();
+                        taps[1] (i, j) = w.next();
                     }
                 block.shift = Vector::Zero (ch);
-                block.scale = Vector::Ones (ch);
                 if (cfg.batchnorm)
                 {
                     Vector mean (ch), var (ch), weight (ch), bias (ch);
@@ -73,17 +85,21 @@ namespace
                         for (int i = 0; i < ch; ++i)
                             (*v) (i) = w.next();
                     const float eps = w.next();
-                    block.scale = weight.array() / (var.array() + eps).sqrt();
-                    block.shift = bias.array() - block.scale.array() * mean.array();
+                    const Vector scale = weight.array() / (var.array() + eps).sqrt();
+                    block.shift = bias.array() - scale.array() * mean.array();
+                    for (auto& t : taps)
+                        t = scale.asDiagonal() * t;
                 }
                 else
                     for (int i = 0; i < ch; ++i)
                         block.shift (i) = w.next();
+                block.taps = kernels::PackedTaps (taps);
                 blocks.push_back (std::move (block));
             }
-            head = Vector (ch);
+            Matrix h (1, ch);
             for (int i = 0; i < ch; ++i)
-                head (i) = w.next();
+                h (0, i) = w.next();
+            head = kernels::PackedTaps (std::vector<Matrix> { h });
             headBias = w.next();
             w.expect_end();
         }
@@ -99,51 +115,72 @@ namespace
     private:
         struct Block
         {
-            int dilation;
-            Matrix past, now; // taps on x[t - dilation] and x[t]
-            Vector scale, shift; // batch norm folded with the conv bias
-            Matrix input; // input history: dilation columns of the past, then the block
+            int rows = 1, dilation = 1;
+            kernels::PackedTaps taps;
+            Vector shift; // batch norm folded with the conv bias
+            Vector buffer; // the block's input, rows x length: history (dilation frames), then blocks
+            long length = 0, start = 0; // start: the current block's first frame
         };
 
         void resize_ (int maxBlock) override
         {
+            stride = kernels::padded_frames (maxBlock);
             for (auto& b : blocks)
-                b.input = Matrix::Zero (b.past.cols(), b.dilation + maxBlock);
-            output = Matrix::Zero (head.size(), maxBlock);
+            {
+                b.length = b.dilation + kernels::buffer_slack (b.dilation, stride) + stride;
+                b.buffer = Vector::Zero (b.rows * b.length);
+                b.start = b.dilation;
+            }
+            output = Vector::Zero (channels * stride);
+            headOut = Vector::Zero (stride);
         }
 
         void clear_state_() noexcept override
         {
             for (auto& b : blocks)
-                b.input.setZero();
+            {
+                b.buffer.setZero();
+                b.start = b.dilation;
+            }
         }
 
         void process_ (const float* in, float* out, int n) noexcept override
         {
+            const int frames = kernels::padded_frames (n);
+            for (auto& b : blocks)
+                if (b.start + frames > b.length)
+                {
+                    kernels::rewind_rows (b.buffer.data(), b.rows, b.length, b.start, b.dilation);
+                    b.start = b.dilation;
+                }
             auto& first = blocks.front();
-            first.input.block (0, first.dilation, 1, n) = Eigen::Map<const Eigen::RowVectorXf> (in, n);
+            std::copy_n (in, frames, first.buffer.data() + first.start);
             for (std::size_t i = 0; i < blocks.size(); ++i)
             {
                 auto& b = blocks[i];
-                auto y = i + 1 < blocks.size() ? blocks[i + 1].input.middleCols (blocks[i + 1].dilation, n) : output.leftCols (n);
-                y.noalias() = b.now * b.input.middleCols (b.dilation, n);
-                y.noalias() += b.past * b.input.leftCols (n);
-                y.array() = (y.array().colwise() * b.scale.array()).colwise() + b.shift.array();
-                apply_activation (activation, y);
-                // Keep the last `dilation` input columns for the next block (columns are contiguous).
-                std::memmove (b.input.data(), b.input.data() + b.input.rows() * n,
-                              sizeof (float) * static_cast<std::size_t> (b.input.rows() * b.dilation));
+                const float* x = b.buffer.data() + b.start;
+                const std::array<const float*, 2> taps { x - b.dilation, x };
+                const bool last = i + 1 == blocks.size();
+                float* y = last ? output.data() : blocks[i + 1].buffer.data() + blocks[i + 1].start;
+                const long yStride = last ? stride : blocks[i + 1].length;
+                kernels::multiply (isa, b.taps, taps.data(), b.length, { b.shift.data() }, y, yStride, frames);
+                for (int r = 0; r < channels; ++r)
+                    activate_into (isa, activation, y + r * yStride, nullptr, frames);
+                b.start += n;
             }
-            Eigen::Map<Eigen::RowVectorXf> y (out, n);
-            y.noalias() = head.transpose() * output.leftCols (n);
-            y.array() += headBias;
+            const float* o = output.data();
+            kernels::multiply (isa, head, &o, stride, { &headBias }, headOut.data(), stride, frames);
+            std::copy_n (headOut.data(), n, out);
         }
 
+        const kernels::Isa isa;
+        const int channels;
+        const Activation activation;
         std::vector<Block> blocks;
-        Vector head;
+        kernels::PackedTaps head;
         float headBias = 0.0f;
-        Activation activation;
-        Matrix output;
+        Vector output, headOut; // planar, channels rows and one row of `stride` frames
+        long stride = 0;
     };
 } // namespace
 
@@ -160,6 +197,14 @@ std::size_t convnet_weight_count (const nlohmann::json& c)
     return n + ch + 1;
 }
 
-std::unique_ptr<DSP> make_convnet (const dspData& data) { return std::make_unique<ConvNet> (read_config (data.config), data); }
+std::unique_ptr<DSP> make_convnet (const dspData& data)
+{
+    return std::make_unique<ConvNet> (read_config (data.config), data, kernels::best_isa());
+}
+
+std::unique_ptr<DSP> make_convnet_with (const dspData& data, kernels::Isa isa, int max_block_size)
+{
+    return prepared (std::make_unique<ConvNet> (read_config (data.config), data, isa), max_block_size);
+}
 
 } // namespace nam

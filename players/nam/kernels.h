@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include <Eigen/Core>
@@ -28,6 +29,21 @@ static_assert (kFrameTile % (2 * kLanes) == 0);
 
 // Frames rounded up to whole tiles.
 constexpr int padded_frames (int frames) noexcept { return (frames + kFrameTile - 1) / kFrameTile * kFrameTile; }
+
+// A history buffer keeps each row's past (history frames) before the current block and this many
+// frames beyond, so that its history moves to the front at most once per this many frames.
+inline long buffer_slack (long history, int maxFrames) noexcept { return std::max (history, 2L * maxFrames); }
+
+// Moves the history frames before start of each of rows rows (row r at buffer + r * length) to the
+// front of the row; the block then starts at frame history.
+inline void rewind_rows (float* buffer, int rows, long length, long start, long history) noexcept
+{
+    for (int r = 0; r < rows; ++r)
+    {
+        float* row = buffer + r * length;
+        std::memmove (row, row + start - history, sizeof (float) * static_cast<std::size_t> (history));
+    }
+}
 
 // The taps of a (rows x cols) matrix product, each weight stored as a whole packet (the weight in
 // every lane), in the order the tiles read them: row tile, tap, column, row.
@@ -158,12 +174,11 @@ namespace detail
 #if defined(__x86_64__)
     #define VANDREL_NAM_AVX2 [[gnu::target ("avx2,fma")]]
 
-    // As tile(), 8 lanes wide with fused multiply-add; the weights are read from the first lane
-    // of their packets.
-    template <int R>
+    // As tile(), 8 lanes wide with fused multiply-add, F registers (8 F frames) per row; the
+    // weights are read from the first lane of their packets.
+    template <int R, int F>
     VANDREL_NAM_AVX2 [[gnu::always_inline]] inline void tile_avx2 (const float* w, const TileArgs& a, int r0, int t) noexcept
     {
-        constexpr int F = kFrameTile / 8;
         const Start& s = *a.s;
         const int n = a.cols;
         __m256 acc[R][F];
@@ -182,16 +197,16 @@ namespace detail
         for (int k = 0; k < a.taps; ++k)
         {
             const float* xk = a.x[k] + t;
-            for (int j = 0; j < n; ++j)
+            for (int j = 0; j < n; ++j, w += R * kLanes)
             {
-                __m256 xv[F];
+                __m256 wv[R];
+                for (int r = 0; r < R; ++r)
+                    wv[r] = _mm256_broadcast_ss (w + r * kLanes);
                 for (int f = 0; f < F; ++f)
-                    xv[f] = _mm256_loadu_ps (xk + j * a.xStride + f * 8);
-                for (int r = 0; r < R; ++r, w += kLanes)
                 {
-                    const __m256 wv = _mm256_broadcast_ss (w);
-                    for (int f = 0; f < F; ++f)
-                        acc[r][f] = _mm256_fmadd_ps (wv, xv[f], acc[r][f]);
+                    const __m256 xv = _mm256_loadu_ps (xk + j * a.xStride + f * 8);
+                    for (int r = 0; r < R; ++r)
+                        acc[r][f] = _mm256_fmadd_ps (wv[r], xv, acc[r][f]);
                 }
             }
         }
@@ -200,22 +215,32 @@ namespace detail
                 _mm256_storeu_ps (a.out + (r0 + r) * a.outStride + t + f * 8, acc[r][f]);
     }
 
+    // R rows from r0 over every frame. Fewer rows take wider tiles, so that each step along the
+    // columns has 8 to 12 independent accumulators (one or two would wait on the add's latency).
+    template <int R>
+    VANDREL_NAM_AVX2 [[gnu::always_inline]] inline void rows_avx2 (const float* w, const TileArgs& a, int r0, int frames) noexcept
+    {
+        constexpr int F = R == 1 ? 8 : R == 4 ? 2 : 4;
+        int t = 0;
+        for (; t + 8 * F <= frames; t += 8 * F)
+            tile_avx2<R, F> (w, a, r0, t);
+        for (; t < frames; t += kFrameTile)
+            tile_avx2<R, kFrameTile / 8> (w, a, r0, t);
+    }
+
     VANDREL_NAM_AVX2 inline void multiply_avx2 (const PackedTaps& w, const TileArgs& a, int frames) noexcept
     {
         const long rowFloats = static_cast<long> (a.taps) * a.cols * kLanes;
-        for (int t = 0; t < frames; t += kFrameTile)
+        const float* wp = w.data();
+        int r0 = 0;
+        for (; r0 + kRowTile <= w.rows(); r0 += kRowTile, wp += kRowTile * rowFloats)
+            rows_avx2<kRowTile> (wp, a, r0, frames);
+        switch (w.rows() - r0)
         {
-            const float* wp = w.data();
-            int r0 = 0;
-            for (; r0 + kRowTile <= w.rows(); r0 += kRowTile, wp += kRowTile * rowFloats)
-                tile_avx2<kRowTile> (wp, a, r0, t);
-            switch (w.rows() - r0)
-            {
-                case 3: tile_avx2<3> (wp, a, r0, t); break;
-                case 2: tile_avx2<2> (wp, a, r0, t); break;
-                case 1: tile_avx2<1> (wp, a, r0, t); break;
-                default: break;
-            }
+            case 3: rows_avx2<3> (wp, a, r0, frames); break;
+            case 2: rows_avx2<2> (wp, a, r0, frames); break;
+            case 1: rows_avx2<1> (wp, a, r0, frames); break;
+            default: break;
         }
     }
     #undef VANDREL_NAM_AVX2

@@ -80,9 +80,7 @@ std::unique_ptr<DSP> make_linear (const dspData& data)
 
 std::unique_ptr<DSP> make_linear_with (const dspData& data, kernels::Isa isa, int max_block_size)
 {
-    auto model = std::make_unique<Linear> (read_config (data.config), data, isa);
-    model->prepare (max_block_size);
-    return model;
+    return prepared (std::make_unique<Linear> (read_config (data.config), data, isa), max_block_size);
 }
 
 } // namespace nam

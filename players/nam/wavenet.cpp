@@ -48,9 +48,7 @@ namespace
         std::vector<LayerArrayConfig> arrays;
     };
 
-    // Frames a layer keeps beyond its history, so that its history moves to the front of its
-    // buffer at most once per this many frames.
-    long buffer_slack (long history, int maxFrames) noexcept { return std::max (history, 2L * maxFrames); }
+    using kernels::buffer_slack;
 
     WaveNetConfig read_config (const nlohmann::json& c)
     {
@@ -260,10 +258,12 @@ namespace
 
             auto& first = layers.front();
             kernels::multiply (isa, rechannel, &input.data, input.stride, {}, first.buffer.data() + first.start, first.length, frames);
+            // With no head input, the first ungated layer writes the sum rather than adding to zeros.
             auto sum = rows_of (headSum.data(), ch, frames, stride);
-            if (headIn.data != nullptr)
+            const bool fresh = headIn.data == nullptr;
+            if (! fresh)
                 sum = rows_of (headIn.data, ch, frames, headIn.stride);
-            else
+            else if (gated)
                 sum.setZero();
 
             std::array<const float*, config::kMaxKernel> taps {};
@@ -279,13 +279,15 @@ namespace
                     taps[static_cast<std::size_t> (k)] = x - static_cast<long> (l.dilation) * (kernel - 1 - k);
                 kernels::multiply (isa, l.conv, taps.data(), l.length, { l.convBias.data(), l.mixin.data(), cond }, z.data(), stride, frames);
 
-                activate (z.data(), ch, frames, activation);
                 if (gated)
                 {
-                    activate (z.data() + ch * stride, ch, frames, Activation::Sigmoid);
+                    activate (z.data(), nullptr, ch, frames, activation);
+                    activate (z.data() + ch * stride, nullptr, ch, frames, Activation::Sigmoid);
                     rows_of (z.data(), ch, frames, stride).array() *= rows_of (z.data() + ch * stride, ch, frames, stride).array();
+                    sum += rows_of (z.data(), ch, frames, stride);
                 }
-                sum += rows_of (z.data(), ch, frames, stride);
+                else
+                    activate (z.data(), headSum.data(), ch, frames, activation, fresh && i == 0);
 
                 const float* zp = z.data();
                 const kernels::Start residual { l.b1x1.data(), nullptr, nullptr, x, l.length };
@@ -307,24 +309,21 @@ namespace
         Rows head_output() const noexcept { return { headOut.data(), stride }; }
 
     private:
-        // The first `frames` frames of `rows` rows of a block of this array's stride.
-        void activate (float* block, int rows, int frames, Activation a) const noexcept
+        // The first `frames` frames of `rows` rows of a block of this array's stride; with sum (a
+        // block of the same stride), the result is also added into it (or, with assign, copied there).
+        void activate (float* block, float* sum, int rows, int frames, Activation a, bool assign = false) const noexcept
         {
             if (frames == stride)
-                apply_activation (a, block, static_cast<long> (rows) * stride);
+                activate_into (isa, a, block, sum, static_cast<long> (rows) * stride, assign);
             else
                 for (int r = 0; r < rows; ++r)
-                    apply_activation (a, block + r * stride, frames);
+                    activate_into (isa, a, block + r * stride, sum != nullptr ? sum + r * stride : nullptr, frames, assign);
         }
 
         // Moves a layer's history to the front of its buffer.
         void rewind (Layer& l) noexcept
         {
-            for (int r = 0; r < ch; ++r)
-            {
-                float* row = l.buffer.data() + r * l.length;
-                std::memmove (row, row + l.start - l.history, sizeof (float) * static_cast<std::size_t> (l.history));
-            }
+            kernels::rewind_rows (l.buffer.data(), ch, l.length, l.start, l.history);
             l.start = l.history;
         }
 
@@ -550,16 +549,12 @@ std::unique_ptr<DSP> make_wavenet (const dspData& data)
 
 std::unique_ptr<DSP> make_wavenet_with (const dspData& data, kernels::Isa isa, int max_block_size)
 {
-    auto model = std::make_unique<WaveNet<PlanarArray>> (read_config (data.config), data, isa);
-    model->prepare (max_block_size);
-    return model;
+    return prepared (std::make_unique<WaveNet<PlanarArray>> (read_config (data.config), data, isa), max_block_size);
 }
 
 std::unique_ptr<DSP> make_wavenet_plain (const dspData& data, int max_block_size)
 {
-    auto model = std::make_unique<WaveNet<PlainArray>> (read_config (data.config), data, kernels::Isa::Portable);
-    model->prepare (max_block_size);
-    return model;
+    return prepared (std::make_unique<WaveNet<PlainArray>> (read_config (data.config), data, kernels::Isa::Portable), max_block_size);
 }
 
 } // namespace nam

@@ -12,6 +12,7 @@
 #include "nam/render.h"
 #include "nam/wav.h"
 #include "tests/support/AllocGuard.h"
+#include "tests/support/ReferenceRenders.h"
 
 namespace
 {
@@ -291,6 +292,67 @@ std::vector<nam::kernels::Isa> supported_isas()
     return isas;
 }
 
+// ConvNets against renders recorded from the block-by-block build (one product per tap, batch norm applied
+// after it), on every instruction set this processor has: with batch norm and Tanh on 16 channels, with
+// conv biases and ReLU on 5 (a row remainder), in host blocks of 16, 64 and 4096 (above the prepared maximum).
+TEST (NamModel, ConvNetKeepsItsReferenceRender)
+{
+    const std::filesystem::path file = VANDREL_SOURCE_DIR "/tests/nam/reference/ConvNet.txt";
+    struct Case
+    {
+        const char* name;
+        int channels;
+        std::vector<int> dilations;
+        bool batchnorm;
+        const char* activation;
+        float gain; // of the taps, enough to keep the signal's level through the blocks
+    };
+    const Case cases[] = { { "bn_tanh16", 16, { 1, 2, 4, 8, 16, 32, 64, 128 }, true, "Tanh", 3.0f },
+                           { "bias_relu5", 5, { 1, 3, 9, 27 }, false, "ReLU", 3.0f } };
+    const auto x = noise (6000, 23);
+    for (const auto& c : cases)
+    {
+        // Random taps and biases; batch norm with variances in [0.5, 1.5] and eps 1e-5.
+        std::mt19937 rng (41);
+        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+        const float tapScale = c.gain / std::sqrt (2.0f * float (c.channels));
+        std::vector<float> w;
+        for (std::size_t b = 0; b < c.dilations.size(); ++b)
+        {
+            const int in = b == 0 ? 1 : c.channels;
+            for (int i = 0; i < 2 * in * c.channels; ++i)
+                w.push_back (dist (rng) * (b == 0 ? 1.0f : tapScale));
+            if (c.batchnorm)
+            {
+                for (int part = 0; part < 4; ++part) // mean, var, weight, bias
+                    for (int i = 0; i < c.channels; ++i)
+                        w.push_back (part == 1 ? 1.0f + 0.5f * dist (rng) : 0.3f * dist (rng) + (part == 2 ? 1.0f : 0.0f));
+                w.push_back (1e-5f);
+            }
+            else
+                for (int i = 0; i < c.channels; ++i)
+                    w.push_back (0.1f * dist (rng));
+        }
+        for (int i = 0; i <= c.channels; ++i)
+            w.push_back (dist (rng) / std::sqrt (float (c.channels)));
+        const auto data = hand_made ("ConvNet",
+                                     { { "channels", c.channels }, { "dilations", c.dilations }, { "batchnorm", c.batchnorm }, { "activation", c.activation } },
+                                     w);
+        for (const auto isa : supported_isas())
+            for (const int block : { 16, 64, 4096 })
+            {
+                const auto name = std::string (c.name) + "_" + std::to_string (block);
+                SCOPED_TRACE (name + ", isa " + std::to_string (int (isa)));
+                auto model = nam::make_convnet_with (data, isa);
+                const auto y = run_blocks (*model, x, { block });
+                juce::AudioBuffer<float> render (1, static_cast<int> (y.size()));
+                for (std::size_t i = 0; i < y.size(); ++i)
+                    render.setSample (0, static_cast<int> (i), static_cast<float> (y[i]));
+                EXPECT_TRUE (vandrel::test::matchesReference (file, name, render));
+            }
+    }
+}
+
 // The fast build, on every instruction set this processor has, against the plain build (which also
 // settles by running zeros where the fast one writes the settled state), on the standard model.
 TEST (NamModel, FastBuildMatchesPlainOne)
@@ -351,78 +413,80 @@ TEST (NamModel, EveryWaveNetKernelMatchesThePlainBuild)
     }
 }
 
-// The LSTM against its definition computed here in double precision, for hidden sizes that fill
-// one to four packets and one past them, with one and two cells.
+// The LSTM against its definition computed here in double precision, on every instruction set this
+// processor has, for hidden sizes that fill one to four groups of four units, one past them (with a
+// partly filled chunk of groups) and a large one, with one and two cells.
 TEST (NamModel, LstmMatchesItsDefinition)
 {
     const auto x = noise (400, 17);
-    for (const int hidden : { 3, 5, 12, 16, 21 })
-        for (const int layers : { 1, 2 })
-        {
-            SCOPED_TRACE ("hidden " + std::to_string (hidden) + ", layers " + std::to_string (layers));
-            auto data = random_model ("LSTM", { { "num_layers", layers }, { "input_size", 1 }, { "hidden_size", hidden } },
-                                      1.0f / std::sqrt (float (hidden)), static_cast<unsigned> (hidden * layers));
-            data.expected_sample_rate = 2000.0; // a pre-warm of 1000 samples
-            auto model = nam::get_dsp (data, 64);
-            const auto got = run_blocks (*model, x, { 64, 7 });
+    for (const auto isa : supported_isas())
+        for (const int hidden : { 3, 5, 12, 16, 21, 40 })
+            for (const int layers : { 1, 2 })
+            {
+                SCOPED_TRACE ("isa " + std::to_string (int (isa)) + ", hidden " + std::to_string (hidden) + ", layers " + std::to_string (layers));
+                auto data = random_model ("LSTM", { { "num_layers", layers }, { "input_size", 1 }, { "hidden_size", hidden } },
+                                          1.0f / std::sqrt (float (hidden)), static_cast<unsigned> (hidden * layers));
+                data.expected_sample_rate = 2000.0; // a pre-warm of 1000 samples
+                auto model = nam::make_lstm_with (data, isa, 64);
+                const auto got = run_blocks (*model, x, { 64, 7 });
 
-            // File order per cell: W (4h rows of [input, hidden] columns), b, h0, c0; then the head.
-            struct Cell
-            {
-                int in;
-                std::vector<double> w, b, h, c;
-            };
-            std::vector<Cell> cells;
-            std::size_t pos = 0;
-            auto take = [&] (std::size_t n) {
-                std::vector<double> v (data.weights.begin() + long (pos), data.weights.begin() + long (pos + n));
-                pos += n;
-                return v;
-            };
-            const std::size_t h = static_cast<std::size_t> (hidden);
-            for (int l = 0; l < layers; ++l)
-            {
-                Cell cell;
-                cell.in = l == 0 ? 1 : hidden;
-                cell.w = take (4 * h * (static_cast<std::size_t> (cell.in) + h));
-                cell.b = take (4 * h);
-                cell.h = take (h);
-                cell.c = take (h);
-                cells.push_back (std::move (cell));
-            }
-            const auto head = take (h);
-            const double headBias = data.weights[pos];
-            auto sigmoid = [] (double v) { return 1.0 / (1.0 + std::exp (-v)); };
-            auto run = [&] (double sample) {
-                std::vector<double> input { sample };
-                for (auto& cell : cells)
+                // File order per cell: W (4h rows of [input, hidden] columns), b, h0, c0; then the head.
+                struct Cell
                 {
-                    std::vector<double> xh (input);
-                    xh.insert (xh.end(), cell.h.begin(), cell.h.end());
-                    std::vector<double> g (4 * h);
-                    for (std::size_t i = 0; i < 4 * h; ++i)
-                    {
-                        g[i] = cell.b[i];
-                        for (std::size_t j = 0; j < xh.size(); ++j)
-                            g[i] += cell.w[i * xh.size() + j] * xh[j];
-                    }
-                    for (std::size_t i = 0; i < h; ++i)
-                    {
-                        cell.c[i] = sigmoid (g[h + i]) * cell.c[i] + sigmoid (g[i]) * std::tanh (g[2 * h + i]);
-                        cell.h[i] = sigmoid (g[3 * h + i]) * std::tanh (cell.c[i]);
-                    }
-                    input = cell.h;
+                    int in;
+                    std::vector<double> w, b, h, c;
+                };
+                std::vector<Cell> cells;
+                std::size_t pos = 0;
+                auto take = [&] (std::size_t n) {
+                    std::vector<double> v (data.weights.begin() + long (pos), data.weights.begin() + long (pos + n));
+                    pos += n;
+                    return v;
+                };
+                const std::size_t h = static_cast<std::size_t> (hidden);
+                for (int l = 0; l < layers; ++l)
+                {
+                    Cell cell;
+                    cell.in = l == 0 ? 1 : hidden;
+                    cell.w = take (4 * h * (static_cast<std::size_t> (cell.in) + h));
+                    cell.b = take (4 * h);
+                    cell.h = take (h);
+                    cell.c = take (h);
+                    cells.push_back (std::move (cell));
                 }
-                double y = headBias;
-                for (std::size_t i = 0; i < h; ++i)
-                    y += head[i] * input[i];
-                return y;
-            };
-            for (int i = 0; i < 1024; ++i) // the pre-warm, rounded up to blocks of 64
-                run (0.0);
-            for (std::size_t t = 0; t < x.size(); ++t)
-                ASSERT_NEAR (got[t], run (x[t]), 2e-5) << "sample " << t;
-        }
+                const auto head = take (h);
+                const double headBias = data.weights[pos];
+                auto sigmoid = [] (double v) { return 1.0 / (1.0 + std::exp (-v)); };
+                auto run = [&] (double sample) {
+                    std::vector<double> input { sample };
+                    for (auto& cell : cells)
+                    {
+                        std::vector<double> xh (input);
+                        xh.insert (xh.end(), cell.h.begin(), cell.h.end());
+                        std::vector<double> g (4 * h);
+                        for (std::size_t i = 0; i < 4 * h; ++i)
+                        {
+                            g[i] = cell.b[i];
+                            for (std::size_t j = 0; j < xh.size(); ++j)
+                                g[i] += cell.w[i * xh.size() + j] * xh[j];
+                        }
+                        for (std::size_t i = 0; i < h; ++i)
+                        {
+                            cell.c[i] = sigmoid (g[h + i]) * cell.c[i] + sigmoid (g[i]) * std::tanh (g[2 * h + i]);
+                            cell.h[i] = sigmoid (g[3 * h + i]) * std::tanh (cell.c[i]);
+                        }
+                        input = cell.h;
+                    }
+                    double y = headBias;
+                    for (std::size_t i = 0; i < h; ++i)
+                        y += head[i] * input[i];
+                    return y;
+                };
+                for (int i = 0; i < 1024; ++i) // the pre-warm, rounded up to blocks of 64
+                    run (0.0);
+                for (std::size_t t = 0; t < x.size(); ++t)
+                    ASSERT_NEAR (got[t], run (x[t]), 2e-5) << "sample " << t;
+            }
 }
 
 // A gated WaveNet of one channel and two layers (dilations 1, 2), computed here directly:
@@ -483,11 +547,13 @@ TEST (NamModel, ProcessDoesNotAllocate)
         GTEST_SKIP() << "allocation counting needs the sanitizer build";
     const auto in = noise (5000, 2);
     std::vector<double> out (in.size());
-    for (const char* name : { "wavenet", "wavenet_a1_standard", "lstm" })
+    for (const char* name : { "wavenet", "wavenet_a1_standard", "lstm", "convnet" })
     {
         SCOPED_TRACE (name);
         nam::dspData data;
-        auto model = nam::get_dsp (kData / (std::string (name) + ".nam"), data);
+        auto model = std::string (name) == "convnet"
+                         ? nam::get_dsp (random_model ("ConvNet", { { "channels", 6 }, { "dilations", { 1, 2, 4 } }, { "batchnorm", false }, { "activation", "Tanh" } }, 0.3f, 9))
+                         : nam::get_dsp (kData / (std::string (name) + ".nam"), data);
         // Covers buffer rewinds and a block above the prepared maximum.
         EXPECT_NO_ALLOCATION (for (std::size_t p = 0; p + 64 <= in.size(); p += 64) {
             model->process (in.data() + p, out.data() + p, 64);

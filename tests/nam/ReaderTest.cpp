@@ -153,6 +153,13 @@ TEST (NamReader, RefusesBadFiles)
         { "huge channels", with ("wavenet.nam", [] (auto& j) { j["config"]["layers"][0]["channels"] = 1 << 30; }), "out of range" },
         { "arrays do not chain", with ("wavenet.nam", [] (auto& j) { j["config"]["layers"][1]["input_size"] = 4; }), "input_size" },
         { "wavenet head", with ("wavenet.nam", [] (auto& j) { j["config"]["head"] = nlohmann::json::object(); }), "head" },
+        { "convnet of gigabytes",
+          with ("wavenet.nam",
+                [] (auto& j) {
+                    j["architecture"] = "ConvNet";
+                    j["config"] = { { "channels", 512 }, { "dilations", std::vector<int> (200, 65536) }, { "batchnorm", false }, { "activation", "Tanh" } };
+                }),
+          "too large" },
         { "no config", with ("lstm.nam", [] (auto& j) { j.erase ("config"); }), "\"config\"" },
         { "bad sample rate", with ("lstm.nam", [] (auto& j) { j["sample_rate"] = -48000; }), "sample_rate" },
         { "sample rate below 8 kHz", with ("lstm.nam", [] (auto& j) { j["sample_rate"] = 7999.9; }), "8000 to 384000 Hz" },

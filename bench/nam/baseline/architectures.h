@@ -24,6 +24,8 @@ struct Architecture
 // The explicit table of architectures; lookup returns null for an unknown name.
 const Architecture* find_architecture (const std::string& name) noexcept;
 
+std::size_t convnet_weight_count (const nlohmann::json& config);
+std::unique_ptr<DSP> make_convnet (const dspData& data);
 std::size_t lstm_weight_count (const nlohmann::json& config);
 std::unique_ptr<DSP> make_lstm (const dspData& data);
 std::size_t wavenet_weight_count (const nlohmann::json& config);

@@ -10,7 +10,8 @@ namespace nam_baseline
 {
 namespace
 {
-    constexpr std::array<Architecture, 2> kArchitectures { {
+    constexpr std::array<Architecture, 3> kArchitectures { {
+        { "ConvNet", convnet_weight_count, make_convnet },
         { "LSTM", lstm_weight_count, make_lstm },
         { "WaveNet", wavenet_weight_count, make_wavenet },
     } };
