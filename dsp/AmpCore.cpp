@@ -8,10 +8,10 @@ namespace ModellingDSP::BrastokDSP
 {
 namespace
 {
-// tanh(k x) / tanh(k), and x itself at k = 0 (its limit) instead of 0 / 0.
-float normalisedTanh (float x, float k) noexcept
+// tanh(k x) / tanh(k) with tanhK = tanh(k), and x itself at k = 0 (its limit) instead of 0 / 0.
+float normalisedTanh (float x, float k, float tanhK) noexcept
 {
-    return k == 0.0f ? x : std::tanh (k * x) / std::tanh (k);
+    return k == 0.0f ? x : std::tanh (k * x) / tanhK;
 }
 
 } // namespace
@@ -264,7 +264,12 @@ float AmpCore::triodeStage (float x, int stage) noexcept
         else
         {
             const float d = triodeFloor < -1.0f ? std::abs (triodeFloor) : 1.0f;
-            y = std::abs (triodeFloor) * normalisedTanh (vf / d, k);
+            if (k != tanhOfDriveFor)
+            {
+                tanhOfDriveFor = k;
+                tanhOfDrive = std::tanh (k);
+            }
+            y = std::abs (triodeFloor) * normalisedTanh (vf / d, k, tanhOfDrive);
         }
     }
 
