@@ -499,10 +499,10 @@ float PowerAmpSingle::processSample (float x)
                         ? 0.1f * (presenceGain * H + depthGain * L + mm)
                         : 0.1f * master * (presenceGain * H + m + depthGain * L);
 
-    float s = v > 0.0f ? std::tanh (20.0f * drive * v) + 0.3f * v : 0.3f * v + std::tanh (2.0f * v);
+    float s = v > 0.0f ? tanhFloat (20.0f * drive * v) + 0.3f * v : 0.3f * v + tanhFloat (2.0f * v);
     s = dcBlocker.processSample (s);
 
-    float out = (float) ((double) (outputGain * 0.5f * std::tanh (1.1f * s)) / (double) 0.11f);
+    float out = (float) ((double) (outputGain * 0.5f * tanhFloat (1.1f * s)) / (double) 0.11f);
     if (out > 0.0f)
         out *= positiveGain;
     return out;

@@ -10,7 +10,7 @@ namespace
 {
 // tanh(k x) / tanh(k) and atan(k x) / atan(k) with the denominator computed when the drive is set; at k = 0
 // (0 / 0) the plain signal, their limit.
-float normalisedTanh (float x, float k, float tanhK) noexcept { return k == 0.0f ? x : std::tanh (k * x) / tanhK; }
+float normalisedTanh (float x, float k, float tanhK) noexcept { return k == 0.0f ? x : tanhFloat (k * x) / tanhK; }
 float normalisedAtan (float x, float k, float atanK) noexcept { return k == 0.0f ? x : std::atan (k * x) / atanK; }
 
 } // namespace
