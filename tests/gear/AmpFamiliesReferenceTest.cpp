@@ -1,11 +1,14 @@
-// One amp of each family built on the amp blocks (tube, filter, power amp, DC blocker, tone stack) against
-// renders recorded before their speed work: a fixed-chain amp on the standard channel, a core-based amp, a
-// head and two impulse-pair models, at their defaults and with every knob moved, at oversampling choices 0
-// to 2, 44.1 and 96 kHz, in host blocks of 16, 64 and 4096. The Kosdor 1959 has its own cases.
+// One amp of each family built on the amp blocks (tube, filter, power amp, DC blocker, tone stack, the heads'
+// stages) against renders recorded before their speed work: a fixed-chain amp on the standard channel, a
+// core-based amp, three heads and two impulse-pair models, at their defaults and with every knob moved, at
+// oversampling choices 0 to 2, 44.1 and 96 kHz, in host blocks of 16, 64 and 4096. The Kosdor 1959 has its
+// own cases.
 
 #include "gear/amps/core_based/Brovel.h"
 #include "gear/amps/fixed_chain/Hovdar.h"
 #include "gear/amps/heads/Brenvi.h"
+#include "gear/amps/heads/Sitvik.h"
+#include "gear/amps/heads/Tulvo.h"
 #include "gear/impulse_pair/KorvaneProcessor.h"
 #include "tests/support/GearUnitRig.h"
 #include "tests/support/ReferenceRenders.h"
@@ -52,6 +55,8 @@ TEST (AmpFamiliesReference, SoundAsRecorded)
         { "Hovdar", [] { return std::make_unique<FixedChain::HovdarProcessor>(); }, "channel", 0.0f },
         { "Brovel", [] { return std::make_unique<CoreBased::BrovelProcessor>(); }, "channel", 0.0f },
         { "Brenvi", [] { return std::make_unique<BrenviProcessor>(); }, "ch", 0.0f },
+        { "Tulvo", [] { return std::make_unique<TulvoProcessor>(); }, "channel", 0.0f },
+        { "Sitvik", [] { return std::make_unique<SitvikProcessor>(); }, "channel", 0.0f },
         { "Skanfen", [] { return std::make_unique<KorvaneProcessor> ("Skanfen"); }, "", 0.0f },
         { "Rikvik", [] { return std::make_unique<KorvaneProcessor> ("Rikvik"); }, "", 0.0f },
     };
