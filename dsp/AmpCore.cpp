@@ -8,10 +8,10 @@ namespace ModellingDSP::BrastokDSP
 {
 namespace
 {
-// tanh(k x) / tanh(k), and x itself at k = 0 (its limit) instead of 0 / 0.
-float normalisedTanh (float x, float k) noexcept
+// tanh(k x) / tanh(k) with tanhK = tanh(k), and x itself at k = 0 (its limit) instead of 0 / 0.
+float normalisedTanh (float x, float k, float tanhK) noexcept
 {
-    return k == 0.0f ? x : std::tanh (k * x) / std::tanh (k);
+    return k == 0.0f ? x : tanhFloat (k * x) / tanhK;
 }
 
 } // namespace
@@ -264,7 +264,12 @@ float AmpCore::triodeStage (float x, int stage) noexcept
         else
         {
             const float d = triodeFloor < -1.0f ? std::abs (triodeFloor) : 1.0f;
-            y = std::abs (triodeFloor) * normalisedTanh (vf / d, k);
+            if (k != tanhOfDriveFor)
+            {
+                tanhOfDriveFor = k;
+                tanhOfDrive = std::tanh (k);
+            }
+            y = std::abs (triodeFloor) * normalisedTanh (vf / d, k, tanhOfDrive);
         }
     }
 
@@ -318,7 +323,7 @@ float AmpCore::processSample (float x) noexcept
     if (limiterEnabled)
     {
         const float k = limiterDrive;
-        y = (k == 0.0f ? y : std::tanh (k * y) / k) / 0.7615942f;
+        y = (k == 0.0f ? y : tanhFloat (k * y) / k) / 0.7615942f;
     }
 
     // 5. Tone stage
@@ -399,11 +404,11 @@ float AmpCore::processSample (float x) noexcept
         u = presenceAndDepth ? master * (depthGain * low + m + presenceGain * high) : master * m;
 
     const float pv = 0.1f * u;
-    float s = pv > 0.0f ? std::tanh (20.0f * settings->powerampBias * pv) + 0.3f * pv
-                        : 0.3f * pv + std::tanh (2.0f * pv);
+    float s = pv > 0.0f ? tanhFloat (20.0f * settings->powerampBias * pv) + 0.3f * pv
+                        : 0.3f * pv + tanhFloat (2.0f * pv);
 
     s = powerDcBlocker.process (s);
-    return outputGain * 0.5f * std::tanh (1.1f * s) / 0.11f;
+    return outputGain * 0.5f * tanhFloat (1.1f * s) / 0.11f;
 }
 
 //==============================================================================

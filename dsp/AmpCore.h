@@ -7,6 +7,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <limits>
 
 namespace ModellingDSP::BrastokDSP
 {
@@ -171,6 +172,10 @@ public:
     // power
     float presenceGain = 1.0f, depthGain = 1.0f;
     OnePoleSection presenceOnePole, depthOnePole;
+
+private:
+    // tanh of the settings' negative drive, recomputed only when the drive it was taken of changes.
+    float tanhOfDriveFor = std::numeric_limits<float>::quiet_NaN(), tanhOfDrive = 0.0f;
 };
 
 // Left and right cores sharing one settings block, with the tone positions copied into both per block.

@@ -326,28 +326,14 @@ void Filter::prepare (float newSampleRate)
     updateCoefficients (type, frequency, sampleRate, q, gain);
 }
 
-float Filter::processSample (float x)
+void Filter::advanceGainRamp() noexcept
 {
-    if (gainRamp.isRamping())
-    {
-        gainRamp.next();
+    gainRamp.next();
 
-        if (smoothGain)
-        {
-            // Every step redesigns, the last one on the target itself.
-            gain = gainRamp.getCurrent();
-            updateCoefficients (type, frequency, sampleRate, q, gain);
-        }
-    }
-
-    switch (type)
+    if (smoothGain)
     {
-        case 2: case 5: case 7: case 12: case 13:
-            return directForm.processSample (x);
-        case 9: case 10: case 11:
-            return (float) svf.processSample (x);
-        default:
-            return (float) iir.processSample (x);
+        gain = gainRamp.getCurrent();
+        updateCoefficients (type, frequency, sampleRate, q, gain);
     }
 }
 

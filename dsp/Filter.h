@@ -141,11 +141,42 @@ void designMatchedBiquad (MatchedBiquad& record, int type, double frequency, dou
 //  9 low-pass, 10 high-pass, 11 band-pass (state variable).
 // Parameters: 0 frequency (Hz), 1 q, 2 type (truncated toward zero), 3 gain (dB). With smooth gain set,
 // gain changes ramp over 8820 samples and the filter is redesigned on every ramp step.
-class Filter : public SingleSampleProcess
+class Filter final : public SingleSampleProcess
 {
 public:
     void prepare (float sampleRate) override;
-    float processSample (float x) override;
+
+    // Inline: owners run it inside their own sample loops.
+    float processSample (float x) override
+    {
+        if (gainRamp.isRamping())
+            advanceGainRamp();
+
+        switch (getRealisation())
+        {
+            case 0: return directForm.processSample (x);
+            case 1: return (float) svf.processSample (x);
+            default: return (float) iir.processSample (x);
+        }
+    }
+
+    // processSample over n samples from in to out (which may be in): the realisation is chosen once and its
+    // state kept in registers; a running gain ramp still steps (and redesigns) sample by sample.
+    // [audio thread]
+    void process (const float* in, float* out, int n) noexcept
+    {
+        int i = 0;
+        for (; i < n && gainRamp.isRamping(); ++i)
+            out[i] = processSample (in[i]);
+
+        switch (getRealisation())
+        {
+            case 0: runSection (directForm, in, out, i, n); break;
+            case 1: runSection (svf, in, out, i, n); break;
+            default: runSection (iir, in, out, i, n); break;
+        }
+    }
+
     void setParameter (int index, float value) override;
     void setParameter (const juce::String& name, float value) override;
     float getParameter (int index) const override;
@@ -170,7 +201,63 @@ public:
     // Read only by the filter bank.
     bool enabled = true;
 
+    // process on two filters (a: inA to outA, b: inB to outB) in one loop, so that their recurrences overlap;
+    // one after the other while either ramps or when their realisations differ. [audio thread]
+    static void processPair (Filter& a, Filter& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
+    {
+        const int realisation = a.getRealisation();
+        if (a.gainRamp.isRamping() || b.gainRamp.isRamping() || realisation != b.getRealisation())
+        {
+            a.process (inA, outA, n);
+            b.process (inB, outB, n);
+            return;
+        }
+
+        switch (realisation)
+        {
+            case 0: runSections (a.directForm, b.directForm, inA, outA, inB, outB, n); break;
+            case 1: runSections (a.svf, b.svf, inA, outA, inB, outB, n); break;
+            default: runSections (a.iir, b.iir, inA, outA, inB, outB, n); break;
+        }
+    }
+
 private:
+    // 0 the direct form, 1 the state-variable section, 2 the framework's form (as processSample chooses).
+    int getRealisation() const noexcept
+    {
+        switch (type)
+        {
+            case 2: case 5: case 7: case 12: case 13: return 0;
+            case 9: case 10: case 11: return 1;
+            default: return 2;
+        }
+    }
+
+    template <typename Section>
+    static void runSection (Section& section, const float* in, float* out, int i, int n) noexcept
+    {
+        auto s = section;
+        for (; i < n; ++i)
+            out[i] = (float) s.processSample (in[i]);
+        section = s;
+    }
+
+    template <typename Section>
+    static void runSections (Section& a, Section& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
+    {
+        auto s = a, t = b;
+        for (int i = 0; i < n; ++i)
+        {
+            outA[i] = (float) s.processSample (inA[i]);
+            outB[i] = (float) t.processSample (inB[i]);
+        }
+        a = s;
+        b = t;
+    }
+
+    // One step of the gain ramp; with smooth gain every step redesigns, the last one on the target itself.
+    void advanceGainRamp() noexcept;
+
     LinearRamp gainRamp;
     bool smoothGain = false;
     float frequency = 20.0f;

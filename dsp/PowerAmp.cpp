@@ -287,6 +287,109 @@ float PowerAmp::processSample (float x)
     return out * outputGain + dryAtanWeight * std::atan (u);
 }
 
+void PowerAmp::process (float* data, int numSamples) noexcept
+{
+    constexpr int chunk = 64;
+    float P[chunk], D[chunk], u[chunk], y[chunk], A[chunk], B[chunk];
+    double a[chunk], b[chunk];
+    const float f = getMasterFactor();
+    const float c = getPresenceDepthWeight();
+
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int n = std::min (chunk, numSamples - start);
+        float* x = data + start;
+
+        Filter::processPair (presenceFilter, depthFilter, x, P, x, D, n);
+        for (int i = 0; i < n; ++i)
+        {
+            P[i] = presenceDepthMode == 1 ? P[i] * presence : f * (P[i] - x[i]);
+            D[i] = presenceDepthMode == 1 ? D[i] * depth : f * (D[i] - x[i]);
+        }
+
+        if (bypass)
+        {
+            for (int i = 0; i < n; ++i)
+                x[i] = presenceDepthMode > 0 ? inputGain * (P[i] + x[i] + D[i]) : inputGain * x[i];
+            continue;
+        }
+
+        if (shelfUse >= 1)
+            shelfA.process (x, u, n);
+        else
+            std::copy (x, x + n, u);
+
+        for (int i = 0; i < n; ++i)
+        {
+            if (inputOnePoleOn)
+            {
+                const float L = inputOnePole.processSample (u[i]);
+                u[i] = u[i] + inputOnePoleMix * (inputOnePoleOutput != 0 ? L : u[i] - L);
+            }
+
+            y[i] = u[i] * inputGain;
+            if (presenceDepthMode >= 1)
+                y[i] = y[i] + c * P[i] + c * D[i];
+        }
+
+        float* out = x; // the input is no longer read
+        if (model != 0)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const double yd = y[i];
+                a[i] = y[i] > 0.0f ? yd * gridCompressionFactor (yd - 1.5) : yd;
+                b[i] = y[i] < 0.0f ? -yd * gridCompressionFactor (-yd - 1.5) : -yd;
+                A[i] = (float) a[i];
+                B[i] = (float) b[i];
+            }
+            Filter::processPair (gridA, gridB, A, A, B, B, n);
+            const double g = inputGain;
+            for (int i = 0; i < n; ++i)
+            {
+                const double gA = std::min (A[i], 0.0f);
+                const double gB = std::min (B[i], 0.0f);
+                out[i] = (float) (1.5 * normalisedAtan (g, a[i] - 1.5 + 0.5 * gA) - 1.5 * normalisedAtan (g, b[i] - 1.5 + 0.5 * gB));
+            }
+            dcA.process (out, n);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const double s = (double) k1 * y[i];
+                double p = y[i] > 0.0f ? s / (1.0 + s / k3) : s / (1.0 - s / k2);
+                p += (double) linearExtra * y[i];
+                if (y[i] > 0.0f)
+                    p += std::abs ((double) positiveExtra * y[i]);
+                A[i] = (float) p;
+                B[i] = (float) (y[i] > 0.0f ? s / (1.0 + s / k2) : s / (1.0 - s / k3));
+            }
+            DCBlocker::processPair (dcA, A, dcB, B, n);
+            for (int i = 0; i < n; ++i)
+            {
+                const float v = k4 * A[i];
+                const float w = k4 * B[i];
+                out[i] = v / (A[i] > 0.0f ? 1.0f + v / k6 : 1.0f - v / k5)
+                       + w / (B[i] > 0.0f ? 1.0f + w / k6 : 1.0f - w / k5)
+                       + linearOutput * y[i];
+            }
+        }
+
+        if (shelfUse >= 2)
+            shelfB.process (out, out, n);
+        if (extraFilterUse > 0)
+        {
+            extraFilter.process (out, A, n);
+            for (int i = 0; i < n; ++i)
+                out[i] = out[i] + extraFilterMix * std::abs (A[i]);
+        }
+
+        for (int i = 0; i < n; ++i)
+            out[i] = out[i] * outputGain + dryAtanWeight * std::atan (u[i]);
+    }
+}
+
 //==============================================================================
 PowerAmpSingle::PowerAmpSingle()
 {
@@ -396,12 +499,27 @@ float PowerAmpSingle::processSample (float x)
                         ? 0.1f * (presenceGain * H + depthGain * L + mm)
                         : 0.1f * master * (presenceGain * H + m + depthGain * L);
 
-    float s = v > 0.0f ? std::tanh (20.0f * drive * v) + 0.3f * v : 0.3f * v + std::tanh (2.0f * v);
+    float s = v > 0.0f ? tanhFloat (20.0f * drive * v) + 0.3f * v : 0.3f * v + tanhFloat (2.0f * v);
     s = dcBlocker.processSample (s);
 
-    float out = (float) ((double) (outputGain * 0.5f * std::tanh (1.1f * s)) / (double) 0.11f);
+    float out = (float) ((double) (outputGain * 0.5f * tanhFloat (1.1f * s)) / (double) 0.11f);
     if (out > 0.0f)
         out *= positiveGain;
     return out;
+}
+
+//==============================================================================
+template <>
+void StereoProcessor<PowerAmp>::processChannels (float* left, float* right, size_t numSamples) noexcept
+{
+    processors.getFirst()->process (left, (int) numSamples);
+    if (right != nullptr)
+        processors.getLast()->process (right, (int) numSamples);
+}
+
+template <>
+void StereoProcessor<PowerAmpSingle>::processChannels (float* left, float* right, size_t numSamples) noexcept
+{
+    runPair (*processors.getFirst(), *processors.getLast(), left, right, numSamples);
 }
 } // namespace ModellingDSP::BrastokDSP

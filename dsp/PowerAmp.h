@@ -9,13 +9,16 @@ namespace ModellingDSP::BrastokDSP
 // cut the bass as the master rises, an optional input one-pole, a rational (model 0) or arctangent
 // (other models) push-pull pair, an optional rectified extra filter, output and dry gains.
 // Parameters 0..36 by index (getParameter reads them back); a few also by name.
-class PowerAmp : public SingleSampleProcess
+class PowerAmp final : public SingleSampleProcess
 {
 public:
     PowerAmp();
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
+    // [audio thread] processSample over n samples in place, as passes over chunks: independent filters and
+    // blockers run in pairs, so that their recurrences overlap.
+    void process (float* data, int n) noexcept;
     void setParameter (int index, float value) override;
     void setParameter (const juce::String& name, float value) override;
     float getParameter (int index) const override;
@@ -60,7 +63,7 @@ private:
 
 // Compact push-pull stage of the core-based amps: presence/depth split by one-poles, a master with its own
 // knob curve (index 9), an asymmetric tanh pair, a DC blocker and an output tanh. Parameters 0..13.
-class PowerAmpSingle : public SingleSampleProcess
+class PowerAmpSingle final : public SingleSampleProcess
 {
 public:
     PowerAmpSingle();
@@ -94,4 +97,11 @@ private:
     float positiveGain = 1.0f;
     float sampleRate = 44100.0f;
 };
+
+// The stereo loop with the step inlined (defined with processSample).
+template <>
+void StereoProcessor<PowerAmp>::processChannels (float* left, float* right, size_t numSamples) noexcept;
+
+template <>
+void StereoProcessor<PowerAmpSingle>::processChannels (float* left, float* right, size_t numSamples) noexcept;
 } // namespace ModellingDSP::BrastokDSP

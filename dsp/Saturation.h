@@ -5,10 +5,35 @@
 #include "dsp/OnePoleSection.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace ModellingDSP::BrastokDSP
 {
+// tanh of a float without the library call: expm1 (2 |x|) in double, from a range reduction by powers of two
+// and a series for the remainder (error about 1e-13), then e / (e + 2). The result is the float nearest the
+// true value (or, rarely, its neighbour), as the library's tanhf; inline, so sample loops overlap it.
+// +-1 beyond |x| = 9.5 (where tanhf is flat too); NaN passes.
+inline float tanhFloat (float x) noexcept
+{
+    const double a = std::abs ((double) x);
+    if (! (a < 9.5))
+        return std::isnan (x) ? x : std::copysign (1.0f, x);
+    if (a < 0x1p-13)
+        return x; // tanh x = x (1 - x^2 / 3 ...): nearer x than half a float step
+
+    const double y = 2.0 * a;
+    const int n = (int) (y * 1.4426950408889634 + 0.5);
+    const double r = (y - n * 6.93147180369123816490e-01) - n * 1.90821492927058770002e-10; // |r| <= ln 2 / 2
+    const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const double p = (1.0 + r + r2 * (1.0 / 2.0 + r * (1.0 / 6.0)))
+                   + r4 * ((1.0 / 24.0 + r * (1.0 / 120.0)) + r2 * (1.0 / 720.0 + r * (1.0 / 5040.0)))
+                   + r8 * ((1.0 / 40320.0 + r * (1.0 / 362880.0)) + r2 * (1.0 / 3628800.0 + r * (1.0 / 39916800.0)));
+    const double e = std::bit_cast<double> ((std::uint64_t) (n + 1023) << 52) * p - 1.0;
+    return std::copysign ((float) (e / (e + 2.0)), x);
+}
+
 // Grid-current compression of a positive signal: 0.9924837 up to the knee, falling towards 0.4473253 above it.
 // excess = signal - knee; at or below 0 the exponential is skipped (exp(0) = 1, the same value).
 inline double gridCompressionFactor (double excess) noexcept

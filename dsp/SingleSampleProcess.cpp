@@ -14,11 +14,6 @@ void OnePoleLP::prepare (float newSampleRate)
     // The filter state is kept across prepare.
 }
 
-float OnePoleLP::processSample (float x)
-{
-    return lowPass (x);
-}
-
 void OnePoleLP::setParameter (int index, float value)
 {
     if (index == 0)
@@ -33,11 +28,6 @@ float OnePoleLP::getParameter (int index) const
     return index == 0 ? frequency : 0.0f;
 }
 
-float OnePoleHP::processSample (float x)
-{
-    return x - lowPass (x);
-}
-
 //==============================================================================
 void DCBlocker::prepare (float newSampleRate)
 {
@@ -45,14 +35,6 @@ void DCBlocker::prepare (float newSampleRate)
     const double v = ((double) newSampleRate / 1000.0) * (timeFactor * 4.535147190093994);
     R = (v - 1.0) / v;
     sampleRate = newSampleRate;
-}
-
-float DCBlocker::processSample (float x)
-{
-    const double y = ((double) x - x1) + R * y1;
-    x1 = x;
-    y1 = y;
-    return (float) y;
 }
 
 void DCBlocker::setParameter (int index, float value)

@@ -31,6 +31,25 @@ public:
     virtual float getParameter (int index) const { juce::ignoreUnused (index); return 0.0f; }
 };
 
+// The two channels interleaved sample by sample: a and b are independent chains the processor overlaps, and
+// for a final type with a visible processSample the compiler inlines both. right may be null (a mono block).
+template <typename T>
+inline void runPair (T& a, T& b, float* left, float* right, size_t numSamples) noexcept
+{
+    if (right == nullptr)
+    {
+        for (size_t i = 0; i < numSamples; ++i)
+            left[i] = a.processSample (left[i]);
+        return;
+    }
+
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        left[i] = a.processSample (left[i]);
+        right[i] = b.processSample (right[i]);
+    }
+}
+
 // Two blocks of one type run over a stereo block: element 0 serves channel 0, the last element channel 1.
 // The array is public: owners prepare the blocks and set their parameters by walking it.
 // A block type may specialise the constructor (Filter and OneKnobGate do, in their own headers).
@@ -77,18 +96,15 @@ public:
         if (processors.isEmpty() || numChannels == 0 || numSamples == 0)
             return;
 
-        auto* first = processors.getFirst();
-        auto* last = processors.getLast();
-        float* left = block.getChannelPointer (0);
-        float* right = numChannels >= 2 ? block.getChannelPointer (1) : nullptr;
+        processChannels (block.getChannelPointer (0), numChannels >= 2 ? block.getChannelPointer (1) : nullptr, numSamples);
+    }
 
-        for (size_t i = 0; i < numSamples; ++i)
-        {
-            left[i] = first->processSample (left[i]);
-
-            if (right != nullptr)
-                right[i] = last->processSample (right[i]);
-        }
+    // The sample loop of process: left through element 0, right (when not null) through the last element.
+    // Block types whose processSample lives in their own .cpp specialise this there (declared in their
+    // header), so that the loop inlines the step instead of calling it twice per sample. [audio thread]
+    void processChannels (float* left, float* right, size_t numSamples) noexcept
+    {
+        runPair (*processors.getFirst(), *processors.getLast(), left, right, numSamples);
     }
 
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
@@ -107,7 +123,7 @@ class OnePoleLP : public SingleSampleProcess
 {
 public:
     void prepare (float sampleRate) override;
-    float processSample (float x) override;
+    float processSample (float x) override { return lowPass (x); }
     void setParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
     float getParameter (int index) const override;
@@ -140,19 +156,62 @@ protected:
 };
 
 // The same low-pass step; returns the input minus the low band.
-class OnePoleHP : public OnePoleLP
+class OnePoleHP final : public OnePoleLP
 {
 public:
-    float processSample (float x) override;
+    float processSample (float x) override { return x - lowPass (x); }
 };
 
 // DC blocker y = x - x1 + R y1 in double, R from a time factor (parameter 0): v = fs / 1000 x factor x
 // 4.535147... samples (200 x factor at 44100 Hz), R = (v - 1) / v. prepare clears the state.
-class DCBlocker : public SingleSampleProcess
+class DCBlocker final : public SingleSampleProcess
 {
 public:
     void prepare (float sampleRate) override;
-    float processSample (float x) override;
+    float processSample (float x) override
+    {
+        const double y = ((double) x - x1) + R * y1;
+        x1 = x;
+        y1 = y;
+        return (float) y;
+    }
+
+    // processSample over n samples in place, the state in registers. [audio thread]
+    void process (float* data, int n) noexcept
+    {
+        double a = x1, b = y1;
+        for (int i = 0; i < n; ++i)
+        {
+            const double x = data[i];
+            b = (x - a) + R * b;
+            a = x;
+            data[i] = (float) b;
+        }
+        x1 = a;
+        y1 = b;
+    }
+
+    // process on two blockers in one loop, so that their recurrences overlap. [audio thread]
+    static void processPair (DCBlocker& first, float* a, DCBlocker& second, float* b, int n) noexcept
+    {
+        double ax = first.x1, ay = first.y1, bx = second.x1, by = second.y1;
+        const double ra = first.R, rb = second.R;
+        for (int i = 0; i < n; ++i)
+        {
+            const double x = a[i], y = b[i];
+            ay = (x - ax) + ra * ay;
+            by = (y - bx) + rb * by;
+            ax = x;
+            bx = y;
+            a[i] = (float) ay;
+            b[i] = (float) by;
+        }
+        first.x1 = ax;
+        first.y1 = ay;
+        second.x1 = bx;
+        second.y1 = by;
+    }
+
     void setParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
     float getParameter (int index) const override;

@@ -135,17 +135,21 @@ float ToneStack::processSample (float x)
         return x;
     }
 
-    // Passive stack. Above mid 0.5 the treble control skews around its centre and the whole stack loses
-    // a little level as mid or treble rise.
-    float tr = treble;
-    if (mid > 0.5f && ! noSkew)
-        tr = (float) (trebleSkewCentre + 2.0 * (treble - trebleSkewCentre) * (1.0 - 0.7 * mid));
-
     const float s0 = trebleSection.processSample (x);
     const float s2 = midSection.processSample (x);
     const float l = lowSection.processSample (x);
     const float s3 = lowMidSection.processSample (l);
     const float s1 = bassSection.processSample (l);
+    return mixPassive (x, s0, s1, s2, s3);
+}
+
+float ToneStack::mixPassive (float x, float s0, float s1, float s2, float s3) const noexcept
+{
+    // Above mid 0.5 the treble control skews around its centre and the whole stack loses a little level as
+    // mid or treble rise.
+    float tr = treble;
+    if (mid > 0.5f && ! noSkew)
+        tr = (float) (trebleSkewCentre + 2.0 * (treble - trebleSkewCentre) * (1.0 - 0.7 * mid));
 
     float sum = s0 * tr * trebleWeight + s2 * mid * midWeight + s3 * lowPathWeight - s1 * bass;
 
@@ -158,5 +162,47 @@ float ToneStack::processSample (float x)
     }
 
     return 2.0f * (sum + directWeight * x);
+}
+
+//==============================================================================
+void ToneStack::processPair (ToneStack& a, float* left, ToneStack& b, float* right, int numSamples) noexcept
+{
+    if (a.threeBand || a.kind == 1 || b.threeBand || b.kind == 1)
+    {
+        runPair (a, b, left, right, (size_t) numSamples);
+        return;
+    }
+
+    // The passive stacks section by section over chunks, the two channels' sections in one loop.
+    constexpr int chunk = 64;
+    float s0[2][chunk], s1[2][chunk], s2[2][chunk], s3[2][chunk], l[2][chunk];
+
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int n = std::min (chunk, numSamples - start);
+        float* x[] = { left + start, right + start };
+
+        Filter::processPair (a.trebleSection, b.trebleSection, x[0], s0[0], x[1], s0[1], n);
+        Filter::processPair (a.midSection, b.midSection, x[0], s2[0], x[1], s2[1], n);
+        Filter::processPair (a.lowSection, b.lowSection, x[0], l[0], x[1], l[1], n);
+        Filter::processPair (a.lowMidSection, b.lowMidSection, l[0], s3[0], l[1], s3[1], n);
+        Filter::processPair (a.bassSection, b.bassSection, l[0], s1[0], l[1], s1[1], n);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const ToneStack& t = c == 0 ? a : b;
+            for (int i = 0; i < n; ++i)
+                x[c][i] = t.mixPassive (x[c][i], s0[c][i], s1[c][i], s2[c][i], s3[c][i]);
+        }
+    }
+}
+
+template <>
+void StereoProcessor<ToneStack>::processChannels (float* left, float* right, size_t numSamples) noexcept
+{
+    if (right != nullptr)
+        ToneStack::processPair (*processors.getFirst(), left, *processors.getLast(), right, (int) numSamples);
+    else
+        runPair (*processors.getFirst(), *processors.getLast(), left, right, numSamples);
 }
 } // namespace ModellingDSP::BrastokDSP

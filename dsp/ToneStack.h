@@ -9,7 +9,7 @@ namespace ModellingDSP::BrastokDSP
 // plain low/mid/high split (index 17) or a one-knob tilt driven by the mid value (kind 1, index 16).
 // Every parameter change re-prepares the block at the stored rate; that redesigns in place and never
 // allocates, so owners apply changes on the audio thread.
-class ToneStack : public SingleSampleProcess
+class ToneStack final : public SingleSampleProcess
 {
 public:
     ToneStack();
@@ -20,11 +20,17 @@ public:
     using SingleSampleProcess::setParameter;
     float getParameter (int index) const override;
 
+    // processSample on two stacks (a stereo pair) over their channels, in place. [audio thread]
+    static void processPair (ToneStack& a, float* left, ToneStack& b, float* right, int n) noexcept;
+
     float getTilt() const noexcept { return tilt; }
     float getTiltHighFrequency() const noexcept { return tiltHigh.getParameter (0); }
     float getTiltLowFrequency() const noexcept { return tiltLow.getParameter (0); }
 
 private:
+    // The passive stack's output from its sections' outputs for input x.
+    float mixPassive (float x, float s0, float s1, float s2, float s3) const noexcept;
+
     float trebleSkewCentre = 0.5f;
     bool threeBand = false;
     bool noSkew = false;
@@ -40,4 +46,8 @@ private:
     OnePoleHP tiltHigh; // high band of the tilt above 0: x minus its low-pass
     OnePoleLP tiltLow;  // low band of the tilt below 0
 };
+
+// The stereo loop with the step inlined (defined with processSample).
+template <>
+void StereoProcessor<ToneStack>::processChannels (float* left, float* right, size_t numSamples) noexcept;
 } // namespace ModellingDSP::BrastokDSP

@@ -10,7 +10,7 @@ namespace
 {
 // tanh(k x) / tanh(k) and atan(k x) / atan(k) with the denominator computed when the drive is set; at k = 0
 // (0 / 0) the plain signal, their limit.
-float normalisedTanh (float x, float k, float tanhK) noexcept { return k == 0.0f ? x : std::tanh (k * x) / tanhK; }
+float normalisedTanh (float x, float k, float tanhK) noexcept { return k == 0.0f ? x : tanhFloat (k * x) / tanhK; }
 float normalisedAtan (float x, float k, float atanK) noexcept { return k == 0.0f ? x : std::atan (k * x) / atanK; }
 
 } // namespace
@@ -132,7 +132,7 @@ float Tube::getParameter (int index) const
     }
 }
 
-float Tube::shape (float u) noexcept
+float Tube::shapeCurve (float u) noexcept
 {
     switch (shaperMode)
     {
@@ -192,6 +192,137 @@ float Tube::processSample (float x)
         d -= dryOnePole.process (d);
 
     return d - y;
+}
+
+void Tube::process (float* data, int numSamples) noexcept
+{
+    Tube* tube = this;
+    runChunks<1> (&tube, &data, numSamples);
+}
+
+void Tube::processPair (Tube& first, float* a, Tube& second, float* b, int numSamples) noexcept
+{
+    Tube* tubes[] = { &first, &second };
+    float* data[] = { a, b };
+    runChunks<2> (tubes, data, numSamples);
+}
+
+template <int N>
+void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) noexcept
+{
+    static_assert (N == 1 || N == 2);
+    constexpr int chunk = 64;
+    float v[N][chunk], g[N][chunk];
+
+    // Filters of the tubes in one loop when there are two.
+    const auto filter = [&] (Filter Tube::* member, float (*in)[chunk], float (*out)[chunk], int n)
+    {
+        if constexpr (N == 2)
+            Filter::processPair (tubes[0]->*member, tubes[1]->*member, in[0], out[0], in[1], out[1], n);
+        else
+            (tubes[0]->*member).process (in[0], out[0], n);
+    };
+
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int n = std::min (chunk, numSamples - start);
+
+        for (int c = 0; c < N; ++c)
+        {
+            const Tube& t = *tubes[c];
+            const float* x = data[c] + start;
+            const float inputGain = t.inputGainA * t.inputGainB;
+            for (int i = 0; i < n; ++i)
+            {
+                float s = inputGain * x[i];
+                if (s > 0.0f)
+                    s = (float) ((double) s * gridCompressionFactor ((double) s - (double) t.bias));
+                v[c][i] = s;
+            }
+        }
+
+        filter (&Tube::gridFilter, v, g, n);
+
+        // Both tubes share the owner's settings in practice; each still follows its own placement.
+        const bool samePlacement = N == 1 || tubes[0]->filterPlacement == tubes[N - 1]->filterPlacement;
+        const auto placeFilters = [&] (int placement, float (*buffer)[chunk])
+        {
+            if (samePlacement)
+            {
+                if (tubes[0]->filterPlacement == placement)
+                {
+                    filter (&Tube::shelfFilter, buffer, buffer, n);
+                    filter (&Tube::lowPassFilter, buffer, buffer, n);
+                }
+                return;
+            }
+            for (int c = 0; c < N; ++c)
+                if (tubes[c]->filterPlacement == placement)
+                {
+                    tubes[c]->shelfFilter.process (buffer[c], buffer[c], n);
+                    tubes[c]->lowPassFilter.process (buffer[c], buffer[c], n);
+                }
+        };
+
+        placeFilters (1, v);
+
+        // The offset shape second: mode 3 advances its DC blocker on each call.
+        for (int c = 0; c < N; ++c)
+        {
+            Tube& t = *tubes[c];
+            for (int i = 0; i < n; ++i)
+            {
+                const float offset = t.biasOffset + std::abs (std::min (g[c][i], 0.0f) * t.shiftDepth);
+                const float y = t.shape (v[c][i] + offset);
+                g[c][i] = y - t.shape (offset);
+            }
+        }
+
+        if constexpr (N == 2)
+            DCBlocker::processPair (tubes[0]->outputDcBlocker, g[0], tubes[1]->outputDcBlocker, g[1], n);
+        else
+            tubes[0]->outputDcBlocker.process (g[0], n);
+
+        placeFilters (2, g);
+
+        // Positive gain, the dry path (its one-pole state kept local) and the inverting output.
+        OnePoleSection dry[N];
+        bool dryHighPass[N];
+        float positiveGain[N], dryGain[N];
+        for (int c = 0; c < N; ++c)
+        {
+            dry[c] = tubes[c]->dryOnePole;
+            dryHighPass[c] = tubes[c]->dryHighPassCutoff > 22.0f;
+            positiveGain[c] = tubes[c]->positiveGain;
+            dryGain[c] = tubes[c]->dryGain;
+        }
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < N; ++c)
+            {
+                float y = g[c][i];
+                if (y > 0.0f)
+                    y *= positiveGain[c];
+
+                float* x = data[c] + start;
+                float d = dryGain[c] * x[i];
+                if (dryHighPass[c])
+                    d -= dry[c].process (d);
+
+                x[i] = d - y;
+            }
+        for (int c = 0; c < N; ++c)
+            tubes[c]->dryOnePole = dry[c];
+    }
+}
+
+//==============================================================================
+template <>
+void StereoProcessor<Tube>::processChannels (float* left, float* right, size_t numSamples) noexcept
+{
+    if (right != nullptr)
+        Tube::processPair (*processors.getFirst(), left, *processors.getLast(), right, (int) numSamples);
+    else
+        processors.getFirst()->process (left, (int) numSamples);
 }
 
 //==============================================================================

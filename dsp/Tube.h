@@ -25,13 +25,18 @@ struct KneeShaper
 // of the signal, one of four shapers, a DC blocker, optional fixed filters, asymmetric output gain and an
 // inverting output with an optional dry path. Numbered parameters 0..17 (see setParameter).
 // [audio thread] processSample and setParameter are allocation-free; setParameter never prepares.
-class Tube : public SingleSampleProcess
+class Tube final : public SingleSampleProcess
 {
 public:
     Tube();
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
+    // [audio thread] processSample over n samples in place: the same steps, run as passes over chunks so that
+    // each filter's recurrence runs in a tight loop and the shaper's calls overlap across samples.
+    void process (float* data, int n) noexcept;
+    // process on two tubes in one pass (a stereo pair): their recurrences overlap. [audio thread]
+    static void processPair (Tube& first, float* a, Tube& second, float* b, int n) noexcept;
     // 0 shift depth, 1 bias, 2 ceiling, 3 floor, 4 drive, 5 grid filter Hz, 6 grid filter Q, 7 dry gain,
     // 8 dry high-pass Hz, 9 output DC blocker time factor (clears it), 10 input gain A, 11 input gain B,
     // 12 filter placement (0 none, 1 before the shaper, 2 after the DC blocker), 13 shelf Hz,
@@ -40,15 +45,19 @@ public:
     using SingleSampleProcess::setParameter;
     float getParameter (int index) const override;
 
-    // The shaper of the selected mode (mode 3 advances its DC blocker).
-    float shape (float u) noexcept;
+    // The shaper of the selected mode (mode 3 advances its DC blocker). Inline for the piecewise shaper's
+    // straight part (0 < u <= bias), where most offsets fall.
+    float shape (float u) noexcept { return shaperMode == 0 && u > 0.0f && u <= bias ? u : shapeCurve (u); }
 
     float getSampleRate() const noexcept { return sampleRate; }
     const OnePoleSection& getDryOnePole() const noexcept { return dryOnePole; }
     const Filter& getGridFilter() const noexcept { return gridFilter; }
 
 private:
+    float shapeCurve (float u) noexcept;
     void updateDriveNormalisation() noexcept;
+    template <int N>
+    static void runChunks (Tube* const* tubes, float* const* data, int n) noexcept;
 
     float sampleRate = 44100.0f;
     float dryGain = 0.0f;
@@ -72,6 +81,10 @@ private:
     Filter gridFilter, lowPassFilter, shelfFilter;
     OnePoleSection dryOnePole;
 };
+
+// The stereo loop with the step inlined (defined with processSample).
+template <>
+void StereoProcessor<Tube>::processChannels (float* left, float* right, size_t numSamples) noexcept;
 
 // Runs stages 0 .. stagesInUse - 1 in order on the block; none when the count is below 1 or above the
 // stages built.

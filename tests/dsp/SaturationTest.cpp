@@ -1,0 +1,46 @@
+// tanhFloat against tanh in double rounded to float: a sweep over every 997th float from 0 to infinity
+// (subnormals, the straight part near 0, the series / range-reduction seams, the flat tail), odd symmetry,
+// and the values that are not numbers.
+
+#include "dsp/Saturation.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+using ModellingDSP::BrastokDSP::tanhFloat;
+
+TEST (TanhFloat, WithinOneStepOfTheTrueValueEverywhere)
+{
+    std::int64_t worst = 0;
+    float worstAt = 0.0f;
+    for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 997)
+    {
+        const float x = std::bit_cast<float> (bits);
+        const float fast = tanhFloat (x);
+        const float exact = (float) std::tanh ((double) x);
+        const auto steps = std::abs ((std::int64_t) std::bit_cast<std::int32_t> (fast) - std::bit_cast<std::int32_t> (exact));
+        if (steps > worst)
+            worst = steps, worstAt = x;
+        ASSERT_EQ (tanhFloat (-x), -fast) << x;
+    }
+    EXPECT_LE (worst, 1) << "at " << worstAt;
+}
+
+TEST (TanhFloat, EdgesOfTheRange)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float x, expected;
+    };
+    const Case cases[] = { { 0.0f, 0.0f }, { 1.0e-30f, 1.0e-30f }, { 9.5f, 1.0f }, { 40.0f, 1.0f }, { -40.0f, -1.0f },
+                           { inf, 1.0f }, { -inf, -1.0f }, { std::numeric_limits<float>::max(), 1.0f } };
+    for (const auto& c : cases)
+        EXPECT_EQ (tanhFloat (c.x), c.expected) << c.x;
+    EXPECT_TRUE (std::signbit (tanhFloat (-0.0f)));
+    EXPECT_TRUE (std::isnan (tanhFloat (std::numeric_limits<float>::quiet_NaN())));
+}

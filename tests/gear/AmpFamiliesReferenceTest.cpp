@@ -1,0 +1,103 @@
+// One amp of each family built on the amp blocks (tube, filter, power amp, DC blocker, tone stack, the heads'
+// stages) against renders recorded before their speed work: a fixed-chain amp on the standard channel, a
+// core-based amp, three heads and two impulse-pair models, at their defaults and with every knob moved, at
+// oversampling choices 0 to 2, 44.1 and 96 kHz, in host blocks of 16, 64 and 4096. The Kosdor 1959 has its
+// own cases.
+
+#include "gear/amps/core_based/Brovel.h"
+#include "gear/amps/fixed_chain/Hovdar.h"
+#include "gear/amps/heads/Brenvi.h"
+#include "gear/amps/heads/Sitvik.h"
+#include "gear/amps/heads/Tulvo.h"
+#include "gear/impulse_pair/KorvaneProcessor.h"
+#include "tests/support/GearUnitRig.h"
+#include "tests/support/ReferenceRenders.h"
+#include "tests/support/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace
+{
+const std::filesystem::path referenceFile = VANDREL_SOURCE_DIR "/tests/gear/reference/AmpFamilies.txt";
+
+struct Unit
+{
+    const char* name;
+    std::function<std::unique_ptr<GearProcessor>()> create;
+    // A switch that selects the unit's other channel (empty: none), set in the "knobsLow" case.
+    const char* otherChannelId;
+    float otherChannelValue;
+};
+
+// Knobs at `position` (0..1 of their range); switches and the automation and trim parameters keep their values.
+void moveKnobs (vandrel::test::GearUnitRig& rig, float position)
+{
+    auto* manager = rig.unit.getDirtManager();
+    ASSERT_NE (manager, nullptr);
+    for (const auto& id : manager->parameterIds)
+    {
+        if (id.startsWith ("Automation") || id.startsWith ("aux") || id == "power")
+            continue;
+        auto* parameter = manager->parameterState.getParameter (id);
+        if (parameter != nullptr && parameter->getNumSteps() >= 100)
+            parameter->setValueNotifyingHost (position);
+    }
+}
+} // namespace
+
+TEST (AmpFamiliesReference, SoundAsRecorded)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const Unit units[] = {
+        { "Hovdar", [] { return std::make_unique<FixedChain::HovdarProcessor>(); }, "channel", 0.0f },
+        { "Brovel", [] { return std::make_unique<CoreBased::BrovelProcessor>(); }, "channel", 0.0f },
+        { "Brenvi", [] { return std::make_unique<BrenviProcessor>(); }, "ch", 0.0f },
+        { "Tulvo", [] { return std::make_unique<TulvoProcessor>(); }, "channel", 0.0f },
+        { "Sitvik", [] { return std::make_unique<SitvikProcessor>(); }, "channel", 0.0f },
+        { "Skanfen", [] { return std::make_unique<KorvaneProcessor> ("Skanfen"); }, "", 0.0f },
+        { "Rikvik", [] { return std::make_unique<KorvaneProcessor> ("Rikvik"); }, "", 0.0f },
+    };
+
+    struct Setting
+    {
+        const char* name;
+        int oversampling;
+        float knobs; // < 0: defaults
+        bool otherChannel;
+    };
+    const Setting settings[] = { { "defaults", 0, -1.0f, false }, { "knobsHigh", 2, 0.8f, false }, { "knobsLow", 1, 0.25f, true } };
+
+    for (const auto& u : units)
+        for (const auto& s : settings)
+            for (const double rate : { 44100.0, 96000.0 })
+                for (const int block : { 16, 64, 4096 })
+                {
+                    const auto name = std::string (u.name) + "_" + s.name + "_" + std::to_string ((int) rate) + "_"
+                                    + std::to_string (block);
+                    SCOPED_TRACE (name);
+
+                    auto unit = u.create();
+                    vandrel::test::GearUnitRig rig (*unit);
+                    rig.oversamplingChoice = s.oversampling;
+                    rig.prepare (rate, block);
+                    if (s.knobs >= 0.0f)
+                        moveKnobs (rig, s.knobs);
+                    if (s.otherChannel && *u.otherChannelId != 0)
+                        rig.set (u.otherChannelId, u.otherChannelValue);
+
+                    // 60 ms of different noise on each side.
+                    const int length = (int) (0.06 * rate);
+                    juce::AudioBuffer<float> render (2, length);
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        const auto x = vandrel::test::uniformNoise (length, 40u + (unsigned) c, 0.2f);
+                        render.copyFrom (c, 0, x.data(), length);
+                    }
+                    for (int start = 0; start < length; start += block)
+                        rig.run (render, start, std::min (block, length - start));
+                    EXPECT_TRUE (vandrel::test::matchesReference (referenceFile, name, render));
+                }
+}
