@@ -78,8 +78,8 @@ TEST (OversamplerReference, HalfBandSoundsAsRecorded)
                     engine.ensureCapacity ((int) part.getNumSamples());
                     engine.upsample (part);
                     softClip ({ engine.getChannelPointers(), 2, (size_t) engine.getOversampledLength() });
-                    engine.downsample (0, part.getChannelPointer (0));
-                    engine.downsample (1, part.getChannelPointer (1));
+                    float* destinations[] = { part.getChannelPointer (0), part.getChannelPointer (1) };
+                    engine.downsample (destinations, 2);
                 });
                 EXPECT_TRUE (vandrel::test::matchesReference (referenceFile, name, render));
             }
