@@ -1,4 +1,4 @@
-// The chain compressors and the tube-channel units against renders recorded before their speed work: their
+// The chain compressors (mixing and rack), the de-esser and the tube-channel units against renders recorded before their speed work: their
 // defaults and their own oversampler at 4x, 44.1 and 96 kHz, in host blocks of 16, 64 and 4096.
 
 #include "gear/GearCatalogue.h"
@@ -17,7 +17,7 @@ TEST (MixingReference, SoundsAsRecorded)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    for (const char* id : { "Trusdar", "Spura", "Savper", "Trekmar", "Nuvnel", "Kliklis" })
+    for (const char* id : { "Trusdar", "Spura", "Savper", "Trekmar", "Compressor", "CompressorRed", "Deessor", "Nuvnel", "Kliklis" })
         for (const int stages : { 0, 2 })
             for (const double rate : { 44100.0, 96000.0 })
                 for (const int block : { 16, 64, 4096 })
@@ -29,7 +29,15 @@ TEST (MixingReference, SoundsAsRecorded)
                     auto unit = RadeRedavuvo2::builtInGearFactory().create (id);
                     ASSERT_NE (unit, nullptr);
                     vandrel::test::GearUnitRig rig (*unit);
-                    rig.set ("dvoversampling", (float) stages); // before prepare: no fade
+                    if (unit->getDirtManager()->parameterState.getParameter ("dvoversampling") == nullptr)
+                    {
+                        if (stages > 0)
+                            continue;
+                    }
+                    else
+                    {
+                        rig.set ("dvoversampling", (float) stages); // before prepare: no fade
+                    }
                     unit->deliverPendingParameterChanges();
                     rig.prepare (rate, block);
 
