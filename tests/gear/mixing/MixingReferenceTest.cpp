@@ -1,5 +1,6 @@
-// The chain compressors (mixing and rack), the de-esser and the tube-channel units against renders recorded before their speed work: their
-// defaults and their own oversampler at 4x, 44.1 and 96 kHz, in host blocks of 16, 64 and 4096.
+// The chain compressors (mixing and rack), the de-esser, the tube-channel units and the units with the
+// dynamics shaper against renders recorded before their speed work: their defaults and their own
+// oversampler at 4x, 44.1 and 96 kHz, in host blocks of 16, 64 and 4096.
 
 #include "gear/GearCatalogue.h"
 #include "tests/support/GearUnitRig.h"
@@ -17,7 +18,8 @@ TEST (MixingReference, SoundsAsRecorded)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    for (const char* id : { "Trusdar", "Spura", "Savper", "Trekmar", "Compressor", "CompressorRed", "Deessor", "Nuvnel", "Kliklis" })
+    for (const char* id : { "Trusdar", "Spura", "Savper", "Trekmar", "Compressor", "CompressorRed", "Deessor", "Nuvnel", "Kliklis",
+                            "ChannelLivrix", "BarlumEQ", "Kadun", "Krastis", "Rotlan", "Vraksel" })
         for (const int stages : { 0, 2 })
             for (const double rate : { 44100.0, 96000.0 })
                 for (const int block : { 16, 64, 4096 })
