@@ -18,8 +18,8 @@ TEST (MixingReference, SoundsAsRecorded)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    for (const char* id : { "Trusdar", "Spura", "Savper", "Trekmar", "Compressor", "CompressorRed", "Deessor", "Nuvnel", "Kliklis", "GrorvenTape",
-                            "ChannelLivrix", "BarlumEQ", "Kadun", "Krastis", "Rotlan", "Vraksel" })
+    for (const char* id : { "Trusdar", "Spura", "Savper", "Trekmar", "Compressor", "CompressorRed", "Deessor", "Nuvnel",
+                            "Kliklis", "GrorvenTape", "ChannelLivrix", "BarlumEQ", "Kadun", "Krastis", "Rotlan", "Vraksel" })
         for (const int stages : { 0, 2 })
             for (const double rate : { 44100.0, 96000.0 })
                 for (const int block : { 16, 64, 4096 })
