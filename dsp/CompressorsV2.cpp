@@ -289,7 +289,7 @@ float AnalogCompressorV2::processSample (float x)
     }
 
     const float gain = mode == 0 ? dbToGainFast (core.staticCurve (levelToDbFast (g1))) : g1;
-    const float shaped = gainExponent == 1.0f ? gain : std::pow (gain, gainExponent);
+    const float shaped = gainExponent == 1.0f ? gain : std::exp (gainExponent * std::log (gain));
     const float clamped = juce::jlimit (0.0f, 1.0f, shaped);
     lastClampedGain = clamped;
 
