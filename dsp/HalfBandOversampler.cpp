@@ -1,6 +1,7 @@
 #include "dsp/HalfBandOversampler.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -53,6 +54,17 @@ void HalfBandOversampler::PairChain<N>::clear() noexcept
     for (int k = 0; k < numPairs; ++k)
         for (int l = 0; l < 4; ++l)
             x1[k][l] = y1[k][l] = 0.0f;
+}
+
+template <int N>
+void HalfBandOversampler::PairChain<N>::keepSecondChannel (const PairChain& earlier) noexcept
+{
+    for (int k = 0; k < numPairs; ++k)
+        for (int l = 2; l < 4; ++l)
+        {
+            x1[k][l] = earlier.x1[k][l];
+            y1[k][l] = earlier.y1[k][l];
+        }
 }
 
 #if defined(__SSE2__)
@@ -319,19 +331,35 @@ void HalfBandOversampler::upsample (const juce::dsp::AudioBlock<float>& block) n
 
     for (int p = 0; 2 * p < numActiveChannels; ++p)
     {
-        // A lone last channel runs its second lanes on its own input, into the spare buffer.
+        // A lone last channel runs its second lanes on its own input, into the spare buffer; the prepared
+        // second channel's state is put back afterwards.
         const int left = 2 * p, right = 2 * p + 1;
         const bool pair = right < numActiveChannels;
         const float* inL = block.getChannelPointer ((size_t) left);
         const float* inR = pair ? block.getChannelPointer ((size_t) right) : inL;
+        auto* later = laterUp.data() + p * (stageCount - 1);
+
+        FirstStage firstBefore;
+        std::array<LaterStage, maxStages> laterBefore;
+        if (! pair)
+        {
+            firstBefore = firstUp[(size_t) p];
+            std::copy (later, later + (stageCount - 1), laterBefore.begin());
+        }
 
         firstUp[(size_t) p].up (inL, inR, buffer (left, 0), pair ? buffer (right, 0) : spare.data(), n);
 
         for (int s = 1; s < stageCount; ++s)
         {
             const float* srcL = buffer (left, s - 1);
-            laterUp[(size_t) (p * (stageCount - 1) + s - 1)].up (srcL, pair ? buffer (right, s - 1) : srcL, buffer (left, s),
-                                                                  pair ? buffer (right, s) : spare.data(), n << s);
+            later[s - 1].up (srcL, pair ? buffer (right, s - 1) : srcL, buffer (left, s), pair ? buffer (right, s) : spare.data(), n << s);
+        }
+
+        if (! pair)
+        {
+            firstUp[(size_t) p].keepSecondChannel (firstBefore);
+            for (int s = 1; s < stageCount; ++s)
+                later[s - 1].keepSecondChannel (laterBefore[(size_t) s - 1]);
         }
     }
 }
@@ -346,20 +374,35 @@ void HalfBandOversampler::downsample (float* const* destinations, int numDestina
     for (int p = 0; 2 * p < count; ++p)
     {
         const int left = 2 * p, right = 2 * p + 1;
-        const bool pair = right < numActiveChannels;
+        const bool pair = right < count;
+        auto* later = laterDown.data() + p * (stageCount - 1);
+
+        FirstStage firstBefore;
+        std::array<LaterStage, maxStages> laterBefore;
+        if (! pair)
+        {
+            firstBefore = firstDown[(size_t) p];
+            std::copy (later, later + (stageCount - 1), laterBefore.begin());
+        }
 
         for (int s = stageCount - 1; s >= 1; --s)
         {
             const float* srcL = buffer (left, s);
-            laterDown[(size_t) (p * (stageCount - 1) + s - 1)].down (srcL, pair ? buffer (right, s) : srcL, buffer (left, s - 1),
-                                                                      pair ? buffer (right, s - 1) : spare.data(),
-                                                                      currentLength << s);
+            later[s - 1].down (srcL, pair ? buffer (right, s) : srcL, buffer (left, s - 1), pair ? buffer (right, s - 1) : spare.data(),
+                               currentLength << s);
         }
 
         float* dstL = destinations[left] != nullptr ? destinations[left] : spare.data();
-        float* dstR = right < count && destinations[right] != nullptr ? destinations[right] : spare.data();
+        float* dstR = pair && destinations[right] != nullptr ? destinations[right] : spare.data();
         const float* srcL = buffer (left, 0);
         firstDown[(size_t) p].down (srcL, pair ? buffer (right, 0) : srcL, dstL, dstR, currentLength);
+
+        if (! pair)
+        {
+            firstDown[(size_t) p].keepSecondChannel (firstBefore);
+            for (int s = 1; s < stageCount; ++s)
+                later[s - 1].keepSecondChannel (laterBefore[(size_t) s - 1]);
+        }
     }
 }
 } // namespace ModellingDSP::BrastokDSP

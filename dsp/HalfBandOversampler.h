@@ -41,9 +41,9 @@ public:
     void upsample (const juce::dsp::AudioBlock<float>& block) noexcept;
 
     // Writes current-length host-rate samples of channels 0 .. numDestinations - 1, computed from their
-    // last-stage buffers; channels run in pairs (a null destination, or the second of a pair beyond
-    // numDestinations, still advances its state but its output is dropped). Channels beyond those of the
-    // last upsample are left alone. [audio thread]
+    // last-stage buffers; channels run in pairs (a null destination still advances its channel's state, its
+    // output dropped). Channels from numDestinations on and beyond those of the last upsample keep their
+    // state. [audio thread]
     void downsample (float* const* destinations, int numDestinations) noexcept;
 
     // One all-pass coefficient of an elliptic half-band design (index from 0, order n, transition
@@ -84,6 +84,9 @@ private:
 
         void setCoefficients (const double* c) noexcept;
         void clear() noexcept;
+        // Takes the second channel's lanes of the state from `earlier`: a pair run with its first channel
+        // only leaves the second's state as it was.
+        void keepSecondChannel (const PairChain& earlier) noexcept;
         // One input sample of each channel to two output samples of each (path A first).
         void up (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
         // Two input samples of each channel (the earlier first) to one output sample of each.

@@ -283,3 +283,43 @@ TEST (HalfBandOversampler, ChannelsRunInPairsAsIfAlone)
             }
         }
 }
+
+// A mono block through a stereo engine runs channel 0 only: channel 1 then plays on as if the block had
+// never come, at every factor (its lanes share the pair's vectors with channel 0).
+TEST (HalfBandOversampler, AMonoBlockLeavesTheSecondChannelAsItWas)
+{
+    constexpr int block = 32;
+    const auto left = vandrel::test::uniformNoise (3 * block, 21u, 0.8f);
+    const auto right = vandrel::test::uniformNoise (3 * block, 22u, 0.8f);
+
+    for (const int factor : { 2, 16 })
+    {
+        SCOPED_TRACE (factor);
+        HalfBandOversampler withMono, stereoOnly;
+        auto l1 = left, r1 = right, l2 = left, r2 = right;
+
+        auto stereoBlock = [] (HalfBandOversampler& os, float* l, float* r)
+        {
+            float* ch[] = { l, r };
+            os.ensureCapacity (block);
+            os.upsample (juce::dsp::AudioBlock<float> (ch, 2, block));
+            os.downsample (ch, 2);
+        };
+
+        withMono.prepare (factor, 2, block);
+        stereoOnly.prepare (factor, 2, block);
+        stereoBlock (withMono, l1.data(), r1.data());
+        stereoBlock (stereoOnly, l2.data(), r2.data());
+
+        float* mono[] = { l1.data() + block };
+        withMono.ensureCapacity (block);
+        withMono.upsample (juce::dsp::AudioBlock<float> (mono, 1, block));
+        withMono.downsample (mono, 1);
+
+        stereoBlock (withMono, l1.data() + 2 * block, r1.data() + 2 * block);
+        stereoBlock (stereoOnly, l2.data() + 2 * block, r2.data() + 2 * block);
+
+        for (int i = 2 * block; i < 3 * block; ++i)
+            ASSERT_EQ (r1[(size_t) i], r2[(size_t) i]) << "sample " << i;
+    }
+}
