@@ -319,6 +319,24 @@ void HalfBandOversampler::reset() noexcept
     prepared = stageCount > 0;
 }
 
+template <typename Run>
+void HalfBandOversampler::runPair (FirstStage& first, LaterStage* later, bool pair, Run&& run) noexcept
+{
+    if (pair)
+    {
+        run();
+        return;
+    }
+
+    const FirstStage firstBefore = first;
+    std::array<LaterStage, maxStages> laterBefore;
+    std::copy (later, later + (stageCount - 1), laterBefore.begin());
+    run();
+    first.keepSecondChannel (firstBefore);
+    for (int s = 1; s < stageCount; ++s)
+        later[s - 1].keepSecondChannel (laterBefore[(size_t) s - 1]);
+}
+
 void HalfBandOversampler::upsample (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     if (! prepared)
@@ -339,28 +357,17 @@ void HalfBandOversampler::upsample (const juce::dsp::AudioBlock<float>& block) n
         const float* inR = pair ? block.getChannelPointer ((size_t) right) : inL;
         auto* later = laterUp.data() + p * (stageCount - 1);
 
-        FirstStage firstBefore;
-        std::array<LaterStage, maxStages> laterBefore;
-        if (! pair)
+        runPair (firstUp[(size_t) p], later, pair, [&]
         {
-            firstBefore = firstUp[(size_t) p];
-            std::copy (later, later + (stageCount - 1), laterBefore.begin());
-        }
+            firstUp[(size_t) p].up (inL, inR, buffer (left, 0), pair ? buffer (right, 0) : spare.data(), n);
 
-        firstUp[(size_t) p].up (inL, inR, buffer (left, 0), pair ? buffer (right, 0) : spare.data(), n);
-
-        for (int s = 1; s < stageCount; ++s)
-        {
-            const float* srcL = buffer (left, s - 1);
-            later[s - 1].up (srcL, pair ? buffer (right, s - 1) : srcL, buffer (left, s), pair ? buffer (right, s) : spare.data(), n << s);
-        }
-
-        if (! pair)
-        {
-            firstUp[(size_t) p].keepSecondChannel (firstBefore);
             for (int s = 1; s < stageCount; ++s)
-                later[s - 1].keepSecondChannel (laterBefore[(size_t) s - 1]);
-        }
+            {
+                const float* srcL = buffer (left, s - 1);
+                later[s - 1].up (srcL, pair ? buffer (right, s - 1) : srcL, buffer (left, s), pair ? buffer (right, s) : spare.data(),
+                                 n << s);
+            }
+        });
     }
 }
 
@@ -377,32 +384,20 @@ void HalfBandOversampler::downsample (float* const* destinations, int numDestina
         const bool pair = right < count;
         auto* later = laterDown.data() + p * (stageCount - 1);
 
-        FirstStage firstBefore;
-        std::array<LaterStage, maxStages> laterBefore;
-        if (! pair)
+        runPair (firstDown[(size_t) p], later, pair, [&]
         {
-            firstBefore = firstDown[(size_t) p];
-            std::copy (later, later + (stageCount - 1), laterBefore.begin());
-        }
+            for (int s = stageCount - 1; s >= 1; --s)
+            {
+                const float* srcL = buffer (left, s);
+                later[s - 1].down (srcL, pair ? buffer (right, s) : srcL, buffer (left, s - 1),
+                                   pair ? buffer (right, s - 1) : spare.data(), currentLength << s);
+            }
 
-        for (int s = stageCount - 1; s >= 1; --s)
-        {
-            const float* srcL = buffer (left, s);
-            later[s - 1].down (srcL, pair ? buffer (right, s) : srcL, buffer (left, s - 1), pair ? buffer (right, s - 1) : spare.data(),
-                               currentLength << s);
-        }
-
-        float* dstL = destinations[left] != nullptr ? destinations[left] : spare.data();
-        float* dstR = pair && destinations[right] != nullptr ? destinations[right] : spare.data();
-        const float* srcL = buffer (left, 0);
-        firstDown[(size_t) p].down (srcL, pair ? buffer (right, 0) : srcL, dstL, dstR, currentLength);
-
-        if (! pair)
-        {
-            firstDown[(size_t) p].keepSecondChannel (firstBefore);
-            for (int s = 1; s < stageCount; ++s)
-                later[s - 1].keepSecondChannel (laterBefore[(size_t) s - 1]);
-        }
+            float* dstL = destinations[left] != nullptr ? destinations[left] : spare.data();
+            float* dstR = pair && destinations[right] != nullptr ? destinations[right] : spare.data();
+            const float* srcL = buffer (left, 0);
+            firstDown[(size_t) p].down (srcL, pair ? buffer (right, 0) : srcL, dstL, dstR, currentLength);
+        });
     }
 }
 } // namespace ModellingDSP::BrastokDSP

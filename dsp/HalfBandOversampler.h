@@ -109,6 +109,10 @@ private:
     bool coefficientsDesigned = false;
     std::array<double, numFirstStageCoefficients + numLaterStageCoefficients> coefficients {};
     int numPairs() const noexcept { return (numChannels + 1) / 2; }
+    // Runs `run` over one pair's chains of one direction; a pair without its second channel this time gets
+    // that channel's state back afterwards.
+    template <typename Run>
+    void runPair (FirstStage& first, LaterStage* later, bool pair, Run&& run) noexcept;
 
     std::vector<FirstStage> firstUp, firstDown; // per channel pair
     std::vector<LaterStage> laterUp, laterDown; // pair p, later stage s at p x (stageCount - 1) + s - 1
