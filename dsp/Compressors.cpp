@@ -2,6 +2,7 @@
 
 #include "dsp/AmpFilterSetup.h"
 #include "dsp/BlockRamps.h"
+#include "dsp/VectorTanh.h"
 
 #include <cmath>
 
@@ -339,7 +340,7 @@ void DynamicsShaper::setParameter (const juce::String& name, float value) noexce
         setParameter (*s, name, value);
 }
 
-float DynamicsShaper::processSample (ChannelState& s, float x) noexcept
+DynamicsShaper::Step DynamicsShaper::advance (ChannelState& s, float x) noexcept
 {
     const float g = s.altGain.next();
     const float y = g * x;
@@ -371,33 +372,71 @@ float DynamicsShaper::processSample (ChannelState& s, float x) noexcept
         blend = std::pow (blend, s.blendExponent);
     s.shapedBlend = blend;
 
-    const float k = s.gain;
-    const float beta = s.bias + extraBias;
-
     const float fb = s.fbA * s.fbState + s.fbB * (2.0f * blend);
     s.fbOutput = s.fbState = fb;
     s.feedback = fb;
+
+    return { g, y, s.bias + extraBias, blend };
+}
+
+float DynamicsShaper::shapeOutput (const ChannelState& s, float x, const Step& step, float biasedCurve, float biasCurve,
+                                   float plainCurve) noexcept
+{
+    const float k = s.gain;
 
     // With no drive both curves reduce to the plain signal, and g x / g is x (also for g = 0).
     if (k == 0.0f)
         return x;
 
     const float n = s.gainTanh;
+    const float blend = step.blend;
 
     // altGain 0 would make this 0 / 0: use the curves' slope at the origin, the limit the output
     // approaches as the gain falls to 0.
-    if (std::abs (g) < 1.0e-6f)
+    if (std::abs (step.g) < 1.0e-6f)
     {
-        const float tb = std::tanh (k * beta);
-        const double biasedSlope = (double) k * (1.0 - (double) tb * tb) / n;
+        const double biasedSlope = (double) k * (1.0 - (double) biasCurve * biasCurve) / n;
         const double plainSlope = (double) k / n;
         return (float) (((double) blend * biasedSlope + (1.0 - blend) * plainSlope) * x);
     }
 
-    const float biased = (std::tanh (k * (y + beta)) - std::tanh (k * beta)) / n;
-    const float plain = std::tanh (k * y) / n;
+    const float biased = (biasedCurve - biasCurve) / n;
+    const float plain = plainCurve / n;
 
-    return (float) (((double) blend * biased + (1.0 - (double) blend) * plain) / (double) g);
+    return (float) (((double) blend * biased + (1.0 - (double) blend) * plain) / (double) step.g);
+}
+
+float DynamicsShaper::processSample (ChannelState& s, float x) noexcept
+{
+    const auto step = advance (s, x);
+    const float k = s.gain;
+    if (k == 0.0f)
+        return x;
+    return shapeOutput (s, x, step, std::tanh (k * (step.y + step.beta)), std::tanh (k * step.beta), std::tanh (k * step.y));
+}
+
+void DynamicsShaper::processPiece (ChannelState& s, float* samples, int length) noexcept
+{
+    Step steps[piece];
+    float curves[3 * piece]; // tanh arguments, then values: biased, bias, plain
+    const float k = s.gain;
+
+    for (int i = 0; i < length; ++i)
+    {
+        steps[i] = advance (s, samples[i]);
+        curves[i] = k * (steps[i].y + steps[i].beta);
+        curves[piece + i] = k * steps[i].beta;
+        curves[2 * piece + i] = k * steps[i].y;
+    }
+
+    if (k == 0.0f)
+        return; // the block passes as it is
+
+    for (int c = 0; c < 3; ++c)
+        tanhBlock (curves + c * piece, curves + c * piece, length);
+
+    for (int i = 0; i < length; ++i)
+        samples[i] = shapeOutput (s, samples[i], steps[i], curves[i], curves[piece + i], curves[2 * piece + i]);
 }
 
 void DynamicsShaper::process (const juce::dsp::AudioBlock<float>& block) noexcept
@@ -406,16 +445,14 @@ void DynamicsShaper::process (const juce::dsp::AudioBlock<float>& block) noexcep
     if (numChannels == 0 || states.isEmpty())
         return;
 
-    auto& first = *states.getFirst();
-    auto& last = *states.getLast();
-    auto* left = block.getChannelPointer (0);
-    auto* right = numChannels >= 2 ? block.getChannelPointer (1) : nullptr;
-
-    for (size_t i = 0; i < block.getNumSamples(); ++i)
+    // The two channels share no state: each runs its pieces whole.
+    const int n = (int) block.getNumSamples();
+    for (size_t c = 0; c < std::min<size_t> (numChannels, 2); ++c)
     {
-        left[i] = processSample (first, left[i]);
-        if (right != nullptr)
-            right[i] = processSample (last, right[i]);
+        auto& state = c == 0 ? *states.getFirst() : *states.getLast();
+        float* samples = block.getChannelPointer (c);
+        for (int start = 0; start < n; start += piece)
+            processPiece (state, samples + start, std::min (piece, n - start));
     }
 }
 } // namespace ModellingDSP::BrastokDSP

@@ -207,6 +207,22 @@ public:
 
     static float processSample (ChannelState& state, float x) noexcept;
 
+private:
+    // What one sample's curves need, from the serial part of a step (envelopes, blend, feedback).
+    struct Step
+    {
+        float g, y, beta, blend;
+    };
+    static Step advance (ChannelState& state, float x) noexcept;
+    // The output from the step and the three curves tanh (k (y + beta)), tanh (k beta) and tanh (k y).
+    static float shapeOutput (const ChannelState& state, float x, const Step& step, float biasedCurve, float biasCurve,
+                              float plainCurve) noexcept;
+    // Up to `piece` samples of one channel: the steps in order, then the curves of all of them at once.
+    static void processPiece (ChannelState& state, float* samples, int length) noexcept;
+    static constexpr int piece = 64;
+
+public:
+
     // [audio thread] Channel 0 through state 0, channel 1 through the last state; a mono block runs state 0.
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept { process (context.getOutputBlock()); }

@@ -9,6 +9,11 @@ namespace
 {
     constexpr int signedDetector = -1; // any value other than 0, 1, 2: the follower takes its input as is
 
+    // levelToDb and dbToGain through the natural log and exp: the per-sample conversions of the detector,
+    // a few times faster than log10 and pow and within a few float steps of them.
+    inline float levelToDbFast (float v) noexcept { return v > 0.0f ? std::max (8.685889638f * std::log (v), -100.0f) : -100.0f; }
+    inline float dbToGainFast (float dB) noexcept { return dB > -100.0f ? std::exp (dB * 0.1151292546f) : 0.0f; }
+
     int shapeIndex (float shape) noexcept
     {
         return shape == 0.0f ? 0 : (shape == 1.0f ? 1 : (shape == 2.0f ? 2 : -1));
@@ -188,7 +193,7 @@ float AnalogCompressorV2::stepInDb (EnvelopeFollower& follower, float inputDb, f
     const float result = follower.process (inputDb, exponent, a, b);
     follower.envelope = dbToGain (follower.envelope);
     follower.detector = detector;
-    return dbToGain (result);
+    return dbToGainFast (result);
 }
 
 float AnalogCompressorV2::programReleaseCoefficient (float keyLevel) const noexcept
@@ -229,7 +234,7 @@ float AnalogCompressorV2::processSample (float x)
 
     if (mode != 0 && mode != 1)
     {
-        const float gr = core.staticCurve (levelToDb (CompressorCore::detectLevel (follower1, s)));
+        const float gr = core.staticCurve (levelToDbFast (CompressorCore::detectLevel (follower1, s)));
         if (mode != 2)
         {
             meterValue = 0.0f;
@@ -257,7 +262,7 @@ float AnalogCompressorV2::processSample (float x)
 
     float g1;
     if (mode == 1)
-        g1 = stepInDb (follower1, core.staticCurve (levelToDb (std::abs (d))), follower1Exponent, a, releaseModulationScale);
+        g1 = stepInDb (follower1, core.staticCurve (levelToDbFast (std::abs (d))), follower1Exponent, a, releaseModulationScale);
     else
         g1 = follower1.process (std::abs (d), follower1Exponent, a, releaseModulationScale);
 
@@ -267,7 +272,7 @@ float AnalogCompressorV2::processSample (float x)
         float g2;
         if (mode == 1)
         {
-            g2 = stepInDb (follower2, core.staticCurve (levelToDb (d2)), follower2Exponent, 0.0f, 1.0f);
+            g2 = stepInDb (follower2, core.staticCurve (levelToDbFast (d2)), follower2Exponent, 0.0f, 1.0f);
             if (stage2TimesStage1)
                 g2 *= g1;
         }
@@ -283,8 +288,8 @@ float AnalogCompressorV2::processSample (float x)
         g1 = g1 * (1.0f - w) + g2 * w;
     }
 
-    const float gain = mode == 0 ? dbToGain (core.staticCurve (levelToDb (g1))) : g1;
-    const float shaped = gainExponent == 1.0f ? gain : std::pow (gain, gainExponent);
+    const float gain = mode == 0 ? dbToGainFast (core.staticCurve (levelToDbFast (g1))) : g1;
+    const float shaped = gainExponent == 1.0f ? gain : std::exp (gainExponent * std::log (gain));
     const float clamped = juce::jlimit (0.0f, 1.0f, shaped);
     lastClampedGain = clamped;
 

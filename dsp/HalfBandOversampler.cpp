@@ -1,7 +1,12 @@
 #include "dsp/HalfBandOversampler.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
 
 namespace ModellingDSP::BrastokDSP
 {
@@ -31,48 +36,140 @@ constexpr int maxSeriesTerms = 10000;
 } // namespace
 
 template <int N>
-void HalfBandOversampler::AllPassChain<N>::runPaths (float& pa, float& pb) noexcept
+void HalfBandOversampler::PairChain<N>::setCoefficients (const double* c) noexcept
 {
-    // The two paths run side by side so the compiler can pair them in one vector register.
-    for (int j = 0; j + 1 < N; j += 2)
+    for (int k = 0; k < numPairs; ++k)
     {
-        const float ya = a[(size_t) j] * (pa - y1[(size_t) j]) + x1[(size_t) j];
-        x1[(size_t) j] = pa;
-        y1[(size_t) j] = ya;
-        pa = ya;
-
-        const float yb = a[(size_t) j + 1] * (pb - y1[(size_t) j + 1]) + x1[(size_t) j + 1];
-        x1[(size_t) j + 1] = pb;
-        y1[(size_t) j + 1] = yb;
-        pb = yb;
-    }
-
-    if constexpr ((N & 1) != 0)
-    {
-        constexpr size_t j = N - 1;
-        const float ya = a[j] * (pa - y1[j]) + x1[j];
-        x1[j] = pa;
-        y1[j] = ya;
-        pa = ya;
+        // The odd last section's path B lanes take 0; their result is not used.
+        const float pathA = (float) c[2 * k];
+        const float pathB = 2 * k + 1 < N ? (float) c[2 * k + 1] : 0.0f;
+        a[k][0] = a[k][2] = pathA;
+        a[k][1] = a[k][3] = pathB;
     }
 }
 
 template <int N>
-void HalfBandOversampler::AllPassChain<N>::up (float v, float& outA, float& outB) noexcept
+void HalfBandOversampler::PairChain<N>::clear() noexcept
 {
-    float pa = v, pb = v;
-    runPaths (pa, pb);
-    outA = pa;
-    outB = pb;
+    for (int k = 0; k < numPairs; ++k)
+        for (int l = 0; l < 4; ++l)
+            x1[k][l] = y1[k][l] = 0.0f;
 }
 
 template <int N>
-float HalfBandOversampler::AllPassChain<N>::down (float s0, float s1) noexcept
+void HalfBandOversampler::PairChain<N>::keepSecondChannel (const PairChain& earlier) noexcept
 {
-    float pa = s1, pb = s0;
-    runPaths (pa, pb);
-    return 0.5f * (pa + pb);
+    for (int k = 0; k < numPairs; ++k)
+        for (int l = 2; l < 4; ++l)
+        {
+            x1[k][l] = earlier.x1[k][l];
+            y1[k][l] = earlier.y1[k][l];
+        }
 }
+
+#if defined(__SSE2__)
+namespace
+{
+// Every section of a PairChain on one four-lane sample.
+template <int N>
+inline __m128 runSections (const float (*a)[4], float (*x1)[4], float (*y1)[4], __m128 v) noexcept
+{
+    constexpr int numPairs = (N + 1) / 2;
+    for (int k = 0; k < numPairs; ++k)
+    {
+        const __m128 x = _mm_load_ps (x1[k]);
+        const __m128 y = _mm_add_ps (_mm_mul_ps (_mm_load_ps (a[k]), _mm_sub_ps (v, _mm_load_ps (y1[k]))), x);
+        _mm_store_ps (x1[k], v);
+        _mm_store_ps (y1[k], y);
+
+        if ((N & 1) != 0 && k == numPairs - 1)
+        {
+            // Path A lanes take the section, path B lanes pass.
+            const __m128 pathA = _mm_castsi128_ps (_mm_set_epi32 (0, -1, 0, -1));
+            v = _mm_or_ps (_mm_and_ps (pathA, y), _mm_andnot_ps (pathA, v));
+        }
+        else
+        {
+            v = y;
+        }
+    }
+    return v;
+}
+} // namespace
+
+template <int N>
+void HalfBandOversampler::PairChain<N>::up (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const __m128 t = _mm_unpacklo_ps (_mm_load_ss (inL + i), _mm_load_ss (inR + i));
+        __m128 v = _mm_shuffle_ps (t, t, _MM_SHUFFLE (1, 1, 0, 0)); // L L R R
+        v = runSections<N> (a, x1, y1, v);
+        _mm_storel_pi (reinterpret_cast<__m64*> (outL + 2 * i), v);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (outR + 2 * i), v);
+    }
+}
+
+template <int N>
+void HalfBandOversampler::PairChain<N>::down (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    const __m128 half = _mm_set1_ps (0.5f);
+    for (int i = 0; i < n; ++i)
+    {
+        __m128 p = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (inL + 2 * i));
+        p = _mm_loadh_pi (p, reinterpret_cast<const __m64*> (inR + 2 * i));  // L0 L1 R0 R1
+        __m128 v = _mm_shuffle_ps (p, p, _MM_SHUFFLE (2, 3, 0, 1));           // path A takes the later sample
+        v = runSections<N> (a, x1, y1, v);
+        const __m128 r = _mm_mul_ps (half, _mm_add_ps (v, _mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1))));
+        outL[i] = _mm_cvtss_f32 (r);
+        outR[i] = _mm_cvtss_f32 (_mm_movehl_ps (r, r));
+    }
+}
+#else
+namespace
+{
+template <int N>
+inline void runSections (const float (*a)[4], float (*x1)[4], float (*y1)[4], float* v) noexcept
+{
+    constexpr int numPairs = (N + 1) / 2;
+    for (int k = 0; k < numPairs; ++k)
+        for (int l = 0; l < 4; ++l)
+        {
+            const float y = a[k][l] * (v[l] - y1[k][l]) + x1[k][l];
+            x1[k][l] = v[l];
+            y1[k][l] = y;
+            if ((N & 1) == 0 || k < numPairs - 1 || (l & 1) == 0)
+                v[l] = y;
+        }
+}
+} // namespace
+
+template <int N>
+void HalfBandOversampler::PairChain<N>::up (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        float v[4] = { inL[i], inL[i], inR[i], inR[i] };
+        runSections<N> (a, x1, y1, v);
+        outL[2 * i] = v[0];
+        outL[2 * i + 1] = v[1];
+        outR[2 * i] = v[2];
+        outR[2 * i + 1] = v[3];
+    }
+}
+
+template <int N>
+void HalfBandOversampler::PairChain<N>::down (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        float v[4] = { inL[2 * i + 1], inL[2 * i], inR[2 * i + 1], inR[2 * i] };
+        runSections<N> (a, x1, y1, v);
+        outL[i] = 0.5f * (v[0] + v[1]);
+        outR[i] = 0.5f * (v[2] + v[3]);
+    }
+}
+#endif
 
 double HalfBandOversampler::designCoefficient (int index, int order, double k, double q)
 {
@@ -163,20 +260,18 @@ void HalfBandOversampler::prepare (int newFactor, int newNumChannels, int maxBlo
     factor = newFactor;
     stageCount = newStageCount;
 
-    firstUp.assign ((size_t) numChannels, {});
-    firstDown.assign ((size_t) numChannels, {});
-    laterUp.assign ((size_t) (numChannels * (stageCount - 1)), {});
-    laterDown.assign ((size_t) (numChannels * (stageCount - 1)), {});
+    firstUp.assign ((size_t) numPairs(), {});
+    firstDown.assign ((size_t) numPairs(), {});
+    laterUp.assign ((size_t) (numPairs() * (stageCount - 1)), {});
+    laterDown.assign ((size_t) (numPairs() * (stageCount - 1)), {});
 
     for (auto* list : { &firstUp, &firstDown })
         for (auto& rec : *list)
-            for (int i = 0; i < numFirstStageCoefficients; ++i)
-                rec.a[(size_t) i] = (float) coefficients[(size_t) i];
+            rec.setCoefficients (coefficients.data());
 
     for (auto* list : { &laterUp, &laterDown })
         for (auto& rec : *list)
-            for (int i = 0; i < numLaterStageCoefficients; ++i)
-                rec.a[(size_t) i] = (float) coefficients[(size_t) (numFirstStageCoefficients + i)];
+            rec.setCoefficients (coefficients.data() + numFirstStageCoefficients);
 
     capacity = 0;
     currentLength = 0;
@@ -201,6 +296,8 @@ void HalfBandOversampler::ensureCapacity (int numSamples)
             for (int s = 0; s < stageCount; ++s)
                 buffers[(size_t) (c * stageCount + s)].assign ((size_t) capacity << (s + 1), 0.0f);
 
+        spare.assign ((size_t) capacity << stageCount, 0.0f);
+
         for (int c = 0; c < (int) channelPointers.size(); ++c)
             channelPointers[(size_t) c] = buffer (c, stageCount - 1);
     }
@@ -222,6 +319,24 @@ void HalfBandOversampler::reset() noexcept
     prepared = stageCount > 0;
 }
 
+template <typename Run>
+void HalfBandOversampler::runPair (FirstStage& first, LaterStage* later, bool pair, Run&& run) noexcept
+{
+    if (pair)
+    {
+        run();
+        return;
+    }
+
+    const FirstStage firstBefore = first;
+    std::array<LaterStage, maxStages> laterBefore;
+    std::copy (later, later + (stageCount - 1), laterBefore.begin());
+    run();
+    first.keepSecondChannel (firstBefore);
+    for (int s = 1; s < stageCount; ++s)
+        later[s - 1].keepSecondChannel (laterBefore[(size_t) s - 1]);
+}
+
 void HalfBandOversampler::upsample (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     if (! prepared)
@@ -232,48 +347,57 @@ void HalfBandOversampler::upsample (const juce::dsp::AudioBlock<float>& block) n
     currentLength = std::min (currentLength, (int) block.getNumSamples());
     const int n = currentLength;
 
-    for (int c = 0; c < numActiveChannels; ++c)
+    for (int p = 0; 2 * p < numActiveChannels; ++p)
     {
-        const float* in = block.getChannelPointer ((size_t) c);
-        float* out = buffer (c, 0);
-        auto& first = firstUp[(size_t) c];
+        // A lone last channel runs its second lanes on its own input, into the spare buffer; the prepared
+        // second channel's state is put back afterwards.
+        const int left = 2 * p, right = 2 * p + 1;
+        const bool pair = right < numActiveChannels;
+        const float* inL = block.getChannelPointer ((size_t) left);
+        const float* inR = pair ? block.getChannelPointer ((size_t) right) : inL;
+        auto* later = laterUp.data() + p * (stageCount - 1);
 
-        for (int i = 0; i < n; ++i)
-            first.up (in[i], out[2 * i], out[2 * i + 1]);
-
-        for (int s = 1; s < stageCount; ++s)
+        runPair (firstUp[(size_t) p], later, pair, [&]
         {
-            const float* src = buffer (c, s - 1);
-            float* dst = buffer (c, s);
-            auto& later = laterUp[(size_t) (c * (stageCount - 1) + s - 1)];
-            const int len = n << s;
+            firstUp[(size_t) p].up (inL, inR, buffer (left, 0), pair ? buffer (right, 0) : spare.data(), n);
 
-            for (int i = 0; i < len; ++i)
-                later.up (src[i], dst[2 * i], dst[2 * i + 1]);
-        }
+            for (int s = 1; s < stageCount; ++s)
+            {
+                const float* srcL = buffer (left, s - 1);
+                later[s - 1].up (srcL, pair ? buffer (right, s - 1) : srcL, buffer (left, s), pair ? buffer (right, s) : spare.data(),
+                                 n << s);
+            }
+        });
     }
 }
 
-void HalfBandOversampler::downsample (int channel, float* destination) noexcept
+void HalfBandOversampler::downsample (float* const* destinations, int numDestinations) noexcept
 {
-    if (! prepared || channel < 0 || channel >= numActiveChannels || destination == nullptr)
+    if (! prepared || destinations == nullptr)
         return;
 
-    for (int s = stageCount - 1; s >= 1; --s)
+    const int count = std::min (numDestinations, numActiveChannels);
+
+    for (int p = 0; 2 * p < count; ++p)
     {
-        const float* src = buffer (channel, s);
-        float* dst = buffer (channel, s - 1);
-        auto& later = laterDown[(size_t) (channel * (stageCount - 1) + s - 1)];
-        const int len = currentLength << s; // output samples of this stage
+        const int left = 2 * p, right = 2 * p + 1;
+        const bool pair = right < count;
+        auto* later = laterDown.data() + p * (stageCount - 1);
 
-        for (int i = 0; i < len; ++i)
-            dst[i] = later.down (src[2 * i], src[2 * i + 1]);
+        runPair (firstDown[(size_t) p], later, pair, [&]
+        {
+            for (int s = stageCount - 1; s >= 1; --s)
+            {
+                const float* srcL = buffer (left, s);
+                later[s - 1].down (srcL, pair ? buffer (right, s) : srcL, buffer (left, s - 1),
+                                   pair ? buffer (right, s - 1) : spare.data(), currentLength << s);
+            }
+
+            float* dstL = destinations[left] != nullptr ? destinations[left] : spare.data();
+            float* dstR = pair && destinations[right] != nullptr ? destinations[right] : spare.data();
+            const float* srcL = buffer (left, 0);
+            firstDown[(size_t) p].down (srcL, pair ? buffer (right, 0) : srcL, dstL, dstR, currentLength);
+        });
     }
-
-    const float* src = buffer (channel, 0);
-    auto& first = firstDown[(size_t) channel];
-
-    for (int i = 0; i < currentLength; ++i)
-        destination[i] = first.down (src[2 * i], src[2 * i + 1]);
 }
 } // namespace ModellingDSP::BrastokDSP

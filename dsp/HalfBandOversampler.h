@@ -9,7 +9,8 @@
 namespace ModellingDSP::BrastokDSP
 {
 // Raises a block to 2, 4, 8 or 16 times its rate and brings it back through a cascade of 2x polyphase IIR
-// half-band stages (first-order all-pass sections, two paths). The first stage is steep (13 coefficients,
+// half-band stages (first-order all-pass sections, two paths). The two paths of both channels of a stereo
+// pair run together in one vector. The first stage is steep (13 coefficients,
 // transition width 0.01); every later stage works on an already band-limited signal and needs only 4.
 //
 // All memory is sized in prepare. [audio thread] upsample/downsample/reset never allocate as long as the
@@ -39,9 +40,11 @@ public:
     // and fills the last-stage buffers with current length x factor samples per channel. [audio thread]
     void upsample (const juce::dsp::AudioBlock<float>& block) noexcept;
 
-    // Writes current-length host-rate samples of one channel, computed from its last-stage buffer.
-    // A channel beyond those of the last upsample is left alone. [audio thread]
-    void downsample (int channel, float* destination) noexcept;
+    // Writes current-length host-rate samples of channels 0 .. numDestinations - 1, computed from their
+    // last-stage buffers; channels run in pairs (a null destination still advances its channel's state, its
+    // output dropped). Channels from numDestinations on and beyond those of the last upsample keep their
+    // state. [audio thread]
+    void downsample (float* const* destinations, int numDestinations) noexcept;
 
     // One all-pass coefficient of an elliptic half-band design (index from 0, order n, transition
     // parameter k, series parameter q).
@@ -69,29 +72,29 @@ public:
     }
 
 private:
-    // Sections of one 2x stage for one channel and direction. Even-numbered sections form path A, odd ones
-    // path B; y = a (v - y1) + x1 per section.
+    // The sections of one 2x stage for a pair of channels and one direction, run side by side in four lanes:
+    // path A of the first channel, path B of the first, path A of the second, path B of the second. Lane
+    // pair k holds section 2k (path A) and 2k + 1 (path B); an odd last section runs path A only.
+    // y = a (v - y1) + x1 per section, in every lane.
     template <int N>
-    struct AllPassChain
+    struct PairChain
     {
-        std::array<float, N> a {}, x1 {}, y1 {};
+        static constexpr int numPairs = (N + 1) / 2;
+        alignas (16) float a[numPairs][4] {}, x1[numPairs][4] {}, y1[numPairs][4] {};
 
-        void clear() noexcept
-        {
-            x1.fill (0.0f);
-            y1.fill (0.0f);
-        }
-
-        // One input sample to two output samples (path A first).
-        void up (float v, float& outA, float& outB) noexcept;
-        // Two input samples (s0 earlier) to one output sample.
-        float down (float s0, float s1) noexcept;
-        // Runs path A's input through the even sections and path B's through the odd ones, in place.
-        void runPaths (float& pa, float& pb) noexcept;
+        void setCoefficients (const double* c) noexcept;
+        void clear() noexcept;
+        // Takes the second channel's lanes of the state from `earlier`: a pair run with its first channel
+        // only leaves the second's state as it was.
+        void keepSecondChannel (const PairChain& earlier) noexcept;
+        // One input sample of each channel to two output samples of each (path A first).
+        void up (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+        // Two input samples of each channel (the earlier first) to one output sample of each.
+        void down (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
     };
 
-    using FirstStage = AllPassChain<numFirstStageCoefficients>;
-    using LaterStage = AllPassChain<numLaterStageCoefficients>;
+    using FirstStage = PairChain<numFirstStageCoefficients>;
+    using LaterStage = PairChain<numLaterStageCoefficients>;
 
     float* buffer (int channel, int stage) noexcept { return buffers[(size_t) (channel * stageCount + stage)].data(); }
 
@@ -105,8 +108,15 @@ private:
     std::vector<float*> channelPointers;
     bool coefficientsDesigned = false;
     std::array<double, numFirstStageCoefficients + numLaterStageCoefficients> coefficients {};
-    std::vector<FirstStage> firstUp, firstDown;
-    std::vector<LaterStage> laterUp, laterDown; // channel c, later stage s at c x (stageCount - 1) + s - 1
+    int numPairs() const noexcept { return (numChannels + 1) / 2; }
+    // Runs `run` over one pair's chains of one direction; a pair without its second channel this time gets
+    // that channel's state back afterwards.
+    template <typename Run>
+    void runPair (FirstStage& first, LaterStage* later, bool pair, Run&& run) noexcept;
+
+    std::vector<FirstStage> firstUp, firstDown; // per channel pair
+    std::vector<LaterStage> laterUp, laterDown; // pair p, later stage s at p x (stageCount - 1) + s - 1
     std::vector<std::vector<float>> buffers;    // channel c, stage s at c x stageCount + s
+    std::vector<float> spare;                   // the absent second channel of a pair, per stage length
 };
 } // namespace ModellingDSP::BrastokDSP

@@ -83,9 +83,10 @@ void OversampledLambdaProcessor::process (const juce::dsp::ProcessContextReplaci
             processFunction (juce::dsp::ProcessContextReplacing<float> (oversampled));
 
             if (numChannels >= 1)
-                engine.downsample (0, chunk.getChannelPointer (0));
-            if (numChannels >= 2)
-                engine.downsample (1, chunk.getChannelPointer (1));
+            {
+                float* destinations[] = { chunk.getChannelPointer (0), numChannels >= 2 ? chunk.getChannelPointer (1) : nullptr };
+                engine.downsample (destinations, (int) std::min<size_t> (2, numChannels));
+            }
         }
     }
     else

@@ -102,11 +102,8 @@ void OversamplingHost::downsample (const juce::dsp::AudioBlock<float>& chunk) no
     if (! engineActive() || chunk.getNumChannels() == 0)
         return;
 
-    auto& engine = *engines[(size_t) indexInUse];
-    engine.downsample (0, chunk.getChannelPointer (0));
-
-    if (chunk.getNumChannels() >= 2)
-        engine.downsample (1, chunk.getChannelPointer (1));
+    float* destinations[] = { chunk.getChannelPointer (0), chunk.getNumChannels() >= 2 ? chunk.getChannelPointer (1) : nullptr };
+    engines[(size_t) indexInUse]->downsample (destinations, (int) std::min<size_t> (2, chunk.getNumChannels()));
 }
 
 void OversamplingHost::applyFade (const juce::dsp::AudioBlock<float>& block) noexcept

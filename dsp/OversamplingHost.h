@@ -144,11 +144,18 @@ public:
             float* left = inner.getChannelPointer (0);
             float* right = numChannels >= 2 ? inner.getChannelPointer (1) : nullptr;
 
+            // T's own processSample, named: no virtual call per sample.
+            if (right == nullptr)
+            {
+                for (size_t i = 0; i < n; ++i)
+                    left[i] = first->T::processSample (left[i]);
+                return;
+            }
+
             for (size_t i = 0; i < n; ++i)
             {
-                left[i] = first->processSample (left[i]);
-                if (right != nullptr)
-                    right[i] = last->processSample (right[i]);
+                left[i] = first->T::processSample (left[i]);
+                right[i] = last->T::processSample (right[i]);
             }
         });
     }

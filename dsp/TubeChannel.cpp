@@ -1,7 +1,9 @@
 #include "dsp/TubeChannel.h"
 
 #include "dsp/Saturation.h"
+#include "dsp/VectorTanh.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ModellingDSP::BrastokDSP
@@ -56,16 +58,46 @@ float TubeStage::triode (int half, float x) noexcept
     return triodeHalf (x, gridV, biasV, half == 0 ? gridFilter1 : gridFilter2, clippos, clipneg, tubegain, tanhOfTubegain);
 }
 
-float TubeStage::processSample (float x) noexcept
+float TubeStage::drive (float x, float& gain) noexcept
 {
     const float g = gainRamp.next();
     const float d = g * x * 0.0007161f;
     const float h = triode (0, d * 0.82f * 1.2f);
     const float y = triode (1, h * 1000.0f);
-    const float z = std::tanh (dcBlocker.processSample (y)) / tanhOfOne;
+    gain = g;
+    return dcBlocker.processSample (y);
+}
+
+float TubeStage::output (float gain, float saturated) noexcept
+{
+    const float z = saturated / tanhOfOne;
 
     // A drive of 0 (-100 dB or below) is silence: nothing to divide out.
-    return g != 0.0f ? (1.0f / g) * z : 0.0f;
+    return gain != 0.0f ? (1.0f / gain) * z : 0.0f;
+}
+
+float TubeStage::processSample (float x) noexcept
+{
+    float g = 0.0f;
+    const float w = drive (x, g);
+    return output (g, std::tanh (w));
+}
+
+void TubeStage::process (float* samples, int length) noexcept
+{
+    constexpr int piece = 64;
+    float gains[piece], saturated[piece];
+
+    for (int start = 0; start < length; start += piece)
+    {
+        const int n = std::min (piece, length - start);
+        float* x = samples + start;
+        for (int i = 0; i < n; ++i)
+            saturated[i] = drive (x[i], gains[i]);
+        tanhBlock (saturated, saturated, n);
+        for (int i = 0; i < n; ++i)
+            x[i] = output (gains[i], saturated[i]);
+    }
 }
 
 //==============================================================================
@@ -150,12 +182,7 @@ void TubeChannel::process (const juce::dsp::AudioBlock<float>& block) noexcept
     // The two channels' tubes share nothing, so each channel runs whole.
     const auto numChannels = std::min<size_t> (block.getNumChannels(), stages.size());
     for (size_t ch = 0; ch < numChannels; ++ch)
-    {
-        auto& stage = stages[ch];
-        auto* samples = block.getChannelPointer (ch);
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-            samples[i] = stage.processSample (samples[i]);
-    }
+        stages[ch].process (block.getChannelPointer (ch), (int) block.getNumSamples());
 
     outputEQ.process (block);
 }

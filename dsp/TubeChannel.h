@@ -19,6 +19,8 @@ struct TubeStage
 
     // One sample. A drive of 0 gives 0 (silence, no division).
     float processSample (float x) noexcept;
+    // The same over a block in place: the serial part sample by sample, the output tanh over pieces of it.
+    void process (float* samples, int length) noexcept;
     // Triode half 0 (grid filter 1) or 1 (grid filter 2).
     float triode (int half, float x) noexcept;
 
@@ -39,6 +41,11 @@ struct TubeStage
     float clipneg = -1.5f;       // negative clip level
     OnePoleSection gridFilter1, gridFilter2;
     DCBlocker dcBlocker;
+
+private:
+    // The drive (returned in gain) and both triode halves through the DC blocker: what the output tanh takes.
+    float drive (float x, float& gain) noexcept;
+    static float output (float gain, float saturated) noexcept;
 };
 
 // A stereo tube stage between a pre-emphasis equaliser and its mirror: every band gain set on inputEQ is set

@@ -1,5 +1,6 @@
 #include "dsp/HalfBandOversampler.h"
 #include "tests/support/AllocGuard.h"
+#include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,8 @@ std::vector<float> roundTrip (HalfBandOversampler& os, const std::vector<float>&
         if (oversampled != nullptr)
             oversampled->insert (oversampled->end(), os.getChannelPointers()[0],
                                  os.getChannelPointers()[0] + os.getOversampledLength());
-        os.downsample (0, out.data() + start);
+        float* destination[] = { out.data() + start };
+        os.downsample (destination, 1);
     }
 
     return out;
@@ -159,7 +161,8 @@ TEST (HalfBandOversampler, RejectsTheImageOfA15kHzToneAt44100)
         down.ensureCapacity (441);
         down.upsample (juce::dsp::AudioBlock<float> (ch, 1, 441));
         std::copy_n (high.begin() + (long) (2 * start), 882, down.getChannelPointers()[0]);
-        down.downsample (0, decimated.data() + start);
+        float* destination[] = { decimated.data() + start };
+        down.downsample (destination, 1);
     }
     const double alias = toneMagnitude (decimated.data() + 44100 - 4410, 4410, 15000.0, fs);
     const double downRejection = dB (1.0 / alias);
@@ -184,8 +187,7 @@ TEST (HalfBandOversampler, ProcessesOnlyThePreparedChannels)
     EXPECT_NO_ALLOCATION ({
         os.ensureCapacity (64);
         os.upsample (block);
-        for (int c = 0; c < 4; ++c)
-            os.downsample (c, ch[c]);
+        os.downsample (ch, 4);
     });
 
     EXPECT_EQ (os.getNumChannels(), 2);
@@ -215,7 +217,8 @@ TEST (HalfBandOversampler, SecondPrepareWithTheSameShapeOnlyClearsState)
     float* zc[] = { zeros.data() };
     os.ensureCapacity (128);
     os.upsample (juce::dsp::AudioBlock<float> (zc, 1, 128));
-    os.downsample (0, out.data());
+    float* destination[] = { out.data() };
+    os.downsample (destination, 1);
     for (float v : out)
         ASSERT_EQ (v, 0.0f);
 }
@@ -226,6 +229,97 @@ TEST (HalfBandOversampler, DoesNothingBeforePrepare)
     std::vector<float> in (16, 1.0f), out (16, 7.0f);
     float* ch[] = { in.data() };
     os.upsample (juce::dsp::AudioBlock<float> (ch, 1, 16));
-    os.downsample (0, out.data());
+    float* destination[] = { out.data() };
+    os.downsample (destination, 1);
     EXPECT_EQ (out[0], 7.0f);
+}
+
+// Channels run two at a time in one vector: each channel of a stereo or three-channel engine plays exactly
+// what a mono engine plays of it, at every factor, so no lane leaks into another and a lone last channel
+// runs as a pair's first.
+TEST (HalfBandOversampler, ChannelsRunInPairsAsIfAlone)
+{
+    constexpr int n = 300, block = 64;
+    std::vector<std::vector<float>> input;
+    for (unsigned c = 0; c < 3; ++c)
+        input.push_back (vandrel::test::uniformNoise (n, 11u + c, 0.8f));
+
+    for (const int factor : { 2, 4, 8, 16 })
+        for (const int channels : { 2, 3 })
+        {
+            SCOPED_TRACE (::testing::Message() << "factor " << factor << ", " << channels << " channels");
+            HalfBandOversampler together;
+            together.prepare (factor, channels, block);
+            auto data = input;
+            for (int start = 0; start < n; start += block)
+            {
+                const int len = std::min (block, n - start);
+                float* ch[] = { data[0].data() + start, data[1].data() + start, data[2].data() + start };
+                together.ensureCapacity (len);
+                together.upsample (juce::dsp::AudioBlock<float> (ch, (size_t) channels, (size_t) len));
+                for (int c = 0; c < channels; ++c) // a step at the raised rate that differs per channel
+                    for (int i = 0; i < together.getOversampledLength(); ++i)
+                        together.getChannelPointers()[c][i] *= 1.0f + 0.5f * (float) c;
+                together.downsample (ch, channels);
+            }
+
+            for (int c = 0; c < channels; ++c)
+            {
+                HalfBandOversampler alone;
+                alone.prepare (factor, 1, block);
+                auto mono = input[(size_t) c];
+                for (int start = 0; start < n; start += block)
+                {
+                    const int len = std::min (block, n - start);
+                    float* ch[] = { mono.data() + start };
+                    alone.ensureCapacity (len);
+                    alone.upsample (juce::dsp::AudioBlock<float> (ch, 1, (size_t) len));
+                    for (int i = 0; i < alone.getOversampledLength(); ++i)
+                        alone.getChannelPointers()[0][i] *= 1.0f + 0.5f * (float) c;
+                    alone.downsample (ch, 1);
+                }
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (data[(size_t) c][(size_t) i], mono[(size_t) i]) << "channel " << c << " sample " << i;
+            }
+        }
+}
+
+// A mono block through a stereo engine runs channel 0 only: channel 1 then plays on as if the block had
+// never come, at every factor (its lanes share the pair's vectors with channel 0).
+TEST (HalfBandOversampler, AMonoBlockLeavesTheSecondChannelAsItWas)
+{
+    constexpr int block = 32;
+    const auto left = vandrel::test::uniformNoise (3 * block, 21u, 0.8f);
+    const auto right = vandrel::test::uniformNoise (3 * block, 22u, 0.8f);
+
+    for (const int factor : { 2, 16 })
+    {
+        SCOPED_TRACE (factor);
+        HalfBandOversampler withMono, stereoOnly;
+        auto l1 = left, r1 = right, l2 = left, r2 = right;
+
+        auto stereoBlock = [] (HalfBandOversampler& os, float* l, float* r)
+        {
+            float* ch[] = { l, r };
+            os.ensureCapacity (block);
+            os.upsample (juce::dsp::AudioBlock<float> (ch, 2, block));
+            os.downsample (ch, 2);
+        };
+
+        withMono.prepare (factor, 2, block);
+        stereoOnly.prepare (factor, 2, block);
+        stereoBlock (withMono, l1.data(), r1.data());
+        stereoBlock (stereoOnly, l2.data(), r2.data());
+
+        float* mono[] = { l1.data() + block };
+        withMono.ensureCapacity (block);
+        withMono.upsample (juce::dsp::AudioBlock<float> (mono, 1, block));
+        withMono.downsample (mono, 1);
+
+        stereoBlock (withMono, l1.data() + 2 * block, r1.data() + 2 * block);
+        stereoBlock (stereoOnly, l2.data() + 2 * block, r2.data() + 2 * block);
+
+        for (int i = 2 * block; i < 3 * block; ++i)
+            ASSERT_EQ (r1[(size_t) i], r2[(size_t) i]) << "sample " << i;
+    }
 }

@@ -283,3 +283,50 @@ TEST (LinearPhaseOversampler, AudioThreadWorkDoesNotAllocate)
     EXPECT_EQ (oversampler.getCurrentStageCount(), 3);
     EXPECT_NO_ALLOCATION (run (oversampler, buffer, hostBlock, true); oversampler.resetCurrentStages());
 }
+
+// The polyphase stages against juce::dsp::Oversampling built from the same designs (the plain filters that
+// read every tap): sample for sample, every stage count, with the raised rate doubling each sample so that
+// any misaligned branch or history shows.
+TEST (LinearPhaseOversampler, StagesMatchThePlainFilters)
+{
+    constexpr int length = 3000;
+    for (int count = 1; count <= LinearPhaseOversampler::maxStageCount; ++count)
+    {
+        SCOPED_TRACE (count);
+        juce::dsp::Oversampling<float> plain (2, 0, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false);
+        plain.clearOversamplingStages();
+        for (int i = 0; i < count; ++i)
+        {
+            const double w = i == 0 ? 0.5 : 1.0;
+            plain.addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, (float) ((double) 0.1f * w),
+                                        -99.0f + 11.0f * (float) i, (float) ((double) 0.12f * w), -85.0f + 11.0f * (float) i);
+        }
+        plain.initProcessing (hostBlock);
+
+        LinearPhaseOversampler fast (count);
+        fast.processCallback = [] (const juce::dsp::ProcessContextReplacing<float>& c) { c.getOutputBlock().multiplyBy (2.0f); };
+        fast.setRequestedStageCount (count);
+        fast.prepare ({ rate, (juce::uint32) hostBlock, 2 });
+        EXPECT_FLOAT_EQ (fast.getLatency(), plain.getLatencyInSamples());
+
+        juce::AudioBuffer<float> input (2, length);
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto noise = vandrel::test::uniformNoise (length, 40u + (unsigned) c, 0.5f);
+            input.copyFrom (c, 0, noise.data(), length);
+        }
+        auto expected = input;
+        juce::dsp::AudioBlock<float> whole (expected);
+        for (int start = 0; start < length; start += hostBlock)
+        {
+            auto block = whole.getSubBlock ((size_t) start, (size_t) std::min (hostBlock, length - start));
+            plain.processSamplesUp (block).multiplyBy (2.0f);
+            plain.processSamplesDown (block);
+        }
+        run (fast, input, 37); // other block lengths than the plain run: the histories carry across blocks
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                ASSERT_NEAR (input.getSample (c, i), expected.getSample (c, i), 2e-6f) << "channel " << c << " sample " << i;
+    }
+}

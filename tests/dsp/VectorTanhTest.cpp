@@ -1,0 +1,45 @@
+#include "dsp/VectorTanh.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using ModellingDSP::BrastokDSP::tanhBlock;
+
+// Against the double-precision tanh across both branches, the switch between them, tiny and huge
+// arguments and a ragged tail: within three float steps everywhere; NaN passes and infinities give +-1.
+TEST (VectorTanh, FollowsTanhWithinAFewFloatSteps)
+{
+    std::vector<float> x;
+    for (double v = -12.0; v <= 12.0; v += 0.000731)
+        x.push_back ((float) v);
+    for (const float v : { 0.0f, -0.0f, 1.0e-30f, -3.0e-8f, 0.6249999f, 0.625f, -0.625f, 8.99f, 9.0f, 40.0f, -1.0e30f })
+        x.push_back (v);
+    x.push_back (0.3f); // 4k + 3 values: the tail runs too
+    while (x.size() % 4 != 3)
+        x.push_back (0.1f);
+
+    std::vector<float> y (x.size());
+    tanhBlock (x.data(), y.data(), (int) x.size());
+
+    double worst = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double reference = std::tanh ((double) x[i]);
+        const auto r = (float) reference;
+        const double step = std::max ((double) std::nextafter (std::abs (r), 2.0f) - std::abs (r), (double) std::numeric_limits<float>::denorm_min());
+        const double steps = std::abs ((double) y[i] - reference) / step;
+        worst = std::max (worst, steps);
+        ASSERT_LE (steps, 3.0) << "tanh (" << x[i] << ") = " << y[i] << ", not " << reference;
+    }
+    std::printf ("largest error %.2f float steps\n", worst);
+
+    float special[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity(), 0.5f };
+    tanhBlock (special, special, 4);
+    EXPECT_TRUE (std::isnan (special[0]));
+    EXPECT_EQ (special[1], 1.0f);
+    EXPECT_EQ (special[2], -1.0f);
+}
