@@ -21,8 +21,8 @@ float KneeShaper::process (float u, float k) noexcept
         return u;
 
     const float z = k * u;
-    const float ta = std::atan (kneeAbove);
-    const float tb = std::atan (kneeBelow);
+    const float ta = atanAbove;
+    const float tb = atanBelow;
     float K;
 
     if (z >= kneeAbove)

@@ -11,7 +11,8 @@ namespace ModellingDSP::BrastokDSP
 // tube's shaper mode 3 and the screamer's mode 2. Knees, slopes and mix are fixed.
 struct KneeShaper
 {
-    float kneeAbove = 0.5f, kneeBelow = 0.025f;
+    static constexpr float kneeAbove = 0.5f, kneeBelow = 0.025f;
+    float atanAbove = std::atan (kneeAbove), atanBelow = std::atan (kneeBelow); // kept: the knees are fixed
     float slopeAbove = 1.0f, slopeBelow = 1.0f; // not read by the shape: the knee terms use slope 1
     float mix = 0.0f;
     DCBlocker dcBlocker;
