@@ -48,12 +48,7 @@ TEST (CabLoaderReference, SoundsAsRecorded)
 
                 // 0.25 s of different noise on each side, from the start of the fade-in.
                 const int length = (int) (0.25 * rate);
-                juce::AudioBuffer<float> render (2, length);
-                for (int c = 0; c < 2; ++c)
-                {
-                    const auto x = vandrel::test::uniformNoise (length, 30u + (unsigned) c, 0.25f);
-                    render.copyFrom (c, 0, x.data(), length);
-                }
+                auto render = vandrel::test::stereoNoise (length, 30u, 0.25f);
                 rig.runInBlocks (render, { block });
                 EXPECT_EQ (unit.internal.processing.regenerationsPosted.load(), 0);
                 EXPECT_TRUE (vandrel::test::matchesReference (referenceFile, name, render));

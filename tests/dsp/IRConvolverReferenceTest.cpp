@@ -60,12 +60,7 @@ TEST (IRConvolverReference, SoundsAsRecorded)
 
                 // 0.2 s of different noise on each side, from silence.
                 const int length = (int) (0.2 * rate);
-                juce::AudioBuffer<float> render (2, length);
-                for (int c = 0; c < 2; ++c)
-                {
-                    const auto x = vandrel::test::uniformNoise (length, 20u + (unsigned) c, 0.25f);
-                    render.copyFrom (c, 0, x.data(), length);
-                }
+                auto render = vandrel::test::stereoNoise (length, 20u, 0.25f);
                 for (int start = 0; start < length; start += block)
                 {
                     juce::dsp::AudioBlock<float> part (render);

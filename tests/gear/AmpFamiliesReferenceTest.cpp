@@ -90,14 +90,8 @@ TEST (AmpFamiliesReference, SoundAsRecorded)
 
                     // 60 ms of different noise on each side.
                     const int length = (int) (0.06 * rate);
-                    juce::AudioBuffer<float> render (2, length);
-                    for (int c = 0; c < 2; ++c)
-                    {
-                        const auto x = vandrel::test::uniformNoise (length, 40u + (unsigned) c, 0.2f);
-                        render.copyFrom (c, 0, x.data(), length);
-                    }
-                    for (int start = 0; start < length; start += block)
-                        rig.run (render, start, std::min (block, length - start));
+                    auto render = vandrel::test::stereoNoise (length, 40u, 0.2f);
+                    rig.runInBlocks (render, { block });
                     EXPECT_TRUE (vandrel::test::matchesReference (referenceFile, name, render));
                 }
 }

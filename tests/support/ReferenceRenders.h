@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TestSignals.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,19 @@
 
 namespace vandrel::test
 {
+// `length` samples of different noise on each side of a stereo buffer: seeds `seed` and `seed` + 1, in
+// [-level, level]. The input the reference renders start from.
+inline juce::AudioBuffer<float> stereoNoise (int length, unsigned seed, float level)
+{
+    juce::AudioBuffer<float> buffer (2, length);
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto x = uniformNoise (length, seed + (unsigned) c, level);
+        buffer.copyFrom (c, 0, x.data(), length);
+    }
+    return buffer;
+}
+
 // Renders recorded from the code before a speed change, kept as compact prints in a text file (one line per
 // case: name, then the values), so that the faster code can be held to the sound it replaced.
 //

@@ -45,15 +45,9 @@ TEST (MixingReference, SoundsAsRecorded)
 
                     // 0.1 s of different noise on each side, quiet then loud: the detectors attack mid-way.
                     const int length = (int) (0.1 * rate);
-                    juce::AudioBuffer<float> render (2, length);
-                    for (int c = 0; c < 2; ++c)
-                    {
-                        const auto x = vandrel::test::uniformNoise (length, 50u + (unsigned) c, 0.5f);
-                        render.copyFrom (c, 0, x.data(), length);
-                        render.applyGain (c, 0, length / 2, 0.05f);
-                    }
-                    for (int start = 0; start < length; start += block)
-                        rig.run (render, start, std::min (block, length - start));
+                    auto render = vandrel::test::stereoNoise (length, 50u, 0.5f);
+                    render.applyGain (0, length / 2, 0.05f);
+                    rig.runInBlocks (render, { block });
                     EXPECT_TRUE (vandrel::test::matchesReference (referenceFile, name, render));
                 }
 }
