@@ -284,7 +284,7 @@ float PowerAmp::processSample (float x)
     if (extraFilterUse > 0)
         out = out + extraFilterMix * std::abs (extraFilter.processSample (out));
 
-    return out * outputGain + dryAtanWeight * atanFloat (u);
+    return out * outputGain + dryAtanWeight * std::atan (u);
 }
 
 void PowerAmp::process (float* data, int numSamples) noexcept
@@ -386,7 +386,7 @@ void PowerAmp::process (float* data, int numSamples) noexcept
         }
 
         for (int i = 0; i < n; ++i)
-            out[i] = out[i] * outputGain + dryAtanWeight * atanFloat (u[i]);
+            out[i] = out[i] * outputGain + dryAtanWeight * std::atan (u[i]);
     }
 }
 

@@ -34,30 +34,6 @@ inline float tanhFloat (float x) noexcept
     return std::copysign ((float) (e / (e + 2.0)), x);
 }
 
-// atan of a float without the library call, in double: |x| > 1 is folded by atan x = pi/2 - atan (1/x), then
-// atan t = atan (k/8) + atan ((t - k/8) / (1 + t k/8)) with k/8 the nearest eighth, whose remainder (at most
-// 1/16) takes an odd series to the 11th power (error about 1e-17). The result is the float nearest the true
-// value (or, rarely, its neighbour), as the library's atanf; inline, so sample loops overlap it. NaN passes.
-inline float atanFloat (float x) noexcept
-{
-    static constexpr double atanOfEighths[] = { 0.0, 0.12435499454676144, 0.24497866312686414, 0.35877067027057225,
-                                                0.4636476090008061, 0.5585993153435624, 0.6435011087932844,
-                                                0.7188299996216245, 0.7853981633974483 };
-    const double a = std::abs ((double) x);
-    if (std::isnan (a))
-        return x;
-
-    const bool folded = a > 1.0;
-    const double t = folded ? 1.0 / a : a; // 1 / inf = 0 gives pi / 2
-    const int k = (int) (t * 8.0 + 0.5);
-    const double c = k * 0.125;
-    const double r = (t - c) / (1.0 + t * c);
-    const double r2 = r * r, r4 = r2 * r2;
-    const double series = r + r * r2 * ((-1.0 / 3.0 + r2 * (1.0 / 5.0)) + r4 * ((-1.0 / 7.0 + r2 * (1.0 / 9.0)) + r4 * (-1.0 / 11.0)));
-    const double angle = atanOfEighths[k] + series;
-    return std::copysign ((float) (folded ? 1.5707963267948966 - angle : angle), x);
-}
-
 // Grid-current compression of a positive signal: 0.9924837 up to the knee, falling towards 0.4473253 above it.
 // excess = signal - knee; at or below 0 the exponential is skipped (exp(0) = 1, the same value).
 inline double gridCompressionFactor (double excess) noexcept

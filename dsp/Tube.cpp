@@ -11,7 +11,7 @@ namespace
 // tanh(k x) / tanh(k) and atan(k x) / atan(k) with the denominator computed when the drive is set; at k = 0
 // (0 / 0) the plain signal, their limit.
 float normalisedTanh (float x, float k, float tanhK) noexcept { return k == 0.0f ? x : tanhFloat (k * x) / tanhK; }
-float normalisedAtan (float x, float k, float atanK) noexcept { return k == 0.0f ? x : atanFloat (k * x) / atanK; }
+float normalisedAtan (float x, float k, float atanK) noexcept { return k == 0.0f ? x : std::atan (k * x) / atanK; }
 
 // The piecewise shaper (mode 0) with the tube's settings copied out, so a sample loop keeps them in registers:
 // linear up to the bias, a cubic up to the ceiling, tanh down to the floor.
@@ -55,11 +55,11 @@ float KneeShaper::process (float u, float k) noexcept
     float K;
 
     if (z >= kneeAbove)
-        K = ta + (1.0f - ta * ta) * atanFloat (z - kneeAbove);
+        K = ta + (1.0f - ta * ta) * std::atan (z - kneeAbove);
     else if (z <= -kneeBelow)
-        K = (1.0f - tb * tb) * atanFloat (z + kneeBelow) - tb;
+        K = (1.0f - tb * tb) * std::atan (z + kneeBelow) - tb;
     else
-        K = atanFloat (z);
+        K = std::atan (z);
 
     const float r = dcBlocker.processSample (K);
     return (r * (1.0f - mix) + mix * z) / k;

@@ -1,5 +1,5 @@
-// tanhFloat and atanFloat against the function in double rounded to float: a sweep over every 997th float from
-// 0 to infinity (subnormals, the straight part near 0, the range-reduction seams, the flat tail), odd symmetry,
+// tanhFloat against tanh in double rounded to float: a sweep over every 997th float from 0 to infinity
+// (subnormals, the straight part near 0, the series / range-reduction seams, the flat tail), odd symmetry,
 // and the values that are not numbers.
 
 #include "dsp/Saturation.h"
@@ -43,42 +43,4 @@ TEST (TanhFloat, EdgesOfTheRange)
         EXPECT_EQ (tanhFloat (c.x), c.expected) << c.x;
     EXPECT_TRUE (std::signbit (tanhFloat (-0.0f)));
     EXPECT_TRUE (std::isnan (tanhFloat (std::numeric_limits<float>::quiet_NaN())));
-}
-
-// atanFloat against atan in double rounded to float, over the same sweep (the folding at 1, the seams between
-// the eighths, the flat tail), odd symmetry, and the edges.
-TEST (AtanFloat, WithinOneStepOfTheTrueValueEverywhere)
-{
-    using ModellingDSP::BrastokDSP::atanFloat;
-    std::int64_t worst = 0;
-    float worstAt = 0.0f;
-    for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 997)
-    {
-        const float x = std::bit_cast<float> (bits);
-        const float fast = atanFloat (x);
-        const float exact = (float) std::atan ((double) x);
-        const auto steps = std::abs ((std::int64_t) std::bit_cast<std::int32_t> (fast) - std::bit_cast<std::int32_t> (exact));
-        if (steps > worst)
-            worst = steps, worstAt = x;
-        ASSERT_EQ (atanFloat (-x), -fast) << x;
-    }
-    EXPECT_LE (worst, 1) << "at " << worstAt;
-}
-
-TEST (AtanFloat, EdgesOfTheRange)
-{
-    using ModellingDSP::BrastokDSP::atanFloat;
-    constexpr float inf = std::numeric_limits<float>::infinity();
-    const float halfPi = (float) (std::acos (-1.0) / 2.0);
-    struct Case
-    {
-        float x, expected;
-    };
-    const Case cases[] = { { 0.0f, 0.0f }, { 1.0e-30f, 1.0e-30f }, { 1.0f, (float) std::atan (1.0) },
-                           { 0.0625f, (float) std::atan (0.0625) }, { 1.0e30f, halfPi }, { inf, halfPi },
-                           { -inf, -halfPi }, { std::numeric_limits<float>::max(), halfPi } };
-    for (const auto& c : cases)
-        EXPECT_EQ (atanFloat (c.x), c.expected) << c.x;
-    EXPECT_TRUE (std::signbit (atanFloat (-0.0f)));
-    EXPECT_TRUE (std::isnan (atanFloat (std::numeric_limits<float>::quiet_NaN())));
 }
