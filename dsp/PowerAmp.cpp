@@ -385,8 +385,13 @@ void PowerAmp::process (float* data, int numSamples) noexcept
                 out[i] = out[i] + extraFilterMix * std::abs (A[i]);
         }
 
-        for (int i = 0; i < n; ++i)
-            out[i] = out[i] * outputGain + dryAtanWeight * std::atan (u[i]);
+        // Most voicings have no dry arctangent: its weight 0 adds nothing, so the call is skipped.
+        if (dryAtanWeight != 0.0f)
+            for (int i = 0; i < n; ++i)
+                out[i] = out[i] * outputGain + dryAtanWeight * std::atan (u[i]);
+        else
+            for (int i = 0; i < n; ++i)
+                out[i] = out[i] * outputGain;
     }
 }
 

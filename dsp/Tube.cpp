@@ -13,6 +13,35 @@ namespace
 float normalisedTanh (float x, float k, float tanhK) noexcept { return k == 0.0f ? x : tanhFloat (k * x) / tanhK; }
 float normalisedAtan (float x, float k, float atanK) noexcept { return k == 0.0f ? x : std::atan (k * x) / atanK; }
 
+// The piecewise shaper (mode 0) with the tube's settings copied out, so a sample loop keeps them in registers:
+// linear up to the bias, a cubic up to the ceiling, tanh down to the floor.
+struct PiecewiseShaper
+{
+    float bias, ceiling, floor, drive, tanhOfDrive;
+
+    float operator() (float u) const noexcept
+    {
+        if (u > bias)
+        {
+            if (u > ceiling)
+                return ceiling;
+
+            const double d = ceiling > 1.0f ? (double) ceiling - bias : 1.0;
+            const double w = ((double) u - bias) / d;
+            return (float) (bias + ((double) ceiling - bias) * 1.5 * w * (1.0 - w * w / 3.0));
+        }
+
+        if (u > 0.0f)
+            return u;
+
+        if (u < floor)
+            return floor;
+
+        const float d = floor < -1.0f ? std::abs (floor) : 1.0f;
+        return std::abs (floor) * normalisedTanh (u / d, drive, tanhOfDrive);
+    }
+};
+
 } // namespace
 
 float KneeShaper::process (float u, float k) noexcept
@@ -142,25 +171,7 @@ float Tube::shapeCurve (float u) noexcept
         default: break;
     }
 
-    // Piecewise: linear up to the bias, a cubic up to the ceiling, tanh down to the floor.
-    if (u > bias)
-    {
-        if (u > ceiling)
-            return ceiling;
-
-        const double d = ceiling > 1.0f ? (double) ceiling - bias : 1.0;
-        const double w = ((double) u - bias) / d;
-        return (float) (bias + ((double) ceiling - bias) * 1.5 * w * (1.0 - w * w / 3.0));
-    }
-
-    if (u > 0.0f)
-        return u;
-
-    if (u < floor)
-        return floor;
-
-    const float d = floor < -1.0f ? std::abs (floor) : 1.0f;
-    return std::abs (floor) * normalisedTanh (u / d, drive, tanhOfDrive);
+    return PiecewiseShaper { bias, ceiling, floor, drive, tanhOfDrive } (u);
 }
 
 float Tube::processSample (float x)
@@ -270,9 +281,22 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
         for (int c = 0; c < N; ++c)
         {
             Tube& t = *tubes[c];
+            const float biasOffset = t.biasOffset, shiftDepth = t.shiftDepth;
+            if (t.shaperMode == 0)
+            {
+                // The mode chosen once per chunk; the straight part (0 < u <= bias) passes inline.
+                const PiecewiseShaper curve { t.bias, t.ceiling, t.floor, t.drive, t.tanhOfDrive };
+                const auto shape = [&curve] (float u) { return u > 0.0f && u <= curve.bias ? u : curve (u); };
+                for (int i = 0; i < n; ++i)
+                {
+                    const float offset = biasOffset + std::abs (std::min (g[c][i], 0.0f) * shiftDepth);
+                    g[c][i] = shape (v[c][i] + offset) - shape (offset);
+                }
+                continue;
+            }
             for (int i = 0; i < n; ++i)
             {
-                const float offset = t.biasOffset + std::abs (std::min (g[c][i], 0.0f) * t.shiftDepth);
+                const float offset = biasOffset + std::abs (std::min (g[c][i], 0.0f) * shiftDepth);
                 const float y = t.shape (v[c][i] + offset);
                 g[c][i] = y - t.shape (offset);
             }
