@@ -1,0 +1,115 @@
+// The partitioned convolution and its FFT against plain sums: every partitioning, call sizes that straddle
+// partitions, in place, two channels on their own time.
+
+#include "dsp/PartitionedConvolution.h"
+#include "dsp/RealFft.h"
+#include "tests/support/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <random>
+
+namespace
+{
+std::vector<float> directConvolution (const std::vector<float>& x, const std::vector<float>& h)
+{
+    std::vector<float> y (x.size(), 0.0f);
+    for (size_t t = 0; t < x.size(); ++t)
+    {
+        double sum = 0.0;
+        for (size_t k = 0; k < h.size() && k <= t; ++k)
+            sum += (double) h[k] * (double) x[t - k];
+        y[t] = (float) sum;
+    }
+    return y;
+}
+
+float maxError (const std::vector<float>& a, const std::vector<float>& b)
+{
+    float e = 0.0f;
+    for (size_t i = 0; i < a.size(); ++i)
+        e = std::max (e, std::abs (a[i] - b[i]));
+    return e;
+}
+} // namespace
+
+TEST (RealFft, MatchesTheDiscreteTransformAndInvertsEverySize)
+{
+    for (int order = vandrel::fft::RealFft::minOrder; order <= 12; ++order)
+    {
+        SCOPED_TRACE (order);
+        vandrel::fft::RealFft fft (order);
+        const int n = fft.size();
+        ASSERT_EQ (n, 1 << order);
+        const auto x = vandrel::test::uniformNoise (n, (unsigned) order, 1.0f);
+        std::vector<float> re ((size_t) n / 2), im ((size_t) n / 2), back ((size_t) n);
+        fft.forward (x.data(), re.data(), im.data());
+
+        for (int k : { 0, 1, n / 4 + 1, n / 2 - 1, n / 2 })
+        {
+            std::complex<double> bin;
+            for (int t = 0; t < n; ++t)
+                bin += (double) x[(size_t) t] * std::polar (1.0, -2.0 * M_PI * k * t / n);
+            const std::complex<double> got = k == 0 ? std::complex<double> (re[0], 0.0)
+                                           : k == n / 2 ? std::complex<double> (im[0], 0.0)
+                                                        : std::complex<double> (re[(size_t) k], im[(size_t) k]);
+            EXPECT_NEAR (got.real(), bin.real(), 1e-4 * n) << "bin " << k;
+            EXPECT_NEAR (got.imag(), bin.imag(), 1e-4 * n) << "bin " << k;
+        }
+
+        fft.inverse (re.data(), im.data(), back.data());
+        for (int t = 0; t < n; ++t)
+            ASSERT_NEAR (back[(size_t) t] / (float) n, x[(size_t) t], 1e-5f) << t;
+    }
+}
+
+TEST (PartitionedConvolution, MatchesTheDirectSumForEveryPartitioning)
+{
+    struct Case
+    {
+        int responseLength, maxBlock, headSize;
+    };
+    const Case cases[] = {
+        { 1, 64, 0 },       // one tap
+        { 100, 16, 0 },     // shorter than a partition pair
+        { 1000, 64, 0 },    // uniform, many partitions
+        { 3000, 16, 256 },  // head and tail
+        { 3000, 7, 128 },   // odd calls, a head raised to the smallest partition
+        { 200, 16, 256 },   // no longer than the head: uniform
+        { 2048, 512, 0 },   // large calls
+    };
+
+    std::mt19937 random (7);
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (testing::Message() << k.responseLength << " taps, calls up to " << k.maxBlock << ", head " << k.headSize);
+        const auto h = vandrel::test::uniformNoise (k.responseLength, 11, 0.5f);
+        const int length = 2 * k.responseLength + 3 * k.maxBlock + 500;
+        const std::vector<float> x[2] = { vandrel::test::uniformNoise (length, 3, 1.0f), vandrel::test::uniformNoise (length, 4, 1.0f) };
+
+        vandrel::PartitionedConvolution engine;
+        engine.prepare (h.data(), (int) h.size(), k.maxBlock, k.headSize);
+
+        // Channel 0 in place, channel 1 into another buffer; different call sizes on each.
+        std::vector<float> y[2] = { x[0], std::vector<float> ((size_t) length) };
+        for (int ch = 0; ch < 2; ++ch)
+            for (int start = 0; start < length;)
+            {
+                const int n = std::min (length - start, std::uniform_int_distribution<int> (1, k.maxBlock) (random));
+                engine.process (ch, ch == 0 ? y[0].data() + start : x[1].data() + start, y[ch].data() + start, n);
+                start += n;
+            }
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_LT (maxError (y[ch], directConvolution (x[ch], h)), 2e-5f * std::sqrt ((float) k.responseLength)) << "channel " << ch;
+
+        // After a reset the same input plays the same output.
+        engine.reset();
+        std::vector<float> again = x[0];
+        for (int start = 0; start < length; start += k.maxBlock)
+            engine.process (0, again.data() + start, again.data() + start, std::min (k.maxBlock, length - start));
+        EXPECT_LT (maxError (again, y[0]), 2e-5f * std::sqrt ((float) k.responseLength));
+    }
+}
