@@ -57,8 +57,10 @@ struct AlignedFloats
 // ---------------------------------------------------------------------------------------------------------
 namespace plain
 {
+    namespace narrower = plain;
     using Vec = float;
     constexpr int width = 1;
+    constexpr bool splitInVectors = true;
     inline Vec load (const float* p) noexcept { return *p; }
     inline void store (float* p, Vec v) noexcept { *p = v; }
     inline Vec splat (float x) noexcept { return x; }
@@ -68,7 +70,6 @@ namespace plain
     inline Vec mul (Vec a, Vec b) noexcept { return a * b; }
     inline Vec mulAdd (Vec a, Vec b, Vec c) noexcept { return a * b + c; }
     inline Vec mulSub (Vec a, Vec b, Vec c) noexcept { return a * b - c; }
-    inline Vec negMulAdd (Vec a, Vec b, Vec c) noexcept { return c - a * b; }
     inline Vec reverse (Vec v) noexcept { return v; }
     inline void storeInterleaved4 (float* y, Vec a, Vec b, Vec c, Vec d) noexcept
     {
@@ -98,8 +99,10 @@ namespace plain
 // ---------------------------------------------------------------------------------------------------------
 namespace sse2
 {
+    namespace narrower = plain;
     using Vec = __m128;
     constexpr int width = 4;
+    constexpr bool splitInVectors = true;
     inline Vec load (const float* p) noexcept { return _mm_loadu_ps (p); }
     inline void store (float* p, Vec v) noexcept { _mm_storeu_ps (p, v); }
     inline Vec splat (float x) noexcept { return _mm_set1_ps (x); }
@@ -109,7 +112,6 @@ namespace sse2
     inline Vec mul (Vec a, Vec b) noexcept { return _mm_mul_ps (a, b); }
     inline Vec mulAdd (Vec a, Vec b, Vec c) noexcept { return _mm_add_ps (_mm_mul_ps (a, b), c); }
     inline Vec mulSub (Vec a, Vec b, Vec c) noexcept { return _mm_sub_ps (_mm_mul_ps (a, b), c); }
-    inline Vec negMulAdd (Vec a, Vec b, Vec c) noexcept { return _mm_sub_ps (c, _mm_mul_ps (a, b)); }
     inline Vec reverse (Vec v) noexcept { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 1, 2, 3)); }
     inline void storeInterleaved4 (float* y, Vec a, Vec b, Vec c, Vec d) noexcept
     {
@@ -145,8 +147,12 @@ namespace sse2
 namespace avx2
 {
     #define VANDREL_FFT_TARGET [[gnu::target ("avx2,fma")]]
+    namespace narrower = sse2;
     using Vec = __m256;
     constexpr int width = 8;
+    // The split pass's loads start one bin past the passes' stores: at 256 bits every one straddles two
+    // of them and waits for both to retire (measured: the split runs faster on SSE2).
+    constexpr bool splitInVectors = false;
     VANDREL_FFT_TARGET inline Vec load (const float* p) noexcept { return _mm256_loadu_ps (p); }
     VANDREL_FFT_TARGET inline void store (float* p, Vec v) noexcept { _mm256_storeu_ps (p, v); }
     VANDREL_FFT_TARGET inline Vec splat (float x) noexcept { return _mm256_set1_ps (x); }
@@ -159,7 +165,6 @@ namespace avx2
     VANDREL_FFT_TARGET inline Vec mul (Vec a, Vec b) noexcept { return _mm256_mul_ps (a, b); }
     VANDREL_FFT_TARGET inline Vec mulAdd (Vec a, Vec b, Vec c) noexcept { return _mm256_fmadd_ps (a, b, c); }
     VANDREL_FFT_TARGET inline Vec mulSub (Vec a, Vec b, Vec c) noexcept { return _mm256_fmsub_ps (a, b, c); }
-    VANDREL_FFT_TARGET inline Vec negMulAdd (Vec a, Vec b, Vec c) noexcept { return _mm256_fnmadd_ps (a, b, c); }
     VANDREL_FFT_TARGET inline Vec reverse (Vec v) noexcept
     {
         return _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0));
@@ -319,31 +324,42 @@ void RealFft::inverse (const float* re, const float* im, float* out) noexcept
 namespace
 {
 void multiplyAccumulateOn (SimdPath path, const float* xRe, const float* xIm, const float* hRe, const float* hIm,
-                           float* accRe, float* accIm, int bins) noexcept
+                           float* accRe, float* accIm, int bins, int partitions) noexcept
 {
-    if (bins < 1)
+    if (bins < 1 || partitions < 1)
         return;
     switch (path)
     {
 #if defined(__x86_64__)
-        case SimdPath::avx2: avx2::multiplyAccumulate (xRe, xIm, hRe, hIm, accRe, accIm, bins); return;
-        case SimdPath::sse2: sse2::multiplyAccumulate (xRe, xIm, hRe, hIm, accRe, accIm, bins); return;
+        case SimdPath::avx2: avx2::multiplyAccumulate (xRe, xIm, hRe, hIm, accRe, accIm, bins, partitions); return;
+        case SimdPath::sse2: sse2::multiplyAccumulate (xRe, xIm, hRe, hIm, accRe, accIm, bins, partitions); return;
 #endif
-        default: plain::multiplyAccumulate (xRe, xIm, hRe, hIm, accRe, accIm, bins); return;
+        default: plain::multiplyAccumulate (xRe, xIm, hRe, hIm, accRe, accIm, bins, partitions); return;
     }
+}
+
+SimdPath fastestPath() noexcept
+{
+    static const SimdPath path = fastestSimdPath();
+    return path;
 }
 } // namespace
 
 void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, const float* hIm,
-                         float* accRe, float* accIm, int bins, SimdPath path) noexcept
+                         float* accRe, float* accIm, int bins, int partitions, SimdPath path) noexcept
 {
-    multiplyAccumulateOn (supportedSimdPath (path), xRe, xIm, hRe, hIm, accRe, accIm, bins);
+    multiplyAccumulateOn (supportedSimdPath (path), xRe, xIm, hRe, hIm, accRe, accIm, bins, partitions);
+}
+
+void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, const float* hIm,
+                         float* accRe, float* accIm, int bins, int partitions) noexcept
+{
+    multiplyAccumulateOn (fastestPath(), xRe, xIm, hRe, hIm, accRe, accIm, bins, partitions);
 }
 
 void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, const float* hIm,
                          float* accRe, float* accIm, int bins) noexcept
 {
-    static const SimdPath fastest = fastestSimdPath();
-    multiplyAccumulateOn (fastest, xRe, xIm, hRe, hIm, accRe, accIm, bins);
+    multiplyAccumulateOn (fastestPath(), xRe, xIm, hRe, hIm, accRe, accIm, bins, 1);
 }
 } // namespace vandrel::fft

@@ -63,7 +63,12 @@ private:
 void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, const float* hIm,
                          float* accRe, float* accIm, int bins) noexcept;
 
+// The same summed over `partitions` spectra side by side: acc += sum_p x_p * h_p, x_p = x + p * bins (likewise
+// h). One pass over acc; each bin adds its products in partition order, as one call per partition would.
+void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, const float* hIm,
+                         float* accRe, float* accIm, int bins, int partitions) noexcept;
+
 // The same on a chosen path (lowered by supportedSimdPath).
 void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, const float* hIm,
-                         float* accRe, float* accIm, int bins, SimdPath path) noexcept;
+                         float* accRe, float* accIm, int bins, int partitions, SimdPath path) noexcept;
 } // namespace vandrel::fft

@@ -101,30 +101,37 @@ TEST (RealFft, EveryPathMatchesTheDiscreteTransformAndInverts)
 }
 
 // The spectral multiply-add on every path against a double-precision sum, bin 0's two real products
-// included; bin counts below, at and past the vector widths.
+// included; bin counts below, at and past the vector widths, one partition and several side by side.
 TEST (RealFft, MultiplyAccumulateOnEveryPathMatchesThePlainSum)
 {
-    for (const int bins : { 1, 3, 8, 13, 64 })
+    const std::pair<int, int> cases[] = { { 1, 1 }, { 3, 2 }, { 8, 1 }, { 13, 3 }, { 16, 7 }, { 64, 5 } };
+    for (const auto& [bins, partitions] : cases)
         for (const auto path : supportedPaths())
         {
-            SCOPED_TRACE (testing::Message() << bins << " bins, path " << (int) path);
-            const auto xRe = vandrel::test::uniformNoise (bins, 1), xIm = vandrel::test::uniformNoise (bins, 2);
-            const auto hRe = vandrel::test::uniformNoise (bins, 3), hIm = vandrel::test::uniformNoise (bins, 4);
+            SCOPED_TRACE (testing::Message() << bins << " bins, " << partitions << " partitions, path " << (int) path);
+            const int total = bins * partitions;
+            const auto xRe = vandrel::test::uniformNoise (total, 1), xIm = vandrel::test::uniformNoise (total, 2);
+            const auto hRe = vandrel::test::uniformNoise (total, 3), hIm = vandrel::test::uniformNoise (total, 4);
             auto accRe = vandrel::test::uniformNoise (bins, 5), accIm = vandrel::test::uniformNoise (bins, 6);
             std::vector<double> wantRe (accRe.begin(), accRe.end()), wantIm (accIm.begin(), accIm.end());
-            wantRe[0] += (double) xRe[0] * hRe[0];
-            wantIm[0] += (double) xIm[0] * hIm[0];
-            for (size_t k = 1; k < (size_t) bins; ++k)
+            for (size_t p = 0; p < (size_t) partitions; ++p)
             {
-                wantRe[k] += (double) xRe[k] * hRe[k] - (double) xIm[k] * hIm[k];
-                wantIm[k] += (double) xRe[k] * hIm[k] + (double) xIm[k] * hRe[k];
+                const size_t o = p * (size_t) bins;
+                wantRe[0] += (double) xRe[o] * hRe[o];
+                wantIm[0] += (double) xIm[o] * hIm[o];
+                for (size_t k = 1; k < (size_t) bins; ++k)
+                {
+                    wantRe[k] += (double) xRe[o + k] * hRe[o + k] - (double) xIm[o + k] * hIm[o + k];
+                    wantIm[k] += (double) xRe[o + k] * hIm[o + k] + (double) xIm[o + k] * hRe[o + k];
+                }
             }
 
-            vandrel::fft::multiplyAccumulate (xRe.data(), xIm.data(), hRe.data(), hIm.data(), accRe.data(), accIm.data(), bins, path);
+            vandrel::fft::multiplyAccumulate (xRe.data(), xIm.data(), hRe.data(), hIm.data(), accRe.data(), accIm.data(),
+                                              bins, partitions, path);
             for (size_t k = 0; k < (size_t) bins; ++k)
             {
-                EXPECT_NEAR (accRe[k], wantRe[k], 5e-7) << "bin " << k;
-                EXPECT_NEAR (accIm[k], wantIm[k], 5e-7) << "bin " << k;
+                EXPECT_NEAR (accRe[k], wantRe[k], 1e-6 * partitions) << "bin " << k;
+                EXPECT_NEAR (accIm[k], wantIm[k], 1e-6 * partitions) << "bin " << k;
             }
         }
 }
