@@ -37,11 +37,11 @@ std::vector<float> noise (int n, unsigned seed, float decay = 0.0f)
     return v;
 }
 
-// Each contender's CPU seconds over `rounds` rounds, the contenders alternated within every round.
-std::vector<double> alternate (const std::vector<std::function<void()>>& contenders, int rounds)
+// Each contender's CPU seconds over the benchmark's iterations, the contenders alternated within each.
+std::vector<double> runAlternated (benchmark::State& state, const std::vector<std::function<void()>>& contenders)
 {
     std::vector<double> cpu (contenders.size(), 0.0);
-    for (int r = 0; r < rounds; ++r)
+    for (auto _ : state)
         for (size_t k = 0; k < contenders.size(); ++k)
         {
             const double t0 = threadCpuSeconds();
@@ -146,13 +146,7 @@ void BM_RealFftForwardInverse (benchmark::State& state)
         pairs (plain),
     };
 
-    std::vector<double> cpu (contenders.size(), 0.0);
-    for (auto _ : state)
-    {
-        const auto round = alternate (contenders, 1);
-        for (size_t k = 0; k < cpu.size(); ++k)
-            cpu[k] += round[k];
-    }
+    const auto cpu = runAlternated (state, contenders);
     state.counters["ours_ns"] = 1e9 * cpu[0] / ((double) state.iterations() * calls);
     state.counters["juce_over_ours"] = cpu[1] / cpu[0];
     state.counters["old_over_ours"] = cpu[2] / cpu[0];
@@ -220,13 +214,7 @@ void BM_MultiplyAccumulate (benchmark::State& state)
         path (SimdPath::sse2),
     };
 
-    std::vector<double> cpu (contenders.size(), 0.0);
-    for (auto _ : state)
-    {
-        const auto round = alternate (contenders, 1);
-        for (size_t k = 0; k < cpu.size(); ++k)
-            cpu[k] += round[k];
-    }
+    const auto cpu = runAlternated (state, contenders);
     state.counters["ours_ns"] = 1e9 * cpu[0] / ((double) state.iterations() * calls);
     state.counters["plain_loop_over_ours"] = cpu[1] / cpu[0];
     state.counters["sse2_over_ours"] = cpu[2] / cpu[0];
@@ -284,13 +272,7 @@ void BM_PartitionedConvolution200ms (benchmark::State& state)
         },
     };
 
-    std::vector<double> cpu (contenders.size(), 0.0);
-    for (auto _ : state)
-    {
-        const auto round = alternate (contenders, 1);
-        for (size_t k = 0; k < cpu.size(); ++k)
-            cpu[k] += round[k];
-    }
+    const auto cpu = runAlternated (state, contenders);
     const double audio = (double) state.iterations() * length / rate;
     state.counters["rtf_ours"] = audio / cpu[0];
     state.counters["rtf_juce"] = audio / cpu[1];
