@@ -337,12 +337,6 @@ void multiplyAccumulateOn (SimdPath path, const float* xRe, const float* xIm, co
         default: plain::multiplyAccumulate (xRe, xIm, hRe, hIm, accRe, accIm, bins, partitions); return;
     }
 }
-
-SimdPath fastestPath() noexcept
-{
-    static const SimdPath path = fastestSimdPath();
-    return path;
-}
 } // namespace
 
 void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, const float* hIm,
@@ -354,12 +348,12 @@ void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, c
 void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, const float* hIm,
                          float* accRe, float* accIm, int bins, int partitions) noexcept
 {
-    multiplyAccumulateOn (fastestPath(), xRe, xIm, hRe, hIm, accRe, accIm, bins, partitions);
+    multiplyAccumulateOn (fastestSimdPath(), xRe, xIm, hRe, hIm, accRe, accIm, bins, partitions);
 }
 
 void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, const float* hIm,
                          float* accRe, float* accIm, int bins) noexcept
 {
-    multiplyAccumulateOn (fastestPath(), xRe, xIm, hRe, hIm, accRe, accIm, bins, 1);
+    multiplyAccumulateOn (fastestSimdPath(), xRe, xIm, hRe, hIm, accRe, accIm, bins, 1);
 }
 } // namespace vandrel::fft
