@@ -235,3 +235,91 @@ float ReverbTank::processSample (float x, float* right) noexcept
     return yl + c * yr;
 }
 } // namespace ModellingDSP::BrastokDSP
+
+namespace ModellingDSP::BrastokDSP
+{
+void ReverbTank::processMono (const float* in, float* out, int n) noexcept
+{
+    // The size ramp moves the lines between samples: sample by sample while it runs.
+    if (sizeRampEnabled && sizeRamp.isRamping())
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = processSample (in[i], nullptr);
+        return;
+    }
+
+    // Both gains depend on the decay alone, which holds through the block.
+    applyDiffusionGains();
+
+    constexpr int chunk = 64;
+    float leftSum[chunk], rightSum[chunk], dry[chunk];
+
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int m = std::min (chunk, n - start);
+        std::copy (in + start, in + start + m, dry);
+
+        // In mono both input filters hear the same samples: while their designs and states match, the second
+        // gives the first's values and takes its state afterwards.
+        const bool twinInputFilters = inputFilter1.c == inputFilter2.c && inputFilter1.q == inputFilter2.q
+                                   && inputFilter1.low == inputFilter2.low && inputFilter1.band == inputFilter2.band;
+
+        for (int i = 0; i < m; ++i)
+        {
+            const float x = dry[i];
+            const float o1 = inputFilter1.process (x);
+            const float o2 = twinInputFilters ? o1 : inputFilter2.process (x);
+
+            const float m1 = early1.delay (0.3f * o2 + 0.5f * o1);
+            const float m2 = early2.delay (0.5f * o2 + 0.3f * o1);
+
+            runHalves (diffuse (0.5f * (o1 + o2)));
+
+            if (earlyLevel == 0.0f)
+            {
+                leftSum[i] = plateLeft();
+                rightSum[i] = plateRight();
+            }
+            else
+            {
+                auto earlyTaps = [] (const Line& line)
+                {
+                    return 0.6f * line.tap (0) + 0.4f * line.tap (1) + 0.3f * line.tap (2) + 0.3f * line.tap (3)
+                         + 0.1f * line.tap (4) + 0.1f * line.tap (5);
+                };
+                leftSum[i] = earlyLevel * (m1 + 2.0f * earlyTaps (early1) + 0.5f * (0.2f * o2 + 0.4f * o1)) + plateLeft();
+                rightSum[i] = earlyLevel * (m2 + 2.0f * earlyTaps (early2) + 0.5f * (0.4f * o2 + 0.2f * o1)) + plateRight();
+            }
+        }
+
+        if (twinInputFilters)
+        {
+            inputFilter2.low = inputFilter1.low;
+            inputFilter2.high = inputFilter1.high;
+            inputFilter2.band = inputFilter1.band;
+            inputFilter2.notch = inputFilter1.notch;
+        }
+
+        // The output filters, each side's chain in its own pass.
+        auto& lowLeft = lowPass[0];
+        auto& lowRight = lowPass[1];
+        for (int i = 0; i < m; ++i)
+            leftSum[i] = highPass[0].processSample (lowLeft.OnePoleLP::processSample (leftSum[i]));
+        for (int i = 0; i < m; ++i)
+            rightSum[i] = highPass[1].processSample (lowRight.OnePoleLP::processSample (rightSum[i]));
+        tone[0].process (leftSum, m);
+        tone[1].process (rightSum, m);
+        lastWetLeft = leftSum[m - 1];
+        lastWetRight = rightSum[m - 1];
+
+        const float c = 1.0f - separation;
+        for (int i = 0; i < m; ++i)
+        {
+            const float x = dry[i];
+            const float yl = outputGain * (mix * leftSum[i] + (1.0f - mix) * x);
+            const float yr = outputGain * (mix * rightSum[i] + (1.0f - mix) * x);
+            out[start + i] = yl + c * yr;
+        }
+    }
+}
+} // namespace ModellingDSP::BrastokDSP

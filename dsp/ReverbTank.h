@@ -51,6 +51,10 @@ public:
     // otherwise *right is replaced by the right output. [audio thread]
     float processSample (float x, float* right) noexcept;
 
+    // processSample (in[i], nullptr) for i < n into out (in and out may be the same array), the output
+    // filters run over chunks after the network. The same values. [audio thread]
+    void processMono (const float* in, float* out, int n) noexcept;
+
     // The network's steps, for owners that run their own per-sample order over the tank. [audio thread]
     // Decay diffusion 2 from the decay, and both diffusion gains into the tank's allpasses.
     void applyDiffusionGains() noexcept;
@@ -99,6 +103,8 @@ public:
         int length = 0;
         float gain = 0.0f;
         int index = 0;
+        // Tap offsets from index (0 .. length - 1, set while index is 0): a tap reads index + offset, wrapped,
+        // which is where a counter started at the offset and wrapped with index would be.
         std::array<int, 7> taps {};
 
         float delay (float u) noexcept
@@ -117,15 +123,16 @@ public:
             return v;
         }
 
-        float tap (int k) const noexcept { return buffer[taps[(size_t) k]]; }
+        float tap (int k) const noexcept
+        {
+            const int t = index + taps[(size_t) k];
+            return buffer[t >= length ? t - length : t];
+        }
 
         void advance() noexcept
         {
             if (++index >= length)
                 index = 0;
-            for (auto& t : taps)
-                if (++t >= length)
-                    t = 0;
         }
     };
 

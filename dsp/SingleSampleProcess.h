@@ -256,6 +256,9 @@ public:
     using SingleSampleProcess::setParameter;
     float getParameter (int index) const override;
 
+    // processSample over n samples in place. [audio thread]
+    void process (float* data, int n) noexcept;
+
     const LinearRamp& getToneRamp() const noexcept { return tone; }
     // Empties the filter's memory (prepare keeps it).
     void clear() noexcept { output = state = 0.0f; }

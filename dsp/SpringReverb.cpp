@@ -1,4 +1,5 @@
 #include "dsp/SpringReverb.h"
+#include "dsp/Saturation.h"
 
 #include <cmath>
 
@@ -39,25 +40,14 @@ void EnvelopeBandPass::update (float side) noexcept
     designBiquad (section, 3, limited, sampleRate, q, 0.0);
 }
 
-float EnvelopeBandPass::process (float x, float side) noexcept
-{
-    if (counter == 0)
-        update (side);
-
-    if (++counter >= (int) updatePeriod)
-        counter = 0;
-
-    return section.processSample (x);
-}
-
 //==============================================================================
 void SpringDelay::prepare (float hostRate)
 {
     juce::ignoreUnused (hostRate);
     // The delays keep their 44.1 kHz sample counts at every host rate.
     delaySamples = (int) (delayMs * ownSampleRate / 1000.0f);
-    line.setMaximumDelayInSamples (std::max (1, (int) (1.5f * (float) delaySamples)));
-    line.prepare ({ (double) ownSampleRate, 512, 1 });
+    line.assign ((size_t) juce::nextPowerOfTwo (delaySamples + 1), 0.0f);
+    writeIndex = 0;
     designBiquad (section, filterType, filterFrequency, ownSampleRate, filterQ, filterGainDb);
     section.reset();
     lastOutput = 0.0f;
@@ -142,7 +132,49 @@ float SpringReverbChannel::processSample (float x, float s) noexcept
                     + p[4] * 6.2f * bb4 + p[3] * (x * d4.dry + d4.wet * d4.lastOutput);
 
     const float z = b5.processSample (sum);
-    return (1.0f - p[5]) * z + p[5] * std::tanh (p[6] * z) / p[6];
+    return (1.0f - p[5]) * z + p[5] * tanhFloat (p[6] * z) / p[6];
+}
+
+void SpringReverbChannel::process (const float* x, const float* s, float* y, int n) noexcept
+{
+    // The stages only pass samples forwards, each keeping its own state: run one after the other over the
+    // block they give the values of the sample loop.
+    float t[maxChunk], m2[maxChunk], tankOut[maxChunk], v[maxChunk];
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float e1 = bandPass1.process (x[i], s[i]);
+        const float e2 = bandPass2.process (x[i], s[i]);
+
+        d1.process (8.2f * e1 + d1.feedback * d1.lastOutput);
+        const float a = 8.2f * e1 * d1.dry + d1.wet * d1.lastOutput;
+
+        const float bb2 = b2.processSample (b1.processSample (a));
+        const float bb3 = b3.processSample (8.2f * e2);
+
+        t[i] = p[13] * (-0.48f * bb2) + p[12] * (-0.18f * bb3);
+
+        d2.process (t[i] + d2.feedback * d2.lastOutput);
+        m2[i] = t[i] * d2.dry + d2.wet * d2.lastOutput;
+    }
+
+    tankA.processMono (m2, tankOut, n);
+    tankB.processMono (x, v, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float bb4 = b4.processSample (tankOut[i]);
+        const float w = x[i] + p[14] * t[i];
+        d3.process (w + d3.feedback * d3.lastOutput);
+        d4.process (x[i] + d4.feedback * d4.lastOutput);
+
+        const float sum = p[1] * 1.176f * (w * d3.dry + d3.wet * d3.lastOutput) + 0.936f * p[2] * v[i]
+                        + p[4] * 6.2f * bb4 + p[3] * (x[i] * d4.dry + d4.wet * d4.lastOutput);
+        y[i] = b5.processSample (sum);
+    }
+
+    for (int i = 0; i < n; ++i)
+        y[i] = (1.0f - p[5]) * y[i] + p[5] * tanhFloat (p[6] * y[i]) / p[6];
 }
 
 //==============================================================================
@@ -182,21 +214,33 @@ void SpringReverb::prepare (double newSampleRate, int numChannels)
 void SpringReverb::process (const juce::dsp::AudioBlock<float>& block,
                             const juce::dsp::AudioBlock<const float>* side) noexcept
 {
-    const size_t numSamples = block.getNumSamples();
+    const int numSamples = (int) block.getNumSamples();
     const size_t numChannels = std::min<size_t> (block.getNumChannels(), 2);
+    constexpr int chunk = SpringReverbChannel::maxChunk;
 
-    for (size_t i = 0; i < numSamples; ++i)
+    // The channels share no state: each runs over the block in turn.
+    for (size_t ch = 0; ch < numChannels; ++ch)
     {
-        for (size_t ch = 0; ch < numChannels; ++ch)
-        {
-            float* data = block.getChannelPointer (ch);
-            const float x = data[i];
-            const bool hasSide = side != nullptr && ch < side->getNumChannels() && i < side->getNumSamples();
-            const float s = hasSide ? side->getSample ((int) ch, (int) i) : x;
+        float* data = block.getChannelPointer (ch);
+        const bool hasSide = side != nullptr && ch < side->getNumChannels();
+        const float* sideData = hasSide ? side->getChannelPointer (ch) : nullptr;
+        const int sideLength = hasSide ? (int) side->getNumSamples() : 0;
 
-            const float c = compressor.processSample ((int) ch, x);
-            const float y = channels[ch].processSample (c, s);
-            data[i] = x * dryGain + y * wetGain;
+        float c[chunk], s[chunk], y[chunk];
+        for (int start = 0; start < numSamples; start += chunk)
+        {
+            const int m = std::min (chunk, numSamples - start);
+            const float* x = data + start;
+            for (int i = 0; i < m; ++i)
+            {
+                s[i] = start + i < sideLength ? sideData[start + i] : x[i];
+                c[i] = compressor.processSample ((int) ch, x[i]);
+            }
+
+            channels[ch].process (c, s, y, m);
+
+            for (int i = 0; i < m; ++i)
+                data[start + i] = x[i] * dryGain + y[i] * wetGain;
         }
     }
 }
