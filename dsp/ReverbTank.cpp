@@ -238,88 +238,126 @@ float ReverbTank::processSample (float x, float* right) noexcept
 
 namespace ModellingDSP::BrastokDSP
 {
-void ReverbTank::processMono (const float* in, float* out, int n) noexcept
+bool ReverbTank::twinInputFilters() const noexcept
+{
+    // In mono both input filters hear the same samples: while their designs and states match, the second
+    // gives the first's values and takes its state after the chunk.
+    return inputFilter1.c == inputFilter2.c && inputFilter1.q == inputFilter2.q && inputFilter1.low == inputFilter2.low
+        && inputFilter1.band == inputFilter2.band;
+}
+
+void ReverbTank::prefetchMono (int m) const noexcept
+{
+    // Between host blocks the lines' memory goes cold; asking for every line's next samples at once lets the
+    // misses overlap instead of stalling the network one by one.
+    const int earlyTapCount = earlyLevel == 0.0f ? 0 : 6;
+    early1.prefetch (m, earlyTapCount);
+    early2.prefetch (m, earlyTapCount);
+    for (const auto* line : { &predelayLine, &diffuser1, &diffuser2, &diffuser3, &diffuser4, &leftAllpass1, &rightAllpass1 })
+        line->prefetch (m, 0);
+    leftDelay1.prefetch (m, 3);
+    leftAllpass2.prefetch (m, 2);
+    leftDelay2.prefetch (m, 2);
+    rightDelay1.prefetch (m, 3);
+    rightAllpass2.prefetch (m, 2);
+    rightDelay2.prefetch (m, 2);
+}
+
+inline void ReverbTank::networkMono (float x, bool twin, float& leftSum, float& rightSum) noexcept
+{
+    const float o1 = inputFilter1.process (x);
+    const float o2 = twin ? o1 : inputFilter2.process (x);
+
+    const float m1 = early1.delay (0.3f * o2 + 0.5f * o1);
+    const float m2 = early2.delay (0.5f * o2 + 0.3f * o1);
+
+    runHalves (diffuse (0.5f * (o1 + o2)));
+
+    if (earlyLevel == 0.0f)
+    {
+        leftSum = plateLeft();
+        rightSum = plateRight();
+        return;
+    }
+
+    auto earlyTaps = [] (const Line& line)
+    {
+        return 0.6f * line.tap (0) + 0.4f * line.tap (1) + 0.3f * line.tap (2) + 0.3f * line.tap (3)
+             + 0.1f * line.tap (4) + 0.1f * line.tap (5);
+    };
+    leftSum = earlyLevel * (m1 + 2.0f * earlyTaps (early1) + 0.5f * (0.2f * o2 + 0.4f * o1)) + plateLeft();
+    rightSum = earlyLevel * (m2 + 2.0f * earlyTaps (early2) + 0.5f * (0.4f * o2 + 0.2f * o1)) + plateRight();
+}
+
+void ReverbTank::finishMono (bool twin, const float* dry, float* leftSum, float* rightSum, float* out, int m) noexcept
+{
+    if (twin)
+    {
+        inputFilter2.low = inputFilter1.low;
+        inputFilter2.high = inputFilter1.high;
+        inputFilter2.band = inputFilter1.band;
+        inputFilter2.notch = inputFilter1.notch;
+    }
+
+    // The output filters, each side's chain in its own pass.
+    auto& lowLeft = lowPass[0];
+    auto& lowRight = lowPass[1];
+    for (int i = 0; i < m; ++i)
+        leftSum[i] = highPass[0].processSample (lowLeft.OnePoleLP::processSample (leftSum[i]));
+    for (int i = 0; i < m; ++i)
+        rightSum[i] = highPass[1].processSample (lowRight.OnePoleLP::processSample (rightSum[i]));
+    tone[0].process (leftSum, m);
+    tone[1].process (rightSum, m);
+    lastWetLeft = leftSum[m - 1];
+    lastWetRight = rightSum[m - 1];
+
+    const float c = 1.0f - separation;
+    for (int i = 0; i < m; ++i)
+    {
+        const float x = dry[i];
+        const float yl = outputGain * (mix * leftSum[i] + (1.0f - mix) * x);
+        const float yr = outputGain * (mix * rightSum[i] + (1.0f - mix) * x);
+        out[i] = yl + c * yr;
+    }
+}
+
+void ReverbTank::processMonoPair (ReverbTank& a, const float* inA, float* outA, ReverbTank& b, const float* inB, float* outB,
+                                  int n) noexcept
 {
     // The size ramp moves the lines between samples: sample by sample while it runs.
-    if (sizeRampEnabled && sizeRamp.isRamping())
+    if ((a.sizeRampEnabled && a.sizeRamp.isRamping()) || (b.sizeRampEnabled && b.sizeRamp.isRamping()))
     {
         for (int i = 0; i < n; ++i)
-            out[i] = processSample (in[i], nullptr);
+            outA[i] = a.processSample (inA[i], nullptr);
+        for (int i = 0; i < n; ++i)
+            outB[i] = b.processSample (inB[i], nullptr);
         return;
     }
 
     // Both gains depend on the decay alone, which holds through the block.
-    applyDiffusionGains();
+    a.applyDiffusionGains();
+    b.applyDiffusionGains();
 
-    constexpr int chunk = 64;
-    float leftSum[chunk], rightSum[chunk], dry[chunk];
+    float dryA[monoChunk], leftA[monoChunk], rightA[monoChunk];
+    float dryB[monoChunk], leftB[monoChunk], rightB[monoChunk];
 
-    for (int start = 0; start < n; start += chunk)
+    for (int start = 0; start < n; start += monoChunk)
     {
-        const int m = std::min (chunk, n - start);
-        std::copy (in + start, in + start + m, dry);
+        const int m = std::min (monoChunk, n - start);
+        std::copy (inA + start, inA + start + m, dryA);
+        std::copy (inB + start, inB + start + m, dryB);
 
-        // In mono both input filters hear the same samples: while their designs and states match, the second
-        // gives the first's values and takes its state afterwards.
-        const bool twinInputFilters = inputFilter1.c == inputFilter2.c && inputFilter1.q == inputFilter2.q
-                                   && inputFilter1.low == inputFilter2.low && inputFilter1.band == inputFilter2.band;
-
+        a.prefetchMono (m);
+        b.prefetchMono (m);
+        const bool twinA = a.twinInputFilters(), twinB = b.twinInputFilters();
         for (int i = 0; i < m; ++i)
         {
-            const float x = dry[i];
-            const float o1 = inputFilter1.process (x);
-            const float o2 = twinInputFilters ? o1 : inputFilter2.process (x);
-
-            const float m1 = early1.delay (0.3f * o2 + 0.5f * o1);
-            const float m2 = early2.delay (0.5f * o2 + 0.3f * o1);
-
-            runHalves (diffuse (0.5f * (o1 + o2)));
-
-            if (earlyLevel == 0.0f)
-            {
-                leftSum[i] = plateLeft();
-                rightSum[i] = plateRight();
-            }
-            else
-            {
-                auto earlyTaps = [] (const Line& line)
-                {
-                    return 0.6f * line.tap (0) + 0.4f * line.tap (1) + 0.3f * line.tap (2) + 0.3f * line.tap (3)
-                         + 0.1f * line.tap (4) + 0.1f * line.tap (5);
-                };
-                leftSum[i] = earlyLevel * (m1 + 2.0f * earlyTaps (early1) + 0.5f * (0.2f * o2 + 0.4f * o1)) + plateLeft();
-                rightSum[i] = earlyLevel * (m2 + 2.0f * earlyTaps (early2) + 0.5f * (0.4f * o2 + 0.2f * o1)) + plateRight();
-            }
+            a.networkMono (dryA[i], twinA, leftA[i], rightA[i]);
+            b.networkMono (dryB[i], twinB, leftB[i], rightB[i]);
         }
 
-        if (twinInputFilters)
-        {
-            inputFilter2.low = inputFilter1.low;
-            inputFilter2.high = inputFilter1.high;
-            inputFilter2.band = inputFilter1.band;
-            inputFilter2.notch = inputFilter1.notch;
-        }
-
-        // The output filters, each side's chain in its own pass.
-        auto& lowLeft = lowPass[0];
-        auto& lowRight = lowPass[1];
-        for (int i = 0; i < m; ++i)
-            leftSum[i] = highPass[0].processSample (lowLeft.OnePoleLP::processSample (leftSum[i]));
-        for (int i = 0; i < m; ++i)
-            rightSum[i] = highPass[1].processSample (lowRight.OnePoleLP::processSample (rightSum[i]));
-        tone[0].process (leftSum, m);
-        tone[1].process (rightSum, m);
-        lastWetLeft = leftSum[m - 1];
-        lastWetRight = rightSum[m - 1];
-
-        const float c = 1.0f - separation;
-        for (int i = 0; i < m; ++i)
-        {
-            const float x = dry[i];
-            const float yl = outputGain * (mix * leftSum[i] + (1.0f - mix) * x);
-            const float yr = outputGain * (mix * rightSum[i] + (1.0f - mix) * x);
-            out[start + i] = yl + c * yr;
-        }
+        a.finishMono (twinA, dryA, leftA, rightA, outA + start, m);
+        b.finishMono (twinB, dryB, leftB, rightB, outB + start, m);
     }
 }
 } // namespace ModellingDSP::BrastokDSP

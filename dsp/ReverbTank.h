@@ -51,9 +51,11 @@ public:
     // otherwise *right is replaced by the right output. [audio thread]
     float processSample (float x, float* right) noexcept;
 
-    // processSample (in[i], nullptr) for i < n into out (in and out may be the same array), the output
-    // filters run over chunks after the network. The same values. [audio thread]
-    void processMono (const float* in, float* out, int n) noexcept;
+    // processSample (in[i], nullptr) for i < n into out (in and out may be the same array) on two tanks at
+    // once, their networks interleaved sample by sample so that the two chains overlap, the output filters
+    // run over chunks after them. The same values as the sample calls. [audio thread]
+    static void processMonoPair (ReverbTank& a, const float* inA, float* outA,
+                                 ReverbTank& b, const float* inB, float* outB, int n) noexcept;
 
     // The network's steps, for owners that run their own per-sample order over the tank. [audio thread]
     // Decay diffusion 2 from the decay, and both diffusion gains into the tank's allpasses.
@@ -123,6 +125,27 @@ public:
             return v;
         }
 
+        // Asks for the cache lines of the next m samples from the index on and from each of the first
+        // numTaps taps on. [audio thread]
+        void prefetch (int m, int numTaps) const noexcept
+        {
+            auto ahead = [&] (int from)
+            {
+                for (int k = 0; k < m + 16; k += 16)
+                {
+                    int i = from + k;
+                    i = i >= length ? i - length : i;
+                    __builtin_prefetch (buffer + (i < length ? i : 0), 1);
+                }
+            };
+            ahead (index);
+            for (int k = 0; k < numTaps; ++k)
+            {
+                const int t = index + taps[(size_t) k];
+                ahead (t >= length ? t - length : t);
+            }
+        }
+
         float tap (int k) const noexcept
         {
             const int t = index + taps[(size_t) k];
@@ -170,6 +193,14 @@ public:
     static int lengthOf (float samples) noexcept;
 
 private:
+    static constexpr int monoChunk = 64;
+    // The block pass in pieces: whether the input filters run as twins this chunk, one sample of the network
+    // into the plate sums, and the output filters and mix over the chunk.
+    bool twinInputFilters() const noexcept;
+    void prefetchMono (int m) const noexcept;
+    void networkMono (float x, bool twin, float& leftSum, float& rightSum) noexcept;
+    void finishMono (bool twin, const float* dry, float* leftSum, float* rightSum, float* out, int m) noexcept;
+
     void applySize (float size) noexcept;
     void setLine (Line& line, float lengthSamples, std::initializer_list<float> tapSamples) noexcept;
 

@@ -158,8 +158,7 @@ void SpringReverbChannel::process (const float* x, const float* s, float* y, int
         m2[i] = t[i] * d2.dry + d2.wet * d2.lastOutput;
     }
 
-    tankA.processMono (m2, tankOut, n);
-    tankB.processMono (x, v, n);
+    ReverbTank::processMonoPair (tankA, m2, tankOut, tankB, x, v, n);
 
     for (int i = 0; i < n; ++i)
     {
