@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
+
 namespace ModellingDSP::BrastokDSP
 {
 namespace
@@ -359,5 +363,231 @@ void ReverbTank::processMonoPair (ReverbTank& a, const float* inA, float* outA, 
         a.finishMono (twinA, dryA, leftA, rightA, outA + start, m);
         b.finishMono (twinB, dryB, leftB, rightB, outB + start, m);
     }
+}
+
+std::array<ReverbTank::Line*, 15> ReverbTank::linesInOrder() noexcept
+{
+    return { &early1, &early2, &predelayLine, &diffuser1, &diffuser2, &diffuser3, &diffuser4, &leftAllpass1, &leftDelay1,
+             &leftAllpass2, &leftDelay2, &rightAllpass1, &rightDelay1, &rightAllpass2, &rightDelay2 };
+}
+
+bool ReverbTank::runsInStepWith (const ReverbTank& other) const noexcept
+{
+    auto& self = const_cast<ReverbTank&> (*this);
+    const auto mine = self.linesInOrder(), theirs = const_cast<ReverbTank&> (other).linesInOrder();
+    for (size_t i = 0; i < mine.size(); ++i)
+        if (mine[i]->length != theirs[i]->length || mine[i]->index != theirs[i]->index || mine[i]->taps != theirs[i]->taps)
+            return false;
+    return true;
+}
+
+#if defined(__SSE2__)
+namespace
+{
+    // One line of four tanks whose lines run in step: one index, a buffer per lane.
+    struct LaneLine
+    {
+        std::array<float*, 4> buffer {};
+        int length = 0, index = 0;
+        std::array<int, 7> taps {};
+        __m128 gain {};
+
+        __m128 load (int i) const noexcept { return _mm_setr_ps (buffer[0][i], buffer[1][i], buffer[2][i], buffer[3][i]); }
+
+        void store (int i, __m128 v) const noexcept
+        {
+            alignas (16) float lanes[4];
+            _mm_store_ps (lanes, v);
+            for (size_t k = 0; k < 4; ++k)
+                buffer[k][i] = lanes[k];
+        }
+
+        void advance() noexcept
+        {
+            if (++index >= length)
+                index = 0;
+        }
+
+        __m128 delay (__m128 u) noexcept
+        {
+            const __m128 out = load (index);
+            store (index, u);
+            advance();
+            return out;
+        }
+
+        __m128 allpass (__m128 u) noexcept
+        {
+            const __m128 v = _mm_sub_ps (load (index), _mm_mul_ps (gain, u));
+            store (index, _mm_add_ps (u, _mm_mul_ps (gain, v)));
+            advance();
+            return v;
+        }
+
+        __m128 tap (int k) const noexcept
+        {
+            const int t = index + taps[(size_t) k];
+            return load (t >= length ? t - length : t);
+        }
+    };
+
+    // A state-variable filter per lane (ReverbTank::StateVariable's steps).
+    struct LaneFilter
+    {
+        __m128 c, q, low, high, band, notch;
+
+        __m128 process (__m128 u) noexcept
+        {
+            const __m128 offset = _mm_set1_ps (1e-25f);
+            for (int i = 0; i < 4; ++i)
+            {
+                low = _mm_add_ps (_mm_add_ps (low, _mm_mul_ps (c, band)), offset);
+                high = _mm_sub_ps (_mm_sub_ps (u, low), _mm_mul_ps (q, band));
+                band = _mm_add_ps (band, _mm_mul_ps (c, high));
+            }
+            notch = _mm_add_ps (high, low);
+            return low;
+        }
+    };
+
+    template <typename Get>
+    __m128 lanes (const std::array<ReverbTank*, 4>& tanks, Get get) noexcept
+    {
+        return _mm_setr_ps (get (*tanks[0]), get (*tanks[1]), get (*tanks[2]), get (*tanks[3]));
+    }
+
+    template <typename Set>
+    void scatter (const std::array<ReverbTank*, 4>& tanks, __m128 v, Set set) noexcept
+    {
+        alignas (16) float x[4];
+        _mm_store_ps (x, v);
+        for (size_t k = 0; k < 4; ++k)
+            set (*tanks[k], x[k]);
+    }
+
+    LaneFilter gatherFilter (const std::array<ReverbTank*, 4>& tanks, ReverbTank::StateVariable ReverbTank::* member) noexcept
+    {
+        auto field = [&] (float ReverbTank::StateVariable::* f) { return lanes (tanks, [&] (ReverbTank& t) { return (t.*member).*f; }); };
+        return { field (&ReverbTank::StateVariable::c), field (&ReverbTank::StateVariable::q), field (&ReverbTank::StateVariable::low),
+                 field (&ReverbTank::StateVariable::high), field (&ReverbTank::StateVariable::band), field (&ReverbTank::StateVariable::notch) };
+    }
+
+    void scatterFilter (const std::array<ReverbTank*, 4>& tanks, ReverbTank::StateVariable ReverbTank::* member, const LaneFilter& f) noexcept
+    {
+        scatter (tanks, f.low, [&] (ReverbTank& t, float x) { (t.*member).low = x; });
+        scatter (tanks, f.high, [&] (ReverbTank& t, float x) { (t.*member).high = x; });
+        scatter (tanks, f.band, [&] (ReverbTank& t, float x) { (t.*member).band = x; });
+        scatter (tanks, f.notch, [&] (ReverbTank& t, float x) { (t.*member).notch = x; });
+    }
+} // namespace
+#endif
+
+void ReverbTank::processMonoQuad (const std::array<ReverbTank*, 4>& tanks, const std::array<const float*, 4>& in,
+                                  const std::array<float*, 4>& out, int n) noexcept
+{
+    bool inStep = true;
+    for (auto* t : tanks)
+        inStep = inStep && t->runsInStepWith (*tanks[0]) && t->earlyLevel == 0.0f && t->twinInputFilters()
+              && ! (t->sizeRampEnabled && t->sizeRamp.isRamping());
+
+#if defined(__SSE2__)
+    if (inStep)
+    {
+        for (auto* t : tanks)
+            t->applyDiffusionGains();
+
+        std::array<std::array<Line*, 15>, 4> own;
+        for (size_t k = 0; k < 4; ++k)
+            own[k] = tanks[k]->linesInOrder();
+        std::array<LaneLine, 15> lines;
+        for (size_t i = 0; i < lines.size(); ++i)
+        {
+            auto& l = lines[i];
+            for (size_t k = 0; k < 4; ++k)
+                l.buffer[k] = own[k][i]->buffer;
+            l.length = own[0][i]->length;
+            l.index = own[0][i]->index;
+            l.taps = own[0][i]->taps;
+            l.gain = _mm_setr_ps (own[0][i]->gain, own[1][i]->gain, own[2][i]->gain, own[3][i]->gain);
+        }
+        auto& [early1, early2, predelayLine, diffuser1, diffuser2, diffuser3, diffuser4, leftAllpass1, leftDelay1,
+               leftAllpass2, leftDelay2, rightAllpass1, rightDelay1, rightAllpass2, rightDelay2] = lines;
+
+        auto input = gatherFilter (tanks, &ReverbTank::inputFilter1);
+        auto leftDamping = gatherFilter (tanks, &ReverbTank::leftDamping);
+        auto rightDamping = gatherFilter (tanks, &ReverbTank::rightDamping);
+        __m128 leftFeedback = lanes (tanks, [] (ReverbTank& t) { return t.leftFeedback; });
+        __m128 rightFeedback = lanes (tanks, [] (ReverbTank& t) { return t.rightFeedback; });
+        const __m128 decay = lanes (tanks, [] (ReverbTank& t) { return t.decay; });
+        const __m128 crossTerm = lanes (tanks, [] (ReverbTank& t) { return t.crossTerm; });
+
+        float dry[4][monoChunk], left[4][monoChunk], right[4][monoChunk];
+        for (int start = 0; start < n; start += monoChunk)
+        {
+            const int m = std::min (monoChunk, n - start);
+            for (size_t k = 0; k < 4; ++k)
+                std::copy (in[k] + start, in[k] + start + m, dry[k]);
+
+            for (int i = 0; i < m; ++i)
+            {
+                const __m128 o = input.process (_mm_setr_ps (dry[0][i], dry[1][i], dry[2][i], dry[3][i]));
+                early1.delay (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.3f), o), _mm_mul_ps (_mm_set1_ps (0.5f), o)));
+                early2.delay (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.5f), o), _mm_mul_ps (_mm_set1_ps (0.3f), o)));
+
+                const __m128 p = predelayLine.delay (_mm_mul_ps (_mm_set1_ps (0.5f), _mm_add_ps (o, o)));
+                const __m128 d1 = diffuser1.allpass (p);
+                __m128 d2 = diffuser2.allpass (d1);
+                d2 = _mm_add_ps (d2, _mm_mul_ps (_mm_mul_ps (crossTerm, d1), d2));
+                const __m128 d = diffuser4.allpass (diffuser3.allpass (d2));
+
+                const __m128 l = leftDelay2.delay (leftAllpass2.allpass (leftDamping.process (leftDelay1.delay (leftAllpass1.allpass (_mm_add_ps (d, rightFeedback))))));
+                const __m128 r = rightDelay2.delay (rightAllpass2.allpass (rightDamping.process (rightDelay1.delay (rightAllpass1.allpass (_mm_add_ps (d, leftFeedback))))));
+                leftFeedback = _mm_mul_ps (l, decay);
+                rightFeedback = _mm_mul_ps (r, decay);
+
+                // ReverbTank::plateLeft and plateRight, summed left to right.
+                const __m128 six = _mm_set1_ps (0.6f);
+                __m128 sl = _mm_add_ps (rightDelay1.tap (1), rightDelay1.tap (0));
+                sl = _mm_add_ps (sl, rightDelay2.tap (0));
+                sl = _mm_sub_ps (sl, rightAllpass2.tap (0));
+                sl = _mm_sub_ps (sl, leftDelay1.tap (0));
+                sl = _mm_sub_ps (sl, leftAllpass2.tap (0));
+                sl = _mm_sub_ps (sl, leftDelay2.tap (0));
+                __m128 sr = _mm_add_ps (leftDelay1.tap (2), leftDelay1.tap (1));
+                sr = _mm_add_ps (sr, leftDelay2.tap (1));
+                sr = _mm_sub_ps (sr, leftAllpass2.tap (1));
+                sr = _mm_sub_ps (sr, rightDelay1.tap (2));
+                sr = _mm_sub_ps (sr, rightAllpass2.tap (1));
+                sr = _mm_sub_ps (sr, rightDelay2.tap (1));
+
+                alignas (16) float tl[4], tr[4];
+                _mm_store_ps (tl, _mm_mul_ps (six, sl));
+                _mm_store_ps (tr, _mm_mul_ps (six, sr));
+                for (size_t k = 0; k < 4; ++k)
+                {
+                    left[k][i] = tl[k];
+                    right[k][i] = tr[k];
+                }
+            }
+
+            // The lanes' states back into their tanks before each finishes its chunk.
+            scatterFilter (tanks, &ReverbTank::inputFilter1, input);
+            scatterFilter (tanks, &ReverbTank::leftDamping, leftDamping);
+            scatterFilter (tanks, &ReverbTank::rightDamping, rightDamping);
+            scatter (tanks, leftFeedback, [] (ReverbTank& t, float x) { t.leftFeedback = x; });
+            scatter (tanks, rightFeedback, [] (ReverbTank& t, float x) { t.rightFeedback = x; });
+            for (size_t i = 0; i < lines.size(); ++i)
+                for (size_t k = 0; k < 4; ++k)
+                    own[k][i]->index = lines[i].index;
+
+            for (size_t k = 0; k < 4; ++k)
+                tanks[k]->finishMono (true, dry[k], left[k], right[k], out[k] + start, m);
+        }
+        return;
+    }
+#endif
+
+    processMonoPair (*tanks[0], in[0], out[0], *tanks[1], in[1], out[1], n);
+    processMonoPair (*tanks[2], in[2], out[2], *tanks[3], in[3], out[3], n);
 }
 } // namespace ModellingDSP::BrastokDSP

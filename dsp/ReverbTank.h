@@ -57,6 +57,13 @@ public:
     static void processMonoPair (ReverbTank& a, const float* inA, float* outA,
                                  ReverbTank& b, const float* inB, float* outB, int n) noexcept;
 
+    // processMonoPair on four tanks. While their lines run in step (the same lengths, indices and taps, as
+    // tanks set up and played alike do) and none has early reflections, the four networks run as the lanes
+    // of one vector network, each lane doing its tank's sums in the same order; otherwise as two pairs.
+    // [audio thread]
+    static void processMonoQuad (const std::array<ReverbTank*, 4>& tanks, const std::array<const float*, 4>& in,
+                                 const std::array<float*, 4>& out, int n) noexcept;
+
     // The network's steps, for owners that run their own per-sample order over the tank. [audio thread]
     // Decay diffusion 2 from the decay, and both diffusion gains into the tank's allpasses.
     void applyDiffusionGains() noexcept;
@@ -198,6 +205,8 @@ private:
     // into the plate sums, and the output filters and mix over the chunk.
     bool twinInputFilters() const noexcept;
     void prefetchMono (int m) const noexcept;
+    bool runsInStepWith (const ReverbTank& other) const noexcept;
+    std::array<Line*, 15> linesInOrder() noexcept;
     void networkMono (float x, bool twin, float& leftSum, float& rightSum) noexcept;
     void finishMono (bool twin, const float* dry, float* leftSum, float* rightSum, float* out, int m) noexcept;
 

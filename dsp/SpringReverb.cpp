@@ -105,7 +105,7 @@ void SpringReverbChannel::prepare (float fs)
         b->reset();
 }
 
-float SpringReverbChannel::processSample (float x, float s) noexcept
+inline void SpringReverbChannel::inputStep (float x, float s, float& t, float& m2) noexcept
 {
     const float e1 = bandPass1.process (x, s);
     const float e2 = bandPass2.process (x, s);
@@ -116,64 +116,27 @@ float SpringReverbChannel::processSample (float x, float s) noexcept
     const float bb2 = b2.processSample (b1.processSample (a));
     const float bb3 = b3.processSample (8.2f * e2);
 
-    const float t = p[13] * (-0.48f * bb2) + p[12] * (-0.18f * bb3);
+    t = p[13] * (-0.48f * bb2) + p[12] * (-0.18f * bb3);
 
     d2.process (t + d2.feedback * d2.lastOutput);
-    const float m2 = t * d2.dry + d2.wet * d2.lastOutput;
+    m2 = t * d2.dry + d2.wet * d2.lastOutput;
+}
 
-    const float bb4 = b4.processSample (tankA.processSample (m2, nullptr));
-    const float v = tankB.processSample (x, nullptr);
-
+inline float SpringReverbChannel::outputStep (float x, float t, float tankOut, float v) noexcept
+{
+    const float bb4 = b4.processSample (tankOut);
     const float w = x + p[14] * t;
     d3.process (w + d3.feedback * d3.lastOutput);
     d4.process (x + d4.feedback * d4.lastOutput);
 
     const float sum = p[1] * 1.176f * (w * d3.dry + d3.wet * d3.lastOutput) + 0.936f * p[2] * v
                     + p[4] * 6.2f * bb4 + p[3] * (x * d4.dry + d4.wet * d4.lastOutput);
-
-    const float z = b5.processSample (sum);
-    return (1.0f - p[5]) * z + p[5] * tanhFloat (p[6] * z) / p[6];
+    return b5.processSample (sum);
 }
 
-void SpringReverbChannel::process (const float* x, const float* s, float* y, int n) noexcept
+inline float SpringReverbChannel::shape (float z) const noexcept
 {
-    // The stages only pass samples forwards, each keeping its own state: run one after the other over the
-    // block they give the values of the sample loop.
-    float t[maxChunk], m2[maxChunk], tankOut[maxChunk], v[maxChunk];
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float e1 = bandPass1.process (x[i], s[i]);
-        const float e2 = bandPass2.process (x[i], s[i]);
-
-        d1.process (8.2f * e1 + d1.feedback * d1.lastOutput);
-        const float a = 8.2f * e1 * d1.dry + d1.wet * d1.lastOutput;
-
-        const float bb2 = b2.processSample (b1.processSample (a));
-        const float bb3 = b3.processSample (8.2f * e2);
-
-        t[i] = p[13] * (-0.48f * bb2) + p[12] * (-0.18f * bb3);
-
-        d2.process (t[i] + d2.feedback * d2.lastOutput);
-        m2[i] = t[i] * d2.dry + d2.wet * d2.lastOutput;
-    }
-
-    ReverbTank::processMonoPair (tankA, m2, tankOut, tankB, x, v, n);
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float bb4 = b4.processSample (tankOut[i]);
-        const float w = x[i] + p[14] * t[i];
-        d3.process (w + d3.feedback * d3.lastOutput);
-        d4.process (x[i] + d4.feedback * d4.lastOutput);
-
-        const float sum = p[1] * 1.176f * (w * d3.dry + d3.wet * d3.lastOutput) + 0.936f * p[2] * v[i]
-                        + p[4] * 6.2f * bb4 + p[3] * (x[i] * d4.dry + d4.wet * d4.lastOutput);
-        y[i] = b5.processSample (sum);
-    }
-
-    for (int i = 0; i < n; ++i)
-        y[i] = (1.0f - p[5]) * y[i] + p[5] * tanhFloat (p[6] * y[i]) / p[6];
+    return (1.0f - p[5]) * z + p[5] * tanhFloat (p[6] * z) / p[6];
 }
 
 //==============================================================================
@@ -217,29 +180,79 @@ void SpringReverb::process (const juce::dsp::AudioBlock<float>& block,
     const size_t numChannels = std::min<size_t> (block.getNumChannels(), 2);
     constexpr int chunk = SpringReverbChannel::maxChunk;
 
-    // The channels share no state: each runs over the block in turn.
+    struct Lane
+    {
+        float* data;
+        const float* side;
+        int sideLength;
+        float c[chunk], s[chunk], t[chunk], m2[chunk], tankOutA[chunk], tankOutB[chunk], y[chunk];
+    };
+    std::array<Lane, 2> lanes;
     for (size_t ch = 0; ch < numChannels; ++ch)
     {
-        float* data = block.getChannelPointer (ch);
         const bool hasSide = side != nullptr && ch < side->getNumChannels();
-        const float* sideData = hasSide ? side->getChannelPointer (ch) : nullptr;
-        const int sideLength = hasSide ? (int) side->getNumSamples() : 0;
+        lanes[ch].data = block.getChannelPointer (ch);
+        lanes[ch].side = hasSide ? side->getChannelPointer (ch) : nullptr;
+        lanes[ch].sideLength = hasSide ? (int) side->getNumSamples() : 0;
+    }
 
-        float c[chunk], s[chunk], y[chunk];
-        for (int start = 0; start < numSamples; start += chunk)
+    // The channels share no state: their stages run one after the other, the four tanks of a stereo block
+    // together.
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int m = std::min (chunk, numSamples - start);
+        for (size_t ch = 0; ch < numChannels; ++ch)
         {
-            const int m = std::min (chunk, numSamples - start);
-            const float* x = data + start;
+            auto& lane = lanes[ch];
+            const float* x = lane.data + start;
             for (int i = 0; i < m; ++i)
             {
-                s[i] = start + i < sideLength ? sideData[start + i] : x[i];
-                c[i] = compressor.processSample ((int) ch, x[i]);
+                lane.s[i] = start + i < lane.sideLength ? lane.side[start + i] : x[i];
+                lane.c[i] = compressor.processSample ((int) ch, x[i]);
             }
+        }
 
-            channels[ch].process (c, s, y, m);
-
+        // Both channels' steps in one loop, so that their chains overlap.
+        if (numChannels == 2)
             for (int i = 0; i < m; ++i)
-                data[start + i] = x[i] * dryGain + y[i] * wetGain;
+            {
+                channels[0].inputStep (lanes[0].c[i], lanes[0].s[i], lanes[0].t[i], lanes[0].m2[i]);
+                channels[1].inputStep (lanes[1].c[i], lanes[1].s[i], lanes[1].t[i], lanes[1].m2[i]);
+            }
+        else if (numChannels == 1)
+            for (int i = 0; i < m; ++i)
+                channels[0].inputStep (lanes[0].c[i], lanes[0].s[i], lanes[0].t[i], lanes[0].m2[i]);
+
+        if (numChannels == 2)
+            ReverbTank::processMonoQuad ({ &channels[0].tankA, &channels[0].tankB, &channels[1].tankA, &channels[1].tankB },
+                                         { lanes[0].m2, lanes[0].c, lanes[1].m2, lanes[1].c },
+                                         { lanes[0].tankOutA, lanes[0].tankOutB, lanes[1].tankOutA, lanes[1].tankOutB }, m);
+        else
+            for (size_t ch = 0; ch < numChannels; ++ch)
+                ReverbTank::processMonoPair (channels[ch].tankA, lanes[ch].m2, lanes[ch].tankOutA,
+                                             channels[ch].tankB, lanes[ch].c, lanes[ch].tankOutB, m);
+
+        auto outputStep = [&] (size_t ch, int i)
+        {
+            auto& lane = lanes[ch];
+            lane.y[i] = channels[ch].outputStep (lane.c[i], lane.t[i], lane.tankOutA[i], lane.tankOutB[i]);
+        };
+        if (numChannels == 2)
+            for (int i = 0; i < m; ++i)
+            {
+                outputStep (0, i);
+                outputStep (1, i);
+            }
+        else if (numChannels == 1)
+            for (int i = 0; i < m; ++i)
+                outputStep (0, i);
+
+        for (size_t ch = 0; ch < numChannels; ++ch)
+        {
+            auto& lane = lanes[ch];
+            float* data = lane.data + start;
+            for (int i = 0; i < m; ++i)
+                data[i] = data[i] * dryGain + channels[ch].shape (lane.y[i]) * wetGain;
         }
     }
 }

@@ -93,9 +93,13 @@ public:
 
     // Allocates (delay lines): not on the audio thread.
     void prepare (float sampleRate);
-    float processSample (float x, float side) noexcept;
-    // processSample (x[i], side[i]) for i < n into y, each stage run over the block in turn (n <= maxChunk).
-    void process (const float* x, const float* side, float* y, int n) noexcept;
+    // One sample in three stages, which only pass values forwards and keep their own states, so that owners
+    // can run each stage over a block (and both channels in one loop): inputStep, the detectors (following
+    // side), the first spring lines and filters into t and tank A's input; then the tanks (tank A on that
+    // input, tank B on x); outputStep, the late lines and the output filter; shape, the output shaper.
+    void inputStep (float x, float side, float& t, float& tankInput) noexcept;
+    float outputStep (float x, float t, float tankOutA, float tankOutB) noexcept;
+    float shape (float z) const noexcept;
 
     static constexpr int maxChunk = 64;
 
