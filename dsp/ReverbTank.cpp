@@ -472,6 +472,78 @@ namespace
                  field (&ReverbTank::StateVariable::high), field (&ReverbTank::StateVariable::band), field (&ReverbTank::StateVariable::notch) };
     }
 
+    // ReverbTank::finishMono (twin input filters) of four tanks whose tone controls hold still, each output
+    // filter's step run on the four lanes at once.
+    void finishLanes (const std::array<ReverbTank*, 4>& tanks, const std::array<const float*, 4>& dry, const __m128* leftSums,
+                      const __m128* rightSums, const std::array<float*, 4>& out, int start, int m) noexcept
+    {
+        for (auto* t : tanks)
+        {
+            t->inputFilter2.low = t->inputFilter1.low;
+            t->inputFilter2.high = t->inputFilter1.high;
+            t->inputFilter2.band = t->inputFilter1.band;
+            t->inputFilter2.notch = t->inputFilter1.notch;
+        }
+
+        struct Chain
+        {
+            __m128 lowA, lowB, low, highA, highB, high, toneA, toneB, tone, toneTilt;
+        };
+        auto gather = [&] (size_t side)
+        {
+            return Chain { lanes (tanks, [&] (ReverbTank& t) { return t.lowPass[(int) side].getA(); }),
+                           lanes (tanks, [&] (ReverbTank& t) { return t.lowPass[(int) side].getB(); }),
+                           lanes (tanks, [&] (ReverbTank& t) { return t.lowPass[(int) side].getState(); }),
+                           lanes (tanks, [&] (ReverbTank& t) { return t.highPass[side].getA(); }),
+                           lanes (tanks, [&] (ReverbTank& t) { return t.highPass[side].getB(); }),
+                           lanes (tanks, [&] (ReverbTank& t) { return t.highPass[side].getState(); }),
+                           lanes (tanks, [&] (ReverbTank& t) { return t.tone[side].getA(); }),
+                           lanes (tanks, [&] (ReverbTank& t) { return t.tone[side].getB(); }),
+                           lanes (tanks, [&] (ReverbTank& t) { return t.tone[side].getState(); }),
+                           lanes (tanks, [&] (ReverbTank& t) { return 2.0f * t.tone[side].getToneRamp().getTarget() - 1.0f; }) };
+        };
+        // One sample of the side's chain: low-pass, high-pass, tone control (SingleSampleProcess.h's steps).
+        auto step = [] (Chain& f, __m128 x)
+        {
+            const __m128 two = _mm_set1_ps (2.0f);
+            f.low = _mm_add_ps (_mm_mul_ps (f.lowA, f.low), _mm_mul_ps (f.lowB, _mm_mul_ps (two, x)));
+            x = f.low;
+            f.high = _mm_add_ps (_mm_mul_ps (f.highA, f.high), _mm_mul_ps (f.highB, _mm_mul_ps (two, x)));
+            x = _mm_sub_ps (x, f.high);
+            f.tone = _mm_add_ps (_mm_mul_ps (f.toneA, f.tone), _mm_mul_ps (f.toneB, _mm_mul_ps (two, x)));
+            return _mm_add_ps (x, _mm_mul_ps (f.toneTilt, _mm_sub_ps (x, _mm_mul_ps (two, f.tone))));
+        };
+
+        Chain left = gather (0), right = gather (1);
+        const __m128 gain = lanes (tanks, [] (ReverbTank& t) { return t.outputGain; });
+        const __m128 wet = lanes (tanks, [] (ReverbTank& t) { return t.mix; });
+        const __m128 dryShare = lanes (tanks, [] (ReverbTank& t) { return 1.0f - t.mix; });
+        const __m128 cross = lanes (tanks, [] (ReverbTank& t) { return 1.0f - t.separation; });
+        __m128 wetLeft {}, wetRight {};
+        for (int i = 0; i < m; ++i)
+        {
+            wetLeft = step (left, leftSums[i]);
+            wetRight = step (right, rightSums[i]);
+            const __m128 x = _mm_setr_ps (dry[0][i], dry[1][i], dry[2][i], dry[3][i]);
+            const __m128 yl = _mm_mul_ps (gain, _mm_add_ps (_mm_mul_ps (wet, wetLeft), _mm_mul_ps (dryShare, x)));
+            const __m128 yr = _mm_mul_ps (gain, _mm_add_ps (_mm_mul_ps (wet, wetRight), _mm_mul_ps (dryShare, x)));
+            alignas (16) float y[4];
+            _mm_store_ps (y, _mm_add_ps (yl, _mm_mul_ps (cross, yr)));
+            for (size_t k = 0; k < 4; ++k)
+                out[k][start + i] = y[k];
+        }
+
+        for (size_t side = 0; side < 2; ++side)
+        {
+            const Chain& f = side == 0 ? left : right;
+            scatter (tanks, f.low, [&] (ReverbTank& t, float x) { t.lowPass[(int) side].setState (x); });
+            scatter (tanks, f.high, [&] (ReverbTank& t, float x) { t.highPass[side].setState (x); });
+            scatter (tanks, f.tone, [&] (ReverbTank& t, float x) { t.tone[side].setState (x); });
+        }
+        scatter (tanks, wetLeft, [] (ReverbTank& t, float x) { t.lastWetLeft = x; });
+        scatter (tanks, wetRight, [] (ReverbTank& t, float x) { t.lastWetRight = x; });
+    }
+
     void scatterFilter (const std::array<ReverbTank*, 4>& tanks, ReverbTank::StateVariable ReverbTank::* member, const LaneFilter& f) noexcept
     {
         scatter (tanks, f.low, [&] (ReverbTank& t, float x) { (t.*member).low = x; });
@@ -522,6 +594,7 @@ void ReverbTank::processMonoQuad (const std::array<ReverbTank*, 4>& tanks, const
         const __m128 crossTerm = lanes (tanks, [] (ReverbTank& t) { return t.crossTerm; });
 
         float dry[4][monoChunk], left[4][monoChunk], right[4][monoChunk];
+        __m128 leftLanes[monoChunk], rightLanes[monoChunk];
         for (int start = 0; start < n; start += monoChunk)
         {
             const int m = std::min (monoChunk, n - start);
@@ -560,14 +633,8 @@ void ReverbTank::processMonoQuad (const std::array<ReverbTank*, 4>& tanks, const
                 sr = _mm_sub_ps (sr, rightAllpass2.tap (1));
                 sr = _mm_sub_ps (sr, rightDelay2.tap (1));
 
-                alignas (16) float tl[4], tr[4];
-                _mm_store_ps (tl, _mm_mul_ps (six, sl));
-                _mm_store_ps (tr, _mm_mul_ps (six, sr));
-                for (size_t k = 0; k < 4; ++k)
-                {
-                    left[k][i] = tl[k];
-                    right[k][i] = tr[k];
-                }
+                leftLanes[i] = _mm_mul_ps (six, sl);
+                rightLanes[i] = _mm_mul_ps (six, sr);
             }
 
             // The lanes' states back into their tanks before each finishes its chunk.
@@ -580,6 +647,26 @@ void ReverbTank::processMonoQuad (const std::array<ReverbTank*, 4>& tanks, const
                 for (size_t k = 0; k < 4; ++k)
                     own[k][i]->index = lines[i].index;
 
+            bool toneSteady = true;
+            for (auto* t : tanks)
+                toneSteady = toneSteady && ! t->tone[0].getToneRamp().isRamping() && ! t->tone[1].getToneRamp().isRamping();
+            if (toneSteady)
+            {
+                finishLanes (tanks, { dry[0], dry[1], dry[2], dry[3] }, leftLanes, rightLanes, out, start, m);
+                continue;
+            }
+
+            for (int i = 0; i < m; ++i)
+            {
+                alignas (16) float tl[4], tr[4];
+                _mm_store_ps (tl, leftLanes[i]);
+                _mm_store_ps (tr, rightLanes[i]);
+                for (size_t k = 0; k < 4; ++k)
+                {
+                    left[k][i] = tl[k];
+                    right[k][i] = tr[k];
+                }
+            }
             for (size_t k = 0; k < 4; ++k)
                 tanks[k]->finishMono (true, dry[k], left[k], right[k], out[k] + start, m);
         }
