@@ -1,5 +1,5 @@
 #include "dsp/SpringReverb.h"
-#include "dsp/Saturation.h"
+#include "dsp/VectorTanh.h"
 
 #include <cmath>
 
@@ -134,9 +134,16 @@ inline float SpringReverbChannel::outputStep (float x, float t, float tankOut, f
     return b5.processSample (sum);
 }
 
-inline float SpringReverbChannel::shape (float z) const noexcept
+void SpringReverbChannel::shape (float* z, int n) const noexcept
 {
-    return (1.0f - p[5]) * z + p[5] * tanhFloat (p[6] * z) / p[6];
+    // The vector tanh is within a few float steps of the library's; the shaped share is at most 0.4 of a
+    // wet path that the mix scales down: far below what can be heard or the renders' -100 dB.
+    float t[maxChunk];
+    for (int i = 0; i < n; ++i)
+        t[i] = p[6] * z[i];
+    tanhBlock (t, t, n);
+    for (int i = 0; i < n; ++i)
+        z[i] = (1.0f - p[5]) * z[i] + p[5] * t[i] / p[6];
 }
 
 //==============================================================================
@@ -250,9 +257,10 @@ void SpringReverb::process (const juce::dsp::AudioBlock<float>& block,
         for (size_t ch = 0; ch < numChannels; ++ch)
         {
             auto& lane = lanes[ch];
+            channels[ch].shape (lane.y, m);
             float* data = lane.data + start;
             for (int i = 0; i < m; ++i)
-                data[i] = data[i] * dryGain + channels[ch].shape (lane.y[i]) * wetGain;
+                data[i] = data[i] * dryGain + lane.y[i] * wetGain;
         }
     }
 }

@@ -96,10 +96,11 @@ public:
     // One sample in three stages, which only pass values forwards and keep their own states, so that owners
     // can run each stage over a block (and both channels in one loop): inputStep, the detectors (following
     // side), the first spring lines and filters into t and tank A's input; then the tanks (tank A on that
-    // input, tank B on x); outputStep, the late lines and the output filter; shape, the output shaper.
+    // input, tank B on x); outputStep, the late lines and the output filter; shape, the output shaper over
+    // n <= maxChunk samples in place.
     void inputStep (float x, float side, float& t, float& tankInput) noexcept;
     float outputStep (float x, float t, float tankOutA, float tankOutB) noexcept;
-    float shape (float z) const noexcept;
+    void shape (float* z, int n) const noexcept;
 
     static constexpr int maxChunk = 64;
 
