@@ -2,6 +2,7 @@
 #include "dsp/Filter.h"
 
 #include <cmath>
+#include <utility>
 
 #if defined(__SSE2__)
     #include <emmintrin.h>
@@ -238,10 +239,6 @@ float ReverbTank::processSample (float x, float* right) noexcept
 
     return yl + c * yr;
 }
-} // namespace ModellingDSP::BrastokDSP
-
-namespace ModellingDSP::BrastokDSP
-{
 bool ReverbTank::twinInputFilters() const noexcept
 {
     // In mono both input filters hear the same samples: while their designs and states match, the second
@@ -365,16 +362,21 @@ void ReverbTank::processMonoPair (ReverbTank& a, const float* inA, float* outA, 
     }
 }
 
-std::array<ReverbTank::Line*, 15> ReverbTank::linesInOrder() noexcept
+namespace
 {
-    return { &early1, &early2, &predelayLine, &diffuser1, &diffuser2, &diffuser3, &diffuser4, &leftAllpass1, &leftDelay1,
-             &leftAllpass2, &leftDelay2, &rightAllpass1, &rightDelay1, &rightAllpass2, &rightDelay2 };
-}
+    // Every line of a tank, in one fixed order.
+    template <typename Tank>
+    auto linesOf (Tank& t) noexcept
+    {
+        return std::array { &t.early1, &t.early2, &t.predelayLine, &t.diffuser1, &t.diffuser2, &t.diffuser3, &t.diffuser4,
+                            &t.leftAllpass1, &t.leftDelay1, &t.leftAllpass2, &t.leftDelay2, &t.rightAllpass1, &t.rightDelay1,
+                            &t.rightAllpass2, &t.rightDelay2 };
+    }
+} // namespace
 
 bool ReverbTank::runsInStepWith (const ReverbTank& other) const noexcept
 {
-    auto& self = const_cast<ReverbTank&> (*this);
-    const auto mine = self.linesInOrder(), theirs = const_cast<ReverbTank&> (other).linesInOrder();
+    const auto mine = linesOf (*this), theirs = linesOf (other);
     for (size_t i = 0; i < mine.size(); ++i)
         if (mine[i]->length != theirs[i]->length || mine[i]->index != theirs[i]->index || mine[i]->taps != theirs[i]->taps)
             return false;
@@ -570,7 +572,7 @@ void ReverbTank::processMonoQuad (const std::array<ReverbTank*, 4>& tanks, const
 
         std::array<std::array<Line*, 15>, 4> own;
         for (size_t k = 0; k < 4; ++k)
-            own[k] = tanks[k]->linesInOrder();
+            own[k] = linesOf (*tanks[k]);
         std::array<LaneLine, 15> lines;
         for (size_t i = 0; i < lines.size(); ++i)
         {
@@ -618,23 +620,19 @@ void ReverbTank::processMonoQuad (const std::array<ReverbTank*, 4>& tanks, const
                 leftFeedback = _mm_mul_ps (l, decay);
                 rightFeedback = _mm_mul_ps (r, decay);
 
-                // ReverbTank::plateLeft and plateRight, summed left to right.
-                const __m128 six = _mm_set1_ps (0.6f);
-                __m128 sl = _mm_add_ps (rightDelay1.tap (1), rightDelay1.tap (0));
-                sl = _mm_add_ps (sl, rightDelay2.tap (0));
-                sl = _mm_sub_ps (sl, rightAllpass2.tap (0));
-                sl = _mm_sub_ps (sl, leftDelay1.tap (0));
-                sl = _mm_sub_ps (sl, leftAllpass2.tap (0));
-                sl = _mm_sub_ps (sl, leftDelay2.tap (0));
-                __m128 sr = _mm_add_ps (leftDelay1.tap (2), leftDelay1.tap (1));
-                sr = _mm_add_ps (sr, leftDelay2.tap (1));
-                sr = _mm_sub_ps (sr, leftAllpass2.tap (1));
-                sr = _mm_sub_ps (sr, rightDelay1.tap (2));
-                sr = _mm_sub_ps (sr, rightAllpass2.tap (1));
-                sr = _mm_sub_ps (sr, rightDelay2.tap (1));
-
-                leftLanes[i] = _mm_mul_ps (six, sl);
-                rightLanes[i] = _mm_mul_ps (six, sr);
+                // ReverbTank::plateLeft and plateRight: three taps added and four taken, left to right.
+                auto plate = [] (const std::array<std::pair<const LaneLine*, int>, 7>& taps)
+                {
+                    auto tap = [&] (size_t k) { return taps[k].first->tap (taps[k].second); };
+                    __m128 sum = _mm_add_ps (_mm_add_ps (tap (0), tap (1)), tap (2));
+                    for (size_t k = 3; k < 7; ++k)
+                        sum = _mm_sub_ps (sum, tap (k));
+                    return _mm_mul_ps (_mm_set1_ps (0.6f), sum);
+                };
+                leftLanes[i] = plate ({ { { &rightDelay1, 1 }, { &rightDelay1, 0 }, { &rightDelay2, 0 }, { &rightAllpass2, 0 },
+                                          { &leftDelay1, 0 }, { &leftAllpass2, 0 }, { &leftDelay2, 0 } } });
+                rightLanes[i] = plate ({ { { &leftDelay1, 2 }, { &leftDelay1, 1 }, { &leftDelay2, 1 }, { &leftAllpass2, 1 },
+                                           { &rightDelay1, 2 }, { &rightAllpass2, 1 }, { &rightDelay2, 1 } } });
             }
 
             // The lanes' states back into their tanks before each finishes its chunk.

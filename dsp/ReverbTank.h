@@ -206,7 +206,6 @@ private:
     bool twinInputFilters() const noexcept;
     void prefetchMono (int m) const noexcept;
     bool runsInStepWith (const ReverbTank& other) const noexcept;
-    std::array<Line*, 15> linesInOrder() noexcept;
     void networkMono (float x, bool twin, float& leftSum, float& rightSum) noexcept;
     void finishMono (bool twin, const float* dry, float* leftSum, float* rightSum, float* out, int m) noexcept;
 
