@@ -66,8 +66,8 @@ TEST (ReverbReference, SoundsAsRecorded)
                 for (int start = 0; start < length; start += block)
                 {
                     const int n = std::min (block, length - start);
-                    auto part = dryBlock.getSubBlock ((size_t) start, (size_t) n);
-                    juce::dsp::ProcessContextReplacing<float> dryContext (part);
+                    auto slice = dryBlock.getSubBlock ((size_t) start, (size_t) n);
+                    juce::dsp::ProcessContextReplacing<float> dryContext (slice);
                     unit->dryContext = c.dryInput ? &dryContext : nullptr;
                     rig.run (render, start, n);
                 }
