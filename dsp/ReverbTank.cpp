@@ -2,6 +2,11 @@
 #include "dsp/Filter.h"
 
 #include <cmath>
+#include <utility>
+
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
 
 namespace ModellingDSP::BrastokDSP
 {
@@ -233,5 +238,441 @@ float ReverbTank::processSample (float x, float* right) noexcept
     }
 
     return yl + c * yr;
+}
+bool ReverbTank::twinInputFilters() const noexcept
+{
+    // In mono both input filters hear the same samples: while their designs and states match, the second
+    // gives the first's values and takes its state after the chunk.
+    return inputFilter1.c == inputFilter2.c && inputFilter1.q == inputFilter2.q && inputFilter1.low == inputFilter2.low
+        && inputFilter1.band == inputFilter2.band;
+}
+
+void ReverbTank::prefetchMono (int m) const noexcept
+{
+    // Between host blocks the lines' memory goes cold; asking for every line's next samples at once lets the
+    // misses overlap instead of stalling the network one by one.
+    const int earlyTapCount = earlyLevel == 0.0f ? 0 : 6;
+    early1.prefetch (m, earlyTapCount);
+    early2.prefetch (m, earlyTapCount);
+    for (const auto* line : { &predelayLine, &diffuser1, &diffuser2, &diffuser3, &diffuser4, &leftAllpass1, &rightAllpass1 })
+        line->prefetch (m, 0);
+    leftDelay1.prefetch (m, 3);
+    leftAllpass2.prefetch (m, 2);
+    leftDelay2.prefetch (m, 2);
+    rightDelay1.prefetch (m, 3);
+    rightAllpass2.prefetch (m, 2);
+    rightDelay2.prefetch (m, 2);
+}
+
+inline void ReverbTank::networkMono (float x, bool twin, float& leftSum, float& rightSum) noexcept
+{
+    const float o1 = inputFilter1.process (x);
+    const float o2 = twin ? o1 : inputFilter2.process (x);
+
+    const float m1 = early1.delay (0.3f * o2 + 0.5f * o1);
+    const float m2 = early2.delay (0.5f * o2 + 0.3f * o1);
+
+    runHalves (diffuse (0.5f * (o1 + o2)));
+
+    if (earlyLevel == 0.0f)
+    {
+        leftSum = plateLeft();
+        rightSum = plateRight();
+        return;
+    }
+
+    auto earlyTaps = [] (const Line& line)
+    {
+        return 0.6f * line.tap (0) + 0.4f * line.tap (1) + 0.3f * line.tap (2) + 0.3f * line.tap (3)
+             + 0.1f * line.tap (4) + 0.1f * line.tap (5);
+    };
+    leftSum = earlyLevel * (m1 + 2.0f * earlyTaps (early1) + 0.5f * (0.2f * o2 + 0.4f * o1)) + plateLeft();
+    rightSum = earlyLevel * (m2 + 2.0f * earlyTaps (early2) + 0.5f * (0.4f * o2 + 0.2f * o1)) + plateRight();
+}
+
+void ReverbTank::finishMono (bool twin, const float* dry, float* leftSum, float* rightSum, float* out, int m) noexcept
+{
+    if (twin)
+    {
+        inputFilter2.low = inputFilter1.low;
+        inputFilter2.high = inputFilter1.high;
+        inputFilter2.band = inputFilter1.band;
+        inputFilter2.notch = inputFilter1.notch;
+    }
+
+    // The output filters, each side's chain in its own pass.
+    auto& lowLeft = lowPass[0];
+    auto& lowRight = lowPass[1];
+    for (int i = 0; i < m; ++i)
+        leftSum[i] = highPass[0].processSample (lowLeft.OnePoleLP::processSample (leftSum[i]));
+    for (int i = 0; i < m; ++i)
+        rightSum[i] = highPass[1].processSample (lowRight.OnePoleLP::processSample (rightSum[i]));
+    tone[0].process (leftSum, m);
+    tone[1].process (rightSum, m);
+    lastWetLeft = leftSum[m - 1];
+    lastWetRight = rightSum[m - 1];
+
+    const float c = 1.0f - separation;
+    for (int i = 0; i < m; ++i)
+    {
+        const float x = dry[i];
+        const float yl = outputGain * (mix * leftSum[i] + (1.0f - mix) * x);
+        const float yr = outputGain * (mix * rightSum[i] + (1.0f - mix) * x);
+        out[i] = yl + c * yr;
+    }
+}
+
+void ReverbTank::processMonoPair (ReverbTank& a, const float* inA, float* outA, ReverbTank& b, const float* inB, float* outB,
+                                  int n) noexcept
+{
+    // The size ramp moves the lines between samples: sample by sample while it runs.
+    if ((a.sizeRampEnabled && a.sizeRamp.isRamping()) || (b.sizeRampEnabled && b.sizeRamp.isRamping()))
+    {
+        for (int i = 0; i < n; ++i)
+            outA[i] = a.processSample (inA[i], nullptr);
+        for (int i = 0; i < n; ++i)
+            outB[i] = b.processSample (inB[i], nullptr);
+        return;
+    }
+
+    // Both gains depend on the decay alone, which holds through the block.
+    a.applyDiffusionGains();
+    b.applyDiffusionGains();
+
+    float dryA[monoChunk], leftA[monoChunk], rightA[monoChunk];
+    float dryB[monoChunk], leftB[monoChunk], rightB[monoChunk];
+
+    for (int start = 0; start < n; start += monoChunk)
+    {
+        const int m = std::min (monoChunk, n - start);
+        std::copy (inA + start, inA + start + m, dryA);
+        std::copy (inB + start, inB + start + m, dryB);
+
+        a.prefetchMono (m);
+        b.prefetchMono (m);
+        const bool twinA = a.twinInputFilters(), twinB = b.twinInputFilters();
+        for (int i = 0; i < m; ++i)
+        {
+            a.networkMono (dryA[i], twinA, leftA[i], rightA[i]);
+            b.networkMono (dryB[i], twinB, leftB[i], rightB[i]);
+        }
+
+        a.finishMono (twinA, dryA, leftA, rightA, outA + start, m);
+        b.finishMono (twinB, dryB, leftB, rightB, outB + start, m);
+    }
+}
+
+namespace
+{
+    // Every line of a tank, in one fixed order.
+    template <typename Tank>
+    auto linesOf (Tank& t) noexcept
+    {
+        return std::array { &t.early1, &t.early2, &t.predelayLine, &t.diffuser1, &t.diffuser2, &t.diffuser3, &t.diffuser4,
+                            &t.leftAllpass1, &t.leftDelay1, &t.leftAllpass2, &t.leftDelay2, &t.rightAllpass1, &t.rightDelay1,
+                            &t.rightAllpass2, &t.rightDelay2 };
+    }
+} // namespace
+
+bool ReverbTank::runsInStepWith (const ReverbTank& other) const noexcept
+{
+    const auto mine = linesOf (*this), theirs = linesOf (other);
+    for (size_t i = 0; i < mine.size(); ++i)
+        if (mine[i]->length != theirs[i]->length || mine[i]->index != theirs[i]->index || mine[i]->taps != theirs[i]->taps)
+            return false;
+    return true;
+}
+
+#if defined(__SSE2__)
+namespace
+{
+    // One line of four tanks whose lines run in step: one index, a buffer per lane.
+    struct LaneLine
+    {
+        std::array<float*, 4> buffer {};
+        int length = 0, index = 0;
+        std::array<int, 7> taps {};
+        __m128 gain {};
+
+        __m128 load (int i) const noexcept { return _mm_setr_ps (buffer[0][i], buffer[1][i], buffer[2][i], buffer[3][i]); }
+
+        void store (int i, __m128 v) const noexcept
+        {
+            alignas (16) float lanes[4];
+            _mm_store_ps (lanes, v);
+            for (size_t k = 0; k < 4; ++k)
+                buffer[k][i] = lanes[k];
+        }
+
+        void advance() noexcept
+        {
+            if (++index >= length)
+                index = 0;
+        }
+
+        __m128 delay (__m128 u) noexcept
+        {
+            const __m128 out = load (index);
+            store (index, u);
+            advance();
+            return out;
+        }
+
+        __m128 allpass (__m128 u) noexcept
+        {
+            const __m128 v = _mm_sub_ps (load (index), _mm_mul_ps (gain, u));
+            store (index, _mm_add_ps (u, _mm_mul_ps (gain, v)));
+            advance();
+            return v;
+        }
+
+        __m128 tap (int k) const noexcept
+        {
+            const int t = index + taps[(size_t) k];
+            return load (t >= length ? t - length : t);
+        }
+    };
+
+    // A state-variable filter per lane (ReverbTank::StateVariable's steps).
+    struct LaneFilter
+    {
+        __m128 c, q, low, high, band, notch;
+
+        __m128 process (__m128 u) noexcept
+        {
+            const __m128 offset = _mm_set1_ps (1e-25f);
+            for (int i = 0; i < 4; ++i)
+            {
+                low = _mm_add_ps (_mm_add_ps (low, _mm_mul_ps (c, band)), offset);
+                high = _mm_sub_ps (_mm_sub_ps (u, low), _mm_mul_ps (q, band));
+                band = _mm_add_ps (band, _mm_mul_ps (c, high));
+            }
+            notch = _mm_add_ps (high, low);
+            return low;
+        }
+    };
+
+    template <typename Get>
+    __m128 lanes (const std::array<ReverbTank*, 4>& tanks, Get get) noexcept
+    {
+        return _mm_setr_ps (get (*tanks[0]), get (*tanks[1]), get (*tanks[2]), get (*tanks[3]));
+    }
+
+    template <typename Set>
+    void scatter (const std::array<ReverbTank*, 4>& tanks, __m128 v, Set set) noexcept
+    {
+        alignas (16) float x[4];
+        _mm_store_ps (x, v);
+        for (size_t k = 0; k < 4; ++k)
+            set (*tanks[k], x[k]);
+    }
+
+    LaneFilter gatherFilter (const std::array<ReverbTank*, 4>& tanks, ReverbTank::StateVariable ReverbTank::* member) noexcept
+    {
+        auto field = [&] (float ReverbTank::StateVariable::* f) { return lanes (tanks, [&] (ReverbTank& t) { return (t.*member).*f; }); };
+        return { field (&ReverbTank::StateVariable::c), field (&ReverbTank::StateVariable::q), field (&ReverbTank::StateVariable::low),
+                 field (&ReverbTank::StateVariable::high), field (&ReverbTank::StateVariable::band), field (&ReverbTank::StateVariable::notch) };
+    }
+
+    // ReverbTank::finishMono (twin input filters) of four tanks whose tone controls hold still, each output
+    // filter's step run on the four lanes at once.
+    void finishLanes (const std::array<ReverbTank*, 4>& tanks, const std::array<const float*, 4>& dry, const __m128* leftSums,
+                      const __m128* rightSums, const std::array<float*, 4>& out, int start, int m) noexcept
+    {
+        for (auto* t : tanks)
+        {
+            t->inputFilter2.low = t->inputFilter1.low;
+            t->inputFilter2.high = t->inputFilter1.high;
+            t->inputFilter2.band = t->inputFilter1.band;
+            t->inputFilter2.notch = t->inputFilter1.notch;
+        }
+
+        struct Chain
+        {
+            __m128 lowA, lowB, low, highA, highB, high, toneA, toneB, tone, toneTilt;
+        };
+        auto gather = [&] (size_t side)
+        {
+            return Chain { lanes (tanks, [&] (ReverbTank& t) { return t.lowPass[(int) side].getA(); }),
+                           lanes (tanks, [&] (ReverbTank& t) { return t.lowPass[(int) side].getB(); }),
+                           lanes (tanks, [&] (ReverbTank& t) { return t.lowPass[(int) side].getState(); }),
+                           lanes (tanks, [&] (ReverbTank& t) { return t.highPass[side].getA(); }),
+                           lanes (tanks, [&] (ReverbTank& t) { return t.highPass[side].getB(); }),
+                           lanes (tanks, [&] (ReverbTank& t) { return t.highPass[side].getState(); }),
+                           lanes (tanks, [&] (ReverbTank& t) { return t.tone[side].getA(); }),
+                           lanes (tanks, [&] (ReverbTank& t) { return t.tone[side].getB(); }),
+                           lanes (tanks, [&] (ReverbTank& t) { return t.tone[side].getState(); }),
+                           lanes (tanks, [&] (ReverbTank& t) { return 2.0f * t.tone[side].getToneRamp().getTarget() - 1.0f; }) };
+        };
+        // One sample of the side's chain: low-pass, high-pass, tone control (SingleSampleProcess.h's steps).
+        auto step = [] (Chain& f, __m128 x)
+        {
+            const __m128 two = _mm_set1_ps (2.0f);
+            f.low = _mm_add_ps (_mm_mul_ps (f.lowA, f.low), _mm_mul_ps (f.lowB, _mm_mul_ps (two, x)));
+            x = f.low;
+            f.high = _mm_add_ps (_mm_mul_ps (f.highA, f.high), _mm_mul_ps (f.highB, _mm_mul_ps (two, x)));
+            x = _mm_sub_ps (x, f.high);
+            f.tone = _mm_add_ps (_mm_mul_ps (f.toneA, f.tone), _mm_mul_ps (f.toneB, _mm_mul_ps (two, x)));
+            return _mm_add_ps (x, _mm_mul_ps (f.toneTilt, _mm_sub_ps (x, _mm_mul_ps (two, f.tone))));
+        };
+
+        Chain left = gather (0), right = gather (1);
+        const __m128 gain = lanes (tanks, [] (ReverbTank& t) { return t.outputGain; });
+        const __m128 wet = lanes (tanks, [] (ReverbTank& t) { return t.mix; });
+        const __m128 dryShare = lanes (tanks, [] (ReverbTank& t) { return 1.0f - t.mix; });
+        const __m128 cross = lanes (tanks, [] (ReverbTank& t) { return 1.0f - t.separation; });
+        __m128 wetLeft {}, wetRight {};
+        for (int i = 0; i < m; ++i)
+        {
+            wetLeft = step (left, leftSums[i]);
+            wetRight = step (right, rightSums[i]);
+            const __m128 x = _mm_setr_ps (dry[0][i], dry[1][i], dry[2][i], dry[3][i]);
+            const __m128 yl = _mm_mul_ps (gain, _mm_add_ps (_mm_mul_ps (wet, wetLeft), _mm_mul_ps (dryShare, x)));
+            const __m128 yr = _mm_mul_ps (gain, _mm_add_ps (_mm_mul_ps (wet, wetRight), _mm_mul_ps (dryShare, x)));
+            alignas (16) float y[4];
+            _mm_store_ps (y, _mm_add_ps (yl, _mm_mul_ps (cross, yr)));
+            for (size_t k = 0; k < 4; ++k)
+                out[k][start + i] = y[k];
+        }
+
+        for (size_t side = 0; side < 2; ++side)
+        {
+            const Chain& f = side == 0 ? left : right;
+            scatter (tanks, f.low, [&] (ReverbTank& t, float x) { t.lowPass[(int) side].setState (x); });
+            scatter (tanks, f.high, [&] (ReverbTank& t, float x) { t.highPass[side].setState (x); });
+            scatter (tanks, f.tone, [&] (ReverbTank& t, float x) { t.tone[side].setState (x); });
+        }
+        scatter (tanks, wetLeft, [] (ReverbTank& t, float x) { t.lastWetLeft = x; });
+        scatter (tanks, wetRight, [] (ReverbTank& t, float x) { t.lastWetRight = x; });
+    }
+
+    void scatterFilter (const std::array<ReverbTank*, 4>& tanks, ReverbTank::StateVariable ReverbTank::* member, const LaneFilter& f) noexcept
+    {
+        scatter (tanks, f.low, [&] (ReverbTank& t, float x) { (t.*member).low = x; });
+        scatter (tanks, f.high, [&] (ReverbTank& t, float x) { (t.*member).high = x; });
+        scatter (tanks, f.band, [&] (ReverbTank& t, float x) { (t.*member).band = x; });
+        scatter (tanks, f.notch, [&] (ReverbTank& t, float x) { (t.*member).notch = x; });
+    }
+} // namespace
+#endif
+
+void ReverbTank::processMonoQuad (const std::array<ReverbTank*, 4>& tanks, const std::array<const float*, 4>& in,
+                                  const std::array<float*, 4>& out, int n) noexcept
+{
+    bool inStep = true;
+    for (auto* t : tanks)
+        inStep = inStep && t->runsInStepWith (*tanks[0]) && t->earlyLevel == 0.0f && t->twinInputFilters()
+              && ! (t->sizeRampEnabled && t->sizeRamp.isRamping());
+
+#if defined(__SSE2__)
+    if (inStep)
+    {
+        for (auto* t : tanks)
+            t->applyDiffusionGains();
+
+        std::array<std::array<Line*, 15>, 4> own;
+        for (size_t k = 0; k < 4; ++k)
+            own[k] = linesOf (*tanks[k]);
+        std::array<LaneLine, 15> lines;
+        for (size_t i = 0; i < lines.size(); ++i)
+        {
+            auto& l = lines[i];
+            for (size_t k = 0; k < 4; ++k)
+                l.buffer[k] = own[k][i]->buffer;
+            l.length = own[0][i]->length;
+            l.index = own[0][i]->index;
+            l.taps = own[0][i]->taps;
+            l.gain = _mm_setr_ps (own[0][i]->gain, own[1][i]->gain, own[2][i]->gain, own[3][i]->gain);
+        }
+        auto& [early1, early2, predelayLine, diffuser1, diffuser2, diffuser3, diffuser4, leftAllpass1, leftDelay1,
+               leftAllpass2, leftDelay2, rightAllpass1, rightDelay1, rightAllpass2, rightDelay2] = lines;
+
+        auto input = gatherFilter (tanks, &ReverbTank::inputFilter1);
+        auto leftDamping = gatherFilter (tanks, &ReverbTank::leftDamping);
+        auto rightDamping = gatherFilter (tanks, &ReverbTank::rightDamping);
+        __m128 leftFeedback = lanes (tanks, [] (ReverbTank& t) { return t.leftFeedback; });
+        __m128 rightFeedback = lanes (tanks, [] (ReverbTank& t) { return t.rightFeedback; });
+        const __m128 decay = lanes (tanks, [] (ReverbTank& t) { return t.decay; });
+        const __m128 crossTerm = lanes (tanks, [] (ReverbTank& t) { return t.crossTerm; });
+
+        float dry[4][monoChunk], left[4][monoChunk], right[4][monoChunk];
+        __m128 leftLanes[monoChunk], rightLanes[monoChunk];
+        for (int start = 0; start < n; start += monoChunk)
+        {
+            const int m = std::min (monoChunk, n - start);
+            for (size_t k = 0; k < 4; ++k)
+                std::copy (in[k] + start, in[k] + start + m, dry[k]);
+
+            for (int i = 0; i < m; ++i)
+            {
+                const __m128 o = input.process (_mm_setr_ps (dry[0][i], dry[1][i], dry[2][i], dry[3][i]));
+                early1.delay (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.3f), o), _mm_mul_ps (_mm_set1_ps (0.5f), o)));
+                early2.delay (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.5f), o), _mm_mul_ps (_mm_set1_ps (0.3f), o)));
+
+                const __m128 p = predelayLine.delay (_mm_mul_ps (_mm_set1_ps (0.5f), _mm_add_ps (o, o)));
+                const __m128 d1 = diffuser1.allpass (p);
+                __m128 d2 = diffuser2.allpass (d1);
+                d2 = _mm_add_ps (d2, _mm_mul_ps (_mm_mul_ps (crossTerm, d1), d2));
+                const __m128 d = diffuser4.allpass (diffuser3.allpass (d2));
+
+                const __m128 l = leftDelay2.delay (leftAllpass2.allpass (leftDamping.process (leftDelay1.delay (leftAllpass1.allpass (_mm_add_ps (d, rightFeedback))))));
+                const __m128 r = rightDelay2.delay (rightAllpass2.allpass (rightDamping.process (rightDelay1.delay (rightAllpass1.allpass (_mm_add_ps (d, leftFeedback))))));
+                leftFeedback = _mm_mul_ps (l, decay);
+                rightFeedback = _mm_mul_ps (r, decay);
+
+                // ReverbTank::plateLeft and plateRight: three taps added and four taken, left to right.
+                auto plate = [] (const std::array<std::pair<const LaneLine*, int>, 7>& taps)
+                {
+                    auto tap = [&] (size_t k) { return taps[k].first->tap (taps[k].second); };
+                    __m128 sum = _mm_add_ps (_mm_add_ps (tap (0), tap (1)), tap (2));
+                    for (size_t k = 3; k < 7; ++k)
+                        sum = _mm_sub_ps (sum, tap (k));
+                    return _mm_mul_ps (_mm_set1_ps (0.6f), sum);
+                };
+                leftLanes[i] = plate ({ { { &rightDelay1, 1 }, { &rightDelay1, 0 }, { &rightDelay2, 0 }, { &rightAllpass2, 0 },
+                                          { &leftDelay1, 0 }, { &leftAllpass2, 0 }, { &leftDelay2, 0 } } });
+                rightLanes[i] = plate ({ { { &leftDelay1, 2 }, { &leftDelay1, 1 }, { &leftDelay2, 1 }, { &leftAllpass2, 1 },
+                                           { &rightDelay1, 2 }, { &rightAllpass2, 1 }, { &rightDelay2, 1 } } });
+            }
+
+            // The lanes' states back into their tanks before each finishes its chunk.
+            scatterFilter (tanks, &ReverbTank::inputFilter1, input);
+            scatterFilter (tanks, &ReverbTank::leftDamping, leftDamping);
+            scatterFilter (tanks, &ReverbTank::rightDamping, rightDamping);
+            scatter (tanks, leftFeedback, [] (ReverbTank& t, float x) { t.leftFeedback = x; });
+            scatter (tanks, rightFeedback, [] (ReverbTank& t, float x) { t.rightFeedback = x; });
+            for (size_t i = 0; i < lines.size(); ++i)
+                for (size_t k = 0; k < 4; ++k)
+                    own[k][i]->index = lines[i].index;
+
+            bool toneSteady = true;
+            for (auto* t : tanks)
+                toneSteady = toneSteady && ! t->tone[0].getToneRamp().isRamping() && ! t->tone[1].getToneRamp().isRamping();
+            if (toneSteady)
+            {
+                finishLanes (tanks, { dry[0], dry[1], dry[2], dry[3] }, leftLanes, rightLanes, out, start, m);
+                continue;
+            }
+
+            for (int i = 0; i < m; ++i)
+            {
+                alignas (16) float tl[4], tr[4];
+                _mm_store_ps (tl, leftLanes[i]);
+                _mm_store_ps (tr, rightLanes[i]);
+                for (size_t k = 0; k < 4; ++k)
+                {
+                    left[k][i] = tl[k];
+                    right[k][i] = tr[k];
+                }
+            }
+            for (size_t k = 0; k < 4; ++k)
+                tanks[k]->finishMono (true, dry[k], left[k], right[k], out[k] + start, m);
+        }
+        return;
+    }
+#endif
+
+    processMonoPair (*tanks[0], in[0], out[0], *tanks[1], in[1], out[1], n);
+    processMonoPair (*tanks[2], in[2], out[2], *tanks[3], in[3], out[3], n);
 }
 } // namespace ModellingDSP::BrastokDSP

@@ -51,6 +51,19 @@ public:
     // otherwise *right is replaced by the right output. [audio thread]
     float processSample (float x, float* right) noexcept;
 
+    // processSample (in[i], nullptr) for i < n into out (in and out may be the same array) on two tanks at
+    // once, their networks interleaved sample by sample so that the two chains overlap, the output filters
+    // run over chunks after them. The same values as the sample calls. [audio thread]
+    static void processMonoPair (ReverbTank& a, const float* inA, float* outA,
+                                 ReverbTank& b, const float* inB, float* outB, int n) noexcept;
+
+    // processMonoPair on four tanks. While their lines run in step (the same lengths, indices and taps, as
+    // tanks set up and played alike do) and none has early reflections, the four networks run as the lanes
+    // of one vector network, each lane doing its tank's sums in the same order; otherwise as two pairs.
+    // [audio thread]
+    static void processMonoQuad (const std::array<ReverbTank*, 4>& tanks, const std::array<const float*, 4>& in,
+                                 const std::array<float*, 4>& out, int n) noexcept;
+
     // The network's steps, for owners that run their own per-sample order over the tank. [audio thread]
     // Decay diffusion 2 from the decay, and both diffusion gains into the tank's allpasses.
     void applyDiffusionGains() noexcept;
@@ -99,6 +112,8 @@ public:
         int length = 0;
         float gain = 0.0f;
         int index = 0;
+        // Tap offsets from index (0 .. length - 1, set while index is 0): a tap reads index + offset, wrapped,
+        // which is where a counter started at the offset and wrapped with index would be.
         std::array<int, 7> taps {};
 
         float delay (float u) noexcept
@@ -117,15 +132,37 @@ public:
             return v;
         }
 
-        float tap (int k) const noexcept { return buffer[taps[(size_t) k]]; }
+        // Asks for the cache lines of the next m samples from the index on and from each of the first
+        // numTaps taps on. [audio thread]
+        void prefetch (int m, int numTaps) const noexcept
+        {
+            auto ahead = [&] (int from)
+            {
+                for (int k = 0; k < m + 16; k += 16)
+                {
+                    int i = from + k;
+                    i = i >= length ? i - length : i;
+                    __builtin_prefetch (buffer + (i < length ? i : 0), 1);
+                }
+            };
+            ahead (index);
+            for (int k = 0; k < numTaps; ++k)
+            {
+                const int t = index + taps[(size_t) k];
+                ahead (t >= length ? t - length : t);
+            }
+        }
+
+        float tap (int k) const noexcept
+        {
+            const int t = index + taps[(size_t) k];
+            return buffer[t >= length ? t - length : t];
+        }
 
         void advance() noexcept
         {
             if (++index >= length)
                 index = 0;
-            for (auto& t : taps)
-                if (++t >= length)
-                    t = 0;
         }
     };
 
@@ -163,6 +200,15 @@ public:
     static int lengthOf (float samples) noexcept;
 
 private:
+    static constexpr int monoChunk = 64;
+    // The block pass in pieces: whether the input filters run as twins this chunk, one sample of the network
+    // into the plate sums, and the output filters and mix over the chunk.
+    bool twinInputFilters() const noexcept;
+    void prefetchMono (int m) const noexcept;
+    bool runsInStepWith (const ReverbTank& other) const noexcept;
+    void networkMono (float x, bool twin, float& leftSum, float& rightSum) noexcept;
+    void finishMono (bool twin, const float* dry, float* leftSum, float* rightSum, float* out, int m) noexcept;
+
     void applySize (float size) noexcept;
     void setLine (Line& line, float lengthSamples, std::initializer_list<float> tapSamples) noexcept;
 

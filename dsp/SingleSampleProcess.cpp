@@ -78,6 +78,20 @@ float SimpleToneControl::processSample (float x)
     return x + t * (x - 2.0f * y);
 }
 
+void SimpleToneControl::process (float* data, int n) noexcept
+{
+    float s = state;
+    for (int i = 0; i < n; ++i)
+    {
+        const float v = tone.next();
+        const float x = data[i];
+        s = a * s + b * (2.0f * x);
+        const float t = 2.0f * v - 1.0f;
+        data[i] = x + t * (x - 2.0f * s);
+    }
+    output = state = s;
+}
+
 void SimpleToneControl::setParameter (int index, float value)
 {
     if (index == 0)

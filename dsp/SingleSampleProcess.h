@@ -133,6 +133,9 @@ public:
     void clear() noexcept { output = state = 0.0f; }
     float getA() const noexcept { return a; }
     float getB() const noexcept { return b; }
+    // The memory, for owners that run several filters' steps as lanes of one vector step.
+    float getState() const noexcept { return state; }
+    void setState (float s) noexcept { output = state = s; }
 
 protected:
     float lowPass (float x) noexcept
@@ -256,9 +259,17 @@ public:
     using SingleSampleProcess::setParameter;
     float getParameter (int index) const override;
 
+    // processSample over n samples in place. [audio thread]
+    void process (float* data, int n) noexcept;
+
     const LinearRamp& getToneRamp() const noexcept { return tone; }
     // Empties the filter's memory (prepare keeps it).
     void clear() noexcept { output = state = 0.0f; }
+    // The coefficients and memory, for owners that run several controls' steps as lanes of one vector step.
+    float getA() const noexcept { return a; }
+    float getB() const noexcept { return b; }
+    float getState() const noexcept { return state; }
+    void setState (float s) noexcept { output = state = s; }
 
 private:
     float frequency = 600.0f;

@@ -1,4 +1,5 @@
 #include "dsp/SpringReverb.h"
+#include "dsp/VectorTanh.h"
 
 #include <cmath>
 
@@ -39,25 +40,14 @@ void EnvelopeBandPass::update (float side) noexcept
     designBiquad (section, 3, limited, sampleRate, q, 0.0);
 }
 
-float EnvelopeBandPass::process (float x, float side) noexcept
-{
-    if (counter == 0)
-        update (side);
-
-    if (++counter >= (int) updatePeriod)
-        counter = 0;
-
-    return section.processSample (x);
-}
-
 //==============================================================================
 void SpringDelay::prepare (float hostRate)
 {
     juce::ignoreUnused (hostRate);
     // The delays keep their 44.1 kHz sample counts at every host rate.
     delaySamples = (int) (delayMs * ownSampleRate / 1000.0f);
-    line.setMaximumDelayInSamples (std::max (1, (int) (1.5f * (float) delaySamples)));
-    line.prepare ({ (double) ownSampleRate, 512, 1 });
+    line.assign ((size_t) juce::nextPowerOfTwo (delaySamples + 1), 0.0f);
+    writeIndex = 0;
     designBiquad (section, filterType, filterFrequency, ownSampleRate, filterQ, filterGainDb);
     section.reset();
     lastOutput = 0.0f;
@@ -115,7 +105,7 @@ void SpringReverbChannel::prepare (float fs)
         b->reset();
 }
 
-float SpringReverbChannel::processSample (float x, float s) noexcept
+inline void SpringReverbChannel::inputStep (float x, float s, float& t, float& m2) noexcept
 {
     const float e1 = bandPass1.process (x, s);
     const float e2 = bandPass2.process (x, s);
@@ -126,23 +116,34 @@ float SpringReverbChannel::processSample (float x, float s) noexcept
     const float bb2 = b2.processSample (b1.processSample (a));
     const float bb3 = b3.processSample (8.2f * e2);
 
-    const float t = p[13] * (-0.48f * bb2) + p[12] * (-0.18f * bb3);
+    t = p[13] * (-0.48f * bb2) + p[12] * (-0.18f * bb3);
 
     d2.process (t + d2.feedback * d2.lastOutput);
-    const float m2 = t * d2.dry + d2.wet * d2.lastOutput;
+    m2 = t * d2.dry + d2.wet * d2.lastOutput;
+}
 
-    const float bb4 = b4.processSample (tankA.processSample (m2, nullptr));
-    const float v = tankB.processSample (x, nullptr);
-
+inline float SpringReverbChannel::outputStep (float x, float t, float tankOut, float v) noexcept
+{
+    const float bb4 = b4.processSample (tankOut);
     const float w = x + p[14] * t;
     d3.process (w + d3.feedback * d3.lastOutput);
     d4.process (x + d4.feedback * d4.lastOutput);
 
     const float sum = p[1] * 1.176f * (w * d3.dry + d3.wet * d3.lastOutput) + 0.936f * p[2] * v
                     + p[4] * 6.2f * bb4 + p[3] * (x * d4.dry + d4.wet * d4.lastOutput);
+    return b5.processSample (sum);
+}
 
-    const float z = b5.processSample (sum);
-    return (1.0f - p[5]) * z + p[5] * std::tanh (p[6] * z) / p[6];
+void SpringReverbChannel::shape (float* z, int n) const noexcept
+{
+    // The vector tanh is within a few float steps of the library's; the shaped share is at most 0.4 of a
+    // wet path that the mix scales down: far below what can be heard or the renders' -100 dB.
+    float t[maxChunk];
+    for (int i = 0; i < n; ++i)
+        t[i] = p[6] * z[i];
+    tanhBlock (t, t, n);
+    for (int i = 0; i < n; ++i)
+        z[i] = (1.0f - p[5]) * z[i] + p[5] * t[i] / p[6];
 }
 
 //==============================================================================
@@ -182,21 +183,84 @@ void SpringReverb::prepare (double newSampleRate, int numChannels)
 void SpringReverb::process (const juce::dsp::AudioBlock<float>& block,
                             const juce::dsp::AudioBlock<const float>* side) noexcept
 {
-    const size_t numSamples = block.getNumSamples();
+    const int numSamples = (int) block.getNumSamples();
     const size_t numChannels = std::min<size_t> (block.getNumChannels(), 2);
+    constexpr int chunk = SpringReverbChannel::maxChunk;
 
-    for (size_t i = 0; i < numSamples; ++i)
+    struct Lane
     {
+        float* data;
+        const float* side;
+        int sideLength;
+        float c[chunk], s[chunk], t[chunk], m2[chunk], tankOutA[chunk], tankOutB[chunk], y[chunk];
+    };
+    std::array<Lane, 2> lanes;
+    for (size_t ch = 0; ch < numChannels; ++ch)
+    {
+        const bool hasSide = side != nullptr && ch < side->getNumChannels();
+        lanes[ch].data = block.getChannelPointer (ch);
+        lanes[ch].side = hasSide ? side->getChannelPointer (ch) : nullptr;
+        lanes[ch].sideLength = hasSide ? (int) side->getNumSamples() : 0;
+    }
+
+    // The channels share no state: their stages run one after the other, the four tanks of a stereo block
+    // together.
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int m = std::min (chunk, numSamples - start);
         for (size_t ch = 0; ch < numChannels; ++ch)
         {
-            float* data = block.getChannelPointer (ch);
-            const float x = data[i];
-            const bool hasSide = side != nullptr && ch < side->getNumChannels() && i < side->getNumSamples();
-            const float s = hasSide ? side->getSample ((int) ch, (int) i) : x;
+            auto& lane = lanes[ch];
+            const float* x = lane.data + start;
+            for (int i = 0; i < m; ++i)
+            {
+                lane.s[i] = start + i < lane.sideLength ? lane.side[start + i] : x[i];
+                lane.c[i] = compressor.processSample ((int) ch, x[i]);
+            }
+        }
 
-            const float c = compressor.processSample ((int) ch, x);
-            const float y = channels[ch].processSample (c, s);
-            data[i] = x * dryGain + y * wetGain;
+        // Both channels' steps in one loop, so that their chains overlap.
+        if (numChannels == 2)
+            for (int i = 0; i < m; ++i)
+            {
+                channels[0].inputStep (lanes[0].c[i], lanes[0].s[i], lanes[0].t[i], lanes[0].m2[i]);
+                channels[1].inputStep (lanes[1].c[i], lanes[1].s[i], lanes[1].t[i], lanes[1].m2[i]);
+            }
+        else if (numChannels == 1)
+            for (int i = 0; i < m; ++i)
+                channels[0].inputStep (lanes[0].c[i], lanes[0].s[i], lanes[0].t[i], lanes[0].m2[i]);
+
+        if (numChannels == 2)
+            ReverbTank::processMonoQuad ({ &channels[0].tankA, &channels[0].tankB, &channels[1].tankA, &channels[1].tankB },
+                                         { lanes[0].m2, lanes[0].c, lanes[1].m2, lanes[1].c },
+                                         { lanes[0].tankOutA, lanes[0].tankOutB, lanes[1].tankOutA, lanes[1].tankOutB }, m);
+        else
+            for (size_t ch = 0; ch < numChannels; ++ch)
+                ReverbTank::processMonoPair (channels[ch].tankA, lanes[ch].m2, lanes[ch].tankOutA,
+                                             channels[ch].tankB, lanes[ch].c, lanes[ch].tankOutB, m);
+
+        auto outputStep = [&] (size_t ch, int i)
+        {
+            auto& lane = lanes[ch];
+            lane.y[i] = channels[ch].outputStep (lane.c[i], lane.t[i], lane.tankOutA[i], lane.tankOutB[i]);
+        };
+        if (numChannels == 2)
+            for (int i = 0; i < m; ++i)
+            {
+                outputStep (0, i);
+                outputStep (1, i);
+            }
+        else if (numChannels == 1)
+            for (int i = 0; i < m; ++i)
+                outputStep (0, i);
+
+        for (size_t ch = 0; ch < numChannels; ++ch)
+        {
+            auto& lane = lanes[ch];
+            channels[ch].shape (lane.y, m);
+            float* data = lane.data + start;
+            for (int i = 0; i < m; ++i)
+                data[i] = data[i] * dryGain + lane.y[i] * wetGain;
         }
     }
 }

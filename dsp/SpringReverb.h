@@ -7,6 +7,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <vector>
 
 namespace ModellingDSP::BrastokDSP
 {
@@ -29,7 +30,16 @@ struct EnvelopeBandPass
     BiquadSection section;
 
     void prepare (float fs, float base, float depthToUse);
-    float process (float x, float side) noexcept;
+    float process (float x, float side) noexcept
+    {
+        if (counter == 0)
+            update (side);
+
+        if (++counter >= (int) updatePeriod)
+            counter = 0;
+
+        return section.processSample (x);
+    }
     float getCentreFrequency() const noexcept { return centre.getCurrent(); }
 
 private:
@@ -54,15 +64,19 @@ struct SpringDelay
     float ownSampleRate = 44100.0f;
     int delaySamples = 0;
     float delayMs = 0.0f;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> line;
+    std::vector<float> line; // a power of two above delaySamples
+    int writeIndex = 0;
 
-    // Allocates the line: not on the audio thread.
+    // Allocates and empties the line: not on the audio thread.
     void prepare (float hostRate);
 
+    // Takes u and returns u delaySamples samples ago (through the filter when enabled).
     float process (float u) noexcept
     {
-        line.pushSample (0, u);
-        float out = line.popSample (0, (float) delaySamples);
+        const int mask = (int) line.size() - 1;
+        line[(size_t) writeIndex] = u;
+        float out = line[(size_t) ((writeIndex - delaySamples) & mask)];
+        writeIndex = (writeIndex + 1) & mask;
         if (filterEnabled)
             out = section.processSample (out);
         lastOutput = out;
@@ -79,7 +93,16 @@ public:
 
     // Allocates (delay lines): not on the audio thread.
     void prepare (float sampleRate);
-    float processSample (float x, float side) noexcept;
+    // One sample in three stages, which only pass values forwards and keep their own states, so that owners
+    // can run each stage over a block (and both channels in one loop): inputStep, the detectors (following
+    // side), the first spring lines and filters into t and tank A's input; then the tanks (tank A on that
+    // input, tank B on x); outputStep, the late lines and the output filter; shape, the output shaper over
+    // n <= maxChunk samples in place.
+    void inputStep (float x, float side, float& t, float& tankInput) noexcept;
+    float outputStep (float x, float t, float tankOutA, float tankOutB) noexcept;
+    void shape (float* z, int n) const noexcept;
+
+    static constexpr int maxChunk = 64;
 
     std::array<float, 19> p { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.4f, 1.0f, 0.5f, 473.98f, 2755.2f,
                               0.06f, 1.0f, 1.0f, 1.0f, 1.0f, 0.6f, 62.21f, 40.0f, 40.0f };

@@ -116,3 +116,54 @@ TEST (SpringReverb, FullScaleInputForTenSecondsStaysBounded)
         EXPECT_LT (peak, 50.0f) << rate;
     }
 }
+
+// A stereo block runs the four tanks as the lanes of one vector network; a one-channel block runs its tanks
+// one pair at a time, as do stereo blocks once the two channels' tanks are out of step. The channels are
+// alike and independent, so each channel of a stereo engine must equal a one-channel engine fed that side,
+// sample for sample, and so must an engine whose tanks were put out of step by a one-channel block first.
+TEST (SpringReverb, TankLanesGiveTheValuesOfTheTankPairs)
+{
+    constexpr int length = 3000, block = 256;
+    const auto input = noiseBuffer (2, length, 0.5f, 21);
+
+    auto run = [&] (SpringReverb& reverb, juce::AudioBuffer<float>& buffer, int from)
+    {
+        juce::dsp::AudioBlock<float> all (buffer);
+        for (int start = from; start < length; start += block)
+            reverb.process (all.getSubBlock ((size_t) start, (size_t) std::min (block, length - start)));
+    };
+    auto engine = []
+    {
+        auto reverb = std::make_unique<SpringReverb> (defaultSettings);
+        reverb->prepare (48000.0, 2);
+        reverb->wetGain = 1.0f;
+        return reverb;
+    };
+
+    auto stereo = engine();
+    auto both = input;
+    run (*stereo, both, 0);
+
+    for (int side = 0; side < 2; ++side)
+    {
+        auto mono = engine();
+        juce::AudioBuffer<float> one (1, length);
+        one.copyFrom (0, 0, input, side, 0, length);
+        run (*mono, one, 0);
+        for (int i = 0; i < length; ++i)
+            ASSERT_EQ (both.getSample (side, i), one.getSample (0, i)) << "side " << side << ", sample " << i;
+    }
+
+    // One block of the left side alone, then stereo: the right tanks lag the left ones by that block.
+    auto lagging = engine();
+    auto late = input;
+    {
+        juce::AudioBuffer<float> first (late.getArrayOfWritePointers(), 1, block);
+        juce::dsp::AudioBlock<float> firstBlock (first);
+        lagging->process (firstBlock);
+    }
+    run (*lagging, late, block);
+    for (int i = 0; i < length; ++i)
+        ASSERT_EQ (late.getSample (0, i), both.getSample (0, i)) << "sample " << i;
+    EXPECT_GT (late.getMagnitude (1, block, length - block), 0.0f);
+}
