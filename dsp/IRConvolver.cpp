@@ -43,17 +43,18 @@ int IRConvolver::headSizeFor (juce::uint32 maximumBlockSize, int longestResponse
     if (maximumBlockSize >= 512)
         return 0;
 
-    // Cabinet-length responses (bench_dsp_ConvolutionBench, BM_CabinetHeadSizes): one uniform engine up to
-    // 160 partitions of 64 samples or more (100 ms at 96 kHz, 200 ms at 48 kHz) and up to 80 of 256 or
-    // more (200 ms at 96 kHz); below that, heads from 512 samples.
-    const bool known = longestResponse > 0;
-    if (known && ((maximumBlockSize >= 64 && longestResponse <= 10240) || (maximumBlockSize >= 256 && longestResponse <= 20480)))
-        return 0;
+    // Cabinet-length responses, up to 20480 samples (200 ms at 96 kHz; bench_dsp_ConvolutionBench,
+    // BM_CabinetHeadSizes): uniform partitions from blocks of 128, and from 64 up to 10240 samples; below
+    // that a head of 512, which measured fastest at 16 and 32 and, at 64, for 200 ms at 96 kHz.
+    if (longestResponse > 0 && longestResponse <= 20480)
+    {
+        const bool uniform = maximumBlockSize >= 128 || (maximumBlockSize >= 64 && longestResponse <= 10240);
+        return uniform ? 0 : 512;
+    }
 
-    // 16 blocks, at least 1024 (512 for a response of at most 20480 samples) and at most 4096 samples: the
-    // fastest heads measured for 16 to 256.
-    const int shortest = known && longestResponse <= 20480 ? 512 : 1024;
-    return juce::jlimit (shortest, 4096, 16 * juce::nextPowerOfTwo ((int) std::max<juce::uint32> (1, maximumBlockSize)));
+    // Longer or unknown: 16 blocks, at least 1024 and at most 4096 samples, the fastest (or within a few
+    // percent of it, with the smaller tail partition's lighter peak) for 1 and 2 s at blocks of 16 to 256.
+    return juce::jlimit (1024, 4096, 16 * juce::nextPowerOfTwo ((int) std::max<juce::uint32> (1, maximumBlockSize)));
 }
 
 void IRConvolver::noteRingLength (int responseSamples) noexcept

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -555,4 +556,82 @@ TEST (IRConvolver, ReaderSaysWhyItRefusesDamagedSamples)
     EXPECT_FALSE (IRConvolver::readAudio (std::make_unique<juce::MemoryInputStream> (wav, false), 0, 0.0f, out, rate, &refusal));
     EXPECT_EQ (refusal, "the impulse response holds a sample that is not a finite number or lies beyond +/-1000");
     EXPECT_EQ (out.getNumSamples(), 0);
+}
+
+// A response loaded while another plays: from the block after the load the output is the old response's
+// sound faded linearly into the new one's over 50 ms (the new engine starting from that block's input),
+// then the new one's alone; no sample of it is freed or allocated on the audio thread. Offline
+// (installInLine) the new response plays alone from that block. Different sides (both engines run both
+// channels) and the same on both sides (the right side's engine left out).
+TEST (IRConvolver, ANewResponseFadesInOver50MsAndTheOldEngineIsNotFreedOnTheAudioThread)
+{
+    struct Case { int block; bool sameSides, inLine; };
+    const auto responseA = [] (int, int i) { return std::exp (-0.002f * (float) i) * (i % 3 == 0 ? 0.5f : -0.3f); };
+    const auto responseB = [] (int, int i) { return 0.7f * std::cos (0.05f * (float) i) * std::exp (-0.003f * (float) i); };
+    constexpr double rate = 48000.0;
+    constexpr int fadeSamples = 2400, switchAt = 4096, length = switchAt + 5120; // whole blocks of every size
+
+    for (const auto& c : { Case { 16, false, false }, Case { 256, true, false }, Case { 64, false, true } })
+    {
+        const auto name = ::testing::Message() << "block " << c.block << (c.sameSides ? ", same sides" : "")
+                                               << (c.inLine ? ", in line" : "");
+        juce::AudioBuffer<float> input (2, length);
+        for (int i = 0; i < length; ++i)
+        {
+            const float l = 0.3f * std::sin (0.01f * (float) i) + 0.1f * std::sin (0.37f * (float) i);
+            input.setSample (0, i, l);
+            input.setSample (1, i, c.sameSides ? l : 0.25f * std::sin (0.031f * (float) i));
+        }
+
+        const auto makeConvolver = [&] (IRConvolver& conv, float (*fill) (int, int), int irLength) {
+            conv.prepare ({ rate, (juce::uint32) c.block, 2 });
+            auto ir = makeBuffer (1, irLength, fill);
+            ASSERT_TRUE (conv.setImpulseResponse (ir, rate));
+        };
+        const auto render = [&] (IRConvolver& conv, juce::AudioBuffer<float>& buffer, const std::function<void (int)>& beforeBlock) {
+            for (int start = 0; start < length; start += c.block)
+            {
+                beforeBlock (start);
+                auto part = juce::dsp::AudioBlock<float> (buffer).getSubBlock ((size_t) start, (size_t) c.block);
+                EXPECT_NO_ALLOCATION (conv.process (juce::dsp::ProcessContextReplacing<float> (part)));
+            }
+        };
+
+        // The old response all along, and the new one fed from the switch on.
+        IRConvolver oldAlone, newAlone, conv;
+        makeConvolver (oldAlone, responseA, 3000);
+        makeConvolver (newAlone, responseB, 2000);
+        auto oldOut = input, newOut = input;
+        for (int ch = 0; ch < 2; ++ch)
+            newOut.clear (ch, 0, switchAt);
+        render (oldAlone, oldOut, [] (int) {});
+        render (newAlone, newOut, [] (int) {});
+
+        makeConvolver (conv, responseA, 3000);
+        conv.installInLine = c.inLine;
+        auto out = input;
+        render (conv, out, [&] (int start) {
+            if (start == switchAt)
+            {
+                auto ir = makeBuffer (1, 2000, responseB);
+                ASSERT_TRUE (conv.setImpulseResponse (ir, rate));
+            }
+        });
+        EXPECT_EQ (conv.getCurrentIRSize(), 2000) << name;
+
+        const float peak = std::max (oldOut.getMagnitude (0, length), newOut.getMagnitude (0, length));
+        ASSERT_GT (peak, 0.1f) << name;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+            {
+                const int sinceSwitch = i - switchAt;
+                const float oldWeight = sinceSwitch < 0 ? 1.0f
+                                        : c.inLine     ? 0.0f
+                                                       : std::max (0.0f, 1.0f - (float) (sinceSwitch + 1) / (float) fadeSamples);
+                const float expected = oldWeight * oldOut.getSample (ch, i) + (1.0f - oldWeight) * newOut.getSample (ch, i);
+                ASSERT_TRUE (std::isfinite (out.getSample (ch, i))) << name << ", channel " << ch << ", " << i;
+                // The fade's weight is stepped in floats (up to ~1e-4 off by its end); a click is far larger.
+                ASSERT_NEAR (out.getSample (ch, i), expected, 1e-4f * peak) << name << ", channel " << ch << ", " << i;
+            }
+    }
 }
