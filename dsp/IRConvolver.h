@@ -74,7 +74,8 @@ public:
     // The same with its rate (Hz; 0 before the first), both taken in one step.
     juce::AudioBuffer<float> copyStoredImpulse (float& rate) const;
 
-    // [audio thread] Silent until a response has been loaded; never blocks, never allocates.
+    // [audio thread] Silent until a response has been loaded; never blocks, never allocates. A change of
+    // context.isBypassed fades between the convolution and the dry input over 50 ms from the next block.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
     // The partitioned engine runs with zero latency.

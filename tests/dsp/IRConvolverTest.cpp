@@ -635,3 +635,35 @@ TEST (IRConvolver, ANewResponseFadesInOver50MsAndTheOldEngineIsNotFreedOnTheAudi
             }
     }
 }
+
+// A bypassed block fades to the dry input over 50 ms from the next block, and back when the bypass ends.
+TEST (IRConvolver, BypassFadesToTheDryInputAndBack)
+{
+    IRConvolver conv;
+    conv.prepare ({ 48000.0, 64, 2 });
+    auto ir = makeBuffer (1, 10, [] (int, int i) { return i == 0 ? 0.5f : 0.0f; });
+    ASSERT_TRUE (conv.setImpulseResponse (ir, 48000.0));
+
+    constexpr int block = 64, fade = 2400, bypassFrom = 640, bypassTo = 640 + 6400, length = bypassTo + 6400;
+    juce::AudioBuffer<float> out (2, length);
+    for (int i = 0; i < length; ++i)
+        out.setSample (0, i, std::sin (0.02f * (float) i)), out.setSample (1, i, 0.5f * std::sin (0.03f * (float) i));
+    const auto input = out;
+    for (int start = 0; start < length; start += block)
+    {
+        auto part = juce::dsp::AudioBlock<float> (out).getSubBlock ((size_t) start, (size_t) block);
+        juce::dsp::ProcessContextReplacing<float> context (part);
+        context.isBypassed = start >= bypassFrom && start < bypassTo;
+        EXPECT_NO_ALLOCATION (conv.process (context));
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+        {
+            // The fade starts with the block after the first one that changes the bypass.
+            const auto ramp = [&] (int from) { return std::clamp ((float) (i - from - block + 1) / (float) fade, 0.0f, 1.0f); };
+            const float dry = i < bypassTo ? ramp (bypassFrom) : 1.0f - ramp (bypassTo);
+            const float expected = input.getSample (ch, i) * (dry + 0.5f * (1.0f - dry));
+            ASSERT_NEAR (out.getSample (ch, i), expected, 1e-4f) << "channel " << ch << ", " << i;
+        }
+}
