@@ -40,21 +40,25 @@ private:
 
 int IRConvolver::headSizeFor (juce::uint32 maximumBlockSize, int longestResponse) noexcept
 {
-    if (maximumBlockSize >= 512)
-        return 0;
+    // Measured with bench_dsp_ConvolutionBench, BM_CabinetHeadSizes. The multiply-add over the partitions
+    // outweighs the transforms: uniform partitions pay off only for short responses at long blocks.
+    const int block = juce::nextPowerOfTwo ((int) std::clamp<juce::uint32> (maximumBlockSize, 1, 8192));
 
-    // Cabinet-length responses, up to 20480 samples (200 ms at 96 kHz; bench_dsp_ConvolutionBench,
-    // BM_CabinetHeadSizes): uniform partitions from blocks of 128, and from 64 up to 10240 samples; below
-    // that a head of 512, which measured fastest at 16 and 32 and, at 64, for 200 ms at 96 kHz.
+    // Cabinet-length responses, up to 20480 samples (200 ms at 96 kHz): 16 blocks, at least 512 and at most
+    // 1024 samples (2048 beyond 10240 samples); uniform at blocks of 512 up to 10240 samples.
     if (longestResponse > 0 && longestResponse <= 20480)
     {
-        const bool uniform = maximumBlockSize >= 128 || (maximumBlockSize >= 64 && longestResponse <= 10240);
-        return uniform ? 0 : 512;
+        const int longest = longestResponse <= 10240 ? 1024 : 2048;
+        if (block >= 512)
+            return longestResponse <= 10240 ? 0 : 2048;
+        return juce::jlimit (512, longest, 16 * block);
     }
 
-    // Longer or unknown: 16 blocks, at least 1024 and at most 4096 samples, the fastest (or within a few
-    // percent of it, with the smaller tail partition's lighter peak) for 1 and 2 s at blocks of 16 to 256.
-    return juce::jlimit (1024, 4096, 16 * juce::nextPowerOfTwo ((int) std::max<juce::uint32> (1, maximumBlockSize)));
+    // Longer or unknown (1 and 2 s measured): 32 blocks, at least 1024 and at most 4096 samples; 8192 from
+    // blocks of 512.
+    if (block >= 512)
+        return 8192;
+    return juce::jlimit (1024, 4096, 32 * block);
 }
 
 void IRConvolver::noteRingLength (int responseSamples) noexcept

@@ -87,9 +87,8 @@ public:
     // The partitioning for a largest host block (samples) and, when known, the longest response the length
     // limit lets through (samples at the host rate; 0: any length): 0 for uniform partitions of the block
     // size, else the length of a zero-latency head in block-size partitions, the rest of the response
-    // running in partitions of that length. Small blocks make uniform partitions many and short; from 512
-    // samples on, and for cabinet-length responses from 128 (from 64 up to 10240 samples), uniform
-    // partitions measure faster.
+    // running in partitions of that length (a power of two). Uniform partitions measure faster only for
+    // responses of at most 10240 samples at blocks of 512 or more.
     static int headSizeFor (juce::uint32 maximumBlockSize, int longestResponse = 0) noexcept;
 
     // Settings, set by the owner before prepare.

@@ -415,7 +415,7 @@ TEST (IRConvolver, PrepareReloadsFromTheStoredSourceOnlyAtANewRate)
     EXPECT_TRUE (conv.loaded.load());
 }
 
-// A prepare for another block size that changes the partitioning (uniform, a head of 1024, of 4096) builds a
+// A prepare for another block size that changes the partitioning (uniform, a head of 2048, of 4096) builds a
 // new engine: it plays the newest response (a waiting hand-over included) from the next block, tail included.
 TEST (IRConvolver, ANewPartitioningKeepsTheNewestResponse)
 {
@@ -433,8 +433,8 @@ TEST (IRConvolver, ANewPartitioningKeepsTheNewestResponse)
     };
 
     conv.prepare ({ 48000.0, 64, 1 });
-    ASSERT_EQ (IRConvolver::headSizeFor (64), 1024);
-    expectResponse (tone, "head of 1024");
+    ASSERT_EQ (IRConvolver::headSizeFor (64), 2048);
+    expectResponse (tone, "head of 2048");
 
     auto second = makeBuffer (1, 5000, other);
     ASSERT_TRUE (conv.setImpulseResponse (second, 48000.0));
@@ -445,7 +445,7 @@ TEST (IRConvolver, ANewPartitioningKeepsTheNewestResponse)
     expectResponse (other, "the waiting response, head of 4096");
 
     conv.prepare ({ 48000.0, 4096, 1 });
-    ASSERT_EQ (IRConvolver::headSizeFor (4096), 0);
+    ASSERT_GE (IRConvolver::headSizeFor (4096), 5000); // a head longer than the response: uniform
     expectResponse (other, "uniform");
 }
 
