@@ -480,6 +480,7 @@ void IRConvolver::runChunk (float* left, float* side, int numSamples, bool bypas
         return;
     }
 
+    // The dry gains are used up before runEngines takes fadeGains over for its crossfade.
     for (int i = 0; i < numSamples; ++i)
     {
         fadeGains[(size_t) i] = dryGain.getNextValue();
