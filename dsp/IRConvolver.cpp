@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -39,35 +40,83 @@ private:
 
 int IRConvolver::headSizeFor (juce::uint32 maximumBlockSize, int longestResponse) noexcept
 {
-    if (maximumBlockSize >= 512)
-        return 0;
+    // Measured with bench_dsp_ConvolutionBench, BM_CabinetHeadSizes. The multiply-add over the partitions
+    // outweighs the transforms: uniform partitions pay off only for short responses at long blocks.
+    const int block = juce::nextPowerOfTwo ((int) std::clamp<juce::uint32> (maximumBlockSize, 1, 8192));
 
-    // Cabinet-length responses (bench_dsp_ConvolutionBench, BM_CabinetHeadSizes): one uniform engine up to
-    // 160 partitions of 64 samples or more (100 ms at 96 kHz, 200 ms at 48 kHz) and up to 80 of 256 or
-    // more (200 ms at 96 kHz); below that, heads from 512 samples.
-    const bool known = longestResponse > 0;
-    if (known && ((maximumBlockSize >= 64 && longestResponse <= 10240) || (maximumBlockSize >= 256 && longestResponse <= 20480)))
-        return 0;
+    // Cabinet-length responses, up to 20480 samples (200 ms at 96 kHz): 16 blocks, at least 512 and at most
+    // 1024 samples (2048 beyond 10240 samples); uniform at blocks of 512 up to 10240 samples.
+    if (longestResponse > 0 && longestResponse <= 20480)
+    {
+        const int longest = longestResponse <= 10240 ? 1024 : 2048;
+        if (block >= 512)
+            return longestResponse <= 10240 ? 0 : 2048;
+        return juce::jlimit (512, longest, 16 * block);
+    }
 
-    // 16 blocks, at least 1024 (512 for a response of at most 20480 samples) and at most 4096 samples: the
-    // fastest heads measured for 16 to 256.
-    const int shortest = known && longestResponse <= 20480 ? 512 : 1024;
-    return juce::jlimit (shortest, 4096, 16 * juce::nextPowerOfTwo ((int) std::max<juce::uint32> (1, maximumBlockSize)));
+    // Longer or unknown (1 and 2 s measured): 32 blocks, at least 1024 and at most 4096 samples; 8192 from
+    // blocks of 512.
+    if (block >= 512)
+        return 8192;
+    return juce::jlimit (1024, 4096, 32 * block);
 }
 
 void IRConvolver::noteRingLength (int responseSamples) noexcept
 {
     // The response, a tail partition's buffering and the crossfade's blocks, generously; only ever raised,
     // before the response reaches the hand-over.
-    const int ring = responseSamples + 2 * std::max (engineHead, 512) + 4 * (int) processSpec.maximumBlockSize;
+    const int tailPartition = std::max (juce::nextPowerOfTwo (std::max (engineHead, 1)), 1024);
+    const int ring = responseSamples + 2 * tailPartition + 4 * (int) processSpec.maximumBlockSize;
     if (ring > sideRingSamples.load())
         sideRingSamples = ring;
 }
 
-std::unique_ptr<juce::dsp::Convolution> IRConvolver::makeEngine (int headSize) const
+std::unique_ptr<IRConvolver::Engine> IRConvolver::buildEngine (const juce::AudioBuffer<float>& response, double rate) const
 {
-    // A head of 0 is the uniform zero-latency engine.
-    return std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform { headSize }, queue.get());
+    // Channel 0 alone plays on both sides.
+    juce::AudioBuffer<float> mono (1, std::max (0, response.getNumSamples()));
+    if (response.getNumChannels() > 0)
+        mono.copyFrom (0, 0, response, 0, 0, mono.getNumSamples());
+
+    // A response at another rate (one handed over unstored, at a rate change) is converted; it then plays
+    // at the level of the old engine's conversion, which kept the samples and scaled by the rate ratio.
+    const double hostRate = processSpec.sampleRate;
+    float gain = (float) (rate / hostRate);
+    if (rate != hostRate)
+    {
+        juce::AudioBuffer<float> converted;
+        resampleBuffer (converted, mono, (float) rate, (float) hostRate);
+        mono = std::move (converted);
+        gain = (float) std::sqrt (rate / hostRate); // resampleBuffer scales by the other square root
+    }
+
+    const int length = mono.getNumSamples();
+    float* samples = length > 0 ? mono.getWritePointer (0) : nullptr;
+
+    if (normalise)
+    {
+        // 0.125 / sqrt (energy), summed in order, as the engine before normalised.
+        float energy = 0.0f;
+        for (int i = 0; i < length; ++i)
+            energy += samples[i] * samples[i];
+        gain = energy < 1e-8f ? 1.0f : 0.125f / std::sqrt (energy);
+    }
+
+    if (gain != 1.0f && length > 0)
+        juce::FloatVectorOperations::multiply (samples, gain, length);
+
+    auto engine = std::make_unique<Engine>();
+    engine->prepare (samples, length, (int) processSpec.maximumBlockSize, engineHead);
+    return engine;
+}
+
+void IRConvolver::dropIdleEngines()
+{
+    const juce::SpinLock::ScopedLockType pending (pendingLock);
+    hasPending = false;
+    pendingEngine.reset();
+    for (auto& r : retired)
+        r.reset();
 }
 
 void IRConvolver::prepare (juce::dsp::ProcessSpec spec)
@@ -80,40 +129,24 @@ void IRConvolver::prepare (juce::dsp::ProcessSpec spec)
 
     // The longest response the length limit lets through, at the host rate.
     const int longest = maxLengthMs > 0.0f ? (int) std::ceil (maxLengthMs * spec.sampleRate / 1000.0) : 0;
+    engineHead = headSizeFor (processSpec.maximumBlockSize, longest);
 
-    if (const int head = headSizeFor (processSpec.maximumBlockSize, longest); head != engineHead)
-    {
-        // A new partitioning needs a new engine; it takes the newest response (a waiting hand-over included).
-        convolution = makeEngine (head);
-        engineHead = head;
-        noteRingLength (engineImpulse.getNumSamples());
-
-        {
-            const juce::SpinLock::ScopedLockType pending (pendingLock);
-            hasPending = false;
-            pendingImpulse.setSize (1, 0);
-        }
-
-        if (loaded.load() && engineImpulse.getNumSamples() > 0)
-        {
-            loadIntoEngine (juce::AudioBuffer<float> (engineImpulse), engineImpulseRate);
-            playingSourceRate = engineSourceRate;
-        }
-    }
+    // Process does not run: every engine but the one rebuilt below can go. A waiting hand-over goes too;
+    // the rebuilt engine plays the newest response.
+    dropIdleEngines();
+    previous.reset();
+    fade.reset (spec.sampleRate, 0.05);
+    dryGain.reset (spec.sampleRate, 0.05);
+    wetGain.reset (spec.sampleRate, 0.05);
+    sideQuietSamples = sideQuietForever;
 
     // A new host rate converts again from the stored source, never from the response converted for the old
-    // rate (a waiting hand-over was converted for the old rate too). Without a stored source the engine is
-    // only prepared and converts the running response itself.
+    // rate (a waiting hand-over was converted for the old rate too). Without a stored source the running
+    // response is converted from the rate it was handed over at.
     const float sourceRate = storedSampleRate.load();
 
     if (loaded.load() && (double) previousRate != spec.sampleRate && sourceRate > 0.0f)
     {
-        {
-            const juce::SpinLock::ScopedLockType pending (pendingLock);
-            hasPending = false;
-            pendingImpulse.setSize (1, 0);
-        }
-
         loaded = false;
         juce::AudioBuffer<float> copy (storedImpulse);
 
@@ -123,8 +156,14 @@ void IRConvolver::prepare (juce::dsp::ProcessSpec spec)
         loaded = true; // nothing usable at the new rate: the running response keeps playing
     }
 
-    convolution->prepare (processSpec);
-    sideQuietSamples = sideQuietForever;
+    if (loaded.load() && engineImpulse.getNumSamples() > 0)
+    {
+        // The engine is built for one block size and partitioning: always a new one, from the newest response.
+        noteRingLength (engineImpulse.getNumSamples());
+        current = buildEngine (engineImpulse, engineImpulseRate);
+        currentIRSize = current->getResponseLength();
+        playingSourceRate = engineSourceRate;
+    }
 }
 
 bool IRConvolver::setImpulseResponse (juce::AudioBuffer<float>& impulse, double rate)
@@ -172,31 +211,32 @@ bool IRConvolver::setImpulseResponseLocked (juce::AudioBuffer<float>&& impulse, 
     engineSourceRate = sourceRate;
     noteRingLength (response.getNumSamples());
 
+    auto engine = buildEngine (response, rate);
+
     if (loaded.load())
     {
-        const juce::SpinLock::ScopedLockType lock (pendingLock);
-        pendingImpulse = std::move (response);
-        pendingSampleRate = rate;
-        pendingSourceRate = sourceRate;
-        hasPending = true;
+        // Whatever the hand-over and the retire slots held is freed here, outside the lock.
+        std::unique_ptr<Engine> replaced;
+        std::array<std::unique_ptr<Engine>, std::tuple_size_v<decltype (retired)>> done;
+        {
+            const juce::SpinLock::ScopedLockType lock (pendingLock);
+            replaced = std::move (pendingEngine);
+            std::swap (done, retired);
+            pendingEngine = std::move (engine);
+            pendingSourceRate = sourceRate;
+            hasPending = true;
+        }
         return true;
     }
 
-    // First response: the engine loads it and prepare builds it at once, so it runs from the first block.
-    loadIntoEngine (std::move (response), rate);
-    convolution->prepare (processSpec);
+    // First response (or the first after unload or a rate change): the engine runs from the next block, with
+    // no crossfade. Process returns at once until loaded is set.
+    current = std::move (engine);
+    previous.reset();
+    currentIRSize = current->getResponseLength();
     playingSourceRate = sourceRate;
     loaded = true;
     return true;
-}
-
-void IRConvolver::loadIntoEngine (juce::AudioBuffer<float>&& impulse, double rate)
-{
-    convolution->loadImpulseResponse (std::move (impulse), rate,
-                                     juce::dsp::Convolution::Stereo::no,
-                                     juce::dsp::Convolution::Trim::no,
-                                     normalise ? juce::dsp::Convolution::Normalise::yes
-                                               : juce::dsp::Convolution::Normalise::no);
 }
 
 bool IRConvolver::loadImpulseResponseFile (const juce::File& file, int maxSamples)
@@ -246,13 +286,11 @@ void IRConvolver::unload()
 {
     const std::lock_guard<std::mutex> lock (loadLock);
 
-    {
-        const juce::SpinLock::ScopedLockType pending (pendingLock);
-        hasPending = false;
-        pendingImpulse.setSize (1, 0);
-    }
-
+    dropIdleEngines();
     loaded = false;
+    current.reset();
+    previous.reset();
+    currentIRSize = 0;
     storedImpulse.setSize (1, 0);
     storedSampleRate = 0.0f;
     engineImpulse.setSize (1, 0);
@@ -324,6 +362,146 @@ juce::AudioBuffer<float> IRConvolver::copyStoredImpulse (float& rate) const
     return storedImpulse;
 }
 
+bool IRConvolver::retire (std::unique_ptr<Engine>& engine) noexcept
+{
+    for (auto& slot : retired)
+        if (slot == nullptr)
+        {
+            slot = std::move (engine);
+            return true;
+        }
+    return false;
+}
+
+void IRConvolver::takeHandOver() noexcept
+{
+    if (installInLine.load (std::memory_order_relaxed))
+    {
+        // Offline: the new engine plays from this block, with no crossfade. This may wait and free.
+        const juce::SpinLock::ScopedLockType lock (pendingLock);
+
+        if (hasPending)
+        {
+            if (previous != nullptr && ! retire (previous))
+                previous.reset();
+            if (! retire (current))
+                current.reset();
+            current = std::move (pendingEngine);
+            hasPending = false;
+            currentIRSize.store (current->getResponseLength(), std::memory_order_relaxed);
+            playingSourceRate.store (pendingSourceRate, std::memory_order_relaxed);
+            fade.setCurrentAndTargetValue (0.0f);
+        }
+        return;
+    }
+
+    // An engine whose crossfade has ended goes to a retire slot; a new one is taken only once it has.
+    if (previous != nullptr && ! fade.isSmoothing())
+    {
+        const juce::SpinLock::ScopedTryLockType lock (pendingLock);
+        if (! lock.isLocked() || ! retire (previous))
+            return;
+    }
+
+    if (previous != nullptr)
+        return;
+
+    const juce::SpinLock::ScopedTryLockType lock (pendingLock);
+
+    if (lock.isLocked() && hasPending)
+    {
+        previous = std::move (current);
+        current = std::move (pendingEngine);
+        hasPending = false;
+        currentIRSize.store (current->getResponseLength(), std::memory_order_relaxed);
+        playingSourceRate.store (pendingSourceRate, std::memory_order_relaxed);
+        fade.setCurrentAndTargetValue (1.0f);
+        fade.setTargetValue (0.0f);
+    }
+}
+
+void IRConvolver::runEngines (float* left, float* side, int numSamples) noexcept
+{
+    if (previous == nullptr || ! fade.isSmoothing())
+    {
+        current->process (0, left, left, numSamples);
+        if (side != nullptr)
+            current->process (1, side, side, numSamples);
+        return;
+    }
+
+    // Crossfade: old x g + new x (1 - g), g falling linearly from 1 to 0 over 50 ms.
+    using FVO = juce::FloatVectorOperations;
+    for (int i = 0; i < numSamples; ++i)
+        fadeGains[(size_t) i] = fade.getNextValue();
+
+    FVO::copy (oldLeft.data(), left, numSamples);
+    previous->process (0, oldLeft.data(), oldLeft.data(), numSamples);
+    FVO::multiply (oldLeft.data(), fadeGains.data(), numSamples);
+    if (side != nullptr)
+    {
+        FVO::copy (oldSide.data(), side, numSamples);
+        previous->process (1, oldSide.data(), oldSide.data(), numSamples);
+        FVO::multiply (oldSide.data(), fadeGains.data(), numSamples);
+    }
+
+    FVO::multiply (fadeGains.data(), -1.0f, numSamples);
+    FVO::add (fadeGains.data(), 1.0f, numSamples);
+
+    current->process (0, left, left, numSamples);
+    FVO::multiply (left, fadeGains.data(), numSamples);
+    FVO::add (left, oldLeft.data(), numSamples);
+    if (side != nullptr)
+    {
+        current->process (1, side, side, numSamples);
+        FVO::multiply (side, fadeGains.data(), numSamples);
+        FVO::add (side, oldSide.data(), numSamples);
+    }
+}
+
+void IRConvolver::runChunk (float* left, float* side, int numSamples, bool bypassed) noexcept
+{
+    using FVO = juce::FloatVectorOperations;
+
+    if (! dryGain.isSmoothing())
+    {
+        if (! bypassActive)
+            runEngines (left, side, numSamples);
+
+        // A change of bypass fades from the next chunk on.
+        if (bypassed != bypassActive)
+        {
+            bypassActive = bypassed;
+            dryGain.setCurrentAndTargetValue (bypassed ? 0.0f : 1.0f);
+            dryGain.setTargetValue (bypassed ? 1.0f : 0.0f);
+            wetGain.setCurrentAndTargetValue (bypassed ? 1.0f : 0.0f);
+            wetGain.setTargetValue (bypassed ? 0.0f : 1.0f);
+        }
+        return;
+    }
+
+    // The dry gains are used up before runEngines takes fadeGains over for its crossfade.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        fadeGains[(size_t) i] = dryGain.getNextValue();
+        wetGains[(size_t) i] = wetGain.getNextValue();
+    }
+
+    FVO::multiply (dryLeft.data(), left, fadeGains.data(), numSamples);
+    if (side != nullptr)
+        FVO::multiply (dryRight.data(), side, fadeGains.data(), numSamples);
+
+    runEngines (left, side, numSamples);
+
+    FVO::multiply (left, wetGains.data(), numSamples);
+    FVO::add (left, dryLeft.data(), numSamples);
+    if (side != nullptr)
+    {
+        FVO::multiply (side, wetGains.data(), numSamples);
+        FVO::add (side, dryRight.data(), numSamples);
+    }
+}
+
 void IRConvolver::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto output = context.getOutputBlock();
@@ -334,63 +512,38 @@ void IRConvolver::process (const juce::dsp::ProcessContextReplacing<float>& cont
         return;
     }
 
-    if (installInLine.load (std::memory_order_relaxed))
-    {
-        const juce::SpinLock::ScopedLockType lock (pendingLock);
+    takeHandOver();
 
-        if (hasPending)
-        {
-            // The engine's prepare runs the queued load on this thread and installs the engine it builds.
-            loadIntoEngine (std::move (pendingImpulse), pendingSampleRate);
-            playingSourceRate.store (pendingSourceRate, std::memory_order_relaxed);
-            hasPending = false;
-            convolution->prepare (processSpec);
-        }
-    }
-    else
-    {
-        const juce::SpinLock::ScopedTryLockType lock (pendingLock);
+    // Both channels play the one response, and convolution is linear: the right channel's engine runs on
+    // right - left and its output is added to the left one's. Where the two sides are the same (a mono
+    // source) that engine gets zeros, and once it has had nothing else for longer than it rings (its state
+    // is all zeros then) it is left out: the right side plays the left side's output. Channels from index 2
+    // on are left as they are.
+    const int numSamples = (int) output.getNumSamples();
+    float* left = output.getChannelPointer (0);
+    float* right = output.getNumChannels() >= 2 ? output.getChannelPointer (1) : nullptr;
+    bool sideRuns = false;
 
-        if (lock.isLocked() && hasPending)
-        {
-            loadIntoEngine (std::move (pendingImpulse), pendingSampleRate);
-            playingSourceRate.store (pendingSourceRate, std::memory_order_relaxed);
-            hasPending = false;
-        }
-    }
-
-    if (output.getNumChannels() < 2)
+    if (right != nullptr)
     {
-        ModellingDSP::BrastokDSP::processConvolutionInChunks (*convolution, output, processSpec.maximumBlockSize,
-                                                              context.isBypassed);
-    }
-    else
-    {
-        // Both channels play the one response, and convolution is linear: the right channel's engine runs on
-        // right - left and its output is added to the left one's. Where the two sides are the same (a mono
-        // source) that engine gets zeros, and once it has had nothing else for longer than it rings (its
-        // state is all zeros then) it is left out: the right side plays the left side's output.
-        const auto numSamples = output.getNumSamples();
-        float* left = output.getChannelPointer (0);
-        float* right = output.getChannelPointer (1);
-        juce::FloatVectorOperations::subtract (right, left, (int) numSamples);
-        const auto range = juce::FloatVectorOperations::findMinAndMax (right, (int) numSamples);
+        juce::FloatVectorOperations::subtract (right, left, numSamples);
+        const auto range = juce::FloatVectorOperations::findMinAndMax (right, numSamples);
         const bool same = range.getStart() == 0.0f && range.getEnd() == 0.0f;
-        const bool sideSilent = same && sideQuietSamples >= sideRingSamples.load (std::memory_order_relaxed);
-        sideQuietSamples = same ? std::min (sideQuietSamples + (int) numSamples, sideQuietForever) : 0;
+        sideRuns = ! (same && sideQuietSamples >= sideRingSamples.load (std::memory_order_relaxed));
+        sideQuietSamples = same ? std::min (sideQuietSamples + numSamples, sideQuietForever) : 0;
+    }
 
-        if (sideSilent)
-        {
-            ModellingDSP::BrastokDSP::processConvolutionInChunks (*convolution, output.getSubsetChannelBlock (0, 1),
-                                                                  processSpec.maximumBlockSize, context.isBypassed);
-            juce::FloatVectorOperations::copy (right, left, (int) numSamples);
-        }
+    const int chunk = (int) std::max<juce::uint32> (1, processSpec.maximumBlockSize);
+    for (int start = 0; start < numSamples; start += chunk)
+        runChunk (left + start, sideRuns ? right + start : nullptr, std::min (chunk, numSamples - start),
+                  context.isBypassed);
+
+    if (right != nullptr)
+    {
+        if (sideRuns)
+            juce::FloatVectorOperations::add (right, left, numSamples);
         else
-        {
-            ModellingDSP::BrastokDSP::processConvolutionInChunks (*convolution, output, processSpec.maximumBlockSize,
-                                                                  context.isBypassed);
-            juce::FloatVectorOperations::add (right, left, (int) numSamples);
-        }
+            juce::FloatVectorOperations::copy (right, left, numSamples);
     }
 
     if (doubleOutput)

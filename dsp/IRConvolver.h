@@ -1,19 +1,23 @@
 #pragma once
 
+#include "dsp/PartitionedConvolution.h"
 #include "dsp/SharedConvolutionQueue.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
 
 // The impulse-response stage shared by the cabinet loader, the IR loader and the snapshot players: takes a
-// response at any rate, cuts it to a length limit, converts it to the host rate and runs it through the
-// framework's partitioned convolution. New responses reach the audio thread through a try-locked slot, so
-// the audio thread never waits. The owner sets the three settings before prepare.
+// response at any rate, cuts it to a length limit, converts it to the host rate and runs it through a
+// zero-latency partitioned convolution. A new response's engine is built on the loading thread and reaches
+// the audio thread through a try-locked slot; the audio thread crossfades from the old engine to it over
+// 50 ms and hands the old one back through a retire slot that the next load or prepare frees, so the audio
+// thread never allocates, frees or waits. The owner sets the three settings before prepare.
 class IRConvolver
 {
 public:
@@ -70,20 +74,21 @@ public:
     // The same with its rate (Hz; 0 before the first), both taken in one step.
     juce::AudioBuffer<float> copyStoredImpulse (float& rate) const;
 
-    // [audio thread] Silent until a response has been loaded; never blocks, never allocates.
+    // [audio thread] Silent until a response has been loaded; never blocks, never allocates. A change of
+    // context.isBypassed fades between the convolution and the dry input over 50 ms from the next block.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
     // The partitioned engine runs with zero latency.
-    int getLatencySamples() const noexcept { return convolution->getLatency(); }
+    int getLatencySamples() const noexcept { return 0; }
 
-    // Length of the response the engine is running now (0 before the first).
-    int getCurrentIRSize() const noexcept { return convolution->getCurrentIRSize(); }
+    // [any thread] Length of the response the engine is running now (0 before the first).
+    int getCurrentIRSize() const noexcept { return currentIRSize.load (std::memory_order_relaxed); }
 
     // The partitioning for a largest host block (samples) and, when known, the longest response the length
     // limit lets through (samples at the host rate; 0: any length): 0 for uniform partitions of the block
     // size, else the length of a zero-latency head in block-size partitions, the rest of the response
-    // running in partitions of that length. Small blocks make uniform partitions many and short; from 512
-    // samples on, and for cabinet-length responses from 64, uniform partitions measure faster.
+    // running in partitions of that length (a power of two). Uniform partitions measure faster only for
+    // responses of at most 10240 samples at blocks of 512 or more.
     static int headSizeFor (juce::uint32 maximumBlockSize, int longestResponse = 0) noexcept;
 
     // Settings, set by the owner before prepare.
@@ -98,18 +103,17 @@ public:
     // render switches at the same block every time (with no crossfade). Allocates while set.
     std::atomic<bool> installInLine { false };
 
-    // Hand-over slot, guarded by pendingLock: loaders lock it, the audio thread only try-locks it.
-    juce::AudioBuffer<float> pendingImpulse;
-    double pendingSampleRate = 0.0;
+    using Engine = vandrel::PartitionedConvolution;
+
+    // Hand-over slot, guarded by pendingLock: loaders lock it, the audio thread only try-locks it (or locks
+    // it while installInLine is set). pendingEngine is built for the prepared block size and partitioning.
+    std::unique_ptr<Engine> pendingEngine;
     float pendingSourceRate = 0.0f; // Hz, the waiting response's own rate before conversion
     bool hasPending = false;
     juce::SpinLock pendingLock;
 
-    // The process-wide loader; declared before the engine, which refers to it.
-    ModellingDSP::BrastokDSP::SharedConvolutionQueue queue;
-    // Built for the partitioning of the prepared block size (headSizeFor); rebuilt by prepare when that changes.
+    // The partitioning of the prepared block size (headSizeFor).
     int engineHead = headSizeFor (512);
-    std::unique_ptr<juce::dsp::Convolution> convolution = makeEngine (engineHead);
 
     // The last response as its loader handed it over, before the length limit and the rate conversion.
     // Written and read under loadLock (copyStoredImpulse); its rate is also read by the audio thread.
@@ -122,7 +126,11 @@ public:
     juce::dsp::ProcessSpec processSpec { 44100.0, 512, 1 };  // the engine's: the host's, its block cut (convolutionSpec)
 
 private:
-    std::unique_ptr<juce::dsp::Convolution> makeEngine (int headSize) const;
+    // [loading thread] An engine for the response (channel 0) at the prepared block size and partitioning,
+    // at the host rate (converted when `rate` differs), scaled as normalise asks.
+    std::unique_ptr<Engine> buildEngine (const juce::AudioBuffer<float>& response, double rate) const;
+    // [loading thread, process not running] Engines that left the audio thread, and a waiting hand-over.
+    void dropIdleEngines();
 
     // The newest response handed to the engine or to the hand-over, at the host rate: what an engine that
     // prepare rebuilds for a new partitioning starts with. Written and read under loadLock.
@@ -139,7 +147,26 @@ private:
     // [audio thread] Samples since right - left was last other than zero; prepare starts it "forever".
     static constexpr int sideQuietForever = 1 << 30;
     int sideQuietSamples = sideQuietForever;
-    void loadIntoEngine (juce::AudioBuffer<float>&& impulse, double rate);
+
+    // [audio thread] The engine playing and, while the crossfade runs, the one it replaces. Loaders replace
+    // them only while process does not run or returns at once (loaded false).
+    std::unique_ptr<Engine> current, previous;
+    std::atomic<int> currentIRSize { 0 };
+    // Engines the audio thread has finished with, guarded by pendingLock; freed by loaders and prepare.
+    std::array<std::unique_ptr<Engine>, 3> retired;
+    // Old to new over 50 ms: the old engine's weight, 1 to 0.
+    juce::LinearSmoothedValue<float> fade;
+    // Bypass (context.isBypassed) fades between the dry input and the convolution over 50 ms.
+    juce::LinearSmoothedValue<float> dryGain { 0.0f }, wetGain { 1.0f };
+    bool bypassActive = false;
+    // [audio thread] Scratch for one chunk of at most maxConvolutionBlock samples.
+    using Chunk = std::array<float, ModellingDSP::BrastokDSP::maxConvolutionBlock>;
+    Chunk fadeGains, wetGains, oldLeft, oldSide, dryLeft, dryRight;
+
+    void takeHandOver() noexcept;
+    bool retire (std::unique_ptr<Engine>& engine) noexcept; // pendingLock held
+    void runChunk (float* left, float* side, int numSamples, bool bypassed) noexcept;
+    void runEngines (float* left, float* side, int numSamples) noexcept;
 
     // Serialises loads, prepare and access to the stored response. Never taken by the audio thread.
     mutable std::mutex loadLock;

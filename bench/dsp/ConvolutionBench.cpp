@@ -1,9 +1,10 @@
 // Real-time factors (seconds of audio per CPU second) of the convolution stages, each next to a plain
 // direct-form FIR of the same length run in the same binary as the baseline. The cabinet stage with a
-// 1 s response also runs next to the uniform zero-latency engine it used before its partitioning was
-// chosen by block size (speedup = its time / the stage's time, both in this run).
+// 1 s response also runs next to the framework's uniform zero-latency engine (speedup = its time / the
+// stage's time, both in this run).
 #include "dsp/FixedIRConvolver.h"
 #include "dsp/IRConvolver.h"
+#include "dsp/PartitionedConvolution.h"
 
 #include <benchmark/benchmark.h>
 
@@ -180,7 +181,7 @@ double threadCpuSeconds()
 }
 
 // A 1 s stereo response at 48 kHz (and the host rate), 2 s of stereo noise in host blocks, in turn through
-// the cabinet stage and through the uniform engine; args: host block size, host rate.
+// the cabinet stage and through the framework's uniform engine; args: host block size, host rate.
 void BM_IRConvolver1sAgainstUniform (benchmark::State& state)
 {
     const int block = (int) state.range (0);
@@ -232,30 +233,28 @@ void BM_IRConvolver1sAgainstUniform (benchmark::State& state)
     state.counters["speedup"] = beforeCpu / nowCpu;
 }
 
-// The partitionings for cabinet-length responses (the default cabinet's 100 ms, and 200 ms, the cabinet
-// units' limit), each against the one headSizeFor picks, alternated in one run so that a loaded machine
-// slows all alike. Args: host block size, host rate, response length in ms. Counters: each head's time
-// over the chosen one's (below 1 is faster); head 0 is the uniform engine.
+// The partitionings of the cabinet stage's engine for cabinet-length responses (200 ms, the cabinet units'
+// limit) and long ones (1 and 2 s, the IR loader's), each against the one headSizeFor picks, alternated in
+// one run so that a loaded machine slows all alike. Both channels run, as a stereo source makes the stage
+// run them. Args: host block size, host rate, response length in ms. Counters: each head's time over the
+// chosen one's (below 1 is faster); head 0 is uniform partitions of the block.
 void BM_CabinetHeadSizes (benchmark::State& state)
 {
     const int block = (int) state.range (0);
     const double rate = (double) state.range (1);
-    const juce::dsp::ProcessSpec spec { rate, (juce::uint32) block, 2 };
     const int irLength = (int) (0.001 * (double) state.range (2) * rate);
     const auto taps = decayingNoise (irLength, 6);
     const int chosen = IRConvolver::headSizeFor ((juce::uint32) block, irLength);
 
-    ModellingDSP::BrastokDSP::SharedConvolutionQueue queue;
-    const std::vector<int> heads { chosen, 0, 256, 512, 1024, 2048, 4096, 8192 };
-    std::vector<std::unique_ptr<juce::dsp::Convolution>> engines;
+    // Heads below twice the block are raised to it by the engine: those are left out.
+    std::vector<int> heads { chosen, 0 };
+    for (int head = 2 * juce::nextPowerOfTwo (block); head <= 16384; head *= 2)
+        heads.push_back (head);
+    std::vector<std::unique_ptr<vandrel::PartitionedConvolution>> engines;
     for (int head : heads)
     {
-        auto& e = engines.emplace_back (std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform { head }, queue.get()));
-        juce::AudioBuffer<float> ir (1, irLength);
-        ir.copyFrom (0, 0, taps.data(), irLength);
-        e->loadImpulseResponse (std::move (ir), rate, juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no,
-                                juce::dsp::Convolution::Normalise::no);
-        e->prepare (spec);
+        auto& e = engines.emplace_back (std::make_unique<vandrel::PartitionedConvolution>());
+        e->prepare (taps.data(), irLength, block, head);
     }
 
     const int length = (int) rate / 4 / block * block;
@@ -268,11 +267,11 @@ void BM_CabinetHeadSizes (benchmark::State& state)
             work.makeCopyOf (source, true);
             const double t0 = threadCpuSeconds();
             for (int start = 0; start < length; start += block)
-            {
-                juce::dsp::AudioBlock<float> all (work);
-                auto part = all.getSubBlock ((size_t) start, (size_t) block);
-                engines[k]->process (juce::dsp::ProcessContextReplacing<float> (part));
-            }
+                for (int channel = 0; channel < 2; ++channel)
+                {
+                    float* x = work.getWritePointer (channel, start);
+                    engines[k]->process (channel, x, x, block);
+                }
             cpu[k] += threadCpuSeconds() - t0;
             benchmark::DoNotOptimize (work.getReadPointer (0));
         }
@@ -287,7 +286,8 @@ BENCHMARK (BM_IRConvolver1sAgainstUniform)
     ->Args ({ 16, 48000 })->Args ({ 64, 48000 })->Args ({ 128, 48000 })->Args ({ 256, 48000 })->Args ({ 512, 48000 })
     ->Args ({ 64, 96000 })->Unit (benchmark::kMillisecond)->Iterations (2);
 BENCHMARK (BM_CabinetHeadSizes)
-    ->ArgsProduct ({ { 16, 32, 64, 128, 256, 512 }, { 48000, 96000 }, { 100, 200 } })
+    ->ArgsProduct ({ { 16, 32, 64, 128, 256, 512 }, { 44100, 96000 }, { 200 } })
+    ->ArgsProduct ({ { 16, 32, 64, 128, 256, 512 }, { 48000 }, { 200, 1000, 2000 } })
     ->Unit (benchmark::kMillisecond)->Iterations (6);
 BENCHMARK (BM_FixedIRBaselineFir)->Arg (48000)->Arg (96000);
 BENCHMARK (BM_FixedIRConvolver)->Arg (48000)->Arg (96000);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -414,7 +415,7 @@ TEST (IRConvolver, PrepareReloadsFromTheStoredSourceOnlyAtANewRate)
     EXPECT_TRUE (conv.loaded.load());
 }
 
-// A prepare for another block size that changes the partitioning (uniform, a head of 1024, of 4096) builds a
+// A prepare for another block size that changes the partitioning (uniform, a head of 2048, of 4096) builds a
 // new engine: it plays the newest response (a waiting hand-over included) from the next block, tail included.
 TEST (IRConvolver, ANewPartitioningKeepsTheNewestResponse)
 {
@@ -432,8 +433,8 @@ TEST (IRConvolver, ANewPartitioningKeepsTheNewestResponse)
     };
 
     conv.prepare ({ 48000.0, 64, 1 });
-    ASSERT_EQ (IRConvolver::headSizeFor (64), 1024);
-    expectResponse (tone, "head of 1024");
+    ASSERT_EQ (IRConvolver::headSizeFor (64), 2048);
+    expectResponse (tone, "head of 2048");
 
     auto second = makeBuffer (1, 5000, other);
     ASSERT_TRUE (conv.setImpulseResponse (second, 48000.0));
@@ -444,7 +445,7 @@ TEST (IRConvolver, ANewPartitioningKeepsTheNewestResponse)
     expectResponse (other, "the waiting response, head of 4096");
 
     conv.prepare ({ 48000.0, 4096, 1 });
-    ASSERT_EQ (IRConvolver::headSizeFor (4096), 0);
+    ASSERT_GE (IRConvolver::headSizeFor (4096), 5000); // a head longer than the response: uniform
     expectResponse (other, "uniform");
 }
 
@@ -555,4 +556,114 @@ TEST (IRConvolver, ReaderSaysWhyItRefusesDamagedSamples)
     EXPECT_FALSE (IRConvolver::readAudio (std::make_unique<juce::MemoryInputStream> (wav, false), 0, 0.0f, out, rate, &refusal));
     EXPECT_EQ (refusal, "the impulse response holds a sample that is not a finite number or lies beyond +/-1000");
     EXPECT_EQ (out.getNumSamples(), 0);
+}
+
+// A response loaded while another plays: from the block after the load the output is the old response's
+// sound faded linearly into the new one's over 50 ms (the new engine starting from that block's input),
+// then the new one's alone; no sample of it is freed or allocated on the audio thread. Offline
+// (installInLine) the new response plays alone from that block. Different sides (both engines run both
+// channels) and the same on both sides (the right side's engine left out).
+TEST (IRConvolver, ANewResponseFadesInOver50MsAndTheOldEngineIsNotFreedOnTheAudioThread)
+{
+    struct Case { int block; bool sameSides, inLine; };
+    const auto responseA = [] (int, int i) { return std::exp (-0.002f * (float) i) * (i % 3 == 0 ? 0.5f : -0.3f); };
+    const auto responseB = [] (int, int i) { return 0.7f * std::cos (0.05f * (float) i) * std::exp (-0.003f * (float) i); };
+    constexpr double rate = 48000.0;
+    constexpr int fadeSamples = 2400, switchAt = 4096, length = switchAt + 5120; // whole blocks of every size
+
+    for (const auto& c : { Case { 16, false, false }, Case { 256, true, false }, Case { 64, false, true } })
+    {
+        const auto name = ::testing::Message() << "block " << c.block << (c.sameSides ? ", same sides" : "")
+                                               << (c.inLine ? ", in line" : "");
+        juce::AudioBuffer<float> input (2, length);
+        for (int i = 0; i < length; ++i)
+        {
+            const float l = 0.3f * std::sin (0.01f * (float) i) + 0.1f * std::sin (0.37f * (float) i);
+            input.setSample (0, i, l);
+            input.setSample (1, i, c.sameSides ? l : 0.25f * std::sin (0.031f * (float) i));
+        }
+
+        const auto makeConvolver = [&] (IRConvolver& conv, float (*fill) (int, int), int irLength) {
+            conv.prepare ({ rate, (juce::uint32) c.block, 2 });
+            auto ir = makeBuffer (1, irLength, fill);
+            ASSERT_TRUE (conv.setImpulseResponse (ir, rate));
+        };
+        const auto render = [&] (IRConvolver& conv, juce::AudioBuffer<float>& buffer, const std::function<void (int)>& beforeBlock) {
+            for (int start = 0; start < length; start += c.block)
+            {
+                beforeBlock (start);
+                auto part = juce::dsp::AudioBlock<float> (buffer).getSubBlock ((size_t) start, (size_t) c.block);
+                EXPECT_NO_ALLOCATION (conv.process (juce::dsp::ProcessContextReplacing<float> (part)));
+            }
+        };
+
+        // The old response all along, and the new one fed from the switch on.
+        IRConvolver oldAlone, newAlone, conv;
+        makeConvolver (oldAlone, responseA, 3000);
+        makeConvolver (newAlone, responseB, 2000);
+        auto oldOut = input, newOut = input;
+        for (int ch = 0; ch < 2; ++ch)
+            newOut.clear (ch, 0, switchAt);
+        render (oldAlone, oldOut, [] (int) {});
+        render (newAlone, newOut, [] (int) {});
+
+        makeConvolver (conv, responseA, 3000);
+        conv.installInLine = c.inLine;
+        auto out = input;
+        render (conv, out, [&] (int start) {
+            if (start == switchAt)
+            {
+                auto ir = makeBuffer (1, 2000, responseB);
+                ASSERT_TRUE (conv.setImpulseResponse (ir, rate));
+            }
+        });
+        EXPECT_EQ (conv.getCurrentIRSize(), 2000) << name;
+
+        const float peak = std::max (oldOut.getMagnitude (0, length), newOut.getMagnitude (0, length));
+        ASSERT_GT (peak, 0.1f) << name;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+            {
+                const int sinceSwitch = i - switchAt;
+                const float oldWeight = sinceSwitch < 0 ? 1.0f
+                                        : c.inLine     ? 0.0f
+                                                       : std::max (0.0f, 1.0f - (float) (sinceSwitch + 1) / (float) fadeSamples);
+                const float expected = oldWeight * oldOut.getSample (ch, i) + (1.0f - oldWeight) * newOut.getSample (ch, i);
+                ASSERT_TRUE (std::isfinite (out.getSample (ch, i))) << name << ", channel " << ch << ", " << i;
+                // The fade's weight is stepped in floats (up to ~1e-4 off by its end); a click is far larger.
+                ASSERT_NEAR (out.getSample (ch, i), expected, 1e-4f * peak) << name << ", channel " << ch << ", " << i;
+            }
+    }
+}
+
+// A bypassed block fades to the dry input over 50 ms from the next block, and back when the bypass ends.
+TEST (IRConvolver, BypassFadesToTheDryInputAndBack)
+{
+    IRConvolver conv;
+    conv.prepare ({ 48000.0, 64, 2 });
+    auto ir = makeBuffer (1, 10, [] (int, int i) { return i == 0 ? 0.5f : 0.0f; });
+    ASSERT_TRUE (conv.setImpulseResponse (ir, 48000.0));
+
+    constexpr int block = 64, fade = 2400, bypassFrom = 640, bypassTo = 640 + 6400, length = bypassTo + 6400;
+    juce::AudioBuffer<float> out (2, length);
+    for (int i = 0; i < length; ++i)
+        out.setSample (0, i, std::sin (0.02f * (float) i)), out.setSample (1, i, 0.5f * std::sin (0.03f * (float) i));
+    const auto input = out;
+    for (int start = 0; start < length; start += block)
+    {
+        auto part = juce::dsp::AudioBlock<float> (out).getSubBlock ((size_t) start, (size_t) block);
+        juce::dsp::ProcessContextReplacing<float> context (part);
+        context.isBypassed = start >= bypassFrom && start < bypassTo;
+        EXPECT_NO_ALLOCATION (conv.process (context));
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+        {
+            // The fade starts with the block after the first one that changes the bypass.
+            const auto ramp = [&] (int from) { return std::clamp ((float) (i - from - block + 1) / (float) fade, 0.0f, 1.0f); };
+            const float dry = i < bypassTo ? ramp (bypassFrom) : 1.0f - ramp (bypassTo);
+            const float expected = input.getSample (ch, i) * (dry + 0.5f * (1.0f - dry));
+            ASSERT_NEAR (out.getSample (ch, i), expected, 1e-4f) << "channel " << ch << ", " << i;
+        }
 }
