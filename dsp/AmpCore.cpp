@@ -411,6 +411,12 @@ float AmpCore::processSample (float x) noexcept
     return outputGain * 0.5f * tanhFloat (1.1f * s) / 0.11f;
 }
 
+void AmpCore::process (float* samples, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        samples[i] = processSample (samples[i]);
+}
+
 //==============================================================================
 void AmpCoreStereo::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {

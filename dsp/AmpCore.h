@@ -115,6 +115,8 @@ public:
 
     void prepare (float sampleRate) noexcept;
     float processSample (float x) noexcept;
+    // processSample over n samples in place. [audio thread]
+    void process (float* samples, int n) noexcept;
     float triodeStage (float x, int stage) noexcept;
     void prepareToneSections (float sampleRate) noexcept;
     void applyCapSettings() noexcept;

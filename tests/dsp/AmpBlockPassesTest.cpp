@@ -3,14 +3,19 @@
 // 150 samples in blocks of 70, 1, 64 and 15 (chunks of 64 split inside and across calls), with different
 // signals and, where a case says so, different settings on the two sides.
 
+#include "dsp/AmpCore.h"
 #include "dsp/Filter.h"
+#include "dsp/FilterBank.h"
 #include "dsp/PowerAmp.h"
 #include "dsp/ToneStack.h"
 #include "dsp/Tube.h"
+#include "tests/support/ReferenceRenders.h"
 #include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 
 using namespace ModellingDSP::BrastokDSP;
@@ -186,5 +191,101 @@ TEST (AmpBlockPasses, ToneStackMatchesItsSampleStep)
             t.setParameter (10, side == 0 ? 0.7f : 0.2f);
             t.setParameter (11, 0.8f);
         }, 0.5f);
+    }
+}
+
+TEST (AmpBlockPasses, AmpCoreMatchesItsSampleStepAndItsRecording)
+{
+    // Every stage's variant: input cap with and without its low cut, triodes (one or two) or the clipper,
+    // limiter on or off, the tone split or the tone stack's three kinds (both sides of 0.5 for the skewed
+    // mixes), the power stage with and without presence and depth, master below and above unity. The tone
+    // sections ramp from their start to their frequencies over the first 2 ms (88 samples), so the run covers
+    // ramping and steady sections. Each case also holds to its render recorded before the block passes.
+    struct Case
+    {
+        const char* name;
+        std::function<void (AmpCoreSettings&)> voice;
+        std::function<void (AmpCore&, int side)> set;
+        float gain, master, bass, mid, treble;
+    };
+    const Case cases[] = {
+        { "triodes, split", [] (AmpCoreSettings&) {}, [] (AmpCore&, int) {}, 0.6f, 0.5f, 0.5f, 0.5f, 0.5f },
+        { "cap with low cut, one triode, limiter drive 2",
+          [] (AmpCoreSettings& s) { s.capEnabled = true; s.capFreq = 2000.0f; s.maxGain = 30.0f; s.triodeNegativeDrive = 2.0f; },
+          [] (AmpCore& c, int side) { c.capLowCut = side == 1; c.skipFirstTriode = true; c.limiterDrive = 2.0f; c.triodeFloor = -2.0f; },
+          0.9f, 0.5f, 0.3f, 0.7f, 0.8f },
+        { "clipper, no limiter",
+          [] (AmpCoreSettings&) {},
+          [] (AmpCore& c, int side) { c.useTriodes = false; c.envelopeBias = side == 0 ? 0.3f : 0.0f; c.limiterEnabled = false;
+                                     c.clipKneePositive = 0.2f; c.clipSlopeNegative = 1.5f; },
+          0.4f, 0.5f, 0.5f, 0.5f, 0.5f },
+        { "passive stack, power with presence and depth, master up",
+          [] (AmpCoreSettings& s) { s.tonestackEnabled = true; s.hasPoweramp = true; s.hasPresenceAndDepth = true; s.powerampMax = 6.0f; },
+          [] (AmpCore& c, int) { c.presenceGain = 1.5f; c.depthGain = 0.7f; },
+          0.7f, 0.9f, 0.02f, 0.8f, 0.9f },
+        { "passive stack, low knobs, power at low master",
+          [] (AmpCoreSettings& s) { s.tonestackEnabled = true; s.hasPoweramp = true; s.capEnabled = true; },
+          [] (AmpCore&, int) {}, 0.5f, 0.3f, 0.2f, 0.1f, 0.3f },
+        { "three bands, power with presence and depth at low master",
+          [] (AmpCoreSettings& s) { s.tonestackEnabled = true; s.hasPoweramp = true; s.hasPresenceAndDepth = true; },
+          [] (AmpCore& c, int) { c.toneThreeBand = true; }, 0.8f, 0.4f, 0.6f, 0.5f, 0.4f },
+        { "tilt up", [] (AmpCoreSettings& s) { s.tonestackEnabled = true; },
+          [] (AmpCore& c, int) { c.toneKind = 1; }, 0.6f, 0.5f, 0.5f, 0.8f, 0.5f },
+        { "tilt down", [] (AmpCoreSettings& s) { s.tonestackEnabled = true; },
+          [] (AmpCore& c, int) { c.toneKind = 1; }, 0.6f, 0.5f, 0.5f, 0.2f, 0.5f },
+    };
+
+    const std::filesystem::path referenceFile = VANDREL_SOURCE_DIR "/tests/dsp/reference/AmpCore.txt";
+    constexpr int coreLength = 600;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AmpCoreSettings settings;
+        c.voice (settings);
+
+        // A pair through its block paths (stereo blocks and each core alone), two single cores sample by sample.
+        AmpCoreStereo fast (&settings);
+        AmpCore plainLeft (&settings), plainRight (&settings);
+        AmpCore* sides[2][2] = { { &fast.left, &plainLeft }, { &fast.right, &plainRight } };
+        for (int side = 0; side < 2; ++side)
+            for (auto* core : sides[side])
+            {
+                core->applyCapSettings();
+                c.set (*core, side);
+                core->bass = c.bass;
+                core->mid = c.mid;
+                core->treble = c.treble;
+                core->setGain (c.gain);
+                core->setMaster (c.master);
+                core->prepare (44100.0f);
+            }
+        fast.bass = c.bass;
+        fast.mid = c.mid;
+        fast.treble = c.treble;
+
+        auto render = vandrel::test::stereoNoise (coreLength, 11u, 0.5f);
+        const juce::AudioBuffer<float> input (render);
+        const int blocks[] = { 70, 1, 64, 15 };
+        for (int start = 0, k = 0; start < coreLength; ++k)
+        {
+            const int n = std::min (blocks[k % 4], coreLength - start);
+            float* channels[] = { render.getWritePointer (0) + start, render.getWritePointer (1) + start };
+            if (k % 2 == 0)
+                fast.process (juce::dsp::AudioBlock<float> (channels, 2, (size_t) n));
+            else // each core on its own (the mono path)
+                for (int side = 0; side < 2; ++side)
+                    sides[side][0]->process (channels[side], n);
+            start += n;
+        }
+
+        for (int i = 0; i < coreLength; ++i)
+        {
+            ASSERT_EQ (render.getSample (0, i), plainLeft.processSample (input.getSample (0, i))) << "left sample " << i;
+            ASSERT_EQ (render.getSample (1, i), plainRight.processSample (input.getSample (1, i))) << "right sample " << i;
+        }
+        auto key = std::string ("AmpCore_") + c.name;
+        std::replace_if (key.begin(), key.end(), [] (char ch) { return ! std::isalnum ((unsigned char) ch); }, '_');
+        EXPECT_TRUE (vandrel::test::matchesReference (referenceFile, key, render));
     }
 }
