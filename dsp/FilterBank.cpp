@@ -71,29 +71,23 @@ void FilterBank::process (const juce::dsp::AudioBlock<float>& block) noexcept
     if (numChannels == 0 || numSamples == 0)
         return;
 
-    auto* const* leftFilters = left.data();
-    auto* const* rightFilters = right.data();
-    const int numLeft = left.size(), numRight = right.size();
-
+    // Filter by filter over the whole block (each filter's output depends only on its own input), the two
+    // sides of a band in one loop.
     float* l = block.getChannelPointer (0);
     float* r = numChannels >= 2 ? block.getChannelPointer (1) : nullptr;
+    const int n = (int) numSamples;
 
-    for (size_t i = 0; i < numSamples; ++i)
+    for (int k = 0; k < std::max (left.size(), right.size()); ++k)
     {
-        float x = l[i];
-        for (int k = 0; k < numLeft; ++k)
-            if (leftFilters[k]->enabled)
-                x = leftFilters[k]->processSample (x);
-        l[i] = x;
+        Filter* a = k < left.size() && left.getUnchecked (k)->enabled ? left.getUnchecked (k) : nullptr;
+        Filter* b = r != nullptr && k < right.size() && right.getUnchecked (k)->enabled ? right.getUnchecked (k) : nullptr;
 
-        if (r != nullptr)
-        {
-            float y = r[i];
-            for (int k = 0; k < numRight; ++k)
-                if (rightFilters[k]->enabled)
-                    y = rightFilters[k]->processSample (y);
-            r[i] = y;
-        }
+        if (a != nullptr && b != nullptr)
+            Filter::processPair (*a, *b, l, l, r, r, n);
+        else if (a != nullptr)
+            a->process (l, l, n);
+        else if (b != nullptr)
+            b->process (r, r, n);
     }
 }
 

@@ -25,8 +25,8 @@ public:
     // Clears every filter's state (coefficients stay). [audio thread or while not processing]
     void reset() noexcept;
 
-    // Filters the block in place, sample by sample: channel 0 through the enabled left filters in list order,
-    // then channel 1 through the enabled right filters. A mono block uses the left list only; channels
+    // Filters the block in place: channel 0 through the enabled left filters in list order, channel 1
+    // through the enabled right filters. A mono block uses the left list only; channels
     // beyond the second are untouched. [audio thread]
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept { process (context.getOutputBlock()); }

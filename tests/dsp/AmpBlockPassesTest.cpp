@@ -289,3 +289,43 @@ TEST (AmpBlockPasses, AmpCoreMatchesItsSampleStepAndItsRecording)
         EXPECT_TRUE (vandrel::test::matchesReference (referenceFile, key, render));
     }
 }
+
+TEST (AmpBlockPasses, FilterBankMatchesItsFiltersSampleBySample)
+{
+    // Bands of every realisation, one off; the right side of one band switched off alone, one gliding gain.
+    const float bands[] = { 1, 80, 0.7f, 0, 1,   6, 800, 1.2f, 5, 1,   12, 200, 0.7f, -4, 1,
+                            9, 5000, 0.9f, 0, 1, 8, 3000, 0.7f, 3, 0,  2, 1500, 2.0f, 0, 1 };
+    FilterBank fast (bands, (int) std::size (bands)), plain (bands, (int) std::size (bands));
+    for (auto* bank : { &fast, &plain })
+    {
+        bank->prepare (48000.0f);
+        bank->right[2]->enabled = false;
+        bank->left[1]->setSmoothGain (true);
+        bank->left[1]->setParameter (3, -6.0f); // ramps through the whole run
+    }
+
+    const auto left = vandrel::test::uniformNoise (length, 5u, 0.5f);
+    const auto right = vandrel::test::uniformNoise (length, 6u, 0.5f);
+    auto l = left, r = right;
+    int start = 0;
+    for (int n : { 70, 1, 64, 15 })
+    {
+        float* channels[] = { l.data() + start, r.data() + start };
+        fast.process (juce::dsp::AudioBlock<float> (channels, 2, (size_t) n));
+        start += n;
+    }
+
+    for (int i = 0; i < length; ++i)
+    {
+        float pl = left[(size_t) i], pr = right[(size_t) i];
+        for (int k = 0; k < plain.getNumBands(); ++k)
+        {
+            if (plain.left[k]->enabled)
+                pl = plain.left[k]->processSample (pl);
+            if (plain.right[k]->enabled)
+                pr = plain.right[k]->processSample (pr);
+        }
+        ASSERT_EQ (l[(size_t) i], pl) << "left sample " << i;
+        ASSERT_EQ (r[(size_t) i], pr) << "right sample " << i;
+    }
+}
