@@ -23,19 +23,27 @@ struct TriodeConstants
     float coupling, bias, ceiling, floor, k, tanhOfDrive;
 };
 
-// One triode half before its inverting output gain (the output is -0.38 x the result): x 2.4, grid
-// compression above the bias, the grid filter's negative excursions shift the signal, then the clip.
-inline float triodeClipped (float x, OnePoleSection& grid, const TriodeConstants& t) noexcept
+// One triode half in three steps: its input x 2.4 with grid compression above the bias (triodeDrive), the
+// grid filter's negative excursions shifting it (triodeGrid, the only state), then the clip (triodeClip),
+// before the half's inverting output gain of -0.38.
+inline float triodeDrive (float x, const TriodeConstants& t) noexcept
 {
     double v = (double) x * 1.6 * 1.5;
 
     if (v > 0.0)
         v = v * gridCompressionFactor (v - t.bias);
 
-    float vf = (float) v;
-    const float g = grid.process (2.0f * vf);
-    vf = vf + t.coupling * std::min (g, 0.0f);
+    return (float) v;
+}
 
+inline float triodeGrid (float vf, OnePoleSection& grid, const TriodeConstants& t) noexcept
+{
+    const float g = grid.process (2.0f * vf);
+    return vf + t.coupling * std::min (g, 0.0f);
+}
+
+inline float triodeClip (float vf, const TriodeConstants& t) noexcept
+{
     if (vf > t.bias)
     {
         if (vf > t.ceiling)
@@ -54,6 +62,17 @@ inline float triodeClipped (float x, OnePoleSection& grid, const TriodeConstants
 
     const float d = t.floor < -1.0f ? std::abs (t.floor) : 1.0f;
     return std::abs (t.floor) * normalisedTanh (vf / d, t.k, t.tanhOfDrive);
+}
+
+inline float triodeClipped (float x, OnePoleSection& grid, const TriodeConstants& t) noexcept
+{
+    return triodeClip (triodeGrid (triodeDrive (x, t), grid, t), t);
+}
+
+// The limiter (tanh(1) = 0.7615942 keeps unity small-signal gain at drive 1).
+inline float limit (float y, float k) noexcept
+{
+    return (k == 0.0f ? y : tanhFloat (k * y) / k) / 0.7615942f;
 }
 
 // The tone mixes of the core's tone stage from the sections' outputs, for one sample.
@@ -227,13 +246,7 @@ struct AmpCore::Stages
 
         y = preampDc.process (y);
 
-        if (limiterEnabled)
-        {
-            const float k = limiterDrive;
-            y = (k == 0.0f ? y : tanhFloat (k * y) / k) / 0.7615942f;
-        }
-
-        return y;
+        return limiterEnabled ? limit (y, limiterDrive) : y;
     }
 
     // 6. Output
@@ -582,9 +595,97 @@ void AmpCore::processChunk (AmpCore* const (&cores)[numCores], float* const (&sa
         for (size_t c = 0; c < numCores; ++c)
             stages[c].emplace (*cores[c]);
 
-        for (int i = 0; i < n; ++i)
+        bool allTriodes = true;
+        for (auto& s : stages)
+            allTriodes = allTriodes && s->useTriodes;
+
+        if (! allTriodes)
+        {
+            for (int i = 0; i < n; ++i)
+                for (size_t c = 0; c < numCores; ++c)
+                    samples[c][i] = stages[c]->preamp (stages[c]->input (samples[c][i]));
+        }
+        else
+        {
+            // The triode preamp in passes of one step each (many samples in flight): the steps with state
+            // (the input cap, the grid filters, the DC blocker) run the cores side by side.
+            auto eachSample = [&] (auto&& step)
+            {
+                for (int i = 0; i < n; ++i)
+                    for (size_t c = 0; c < numCores; ++c)
+                        samples[c][i] = step (*stages[c], samples[c][i]);
+            };
+
+            eachSample ([] (Stages& s, float x) { return s.input (x) * 0.82f; });
+
+            for (const bool first : { true, false })
+            {
+                bool any = false;
+                for (auto& s : stages)
+                    any = any || ! first || ! s->skipFirstTriode;
+                if (! any)
+                    continue;
+
+                for (size_t c = 0; c < numCores; ++c)
+                {
+                    if (first && stages[c]->skipFirstTriode)
+                        continue;
+                    const float gain = first ? 1.2f : 1000.0f;
+                    const auto& t = stages[c]->triode;
+                    float* x = samples[c];
+                    for (int i = 0; i < n; ++i)
+                        x[i] = triodeDrive (x[i] * gain, t);
+                }
+
+                // A core that skips this half runs its signal through a spare filter, then drops it.
+                std::array<OnePoleSection, numCores> grids;
+                std::array<TriodeConstants, numCores> constants;
+                std::array<float*, numCores> through;
+                std::array<std::array<float, chunkLength>, numCores> dropped;
+                for (size_t c = 0; c < numCores; ++c)
+                {
+                    const bool runs = ! (first && stages[c]->skipFirstTriode);
+                    grids[c] = first ? stages[c]->grid0 : stages[c]->grid1;
+                    constants[c] = stages[c]->triode;
+                    through[c] = runs ? samples[c] : dropped[c].data();
+                    if (! runs)
+                        std::fill_n (dropped[c].data(), n, 0.0f);
+                }
+                for (int i = 0; i < n; ++i)
+                    for (size_t c = 0; c < numCores; ++c)
+                        through[c][i] = triodeGrid (through[c][i], grids[c], constants[c]);
+                for (size_t c = 0; c < numCores; ++c)
+                    if (! (first && stages[c]->skipFirstTriode))
+                        (first ? stages[c]->grid0 : stages[c]->grid1) = grids[c];
+
+                for (size_t c = 0; c < numCores; ++c)
+                {
+                    if (first && stages[c]->skipFirstTriode)
+                        continue;
+                    const auto& t = stages[c]->triode;
+                    float* x = samples[c];
+                    float y = -stages[c]->lastTriodeOutput;
+                    for (int i = 0; i < n; ++i)
+                    {
+                        y = triodeClip (x[i], t);
+                        x[i] = -0.38f * y;
+                    }
+                    if (! first)
+                        stages[c]->lastTriodeOutput = -y;
+                }
+            }
+
+            eachSample ([] (Stages& s, float y) { return s.preampDc.process (y); });
+
             for (size_t c = 0; c < numCores; ++c)
-                samples[c][i] = stages[c]->preamp (stages[c]->input (samples[c][i]));
+                if (stages[c]->limiterEnabled)
+                {
+                    const float k = stages[c]->limiterDrive;
+                    float* x = samples[c];
+                    for (int i = 0; i < n; ++i)
+                        x[i] = limit (x[i], k);
+                }
+        }
 
         for (auto& s : stages)
             s->store();
