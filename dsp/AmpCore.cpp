@@ -1,6 +1,7 @@
 #include "dsp/AmpCore.h"
 
 #include "dsp/Saturation.h"
+#include "dsp/VectorTanh.h"
 
 #include <cmath>
 #include <optional>
@@ -73,6 +74,24 @@ inline float triodeClipped (float x, OnePoleSection& grid, const TriodeConstants
 inline float limit (float y, float k) noexcept
 {
     return (k == 0.0f ? y : tanhFloat (k * y) / k) / 0.7615942f;
+}
+
+// limit over n samples in place (n up to a chunk): the tanh a block at a time; a division by 1 (the
+// channels' drive) is skipped, as it leaves every value as it is.
+inline void limitBlock (float* y, int n, float k) noexcept
+{
+    if (k != 0.0f)
+    {
+        for (int i = 0; i < n; ++i)
+            y[i] = k * y[i];
+        tanhFloatBlock (y, y, n);
+        if (k != 1.0f)
+            for (int i = 0; i < n; ++i)
+                y[i] = y[i] / k;
+    }
+
+    for (int i = 0; i < n; ++i)
+        y[i] = y[i] / 0.7615942f;
 }
 
 // The tone mixes of the core's tone stage from the sections' outputs, for one sample.
@@ -679,12 +698,7 @@ void AmpCore::processChunk (AmpCore* const (&cores)[numCores], float* const (&sa
 
             for (size_t c = 0; c < numCores; ++c)
                 if (stages[c]->limiterEnabled)
-                {
-                    const float k = stages[c]->limiterDrive;
-                    float* x = samples[c];
-                    for (int i = 0; i < n; ++i)
-                        x[i] = limit (x[i], k);
-                }
+                    limitBlock (samples[c], n, stages[c]->limiterDrive);
         }
 
         for (auto& s : stages)
