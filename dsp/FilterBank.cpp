@@ -165,6 +165,46 @@ void prepareBiquadList (BiquadList& list, float sampleRate) noexcept
         entry->prepare (sampleRate);
 }
 
+namespace
+{
+// Up to `size` consecutive entries of a list chained inside one sample loop, their sections copied out (state
+// in registers): each entry still sees the samples of the one before in order, so the result is that of
+// one entry after another, while the entries' recurrences overlap.
+template <int size>
+void runBiquadGroup (StereoBiquad* const* entries, float* l, float* r, size_t numSamples) noexcept
+{
+    BiquadSection left[size], right[size];
+    for (int k = 0; k < size; ++k)
+    {
+        left[k] = entries[k]->left;
+        right[k] = entries[k]->right;
+    }
+
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        float x = l[i];
+        for (int k = 0; k < size; ++k)
+            x = left[k].processSample (x);
+        l[i] = x;
+
+        if (r != nullptr)
+        {
+            float y = r[i];
+            for (int k = 0; k < size; ++k)
+                y = right[k].processSample (y);
+            r[i] = y;
+        }
+    }
+
+    for (int k = 0; k < size; ++k)
+    {
+        entries[k]->left = left[k];
+        if (r != nullptr)
+            entries[k]->right = right[k];
+    }
+}
+} // namespace
+
 void processBiquadList (StereoBiquad* const* entries, int numEntries, const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     const auto& block = context.getOutputBlock();
@@ -177,16 +217,14 @@ void processBiquadList (StereoBiquad* const* entries, int numEntries, const juce
     float* l = block.getChannelPointer (0);
     float* r = numChannels >= 2 ? block.getChannelPointer (1) : nullptr;
 
-    for (int e = 0; e < numEntries; ++e)
+    for (int e = 0; e < numEntries;)
     {
-        auto& entry = *entries[e];
-
-        for (size_t i = 0; i < numSamples; ++i)
+        switch (std::min (numEntries - e, 4))
         {
-            l[i] = entry.left.processSample (l[i]);
-
-            if (r != nullptr)
-                r[i] = entry.right.processSample (r[i]);
+            case 4: runBiquadGroup<4> (entries + e, l, r, numSamples); e += 4; break;
+            case 3: runBiquadGroup<3> (entries + e, l, r, numSamples); e += 3; break;
+            case 2: runBiquadGroup<2> (entries + e, l, r, numSamples); e += 2; break;
+            default: runBiquadGroup<1> (entries + e, l, r, numSamples); e += 1; break;
         }
     }
 }

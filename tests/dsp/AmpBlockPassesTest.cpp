@@ -329,3 +329,39 @@ TEST (AmpBlockPasses, FilterBankMatchesItsFiltersSampleBySample)
         ASSERT_EQ (r[(size_t) i], pr) << "right sample " << i;
     }
 }
+
+TEST (AmpBlockPasses, BiquadListMatchesItsEntriesOneAfterAnother)
+{
+    // Seven entries (a group of four side by side, then three), different types, both channels.
+    juce::Array<BiquadBand> bands;
+    for (const auto& band : { BiquadBand { 4, 555.4, 0.7, 0.0 }, { 0, 13044.7, 0.9, 0.0 }, { 6, 106.5, 0.95, 19.9 },
+                              { 6, 3267.2, 0.29, 7.8 }, { 7, 24.7, 0.5, -20.2 }, { 3, 842.5, 0.53, 0.0 }, { 1, 60.0, 0.7, 0.0 } })
+        bands.add (band);
+    auto fast = makeBiquadList (bands), plain = makeBiquadList (bands);
+    prepareBiquadList (fast, 48000.0f);
+    prepareBiquadList (plain, 48000.0f);
+
+    const auto left = vandrel::test::uniformNoise (length, 9u, 0.5f);
+    const auto right = vandrel::test::uniformNoise (length, 10u, 0.5f);
+    auto l = left, r = right;
+    int start = 0;
+    for (int n : { 70, 1, 64, 15 })
+    {
+        float* channels[] = { l.data() + start, r.data() + start };
+        juce::dsp::AudioBlock<float> block (channels, 2, (size_t) n);
+        processBiquadList (fast, juce::dsp::ProcessContextReplacing<float> (block));
+        start += n;
+    }
+
+    for (int i = 0; i < length; ++i)
+    {
+        float pl = left[(size_t) i], pr = right[(size_t) i];
+        for (auto* entry : plain)
+        {
+            pl = entry->left.processSample (pl);
+            pr = entry->right.processSample (pr);
+        }
+        ASSERT_EQ (l[(size_t) i], pl) << "left sample " << i;
+        ASSERT_EQ (r[(size_t) i], pr) << "right sample " << i;
+    }
+}
