@@ -656,45 +656,48 @@ void AmpCore::processChunk (AmpCore* const (&cores)[numCores], float* const (&sa
                         x[i] = triodeDrive (x[i] * gain, t);
                 }
 
-                // A core that skips this half runs its signal through a spare filter, then drops it.
+                // The grid filter and the clip in one loop (the filter's recurrence overlaps the clip's
+                // arithmetic), after the second half also the DC blocker. A core that skips this half
+                // runs a spare filter on zeros, then drops it.
                 std::array<OnePoleSection, numCores> grids;
+                std::array<DcBlockerRecord, numCores> blockers;
                 std::array<TriodeConstants, numCores> constants;
                 std::array<float*, numCores> through;
+                std::array<float, numCores> last;
                 std::array<std::array<float, chunkLength>, numCores> dropped;
                 for (size_t c = 0; c < numCores; ++c)
                 {
                     const bool runs = ! (first && stages[c]->skipFirstTriode);
                     grids[c] = first ? stages[c]->grid0 : stages[c]->grid1;
+                    blockers[c] = stages[c]->preampDc;
                     constants[c] = stages[c]->triode;
                     through[c] = runs ? samples[c] : dropped[c].data();
+                    last[c] = -stages[c]->lastTriodeOutput;
                     if (! runs)
                         std::fill_n (dropped[c].data(), n, 0.0f);
                 }
+
                 for (int i = 0; i < n; ++i)
                     for (size_t c = 0; c < numCores; ++c)
-                        through[c][i] = triodeGrid (through[c][i], grids[c], constants[c]);
-                for (size_t c = 0; c < numCores; ++c)
-                    if (! (first && stages[c]->skipFirstTriode))
-                        (first ? stages[c]->grid0 : stages[c]->grid1) = grids[c];
+                    {
+                        last[c] = triodeClip (triodeGrid (through[c][i], grids[c], constants[c]), constants[c]);
+                        const float y = -0.38f * last[c];
+                        through[c][i] = first ? y : blockers[c].process (y);
+                    }
 
                 for (size_t c = 0; c < numCores; ++c)
                 {
                     if (first && stages[c]->skipFirstTriode)
                         continue;
-                    const auto& t = stages[c]->triode;
-                    float* x = samples[c];
-                    float y = -stages[c]->lastTriodeOutput;
-                    for (int i = 0; i < n; ++i)
-                    {
-                        y = triodeClip (x[i], t);
-                        x[i] = -0.38f * y;
-                    }
+                    (first ? stages[c]->grid0 : stages[c]->grid1) = grids[c];
                     if (! first)
-                        stages[c]->lastTriodeOutput = -y;
+                    {
+                        stages[c]->preampDc = blockers[c];
+                        stages[c]->lastTriodeOutput = -last[c];
+                    }
                 }
             }
 
-            eachSample ([] (Stages& s, float y) { return s.preampDc.process (y); });
 
             for (size_t c = 0; c < numCores; ++c)
                 if (stages[c]->limiterEnabled)
