@@ -268,12 +268,21 @@ struct AmpCore::Stages
         return limiterEnabled ? limit (y, limiterDrive) : y;
     }
 
-    // 6. Output
+    // 6. Output: the power stage in steps (the filters, which give the shaper's input pv; the shaper's tanh
+    // argument and its sum; the DC blocker; the output tanh's argument and scale), so that the block pass
+    // can take each tanh over the chunk at once.
     float power (float y) noexcept
     {
         if (! hasPoweramp)
             return level * y;
 
+        const float pv = powerFilters (y);
+        const float s = powerDc.process (powerShape (pv, tanhFloat (powerShapeArgument (pv))));
+        return powerOutput (tanhFloat (1.1f * s));
+    }
+
+    float powerFilters (float y) noexcept
+    {
         float low = 0.0f, high = 0.0f, m = y;
 
         if (presenceAndDepth)
@@ -294,12 +303,15 @@ struct AmpCore::Stages
         else
             u = presenceAndDepth ? master * (depthGain * low + m + presenceGain * high) : master * m;
 
-        const float pv = 0.1f * u;
-        float s = pv > 0.0f ? tanhFloat (20.0f * bias * pv) + 0.3f * pv : 0.3f * pv + tanhFloat (2.0f * pv);
-
-        s = powerDc.process (s);
-        return outputGain * 0.5f * tanhFloat (1.1f * s) / 0.11f;
+        return 0.1f * u;
     }
+
+    float powerShapeArgument (float pv) const noexcept { return pv > 0.0f ? 20.0f * bias * pv : 2.0f * pv; }
+    static float powerShape (float pv, float tanhOfArgument) noexcept
+    {
+        return pv > 0.0f ? tanhOfArgument + 0.3f * pv : 0.3f * pv + tanhOfArgument;
+    }
+    float powerOutput (float tanhOfArgument) const noexcept { return outputGain * 0.5f * tanhOfArgument / 0.11f; }
 };
 
 float ampCoreToGain (float dB) noexcept
@@ -718,9 +730,34 @@ void AmpCore::processChunk (AmpCore* const (&cores)[numCores], float* const (&sa
         for (size_t c = 0; c < numCores; ++c)
             stages[c].emplace (*cores[c]);
 
+        for (size_t c = 0; c < numCores; ++c)
+            if (! stages[c]->hasPoweramp)
+                for (int i = 0; i < n; ++i)
+                    samples[c][i] = stages[c]->power (samples[c][i]);
+
+        // The power stages' filters side by side, each tanh over the chunk at once.
+        float pv[numCores][chunkLength], tanhs[numCores][chunkLength];
         for (int i = 0; i < n; ++i)
             for (size_t c = 0; c < numCores; ++c)
-                samples[c][i] = stages[c]->power (samples[c][i]);
+                if (stages[c]->hasPoweramp)
+                {
+                    pv[c][i] = stages[c]->powerFilters (samples[c][i]);
+                    tanhs[c][i] = stages[c]->powerShapeArgument (pv[c][i]);
+                }
+        for (size_t c = 0; c < numCores; ++c)
+            if (stages[c]->hasPoweramp)
+                tanhFloatBlock (tanhs[c], tanhs[c], n);
+        for (int i = 0; i < n; ++i)
+            for (size_t c = 0; c < numCores; ++c)
+                if (stages[c]->hasPoweramp)
+                    tanhs[c][i] = 1.1f * stages[c]->powerDc.process (Stages::powerShape (pv[c][i], tanhs[c][i]));
+        for (size_t c = 0; c < numCores; ++c)
+            if (stages[c]->hasPoweramp)
+            {
+                tanhFloatBlock (tanhs[c], tanhs[c], n);
+                for (int i = 0; i < n; ++i)
+                    samples[c][i] = stages[c]->powerOutput (tanhs[c][i]);
+            }
 
         for (auto& s : stages)
             s->store();
