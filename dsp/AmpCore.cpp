@@ -18,10 +18,16 @@ float normalisedTanh (float x, float k, float tanhK) noexcept
 
 constexpr int chunkLength = 64;
 
+// Above this excess over the bias the grid compression is flat to the last bit of a double (its exponential
+// term is below 1e-28 of it), so the drive takes the flat value and skips the exponential.
+constexpr double flatCompressionExcess = 200.0;
+const double flatCompression = gridCompressionFactor (flatCompressionExcess);
+
 // The constants of a core's triode halves, read once per run.
 struct TriodeConstants
 {
     float coupling, bias, ceiling, floor, k, tanhOfDrive;
+    double flatCompression;
 };
 
 // One triode half in three steps: its input x 2.4 with grid compression above the bias (triodeDrive), the
@@ -32,7 +38,10 @@ inline float triodeDrive (float x, const TriodeConstants& t) noexcept
     double v = (double) x * 1.6 * 1.5;
 
     if (v > 0.0)
-        v = v * gridCompressionFactor (v - t.bias);
+    {
+        const double excess = v - t.bias;
+        v = v * (excess >= flatCompressionExcess ? t.flatCompression : gridCompressionFactor (excess));
+    }
 
     return (float) v;
 }
@@ -76,8 +85,8 @@ inline float limit (float y, float k) noexcept
     return (k == 0.0f ? y : tanhFloat (k * y) / k) / 0.7615942f;
 }
 
-// limit over n samples in place (n up to a chunk): the tanh a block at a time; a division by 1 (the
-// channels' drive) is skipped, as it leaves every value as it is.
+// limit over n samples in place: the tanh a block at a time; the division by a drive of 1 is skipped, as it
+// leaves every value as it is.
 inline void limitBlock (float* y, int n, float k) noexcept
 {
     if (k != 0.0f)
@@ -193,7 +202,8 @@ struct AmpCore::Stages
           highGain (c.makeup <= 1.0f ? c.makeup * c.gain : 2.0f * std::min (c.gainPosition, 0.5f)),
           cap (c.capOnePole), lowCut (c.lowCutOnePole),
           useTriodes (c.useTriodes), skipFirstTriode (c.skipFirstTriode), limiterEnabled (c.limiterEnabled),
-          triode { c.triodeCoupling, c.triodeBias, c.triodeCeiling, c.triodeFloor, c.settings->triodeNegativeDrive, c.tanhOfDriveFor },
+          triode { c.triodeCoupling, c.triodeBias, c.triodeCeiling, c.triodeFloor, c.settings->triodeNegativeDrive, c.tanhOfDriveFor,
+                   flatCompression },
           grid0 (c.gridOnePoles[0]), grid1 (c.gridOnePoles[1]), preampDc (c.preampDcBlocker),
           limiterDrive (c.limiterDrive), lastTriodeOutput (c.lastTriodeOutput),
           hasPoweramp (c.settings->hasPoweramp), presenceAndDepth (c.settings->hasPresenceAndDepth),
@@ -709,7 +719,6 @@ void AmpCore::processChunk (AmpCore* const (&cores)[numCores], float* const (&sa
                     }
                 }
             }
-
 
             for (size_t c = 0; c < numCores; ++c)
                 if (stages[c]->limiterEnabled)

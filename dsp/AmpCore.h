@@ -124,10 +124,10 @@ struct AmpCoreSettings
 // 10^(dB / 20), 0 at or below -100 dB.
 float ampCoreToGain (float dB) noexcept;
 
-// A parametric amp channel for one audio channel, run sample by sample at the oversampled rate:
+// A parametric amp channel for one audio channel, run at the oversampled rate:
 // input stage -> preamp (clipper or triodes) -> DC blocker -> limiter -> tone stage -> power stage or level.
-// Fields are public: owners write them after construction (plain stores, read at the next sample).
-// [audio thread] prepare and processSample never allocate.
+// Fields are public: owners write them after construction (plain stores, read at the next sample or run).
+// [audio thread] prepare, processSample and process never allocate.
 class AmpCore
 {
 public:
