@@ -24,6 +24,18 @@ namespace
 {
 constexpr int length = 150;
 
+// Calls process (left, right, n) along the two runs in blocks of 70, 1, 64 and 15 samples.
+void inBlocks (std::vector<float>& l, std::vector<float>& r, const std::function<void (float*, float*, int)>& process)
+{
+    int start = 0;
+    for (int n : { 70, 1, 64, 15 }) // 70 crosses a chunk inside one call
+    {
+        process (l.data() + start, r.data() + start, n);
+        start += n;
+    }
+    ASSERT_EQ (start, length);
+}
+
 // Runs one StereoProcessor through its block path and a twin through processSample, sample by sample, and
 // expects equal outputs. `setUp (pair, side)` sets the pair's parameters; side 1 is the right block.
 template <typename T>
@@ -41,13 +53,7 @@ void expectBlockPathMatchesSampleStep (const std::function<void (T&, int)>& setU
     const auto right = vandrel::test::uniformNoise (length, 8u, level);
     auto l = left, r = right;
 
-    int start = 0;
-    for (int n : { 70, 1, 64, 15 }) // 70 crosses a chunk inside one call
-    {
-        fast.processChannels (l.data() + start, r.data() + start, (size_t) n);
-        start += n;
-    }
-    ASSERT_EQ (start, length);
+    inBlocks (l, r, [&] (float* left, float* right, int n) { fast.processChannels (left, right, (size_t) n); });
 
     for (int i = 0; i < length; ++i)
     {
@@ -307,13 +313,11 @@ TEST (AmpBlockPasses, FilterBankMatchesItsFiltersSampleBySample)
     const auto left = vandrel::test::uniformNoise (length, 5u, 0.5f);
     const auto right = vandrel::test::uniformNoise (length, 6u, 0.5f);
     auto l = left, r = right;
-    int start = 0;
-    for (int n : { 70, 1, 64, 15 })
+    inBlocks (l, r, [&] (float* left, float* right, int n)
     {
-        float* channels[] = { l.data() + start, r.data() + start };
+        float* channels[] = { left, right };
         fast.process (juce::dsp::AudioBlock<float> (channels, 2, (size_t) n));
-        start += n;
-    }
+    });
 
     for (int i = 0; i < length; ++i)
     {
@@ -344,14 +348,12 @@ TEST (AmpBlockPasses, BiquadListMatchesItsEntriesOneAfterAnother)
     const auto left = vandrel::test::uniformNoise (length, 9u, 0.5f);
     const auto right = vandrel::test::uniformNoise (length, 10u, 0.5f);
     auto l = left, r = right;
-    int start = 0;
-    for (int n : { 70, 1, 64, 15 })
+    inBlocks (l, r, [&] (float* left, float* right, int n)
     {
-        float* channels[] = { l.data() + start, r.data() + start };
+        float* channels[] = { left, right };
         juce::dsp::AudioBlock<float> block (channels, 2, (size_t) n);
         processBiquadList (fast, juce::dsp::ProcessContextReplacing<float> (block));
-        start += n;
-    }
+    });
 
     for (int i = 0; i < length; ++i)
     {
