@@ -816,15 +816,21 @@ void AmpCore::tonePair (AmpCore& a, AmpCore& b, float* ya, float* yb, int n) noe
         case ToneKind::threeBand:
         {
             // The split's low cut (a high-pass) or the three bands' low band, then the treble section.
-            const auto mix = kind == ToneKind::split ? splitMix : threeBandMix;
             run (kind == ToneKind::split ? 2 : 4, -1, 0);
             run (0, -1, 1);
-            for (int c = 0; c < numCores; ++c)
+            auto mixAll = [&] (auto mix)
             {
-                const auto& core = *cores[c];
-                for (int i = 0; i < n; ++i)
-                    y[c][i] = mix (y[c][i], buffers[c][0][i], buffers[c][1][i], core.bass, core.mid, core.treble);
-            }
+                for (int c = 0; c < numCores; ++c)
+                {
+                    const auto& core = *cores[c];
+                    for (int i = 0; i < n; ++i)
+                        y[c][i] = mix (y[c][i], buffers[c][0][i], buffers[c][1][i], core.bass, core.mid, core.treble);
+                }
+            };
+            if (kind == ToneKind::split)
+                mixAll ([] (auto... v) { return splitMix (v...); });
+            else
+                mixAll ([] (auto... v) { return threeBandMix (v...); });
             break;
         }
 
