@@ -49,31 +49,52 @@ public:
     float processSample (float x) noexcept
     {
         update();
-        const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return y;
+        return section.step (x);
     }
 
-    void clearState() noexcept { y1 = y2 = x1 = x2 = 0.0f; }
+    // processSample over n samples from in to out (which may be in): while no ramp runs the design is
+    // taken once and the section runs with its state in registers. [audio thread]
+    void process (const float* in, float* out, int n) noexcept { processPair (*this, nullptr, in, out, nullptr, nullptr, n); }
+
+    // process on a and b (if not null) in one loop, so that their recurrences overlap. [audio thread]
+    static void processPair (SmoothedBiquad& a, SmoothedBiquad* b, const float* inA, float* outA, const float* inB,
+                             float* outB, int n) noexcept;
+
+    bool isRamping() const noexcept { return frequency.isRamping() || q.isRamping() || gain.isRamping(); }
+
+    void clearState() noexcept { section.y1 = section.y2 = section.x1 = section.x2 = 0.0f; }
 
     int type = 0;
     float sampleRate = 44100.0f;
     LinearRamp frequency, q, gain; // Hz, Q, dB
 
-    float getB0() const noexcept { return b0; }
-    float getB1() const noexcept { return b1; }
-    float getB2() const noexcept { return b2; }
-    float getA1() const noexcept { return a1; }
-    float getA2() const noexcept { return a2; }
+    float getB0() const noexcept { return section.b0; }
+    float getB1() const noexcept { return section.b1; }
+    float getB2() const noexcept { return section.b2; }
+    float getA1() const noexcept { return section.a1; }
+    float getA2() const noexcept { return section.a2; }
 
 private:
+    // The direct-form I section in float: coefficients divided by a0, then the state.
+    struct Section
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float y1 = 0.0f, y2 = 0.0f, x1 = 0.0f, x2 = 0.0f;
+
+        float step (float x) noexcept
+        {
+            const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+    };
+
     int lastType = -1;
     float lastFrequency = 0.0f, lastSampleRate = 0.0f, lastQ = 0.0f, lastGain = -100.0f;
-    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    float y1 = 0.0f, y2 = 0.0f, x1 = 0.0f, x2 = 0.0f;
+    Section section;
 };
 
 // Per-model constants of the amp core. The field names are those of the snapshot format.
@@ -103,10 +124,10 @@ struct AmpCoreSettings
 // 10^(dB / 20), 0 at or below -100 dB.
 float ampCoreToGain (float dB) noexcept;
 
-// A parametric amp channel for one audio channel, run sample by sample at the oversampled rate:
+// A parametric amp channel for one audio channel, run at the oversampled rate:
 // input stage -> preamp (clipper or triodes) -> DC blocker -> limiter -> tone stage -> power stage or level.
-// Fields are public: owners write them after construction (plain stores, read at the next sample).
-// [audio thread] prepare and processSample never allocate.
+// Fields are public: owners write them after construction (plain stores, read at the next sample or run).
+// [audio thread] prepare, processSample and process never allocate.
 class AmpCore
 {
 public:
@@ -115,6 +136,11 @@ public:
 
     void prepare (float sampleRate) noexcept;
     float processSample (float x) noexcept;
+    // processSample over n samples in place, in passes of one stage over chunks of samples: the same
+    // arithmetic in the same order per sample, so the output is identical. [audio thread]
+    void process (float* samples, int n) noexcept;
+    // process on a (samplesA) and b (samplesB) in one pass, so that their recurrences overlap. [audio thread]
+    static void processPair (AmpCore& a, AmpCore& b, float* samplesA, float* samplesB, int n) noexcept;
     float triodeStage (float x, int stage) noexcept;
     void prepareToneSections (float sampleRate) noexcept;
     void applyCapSettings() noexcept;
@@ -174,6 +200,13 @@ public:
     OnePoleSection presenceOnePole, depthOnePole;
 
 private:
+    struct Stages;
+    template <size_t numCores>
+    static void processChunk (AmpCore* const (&cores)[numCores], float* const (&samples)[numCores], int n) noexcept;
+    void toneChunk (float* samples, int n) noexcept;
+    static void tonePair (AmpCore& a, AmpCore& b, float* samplesA, float* samplesB, int n) noexcept;
+    float toneSample (float y) noexcept;
+
     // tanh of the settings' negative drive, recomputed only when the drive it was taken of changes.
     float tanhOfDriveFor = std::numeric_limits<float>::quiet_NaN(), tanhOfDrive = 0.0f;
 };

@@ -71,29 +71,23 @@ void FilterBank::process (const juce::dsp::AudioBlock<float>& block) noexcept
     if (numChannels == 0 || numSamples == 0)
         return;
 
-    auto* const* leftFilters = left.data();
-    auto* const* rightFilters = right.data();
-    const int numLeft = left.size(), numRight = right.size();
-
+    // Filter by filter over the whole block (each filter's output depends only on its own input), the two
+    // sides of a band in one loop.
     float* l = block.getChannelPointer (0);
     float* r = numChannels >= 2 ? block.getChannelPointer (1) : nullptr;
+    const int n = (int) numSamples;
 
-    for (size_t i = 0; i < numSamples; ++i)
+    for (int k = 0; k < std::max (left.size(), right.size()); ++k)
     {
-        float x = l[i];
-        for (int k = 0; k < numLeft; ++k)
-            if (leftFilters[k]->enabled)
-                x = leftFilters[k]->processSample (x);
-        l[i] = x;
+        Filter* a = k < left.size() && left.getUnchecked (k)->enabled ? left.getUnchecked (k) : nullptr;
+        Filter* b = r != nullptr && k < right.size() && right.getUnchecked (k)->enabled ? right.getUnchecked (k) : nullptr;
 
-        if (r != nullptr)
-        {
-            float y = r[i];
-            for (int k = 0; k < numRight; ++k)
-                if (rightFilters[k]->enabled)
-                    y = rightFilters[k]->processSample (y);
-            r[i] = y;
-        }
+        if (a != nullptr && b != nullptr)
+            Filter::processPair (*a, *b, l, l, r, r, n);
+        else if (a != nullptr)
+            a->process (l, l, n);
+        else if (b != nullptr)
+            b->process (r, r, n);
     }
 }
 
@@ -171,6 +165,46 @@ void prepareBiquadList (BiquadList& list, float sampleRate) noexcept
         entry->prepare (sampleRate);
 }
 
+namespace
+{
+// Up to `size` consecutive entries of a list chained inside one sample loop, their sections copied out (state
+// in registers): each entry still sees the samples of the one before in order, so the result is that of
+// one entry after another, while the entries' recurrences overlap.
+template <int size>
+void runBiquadGroup (StereoBiquad* const* entries, float* l, float* r, size_t numSamples) noexcept
+{
+    BiquadSection left[size], right[size];
+    for (int k = 0; k < size; ++k)
+    {
+        left[k] = entries[k]->left;
+        right[k] = entries[k]->right;
+    }
+
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        float x = l[i];
+        for (int k = 0; k < size; ++k)
+            x = left[k].processSample (x);
+        l[i] = x;
+
+        if (r != nullptr)
+        {
+            float y = r[i];
+            for (int k = 0; k < size; ++k)
+                y = right[k].processSample (y);
+            r[i] = y;
+        }
+    }
+
+    for (int k = 0; k < size; ++k)
+    {
+        entries[k]->left = left[k];
+        if (r != nullptr)
+            entries[k]->right = right[k];
+    }
+}
+} // namespace
+
 void processBiquadList (StereoBiquad* const* entries, int numEntries, const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     const auto& block = context.getOutputBlock();
@@ -183,16 +217,14 @@ void processBiquadList (StereoBiquad* const* entries, int numEntries, const juce
     float* l = block.getChannelPointer (0);
     float* r = numChannels >= 2 ? block.getChannelPointer (1) : nullptr;
 
-    for (int e = 0; e < numEntries; ++e)
+    for (int e = 0; e < numEntries;)
     {
-        auto& entry = *entries[e];
-
-        for (size_t i = 0; i < numSamples; ++i)
+        switch (std::min (numEntries - e, 4))
         {
-            l[i] = entry.left.processSample (l[i]);
-
-            if (r != nullptr)
-                r[i] = entry.right.processSample (r[i]);
+            case 4: runBiquadGroup<4> (entries + e, l, r, numSamples); e += 4; break;
+            case 3: runBiquadGroup<3> (entries + e, l, r, numSamples); e += 3; break;
+            case 2: runBiquadGroup<2> (entries + e, l, r, numSamples); e += 2; break;
+            default: runBiquadGroup<1> (entries + e, l, r, numSamples); e += 1; break;
         }
     }
 }

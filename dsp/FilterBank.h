@@ -25,8 +25,8 @@ public:
     // Clears every filter's state (coefficients stay). [audio thread or while not processing]
     void reset() noexcept;
 
-    // Filters the block in place, sample by sample: channel 0 through the enabled left filters in list order,
-    // then channel 1 through the enabled right filters. A mono block uses the left list only; channels
+    // Filters the block in place: channel 0 through the enabled left filters in list order, channel 1
+    // through the enabled right filters. A mono block uses the left list only; channels
     // beyond the second are untouched. [audio thread]
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept { process (context.getOutputBlock()); }
@@ -99,8 +99,9 @@ BiquadList makeBiquadList (const juce::Array<BiquadBand>& bands);
 // Redesigns every entry for the rate; the state is not cleared.
 void prepareBiquadList (BiquadList& list, float sampleRate) noexcept;
 
-// Each entry in list order filters the whole block before the next starts (in series): channel 0 through its
-// left section and, with two or more channels, channel 1 through its right section. [audio thread]
+// The entries in series, in list order (as if each filtered the whole block before the next; a few run
+// side by side in one sample loop): channel 0 through their left sections and, with two or more channels,
+// channel 1 through their right sections. [audio thread]
 void processBiquadList (StereoBiquad* const* entries, int numEntries, const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 void processBiquadList (const BiquadList& list, const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 } // namespace ModellingDSP::BrastokDSP

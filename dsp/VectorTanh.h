@@ -1,8 +1,10 @@
 #pragma once
 
-// tanh over a block, four samples at a time (SSE2, every x86-64; std::tanh elsewhere). Within a few float
-// steps of std::tanh: an odd polynomial below |x| = 0.625, 1 - 2 / (e^2|x| + 1) above it with a
-// range-reduced e^x, exactly +-1 from |x| = 10 on. NaN stays NaN.
+// tanh over a block, four samples at a time (SSE2, every x86-64). tanhBlock: within a few float steps of
+// std::tanh (std::tanh elsewhere): an odd polynomial below |x| = 0.625, 1 - 2 / (e^2|x| + 1) above it with a
+// range-reduced e^x, exactly +-1 from |x| = 10 on; NaN stays NaN. tanhFloatBlock: tanhFloat to the bit.
+
+#include "dsp/Saturation.h"
 
 #include <cmath>
 
@@ -54,6 +56,51 @@ namespace detail
         const __m128 isNaN = _mm_cmpunord_ps (x, x);
         return _mm_or_ps (_mm_and_ps (isNaN, x), _mm_andnot_ps (isNaN, result));
     }
+
+    // tanhFloat of the two floats in x's low lanes, into the low lanes of the result: tanhFloat's operations
+    // in its order on each lane (in double, two lanes a register), so each lane equals tanhFloat to the bit.
+    inline __m128 tanhFloat2 (__m128 x) noexcept
+    {
+        const __m128d xd = _mm_cvtps_pd (x);
+        const __m128d a = _mm_andnot_pd (_mm_set1_pd (-0.0), xd);
+
+        const __m128d y = _mm_add_pd (a, a);
+        const __m128i n = _mm_cvttpd_epi32 (_mm_add_pd (_mm_mul_pd (y, _mm_set1_pd (1.4426950408889634)), _mm_set1_pd (0.5)));
+        const __m128d nd = _mm_cvtepi32_pd (n);
+        const __m128d r = _mm_sub_pd (_mm_sub_pd (y, _mm_mul_pd (nd, _mm_set1_pd (6.93147180369123816490e-01))),
+                                      _mm_mul_pd (nd, _mm_set1_pd (1.90821492927058770002e-10)));
+        const __m128d r2 = _mm_mul_pd (r, r), r4 = _mm_mul_pd (r2, r2), r8 = _mm_mul_pd (r4, r4);
+
+        auto mul = [] (__m128d p, __m128d q) { return _mm_mul_pd (p, q); };
+        auto add = [] (__m128d p, __m128d q) { return _mm_add_pd (p, q); };
+        auto c = [] (double v) { return _mm_set1_pd (v); };
+        // pair (u, v) = u + r v
+        auto pair = [&] (double u, double v) { return add (c (u), mul (r, c (v))); };
+
+        const __m128d p1 = add (add (c (1.0), r), mul (r2, pair (1.0 / 2.0, 1.0 / 6.0)));
+        const __m128d p2 = mul (r4, add (pair (1.0 / 24.0, 1.0 / 120.0), mul (r2, pair (1.0 / 720.0, 1.0 / 5040.0))));
+        const __m128d p3 = mul (r8, add (pair (1.0 / 40320.0, 1.0 / 362880.0), mul (r2, pair (1.0 / 3628800.0, 1.0 / 39916800.0))));
+        const __m128d p = add (add (p1, p2), p3);
+
+        // 2^n from the exponent field: (n + 1023) << 52 in each 64-bit lane.
+        const __m128i biased = _mm_unpacklo_epi32 (_mm_add_epi32 (n, _mm_set1_epi32 (1023)), _mm_setzero_si128());
+        const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (biased, 52));
+        const __m128d e = _mm_sub_pd (_mm_mul_pd (scale, p), c (1.0));
+        const __m128 t = _mm_cvtpd_ps (_mm_div_pd (e, _mm_add_pd (e, c (2.0))));
+
+        const __m128 signMask = _mm_set1_ps (-0.0f);
+        const __m128 sign = _mm_and_ps (signMask, x);
+        const __m128 result = _mm_or_ps (_mm_andnot_ps (signMask, t), sign);
+
+        // The cases tanhFloat returns early (each lane of them ignores the arithmetic above): |x| below
+        // 2^-13 gives x, |x| from 9.5 on gives +-1, NaN gives x.
+        const __m128 ax = _mm_andnot_ps (signMask, x);
+        const __m128 keep = _mm_or_ps (_mm_cmplt_ps (ax, _mm_set1_ps (0x1p-13f)), _mm_cmpunord_ps (x, x));
+        const __m128 flat = _mm_andnot_ps (keep, _mm_cmpnlt_ps (ax, _mm_set1_ps (9.5f)));
+        const __m128 one = _mm_or_ps (_mm_set1_ps (1.0f), sign);
+        const __m128 early = _mm_or_ps (_mm_and_ps (keep, x), _mm_and_ps (flat, one));
+        return _mm_or_ps (_mm_andnot_ps (_mm_or_ps (keep, flat), result), early);
+    }
 } // namespace detail
 #endif
 
@@ -77,5 +124,21 @@ inline void tanhBlock (const float* in, float* out, int n) noexcept
 #endif
     for (; i < n; ++i)
         out[i] = std::tanh (in[i]);
+}
+
+// out[i] = tanhFloat (in[i]) for i < n, identical to it to the bit (several samples a step where SSE2 is
+// there); in and out may be the same array. [audio thread] No allocation.
+inline void tanhFloatBlock (const float* in, float* out, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps (in + i);
+        _mm_storeu_ps (out + i, _mm_movelh_ps (detail::tanhFloat2 (x), detail::tanhFloat2 (_mm_movehl_ps (x, x))));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = tanhFloat (in[i]);
 }
 } // namespace ModellingDSP::BrastokDSP

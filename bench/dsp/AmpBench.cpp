@@ -1,6 +1,7 @@
 // Real-time factors (seconds of audio per second of CPU, counter "rtf") of the amp building blocks at
 // 48 kHz, stereo, 256-sample host blocks: an 8-stage tube cascade at 1x..16x and the amp core run through
-// the oversampled lambda processor at 1x..8x. These are the budgets the amp models are held to.
+// the oversampled lambda processor at 1x..8x, with every stage and as the core-based amp channels voice it.
+// These are the budgets the amp models are held to.
 
 #include "dsp/AmpCore.h"
 #include "dsp/OversampledLambdaProcessor.h"
@@ -76,7 +77,8 @@ void TubeCascade8Stereo (benchmark::State& state)
 }
 BENCHMARK (TubeCascade8Stereo)->DenseRange (0, 4)->Unit (benchmark::kMicrosecond);
 
-void AmpCoreStereoInLambda (benchmark::State& state)
+// The core with every stage (tone stack, power stage with presence and depth), as the snapshot players run it.
+AmpCoreSettings fullCore()
 {
     AmpCoreSettings settings;
     settings.maxGain = 30.0f;
@@ -86,6 +88,21 @@ void AmpCoreStereoInLambda (benchmark::State& state)
     settings.hasPresenceAndDepth = true;
     settings.powerampMax = 6.0f;
     settings.capEnabled = true;
+    return settings;
+}
+
+// The core as the core-based amp channels voice it: two triodes, the tone split, no power stage.
+AmpCoreSettings channelCore()
+{
+    AmpCoreSettings settings;
+    settings.maxGain = 12.0f;
+    return settings;
+}
+
+template <AmpCoreSettings (*voicing)()>
+void AmpCoreStereoInLambda (benchmark::State& state)
+{
+    AmpCoreSettings settings = voicing();
 
     AmpCoreStereo core (&settings);
     core.applyCapSettings();
@@ -122,5 +139,6 @@ void AmpCoreStereoInLambda (benchmark::State& state)
 
     setRealTimeFactor (state);
 }
-BENCHMARK (AmpCoreStereoInLambda)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (AmpCoreStereoInLambda<fullCore>)->Name ("AmpCoreStereoInLambda")->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (AmpCoreStereoInLambda<channelCore>)->Name ("AmpCoreChannelInLambda")->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 } // namespace

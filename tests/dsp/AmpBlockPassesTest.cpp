@@ -3,14 +3,19 @@
 // 150 samples in blocks of 70, 1, 64 and 15 (chunks of 64 split inside and across calls), with different
 // signals and, where a case says so, different settings on the two sides.
 
+#include "dsp/AmpCore.h"
 #include "dsp/Filter.h"
+#include "dsp/FilterBank.h"
 #include "dsp/PowerAmp.h"
 #include "dsp/ToneStack.h"
 #include "dsp/Tube.h"
+#include "tests/support/ReferenceRenders.h"
 #include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 
 using namespace ModellingDSP::BrastokDSP;
@@ -18,6 +23,18 @@ using namespace ModellingDSP::BrastokDSP;
 namespace
 {
 constexpr int length = 150;
+
+// Calls process (left, right, n) along the two runs in blocks of 70, 1, 64 and 15 samples.
+void inBlocks (std::vector<float>& l, std::vector<float>& r, const std::function<void (float*, float*, int)>& process)
+{
+    int start = 0;
+    for (int n : { 70, 1, 64, 15 }) // 70 crosses a chunk inside one call
+    {
+        process (l.data() + start, r.data() + start, n);
+        start += n;
+    }
+    ASSERT_EQ (start, length);
+}
 
 // Runs one StereoProcessor through its block path and a twin through processSample, sample by sample, and
 // expects equal outputs. `setUp (pair, side)` sets the pair's parameters; side 1 is the right block.
@@ -36,13 +53,7 @@ void expectBlockPathMatchesSampleStep (const std::function<void (T&, int)>& setU
     const auto right = vandrel::test::uniformNoise (length, 8u, level);
     auto l = left, r = right;
 
-    int start = 0;
-    for (int n : { 70, 1, 64, 15 }) // 70 crosses a chunk inside one call
-    {
-        fast.processChannels (l.data() + start, r.data() + start, (size_t) n);
-        start += n;
-    }
-    ASSERT_EQ (start, length);
+    inBlocks (l, r, [&] (float* left, float* right, int n) { fast.processChannels (left, right, (size_t) n); });
 
     for (int i = 0; i < length; ++i)
     {
@@ -186,5 +197,173 @@ TEST (AmpBlockPasses, ToneStackMatchesItsSampleStep)
             t.setParameter (10, side == 0 ? 0.7f : 0.2f);
             t.setParameter (11, 0.8f);
         }, 0.5f);
+    }
+}
+
+TEST (AmpBlockPasses, AmpCoreMatchesItsSampleStepAndItsRecording)
+{
+    // Every stage's variant: input cap with and without its low cut, triodes (one or two) or the clipper,
+    // limiter on or off, the tone split or the tone stack's three kinds (both sides of 0.5 for the skewed
+    // mixes), the power stage with and without presence and depth, master below and above unity. The tone
+    // sections ramp from their start to their frequencies over the first 2 ms (88 samples), so the run covers
+    // ramping and steady sections. Each case also holds to its render recorded before the block passes.
+    struct Case
+    {
+        const char* name;
+        std::function<void (AmpCoreSettings&)> voice;
+        std::function<void (AmpCore&, int side)> set;
+        float gain, master, bass, mid, treble;
+    };
+    const Case cases[] = {
+        { "triodes, split", [] (AmpCoreSettings&) {}, [] (AmpCore&, int) {}, 0.6f, 0.5f, 0.5f, 0.5f, 0.5f },
+        { "cap with low cut, one triode, limiter drive 2",
+          [] (AmpCoreSettings& s) { s.capEnabled = true; s.capFreq = 2000.0f; s.maxGain = 30.0f; s.triodeNegativeDrive = 2.0f; },
+          [] (AmpCore& c, int side) { c.capLowCut = side == 1; c.skipFirstTriode = true; c.limiterDrive = 2.0f; c.triodeFloor = -2.0f; },
+          0.9f, 0.5f, 0.3f, 0.7f, 0.8f },
+        { "clipper, no limiter",
+          [] (AmpCoreSettings&) {},
+          [] (AmpCore& c, int side) { c.useTriodes = false; c.envelopeBias = side == 0 ? 0.3f : 0.0f; c.limiterEnabled = false;
+                                     c.clipKneePositive = 0.2f; c.clipSlopeNegative = 1.5f; },
+          0.4f, 0.5f, 0.5f, 0.5f, 0.5f },
+        { "passive stack, power with presence and depth, master up",
+          [] (AmpCoreSettings& s) { s.tonestackEnabled = true; s.hasPoweramp = true; s.hasPresenceAndDepth = true; s.powerampMax = 6.0f; },
+          [] (AmpCore& c, int) { c.presenceGain = 1.5f; c.depthGain = 0.7f; },
+          0.7f, 0.9f, 0.02f, 0.8f, 0.9f },
+        { "passive stack, low knobs, power at low master",
+          [] (AmpCoreSettings& s) { s.tonestackEnabled = true; s.hasPoweramp = true; s.capEnabled = true; },
+          [] (AmpCore&, int) {}, 0.5f, 0.3f, 0.2f, 0.1f, 0.3f },
+        { "three bands, power with presence and depth at low master",
+          [] (AmpCoreSettings& s) { s.tonestackEnabled = true; s.hasPoweramp = true; s.hasPresenceAndDepth = true; },
+          [] (AmpCore& c, int) { c.toneThreeBand = true; }, 0.8f, 0.4f, 0.6f, 0.5f, 0.4f },
+        { "tilt up", [] (AmpCoreSettings& s) { s.tonestackEnabled = true; },
+          [] (AmpCore& c, int) { c.toneKind = 1; }, 0.6f, 0.5f, 0.5f, 0.8f, 0.5f },
+        { "tilt down", [] (AmpCoreSettings& s) { s.tonestackEnabled = true; },
+          [] (AmpCore& c, int) { c.toneKind = 1; }, 0.6f, 0.5f, 0.5f, 0.2f, 0.5f },
+    };
+
+    const std::filesystem::path referenceFile = VANDREL_SOURCE_DIR "/tests/dsp/reference/AmpCore.txt";
+    constexpr int coreLength = 600;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AmpCoreSettings settings;
+        c.voice (settings);
+
+        // A pair through its block paths (stereo blocks and each core alone), two single cores sample by sample.
+        AmpCoreStereo fast (&settings);
+        AmpCore plainLeft (&settings), plainRight (&settings);
+        AmpCore* sides[2][2] = { { &fast.left, &plainLeft }, { &fast.right, &plainRight } };
+        for (int side = 0; side < 2; ++side)
+            for (auto* core : sides[side])
+            {
+                core->applyCapSettings();
+                c.set (*core, side);
+                core->bass = c.bass;
+                core->mid = c.mid;
+                core->treble = c.treble;
+                core->setGain (c.gain);
+                core->setMaster (c.master);
+                core->prepare (44100.0f);
+            }
+        fast.bass = c.bass;
+        fast.mid = c.mid;
+        fast.treble = c.treble;
+
+        auto render = vandrel::test::stereoNoise (coreLength, 11u, 0.5f);
+        const juce::AudioBuffer<float> input (render);
+        const int blocks[] = { 70, 1, 64, 15 };
+        for (int start = 0, k = 0; start < coreLength; ++k)
+        {
+            const int n = std::min (blocks[k % 4], coreLength - start);
+            float* channels[] = { render.getWritePointer (0) + start, render.getWritePointer (1) + start };
+            if (k % 2 == 0)
+                fast.process (juce::dsp::AudioBlock<float> (channels, 2, (size_t) n));
+            else // each core on its own (the mono path)
+                for (int side = 0; side < 2; ++side)
+                    sides[side][0]->process (channels[side], n);
+            start += n;
+        }
+
+        for (int i = 0; i < coreLength; ++i)
+        {
+            ASSERT_EQ (render.getSample (0, i), plainLeft.processSample (input.getSample (0, i))) << "left sample " << i;
+            ASSERT_EQ (render.getSample (1, i), plainRight.processSample (input.getSample (1, i))) << "right sample " << i;
+        }
+        auto key = std::string ("AmpCore_") + c.name;
+        std::replace_if (key.begin(), key.end(), [] (char ch) { return ! std::isalnum ((unsigned char) ch); }, '_');
+        EXPECT_TRUE (vandrel::test::matchesReference (referenceFile, key, render));
+    }
+}
+
+TEST (AmpBlockPasses, FilterBankMatchesItsFiltersSampleBySample)
+{
+    // Bands of every realisation, one off; the right side of one band switched off alone, one gliding gain.
+    const float bands[] = { 1, 80, 0.7f, 0, 1,   6, 800, 1.2f, 5, 1,   12, 200, 0.7f, -4, 1,
+                            9, 5000, 0.9f, 0, 1, 8, 3000, 0.7f, 3, 0,  2, 1500, 2.0f, 0, 1 };
+    FilterBank fast (bands, (int) std::size (bands)), plain (bands, (int) std::size (bands));
+    for (auto* bank : { &fast, &plain })
+    {
+        bank->prepare (48000.0f);
+        bank->right[2]->enabled = false;
+        bank->left[1]->setSmoothGain (true);
+        bank->left[1]->setParameter (3, -6.0f); // ramps through the whole run
+    }
+
+    const auto left = vandrel::test::uniformNoise (length, 5u, 0.5f);
+    const auto right = vandrel::test::uniformNoise (length, 6u, 0.5f);
+    auto l = left, r = right;
+    inBlocks (l, r, [&] (float* left, float* right, int n)
+    {
+        float* channels[] = { left, right };
+        fast.process (juce::dsp::AudioBlock<float> (channels, 2, (size_t) n));
+    });
+
+    for (int i = 0; i < length; ++i)
+    {
+        float pl = left[(size_t) i], pr = right[(size_t) i];
+        for (int k = 0; k < plain.getNumBands(); ++k)
+        {
+            if (plain.left[k]->enabled)
+                pl = plain.left[k]->processSample (pl);
+            if (plain.right[k]->enabled)
+                pr = plain.right[k]->processSample (pr);
+        }
+        ASSERT_EQ (l[(size_t) i], pl) << "left sample " << i;
+        ASSERT_EQ (r[(size_t) i], pr) << "right sample " << i;
+    }
+}
+
+TEST (AmpBlockPasses, BiquadListMatchesItsEntriesOneAfterAnother)
+{
+    // Seven entries (a group of four side by side, then three), different types, both channels.
+    juce::Array<BiquadBand> bands;
+    for (const auto& band : { BiquadBand { 4, 555.4, 0.7, 0.0 }, { 0, 13044.7, 0.9, 0.0 }, { 6, 106.5, 0.95, 19.9 },
+                              { 6, 3267.2, 0.29, 7.8 }, { 7, 24.7, 0.5, -20.2 }, { 3, 842.5, 0.53, 0.0 }, { 1, 60.0, 0.7, 0.0 } })
+        bands.add (band);
+    auto fast = makeBiquadList (bands), plain = makeBiquadList (bands);
+    prepareBiquadList (fast, 48000.0f);
+    prepareBiquadList (plain, 48000.0f);
+
+    const auto left = vandrel::test::uniformNoise (length, 9u, 0.5f);
+    const auto right = vandrel::test::uniformNoise (length, 10u, 0.5f);
+    auto l = left, r = right;
+    inBlocks (l, r, [&] (float* left, float* right, int n)
+    {
+        float* channels[] = { left, right };
+        juce::dsp::AudioBlock<float> block (channels, 2, (size_t) n);
+        processBiquadList (fast, juce::dsp::ProcessContextReplacing<float> (block));
+    });
+
+    for (int i = 0; i < length; ++i)
+    {
+        float pl = left[(size_t) i], pr = right[(size_t) i];
+        for (auto* entry : plain)
+        {
+            pl = entry->left.processSample (pl);
+            pr = entry->right.processSample (pr);
+        }
+        ASSERT_EQ (l[(size_t) i], pl) << "left sample " << i;
+        ASSERT_EQ (r[(size_t) i], pr) << "right sample " << i;
     }
 }

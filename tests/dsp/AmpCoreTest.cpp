@@ -1,9 +1,11 @@
 #include "dsp/AmpCore.h"
+#include "dsp/Saturation.h"
 #include "tests/support/AllocGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace ModellingDSP::BrastokDSP;
 
@@ -234,4 +236,14 @@ TEST (AmpCore, PowerStageAndProcessingDoNotAllocate)
         ASSERT_TRUE (std::isfinite (l[(size_t) i]));
         ASSERT_EQ (l[(size_t) i], r[(size_t) i]);
     }
+}
+
+// The triode drive takes the grid compression's value at an excess of 200 for every larger one, without the
+// exponential: that holds only while the compression is flat to the bit there.
+TEST (AmpCore, GridCompressionIsFlatBeyondAnExcessOf200)
+{
+    const double flat = gridCompressionFactor (200.0);
+    for (const double excess : { 200.0001, 250.0, 1.0e3, 1.0e6, 1.0e300, std::numeric_limits<double>::infinity() })
+        EXPECT_EQ (gridCompressionFactor (excess), flat) << excess;
+    EXPECT_NE (gridCompressionFactor (100.0), flat); // not flat long before
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -42,4 +44,25 @@ TEST (VectorTanh, FollowsTanhWithinAFewFloatSteps)
     EXPECT_TRUE (std::isnan (special[0]));
     EXPECT_EQ (special[1], 1.0f);
     EXPECT_EQ (special[2], -1.0f);
+}
+
+// The block form of tanhFloat equals it to the bit: float patterns across the whole range of both signs (the
+// series, the tiny and the flat ends, infinities, NaN), a ragged tail.
+TEST (VectorTanh, FloatBlockIsTanhFloatToTheBit)
+{
+    std::vector<float> x;
+    for (std::uint32_t bits = 0; bits < 0x7fc00000u; bits += 4999u)
+        for (const std::uint32_t sign : { 0u, 0x80000000u })
+            x.push_back (std::bit_cast<float> (bits | sign));
+    for (const float v : { 0x1p-13f, 0x1.fffffep-14f, 9.5f, 9.499999f, -9.5f, std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN(), 0.0f, -0.0f, 0.3f, -0.3f })
+        x.push_back (v);
+    while (x.size() % 4 != 3)
+        x.push_back (0.1f);
+
+    std::vector<float> y (x.size());
+    ModellingDSP::BrastokDSP::tanhFloatBlock (x.data(), y.data(), (int) x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ (std::bit_cast<std::uint32_t> (y[i]), std::bit_cast<std::uint32_t> (ModellingDSP::BrastokDSP::tanhFloat (x[i])))
+            << "tanhFloat (" << x[i] << ")";
 }

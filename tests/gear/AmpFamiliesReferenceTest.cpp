@@ -2,9 +2,14 @@
 // stages) against renders recorded before their speed work: a fixed-chain amp on the standard channel, a
 // core-based amp, three heads and two impulse-pair models, at their defaults and with every knob moved, at
 // oversampling choices 0 to 2, 44.1 and 96 kHz, in host blocks of 16, 64 and 4096. The Kosdor 1959 has its
-// own cases.
+// own cases. The other core-based amps (the channel frames and voicings around the amp core) follow in a
+// second table against the same file.
 
 #include "gear/amps/core_based/Brovel.h"
+#include "gear/amps/core_based/Mutzel.h"
+#include "gear/amps/core_based/Nisrel.h"
+#include "gear/amps/core_based/Tultis.h"
+#include "gear/amps/core_based/Vildar.h"
 #include "gear/amps/fixed_chain/Hovdar.h"
 #include "gear/amps/heads/Brenvi.h"
 #include "gear/amps/heads/Sitvik.h"
@@ -18,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 
 namespace
 {
@@ -46,21 +52,11 @@ void moveKnobs (vandrel::test::GearUnitRig& rig, float position)
             parameter->setValueNotifyingHost (position);
     }
 }
-} // namespace
 
-TEST (AmpFamiliesReference, SoundAsRecorded)
+// Every unit at its defaults and with its knobs moved (the second setting on the other channel), at 44.1 and
+// 96 kHz in host blocks of 16, 64 and 4096, against its recorded prints.
+void expectSoundAsRecorded (std::span<const Unit> units)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    const Unit units[] = {
-        { "Hovdar", [] { return std::make_unique<FixedChain::HovdarProcessor>(); }, "channel", 0.0f },
-        { "Brovel", [] { return std::make_unique<CoreBased::BrovelProcessor>(); }, "channel", 0.0f },
-        { "Brenvi", [] { return std::make_unique<BrenviProcessor>(); }, "ch", 0.0f },
-        { "Tulvo", [] { return std::make_unique<TulvoProcessor>(); }, "channel", 0.0f },
-        { "Sitvik", [] { return std::make_unique<SitvikProcessor>(); }, "channel", 0.0f },
-        { "Skanfen", [] { return std::make_unique<KorvaneProcessor> ("Skanfen"); }, "", 0.0f },
-        { "Rikvik", [] { return std::make_unique<KorvaneProcessor> ("Rikvik"); }, "", 0.0f },
-    };
-
     struct Setting
     {
         const char* name;
@@ -94,4 +90,33 @@ TEST (AmpFamiliesReference, SoundAsRecorded)
                     rig.runInBlocks (render, { block });
                     EXPECT_TRUE (vandrel::test::matchesReference (referenceFile, name, render));
                 }
+}
+} // namespace
+
+TEST (AmpFamiliesReference, SoundAsRecorded)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const Unit units[] = {
+        { "Hovdar", [] { return std::make_unique<FixedChain::HovdarProcessor>(); }, "channel", 0.0f },
+        { "Brovel", [] { return std::make_unique<CoreBased::BrovelProcessor>(); }, "channel", 0.0f },
+        { "Brenvi", [] { return std::make_unique<BrenviProcessor>(); }, "ch", 0.0f },
+        { "Tulvo", [] { return std::make_unique<TulvoProcessor>(); }, "channel", 0.0f },
+        { "Sitvik", [] { return std::make_unique<SitvikProcessor>(); }, "channel", 0.0f },
+        { "Skanfen", [] { return std::make_unique<KorvaneProcessor> ("Skanfen"); }, "", 0.0f },
+        { "Rikvik", [] { return std::make_unique<KorvaneProcessor> ("Rikvik"); }, "", 0.0f },
+    };
+    expectSoundAsRecorded (units);
+}
+
+TEST (AmpFamiliesReference, CoreBasedAmpsSoundAsRecorded)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const Unit units[] = {
+        { "NisrelMetal", [] { return std::make_unique<CoreBased::NisrelMetalProcessor>(); }, "", 0.0f },
+        { "NisrelFunk", [] { return std::make_unique<CoreBased::NisrelFunkProcessor>(); }, "", 0.0f },
+        { "Strusnar", [] { return std::make_unique<CoreBased::StrusnarProcessor>(); }, "channel", 1.0f },
+        { "Vildar", [] { return std::make_unique<CoreBased::VildarProcessor>(); }, "", 0.0f },
+        { "Tultis", [] { return std::make_unique<CoreBased::TultisProcessor>(); }, "channel", 0.0f },
+    };
+    expectSoundAsRecorded (units);
 }
