@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/PartitionedConvolution.h"
 #include "dsp/SharedConvolutionQueue.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -27,8 +28,9 @@ public:
     FixedIRConvolver (const float* table, int irALength);
     explicit FixedIRConvolver (const float* table);
 
-    // [host's preparing thread or message thread] Resamples both responses and loads and prepares both
-    // engines (allocates). Never from a per-block factor switch.
+    // [host's preparing thread or message thread] Resamples both responses and prepares both engines with
+    // them (allocates); both play from the next block, with cleared histories. Never from a per-block factor
+    // switch. A sampleRate other than the spec's takes the responses on from sampleRate to the spec's rate.
     void prepare (double sampleRate, const juce::dsp::ProcessSpec& spec);
 
     // [audio thread] IR B, then x sqrt (44100 / rate) x 0.425.
@@ -40,28 +42,34 @@ public:
     // A one-channel response at 44.1 kHz brought to hostRate, scaled by sqrt (44100 / hostRate). Allocates.
     static juce::AudioBuffer<float> resampleImpulse (const juce::AudioBuffer<float>& impulse, float hostRate);
 
-    // Both engines run with zero latency.
-    int getLatencySamples() const noexcept { return engineB.getLatency(); }
+    // Both responses play with zero latency.
+    int getLatencySamples() const noexcept { return 0; }
 
-    juce::dsp::Convolution& getEngineA() noexcept { return engineA; }
-    juce::dsp::Convolution& getEngineB() noexcept { return engineB; }
-    const juce::dsp::Convolution& getEngineA() const noexcept { return engineA; }
-    const juce::dsp::Convolution& getEngineB() const noexcept { return engineB; }
+    // The responses as they play (at the spec's rate), in samples; 0 before prepare.
+    int getPlayingLengthA() const noexcept { return playingLengthA; }
+    int getPlayingLengthB() const noexcept { return playingLengthB; }
     const juce::AudioBuffer<float>& getIrA() const noexcept { return irA; }
     const juce::AudioBuffer<float>& getIrB() const noexcept { return irB; }
     float getGain() const noexcept { return gain; }
     float getSampleRate() const noexcept { return sampleRate; }
     int getIrALength() const noexcept { return irALength; }
 
-    // Set by an owner before prepare: the engines normalise both responses.
+    // Set by an owner before prepare: both responses are scaled to a sum of squares of 1/64 on load.
     bool normalise = false;
 
-    // The largest host block (samples) for which the responses run as direct-form FIRs: the framework's
-    // engines transform 4 blocks' worth per block there, which costs more than the taps themselves.
-    static constexpr juce::uint32 maxDirectBlock = 128;
+    // The largest host block (samples, after the cut to maxConvolutionBlock) for which the responses run as
+    // direct-form FIRs instead of the partitioned engines: below it the taps cost less than the engines'
+    // transforms (bench_dsp_ImpulsePairBench measures both). Set before prepare; 0 always runs the engines.
+    static constexpr juce::uint32 defaultMaxDirectBlock = 16;
+    juce::uint32 maxDirectBlock = defaultMaxDirectBlock;
 
     // Whether the responses run as direct-form FIRs (chosen in prepare), else through the engines.
     bool runsDirect() const noexcept { return direct; }
+
+    // The response as it plays: `resampled` (at sampleRate) taken on to specRate the way the framework's
+    // convolution engine does, then normalised or scaled by sampleRate / specRate. Allocates.
+    static juce::AudioBuffer<float> playingResponse (juce::AudioBuffer<float> resampled, double sampleRate,
+                                                     double specRate, bool normalise);
 
 private:
     // One response as a direct-form FIR on up to two channels, sized in prepare.
@@ -77,7 +85,7 @@ private:
         void feed (const juce::dsp::AudioBlock<float>& block) noexcept;
     };
 
-    void runEngine (juce::dsp::Convolution& engine, DirectFir& fir, const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    void run (vandrel::PartitionedConvolution& engine, DirectFir& fir, const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     float rateCompensation() const noexcept;
 
     int irALength = 1024;
@@ -85,15 +93,14 @@ private:
     float gain = 1.0f; // the table's gain value; kept, never applied
     juce::AudioBuffer<float> irA, irB, table;
 
-    SharedConvolutionQueue queue; // declared before the engines, which refer to it
-    juce::dsp::Convolution engineA { juce::dsp::Convolution::Latency { 0 }, queue.get() };
-    juce::dsp::Convolution engineB { juce::dsp::Convolution::Latency { 0 }, queue.get() };
+    vandrel::PartitionedConvolution engineA, engineB;
+    int playingLengthA = 0, playingLengthB = 0;
 
     float sampleRate = 44100.0f; // Hz
 
     bool direct = false;
     bool avx2 = false;
     DirectFir directA, directB;
-    std::vector<float> scratch; // one chunk's outputs, whole tiles
+    std::vector<float> scratch; // one chunk's outputs (whole tiles for the FIRs; a bypassed engine's, dropped)
 };
 } // namespace ModellingDSP::BrastokDSP
