@@ -58,9 +58,10 @@ public:
     bool normalise = false;
 
     // The largest host block (samples, after the cut to maxConvolutionBlock) for which the responses run as
-    // direct-form FIRs instead of the partitioned engines: below it the taps cost less than the engines'
-    // transforms (bench_dsp_ImpulsePairBench measures both). Set before prepare; 0 always runs the engines.
-    static constexpr juce::uint32 defaultMaxDirectBlock = 16;
+    // direct-form FIRs instead of the partitioned engines: up to it the taps cost less than the engines'
+    // transforms, from 16 samples on the engines are 3 to 6 times faster (bench_dsp_ImpulsePairBench
+    // measures both). Set before prepare; 0 always runs the engines.
+    static constexpr juce::uint32 defaultMaxDirectBlock = 8;
     juce::uint32 maxDirectBlock = defaultMaxDirectBlock;
 
     // Whether the responses run as direct-form FIRs (chosen in prepare), else through the engines.

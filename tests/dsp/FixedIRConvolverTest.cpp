@@ -221,7 +221,7 @@ TEST (FixedIRConvolver, NormalisingAndRateConversionPlayAsTheFrameworkEngine)
         double rate, specRate;
         juce::uint32 block;
     };
-    for (const auto& k : { Case { true, 48000.0, 48000.0, 512 }, Case { true, 44100.0, 44100.0, 16 },
+    for (const auto& k : { Case { true, 48000.0, 48000.0, 512 }, Case { true, 44100.0, 44100.0, 8 },
                            Case { false, 44100.0, 48000.0, 256 }, Case { true, 96000.0, 88200.0, 64 } })
     {
         const auto name = std::string (k.normalise ? "normalised" : "plain") + " " + std::to_string ((int) k.rate) + " to "
