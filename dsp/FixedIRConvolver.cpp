@@ -1,5 +1,4 @@
 #include "dsp/FixedIRConvolver.h"
-#include "dsp/FirKernel.h"
 
 #include "dsp/Resample.h"
 
@@ -72,6 +71,12 @@ juce::AudioBuffer<float> FixedIRConvolver::playingResponse (juce::AudioBuffer<fl
     return response;
 }
 
+int FixedIRConvolver::tailPartitionFor (int maxBlock, int length) noexcept
+{
+    const int head = std::max (8, (int) juce::nextPowerOfTwo (std::max (1, maxBlock)));
+    return length <= 32 * head ? 0 : std::max (128, 8 * head);
+}
+
 void FixedIRConvolver::prepare (double newSampleRate, const juce::dsp::ProcessSpec& spec)
 {
     hostSpec = convolutionSpec (spec);
@@ -90,20 +95,9 @@ void FixedIRConvolver::prepare (double newSampleRate, const juce::dsp::ProcessSp
     playingLengthB = responseB.getNumSamples();
 
     const int maxBlock = (int) std::max<juce::uint32> (1, hostSpec.maximumBlockSize);
-    direct = (juce::uint32) maxBlock <= maxDirectBlock;
-    avx2 = vandrel::fir::avx2Supported();
-    if (direct)
-    {
-        directA.prepare (responseA, maxBlock);
-        directB.prepare (responseB, maxBlock);
-        scratch.assign ((size_t) vandrel::fir::paddedFrames (maxBlock), 0.0f);
-    }
-    else
-    {
-        engineA.prepare (responseA.getReadPointer (0), playingLengthA, maxBlock);
-        engineB.prepare (responseB.getReadPointer (0), playingLengthB, maxBlock);
-        scratch.assign ((size_t) maxBlock, 0.0f);
-    }
+    engineA.prepare (responseA.getReadPointer (0), playingLengthA, maxBlock, tailPartitionFor (maxBlock, playingLengthA));
+    engineB.prepare (responseB.getReadPointer (0), playingLengthB, maxBlock, tailPartitionFor (maxBlock, playingLengthB));
+    scratch.assign ((size_t) maxBlock, 0.0f);
 }
 
 float FixedIRConvolver::rateCompensation() const noexcept
@@ -111,52 +105,7 @@ float FixedIRConvolver::rateCompensation() const noexcept
     return std::sqrt (tableRate / sampleRate);
 }
 
-void FixedIRConvolver::DirectFir::prepare (const juce::AudioBuffer<float>& response, int maxBlock)
-{
-    const int n = std::max (1, response.getNumSamples());
-    taps.assign ((size_t) n, 0.0f);
-    for (int k = 0; k < response.getNumSamples(); ++k)
-        taps[(size_t) (n - 1 - k)] = response.getSample (0, k);
-    for (auto& h : history)
-        h.assign ((size_t) (n - 1 + vandrel::fir::paddedFrames (maxBlock)), 0.0f);
-}
-
-void FixedIRConvolver::DirectFir::reset() noexcept
-{
-    for (auto& h : history)
-        std::fill (h.begin(), h.end(), 0.0f);
-}
-
-void FixedIRConvolver::DirectFir::feed (const juce::dsp::AudioBlock<float>& block) noexcept
-{
-    const int n = (int) block.getNumSamples();
-    const auto past = (long) taps.size() - 1;
-    for (size_t c = 0; c < std::min<size_t> (2, block.getNumChannels()); ++c)
-    {
-        auto& h = history[c];
-        const float* x = block.getChannelPointer (c);
-        std::copy (x, x + n, h.begin() + past);
-        std::copy (h.begin() + n, h.begin() + n + past, h.begin());
-    }
-}
-
-void FixedIRConvolver::DirectFir::process (juce::dsp::AudioBlock<float> block, float* out, bool useAvx2) noexcept
-{
-    const int n = (int) block.getNumSamples();
-    const auto past = (long) taps.size() - 1;
-    for (size_t c = 0; c < std::min<size_t> (2, block.getNumChannels()); ++c)
-    {
-        auto& h = history[c];
-        float* x = block.getChannelPointer (c);
-        std::copy (x, x + n, h.begin() + past);
-        vandrel::fir::run (useAvx2, taps.data(), (int) taps.size(), 0.0f, h.data(), out, vandrel::fir::paddedFrames (n));
-        std::copy (out, out + n, x);
-        std::copy (h.begin() + n, h.begin() + n + past, h.begin());
-    }
-}
-
-void FixedIRConvolver::run (vandrel::PartitionedConvolution& engine, DirectFir& fir,
-                            const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+void FixedIRConvolver::run (vandrel::PartitionedConvolution& engine, const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     // A bypassed block passes as it is (at once, no crossfade), the history still following it. Channels
     // from index 2 on are left as they are.
@@ -165,21 +114,11 @@ void FixedIRConvolver::run (vandrel::PartitionedConvolution& engine, DirectFir& 
     const size_t chunk = std::max<size_t> (1, hostSpec.maximumBlockSize);
     for (size_t start = 0; start < block.getNumSamples(); start += chunk)
     {
-        auto part = block.getSubBlock (start, std::min (chunk, block.getNumSamples() - start));
-        if (direct)
-        {
-            if (context.isBypassed)
-                fir.feed (part);
-            else
-                fir.process (part, scratch.data(), avx2);
-            continue;
-        }
-
-        const int n = (int) part.getNumSamples();
+        const auto n = std::min (chunk, block.getNumSamples() - start);
         for (size_t c = 0; c < channels; ++c)
         {
-            float* x = part.getChannelPointer (c);
-            engine.process ((int) c, x, context.isBypassed ? scratch.data() : x, n);
+            float* x = block.getChannelPointer (c) + start;
+            engine.process ((int) c, x, context.isBypassed ? scratch.data() : x, (int) n);
         }
     }
 }
@@ -187,7 +126,7 @@ void FixedIRConvolver::run (vandrel::PartitionedConvolution& engine, DirectFir& 
 void FixedIRConvolver::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto block = context.getOutputBlock();
-    run (engineB, directB, context);
+    run (engineB, context);
     if (block.getNumSamples() > 0)
         block.multiplyBy (rateCompensation() * outputLevel);
 }
@@ -195,7 +134,7 @@ void FixedIRConvolver::process (const juce::dsp::ProcessContextReplacing<float>&
 void FixedIRConvolver::processIrA (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto block = context.getOutputBlock();
-    run (engineA, directA, context);
+    run (engineA, context);
     if (block.getNumSamples() > 0)
         block.multiplyBy (rateCompensation());
 }

@@ -6,15 +6,15 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include <array>
 #include <vector>
 
 namespace ModellingDSP::BrastokDSP
 {
 // A pair of short impulse responses recorded at 44.1 kHz, held in a table of 2,049 floats: IR A in floats
 // 0 .. L-1 (L = 512, 768 or 1024), IR B in floats 1024 .. 2047, and a gain value in float 2048 that no
-// processing applies. Both responses are resampled to the host rate on prepare. The owner runs IR A before
-// its nonlinear stages (processIrA); process runs IR B and the output level.
+// processing applies. Both responses are resampled to the host rate on prepare and play through zero-latency
+// partitioned engines. The owner runs IR A before its nonlinear stages (processIrA); process runs IR B and
+// the output level.
 class FixedIRConvolver
 {
 public:
@@ -57,15 +57,10 @@ public:
     // Set by an owner before prepare: both responses are scaled to a sum of squares of 1/64 on load.
     bool normalise = false;
 
-    // The largest host block (samples, after the cut to maxConvolutionBlock) for which the responses run as
-    // direct-form FIRs instead of the partitioned engines: up to it the taps cost less than the engines'
-    // transforms, from 16 samples on the engines are 3 to 6 times faster (bench_dsp_ImpulsePairBench
-    // measures both). Set before prepare; 0 always runs the engines.
-    static constexpr juce::uint32 defaultMaxDirectBlock = 8;
-    juce::uint32 maxDirectBlock = defaultMaxDirectBlock;
-
-    // Whether the responses run as direct-form FIRs (chosen in prepare), else through the engines.
-    bool runsDirect() const noexcept { return direct; }
+    // The engines' tail partition (PartitionedConvolution's headSize) for a response of `length` samples
+    // played in calls of up to maxBlock: none while the response spans at most 32 head partitions, else 8
+    // head partitions, at least 128 samples (bench_dsp_ImpulsePairBench, BM_ImpulsePairTail).
+    static int tailPartitionFor (int maxBlock, int length) noexcept;
 
     // The response as it plays: `resampled` (at sampleRate) taken on to specRate the way the framework's
     // convolution engine does, then normalised or scaled by sampleRate / specRate. Allocates.
@@ -73,20 +68,7 @@ public:
                                                      double specRate, bool normalise);
 
 private:
-    // One response as a direct-form FIR on up to two channels, sized in prepare.
-    struct DirectFir
-    {
-        std::vector<float> taps;                    // oldest first
-        std::array<std::vector<float>, 2> history;  // taps - 1 past samples, then a chunk (whole tiles)
-        void prepare (const juce::AudioBuffer<float>& response, int maxBlock);
-        void reset() noexcept;
-        // [audio thread] A chunk of at most the prepared block in place; out holds its tiles.
-        void process (juce::dsp::AudioBlock<float> block, float* out, bool avx2) noexcept;
-        // [audio thread] Takes a chunk into the history only.
-        void feed (const juce::dsp::AudioBlock<float>& block) noexcept;
-    };
-
-    void run (vandrel::PartitionedConvolution& engine, DirectFir& fir, const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    void run (vandrel::PartitionedConvolution& engine, const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     float rateCompensation() const noexcept;
 
     int irALength = 1024;
@@ -99,9 +81,6 @@ private:
 
     float sampleRate = 44100.0f; // Hz
 
-    bool direct = false;
-    bool avx2 = false;
-    DirectFir directA, directB;
-    std::vector<float> scratch; // one chunk's outputs (whole tiles for the FIRs; a bypassed engine's, dropped)
+    std::vector<float> scratch; // a bypassed chunk's output, dropped
 };
 } // namespace ModellingDSP::BrastokDSP

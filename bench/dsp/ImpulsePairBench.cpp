@@ -1,7 +1,8 @@
-// The impulse pair's two paths at one host block size: direct-form FIRs against the partitioned engines,
-// alternated in one run so that a loaded machine slows both alike. Where "direct_over_engine" is below 1
-// the FIRs are faster: FixedIRConvolver::defaultMaxDirectBlock is the largest such block.
-// Args: host block size, host rate. Counters: the engines' real-time factor and the FIRs' time over theirs.
+// The impulse pair's partitioned engines against the same responses as direct-form FIRs (the kernel of
+// dsp/FirKernel.h, which played the pair at small blocks before), and the engines' uniform partitions
+// against a head with a tail of longer ones; each pair of contenders alternated in one run so that a loaded
+// machine slows both alike.
+#include "dsp/FirKernel.h"
 #include "dsp/FixedIRConvolver.h"
 
 #include <benchmark/benchmark.h>
@@ -33,18 +34,58 @@ std::vector<float> makeTable()
     return table;
 }
 
-void BM_ImpulsePairPaths (benchmark::State& state)
+// Both responses at the host rate's length as direct-form FIRs, per channel, in blocks of up to maxBlock.
+struct DirectPair
+{
+    std::vector<float> taps[2];     // oldest first
+    std::vector<float> history[2][2]; // per response and channel: taps - 1 past samples, then a block's tiles
+    std::vector<float> out;
+    bool avx2 = vandrel::fir::avx2Supported();
+
+    DirectPair (const std::vector<float>& table, double rate, int maxBlock)
+    {
+        for (int r = 0; r < 2; ++r)
+        {
+            juce::AudioBuffer<float> raw (1, 1024);
+            raw.copyFrom (0, 0, table.data() + 1024 * r, 1024);
+            const auto h = FixedIRConvolver::resampleImpulse (raw, (float) rate);
+            for (int k = h.getNumSamples(); --k >= 0;)
+                taps[r].push_back (h.getSample (0, k));
+            for (auto& x : history[r])
+                x.assign (taps[r].size() - 1 + (size_t) vandrel::fir::paddedFrames (maxBlock), 0.0f);
+        }
+        out.assign ((size_t) vandrel::fir::paddedFrames (maxBlock), 0.0f);
+    }
+
+    void process (juce::dsp::AudioBlock<float> block)
+    {
+        const int n = (int) block.getNumSamples();
+        for (int r = 0; r < 2; ++r)
+        {
+            const auto past = (long) taps[r].size() - 1;
+            for (size_t c = 0; c < 2; ++c)
+            {
+                auto& h = history[r][c];
+                float* x = block.getChannelPointer (c);
+                std::copy (x, x + n, h.begin() + past);
+                vandrel::fir::run (avx2, taps[r].data(), (int) taps[r].size(), 0.0f, h.data(), out.data(), vandrel::fir::paddedFrames (n));
+                std::copy (out.begin(), out.begin() + n, x);
+                std::copy (h.begin() + n, h.begin() + n + past, h.begin());
+            }
+        }
+    }
+};
+
+// Args: host block size, host rate. Counters: the pair's real-time factor and the FIRs' time over its.
+void BM_ImpulsePairAgainstFirs (benchmark::State& state)
 {
     const int block = (int) state.range (0);
     const double rate = (double) state.range (1);
     const auto table = makeTable();
 
-    FixedIRConvolver direct (table.data()), engines (table.data());
-    direct.maxDirectBlock = (juce::uint32) block;
-    engines.maxDirectBlock = 0;
-    FixedIRConvolver* paths[] = { &engines, &direct };
-    for (auto* conv : paths)
-        conv->prepare (rate, { rate, (juce::uint32) block, 2 });
+    FixedIRConvolver pair (table.data());
+    pair.prepare (rate, { rate, (juce::uint32) block, 2 });
+    DirectPair firs (table, rate, block);
 
     const int length = (int) rate / 8 / block * block;
     juce::AudioBuffer<float> source (2, length), work (2, length);
@@ -64,18 +105,69 @@ void BM_ImpulsePairPaths (benchmark::State& state)
             {
                 juce::dsp::AudioBlock<float> all (work);
                 auto part = all.getSubBlock ((size_t) start, (size_t) block);
-                juce::dsp::ProcessContextReplacing<float> context (part);
-                paths[k]->processIrA (context);
-                paths[k]->process (context);
+                if (k == 0)
+                {
+                    juce::dsp::ProcessContextReplacing<float> context (part);
+                    pair.processIrA (context);
+                    pair.process (context);
+                }
+                else
+                {
+                    firs.process (part);
+                }
             }
             cpu[k] += threadCpuSeconds() - t0;
             benchmark::DoNotOptimize (work.getReadPointer (0));
         }
-    state.counters["rtf_engine"] = (double) state.iterations() * length / rate / cpu[0];
-    state.counters["direct_over_engine"] = cpu[1] / cpu[0];
+    state.counters["rtf_pair"] = (double) state.iterations() * length / rate / cpu[0];
+    state.counters["firs_over_pair"] = cpu[1] / cpu[0];
 }
 } // namespace
 
-BENCHMARK (BM_ImpulsePairPaths)
+BENCHMARK (BM_ImpulsePairAgainstFirs)
     ->ArgsProduct ({ { 4, 8, 16, 32, 64, 128 }, { 48000, 96000 } })
+    ->Unit (benchmark::kMillisecond)->Iterations (20);
+
+namespace
+{
+// One response of the pair's lengths (1,024 taps at 48 kHz, 2,229 at 96 kHz) through uniform partitions and
+// through a head with a tail of longer partitions, alternated. Args: block, rate, tail partition.
+// Counter: tail_over_uniform (below 1: the tail is faster).
+void BM_ImpulsePairTail (benchmark::State& state)
+{
+    const int block = (int) state.range (0);
+    const double rate = (double) state.range (1);
+    const int tail = (int) state.range (2);
+    const int length = rate > 50000.0 ? 2229 : 1024;
+    const auto table = makeTable();
+    vandrel::PartitionedConvolution engines[2];
+    engines[0].prepare (table.data(), length, block);
+    engines[1].prepare (table.data(), length, block, tail);
+
+    const int samples = (int) rate / 8 / block * block;
+    std::vector<float> source ((size_t) samples), work ((size_t) samples);
+    std::mt19937 rng (1);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    for (auto& x : source)
+        x = dist (rng);
+
+    double cpu[2] {};
+    for (auto _ : state)
+        for (int k = 0; k < 2; ++k)
+        {
+            work = source;
+            const double t0 = threadCpuSeconds();
+            for (int start = 0; start < samples; start += block)
+                for (int c = 0; c < 2; ++c)
+                    engines[k].process (c, work.data() + start, work.data() + start, block);
+            cpu[k] += threadCpuSeconds() - t0;
+            benchmark::DoNotOptimize (work.data());
+        }
+    state.counters["tail_over_uniform"] = cpu[1] / cpu[0];
+    state.counters["tail_partition"] = engines[1].getTailPartition();
+}
+} // namespace
+
+BENCHMARK (BM_ImpulsePairTail)
+    ->ArgsProduct ({ { 4, 8, 16, 32, 64 }, { 48000, 96000 }, { 128, 256, 512 } })
     ->Unit (benchmark::kMillisecond)->Iterations (20);

@@ -185,28 +185,44 @@ void expectClose (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<flo
 }
 } // namespace
 
-// The direct FIRs play what the engines play, at both rates, in uneven blocks, on each side of a stereo
-// block; small host blocks run direct unless told otherwise.
-TEST (FixedIRConvolver, DirectFirsPlayAsTheEngines)
+// Uniform partitions and a head with a tail of longer ones (small host blocks, long responses) play the
+// plain sum, at both rates, in uneven blocks, on each side of a stereo block.
+TEST (FixedIRConvolver, EveryPartitioningPlaysThePlainSum)
 {
     const auto table = makeTable (1.0f);
+    const int length = 3000;
     for (const double rate : { 44100.0, 96000.0 })
-        for (const int block : { 16, 128 })
+    {
+        // Both steps as plain sums of the resampled responses, in double.
+        const float scale = std::sqrt (44100.0f / (float) rate);
+        const auto input = testSignal (length);
+        auto expected = input;
+        for (const bool irAStep : { true, false })
         {
-            FixedIRConvolver direct (table.data(), 768), engines (table.data(), 768), byDefault (table.data(), 768);
-            direct.maxDirectBlock = 128;
-            engines.maxDirectBlock = 0;
-            for (auto* conv : { &direct, &engines, &byDefault })
-                conv->prepare (rate, { rate, (juce::uint32) block, 2 });
-            ASSERT_TRUE (direct.runsDirect());
-            ASSERT_FALSE (engines.runsDirect());
-            EXPECT_EQ (byDefault.runsDirect(), (juce::uint32) block <= FixedIRConvolver::defaultMaxDirectBlock);
-
-            auto a = testSignal (6000), b = a;
-            runBoth (direct, a, { block, 1, 17, 200 });
-            runBoth (engines, b, { block, 3, 100 });
-            expectClose (a, b, 1e-5f, std::to_string ((int) rate) + " Hz, block " + std::to_string (block));
+            juce::AudioBuffer<float> raw (1, irAStep ? 768 : 1024);
+            raw.copyFrom (0, 0, table.data() + (irAStep ? 0 : 1024), raw.getNumSamples());
+            const auto h = FixedIRConvolver::resampleImpulse (raw, (float) rate);
+            const double gain = irAStep ? scale : scale * FixedIRConvolver::outputLevel;
+            const auto x = expected;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < length; ++i)
+                {
+                    double sum = 0.0;
+                    for (int k = 0; k < std::min (i + 1, h.getNumSamples()); ++k)
+                        sum += (double) h.getSample (0, k) * x.getSample (c, i - k);
+                    expected.setSample (c, i, (float) (sum * gain));
+                }
         }
+
+        for (const int block : { 4, 16, 64, 512 })
+        {
+            FixedIRConvolver conv (table.data(), 768);
+            conv.prepare (rate, { rate, (juce::uint32) block, 2 });
+            auto out = input;
+            runBoth (conv, out, { block, 1, 3, block / 2 + 1 });
+            expectClose (out, expected, 1e-5f, std::to_string ((int) rate) + " Hz, block " + std::to_string (block));
+        }
+    }
 }
 
 // Against the framework's engine loaded with the same resampled responses: normalised or not, the rate
@@ -261,19 +277,15 @@ TEST (FixedIRConvolver, NormalisingAndRateConversionPlayAsTheFrameworkEngine)
 }
 
 // A bypassed block passes (only the level applies) while the response's history follows it: after the
-// bypass, the output is what a convolver that never was bypassed plays. On each path, IR B's step.
+// bypass, the output is what a convolver that never was bypassed plays. IR B's step, with a tail and without.
 TEST (FixedIRConvolver, BypassedBlocksPassWhileTheHistoryFollows)
 {
     const auto table = makeTable (1.0f);
-    for (const bool direct : { true, false })
+    for (const juce::uint32 block : { 16, 512 })
     {
-        const juce::uint32 block = 128;
         FixedIRConvolver bypassed (table.data()), plain (table.data());
         for (auto* conv : { &bypassed, &plain })
-        {
-            conv->maxDirectBlock = direct ? block : 0;
             conv->prepare (44100.0, { 44100.0, block, 2 });
-        }
 
         auto input = testSignal (4000);
         auto a = input, b = input;
@@ -281,12 +293,12 @@ TEST (FixedIRConvolver, BypassedBlocksPassWhileTheHistoryFollows)
         runBoth (bypassed, head, { 100 }, true, false);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 1500; ++i)
-                ASSERT_EQ (a.getSample (c, i), input.getSample (c, i) * FixedIRConvolver::outputLevel) << direct << ", " << i;
+                ASSERT_EQ (a.getSample (c, i), input.getSample (c, i) * FixedIRConvolver::outputLevel) << block << ", " << i;
 
         juce::AudioBuffer<float> tail (a.getArrayOfWritePointers(), 2, 1500, 2500);
         runBoth (bypassed, tail, { 100 }, false, false);
         runBoth (plain, b, { 100 }, false, false);
         juce::AudioBuffer<float> expected (b.getArrayOfWritePointers(), 2, 1500, 2500);
-        expectClose (tail, expected, 1e-5f, direct ? "direct" : "engine");
+        expectClose (tail, expected, 1e-5f, "block " + std::to_string (block));
     }
 }
