@@ -83,21 +83,25 @@ void PartitionedConvolution::Stage::sumPartitions (Channel& c, int first) noexce
     std::fill (c.sumRe.begin(), c.sumRe.end(), 0.0f);
     std::fill (c.sumIm.begin(), c.sumIm.end(), 0.0f);
 
-    // Partition k meets the frame k partitions older than the newest one.
-    for (int k = first; k < partitions; ++k)
-    {
-        const int slot = (c.newest - (k - first) + partitions) % partitions;
-        const auto h = (size_t) k * (size_t) block;
+    // Partition k meets the frame k - first partitions older than the newest one, which the ring keeps
+    // k - first slots after it: one run of consecutive slots up to the ring's end, one from its start.
+    const auto sumRun = [&] (int slot, int k, int count) {
         const auto x = (size_t) slot * (size_t) block;
+        const auto h = (size_t) k * (size_t) block;
         fft::multiplyAccumulate (c.historyRe.data() + x, c.historyIm.data() + x, responseRe.data() + h,
-                                 responseIm.data() + h, c.sumRe.data(), c.sumIm.data(), block);
-    }
+                                 responseIm.data() + h, c.sumRe.data(), c.sumIm.data(), block, count);
+    };
+    const int count = partitions - first;
+    const int beforeWrap = std::min (count, partitions - c.newest);
+    sumRun (c.newest, first, beforeWrap);
+    sumRun (0, first + beforeWrap, count - beforeWrap);
 }
 
 void PartitionedConvolution::Stage::advance (Channel& c) noexcept
 {
-    // The full frame's spectrum (in spectrumRe/Im) becomes the newest in the ring; the frame moves on.
-    c.newest = (c.newest + 1) % partitions;
+    // The full frame's spectrum (in spectrumRe/Im) becomes the newest in the ring, one slot before the
+    // previous newest; the frame moves on.
+    c.newest = (c.newest + partitions - 1) % partitions;
     const auto x = (size_t) c.newest * (size_t) block;
     std::copy (spectrumRe.begin(), spectrumRe.end(), c.historyRe.begin() + (long) x);
     std::copy (spectrumIm.begin(), spectrumIm.end(), c.historyIm.begin() + (long) x);

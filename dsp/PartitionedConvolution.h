@@ -54,7 +54,7 @@ private:
         struct Channel
         {
             std::vector<float> frame;          // 2 * block: the previous partition, then the current one
-            std::vector<float> historyRe, historyIm; // partitions x block: spectra of past full frames (ring)
+            std::vector<float> historyRe, historyIm; // partitions x block: spectra of past full frames (ring, older ones after newer)
             std::vector<float> sumRe, sumIm;   // block: the later partitions' sum for the current partition
             std::vector<float> output;         // tail only: block samples to play over the current partition
             int filled = 0;                    // samples of the current partition

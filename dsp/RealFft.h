@@ -6,30 +6,50 @@
 // and im[k] hold bin k for 0 < k < size/2. A spectrum is size/2 floats of each.
 //
 // Built on the loading thread (allocates); forward and inverse never allocate, lock or wait.
+//
+// A transform of size N runs as a complex transform of N/2 points (radix-4 Stockham passes on split arrays,
+// tables built in the constructor) and one split pass. Arrays may be unaligned; 32-byte aligned ones load
+// fastest on AVX2.
 
 #include <memory>
 #include <vector>
 
 namespace vandrel::fft
 {
+// The instruction sets the kernels are built for. Every path gives the same result within float rounding.
+enum class SimdPath
+{
+    plain, // portable C++
+    sse2,  // every x86-64
+    avx2   // AVX2 with FMA, where the processor has them
+};
+
+// AVX2 where the processor has it (with FMA), else SSE2 on x86-64, else plain.
+SimdPath fastestSimdPath() noexcept;
+
+// A path this processor cannot run is lowered to the fastest one it can.
+SimdPath supportedSimdPath (SimdPath wanted) noexcept;
+
 class RealFft
 {
 public:
     static constexpr int minOrder = 4;  // 16 points
     static constexpr int maxOrder = 17; // 131072 points
 
-    // order is limited to minOrder .. maxOrder.
-    explicit RealFft (int order);
+    // order is limited to minOrder .. maxOrder. path: the default is the fastest; tests pick the others.
+    explicit RealFft (int order, SimdPath path = fastestSimdPath());
     ~RealFft();
     RealFft (RealFft&&) noexcept;
     RealFft& operator= (RealFft&&) noexcept;
 
     int size() const noexcept { return n; }
+    SimdPath simdPath() const noexcept;
 
     // [any thread] in: size() samples; re, im: size()/2 each. in may not alias re or im.
     void forward (const float* in, float* re, float* im) noexcept;
 
-    // [any thread] The unscaled inverse: inverse (forward (x)) = size() * x. re and im are left as they are.
+    // [any thread] The unscaled inverse: inverse (forward (x)) = size() * x. re and im are left as they are;
+    // out (size() samples) may not alias them.
     void inverse (const float* re, const float* im, float* out) noexcept;
 
 private:
@@ -42,4 +62,13 @@ private:
 // on their own. Any of the arrays may be unaligned; acc may not alias x or h.
 void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, const float* hIm,
                          float* accRe, float* accIm, int bins) noexcept;
+
+// The same summed over `partitions` spectra side by side: acc += sum_p x_p * h_p, x_p = x + p * bins (likewise
+// h). One pass over acc; each bin adds its products in partition order, as one call per partition would.
+void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, const float* hIm,
+                         float* accRe, float* accIm, int bins, int partitions) noexcept;
+
+// The same on a chosen path (lowered by supportedSimdPath).
+void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, const float* hIm,
+                         float* accRe, float* accIm, int bins, int partitions, SimdPath path) noexcept;
 } // namespace vandrel::fft

@@ -35,34 +35,105 @@ float maxError (const std::vector<float>& a, const std::vector<float>& b)
 }
 } // namespace
 
-TEST (RealFft, MatchesTheDiscreteTransformAndInvertsEverySize)
+// The instruction-set paths this processor runs, plain first (the others are compared with it).
+std::vector<vandrel::fft::SimdPath> supportedPaths()
 {
-    for (int order = vandrel::fft::RealFft::minOrder; order <= 12; ++order)
+    using vandrel::fft::SimdPath;
+    std::vector<SimdPath> paths;
+    for (auto path : { SimdPath::plain, SimdPath::sse2, SimdPath::avx2 })
+        if (vandrel::fft::supportedSimdPath (path) == path)
+            paths.push_back (path);
+    return paths;
+}
+
+// Every path at every size: spot bins against the discrete transform (sizes up to 4096), every bin against
+// the plain path within float rounding, and the unscaled inverse back to the input.
+TEST (RealFft, EveryPathMatchesTheDiscreteTransformAndInverts)
+{
+    using vandrel::fft::RealFft;
+    for (int order = RealFft::minOrder; order <= RealFft::maxOrder; ++order)
     {
-        SCOPED_TRACE (order);
-        vandrel::fft::RealFft fft (order);
-        const int n = fft.size();
-        ASSERT_EQ (n, 1 << order);
+        const int n = 1 << order;
         const auto x = vandrel::test::uniformNoise (n, (unsigned) order, 1.0f);
-        std::vector<float> re ((size_t) n / 2), im ((size_t) n / 2), back ((size_t) n);
-        fft.forward (x.data(), re.data(), im.data());
+        std::vector<float> plainRe, plainIm;
 
-        for (int k : { 0, 1, n / 4 + 1, n / 2 - 1, n / 2 })
+        for (const auto path : supportedPaths())
         {
-            std::complex<double> bin;
-            for (int t = 0; t < n; ++t)
-                bin += (double) x[(size_t) t] * std::polar (1.0, -2.0 * M_PI * k * t / n);
-            const std::complex<double> got = k == 0 ? std::complex<double> (re[0], 0.0)
-                                           : k == n / 2 ? std::complex<double> (im[0], 0.0)
-                                                        : std::complex<double> (re[(size_t) k], im[(size_t) k]);
-            EXPECT_NEAR (got.real(), bin.real(), 1e-4 * n) << "bin " << k;
-            EXPECT_NEAR (got.imag(), bin.imag(), 1e-4 * n) << "bin " << k;
-        }
+            SCOPED_TRACE (testing::Message() << "order " << order << ", path " << (int) path);
+            RealFft fft (order, path);
+            ASSERT_EQ (fft.size(), n);
+            ASSERT_EQ (fft.simdPath(), path);
+            std::vector<float> re ((size_t) n / 2), im ((size_t) n / 2), back ((size_t) n);
+            fft.forward (x.data(), re.data(), im.data());
 
-        fft.inverse (re.data(), im.data(), back.data());
-        for (int t = 0; t < n; ++t)
-            ASSERT_NEAR (back[(size_t) t] / (float) n, x[(size_t) t], 1e-5f) << t;
+            if (order <= 12)
+                for (int k : { 0, 1, 3, n / 4 + 1, n / 2 - 1, n / 2 })
+                {
+                    std::complex<double> bin;
+                    for (int t = 0; t < n; ++t)
+                        bin += (double) x[(size_t) t] * std::polar (1.0, -2.0 * M_PI * k * t / n);
+                    const std::complex<double> got = k == 0 ? std::complex<double> (re[0], 0.0)
+                                                   : k == n / 2 ? std::complex<double> (im[0], 0.0)
+                                                                : std::complex<double> (re[(size_t) k], im[(size_t) k]);
+                    EXPECT_NEAR (got.real(), bin.real(), 1e-6 * n) << "bin " << k;
+                    EXPECT_NEAR (got.imag(), bin.imag(), 1e-6 * n) << "bin " << k;
+                }
+
+            // Bins are about sqrt (n / 3) in size; float rounding grows with the passes.
+            if (plainRe.empty())
+            {
+                plainRe = re;
+                plainIm = im;
+            }
+            else
+            {
+                const float tolerance = 2e-7f * (float) order * std::sqrt ((float) n);
+                EXPECT_LT (maxError (re, plainRe), tolerance);
+                EXPECT_LT (maxError (im, plainIm), tolerance);
+            }
+
+            fft.inverse (re.data(), im.data(), back.data());
+            for (auto& v : back)
+                v /= (float) n;
+            EXPECT_LT (maxError (back, x), 2e-6f);
+        }
     }
+}
+
+// The spectral multiply-add on every path against a double-precision sum, bin 0's two real products
+// included; bin counts below, at and past the vector widths, one partition and several side by side.
+TEST (RealFft, MultiplyAccumulateOnEveryPathMatchesThePlainSum)
+{
+    const std::pair<int, int> cases[] = { { 1, 1 }, { 3, 2 }, { 8, 1 }, { 13, 3 }, { 16, 7 }, { 64, 5 } };
+    for (const auto& [bins, partitions] : cases)
+        for (const auto path : supportedPaths())
+        {
+            SCOPED_TRACE (testing::Message() << bins << " bins, " << partitions << " partitions, path " << (int) path);
+            const int total = bins * partitions;
+            const auto xRe = vandrel::test::uniformNoise (total, 1), xIm = vandrel::test::uniformNoise (total, 2);
+            const auto hRe = vandrel::test::uniformNoise (total, 3), hIm = vandrel::test::uniformNoise (total, 4);
+            auto accRe = vandrel::test::uniformNoise (bins, 5), accIm = vandrel::test::uniformNoise (bins, 6);
+            std::vector<double> wantRe (accRe.begin(), accRe.end()), wantIm (accIm.begin(), accIm.end());
+            for (size_t p = 0; p < (size_t) partitions; ++p)
+            {
+                const size_t o = p * (size_t) bins;
+                wantRe[0] += (double) xRe[o] * hRe[o];
+                wantIm[0] += (double) xIm[o] * hIm[o];
+                for (size_t k = 1; k < (size_t) bins; ++k)
+                {
+                    wantRe[k] += (double) xRe[o + k] * hRe[o + k] - (double) xIm[o + k] * hIm[o + k];
+                    wantIm[k] += (double) xRe[o + k] * hIm[o + k] + (double) xIm[o + k] * hRe[o + k];
+                }
+            }
+
+            vandrel::fft::multiplyAccumulate (xRe.data(), xIm.data(), hRe.data(), hIm.data(), accRe.data(), accIm.data(),
+                                              bins, partitions, path);
+            for (size_t k = 0; k < (size_t) bins; ++k)
+            {
+                EXPECT_NEAR (accRe[k], wantRe[k], 1e-6 * partitions) << "bin " << k;
+                EXPECT_NEAR (accIm[k], wantIm[k], 1e-6 * partitions) << "bin " << k;
+            }
+        }
 }
 
 TEST (PartitionedConvolution, MatchesTheDirectSumForEveryPartitioning)
