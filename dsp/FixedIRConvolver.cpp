@@ -1,5 +1,4 @@
 #include "dsp/FixedIRConvolver.h"
-#include "dsp/FirKernel.h"
 
 #include "dsp/Resample.h"
 
@@ -30,6 +29,54 @@ juce::AudioBuffer<float> FixedIRConvolver::resampleImpulse (const juce::AudioBuf
     return out;
 }
 
+juce::AudioBuffer<float> FixedIRConvolver::playingResponse (juce::AudioBuffer<float> response, double rate,
+                                                            double specRate, bool normaliseIt)
+{
+    if (rate != specRate)
+    {
+        // The framework engine's own conversion (a linear-interpolating resampler), kept so that an owner
+        // passing a rate other than its spec's hears what it did before.
+        const double ratio = rate / specRate;
+        juce::MemoryAudioSource source (response, false);
+        juce::ResamplingAudioSource resampler (&source, false, response.getNumChannels());
+        const int size = juce::roundToInt (std::max (1.0, response.getNumSamples() / ratio));
+        resampler.setResamplingRatio (ratio);
+        resampler.prepareToPlay (size, rate);
+        juce::AudioBuffer<float> converted (response.getNumChannels(), size);
+        resampler.getNextAudioBlock ({ &converted, 0, size });
+        response = std::move (converted);
+    }
+
+    const int n = response.getNumSamples();
+    if (normaliseIt)
+    {
+        // Summed in float, in order, as the framework engine does; 0.125 / sqrt (sum) unless almost silent.
+        float sumOfSquares = 0.0f;
+        for (int c = 0; c < response.getNumChannels(); ++c)
+        {
+            const float* x = response.getReadPointer (c);
+            float sum = 0.0f;
+            for (int i = 0; i < n; ++i)
+                sum = sum + x[i] * x[i];
+            sumOfSquares = std::max (sumOfSquares, sum);
+        }
+        const float factor = sumOfSquares < 1e-8f ? 1.0f : 0.125f / std::sqrt (sumOfSquares);
+        for (int c = 0; c < response.getNumChannels(); ++c)
+            juce::FloatVectorOperations::multiply (response.getWritePointer (c), factor, n);
+    }
+    else
+    {
+        response.applyGain ((float) (rate / specRate));
+    }
+    return response;
+}
+
+int FixedIRConvolver::tailPartitionFor (int maxBlock, int length) noexcept
+{
+    const int head = std::max (8, (int) juce::nextPowerOfTwo (std::max (1, maxBlock)));
+    return length <= 32 * head ? 0 : std::max (128, 8 * head);
+}
+
 void FixedIRConvolver::prepare (double newSampleRate, const juce::dsp::ProcessSpec& spec)
 {
     hostSpec = convolutionSpec (spec);
@@ -42,36 +89,15 @@ void FixedIRConvolver::prepare (double newSampleRate, const juce::dsp::ProcessSp
 
     gain = table.getSample (0, tableSize - 1);
 
-    auto resampledA = resampleImpulse (irA, sampleRate);
-    auto resampledB = resampleImpulse (irB, sampleRate);
+    const auto responseA = playingResponse (resampleImpulse (irA, sampleRate), newSampleRate, hostSpec.sampleRate, normalise);
+    const auto responseB = playingResponse (resampleImpulse (irB, sampleRate), newSampleRate, hostSpec.sampleRate, normalise);
+    playingLengthA = responseA.getNumSamples();
+    playingLengthB = responseB.getNumSamples();
 
-    const auto normaliseOption = normalise ? juce::dsp::Convolution::Normalise::yes
-                                           : juce::dsp::Convolution::Normalise::no;
-
-    // Loading before prepare makes each engine build its response at once, so it is active from the first
-    // block instead of after the background loader's turn.
-    // Small host blocks run the same responses as FIRs; the engines stay loaded for larger ones (and for
-    // the cases where the engine would still convert or normalise the response).
-    direct = hostSpec.maximumBlockSize <= maxDirectBlock && ! normalise && newSampleRate == hostSpec.sampleRate;
-    avx2 = vandrel::fir::avx2Supported();
-    if (direct)
-    {
-        const int maxBlock = (int) std::max<juce::uint32> (1, hostSpec.maximumBlockSize);
-        directA.prepare (resampledA, maxBlock);
-        directB.prepare (resampledB, maxBlock);
-        scratch.assign ((size_t) vandrel::fir::paddedFrames (maxBlock), 0.0f);
-    }
-
-    engineA.loadImpulseResponse (std::move (resampledA), newSampleRate, juce::dsp::Convolution::Stereo::no,
-                                 juce::dsp::Convolution::Trim::no, normaliseOption);
-    engineA.prepare (hostSpec);
-    engineA.reset();
-
-    engineB.loadImpulseResponse (std::move (resampledB), newSampleRate, juce::dsp::Convolution::Stereo::no,
-                                 juce::dsp::Convolution::Trim::no, normaliseOption);
-    engineB.prepare (hostSpec);
-
-    engineA.reset();
+    const int maxBlock = (int) std::max<juce::uint32> (1, hostSpec.maximumBlockSize);
+    engineA.prepare (responseA.getReadPointer (0), playingLengthA, maxBlock, tailPartitionFor (maxBlock, playingLengthA));
+    engineB.prepare (responseB.getReadPointer (0), playingLengthB, maxBlock, tailPartitionFor (maxBlock, playingLengthB));
+    scratch.assign ((size_t) maxBlock, 0.0f);
 }
 
 float FixedIRConvolver::rateCompensation() const noexcept
@@ -79,76 +105,28 @@ float FixedIRConvolver::rateCompensation() const noexcept
     return std::sqrt (tableRate / sampleRate);
 }
 
-void FixedIRConvolver::DirectFir::prepare (const juce::AudioBuffer<float>& response, int maxBlock)
+void FixedIRConvolver::run (vandrel::PartitionedConvolution& engine, const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    const int n = std::max (1, response.getNumSamples());
-    taps.assign ((size_t) n, 0.0f);
-    for (int k = 0; k < response.getNumSamples(); ++k)
-        taps[(size_t) (n - 1 - k)] = response.getSample (0, k);
-    for (auto& h : history)
-        h.assign ((size_t) (n - 1 + vandrel::fir::paddedFrames (maxBlock)), 0.0f);
-}
-
-void FixedIRConvolver::DirectFir::reset() noexcept
-{
-    for (auto& h : history)
-        std::fill (h.begin(), h.end(), 0.0f);
-}
-
-void FixedIRConvolver::DirectFir::feed (const juce::dsp::AudioBlock<float>& block) noexcept
-{
-    const int n = (int) block.getNumSamples();
-    const auto past = (long) taps.size() - 1;
-    for (size_t c = 0; c < std::min<size_t> (2, block.getNumChannels()); ++c)
-    {
-        auto& h = history[c];
-        const float* x = block.getChannelPointer (c);
-        std::copy (x, x + n, h.begin() + past);
-        std::copy (h.begin() + n, h.begin() + n + past, h.begin());
-    }
-}
-
-void FixedIRConvolver::DirectFir::process (juce::dsp::AudioBlock<float> block, float* out, bool useAvx2) noexcept
-{
-    const int n = (int) block.getNumSamples();
-    const auto past = (long) taps.size() - 1;
-    for (size_t c = 0; c < std::min<size_t> (2, block.getNumChannels()); ++c)
-    {
-        auto& h = history[c];
-        float* x = block.getChannelPointer (c);
-        std::copy (x, x + n, h.begin() + past);
-        vandrel::fir::run (useAvx2, taps.data(), (int) taps.size(), 0.0f, h.data(), out, vandrel::fir::paddedFrames (n));
-        std::copy (out, out + n, x);
-        std::copy (h.begin() + n, h.begin() + n + past, h.begin());
-    }
-}
-
-void FixedIRConvolver::runEngine (juce::dsp::Convolution& engine, DirectFir& fir,
-                                  const juce::dsp::ProcessContextReplacing<float>& context) noexcept
-{
+    // A bypassed block passes as it is (at once, no crossfade), the history still following it. Channels
+    // from index 2 on are left as they are.
     auto block = context.getOutputBlock();
-    if (! direct)
-    {
-        processConvolutionInChunks (engine, block, hostSpec.maximumBlockSize, context.isBypassed);
-        return;
-    }
-
-    // A bypassed block passes as it is (at once: no engine crossfade), the FIRs' history still following it.
+    const size_t channels = std::min<size_t> (2, block.getNumChannels());
     const size_t chunk = std::max<size_t> (1, hostSpec.maximumBlockSize);
     for (size_t start = 0; start < block.getNumSamples(); start += chunk)
     {
-        auto part = block.getSubBlock (start, std::min (chunk, block.getNumSamples() - start));
-        if (context.isBypassed)
-            fir.feed (part);
-        else
-            fir.process (part, scratch.data(), avx2);
+        const auto n = std::min (chunk, block.getNumSamples() - start);
+        for (size_t c = 0; c < channels; ++c)
+        {
+            float* x = block.getChannelPointer (c) + start;
+            engine.process ((int) c, x, context.isBypassed ? scratch.data() : x, (int) n);
+        }
     }
 }
 
 void FixedIRConvolver::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto block = context.getOutputBlock();
-    runEngine (engineB, directB, context);
+    run (engineB, context);
     if (block.getNumSamples() > 0)
         block.multiplyBy (rateCompensation() * outputLevel);
 }
@@ -156,7 +134,7 @@ void FixedIRConvolver::process (const juce::dsp::ProcessContextReplacing<float>&
 void FixedIRConvolver::processIrA (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto block = context.getOutputBlock();
-    runEngine (engineA, directA, context);
+    run (engineA, context);
     if (block.getNumSamples() > 0)
         block.multiplyBy (rateCompensation());
 }

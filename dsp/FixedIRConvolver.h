@@ -1,19 +1,20 @@
 #pragma once
 
+#include "dsp/PartitionedConvolution.h"
 #include "dsp/SharedConvolutionQueue.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include <array>
 #include <vector>
 
 namespace ModellingDSP::BrastokDSP
 {
 // A pair of short impulse responses recorded at 44.1 kHz, held in a table of 2,049 floats: IR A in floats
 // 0 .. L-1 (L = 512, 768 or 1024), IR B in floats 1024 .. 2047, and a gain value in float 2048 that no
-// processing applies. Both responses are resampled to the host rate on prepare. The owner runs IR A before
-// its nonlinear stages (processIrA); process runs IR B and the output level.
+// processing applies. Both responses are resampled to the host rate on prepare and play through zero-latency
+// partitioned engines. The owner runs IR A before its nonlinear stages (processIrA); process runs IR B and
+// the output level.
 class FixedIRConvolver
 {
 public:
@@ -27,8 +28,9 @@ public:
     FixedIRConvolver (const float* table, int irALength);
     explicit FixedIRConvolver (const float* table);
 
-    // [host's preparing thread or message thread] Resamples both responses and loads and prepares both
-    // engines (allocates). Never from a per-block factor switch.
+    // [host's preparing thread or message thread] Resamples both responses and prepares both engines with
+    // them (allocates); both play from the next block, with cleared histories. Never from a per-block factor
+    // switch. A sampleRate other than the spec's takes the responses on from sampleRate to the spec's rate.
     void prepare (double sampleRate, const juce::dsp::ProcessSpec& spec);
 
     // [audio thread] IR B, then x sqrt (44100 / rate) x 0.425.
@@ -40,44 +42,33 @@ public:
     // A one-channel response at 44.1 kHz brought to hostRate, scaled by sqrt (44100 / hostRate). Allocates.
     static juce::AudioBuffer<float> resampleImpulse (const juce::AudioBuffer<float>& impulse, float hostRate);
 
-    // Both engines run with zero latency.
-    int getLatencySamples() const noexcept { return engineB.getLatency(); }
+    // Both responses play with zero latency.
+    int getLatencySamples() const noexcept { return 0; }
 
-    juce::dsp::Convolution& getEngineA() noexcept { return engineA; }
-    juce::dsp::Convolution& getEngineB() noexcept { return engineB; }
-    const juce::dsp::Convolution& getEngineA() const noexcept { return engineA; }
-    const juce::dsp::Convolution& getEngineB() const noexcept { return engineB; }
+    // The responses as they play (at the spec's rate), in samples; 0 before prepare.
+    int getPlayingLengthA() const noexcept { return playingLengthA; }
+    int getPlayingLengthB() const noexcept { return playingLengthB; }
     const juce::AudioBuffer<float>& getIrA() const noexcept { return irA; }
     const juce::AudioBuffer<float>& getIrB() const noexcept { return irB; }
     float getGain() const noexcept { return gain; }
     float getSampleRate() const noexcept { return sampleRate; }
     int getIrALength() const noexcept { return irALength; }
 
-    // Set by an owner before prepare: the engines normalise both responses.
+    // Set by an owner before prepare: both responses are scaled to a sum of squares of 1/64 on load.
     bool normalise = false;
 
-    // The largest host block (samples) for which the responses run as direct-form FIRs: the framework's
-    // engines transform 4 blocks' worth per block there, which costs more than the taps themselves.
-    static constexpr juce::uint32 maxDirectBlock = 128;
+    // The engines' tail partition (PartitionedConvolution's headSize) for a response of `length` samples
+    // played in calls of up to maxBlock: none while the response spans at most 32 head partitions, else 8
+    // head partitions, at least 128 samples (bench_dsp_ImpulsePairBench, BM_ImpulsePairTail).
+    static int tailPartitionFor (int maxBlock, int length) noexcept;
 
-    // Whether the responses run as direct-form FIRs (chosen in prepare), else through the engines.
-    bool runsDirect() const noexcept { return direct; }
+    // The response as it plays: `resampled` (at sampleRate) taken on to specRate the way the framework's
+    // convolution engine does, then normalised or scaled by sampleRate / specRate. Allocates.
+    static juce::AudioBuffer<float> playingResponse (juce::AudioBuffer<float> resampled, double sampleRate,
+                                                     double specRate, bool normalise);
 
 private:
-    // One response as a direct-form FIR on up to two channels, sized in prepare.
-    struct DirectFir
-    {
-        std::vector<float> taps;                    // oldest first
-        std::array<std::vector<float>, 2> history;  // taps - 1 past samples, then a chunk (whole tiles)
-        void prepare (const juce::AudioBuffer<float>& response, int maxBlock);
-        void reset() noexcept;
-        // [audio thread] A chunk of at most the prepared block in place; out holds its tiles.
-        void process (juce::dsp::AudioBlock<float> block, float* out, bool avx2) noexcept;
-        // [audio thread] Takes a chunk into the history only.
-        void feed (const juce::dsp::AudioBlock<float>& block) noexcept;
-    };
-
-    void runEngine (juce::dsp::Convolution& engine, DirectFir& fir, const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    void run (vandrel::PartitionedConvolution& engine, const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     float rateCompensation() const noexcept;
 
     int irALength = 1024;
@@ -85,15 +76,11 @@ private:
     float gain = 1.0f; // the table's gain value; kept, never applied
     juce::AudioBuffer<float> irA, irB, table;
 
-    SharedConvolutionQueue queue; // declared before the engines, which refer to it
-    juce::dsp::Convolution engineA { juce::dsp::Convolution::Latency { 0 }, queue.get() };
-    juce::dsp::Convolution engineB { juce::dsp::Convolution::Latency { 0 }, queue.get() };
+    vandrel::PartitionedConvolution engineA, engineB;
+    int playingLengthA = 0, playingLengthB = 0;
 
     float sampleRate = 44100.0f; // Hz
 
-    bool direct = false;
-    bool avx2 = false;
-    DirectFir directA, directB;
-    std::vector<float> scratch; // one chunk's outputs, whole tiles
+    std::vector<float> scratch; // a bypassed chunk's output, dropped
 };
 } // namespace ModellingDSP::BrastokDSP

@@ -57,7 +57,7 @@ TEST (FixedIRConvolver, At44100TheResponsesPassUnchangedAndProcessScalesBy0425)
     for (int i = 0; i < 1024; ++i)
         ASSERT_EQ (resampled.getSample (0, i), irB.getSample (0, i)) << i;
 
-    EXPECT_EQ (conv.getEngineB().getCurrentIRSize(), 1024);
+    EXPECT_EQ (conv.getPlayingLengthB(), 1024);
     const auto out = impulseResponseOf (conv, false, 2048);
     for (int i = 0; i < 2048; ++i)
         ASSERT_NEAR (out[(size_t) i], i < 1024 ? 0.425f * table[(size_t) (1024 + i)] : 0.0f, 1e-5f) << i;
@@ -73,7 +73,7 @@ TEST (FixedIRConvolver, At96000IrBIs2229SamplesAndTheLevelIsAbout02881)
     irB.copyFrom (0, 0, table.data() + 1024, 1024);
     const auto resampled = FixedIRConvolver::resampleImpulse (irB, 96000.0f);
     ASSERT_EQ (resampled.getNumSamples(), 2229);
-    EXPECT_EQ (conv.getEngineB().getCurrentIRSize(), 2229);
+    EXPECT_EQ (conv.getPlayingLengthB(), 2229);
 
     // Resampled samples follow the 44.1 kHz ones scaled by sqrt (0.459375): 320 samples at 96 kHz = 147 at 44.1.
     const float r = 44100.0f / 96000.0f;
@@ -94,7 +94,7 @@ TEST (FixedIRConvolver, IrAUsesOnlyItsOwnLength)
     {
         FixedIRConvolver conv (table.data(), length);
         conv.prepare (44100.0, { 44100.0, 256, 2 });
-        EXPECT_EQ (conv.getEngineA().getCurrentIRSize(), length);
+        EXPECT_EQ (conv.getPlayingLengthA(), length);
 
         const auto out = impulseResponseOf (conv, true, 1280);
         for (int i = 0; i < 1280; ++i)
@@ -141,48 +141,164 @@ TEST (FixedIRConvolver, ProcessNeverAllocatesAndSplitsLongBlocks)
         ASSERT_NEAR (out[(size_t) i], i < 1024 ? 0.425f * table[(size_t) (1024 + i)] : 0.0f, 1e-5f) << i;
 }
 
-// Host blocks up to 128 run both responses as direct FIRs; they play what the engines play for larger blocks,
-// at both rates, in uneven blocks, on each side of a stereo block.
-TEST (FixedIRConvolver, DirectFirsPlayAsTheEngines)
+namespace
+{
+// Runs a stereo buffer through both of the convolver's steps (IR A, then IR B), or IR B's alone, in blocks
+// of the given sizes.
+void runBoth (FixedIRConvolver& conv, juce::AudioBuffer<float>& buffer, std::initializer_list<int> sizes,
+              bool bypassed = false, bool withIrA = true)
+{
+    int start = 0;
+    while (start < buffer.getNumSamples())
+        for (int size : sizes)
+        {
+            const int n = std::min (size, buffer.getNumSamples() - start);
+            if (n <= 0)
+                break;
+            juce::dsp::AudioBlock<float> all (buffer);
+            auto part = all.getSubBlock ((size_t) start, (size_t) n);
+            juce::dsp::ProcessContextReplacing<float> context (part);
+            context.isBypassed = bypassed;
+            if (withIrA)
+                conv.processIrA (context);
+            conv.process (context);
+            start += n;
+        }
+}
+
+// Noise with sparse peaks, different on each side.
+juce::AudioBuffer<float> testSignal (int length)
+{
+    juce::AudioBuffer<float> a (2, length);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            a.setSample (c, i, (float) std::sin (0.37 * i * (c + 1)) * (i % 97 == 0 ? 1.0f : 0.2f));
+    return a;
+}
+
+void expectClose (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, float relative, const std::string& name)
+{
+    const float peak = b.getMagnitude (0, b.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            ASSERT_NEAR (a.getSample (c, i), b.getSample (c, i), relative * peak) << name << ", channel " << c << ", sample " << i;
+}
+} // namespace
+
+// Uniform partitions and a head with a tail of longer ones (small host blocks, long responses) play the
+// plain sum, at both rates, in uneven blocks, on each side of a stereo block.
+TEST (FixedIRConvolver, EveryPartitioningPlaysThePlainSum)
 {
     const auto table = makeTable (1.0f);
+    const int length = 3000;
     for (const double rate : { 44100.0, 96000.0 })
     {
-        FixedIRConvolver direct (table.data(), 768), engines (table.data(), 768);
-        direct.prepare (rate, { rate, 64, 2 });
-        engines.prepare (rate, { rate, 512, 2 });
-        ASSERT_TRUE (direct.runsDirect());
-        ASSERT_FALSE (engines.runsDirect());
-
-        const int length = 6000;
-        juce::AudioBuffer<float> a (2, length);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < length; ++i)
-                a.setSample (c, i, (float) std::sin (0.37 * i * (c + 1)) * (i % 97 == 0 ? 1.0f : 0.2f));
-        auto b = a;
-
-        const auto run = [] (FixedIRConvolver& conv, juce::AudioBuffer<float>& buffer, std::initializer_list<int> sizes) {
-            int start = 0;
-            while (start < buffer.getNumSamples())
-                for (int size : sizes)
+        // Both steps as plain sums of the resampled responses, in double.
+        const float scale = std::sqrt (44100.0f / (float) rate);
+        const auto input = testSignal (length);
+        auto expected = input;
+        for (const bool irAStep : { true, false })
+        {
+            juce::AudioBuffer<float> raw (1, irAStep ? 768 : 1024);
+            raw.copyFrom (0, 0, table.data() + (irAStep ? 0 : 1024), raw.getNumSamples());
+            const auto h = FixedIRConvolver::resampleImpulse (raw, (float) rate);
+            const double gain = irAStep ? scale : scale * FixedIRConvolver::outputLevel;
+            const auto x = expected;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < length; ++i)
                 {
-                    const int n = std::min (size, buffer.getNumSamples() - start);
-                    if (n <= 0)
-                        break;
-                    juce::dsp::AudioBlock<float> all (buffer);
-                    auto part = all.getSubBlock ((size_t) start, (size_t) n);
-                    juce::dsp::ProcessContextReplacing<float> context (part);
-                    conv.processIrA (context);
-                    conv.process (context);
-                    start += n;
+                    double sum = 0.0;
+                    for (int k = 0; k < std::min (i + 1, h.getNumSamples()); ++k)
+                        sum += (double) h.getSample (0, k) * x.getSample (c, i - k);
+                    expected.setSample (c, i, (float) (sum * gain));
                 }
-        };
-        run (direct, a, { 64, 1, 17, 200 });
-        run (engines, b, { 512 });
+        }
 
-        const float peak = b.getMagnitude (0, length);
+        for (const int block : { 4, 16, 64, 512 })
+        {
+            FixedIRConvolver conv (table.data(), 768);
+            conv.prepare (rate, { rate, (juce::uint32) block, 2 });
+            auto out = input;
+            runBoth (conv, out, { block, 1, 3, block / 2 + 1 });
+            expectClose (out, expected, 1e-5f, std::to_string ((int) rate) + " Hz, block " + std::to_string (block));
+        }
+    }
+}
+
+// Against the framework's engine loaded with the same resampled responses: normalised or not, the rate
+// passed equal to the spec's or not (the engine then converts the responses and, unless normalising,
+// scales them by the ratio), on each path.
+TEST (FixedIRConvolver, NormalisingAndRateConversionPlayAsTheFrameworkEngine)
+{
+    const auto table = makeTable (1.0f);
+    struct Case
+    {
+        bool normalise;
+        double rate, specRate;
+        juce::uint32 block;
+    };
+    for (const auto& k : { Case { true, 48000.0, 48000.0, 512 }, Case { true, 44100.0, 44100.0, 8 },
+                           Case { false, 44100.0, 48000.0, 256 }, Case { true, 96000.0, 88200.0, 64 } })
+    {
+        const auto name = std::string (k.normalise ? "normalised" : "plain") + " " + std::to_string ((int) k.rate) + " to "
+                        + std::to_string ((int) k.specRate) + ", block " + std::to_string (k.block);
+        const juce::dsp::ProcessSpec spec { k.specRate, k.block, 2 };
+        FixedIRConvolver conv (table.data(), 512);
+        conv.normalise = k.normalise;
+        conv.prepare (k.rate, spec);
+
+        juce::dsp::Convolution engines[2];
+        const juce::AudioBuffer<float>* irs[] = { &conv.getIrA(), &conv.getIrB() };
+        for (int e = 0; e < 2; ++e)
+        {
+            engines[e].loadImpulseResponse (FixedIRConvolver::resampleImpulse (*irs[e], (float) k.rate), k.rate,
+                                            juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no,
+                                            k.normalise ? juce::dsp::Convolution::Normalise::yes : juce::dsp::Convolution::Normalise::no);
+            engines[e].prepare (spec);
+        }
+        EXPECT_EQ (conv.getPlayingLengthA(), engines[0].getCurrentIRSize()) << name;
+        EXPECT_EQ (conv.getPlayingLengthB(), engines[1].getCurrentIRSize()) << name;
+
+        auto a = testSignal (3000), b = a;
+        runBoth (conv, a, { (int) k.block });
+        const float scale = std::sqrt (44100.0f / (float) k.rate);
+        for (int start = 0; start < b.getNumSamples(); start += (int) k.block)
+        {
+            juce::dsp::AudioBlock<float> all (b);
+            auto part = all.getSubBlock ((size_t) start, std::min<size_t> (k.block, (size_t) (b.getNumSamples() - start)));
+            juce::dsp::ProcessContextReplacing<float> context (part);
+            engines[0].process (context);
+            part.multiplyBy (scale);
+            engines[1].process (context);
+            part.multiplyBy (scale * FixedIRConvolver::outputLevel);
+        }
+        expectClose (a, b, 1e-5f, name);
+    }
+}
+
+// A bypassed block passes (only the level applies) while the response's history follows it: after the
+// bypass, the output is what a convolver that never was bypassed plays. IR B's step, with a tail and without.
+TEST (FixedIRConvolver, BypassedBlocksPassWhileTheHistoryFollows)
+{
+    const auto table = makeTable (1.0f);
+    for (const juce::uint32 block : { 16, 512 })
+    {
+        FixedIRConvolver bypassed (table.data()), plain (table.data());
+        for (auto* conv : { &bypassed, &plain })
+            conv->prepare (44100.0, { 44100.0, block, 2 });
+
+        auto input = testSignal (4000);
+        auto a = input, b = input;
+        juce::AudioBuffer<float> head (a.getArrayOfWritePointers(), 2, 1500);
+        runBoth (bypassed, head, { 100 }, true, false);
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < length; ++i)
-                ASSERT_NEAR (a.getSample (c, i), b.getSample (c, i), 1e-5f * peak) << rate << " Hz, channel " << c << ", sample " << i;
+            for (int i = 0; i < 1500; ++i)
+                ASSERT_EQ (a.getSample (c, i), input.getSample (c, i) * FixedIRConvolver::outputLevel) << block << ", " << i;
+
+        juce::AudioBuffer<float> tail (a.getArrayOfWritePointers(), 2, 1500, 2500);
+        runBoth (bypassed, tail, { 100 }, false, false);
+        runBoth (plain, b, { 100 }, false, false);
+        juce::AudioBuffer<float> expected (b.getArrayOfWritePointers(), 2, 1500, 2500);
+        expectClose (tail, expected, 1e-5f, "block " + std::to_string (block));
     }
 }

@@ -273,7 +273,7 @@ TEST_F (KorvaneFlalsorToGusren, FlalsorPlaysAtEveryRateAndChoice)
         {
             if constexpr (std::decay_t<decltype (m)>::withImpulsePair)
             {
-                EXPECT_EQ (m.getIrConvolver().getEngineA().getCurrentIRSize(), samples) << name;
+                EXPECT_EQ (m.getIrConvolver().getPlayingLengthA(), samples) << name;
             }
         });
     }

@@ -53,8 +53,8 @@ inline bool impulsePairInstalled (ModellingDSP::AmpChannelGenericProcessor* mode
     withModelRuntime (model, [&] (const auto& m)
     {
         if constexpr (std::decay_t<decltype (m)>::withImpulsePair)
-            installed = m.getIrConvolver().getEngineA().getCurrentIRSize() > 0
-                     && m.getIrConvolver().getEngineB().getCurrentIRSize() > 0;
+            installed = m.getIrConvolver().getPlayingLengthA() > 0
+                     && m.getIrConvolver().getPlayingLengthB() > 0;
     });
     return installed;
 }

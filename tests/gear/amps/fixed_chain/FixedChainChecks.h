@@ -107,8 +107,8 @@ inline void settleFixedChainUnit (GearUnitRig& rig, int blockSize)
                                                    [&]
                                                    {
                                                        for (auto [convolver, playsIrA] : playingConvolvers (rig.unit))
-                                                           if ((playsIrA && convolver->getEngineA().getCurrentIRSize() == 0)
-                                                               || convolver->getEngineB().getCurrentIRSize() == 0)
+                                                           if ((playsIrA && convolver->getPlayingLengthA() == 0)
+                                                               || convolver->getPlayingLengthB() == 0)
                                                                return false;
                                                        return true;
                                                    },

@@ -229,7 +229,7 @@ TEST_F (FlotrelTest, IrANeverPlays)
                                                  juce::dsp::AudioBlock<float> block (silence);
                                                  c->process (juce::dsp::ProcessContextReplacing<float> (block));
                                              },
-                                             [&] { return c->getConvolver().getEngineB().getCurrentIRSize() > 0; },
+                                             [&] { return c->getConvolver().getPlayingLengthB() > 0; },
                                              convolutionCrossfadeBlocks (44100.0, 256)));
     }
     for (int blockIndex = 0; blockIndex < 6; ++blockIndex)

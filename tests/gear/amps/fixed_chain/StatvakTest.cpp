@@ -168,7 +168,7 @@ TEST (StatvakChannel, PrePostMovesTheToneStackWithItsGains)
             juce::dsp::AudioBlock<float> b (out);
             c.process (juce::dsp::ProcessContextReplacing<float> (b));
         };
-        auto installed = [&] { return c.getConvolver().getEngineA().getCurrentIRSize() > 0 && c.getConvolver().getEngineB().getCurrentIRSize() > 0; };
+        auto installed = [&] { return c.getConvolver().getPlayingLengthA() > 0 && c.getConvolver().getPlayingLengthB() > 0; };
         EXPECT_TRUE (waitForImpulseResponse (playSilence, installed, convolutionCrossfadeBlocks (44100.0, 256)));
         for (int block = 0; block < 8; ++block)
         {
