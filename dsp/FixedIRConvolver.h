@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/PartitionedConvolution.h"
-#include "dsp/SharedConvolutionQueue.h"
+#include "dsp/ConvolutionBlock.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>

@@ -196,8 +196,7 @@ void BM_IRConvolver1sAgainstUniform (benchmark::State& state)
     ir.copyFrom (0, 0, taps.data(), irLength);
     conv.setImpulseResponse (ir, rate);
 
-    ModellingDSP::BrastokDSP::SharedConvolutionQueue queue;
-    juce::dsp::Convolution uniform (juce::dsp::Convolution::Latency { 0 }, queue.get());
+    juce::dsp::Convolution uniform (juce::dsp::Convolution::Latency { 0 });
     juce::AudioBuffer<float> ir2 (1, irLength);
     ir2.copyFrom (0, 0, taps.data(), irLength);
     uniform.loadImpulseResponse (std::move (ir2), rate, juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no,

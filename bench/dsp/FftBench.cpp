@@ -4,7 +4,8 @@
 // real-time factors, so a loaded machine slows all alike.
 #include "dsp/PartitionedConvolution.h"
 #include "dsp/RealFft.h"
-#include "dsp/SharedConvolutionQueue.h"
+
+#include <juce_dsp/juce_dsp.h>
 
 #include <benchmark/benchmark.h>
 
@@ -235,9 +236,8 @@ void BM_PartitionedConvolution200ms (benchmark::State& state)
     vandrel::PartitionedConvolution ours;
     ours.prepare (response.data(), taps, block, head);
 
-    ModellingDSP::BrastokDSP::SharedConvolutionQueue queue;
-    auto framework = juceHead > 0 ? std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform { juceHead }, queue.get())
-                                  : std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::Latency { 0 }, queue.get());
+    auto framework = juceHead > 0 ? std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform { juceHead })
+                                  : std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::Latency { 0 });
     juce::AudioBuffer<float> ir (1, taps);
     ir.copyFrom (0, 0, response.data(), taps);
     framework->loadImpulseResponse (std::move (ir), rate, juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no,

@@ -1,5 +1,4 @@
 #include "dsp/OneShotConvolution.h"
-#include "dsp/SharedConvolutionQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +20,7 @@ juce::AudioBuffer<float> noise (int length, unsigned seed, float peak = 0.5f)
 // the framework's convolution does it.
 juce::AudioBuffer<float> throughFramework (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& ir, bool normalise)
 {
-    ModellingDSP::BrastokDSP::SharedConvolutionQueue queue;
-    juce::dsp::Convolution engine (juce::dsp::Convolution::Latency { 0 }, queue.get());
+    juce::dsp::Convolution engine (juce::dsp::Convolution::Latency { 0 });
     juce::AudioBuffer<float> copy (ir);
     engine.loadImpulseResponse (std::move (copy), 44100.0, juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no,
                                 normalise ? juce::dsp::Convolution::Normalise::yes : juce::dsp::Convolution::Normalise::no);
