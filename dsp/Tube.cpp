@@ -179,7 +179,7 @@ float Tube::processSample (float x)
     float v = inputGainA * inputGainB * x;
 
     if (v > 0.0f)
-        v = (float) ((double) v * gridCompressionFactor ((double) v - (double) bias));
+        v = (float) ((double) v * gridCompressionFactorInline ((double) v - (double) bias));
 
     const float g = gridFilter.processSample (v);
     const float offset = biasOffset + std::abs (std::min (g, 0.0f) * shiftDepth);
@@ -247,7 +247,7 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
             {
                 float s = inputGain * x[i];
                 if (s > 0.0f)
-                    s = (float) ((double) s * gridCompressionFactor ((double) s - (double) t.bias));
+                    s = (float) ((double) s * gridCompressionFactorInline ((double) s - (double) t.bias));
                 v[c][i] = s;
             }
         }
