@@ -7,52 +7,15 @@
 #include "dsp/PowerAmp.h"
 #include "dsp/ToneStack.h"
 #include "dsp/Tube.h"
+#include "tests/support/BlockPathCheck.h"
 #include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 using namespace ModellingDSP::BrastokDSP;
 
-namespace
-{
-constexpr int length = 150;
-
-// Runs one StereoProcessor through its block path and a twin through processSample, sample by sample, and
-// expects equal outputs. `setUp (pair, side)` sets the pair's parameters; side 1 is the right block.
-template <typename T>
-void expectBlockPathMatchesSampleStep (const std::function<void (T&, int)>& setUp, float level, double rate = 96000.0)
-{
-    StereoProcessor<T> fast, plain;
-    for (auto* pair : { &fast, &plain })
-        for (int side = 0; side < 2; ++side)
-        {
-            (*pair)[side].prepare ((float) rate);
-            setUp ((*pair)[side], side);
-        }
-
-    const auto left = vandrel::test::uniformNoise (length, 7u, level);
-    const auto right = vandrel::test::uniformNoise (length, 8u, level);
-    auto l = left, r = right;
-
-    int start = 0;
-    for (int n : { 70, 1, 64, 15 }) // 70 crosses a chunk inside one call
-    {
-        fast.processChannels (l.data() + start, r.data() + start, (size_t) n);
-        start += n;
-    }
-    ASSERT_EQ (start, length);
-
-    for (int i = 0; i < length; ++i)
-    {
-        const float pl = plain[0].processSample (left[(size_t) i]);
-        const float pr = plain[1].processSample (right[(size_t) i]);
-        ASSERT_EQ (l[(size_t) i], pl) << "left sample " << i;
-        ASSERT_EQ (r[(size_t) i], pr) << "right sample " << i;
-    }
-}
-} // namespace
+using vandrel::test::expectBlockPathMatchesSampleStep;
+constexpr int length = vandrel::test::blockPathLength;
 
 TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
 {
