@@ -23,7 +23,7 @@ TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
     {
         const char* name;
         float mode, placement, dryCutoff, biasOffset, rightPlacement;
-        float drive = 0.7f, ceiling = 3.0f, floor = -1.5f;
+        float drive = 0.7f, ceiling = 3.0f, floor = -1.5f, inputGainB = 1.0f;
     };
     const Case cases[] = {
         { "piecewise", 0.0f, 0.0f, 22000.0f, 0.0f, 0.0f },
@@ -32,8 +32,9 @@ TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
         { "atan, filters after", 2.0f, 2.0f, 300.0f, 0.0f, 2.0f },
         { "knees", 3.0f, 0.0f, 22000.0f, 0.1f, 0.0f },
         { "placements differ", 0.0f, 1.0f, 22000.0f, 0.0f, 2.0f },
-        // The piecewise shaper's edges: its tanh flat past 9.5, a ceiling below 1, a floor below -1; no drive.
-        { "piecewise, hard drive, low ceiling, deep floor", 0.0f, 0.0f, 22000.0f, 0.1f, 0.0f, 12.0f, 0.8f, -2.5f },
+        // The piecewise shaper's edges: its tanh flat past 9.5, a ceiling below 1, a floor below -1, inputs far
+        // past the grid compression's flat tail; no drive.
+        { "piecewise, hard drive, low ceiling, deep floor", 0.0f, 0.0f, 22000.0f, 0.1f, 0.0f, 12.0f, 0.8f, -2.5f, 40.0f },
         { "piecewise without drive", 0.0f, 0.0f, 300.0f, 0.0f, 0.0f, 0.0f, 4.0f, -0.5f },
     };
     for (const auto& c : cases)
@@ -43,7 +44,7 @@ TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
         expectBlockPathMatchesSampleStep<Tube> ([&] (Tube& t, int side)
         {
             for (auto [index, value] : { std::pair { 0, 0.32f }, { 1, 1.2f }, { 2, c.ceiling }, { 3, c.floor }, { 4, c.drive },
-                                         { 5, 35.0f }, { 9, 3.0f } })
+                                         { 5, 35.0f }, { 9, 3.0f }, { 11, c.inputGainB } })
                 t.setParameter (index, value);
             t.setParameter (7, side == 0 ? 0.07f : 0.1f);
             t.setParameter (8, c.dryCutoff);
