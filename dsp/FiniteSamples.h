@@ -3,7 +3,9 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstddef>
 #include <limits>
 
@@ -60,6 +62,16 @@ bool allFinite (const Value* values, size_t count) noexcept
             return false;
     }
     return true;
+}
+
+// The float check on the bits: the exponent field is all ones exactly for infinities and NaN, and only then
+// does adding one to it carry into the sign bit; an OR over the run vectorises.
+inline bool allFinite (const float* values, size_t count) noexcept
+{
+    std::uint32_t carries = 0;
+    for (size_t i = 0; i < count; ++i)
+        carries |= (std::bit_cast<std::uint32_t> (values[i]) & 0x7f800000u) + 0x00800000u;
+    return (carries & 0x80000000u) == 0;
 }
 
 inline bool allFinite (const juce::dsp::AudioBlock<float>& block) noexcept
