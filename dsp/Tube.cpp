@@ -96,7 +96,7 @@ public:
           floorMagnitude (_mm_set1_ps (std::abs (s.floor))), tanhDivisor (_mm_set1_ps (s.floor < -1.0f ? std::abs (s.floor) : 1.0f)),
           drive (_mm_set1_ps (s.drive)), tanhOfDrive (_mm_set1_ps (s.tanhOfDrive)), driveIsZero (s.drive == 0.0f),
           biasD (_mm_set1_pd ((double) s.bias)), cubicSpan (_mm_set1_pd (s.ceiling > 1.0f ? (double) s.ceiling - s.bias : 1.0)),
-          cubicScale (_mm_set1_pd (((double) s.ceiling - s.bias) * 1.5))
+          cubicScale (_mm_set1_pd (((double) s.ceiling - s.bias) * 1.5)), shapeOfZero (_mm_set1_ps (s (0.0f)))
     {
     }
 
@@ -107,6 +107,11 @@ public:
         const int upLanes = _mm_movemask_ps (up), positiveLanes = _mm_movemask_ps (positive);
         if (upLanes == 0 && positiveLanes == 0xf)
             return u; // all on the straight part
+
+        // +0 (an offset while the grid filter is positive) takes the shape of 0 worked out once.
+        const __m128 plusZero = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (u), _mm_setzero_si128()));
+        if (((positiveLanes & ~upLanes) | _mm_movemask_ps (plusZero)) == 0xf)
+            return select (plusZero, shapeOfZero, u);
 
         __m128 high = ceiling;
         if (const __m128 clipped = _mm_cmpgt_ps (u, ceiling); (upLanes & ~_mm_movemask_ps (clipped)) != 0)
@@ -173,6 +178,7 @@ private:
     __m128 bias, ceiling, floor, floorMagnitude, tanhDivisor, drive, tanhOfDrive;
     bool driveIsZero;
     __m128d biasD, cubicSpan, cubicScale;
+    __m128 shapeOfZero;
 };
 #endif
 
