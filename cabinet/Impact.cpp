@@ -1,5 +1,7 @@
 #include "cabinet/Impact.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace ModellingDSP
@@ -60,6 +62,57 @@ float Impact::processSample (float x)
     return outputGain * (g > 0.0f ? x + g * std::tanh (0.5f * s) : x);
 }
 
+void Impact::process (float* data, int numSamples) noexcept
+{
+    Impact* unit = this;
+    runChunks<1> (&unit, &data, numSamples);
+}
+
+void Impact::processPair (Impact& first, float* a, Impact& second, float* b, int numSamples) noexcept
+{
+    Impact* units[] = { &first, &second };
+    float* data[] = { a, b };
+    runChunks<2> (units, data, numSamples);
+}
+
+template <int N>
+void Impact::runChunks (Impact* const* units, float* const* data, int numSamples) noexcept
+{
+    static_assert (N == 1 || N == 2);
+    constexpr int chunk = 64;
+    float s[N][chunk];
+
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int n = std::min (chunk, numSamples - start);
+
+        // The saturated path's filters, low then high, as processSample chains them.
+        if constexpr (N == 2)
+        {
+            BrastokDSP::Filter::processPair (units[0]->toneLow, units[1]->toneLow, data[0] + start, s[0], data[1] + start, s[1], n);
+            BrastokDSP::Filter::processPair (units[0]->toneHigh, units[1]->toneHigh, s[0], s[0], s[1], s[1], n);
+        }
+        else
+        {
+            units[0]->toneLow.process (data[0] + start, s[0], n);
+            units[0]->toneHigh.process (s[0], s[0], n);
+        }
+
+        for (int c = 0; c < N; ++c)
+        {
+            Impact& u = *units[c];
+            float* x = data[c] + start;
+            const float sensitivity = u.sensitivity, outputGain = u.outputGain;
+            for (int i = 0; i < n; ++i)
+            {
+                const float e = u.detector.process (x[i]);
+                const float g = juce::jlimit (0.0f, 1.0f, 30.0f * e * sensitivity);
+                x[i] = outputGain * (g > 0.0f ? x[i] + g * std::tanh (0.5f * s[c][i]) : x[i]);
+            }
+        }
+    }
+}
+
 void Impact::setParameter (int index, float value)
 {
     if (index == 0)
@@ -92,3 +145,12 @@ float Impact::getParameter (int index) const
     return 0.0f;
 }
 } // namespace ModellingDSP
+
+template <>
+void ModellingDSP::BrastokDSP::StereoProcessor<ModellingDSP::Impact>::processChannels (float* left, float* right, size_t numSamples) noexcept
+{
+    if (right != nullptr)
+        Impact::processPair (*processors.getFirst(), left, *processors.getLast(), right, (int) numSamples);
+    else
+        processors.getFirst()->process (left, (int) numSamples);
+}

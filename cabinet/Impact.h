@@ -19,6 +19,11 @@ public:
     // redesigns both filters at the rate.
     void prepare (float sampleRate) override;
     float processSample (float x) override;
+    // [audio thread] processSample over n samples in place: the filters run as passes over chunks, the
+    // detector and the mix in one loop after them; the same steps per sample.
+    void process (float* data, int n) noexcept;
+    // process on two units in one pass (a stereo pair): their filter recurrences overlap. [audio thread]
+    static void processPair (Impact& first, float* a, Impact& second, float* b, int n) noexcept;
     void setParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
     // 0: amount, 1: algorithm.
@@ -31,6 +36,9 @@ public:
     const BrastokDSP::EnvelopeFollower& getDetector() const noexcept { return detector; }
 
 private:
+    template <int N>
+    static void runChunks (Impact* const* units, float* const* data, int n) noexcept;
+
     float outputGain = 1.0f;   // linear, 10^(-1.1 x amount / 20)
     float sensitivity = 0.0f;  // 0.08 x amount
     int algorithm = 0;
@@ -40,3 +48,7 @@ private:
     BrastokDSP::Filter toneLow;  // 60 Hz peak, first in the saturated path
 };
 } // namespace ModellingDSP
+
+// The stereo loop on the block path (defined with processSample).
+template <>
+void ModellingDSP::BrastokDSP::StereoProcessor<ModellingDSP::Impact>::processChannels (float* left, float* right, size_t numSamples) noexcept;

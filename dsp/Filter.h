@@ -8,6 +8,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace ModellingDSP::BrastokDSP
 {
 // Highest frequency (as a fraction of the rate) any designer here uses: requests above it are limited, so
@@ -245,6 +249,9 @@ private:
     template <typename Section>
     static void runSections (Section& a, Section& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
     {
+#if defined(__SSE2__)
+        runPacked (a, b, inA, outA, inB, outB, n);
+#else
         auto s = a, t = b;
         for (int i = 0; i < n; ++i)
         {
@@ -253,7 +260,76 @@ private:
         }
         a = s;
         b = t;
+#endif
     }
+
+#if defined(__SSE2__)
+    // The two sections' steps in the two lanes of SSE2 registers: each lane runs its section's arithmetic in
+    // the same order, so the outputs are those of processSample to the bit, with half the instructions.
+    static __m128d pack (double a, double b) noexcept { return _mm_set_pd (b, a); }
+    static double lane0 (__m128d v) noexcept { return _mm_cvtsd_f64 (v); }
+    static double lane1 (__m128d v) noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
+
+    template <typename Step>
+    static void runLanes (const float* inA, float* outA, const float* inB, float* outB, int n, Step&& step) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128d x = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (inA + i), _mm_load_ss (inB + i)));
+            const __m128 y = _mm_cvtpd_ps (step (x));
+            _mm_store_ss (outA + i, y);
+            _mm_store_ss (outB + i, _mm_shuffle_ps (y, y, 1));
+        }
+    }
+
+    static void runPacked (TransposedBiquad& a, TransposedBiquad& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
+    {
+        const __m128d b0 = pack (a.b0, b.b0), b1 = pack (a.b1, b.b1), b2 = pack (a.b2, b.b2), a1 = pack (a.a1, b.a1), a2 = pack (a.a2, b.a2);
+        __m128d s1 = pack (a.s1, b.s1), s2 = pack (a.s2, b.s2);
+        runLanes (inA, outA, inB, outB, n, [&] (__m128d x)
+        {
+            const __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), s1);
+            s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, x), _mm_mul_pd (a1, y)), s2);
+            s2 = _mm_sub_pd (_mm_mul_pd (b2, x), _mm_mul_pd (a2, y));
+            return y;
+        });
+        a.s1 = lane0 (s1), b.s1 = lane1 (s1);
+        a.s2 = lane0 (s2), b.s2 = lane1 (s2);
+    }
+
+    static void runPacked (StateVariableSection& a, StateVariableSection& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
+    {
+        const __m128d a1 = pack (a.a1, b.a1), a2 = pack (a.a2, b.a2), a3 = pack (a.a3, b.a3);
+        const __m128d m0 = pack (a.m0, b.m0), m1 = pack (a.m1, b.m1), m2 = pack (a.m2, b.m2), two = _mm_set1_pd (2.0);
+        __m128d ic1 = pack (a.ic1eq, b.ic1eq), ic2 = pack (a.ic2eq, b.ic2eq);
+        runLanes (inA, outA, inB, outB, n, [&] (__m128d x)
+        {
+            const __m128d h = _mm_sub_pd (x, ic2);
+            const __m128d band = _mm_add_pd (_mm_mul_pd (a1, ic1), _mm_mul_pd (a2, h));
+            const __m128d low = _mm_add_pd (_mm_add_pd (ic2, _mm_mul_pd (a2, ic1)), _mm_mul_pd (a3, h));
+            ic1 = _mm_sub_pd (_mm_mul_pd (two, band), ic1);
+            ic2 = _mm_sub_pd (_mm_mul_pd (two, low), ic2);
+            return _mm_add_pd (_mm_add_pd (_mm_mul_pd (m0, x), _mm_mul_pd (m1, band)), _mm_mul_pd (m2, low));
+        });
+        a.ic1eq = lane0 (ic1), b.ic1eq = lane1 (ic1);
+        a.ic2eq = lane0 (ic2), b.ic2eq = lane1 (ic2);
+    }
+
+    static void runPacked (BiquadSection& a, BiquadSection& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
+    {
+        const __m128d b0 = pack (a.b0, b.b0), b1 = pack (a.b1, b.b1), b2 = pack (a.b2, b.b2), a1 = pack (a.a1, b.a1), a2 = pack (a.a2, b.a2);
+        __m128d x1 = pack (a.x1, b.x1), x2 = pack (a.x2, b.x2), y1 = pack (a.y1, b.y1), y2 = pack (a.y2, b.y2);
+        runLanes (inA, outA, inB, outB, n, [&] (__m128d x)
+        {
+            const __m128d y = _mm_sub_pd (_mm_sub_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (b0, x), _mm_mul_pd (b1, x1)), _mm_mul_pd (b2, x2)),
+                                                     _mm_mul_pd (a1, y1)), _mm_mul_pd (a2, y2));
+            x2 = x1, x1 = x, y2 = y1, y1 = y;
+            return y;
+        });
+        a.x1 = lane0 (x1), b.x1 = lane1 (x1), a.x2 = lane0 (x2), b.x2 = lane1 (x2);
+        a.y1 = lane0 (y1), b.y1 = lane1 (y1), a.y2 = lane0 (y2), b.y2 = lane1 (y2);
+    }
+#endif
 
     // One step of the gain ramp; with smooth gain every step redesigns, the last one on the target itself.
     void advanceGainRamp() noexcept;

@@ -1,6 +1,12 @@
 #include "dsp/LevelMeter.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace ModellingDSP::BrastokDSP
 {
@@ -35,6 +41,64 @@ void LevelMeter::process (const juce::dsp::ProcessContextReplacing<float>& conte
     process (juce::dsp::AudioBlock<const float> (block), update, separateSides);
 }
 
+namespace
+{
+// The largest of m and a[0 .. n - 1] by a > m ? a : m (NaN never wins), in four lanes where SSE2 is there.
+float runningMaximum (const float* a, int n, float m) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    __m128 lanes = _mm_set1_ps (m);
+    for (; i + 4 <= n; i += 4)
+        lanes = _mm_max_ps (_mm_loadu_ps (a + i), lanes); // per lane: a > m ? a : m
+    alignas (16) float lane[4];
+    _mm_store_ps (lane, lanes);
+    for (float v : lane)
+        m = v > m ? v : m;
+#endif
+    for (; i < n; ++i)
+        m = a[i] > m ? a[i] : m;
+    return m;
+}
+} // namespace
+
+void LevelMeter::updatePeak (int side, const float* a, int n, float holdLimit) noexcept
+{
+    float& peak = peaks[side];
+    int& counter = holdCounters[side];
+
+    // While the counter cannot pass the hold time within the run, nothing decays: the peak is the run's
+    // maximum and the counter restarts at its first occurrence (later equal values do not beat it).
+    if (! holdMode || (float) std::min<std::int64_t> ((std::int64_t) counter + n, std::numeric_limits<int>::max()) <= holdLimit)
+    {
+        const float m = runningMaximum (a, n, peak);
+        if (m > peak)
+        {
+            int first = 0;
+            while (! (a[first] == m))
+                ++first;
+            peak = m;
+            counter = holdMode ? n - first : 0;
+        }
+        else if (holdMode)
+            counter = (int) std::min<std::int64_t> ((std::int64_t) counter + n, std::numeric_limits<int>::max());
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (a[i] > peak)
+        {
+            peak = a[i];
+            counter = 0;
+        }
+        if (counter < std::numeric_limits<int>::max()) // hours of hold mode must not overflow
+            ++counter;
+        if ((float) counter > holdLimit)
+            peak *= 0.75f;
+    }
+}
+
 void LevelMeter::process (const juce::dsp::AudioBlock<const float>& block, bool update, bool separateSides) noexcept
 {
     if (! update)
@@ -44,55 +108,51 @@ void LevelMeter::process (const juce::dsp::AudioBlock<const float>& block, bool 
         peaks[0] = peaks[1] = 0.0f;
 
     const auto numChannels = block.getNumChannels();
-    const auto numSamples = numChannels > 0 ? block.getNumSamples() : 0;
+    const auto numSamples = numChannels > 0 ? (int) block.getNumSamples() : 0;
     const float* x0 = numChannels > 0 ? block.getChannelPointer (0) : nullptr;
     const float* x1 = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
     const bool twoSides = x1 != nullptr && separateSides;
     const float holdLimit = sampleRate * holdSeconds; // single precision
 
-    for (size_t i = 0; i < numSamples; ++i)
+    // In chunks: the measured magnitudes, the detectors over them, then each side's peak and hold.
+    constexpr int chunk = 64;
+    float a[chunk], b[chunk];
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        float a, b;
+        const int n = std::min (chunk, numSamples - start);
+        const float* p = x0 + start;
         if (x1 == nullptr)
-            a = b = std::abs (x0[i]);
+            for (int i = 0; i < n; ++i)
+                a[i] = std::abs (p[i]);
         else if (separateSides)
-        {
-            a = std::abs (x0[i]);
-            b = std::abs (x1[i]);
-        }
-        else
-            a = b = std::abs ((x0[i] + x1[i]) * 0.5f);
-
-        if (holdMode)
-        {
-            detectors[0].process (a);
-            if (twoSides)
-                detectors[1].process (b);
-            else
-                detectors[1].value = detectors[0].value;
-        }
-
-        if (a > peaks[0])
-        {
-            peaks[0] = a;
-            holdCounters[0] = 0;
-        }
-        if (b > peaks[1])
-        {
-            peaks[1] = b;
-            holdCounters[1] = 0;
-        }
-
-        if (holdMode)
-        {
-            for (int side = 0; side < 2; ++side)
+            for (int i = 0; i < n; ++i)
             {
-                if (holdCounters[side] < std::numeric_limits<int>::max()) // hours of hold mode must not overflow
-                    ++holdCounters[side];
-                if ((float) holdCounters[side] > holdLimit)
-                    peaks[side] *= 0.75f;
+                a[i] = std::abs (p[i]);
+                b[i] = std::abs (x1[start + i]);
+            }
+        else
+            for (int i = 0; i < n; ++i)
+                a[i] = std::abs ((p[i] + x1[start + i]) * 0.5f);
+        const float* sideB = twoSides ? b : a;
+
+        if (holdMode)
+        {
+            if (twoSides)
+                for (int i = 0; i < n; ++i)
+                {
+                    detectors[0].process (a[i]);
+                    detectors[1].process (b[i]);
+                }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                    detectors[0].process (a[i]);
+                detectors[1].value = detectors[0].value;
             }
         }
+
+        updatePeak (0, a, n, holdLimit);
+        updatePeak (1, sideB, n, holdLimit);
     }
 
     levels[0] = peaks[0];

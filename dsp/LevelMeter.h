@@ -53,5 +53,9 @@ public:
     float levels[2] { 0.0f, 0.0f };
     float envelopeLevels[2] { 0.0f, 0.0f };
     Detector detectors[2];
+
+private:
+    // One side's peak and hold counter over the run a[0 .. n - 1] of its magnitudes, as sample by sample.
+    void updatePeak (int side, const float* a, int n, float holdLimit) noexcept;
 };
 } // namespace ModellingDSP::BrastokDSP

@@ -252,8 +252,8 @@ float PowerAmp::processSample (float x)
         // Arctangent pair: each half is compressed by a level-dependent slope, biased by its grid filter
         // (which only ever pulls down) and bent by a normalised arctangent of drive g = input gain.
         const double yd = y;
-        const double a = y > 0.0f ? yd * gridCompressionFactor (yd - 1.5) : yd;
-        const double b = y < 0.0f ? -yd * gridCompressionFactor (-yd - 1.5) : -yd;
+        const double a = y > 0.0f ? yd * gridCompressionFactorInline (yd - 1.5) : yd;
+        const double b = y < 0.0f ? -yd * gridCompressionFactorInline (-yd - 1.5) : -yd;
         const double gA = std::min (gridA.processSample ((float) a), 0.0f);
         const double gB = std::min (gridB.processSample ((float) b), 0.0f);
         const double g = inputGain;
@@ -338,8 +338,8 @@ void PowerAmp::process (float* data, int numSamples) noexcept
             for (int i = 0; i < n; ++i)
             {
                 const double yd = y[i];
-                a[i] = y[i] > 0.0f ? yd * gridCompressionFactor (yd - 1.5) : yd;
-                b[i] = y[i] < 0.0f ? -yd * gridCompressionFactor (-yd - 1.5) : -yd;
+                a[i] = y[i] > 0.0f ? yd * gridCompressionFactorInline (yd - 1.5) : yd;
+                b[i] = y[i] < 0.0f ? -yd * gridCompressionFactorInline (-yd - 1.5) : -yd;
                 A[i] = (float) a[i];
                 B[i] = (float) b[i];
             }

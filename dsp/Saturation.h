@@ -11,6 +11,20 @@
 
 namespace ModellingDSP::BrastokDSP
 {
+// 2^n e^r in double for |r| <= ln 2 / 2 and -1022 <= n <= 1023: a series for e^r to r^11 (relative error
+// below 7e-15) scaled by the power of two. The shared step of tanhFloat and gridCompressionFactorInline.
+inline double scaledExpSeries (int n, double r) noexcept
+{
+    const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const double p = (1.0 + r + r2 * (1.0 / 2.0 + r * (1.0 / 6.0)))
+                   + r4 * ((1.0 / 24.0 + r * (1.0 / 120.0)) + r2 * (1.0 / 720.0 + r * (1.0 / 5040.0)))
+                   + r8 * ((1.0 / 40320.0 + r * (1.0 / 362880.0)) + r2 * (1.0 / 3628800.0 + r * (1.0 / 39916800.0)));
+    return std::bit_cast<double> ((std::uint64_t) (n + 1023) << 52) * p;
+}
+
+// The two halves of ln 2 for the range reduction (the high half exact in few bits, so n x high is exact).
+inline constexpr double ln2High = 6.93147180369123816490e-01, ln2Low = 1.90821492927058770002e-10;
+
 // tanh of a float without the library call: expm1 (2 |x|) in double, from a range reduction by powers of two
 // and a series for the remainder (error about 1e-13), then e / (e + 2). The result is the float nearest the
 // true value (or, rarely, its neighbour), as the library's tanhf; inline, so sample loops overlap it.
@@ -25,12 +39,8 @@ inline float tanhFloat (float x) noexcept
 
     const double y = 2.0 * a;
     const int n = (int) (y * 1.4426950408889634 + 0.5);
-    const double r = (y - n * 6.93147180369123816490e-01) - n * 1.90821492927058770002e-10; // |r| <= ln 2 / 2
-    const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
-    const double p = (1.0 + r + r2 * (1.0 / 2.0 + r * (1.0 / 6.0)))
-                   + r4 * ((1.0 / 24.0 + r * (1.0 / 120.0)) + r2 * (1.0 / 720.0 + r * (1.0 / 5040.0)))
-                   + r8 * ((1.0 / 40320.0 + r * (1.0 / 362880.0)) + r2 * (1.0 / 3628800.0 + r * (1.0 / 39916800.0)));
-    const double e = std::bit_cast<double> ((std::uint64_t) (n + 1023) << 52) * p - 1.0;
+    const double r = (y - n * ln2High) - n * ln2Low; // |r| <= ln 2 / 2
+    const double e = scaledExpSeries (n, r) - 1.0;
     return std::copysign ((float) (e / (e + 2.0)), x);
 }
 
@@ -41,6 +51,22 @@ inline double gridCompressionFactor (double excess) noexcept
     if (excess <= 0.0)
         return 0.5451584 + 0.4473253;
     return 0.5451584 * std::exp (-0.3241584 * excess) + 0.4473253;
+}
+
+// gridCompressionFactor with the exponential from scaledExpSeries instead of the library's call (relative
+// difference below 7e-15), so sample loops keep their state in registers. Beyond an excess of 120 the
+// exponential term is below half a double step of 0.4473253, which is returned (NaN: the same).
+inline double gridCompressionFactorInline (double excess) noexcept
+{
+    if (excess <= 0.0)
+        return 0.5451584 + 0.4473253;
+    if (! (excess < 120.0))
+        return std::isnan (excess) ? excess : 0.4473253;
+
+    const double y = -0.3241584 * excess; // -38.9 < y < 0
+    const int n = (int) (y * 1.4426950408889634 - 0.5);
+    const double r = (y - n * ln2High) - n * ln2Low;
+    return 0.5451584 * scaledExpSeries (n, r) + 0.4473253;
 }
 
 // Asymmetric tanh clipper: tanh between the knees -negativeKnee and positiveKnee, beyond each knee a tanh of

@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace ModellingDSP::BrastokDSP
 {
 namespace
@@ -41,6 +45,142 @@ struct PiecewiseShaper
         return std::abs (floor) * normalisedTanh (u / d, drive, tanhOfDrive);
     }
 };
+
+#if defined(__SSE2__)
+// 2^n for the two int32 in the low half of n.
+inline __m128d powerOfTwo (__m128i n) noexcept
+{
+    const __m128i biased = _mm_add_epi32 (n, _mm_set1_epi32 (1023));
+    return _mm_castsi128_pd (_mm_slli_epi64 (_mm_unpacklo_epi32 (biased, _mm_setzero_si128()), 52));
+}
+
+// scaledExpSeries's series, in its order.
+inline __m128d expSeries (__m128d r) noexcept
+{
+    const auto c = [] (double v) { return _mm_set1_pd (v); };
+    const auto add = [] (__m128d p, __m128d q) { return _mm_add_pd (p, q); };
+    const auto mul = [] (__m128d p, __m128d q) { return _mm_mul_pd (p, q); };
+    const __m128d r2 = mul (r, r), r4 = mul (r2, r2), r8 = mul (r4, r4);
+    const __m128d a = add (add (c (1.0), r), mul (r2, add (c (1.0 / 2.0), mul (r, c (1.0 / 6.0)))));
+    const __m128d b = add (add (c (1.0 / 24.0), mul (r, c (1.0 / 120.0))), mul (r2, add (c (1.0 / 720.0), mul (r, c (1.0 / 5040.0)))));
+    const __m128d d = add (add (c (1.0 / 40320.0), mul (r, c (1.0 / 362880.0))), mul (r2, add (c (1.0 / 3628800.0), mul (r, c (1.0 / 39916800.0)))));
+    return add (add (a, mul (r4, b)), mul (r8, d));
+}
+
+// gridCompressionFactorInline for two excesses, its arithmetic lane by lane.
+inline __m128d gridCompressionFactor2 (__m128d excess) noexcept
+{
+    const __m128d atOrBelowKnee = _mm_cmple_pd (excess, _mm_setzero_pd());
+    const __m128d inRange = _mm_andnot_pd (atOrBelowKnee, _mm_cmplt_pd (excess, _mm_set1_pd (120.0)));
+    const auto select = [] (__m128d mask, __m128d a, __m128d b) { return _mm_or_pd (_mm_and_pd (mask, a), _mm_andnot_pd (mask, b)); };
+
+    // Lanes outside the series' range compute on 1 and are replaced below.
+    const __m128d y = _mm_mul_pd (_mm_set1_pd (-0.3241584), select (inRange, excess, _mm_set1_pd (1.0)));
+    const __m128i n = _mm_cvttpd_epi32 (_mm_sub_pd (_mm_mul_pd (y, _mm_set1_pd (1.4426950408889634)), _mm_set1_pd (0.5)));
+    const __m128d nd = _mm_cvtepi32_pd (n);
+    const __m128d r = _mm_sub_pd (_mm_sub_pd (y, _mm_mul_pd (nd, _mm_set1_pd (ln2High))), _mm_mul_pd (nd, _mm_set1_pd (ln2Low)));
+    const __m128d curve = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (0.5451584), _mm_mul_pd (powerOfTwo (n), expSeries (r))), _mm_set1_pd (0.4473253));
+
+    const __m128d tail = select (_mm_cmpunord_pd (excess, excess), excess, _mm_set1_pd (0.4473253));
+    return select (atOrBelowKnee, _mm_set1_pd (0.5451584 + 0.4473253), select (inRange, curve, tail));
+}
+
+// PiecewiseShaper on four floats at once: each lane runs the scalar shaper's arithmetic in the same order
+// (in double where it does, tanhFloat's range reduction and series included), so the results are the same to
+// the bit; pieces that no lane needs are skipped.
+class PiecewiseShaper4
+{
+public:
+    explicit PiecewiseShaper4 (const PiecewiseShaper& s) noexcept
+        : bias (_mm_set1_ps (s.bias)), ceiling (_mm_set1_ps (s.ceiling)), floor (_mm_set1_ps (s.floor)),
+          floorMagnitude (_mm_set1_ps (std::abs (s.floor))), tanhDivisor (_mm_set1_ps (s.floor < -1.0f ? std::abs (s.floor) : 1.0f)),
+          drive (_mm_set1_ps (s.drive)), tanhOfDrive (_mm_set1_ps (s.tanhOfDrive)), driveIsZero (s.drive == 0.0f),
+          biasD (_mm_set1_pd ((double) s.bias)), cubicSpan (_mm_set1_pd (s.ceiling > 1.0f ? (double) s.ceiling - s.bias : 1.0)),
+          cubicScale (_mm_set1_pd (((double) s.ceiling - s.bias) * 1.5)), shapeOfZero (_mm_set1_ps (s (0.0f)))
+    {
+    }
+
+    __m128 operator() (__m128 u) const noexcept
+    {
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 up = _mm_cmpgt_ps (u, bias), positive = _mm_cmpgt_ps (u, zero);
+        const int upLanes = _mm_movemask_ps (up), positiveLanes = _mm_movemask_ps (positive);
+        if (upLanes == 0 && positiveLanes == 0xf)
+            return u; // all on the straight part
+
+        // +0 (an offset while the grid filter is positive) takes the shape of 0 worked out once.
+        const __m128 plusZero = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (u), _mm_setzero_si128()));
+        if (((positiveLanes & ~upLanes) | _mm_movemask_ps (plusZero)) == 0xf)
+            return select (plusZero, shapeOfZero, u);
+
+        __m128 high = ceiling;
+        if (const __m128 clipped = _mm_cmpgt_ps (u, ceiling); (upLanes & ~_mm_movemask_ps (clipped)) != 0)
+            high = select (clipped, ceiling, cubic (u));
+
+        __m128 low = floor;
+        const __m128 belowFloor = _mm_cmplt_ps (u, floor);
+        if ((~positiveLanes & ~_mm_movemask_ps (belowFloor) & 0xf) != 0)
+        {
+            const __m128 x = _mm_div_ps (u, tanhDivisor);
+            const __m128 t = driveIsZero ? x : _mm_div_ps (tanhFloat4 (_mm_mul_ps (drive, x)), tanhOfDrive);
+            low = select (belowFloor, floor, _mm_mul_ps (floorMagnitude, t));
+        }
+
+        return select (up, high, select (positive, u, low));
+    }
+
+private:
+    static __m128 select (__m128 mask, __m128 a, __m128 b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
+    static __m128d select (__m128d mask, __m128d a, __m128d b) noexcept { return _mm_or_pd (_mm_and_pd (mask, a), _mm_andnot_pd (mask, b)); }
+
+    // Two floats (the low half of x) to double and the four results back as floats.
+    template <typename Function>
+    static __m128 inDouble (__m128 x, Function&& f) noexcept
+    {
+        return _mm_movelh_ps (_mm_cvtpd_ps (f (_mm_cvtps_pd (x))), _mm_cvtpd_ps (f (_mm_cvtps_pd (_mm_movehl_ps (x, x)))));
+    }
+
+    __m128 cubic (__m128 u) const noexcept
+    {
+        return inDouble (u, [this] (__m128d ud)
+        {
+            const __m128d w = _mm_div_pd (_mm_sub_pd (ud, biasD), cubicSpan);
+            const __m128d bend = _mm_sub_pd (_mm_set1_pd (1.0), _mm_div_pd (_mm_mul_pd (w, w), _mm_set1_pd (3.0)));
+            return _mm_add_pd (biasD, _mm_mul_pd (_mm_mul_pd (cubicScale, w), bend));
+        });
+    }
+
+    // tanhFloat lane by lane.
+    static __m128 tanhFloat4 (__m128 x) noexcept
+    {
+        const __m128 sign = _mm_set1_ps (-0.0f);
+        const __m128 a = _mm_andnot_ps (sign, x);
+        const __m128 large = _mm_cmpnlt_ps (a, _mm_set1_ps (9.5f)); // also NaN
+        const __m128 tiny = _mm_cmplt_ps (a, _mm_set1_ps (0x1p-13f));
+
+        // Lanes outside the series' range compute on 1 and are replaced below.
+        const __m128 e = inDouble (select (large, _mm_set1_ps (1.0f), a), [] (__m128d ad)
+        {
+            const __m128d y = _mm_add_pd (ad, ad);
+            const __m128i n = _mm_cvttpd_epi32 (_mm_add_pd (_mm_mul_pd (y, _mm_set1_pd (1.4426950408889634)), _mm_set1_pd (0.5)));
+            const __m128d nd = _mm_cvtepi32_pd (n);
+            const __m128d r = _mm_sub_pd (_mm_sub_pd (y, _mm_mul_pd (nd, _mm_set1_pd (ln2High))), _mm_mul_pd (nd, _mm_set1_pd (ln2Low)));
+            const __m128d scaled = _mm_mul_pd (powerOfTwo (n), expSeries (r));
+            const __m128d em1 = _mm_sub_pd (scaled, _mm_set1_pd (1.0));
+            return _mm_div_pd (em1, _mm_add_pd (em1, _mm_set1_pd (2.0)));
+        });
+
+        const __m128 series = _mm_or_ps (e, _mm_and_ps (sign, x));
+        const __m128 edge = select (_mm_cmpunord_ps (x, x), x, _mm_or_ps (_mm_set1_ps (1.0f), _mm_and_ps (sign, x)));
+        return select (large, edge, select (tiny, x, series));
+    }
+
+    __m128 bias, ceiling, floor, floorMagnitude, tanhDivisor, drive, tanhOfDrive;
+    bool driveIsZero;
+    __m128d biasD, cubicSpan, cubicScale;
+    __m128 shapeOfZero;
+};
+#endif
 
 } // namespace
 
@@ -179,7 +319,7 @@ float Tube::processSample (float x)
     float v = inputGainA * inputGainB * x;
 
     if (v > 0.0f)
-        v = (float) ((double) v * gridCompressionFactor ((double) v - (double) bias));
+        v = (float) ((double) v * gridCompressionFactorInline ((double) v - (double) bias));
 
     const float g = gridFilter.processSample (v);
     const float offset = biasOffset + std::abs (std::min (g, 0.0f) * shiftDepth);
@@ -243,11 +383,34 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
             const Tube& t = *tubes[c];
             const float* x = data[c] + start;
             const float inputGain = t.inputGainA * t.inputGainB;
-            for (int i = 0; i < n; ++i)
+            int i = 0;
+#if defined(__SSE2__)
+            const __m128d bias = _mm_set1_pd ((double) t.bias);
+            for (; i + 4 <= n; i += 4)
+            {
+                const __m128 s = _mm_mul_ps (_mm_set1_ps (inputGain), _mm_loadu_ps (x + i));
+                const __m128 positive = _mm_cmpgt_ps (s, _mm_setzero_ps());
+                if (_mm_movemask_ps (positive) == 0)
+                {
+                    _mm_storeu_ps (v[c] + i, s);
+                    continue;
+                }
+                // Below the knee (s > bias exactly where s - bias > 0 in double) the factor is a constant.
+                const bool anyAboveKnee = _mm_movemask_ps (_mm_cmpgt_ps (s, _mm_set1_ps (t.bias))) != 0;
+                const auto compress = [bias, anyAboveKnee] (__m128d sd)
+                {
+                    return _mm_mul_pd (sd, anyAboveKnee ? gridCompressionFactor2 (_mm_sub_pd (sd, bias)) : _mm_set1_pd (0.5451584 + 0.4473253));
+                };
+                const __m128 compressed = _mm_movelh_ps (_mm_cvtpd_ps (compress (_mm_cvtps_pd (s))),
+                                                         _mm_cvtpd_ps (compress (_mm_cvtps_pd (_mm_movehl_ps (s, s)))));
+                _mm_storeu_ps (v[c] + i, _mm_or_ps (_mm_and_ps (positive, compressed), _mm_andnot_ps (positive, s)));
+            }
+#endif
+            for (; i < n; ++i)
             {
                 float s = inputGain * x[i];
                 if (s > 0.0f)
-                    s = (float) ((double) s * gridCompressionFactor ((double) s - (double) t.bias));
+                    s = (float) ((double) s * gridCompressionFactorInline ((double) s - (double) t.bias));
                 v[c][i] = s;
             }
         }
@@ -287,7 +450,20 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
                 // The mode chosen once per chunk; the straight part (0 < u <= bias) passes inline.
                 const PiecewiseShaper curve { t.bias, t.ceiling, t.floor, t.drive, t.tanhOfDrive };
                 const auto shape = [&curve] (float u) { return u > 0.0f && u <= curve.bias ? u : curve (u); };
-                for (int i = 0; i < n; ++i)
+                int i = 0;
+#if defined(__SSE2__)
+                const PiecewiseShaper4 shape4 (curve);
+                const __m128 offsetBase = _mm_set1_ps (biasOffset), depth = _mm_set1_ps (shiftDepth);
+                for (; i + 4 <= n; i += 4)
+                {
+                    // min (g, 0) as std::min: (0 < g) ? 0 : g.
+                    const __m128 shift = _mm_mul_ps (_mm_min_ps (_mm_setzero_ps(), _mm_loadu_ps (g[c] + i)), depth);
+                    const __m128 offset = _mm_add_ps (offsetBase, _mm_andnot_ps (_mm_set1_ps (-0.0f), shift));
+                    const __m128 u = _mm_add_ps (_mm_loadu_ps (v[c] + i), offset);
+                    _mm_storeu_ps (g[c] + i, _mm_sub_ps (shape4 (u), shape4 (offset)));
+                }
+#endif
+                for (; i < n; ++i)
                 {
                     const float offset = biasOffset + std::abs (std::min (g[c][i], 0.0f) * shiftDepth);
                     g[c][i] = shape (v[c][i] + offset) - shape (offset);

@@ -46,14 +46,14 @@ void setRealTimeFactor (benchmark::State& state)
     state.counters["factor"] = (double) (1 << state.range (0));
 }
 
-void TubeCascade8Stereo (benchmark::State& state)
+void runTubeCascade (benchmark::State& state, float placement)
 {
     TubeCascade cascade (8);
     for (auto* stage : cascade.stages)
         for (auto* tube : stage->processors)
         {
             tube->setParameter (4, 2.0f);
-            tube->setParameter (12, 2.0f); // fixed filters after the shaper: the most expensive placement
+            tube->setParameter (12, placement);
         }
 
     cascade.setFactorIndex ((int) state.range (0));
@@ -75,7 +75,13 @@ void TubeCascade8Stereo (benchmark::State& state)
 
     setRealTimeFactor (state);
 }
+// Fixed filters after the shaper: the most expensive placement.
+void TubeCascade8Stereo (benchmark::State& state) { runTubeCascade (state, 2.0f); }
 BENCHMARK (TubeCascade8Stereo)->DenseRange (0, 4)->Unit (benchmark::kMicrosecond);
+
+// No fixed filters, as the Kosdor 1959's stages.
+void TubeCascade8StereoUnfiltered (benchmark::State& state) { runTubeCascade (state, 0.0f); }
+BENCHMARK (TubeCascade8StereoUnfiltered)->DenseRange (0, 4)->Unit (benchmark::kMicrosecond);
 
 // The core with every stage (tone stack, power stage with presence and depth), as the snapshot players run it.
 AmpCoreSettings fullCore()

@@ -1,4 +1,5 @@
 #include "cabinet/Impact.h"
+#include "tests/support/BlockPathCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -100,4 +101,20 @@ TEST (Impact, AlgorithmsSetTheDetectorAndARateChangeKeepsThem)
         EXPECT_EQ (impact.getDetector().detector, row.mode);
         EXPECT_EQ (impact.getDetector().K, row.k);
     }
+}
+
+TEST (Impact, BlockPathMatchesItsSampleStep)
+{
+    // Every detector (peak and RMS, both speeds), the sides at different amounts; amount 0 still runs the
+    // filters and the detector.
+    for (const int algorithm : { 0, 1, 2, 3, 4, 5 })
+        for (const float amount : { 0.0f, 1.5f })
+        {
+            SCOPED_TRACE ("algorithm " + std::to_string (algorithm) + ", amount " + std::to_string (amount));
+            vandrel::test::expectBlockPathMatchesSampleStep<Impact> ([&] (Impact& impact, int side)
+            {
+                impact.setParameter (1, (float) algorithm);
+                impact.setParameter (0, side == 0 ? amount : 0.6f);
+            }, 0.8f, 44100.0);
+        }
 }

@@ -9,6 +9,7 @@
 #include "dsp/PowerAmp.h"
 #include "dsp/ToneStack.h"
 #include "dsp/Tube.h"
+#include "tests/support/BlockPathCheck.h"
 #include "tests/support/ReferenceRenders.h"
 #include "tests/support/TestSignals.h"
 
@@ -20,50 +21,9 @@
 
 using namespace ModellingDSP::BrastokDSP;
 
-namespace
-{
-constexpr int length = 150;
-
-// Calls process (left, right, n) along the two runs in blocks of 70, 1, 64 and 15 samples.
-void inBlocks (std::vector<float>& l, std::vector<float>& r, const std::function<void (float*, float*, int)>& process)
-{
-    int start = 0;
-    for (int n : { 70, 1, 64, 15 }) // 70 crosses a chunk inside one call
-    {
-        process (l.data() + start, r.data() + start, n);
-        start += n;
-    }
-    ASSERT_EQ (start, length);
-}
-
-// Runs one StereoProcessor through its block path and a twin through processSample, sample by sample, and
-// expects equal outputs. `setUp (pair, side)` sets the pair's parameters; side 1 is the right block.
-template <typename T>
-void expectBlockPathMatchesSampleStep (const std::function<void (T&, int)>& setUp, float level, double rate = 96000.0)
-{
-    StereoProcessor<T> fast, plain;
-    for (auto* pair : { &fast, &plain })
-        for (int side = 0; side < 2; ++side)
-        {
-            (*pair)[side].prepare ((float) rate);
-            setUp ((*pair)[side], side);
-        }
-
-    const auto left = vandrel::test::uniformNoise (length, 7u, level);
-    const auto right = vandrel::test::uniformNoise (length, 8u, level);
-    auto l = left, r = right;
-
-    inBlocks (l, r, [&] (float* left, float* right, int n) { fast.processChannels (left, right, (size_t) n); });
-
-    for (int i = 0; i < length; ++i)
-    {
-        const float pl = plain[0].processSample (left[(size_t) i]);
-        const float pr = plain[1].processSample (right[(size_t) i]);
-        ASSERT_EQ (l[(size_t) i], pl) << "left sample " << i;
-        ASSERT_EQ (r[(size_t) i], pr) << "right sample " << i;
-    }
-}
-} // namespace
+using vandrel::test::expectBlockPathMatchesSampleStep;
+using vandrel::test::inBlocks;
+constexpr int length = vandrel::test::blockPathLength;
 
 TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
 {
@@ -71,6 +31,7 @@ TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
     {
         const char* name;
         float mode, placement, dryCutoff, biasOffset, rightPlacement;
+        float drive = 0.7f, ceiling = 3.0f, floor = -1.5f, inputGainB = 1.0f;
     };
     const Case cases[] = {
         { "piecewise", 0.0f, 0.0f, 22000.0f, 0.0f, 0.0f },
@@ -79,6 +40,10 @@ TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
         { "atan, filters after", 2.0f, 2.0f, 300.0f, 0.0f, 2.0f },
         { "knees", 3.0f, 0.0f, 22000.0f, 0.1f, 0.0f },
         { "placements differ", 0.0f, 1.0f, 22000.0f, 0.0f, 2.0f },
+        // The piecewise shaper's edges: its tanh flat past 9.5, a ceiling below 1, a floor below -1, inputs far
+        // past the grid compression's flat tail; no drive.
+        { "piecewise, hard drive, low ceiling, deep floor", 0.0f, 0.0f, 22000.0f, 0.1f, 0.0f, 12.0f, 0.8f, -2.5f, 40.0f },
+        { "piecewise without drive", 0.0f, 0.0f, 300.0f, 0.0f, 0.0f, 0.0f, 4.0f, -0.5f },
     };
     for (const auto& c : cases)
     {
@@ -86,8 +51,8 @@ TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
         // Both halves, the bias, ceiling and floor all reached; the right tube drives harder.
         expectBlockPathMatchesSampleStep<Tube> ([&] (Tube& t, int side)
         {
-            for (auto [index, value] : { std::pair { 0, 0.32f }, { 1, 1.2f }, { 2, 3.0f }, { 4, 0.7f }, { 5, 35.0f },
-                                         { 9, 3.0f } })
+            for (auto [index, value] : { std::pair { 0, 0.32f }, { 1, 1.2f }, { 2, c.ceiling }, { 3, c.floor }, { 4, c.drive },
+                                         { 5, 35.0f }, { 9, 3.0f }, { 11, c.inputGainB } })
                 t.setParameter (index, value);
             t.setParameter (7, side == 0 ? 0.07f : 0.1f);
             t.setParameter (8, c.dryCutoff);

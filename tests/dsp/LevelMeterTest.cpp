@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <limits>
+
 using ModellingDSP::BrastokDSP::LevelMeter;
 
 namespace
@@ -130,4 +134,89 @@ TEST (LevelMeter, EnvelopeFollowsWithAttackAndRelease)
     run (meter, loud, true);
     EXPECT_NEAR (meter.envelopeLevels[0], 1.0 - std::pow (0.9775794, 441.0), 1e-4);
     EXPECT_NEAR (meter.envelopeLevels[1], 0.25 * (1.0 - std::pow (0.9775794, 441.0)), 1e-4);
+}
+
+TEST (LevelMeter, BlocksMatchTheSampleBySampleMeter)
+{
+    // The meter sample by sample as its rules read: a new peak restarts the hold, every sample counts, past
+    // the hold time the peak loses a quarter per sample; hold mode runs the detectors.
+    struct PlainMeter
+    {
+        bool hold;
+        float limit;
+        float peaks[2] {};
+        int counters[2] {};
+        double envelope[2] {};
+
+        void step (float a, float b, const LevelMeter& m)
+        {
+            const float side[] = { a, b };
+            for (int s = 0; s < 2; ++s)
+            {
+                if (hold)
+                {
+                    const double c = side[s] > envelope[s] ? m.detectors[s].attackCoefficient : m.detectors[s].releaseCoefficient;
+                    envelope[s] = side[s] + (envelope[s] - side[s]) * c;
+                }
+                if (side[s] > peaks[s])
+                    peaks[s] = side[s], counters[s] = 0;
+                if (hold)
+                {
+                    ++counters[s];
+                    if ((float) counters[s] > limit)
+                        peaks[s] *= 0.75f;
+                }
+            }
+        }
+    };
+
+    // Bursts of rising and falling level with gaps longer than the hold time, one NaN, uneven blocks.
+    const int length = 3000;
+    juce::AudioBuffer<float> signal (2, length);
+    for (int i = 0; i < length; ++i)
+    {
+        const float envelope = (i / 400) % 2 == 0 ? 0.2f + 0.7f * (float) std::abs (std::sin (i * 0.0123)) : 0.01f;
+        signal.setSample (0, i, envelope * (float) std::sin (i * 0.31));
+        signal.setSample (1, i, -0.6f * envelope * (float) std::cos (i * 0.17));
+    }
+    signal.setSample (0, 1234, std::numeric_limits<float>::quiet_NaN());
+
+    for (const bool hold : { false, true })
+        for (const bool separate : { false, true })
+        {
+            SCOPED_TRACE (::testing::Message() << (hold ? "hold" : "no hold") << (separate ? ", sides" : ", mid"));
+            LevelMeter meter;
+            meter.holdMode = hold;
+            meter.holdSeconds = 0.005f; // 220.5 samples at 44.1 kHz: holds end inside and across blocks
+            meter.setTimes (1.0, 50.0);
+            meter.prepare (44100.0f);
+            PlainMeter plain { hold, 44100.0f * 0.005f };
+
+            int start = 0;
+            for (int block = 0; start < length; ++block)
+            {
+                const int n = std::min (length - start, std::array { 64, 1, 300, 17, 150 }[(size_t) block % 5]);
+                juce::dsp::AudioBlock<float> audio (signal);
+                meter.process (juce::dsp::AudioBlock<const float> (audio.getSubBlock ((size_t) start, (size_t) n)), true, separate);
+
+                if (! hold)
+                    plain.peaks[0] = plain.peaks[1] = 0.0f; // each block measured afresh
+                for (int i = start; i < start + n; ++i)
+                {
+                    const float l = signal.getSample (0, i), r = signal.getSample (1, i);
+                    const float a = separate ? std::abs (l) : std::abs ((l + r) * 0.5f);
+                    plain.step (a, separate ? std::abs (r) : a, meter);
+                }
+                start += n;
+
+                for (int s = 0; s < 2; ++s)
+                {
+                    ASSERT_EQ (meter.levels[s], plain.peaks[s]) << "block " << block << ", side " << s;
+                    ASSERT_EQ (meter.holdCounters[s], plain.counters[s]) << "block " << block << ", side " << s;
+                    const float e = meter.envelopeLevels[s], plainE = (float) plain.envelope[s];
+                    if (hold) // the NaN stays in the envelopes of both
+                        ASSERT_TRUE (e == plainE || (std::isnan (e) && std::isnan (plainE))) << "block " << block << ", side " << s;
+                }
+            }
+        }
 }

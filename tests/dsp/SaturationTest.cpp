@@ -1,11 +1,12 @@
 // tanhFloat against tanh in double rounded to float: a sweep over every 997th float from 0 to infinity
 // (subnormals, the straight part near 0, the series / range-reduction seams, the flat tail), odd symmetry,
-// and the values that are not numbers.
+// and the values that are not numbers; the inline grid compression factor against the library one.
 
 #include "dsp/Saturation.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -43,4 +44,27 @@ TEST (TanhFloat, EdgesOfTheRange)
         EXPECT_EQ (tanhFloat (c.x), c.expected) << c.x;
     EXPECT_TRUE (std::signbit (tanhFloat (-0.0f)));
     EXPECT_TRUE (std::isnan (tanhFloat (std::numeric_limits<float>::quiet_NaN())));
+}
+
+// The inline grid factor against the library-exponential one: a sweep of excesses from 1e-9 to past the
+// flat tail, and the edges exactly. The series stops at r^11, so the factor is within r^12 / 12! (6e-15 at
+// |r| = ln 2 / 2) of the library's: a float product rounds differently only within that of a tie, about once
+// in 10^7 samples, and then by one float step.
+TEST (GridCompressionFactorInline, FollowsTheLibraryExponential)
+{
+    using ModellingDSP::BrastokDSP::gridCompressionFactor;
+    using ModellingDSP::BrastokDSP::gridCompressionFactorInline;
+
+    double worst = 0.0;
+    for (double excess = 1.0e-9; excess < 200.0; excess *= 1.001)
+    {
+        const double plain = gridCompressionFactor (excess), fast = gridCompressionFactorInline (excess);
+        worst = std::max (worst, std::abs (fast - plain) / plain);
+    }
+    EXPECT_LT (worst, 7.0e-15);
+
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    for (const double excess : { -inf, -3.0, 0.0, 120.0, 1.0e6, inf })
+        EXPECT_EQ (gridCompressionFactorInline (excess), gridCompressionFactor (excess)) << excess;
+    EXPECT_TRUE (std::isnan (gridCompressionFactorInline (std::numeric_limits<double>::quiet_NaN())));
 }

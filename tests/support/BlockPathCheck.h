@@ -1,0 +1,58 @@
+#pragma once
+
+// A block's block path (chunked passes, stereo pairs in one loop) against its plain sample step: the same
+// arithmetic in the same order per sample, so the outputs are identical to the bit. 150 samples in calls of
+// 70, 1, 64 and 15 (chunks of 64 split inside and across calls).
+
+#include "dsp/SingleSampleProcess.h"
+#include "tests/support/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace vandrel::test
+{
+inline constexpr int blockPathLength = 150;
+
+// Calls process (left, right, n) along the two runs of blockPathLength in calls of 70, 1, 64 and 15 samples.
+inline void inBlocks (std::vector<float>& l, std::vector<float>& r, const std::function<void (float*, float*, int)>& process)
+{
+    int start = 0;
+    for (int n : { 70, 1, 64, 15 }) // 70 crosses a chunk inside one call
+    {
+        process (l.data() + start, r.data() + start, n);
+        start += n;
+    }
+    ASSERT_EQ (start, blockPathLength);
+}
+
+// Runs one StereoProcessor through its block path and a twin through processSample, sample by sample, and
+// expects equal outputs. `setUp (pair, side)` sets the pair's parameters; side 1 is the right block.
+template <typename T>
+inline void expectBlockPathMatchesSampleStep (const std::function<void (T&, int)>& setUp, float level, double rate = 96000.0)
+{
+    ModellingDSP::BrastokDSP::StereoProcessor<T> fast, plain;
+    for (auto* pair : { &fast, &plain })
+        for (int side = 0; side < 2; ++side)
+        {
+            (*pair)[side].prepare ((float) rate);
+            setUp ((*pair)[side], side);
+        }
+
+    const auto left = vandrel::test::uniformNoise (blockPathLength, 7u, level);
+    const auto right = vandrel::test::uniformNoise (blockPathLength, 8u, level);
+    auto l = left, r = right;
+
+    inBlocks (l, r, [&] (float* left, float* right, int n) { fast.processChannels (left, right, (size_t) n); });
+
+    for (int i = 0; i < blockPathLength; ++i)
+    {
+        const float pl = plain[0].processSample (left[(size_t) i]);
+        const float pr = plain[1].processSample (right[(size_t) i]);
+        ASSERT_EQ (l[(size_t) i], pl) << "left sample " << i;
+        ASSERT_EQ (r[(size_t) i], pr) << "right sample " << i;
+    }
+}
+} // namespace vandrel::test
