@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/LinearRamp.h"
+#include "dsp/BiquadStep.h"
 #include "dsp/OnePoleSection.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -81,15 +82,7 @@ private:
         float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
         float y1 = 0.0f, y2 = 0.0f, x1 = 0.0f, x2 = 0.0f;
 
-        float step (float x) noexcept
-        {
-            const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            return y;
-        }
+        float step (float x) noexcept { return directFormStep (*this, x); }
     };
 
     int lastType = -1;

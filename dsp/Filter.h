@@ -5,6 +5,7 @@
 // may be redesigned on the audio thread (also per sample during a gain glide).
 
 #include "dsp/SingleSampleProcess.h"
+#include "dsp/BiquadStep.h"
 
 #include <array>
 
@@ -34,15 +35,7 @@ struct BiquadSection
     float processSample (float sample) noexcept { return (float) process ((double) sample); }
 
     // The same step with the sample in double, for owners that chain sections without rounding to float.
-    double process (double x) noexcept
-    {
-        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
+    double process (double x) noexcept { return directFormStep (*this, x); }
 
     void setCoefficients (double nb0, double nb1, double nb2, double na0, double na1, double na2) noexcept;
     void reset() noexcept { y1 = y2 = x1 = x2 = 0.0; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/OnePoleSection.h"
+#include "dsp/BiquadStep.h"
 
 namespace ModellingDSP::BrastokDSP
 {
@@ -55,14 +56,6 @@ struct HeadBiquad
         a2 = c.a2;
     }
 
-    float process (float x) noexcept
-    {
-        const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
+    float process (float x) noexcept { return directFormStep (*this, x); }
 };
 } // namespace ModellingDSP::BrastokDSP
