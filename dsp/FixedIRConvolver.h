@@ -30,7 +30,7 @@ public:
 
     // [host's preparing thread or message thread] Resamples both responses and prepares both engines with
     // them (allocates); both play from the next block, with cleared histories. Never from a per-block factor
-    // switch. A sampleRate other than the spec's takes the responses on from sampleRate to the spec's rate.
+    // switch. A sampleRate other than the process rate (spec.sampleRate) takes the responses on to the process rate.
     void prepare (double sampleRate, const juce::dsp::ProcessSpec& spec);
 
     // [audio thread] IR B, then x sqrt (44100 / rate) x 0.425.
@@ -45,7 +45,7 @@ public:
     // Both responses play with zero latency.
     int getLatencySamples() const noexcept { return 0; }
 
-    // The responses as they play (at the spec's rate), in samples; 0 before prepare.
+    // The responses as they play (at the process rate), in samples; 0 before prepare.
     int getPlayingLengthA() const noexcept { return playingLengthA; }
     int getPlayingLengthB() const noexcept { return playingLengthB; }
     const juce::AudioBuffer<float>& getIrA() const noexcept { return irA; }

@@ -226,7 +226,7 @@ TEST (FixedIRConvolver, EveryPartitioningPlaysThePlainSum)
 }
 
 // Against the framework's engine loaded with the same resampled responses: normalised or not, the rate
-// passed equal to the spec's or not (the engine then converts the responses and, unless normalising,
+// passed equal to the process rate or not (the engine then converts the responses and, unless normalising,
 // scales them by the ratio), on each path.
 TEST (FixedIRConvolver, NormalisingAndRateConversionPlayAsTheFrameworkEngine)
 {
