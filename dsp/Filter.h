@@ -210,12 +210,29 @@ public:
             return;
         }
 
-        switch (realisation)
+        withSections (a, b, realisation, [&] (auto& first, auto& second) { runSections (first, second, inA, outA, inB, outB, n); });
+    }
+
+    // Two pairs on the same two inputs (a and c read the left, b and d the right), in one loop where both
+    // pairs run packed, so that their recursions overlap; every output is processPair's to the bit.
+    static void processTwoPairs (Filter& a, Filter& b, Filter& c, Filter& d, const float* inLeft, const float* inRight,
+                                 float* outA, float* outB, float* outC, float* outD, int n) noexcept
+    {
+#if defined(__SSE2__)
+        const int first = a.getRealisation(), second = c.getRealisation();
+        if (! a.gainRamp.isRamping() && ! b.gainRamp.isRamping() && ! c.gainRamp.isRamping() && ! d.gainRamp.isRamping()
+            && first == b.getRealisation() && second == d.getRealisation())
         {
-            case 0: runSections (a.directForm, b.directForm, inA, outA, inB, outB, n); break;
-            case 1: runSections (a.svf, b.svf, inA, outA, inB, outB, n); break;
-            default: runSections (a.iir, b.iir, inA, outA, inB, outB, n); break;
+            withSections (a, b, first, [&] (auto& sa, auto& sb) {
+                withSections (c, d, second, [&] (auto& sc, auto& sd) {
+                    runTwoPacked (sa, sb, sc, sd, inLeft, inRight, outA, outB, outC, outD, n);
+                });
+            });
+            return;
         }
+#endif
+        processPair (a, b, inLeft, outA, inRight, outB, n);
+        processPair (c, d, inLeft, outC, inRight, outD, n);
     }
 
 private:
@@ -227,6 +244,18 @@ private:
             case 2: case 5: case 7: case 12: case 13: return 0;
             case 9: case 10: case 11: return 1;
             default: return 2;
+        }
+    }
+
+    // Calls f with the two filters' sections of one realisation.
+    template <typename F>
+    static void withSections (Filter& a, Filter& b, int realisation, F&& f) noexcept
+    {
+        switch (realisation)
+        {
+            case 0: f (a.directForm, b.directForm); break;
+            case 1: f (a.svf, b.svf); break;
+            default: f (a.iir, b.iir); break;
         }
     }
 
@@ -275,52 +304,113 @@ private:
         }
     }
 
-    static void runPacked (TransposedBiquad& a, TransposedBiquad& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
+    // A pair of sections held in the two lanes: step runs each lane's own arithmetic in its order, store
+    // writes the state back.
+    struct IirLanes
     {
-        const __m128d b0 = pack (a.b0, b.b0), b1 = pack (a.b1, b.b1), b2 = pack (a.b2, b.b2), a1 = pack (a.a1, b.a1), a2 = pack (a.a2, b.a2);
-        __m128d s1 = pack (a.s1, b.s1), s2 = pack (a.s2, b.s2);
-        runLanes (inA, outA, inB, outB, n, [&] (__m128d x)
+        IirLanes (const TransposedBiquad& a, const TransposedBiquad& b) noexcept
+            : b0 (pack (a.b0, b.b0)), b1 (pack (a.b1, b.b1)), b2 (pack (a.b2, b.b2)), a1 (pack (a.a1, b.a1)),
+              a2 (pack (a.a2, b.a2)), s1 (pack (a.s1, b.s1)), s2 (pack (a.s2, b.s2)) {}
+
+        __m128d step (__m128d x) noexcept
         {
             const __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), s1);
             s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, x), _mm_mul_pd (a1, y)), s2);
             s2 = _mm_sub_pd (_mm_mul_pd (b2, x), _mm_mul_pd (a2, y));
             return y;
-        });
-        a.s1 = lane0 (s1), b.s1 = lane1 (s1);
-        a.s2 = lane0 (s2), b.s2 = lane1 (s2);
-    }
+        }
 
-    static void runPacked (StateVariableSection& a, StateVariableSection& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
-    {
-        const __m128d a1 = pack (a.a1, b.a1), a2 = pack (a.a2, b.a2), a3 = pack (a.a3, b.a3);
-        const __m128d m0 = pack (a.m0, b.m0), m1 = pack (a.m1, b.m1), m2 = pack (a.m2, b.m2), two = _mm_set1_pd (2.0);
-        __m128d ic1 = pack (a.ic1eq, b.ic1eq), ic2 = pack (a.ic2eq, b.ic2eq);
-        runLanes (inA, outA, inB, outB, n, [&] (__m128d x)
+        void store (TransposedBiquad& a, TransposedBiquad& b) const noexcept
         {
+            a.s1 = lane0 (s1), b.s1 = lane1 (s1);
+            a.s2 = lane0 (s2), b.s2 = lane1 (s2);
+        }
+
+        __m128d b0, b1, b2, a1, a2, s1, s2;
+    };
+
+    struct SvfLanes
+    {
+        SvfLanes (const StateVariableSection& a, const StateVariableSection& b) noexcept
+            : a1 (pack (a.a1, b.a1)), a2 (pack (a.a2, b.a2)), a3 (pack (a.a3, b.a3)), m0 (pack (a.m0, b.m0)),
+              m1 (pack (a.m1, b.m1)), m2 (pack (a.m2, b.m2)), ic1 (pack (a.ic1eq, b.ic1eq)), ic2 (pack (a.ic2eq, b.ic2eq)) {}
+
+        __m128d step (__m128d x) noexcept
+        {
+            const __m128d two = _mm_set1_pd (2.0);
             const __m128d h = _mm_sub_pd (x, ic2);
             const __m128d band = _mm_add_pd (_mm_mul_pd (a1, ic1), _mm_mul_pd (a2, h));
             const __m128d low = _mm_add_pd (_mm_add_pd (ic2, _mm_mul_pd (a2, ic1)), _mm_mul_pd (a3, h));
             ic1 = _mm_sub_pd (_mm_mul_pd (two, band), ic1);
             ic2 = _mm_sub_pd (_mm_mul_pd (two, low), ic2);
             return _mm_add_pd (_mm_add_pd (_mm_mul_pd (m0, x), _mm_mul_pd (m1, band)), _mm_mul_pd (m2, low));
-        });
-        a.ic1eq = lane0 (ic1), b.ic1eq = lane1 (ic1);
-        a.ic2eq = lane0 (ic2), b.ic2eq = lane1 (ic2);
-    }
+        }
 
-    static void runPacked (BiquadSection& a, BiquadSection& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
+        void store (StateVariableSection& a, StateVariableSection& b) const noexcept
+        {
+            a.ic1eq = lane0 (ic1), b.ic1eq = lane1 (ic1);
+            a.ic2eq = lane0 (ic2), b.ic2eq = lane1 (ic2);
+        }
+
+        __m128d a1, a2, a3, m0, m1, m2, ic1, ic2;
+    };
+
+    struct DirectLanes
     {
-        const __m128d b0 = pack (a.b0, b.b0), b1 = pack (a.b1, b.b1), b2 = pack (a.b2, b.b2), a1 = pack (a.a1, b.a1), a2 = pack (a.a2, b.a2);
-        __m128d x1 = pack (a.x1, b.x1), x2 = pack (a.x2, b.x2), y1 = pack (a.y1, b.y1), y2 = pack (a.y2, b.y2);
-        runLanes (inA, outA, inB, outB, n, [&] (__m128d x)
+        DirectLanes (const BiquadSection& a, const BiquadSection& b) noexcept
+            : b0 (pack (a.b0, b.b0)), b1 (pack (a.b1, b.b1)), b2 (pack (a.b2, b.b2)), a1 (pack (a.a1, b.a1)),
+              a2 (pack (a.a2, b.a2)), x1 (pack (a.x1, b.x1)), x2 (pack (a.x2, b.x2)), y1 (pack (a.y1, b.y1)), y2 (pack (a.y2, b.y2)) {}
+
+        __m128d step (__m128d x) noexcept
         {
             const __m128d y = _mm_sub_pd (_mm_sub_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (b0, x), _mm_mul_pd (b1, x1)), _mm_mul_pd (b2, x2)),
                                                      _mm_mul_pd (a1, y1)), _mm_mul_pd (a2, y2));
             x2 = x1, x1 = x, y2 = y1, y1 = y;
             return y;
-        });
-        a.x1 = lane0 (x1), b.x1 = lane1 (x1), a.x2 = lane0 (x2), b.x2 = lane1 (x2);
-        a.y1 = lane0 (y1), b.y1 = lane1 (y1), a.y2 = lane0 (y2), b.y2 = lane1 (y2);
+        }
+
+        void store (BiquadSection& a, BiquadSection& b) const noexcept
+        {
+            a.x1 = lane0 (x1), b.x1 = lane1 (x1), a.x2 = lane0 (x2), b.x2 = lane1 (x2);
+            a.y1 = lane0 (y1), b.y1 = lane1 (y1), a.y2 = lane0 (y2), b.y2 = lane1 (y2);
+        }
+
+        __m128d b0, b1, b2, a1, a2, x1, x2, y1, y2;
+    };
+
+    static IirLanes lanesOf (TransposedBiquad*);
+    static SvfLanes lanesOf (StateVariableSection*);
+    static DirectLanes lanesOf (BiquadSection*);
+    template <typename Section>
+    using Lanes = decltype (lanesOf (static_cast<Section*> (nullptr)));
+
+    template <typename Section>
+    static void runPacked (Section& a, Section& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
+    {
+        Lanes<Section> lanes (a, b);
+        runLanes (inA, outA, inB, outB, n, [&] (__m128d x) { return lanes.step (x); });
+        lanes.store (a, b);
+    }
+
+    // Two pairs on the same two inputs in one loop: their recursions are independent, so they overlap.
+    template <typename First, typename Second>
+    static void runTwoPacked (First& a, First& b, Second& c, Second& d, const float* inA, const float* inB, float* outA,
+                              float* outB, float* outC, float* outD, int n) noexcept
+    {
+        Lanes<First> first (a, b);
+        Lanes<Second> second (c, d);
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128d x = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (inA + i), _mm_load_ss (inB + i)));
+            const __m128 y = _mm_cvtpd_ps (first.step (x));
+            const __m128 z = _mm_cvtpd_ps (second.step (x));
+            _mm_store_ss (outA + i, y);
+            _mm_store_ss (outB + i, _mm_shuffle_ps (y, y, 1));
+            _mm_store_ss (outC + i, z);
+            _mm_store_ss (outD + i, _mm_shuffle_ps (z, z, 1));
+        }
+        first.store (a, b);
+        second.store (c, d);
     }
 #endif
 
@@ -338,6 +428,7 @@ private:
     StateVariableSection svf;
     BiquadSection directForm { 0.0, 0.0, 0.0, 0.0, 0.0 }; // silent until designed
 };
+
 
 // StereoProcessor<Filter>: two filters with their defaults, each prepared at 44100 Hz.
 template <>

@@ -182,11 +182,11 @@ void ToneStack::processPair (ToneStack& a, float* left, ToneStack& b, float* rig
         const int n = std::min (chunk, numSamples - start);
         float* x[] = { left + start, right + start };
 
-        Filter::processPair (a.trebleSection, b.trebleSection, x[0], s0[0], x[1], s0[1], n);
-        Filter::processPair (a.midSection, b.midSection, x[0], s2[0], x[1], s2[1], n);
+        Filter::processTwoPairs (a.trebleSection, b.trebleSection, a.midSection, b.midSection, x[0], x[1], s0[0], s0[1],
+                                 s2[0], s2[1], n);
         Filter::processPair (a.lowSection, b.lowSection, x[0], l[0], x[1], l[1], n);
-        Filter::processPair (a.lowMidSection, b.lowMidSection, l[0], s3[0], l[1], s3[1], n);
-        Filter::processPair (a.bassSection, b.bassSection, l[0], s1[0], l[1], s1[1], n);
+        Filter::processTwoPairs (a.lowMidSection, b.lowMidSection, a.bassSection, b.bassSection, l[0], l[1], s3[0], s3[1],
+                                 s1[0], s1[1], n);
 
         for (int c = 0; c < 2; ++c)
         {
