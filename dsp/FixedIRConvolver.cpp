@@ -50,17 +50,11 @@ juce::AudioBuffer<float> FixedIRConvolver::playingResponse (juce::AudioBuffer<fl
     const int n = response.getNumSamples();
     if (normaliseIt)
     {
-        // Summed in float, in order, as the framework engine does; 0.125 / sqrt (sum) unless almost silent.
-        float sumOfSquares = 0.0f;
+        // The loudest channel's energy sets one gain for all.
+        float energy = 0.0f;
         for (int c = 0; c < response.getNumChannels(); ++c)
-        {
-            const float* x = response.getReadPointer (c);
-            float sum = 0.0f;
-            for (int i = 0; i < n; ++i)
-                sum = sum + x[i] * x[i];
-            sumOfSquares = std::max (sumOfSquares, sum);
-        }
-        const float factor = sumOfSquares < 1e-8f ? 1.0f : 0.125f / std::sqrt (sumOfSquares);
+            energy = std::max (energy, responseEnergy (response.getReadPointer (c), n));
+        const float factor = normalisationGain (energy);
         for (int c = 0; c < response.getNumChannels(); ++c)
             juce::FloatVectorOperations::multiply (response.getWritePointer (c), factor, n);
     }

@@ -95,11 +95,7 @@ std::unique_ptr<IRConvolver::Engine> IRConvolver::buildEngine (const juce::Audio
 
     if (normalise)
     {
-        // 0.125 / sqrt (energy), summed in order, as the engine before normalised.
-        float energy = 0.0f;
-        for (int i = 0; i < length; ++i)
-            energy += samples[i] * samples[i];
-        gain = energy < 1e-8f ? 1.0f : 0.125f / std::sqrt (energy);
+        gain = ModellingDSP::BrastokDSP::normalisationGain (ModellingDSP::BrastokDSP::responseEnergy (samples, length));
     }
 
     if (gain != 1.0f && length > 0)
