@@ -1,6 +1,6 @@
-// The spring reverbs, and the other units on the plate tank (the rack plate, a shimmer pedal), against renders
-// recorded before their speed work: at their defaults and the springs with every knob moved (Puvtis with
-// its detector on a dry input of its own), 44.1 and 96 kHz, in host blocks of 16, 64 and 4096.
+// The spring reverbs, and the other units on the plate tank (the rack plate, the shimmer pedals), against renders
+// recorded before their speed work: at their defaults and the springs and shimmer pedals with their knobs moved
+// (Puvtis with its detector on a dry input of its own), 44.1 and 96 kHz, in host blocks of 16, 64 and 4096.
 
 #include "gear/GearCatalogue.h"
 #include "tests/support/GearUnitRig.h"
@@ -30,6 +30,7 @@ TEST (ReverbReference, SoundsAsRecorded)
     juce::ScopedJuceInitialiser_GUI juce;
 
     const std::vector<std::pair<const char*, float>> springKnobs { { "drip", 8.0f }, { "howl", 7.5f }, { "dwell", 9.0f }, { "mix", 7.0f } };
+    const std::vector<std::pair<const char*, float>> shimmerKnobs { { "shimmer", 8.0f }, { "decay", 3.0f }, { "mix", 7.0f } };
     const Case cases[] = {
         { "Plunli", "defaults", {}, false },
         { "Plunli", "moved", springKnobs, false },
@@ -39,6 +40,9 @@ TEST (ReverbReference, SoundsAsRecorded)
         { "Puvtis", "moved", springKnobs, true },
         { "ZQVerb", "defaults", {}, false },
         { "Grisfis", "defaults", {}, false },
+        { "Grisfis", "moved", shimmerKnobs, false },
+        { "Mikdax", "defaults", {}, false },
+        { "Mikdax", "moved", shimmerKnobs, false },
     };
 
     for (const auto& c : cases)
