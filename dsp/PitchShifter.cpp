@@ -45,6 +45,7 @@ void PitchShifter::clear() noexcept
     std::fill (segment2.begin(), segment2.end(), 0.0f);
 }
 
+template <int channels>
 void PitchShifter::interpolate (float position, float* out) const noexcept
 {
     const float half = position * 0.5f;
@@ -63,13 +64,18 @@ void PitchShifter::interpolate (float position, float* out) const noexcept
     if (start < 0)
         start += L;
 
+    // start < L and L >= 10: one step back wraps every index of the five frames.
     out[0] = out[1] = 0.0f;
     for (int k = 0; k < 5; ++k)
     {
-        const long long i = (start + 2 * k) % L;
+        long long i = start + 2 * k;
+        i = i >= L ? i - L : i;
         out[0] += weights[k] * buffer[(size_t) i];
-        out[1] += weights[k] * buffer[(size_t) ((i + 1) % L)];
+        if constexpr (channels == 2)
+            out[1] += weights[k] * buffer[(size_t) (i + 1 >= L ? i + 1 - L : i + 1)];
     }
+    if constexpr (channels == 1)
+        out[1] = out[0];
 }
 
 void PitchShifter::fillSegment (std::vector<float>& segment, int distance) noexcept
@@ -159,6 +165,21 @@ void PitchShifter::startSplice (int distance1, int distance2) noexcept
 
 void PitchShifter::process (float left, float right) noexcept
 {
+    run<2> (left, right);
+}
+
+void PitchShifter::processMono (float x) noexcept
+{
+    // Frames then start on even floats, whose two floats hold the same value: one channel gives both.
+    if ((bufferLength & 1) == 0)
+        run<1> (x, x);
+    else
+        run<2> (x, x);
+}
+
+template <int channels>
+void PitchShifter::run (float left, float right) noexcept
+{
     positionA -= ratio;
     if (crossfadeRemaining < 1)
     {
@@ -173,11 +194,11 @@ void PitchShifter::process (float left, float right) noexcept
     if (writeIndex >= bufferLength)
         writeIndex = 0;
 
-    interpolate (positionA, tapA);
+    interpolate<channels> (positionA, tapA);
 
     if (crossfading != 0.0f)
     {
-        interpolate (positionB, tapB);
+        interpolate<channels> (positionB, tapB);
         positionB -= ratio;
         const float s = oscillatorCoefficient * oscillator1 - oscillator2;
         oscillator2 = oscillator1;
@@ -185,7 +206,7 @@ void PitchShifter::process (float left, float right) noexcept
         crossfadeGain = juce::jlimit (0.0f, 1.0f, (s + 1.0f) * 0.5f);
         --crossfadeRemaining;
         outputLeft = crossfadeGain * tapA[0] + (1.0f - crossfadeGain) * tapB[0];
-        outputRight = crossfadeGain * tapA[1] + (1.0f - crossfadeGain) * tapB[1];
+        outputRight = channels == 1 ? outputLeft : crossfadeGain * tapA[1] + (1.0f - crossfadeGain) * tapB[1];
         return;
     }
 

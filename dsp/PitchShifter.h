@@ -23,6 +23,8 @@ public:
 
     // [audio thread] One frame in; the result is in outputLeft and outputRight.
     void process (float left, float right) noexcept;
+    // [audio thread] process (x, x), computing the one channel that gives both outputs.
+    void processMono (float x) noexcept;
 
     // [audio thread] Glides the ratio one step towards target (one-pole 0.999 per sample) and rescales a
     // running crossfade to the new speed.
@@ -54,6 +56,9 @@ public:
     int spliceCount = 0; // splices started since setup
 
 private:
+    template <int channels>
+    void run (float left, float right) noexcept;
+    template <int channels>
     void interpolate (float position, float* out) const noexcept;
     void startSplice (int distance1, int distance2) noexcept;
     void fillSegment (std::vector<float>& segment, int distance) noexcept;

@@ -214,8 +214,10 @@ float ReverbTank::processSample (float x, float* right) noexcept
              + 0.1f * line.tap (4) + 0.1f * line.tap (5);
     };
 
-    const float leftSum = earlyLevel * (m1 + 2.0f * earlyTaps (early1) + 0.5f * (0.2f * o2 + 0.4f * o1)) + plateLeft();
-    const float rightSum = earlyLevel * (m2 + 2.0f * earlyTaps (early2) + 0.5f * (0.4f * o2 + 0.2f * o1)) + plateRight();
+    // Without early reflections their share is a zero: only the plate sums count.
+    const bool early = earlyLevel != 0.0f;
+    const float leftSum = early ? earlyLevel * (m1 + 2.0f * earlyTaps (early1) + 0.5f * (0.2f * o2 + 0.4f * o1)) + plateLeft() : plateLeft();
+    const float rightSum = early ? earlyLevel * (m2 + 2.0f * earlyTaps (early2) + 0.5f * (0.4f * o2 + 0.2f * o1)) + plateRight() : plateRight();
 
     const float wetLeft = tone[0].processSample (highPass[0].processSample (lowPass[0].processSample (leftSum)));
     const float wetRight = tone[1].processSample (highPass[1].processSample (lowPass[1].processSample (rightSum)));

@@ -36,13 +36,13 @@ float ShimmerReverb::processSample (int channel, float x) noexcept
     if (! mode)
     {
         left = tank.processSample (x + feedbackSample * amount * 0.5f, &right);
-        shifter.process (left + right, left + right);
+        shifter.processMono (left + right);
         shifter.glideRatio (targetRatio);
         feedbackSample = shifter.outputLeft;
     }
     else
     {
-        shifter.process (x, x);
+        shifter.processMono (x);
         shifter.glideRatio (targetRatio);
         left = tank.processSample ((1.0f - amount) * x + amount * shifter.outputLeft, &right);
     }

@@ -65,12 +65,23 @@ void ShimmerPedal::processChain (const Context& context) noexcept
 
     const auto& block = context.getOutputBlock();
     const auto numChannels = std::min<size_t> (block.getNumChannels(), 2);
-    for (size_t ch = 0; ch < numChannels; ++ch)
+    const size_t n = block.getNumSamples();
+    if (numChannels == 2)
     {
-        auto* samples = block.getChannelPointer (ch);
-        auto& engine = engines[ch];
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-            samples[i] = engine.processSample ((int) ch, samples[i]);
+        // The engines share nothing: one loop over both lets their chains overlap.
+        auto* left = block.getChannelPointer (0);
+        auto* right = block.getChannelPointer (1);
+        for (size_t i = 0; i < n; ++i)
+        {
+            left[i] = engines[0].processSample (0, left[i]);
+            right[i] = engines[1].processSample (1, right[i]);
+        }
+    }
+    else if (numChannels == 1)
+    {
+        auto* samples = block.getChannelPointer (0);
+        for (size_t i = 0; i < n; ++i)
+            samples[i] = engines[0].processSample (0, samples[i]);
     }
 }
 
