@@ -79,3 +79,35 @@ TEST (ReverbReference, SoundsAsRecorded)
                 EXPECT_TRUE (vandrel::test::matchesReference (referenceFile, name, render));
             }
 }
+
+// The shimmer pedals' splice points come from a cross-correlation peak: on a steady low tone neighbouring lags
+// come closest to a tie, so half a second of 110 Hz (a few dozen splices per engine) holds the choice of each
+// splice to the recorded one.
+TEST (ReverbReference, ShimmerSplicesOnAToneAsRecorded)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    for (const char* id : { "Mikdax", "Grisfis" })
+        for (const double rate : { 44100.0, 96000.0 })
+        {
+            const auto name = std::string (id) + "_tone_" + std::to_string ((int) rate) + "_64";
+            SCOPED_TRACE (name);
+
+            auto unit = RadeRedavuvo2::builtInGearFactory().create (id);
+            ASSERT_NE (unit, nullptr);
+            vandrel::test::GearUnitRig rig (*unit);
+            rig.prepare (rate, 64);
+
+            const int length = (int) (0.5 * rate);
+            juce::AudioBuffer<float> render (2, length);
+            for (int i = 0; i < length; ++i)
+            {
+                const double phase = 2.0 * juce::MathConstants<double>::pi * 110.0 * i / rate;
+                render.setSample (0, i, (float) (0.4 * std::sin (phase)));
+                render.setSample (1, i, (float) (0.4 * std::sin (phase + 1.0)));
+            }
+            for (int start = 0; start < length; start += 64)
+                rig.run (render, start, std::min (64, length - start));
+            EXPECT_TRUE (vandrel::test::matchesReference (referenceFile, name, render));
+        }
+}
