@@ -26,7 +26,8 @@ void PitchShifter::setup (int length, int grainFloats)
     resize (buffer, (size_t) length * 2);
     resize (segment1, (size_t) fftSize * 2 + 1024);
     resize (segment2, (size_t) fftSize * 2 + 1024);
-    fft = std::make_unique<juce::dsp::FFT> (order);
+    fft = std::make_unique<vandrel::fft::RealFft> (order);
+    spectra.assign ((size_t) fftSize * 2, 0.0f);
 
     correlate = 1;
     ratio = previousRatio = 1.0f;
@@ -80,8 +81,9 @@ void PitchShifter::interpolate (float position, float* out) const noexcept
 
 void PitchShifter::fillSegment (std::vector<float>& segment, int distance) noexcept
 {
-    std::fill (segment.begin(), segment.end(), 0.0f);
+    // The transform reads fftSize floats: the grain, then zeros.
     const int g = (int) grain;
+    std::fill (segment.begin() + g, segment.begin() + fftSize, 0.0f);
     int index = ((writeIndex - distance) % bufferLength + bufferLength) % bufferLength;
     for (int k = 0; k < g; ++k)
     {
@@ -115,18 +117,27 @@ void PitchShifter::startSplice (int distance1, int distance2) noexcept
     {
         fillSegment (segment1, distance1);
         fillSegment (segment2, distance2);
-        fft->performRealOnlyForwardTransform (segment1.data());
-        fft->performRealOnlyForwardTransform (segment2.data());
+        const int half = fftSize / 2;
+        float* re1 = spectra.data();
+        float* im1 = re1 + half;
+        float* re2 = im1 + half;
+        float* im2 = re2 + half;
+        fft->forward (segment1.data(), re1, im1);
+        fft->forward (segment2.data(), re2, im2);
 
-        // segment 2 x conj (segment 1), bin by bin.
-        for (int k = 0; k < fftSize; ++k)
+        // segment 2 x conj (segment 1), bin by bin; bin 0 packs the real DC and Nyquist bins.
+        re2[0] *= re1[0];
+        im2[0] *= im1[0];
+        for (int k = 1; k < half; ++k)
         {
-            const float ar = segment2[(size_t) (2 * k)], ai = segment2[(size_t) (2 * k + 1)];
-            const float br = segment1[(size_t) (2 * k)], bi = segment1[(size_t) (2 * k + 1)];
-            segment2[(size_t) (2 * k)] = ar * br + ai * bi;
-            segment2[(size_t) (2 * k + 1)] = ai * br - ar * bi;
+            const float ar = re2[k], ai = im2[k], br = re1[k], bi = im1[k];
+            re2[k] = ar * br + ai * bi;
+            im2[k] = ai * br - ar * bi;
         }
-        fft->performRealOnlyInverseTransform (segment2.data());
+        // The unscaled inverse: a positive factor leaves the peak where it is. Where two lags tie within
+        // the transform's rounding (about 1e-6 of the peak; some 1 splice in 2,000 on a steady tone) the
+        // choice between them, one frame apart, rests on that rounding.
+        fft->inverse (re2, im2, segment2.data());
 
         const int g = (int) grain;
         if (g > 17)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/RealFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <memory>
@@ -64,7 +66,8 @@ private:
     void fillSegment (std::vector<float>& segment, int distance) noexcept;
 
     int fftSize = 0;
-    std::unique_ptr<juce::dsp::FFT> fft;
+    std::unique_ptr<vandrel::fft::RealFft> fft;
     std::vector<float> buffer, segment1, segment2;
+    std::vector<float> spectra; // both segments' packed spectra: re 1, im 1, re 2, im 2, fftSize / 2 each
 };
 } // namespace ModellingDSP::BrastokDSP
