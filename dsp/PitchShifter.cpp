@@ -61,9 +61,15 @@ void PitchShifter::interpolate (float position, float* out) const noexcept
     const float weights[5] = { w0, w1, w2, w3, w4 };
 
     const long long L = bufferLength;
-    long long start = ((long long) writeIndex - 2 * (long long) whole - 2) % L;
-    if (start < 0)
-        start += L;
+    // The positions stay within a buffer of the write index: one step wraps them without a division.
+    long long start = (long long) writeIndex - 2 * (long long) whole - 2;
+    start = start < 0 ? start + L : (start >= L ? start - L : start);
+    if (start < 0 || start >= L)
+    {
+        start %= L;
+        if (start < 0)
+            start += L;
+    }
 
     // start < L and L >= 10: one step back wraps every index of the five frames.
     out[0] = out[1] = 0.0f;

@@ -251,8 +251,6 @@ bool ReverbTank::twinInputFilters() const noexcept
 
 void ReverbTank::prefetchMono (int m) const noexcept
 {
-    // Between host blocks the lines' memory goes cold; asking for every line's next samples at once lets the
-    // misses overlap instead of stalling the network one by one.
     const int earlyTapCount = earlyLevel == 0.0f ? 0 : 6;
     early1.prefetch (m, earlyTapCount);
     early2.prefetch (m, earlyTapCount);
@@ -603,7 +601,10 @@ void ReverbTank::processMonoQuad (const std::array<ReverbTank*, 4>& tanks, const
         {
             const int m = std::min (monoChunk, n - start);
             for (size_t k = 0; k < 4; ++k)
+            {
                 std::copy (in[k] + start, in[k] + start + m, dry[k]);
+                tanks[k]->prefetchMono (m);
+            }
 
             for (int i = 0; i < m; ++i)
             {

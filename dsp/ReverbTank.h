@@ -64,6 +64,11 @@ public:
     static void processMonoQuad (const std::array<ReverbTank*, 4>& tanks, const std::array<const float*, 4>& in,
                                  const std::array<float*, 4>& out, int n) noexcept;
 
+    // Asks for the cache lines the next m samples of the network read and write (the early lines' taps while
+    // early reflections play). Between host blocks the lines' memory goes cold; asking for every line at
+    // once lets the misses overlap instead of stalling the network one by one. [audio thread]
+    void prefetchMono (int m) const noexcept;
+
     // The network's steps, for owners that run their own per-sample order over the tank. [audio thread]
     // Decay diffusion 2 from the decay, and both diffusion gains into the tank's allpasses.
     void applyDiffusionGains() noexcept;
@@ -204,7 +209,6 @@ private:
     // The block pass in pieces: whether the input filters run as twins this chunk, one sample of the network
     // into the plate sums, and the output filters and mix over the chunk.
     bool twinInputFilters() const noexcept;
-    void prefetchMono (int m) const noexcept;
     bool runsInStepWith (const ReverbTank& other) const noexcept;
     void networkMono (float x, bool twin, float& leftSum, float& rightSum) noexcept;
     void finishMono (bool twin, const float* dry, float* leftSum, float* rightSum, float* out, int m) noexcept;

@@ -35,6 +35,9 @@ namespace shimmer
 
 namespace
 {
+    // Samples whose tank lines are asked for at once, ahead of the network.
+    constexpr size_t prefetchChunk = 64;
+
     constexpr StartValue startValues[] = { { "dwell", 5.0f }, { "mix", 5.0f } };
 }
 
@@ -71,17 +74,28 @@ void ShimmerPedal::processChain (const Context& context) noexcept
         // The engines share nothing: one loop over both lets their chains overlap.
         auto* left = block.getChannelPointer (0);
         auto* right = block.getChannelPointer (1);
-        for (size_t i = 0; i < n; ++i)
+        for (size_t start = 0; start < n; start += prefetchChunk)
         {
-            left[i] = engines[0].processSample (0, left[i]);
-            right[i] = engines[1].processSample (1, right[i]);
+            const size_t end = std::min (n, start + prefetchChunk);
+            for (auto& engine : engines)
+                engine.tank.prefetchMono ((int) (end - start));
+            for (size_t i = start; i < end; ++i)
+            {
+                left[i] = engines[0].processSample (0, left[i]);
+                right[i] = engines[1].processSample (1, right[i]);
+            }
         }
     }
     else if (numChannels == 1)
     {
         auto* samples = block.getChannelPointer (0);
-        for (size_t i = 0; i < n; ++i)
-            samples[i] = engines[0].processSample (0, samples[i]);
+        for (size_t start = 0; start < n; start += prefetchChunk)
+        {
+            const size_t end = std::min (n, start + prefetchChunk);
+            engines[0].tank.prefetchMono ((int) (end - start));
+            for (size_t i = start; i < end; ++i)
+                samples[i] = engines[0].processSample (0, samples[i]);
+        }
     }
 }
 
