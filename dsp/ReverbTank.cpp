@@ -264,10 +264,10 @@ void ReverbTank::prefetchMono (int m) const noexcept
     rightDelay2.prefetch (m, 2);
 }
 
-inline void ReverbTank::networkMono (float x, bool twin, float& leftSum, float& rightSum) noexcept
+inline void ReverbTank::networkMono (float x, float xr, bool twin, float& leftSum, float& rightSum) noexcept
 {
     const float o1 = inputFilter1.process (x);
-    const float o2 = twin ? o1 : inputFilter2.process (x);
+    const float o2 = twin ? o1 : inputFilter2.process (xr);
 
     const float m1 = early1.delay (0.3f * o2 + 0.5f * o1);
     const float m2 = early2.delay (0.5f * o2 + 0.3f * o1);
@@ -292,6 +292,12 @@ inline void ReverbTank::networkMono (float x, bool twin, float& leftSum, float& 
 
 void ReverbTank::finishMono (bool twin, const float* dry, float* leftSum, float* rightSum, float* out, int m) noexcept
 {
+    finishChunk (twin, dry, dry, leftSum, rightSum, out, nullptr, m);
+}
+
+void ReverbTank::finishChunk (bool twin, const float* dryLeft, const float* dryRight, float* leftSum, float* rightSum,
+                              float* outLeft, float* outRight, int m) noexcept
+{
     if (twin)
     {
         inputFilter2.low = inputFilter1.low;
@@ -315,10 +321,51 @@ void ReverbTank::finishMono (bool twin, const float* dry, float* leftSum, float*
     const float c = 1.0f - separation;
     for (int i = 0; i < m; ++i)
     {
-        const float x = dry[i];
-        const float yl = outputGain * (mix * leftSum[i] + (1.0f - mix) * x);
-        const float yr = outputGain * (mix * rightSum[i] + (1.0f - mix) * x);
-        out[i] = yl + c * yr;
+        const float yl = outputGain * (mix * leftSum[i] + (1.0f - mix) * dryLeft[i]);
+        const float yr = outputGain * (mix * rightSum[i] + (1.0f - mix) * dryRight[i]);
+        outLeft[i] = yl + c * yr;
+        if (outRight != nullptr)
+            outRight[i] = yr + c * yl;
+    }
+}
+
+void ReverbTank::processLeftInputPair (ReverbTank& a, const float* inA, float* leftA, float* rightA, ReverbTank& b,
+                                       const float* inB, float* leftB, float* rightB, int n) noexcept
+{
+    if ((a.sizeRampEnabled && a.sizeRamp.isRamping()) || (b.sizeRampEnabled && b.sizeRamp.isRamping()))
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            rightA[i] = 0.0f;
+            leftA[i] = a.processSample (inA[i], rightA + i);
+            rightB[i] = 0.0f;
+            leftB[i] = b.processSample (inB[i], rightB + i);
+        }
+        return;
+    }
+
+    a.applyDiffusionGains();
+    b.applyDiffusionGains();
+
+    const float zeros[monoChunk] {};
+    float dryA[monoChunk], sumLeftA[monoChunk], sumRightA[monoChunk];
+    float dryB[monoChunk], sumLeftB[monoChunk], sumRightB[monoChunk];
+    for (int start = 0; start < n; start += monoChunk)
+    {
+        const int m = std::min (monoChunk, n - start);
+        std::copy (inA + start, inA + start + m, dryA);
+        std::copy (inB + start, inB + start + m, dryB);
+
+        a.prefetchMono (m);
+        b.prefetchMono (m);
+        for (int i = 0; i < m; ++i)
+        {
+            a.networkMono (dryA[i], 0.0f, false, sumLeftA[i], sumRightA[i]);
+            b.networkMono (dryB[i], 0.0f, false, sumLeftB[i], sumRightB[i]);
+        }
+
+        a.finishChunk (false, dryA, zeros, sumLeftA, sumRightA, leftA + start, rightA + start, m);
+        b.finishChunk (false, dryB, zeros, sumLeftB, sumRightB, leftB + start, rightB + start, m);
     }
 }
 
@@ -353,8 +400,8 @@ void ReverbTank::processMonoPair (ReverbTank& a, const float* inA, float* outA, 
         const bool twinA = a.twinInputFilters(), twinB = b.twinInputFilters();
         for (int i = 0; i < m; ++i)
         {
-            a.networkMono (dryA[i], twinA, leftA[i], rightA[i]);
-            b.networkMono (dryB[i], twinB, leftB[i], rightB[i]);
+            a.networkMono (dryA[i], dryA[i], twinA, leftA[i], rightA[i]);
+            b.networkMono (dryB[i], dryB[i], twinB, leftB[i], rightB[i]);
         }
 
         a.finishMono (twinA, dryA, leftA, rightA, outA + start, m);

@@ -57,6 +57,12 @@ public:
     static void processMonoPair (ReverbTank& a, const float* inA, float* outA,
                                  ReverbTank& b, const float* inB, float* outB, int n) noexcept;
 
+    // processSample (in[i], &r) with a right input r of 0 for i < n, the left output into left[i] and the right
+    // into right[i], on two tanks at once as processMonoPair runs them. The same values as the sample calls.
+    // [audio thread]
+    static void processLeftInputPair (ReverbTank& a, const float* inA, float* leftA, float* rightA, ReverbTank& b,
+                                      const float* inB, float* leftB, float* rightB, int n) noexcept;
+
     // processMonoPair on four tanks. While their lines run in step (the same lengths, indices and taps, as
     // tanks set up and played alike do) and none has early reflections, the four networks run as the lanes
     // of one vector network, each lane doing its tank's sums in the same order; otherwise as two pairs.
@@ -210,8 +216,11 @@ private:
     // into the plate sums, and the output filters and mix over the chunk.
     bool twinInputFilters() const noexcept;
     bool runsInStepWith (const ReverbTank& other) const noexcept;
-    void networkMono (float x, bool twin, float& leftSum, float& rightSum) noexcept;
+    void networkMono (float x, float xr, bool twin, float& leftSum, float& rightSum) noexcept;
     void finishMono (bool twin, const float* dry, float* leftSum, float* rightSum, float* out, int m) noexcept;
+    // finishMono for stereo inputs: both outputs, outRight's from the right dry input.
+    void finishChunk (bool twin, const float* dryLeft, const float* dryRight, float* leftSum, float* rightSum, float* outLeft,
+                      float* outRight, int m) noexcept;
 
     void applySize (float size) noexcept;
     void setLine (Line& line, float lengthSamples, std::initializer_list<float> tapSamples) noexcept;

@@ -50,4 +50,50 @@ float ShimmerReverb::processSample (int channel, float x) noexcept
     const float out = channel == 0 ? left : right;
     return (1.0f - mix) * x + mix * out;
 }
+
+void ShimmerReverb::processPair (ShimmerReverb& a, float* left, ShimmerReverb& b, float* right, int n) noexcept
+{
+    constexpr int chunk = 64;
+    if (! (a.mode && b.mode))
+    {
+        for (int start = 0; start < n; start += chunk)
+        {
+            const int end = std::min (n, start + chunk);
+            a.tank.prefetchMono (end - start);
+            b.tank.prefetchMono (end - start);
+            for (int i = start; i < end; ++i)
+            {
+                left[i] = a.processSample (0, left[i]);
+                right[i] = b.processSample (1, right[i]);
+            }
+        }
+        return;
+    }
+
+    // Pitch first: nothing runs back from a tank to its shifter.
+    float inA[chunk], inB[chunk], leftA[chunk], rightA[chunk], leftB[chunk], rightB[chunk];
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int m = std::min (chunk, n - start);
+        float* xa = left + start;
+        float* xb = right + start;
+        for (int i = 0; i < m; ++i)
+        {
+            a.shifter.processMono (xa[i]);
+            a.shifter.glideRatio (a.targetRatio);
+            inA[i] = (1.0f - a.amount) * xa[i] + a.amount * a.shifter.outputLeft;
+            b.shifter.processMono (xb[i]);
+            b.shifter.glideRatio (b.targetRatio);
+            inB[i] = (1.0f - b.amount) * xb[i] + b.amount * b.shifter.outputLeft;
+        }
+
+        ReverbTank::processLeftInputPair (a.tank, inA, leftA, rightA, b.tank, inB, leftB, rightB, m);
+
+        for (int i = 0; i < m; ++i)
+        {
+            xa[i] = (1.0f - a.mix) * xa[i] + a.mix * leftA[i];
+            xb[i] = (1.0f - b.mix) * xb[i] + b.mix * rightB[i];
+        }
+    }
+}
 } // namespace ModellingDSP::BrastokDSP

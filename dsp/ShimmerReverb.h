@@ -20,6 +20,12 @@ public:
     // [audio thread] channel 0 takes the tank's left output, channel 1 its right.
     float processSample (int channel, float x) noexcept;
 
+    // [audio thread] processSample (0, left[i]) on `a` and processSample (1, right[i]) on `b` for i < n, in
+    // place. Pitch first (both in mode true), the shifters run ahead over each chunk and the tanks after them
+    // as a pair; otherwise the engines run in one loop, their tanks' lines asked for a chunk ahead. The same
+    // values as the sample calls.
+    static void processPair (ShimmerReverb& a, float* left, ShimmerReverb& b, float* right, int n) noexcept;
+
     // Maps the pedals' 0..1 decay control to 2..90, centre 60.
     juce::NormalisableRange<float> decayRange;
     float amount = 0.5f;

@@ -71,20 +71,10 @@ void ShimmerPedal::processChain (const Context& context) noexcept
     const size_t n = block.getNumSamples();
     if (numChannels == 2)
     {
-        // The engines share nothing: one loop over both lets their chains overlap.
+        // The engines share nothing: run together, their chains overlap.
         auto* left = block.getChannelPointer (0);
         auto* right = block.getChannelPointer (1);
-        for (size_t start = 0; start < n; start += prefetchChunk)
-        {
-            const size_t end = std::min (n, start + prefetchChunk);
-            for (auto& engine : engines)
-                engine.tank.prefetchMono ((int) (end - start));
-            for (size_t i = start; i < end; ++i)
-            {
-                left[i] = engines[0].processSample (0, left[i]);
-                right[i] = engines[1].processSample (1, right[i]);
-            }
-        }
+        ModellingDSP::BrastokDSP::ShimmerReverb::processPair (engines[0], left, engines[1], right, (int) n);
     }
     else if (numChannels == 1)
     {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -134,5 +135,55 @@ TEST (ShimmerReverb, ShimmerTailIsBoundedAndDoesNotAllocate)
         }
         EXPECT_LT (peak, 4.0f) << mode;
         EXPECT_GT (energy, 0.01f) << mode;
+    }
+}
+
+// The pair runs (the pitch-first engines in chunks, shifters ahead of their tanks) against one sample call at a
+// time, bit for bit: in both modes, in uneven blocks, through a size ramp that starts mid-run.
+TEST (ShimmerReverb, PairRunsAsTheSampleCalls)
+{
+    for (bool mode : { false, true })
+    {
+        std::array<std::unique_ptr<ShimmerReverb>, 4> e;
+        for (auto& engine : e)
+        {
+            engine = std::make_unique<ShimmerReverb>();
+            engine->prepare (48000.0f);
+            engine->mode = mode;
+            engine->amount = 0.7f;
+            engine->mix = 0.6f;
+        }
+        std::mt19937 rng (9);
+        std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+        int at = 0, blocks = 0;
+        for (const int n : { 1, 64, 100, 37, 512, 3, 700, 64, 64, 1000, 2000, 16 })
+        {
+            if (++blocks == 7) // a new decay: the tanks' size ramps from here
+                for (auto& engine : e)
+                {
+                    engine->tank.decay = 0.3f;
+                    engine->tank.setSmoothedParameter (0.5f);
+                }
+            std::vector<float> left (n), right (n);
+            for (int i = 0; i < n; ++i)
+            {
+                left[(size_t) i] = dist (rng);
+                right[(size_t) i] = dist (rng);
+            }
+            std::vector<float> expectLeft (left), expectRight (right);
+            for (int i = 0; i < n; ++i)
+            {
+                expectLeft[(size_t) i] = e[2]->processSample (0, left[(size_t) i]);
+                expectRight[(size_t) i] = e[3]->processSample (1, right[(size_t) i]);
+            }
+            EXPECT_NO_ALLOCATION (ShimmerReverb::processPair (*e[0], left.data(), *e[1], right.data(), n));
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_EQ (left[(size_t) i], expectLeft[(size_t) i]) << "mode " << mode << " at " << at + i;
+                ASSERT_EQ (right[(size_t) i], expectRight[(size_t) i]) << "mode " << mode << " at " << at + i;
+            }
+            at += n;
+        }
+        EXPECT_GT (e[0]->shifter.spliceCount, 0) << mode;
     }
 }
