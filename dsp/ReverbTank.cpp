@@ -433,7 +433,9 @@ bool ReverbTank::runsInStepWith (const ReverbTank& other) const noexcept
 #if defined(__SSE2__)
 namespace
 {
-    // One line of four tanks whose lines run in step: one index, a buffer per lane.
+    // One line of N (4 or 2) tanks whose lines run in step: one index, a buffer per lane. With two tanks the
+    // upper lanes repeat the lower ones, so that every lane holds one of the tanks' values.
+    template <int N>
     struct LaneLine
     {
         std::array<float*, 4> buffer {};
@@ -441,13 +443,19 @@ namespace
         std::array<int, 7> taps {};
         __m128 gain {};
 
-        __m128 load (int i) const noexcept { return _mm_setr_ps (buffer[0][i], buffer[1][i], buffer[2][i], buffer[3][i]); }
+        __m128 load (int i) const noexcept
+        {
+            if constexpr (N == 2)
+                return _mm_setr_ps (buffer[0][i], buffer[1][i], buffer[0][i], buffer[1][i]);
+            else
+                return _mm_setr_ps (buffer[0][i], buffer[1][i], buffer[2][i], buffer[3][i]);
+        }
 
         void store (int i, __m128 v) const noexcept
         {
             alignas (16) float lanes[4];
             _mm_store_ps (lanes, v);
-            for (size_t k = 0; k < 4; ++k)
+            for (size_t k = 0; k < (size_t) N; ++k)
                 buffer[k][i] = lanes[k];
         }
 
@@ -521,6 +529,123 @@ namespace
                  field (&ReverbTank::StateVariable::high), field (&ReverbTank::StateVariable::band), field (&ReverbTank::StateVariable::notch) };
     }
 
+    // The output filters of one side of each lane's tank: low-pass, high-pass, tone control.
+    struct Chain
+    {
+        __m128 lowA, lowB, low, highA, highB, high, toneA, toneB, tone, toneTilt;
+    };
+
+    Chain gatherChain (const std::array<ReverbTank*, 4>& tanks, size_t side) noexcept
+    {
+        return Chain { lanes (tanks, [&] (ReverbTank& t) { return t.lowPass[(int) side].getA(); }),
+                       lanes (tanks, [&] (ReverbTank& t) { return t.lowPass[(int) side].getB(); }),
+                       lanes (tanks, [&] (ReverbTank& t) { return t.lowPass[(int) side].getState(); }),
+                       lanes (tanks, [&] (ReverbTank& t) { return t.highPass[side].getA(); }),
+                       lanes (tanks, [&] (ReverbTank& t) { return t.highPass[side].getB(); }),
+                       lanes (tanks, [&] (ReverbTank& t) { return t.highPass[side].getState(); }),
+                       lanes (tanks, [&] (ReverbTank& t) { return t.tone[side].getA(); }),
+                       lanes (tanks, [&] (ReverbTank& t) { return t.tone[side].getB(); }),
+                       lanes (tanks, [&] (ReverbTank& t) { return t.tone[side].getState(); }),
+                       lanes (tanks, [&] (ReverbTank& t) { return 2.0f * t.tone[side].getToneRamp().getTarget() - 1.0f; }) };
+    }
+
+    // One sample of a side's chain while its tone control holds still (SingleSampleProcess.h's steps).
+    inline __m128 chainStep (Chain& f, __m128 x) noexcept
+    {
+        const __m128 two = _mm_set1_ps (2.0f);
+        f.low = _mm_add_ps (_mm_mul_ps (f.lowA, f.low), _mm_mul_ps (f.lowB, _mm_mul_ps (two, x)));
+        x = f.low;
+        f.high = _mm_add_ps (_mm_mul_ps (f.highA, f.high), _mm_mul_ps (f.highB, _mm_mul_ps (two, x)));
+        x = _mm_sub_ps (x, f.high);
+        f.tone = _mm_add_ps (_mm_mul_ps (f.toneA, f.tone), _mm_mul_ps (f.toneB, _mm_mul_ps (two, x)));
+        return _mm_add_ps (x, _mm_mul_ps (f.toneTilt, _mm_sub_ps (x, _mm_mul_ps (two, f.tone))));
+    }
+
+    void scatterChains (const std::array<ReverbTank*, 4>& tanks, const Chain& left, const Chain& right, __m128 wetLeft,
+                        __m128 wetRight) noexcept
+    {
+        for (size_t side = 0; side < 2; ++side)
+        {
+            const Chain& f = side == 0 ? left : right;
+            scatter (tanks, f.low, [&] (ReverbTank& t, float x) { t.lowPass[(int) side].setState (x); });
+            scatter (tanks, f.high, [&] (ReverbTank& t, float x) { t.highPass[side].setState (x); });
+            scatter (tanks, f.tone, [&] (ReverbTank& t, float x) { t.tone[side].setState (x); });
+        }
+        scatter (tanks, wetLeft, [] (ReverbTank& t, float x) { t.lastWetLeft = x; });
+        scatter (tanks, wetRight, [] (ReverbTank& t, float x) { t.lastWetRight = x; });
+    }
+
+    // The lines of the tanks in `tanks` (every line in step) as lanes, in linesOf's order.
+    template <int N>
+    std::array<LaneLine<N>, 15> gatherLines (const std::array<ReverbTank*, 4>& tanks) noexcept
+    {
+        std::array<std::array<ReverbTank::Line*, 15>, 4> own;
+        for (size_t k = 0; k < 4; ++k)
+            own[k] = linesOf (*tanks[k]);
+        std::array<LaneLine<N>, 15> lines;
+        for (size_t i = 0; i < lines.size(); ++i)
+        {
+            auto& l = lines[i];
+            for (size_t k = 0; k < 4; ++k)
+                l.buffer[k] = own[k][i]->buffer;
+            l.length = own[0][i]->length;
+            l.index = own[0][i]->index;
+            l.taps = own[0][i]->taps;
+            l.gain = _mm_setr_ps (own[0][i]->gain, own[1][i]->gain, own[2][i]->gain, own[3][i]->gain);
+        }
+        return lines;
+    }
+
+    template <int N>
+    void scatterLineIndices (const std::array<ReverbTank*, 4>& tanks, const std::array<LaneLine<N>, 15>& lines) noexcept
+    {
+        for (auto* t : tanks)
+        {
+            const auto own = linesOf (*t);
+            for (size_t i = 0; i < lines.size(); ++i)
+                own[i]->index = lines[i].index;
+        }
+    }
+
+    // The network of ReverbTank::processSample after its input filters (o1, o2), without early reflections,
+    // on every lane: the diffusers, both tank halves, then the plate sums into leftSum and rightSum.
+    template <int N>
+    inline void networkLanes (std::array<LaneLine<N>, 15>& lines, __m128 o1, __m128 o2, __m128 crossTerm, __m128 decay,
+                              LaneFilter& leftDamping, LaneFilter& rightDamping, __m128& leftFeedback,
+                              __m128& rightFeedback, __m128& leftSum, __m128& rightSum) noexcept
+    {
+        auto& [early1, early2, predelayLine, diffuser1, diffuser2, diffuser3, diffuser4, leftAllpass1, leftDelay1,
+               leftAllpass2, leftDelay2, rightAllpass1, rightDelay1, rightAllpass2, rightDelay2] = lines;
+
+        early1.delay (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.3f), o2), _mm_mul_ps (_mm_set1_ps (0.5f), o1)));
+        early2.delay (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.5f), o2), _mm_mul_ps (_mm_set1_ps (0.3f), o1)));
+
+        const __m128 p = predelayLine.delay (_mm_mul_ps (_mm_set1_ps (0.5f), _mm_add_ps (o1, o2)));
+        const __m128 d1 = diffuser1.allpass (p);
+        __m128 d2 = diffuser2.allpass (d1);
+        d2 = _mm_add_ps (d2, _mm_mul_ps (_mm_mul_ps (crossTerm, d1), d2));
+        const __m128 d = diffuser4.allpass (diffuser3.allpass (d2));
+
+        const __m128 l = leftDelay2.delay (leftAllpass2.allpass (leftDamping.process (leftDelay1.delay (leftAllpass1.allpass (_mm_add_ps (d, rightFeedback))))));
+        const __m128 r = rightDelay2.delay (rightAllpass2.allpass (rightDamping.process (rightDelay1.delay (rightAllpass1.allpass (_mm_add_ps (d, leftFeedback))))));
+        leftFeedback = _mm_mul_ps (l, decay);
+        rightFeedback = _mm_mul_ps (r, decay);
+
+        // ReverbTank::plateLeft and plateRight: three taps added and four taken, left to right.
+        auto plate = [] (const std::array<std::pair<const LaneLine<N>*, int>, 7>& taps)
+        {
+            auto tap = [&] (size_t k) { return taps[k].first->tap (taps[k].second); };
+            __m128 sum = _mm_add_ps (_mm_add_ps (tap (0), tap (1)), tap (2));
+            for (size_t k = 3; k < 7; ++k)
+                sum = _mm_sub_ps (sum, tap (k));
+            return _mm_mul_ps (_mm_set1_ps (0.6f), sum);
+        };
+        leftSum = plate ({ { { &rightDelay1, 1 }, { &rightDelay1, 0 }, { &rightDelay2, 0 }, { &rightAllpass2, 0 },
+                             { &leftDelay1, 0 }, { &leftAllpass2, 0 }, { &leftDelay2, 0 } } });
+        rightSum = plate ({ { { &leftDelay1, 2 }, { &leftDelay1, 1 }, { &leftDelay2, 1 }, { &leftAllpass2, 1 },
+                              { &rightDelay1, 2 }, { &rightAllpass2, 1 }, { &rightDelay2, 1 } } });
+    }
+
     // ReverbTank::finishMono (twin input filters) of four tanks whose tone controls hold still, each output
     // filter's step run on the four lanes at once.
     void finishLanes (const std::array<ReverbTank*, 4>& tanks, const std::array<const float*, 4>& dry, const __m128* leftSums,
@@ -534,36 +659,7 @@ namespace
             t->inputFilter2.notch = t->inputFilter1.notch;
         }
 
-        struct Chain
-        {
-            __m128 lowA, lowB, low, highA, highB, high, toneA, toneB, tone, toneTilt;
-        };
-        auto gather = [&] (size_t side)
-        {
-            return Chain { lanes (tanks, [&] (ReverbTank& t) { return t.lowPass[(int) side].getA(); }),
-                           lanes (tanks, [&] (ReverbTank& t) { return t.lowPass[(int) side].getB(); }),
-                           lanes (tanks, [&] (ReverbTank& t) { return t.lowPass[(int) side].getState(); }),
-                           lanes (tanks, [&] (ReverbTank& t) { return t.highPass[side].getA(); }),
-                           lanes (tanks, [&] (ReverbTank& t) { return t.highPass[side].getB(); }),
-                           lanes (tanks, [&] (ReverbTank& t) { return t.highPass[side].getState(); }),
-                           lanes (tanks, [&] (ReverbTank& t) { return t.tone[side].getA(); }),
-                           lanes (tanks, [&] (ReverbTank& t) { return t.tone[side].getB(); }),
-                           lanes (tanks, [&] (ReverbTank& t) { return t.tone[side].getState(); }),
-                           lanes (tanks, [&] (ReverbTank& t) { return 2.0f * t.tone[side].getToneRamp().getTarget() - 1.0f; }) };
-        };
-        // One sample of the side's chain: low-pass, high-pass, tone control (SingleSampleProcess.h's steps).
-        auto step = [] (Chain& f, __m128 x)
-        {
-            const __m128 two = _mm_set1_ps (2.0f);
-            f.low = _mm_add_ps (_mm_mul_ps (f.lowA, f.low), _mm_mul_ps (f.lowB, _mm_mul_ps (two, x)));
-            x = f.low;
-            f.high = _mm_add_ps (_mm_mul_ps (f.highA, f.high), _mm_mul_ps (f.highB, _mm_mul_ps (two, x)));
-            x = _mm_sub_ps (x, f.high);
-            f.tone = _mm_add_ps (_mm_mul_ps (f.toneA, f.tone), _mm_mul_ps (f.toneB, _mm_mul_ps (two, x)));
-            return _mm_add_ps (x, _mm_mul_ps (f.toneTilt, _mm_sub_ps (x, _mm_mul_ps (two, f.tone))));
-        };
-
-        Chain left = gather (0), right = gather (1);
+        Chain left = gatherChain (tanks, 0), right = gatherChain (tanks, 1);
         const __m128 gain = lanes (tanks, [] (ReverbTank& t) { return t.outputGain; });
         const __m128 wet = lanes (tanks, [] (ReverbTank& t) { return t.mix; });
         const __m128 dryShare = lanes (tanks, [] (ReverbTank& t) { return 1.0f - t.mix; });
@@ -571,8 +667,8 @@ namespace
         __m128 wetLeft {}, wetRight {};
         for (int i = 0; i < m; ++i)
         {
-            wetLeft = step (left, leftSums[i]);
-            wetRight = step (right, rightSums[i]);
+            wetLeft = chainStep (left, leftSums[i]);
+            wetRight = chainStep (right, rightSums[i]);
             const __m128 x = _mm_setr_ps (dry[0][i], dry[1][i], dry[2][i], dry[3][i]);
             const __m128 yl = _mm_mul_ps (gain, _mm_add_ps (_mm_mul_ps (wet, wetLeft), _mm_mul_ps (dryShare, x)));
             const __m128 yr = _mm_mul_ps (gain, _mm_add_ps (_mm_mul_ps (wet, wetRight), _mm_mul_ps (dryShare, x)));
@@ -582,15 +678,7 @@ namespace
                 out[k][start + i] = y[k];
         }
 
-        for (size_t side = 0; side < 2; ++side)
-        {
-            const Chain& f = side == 0 ? left : right;
-            scatter (tanks, f.low, [&] (ReverbTank& t, float x) { t.lowPass[(int) side].setState (x); });
-            scatter (tanks, f.high, [&] (ReverbTank& t, float x) { t.highPass[side].setState (x); });
-            scatter (tanks, f.tone, [&] (ReverbTank& t, float x) { t.tone[side].setState (x); });
-        }
-        scatter (tanks, wetLeft, [] (ReverbTank& t, float x) { t.lastWetLeft = x; });
-        scatter (tanks, wetRight, [] (ReverbTank& t, float x) { t.lastWetRight = x; });
+        scatterChains (tanks, left, right, wetLeft, wetRight);
     }
 
     void scatterFilter (const std::array<ReverbTank*, 4>& tanks, ReverbTank::StateVariable ReverbTank::* member, const LaneFilter& f) noexcept
@@ -617,23 +705,7 @@ void ReverbTank::processMonoQuad (const std::array<ReverbTank*, 4>& tanks, const
         for (auto* t : tanks)
             t->applyDiffusionGains();
 
-        std::array<std::array<Line*, 15>, 4> own;
-        for (size_t k = 0; k < 4; ++k)
-            own[k] = linesOf (*tanks[k]);
-        std::array<LaneLine, 15> lines;
-        for (size_t i = 0; i < lines.size(); ++i)
-        {
-            auto& l = lines[i];
-            for (size_t k = 0; k < 4; ++k)
-                l.buffer[k] = own[k][i]->buffer;
-            l.length = own[0][i]->length;
-            l.index = own[0][i]->index;
-            l.taps = own[0][i]->taps;
-            l.gain = _mm_setr_ps (own[0][i]->gain, own[1][i]->gain, own[2][i]->gain, own[3][i]->gain);
-        }
-        auto& [early1, early2, predelayLine, diffuser1, diffuser2, diffuser3, diffuser4, leftAllpass1, leftDelay1,
-               leftAllpass2, leftDelay2, rightAllpass1, rightDelay1, rightAllpass2, rightDelay2] = lines;
-
+        auto lines = gatherLines<4> (tanks);
         auto input = gatherFilter (tanks, &ReverbTank::inputFilter1);
         auto leftDamping = gatherFilter (tanks, &ReverbTank::leftDamping);
         auto rightDamping = gatherFilter (tanks, &ReverbTank::rightDamping);
@@ -656,33 +728,8 @@ void ReverbTank::processMonoQuad (const std::array<ReverbTank*, 4>& tanks, const
             for (int i = 0; i < m; ++i)
             {
                 const __m128 o = input.process (_mm_setr_ps (dry[0][i], dry[1][i], dry[2][i], dry[3][i]));
-                early1.delay (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.3f), o), _mm_mul_ps (_mm_set1_ps (0.5f), o)));
-                early2.delay (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.5f), o), _mm_mul_ps (_mm_set1_ps (0.3f), o)));
-
-                const __m128 p = predelayLine.delay (_mm_mul_ps (_mm_set1_ps (0.5f), _mm_add_ps (o, o)));
-                const __m128 d1 = diffuser1.allpass (p);
-                __m128 d2 = diffuser2.allpass (d1);
-                d2 = _mm_add_ps (d2, _mm_mul_ps (_mm_mul_ps (crossTerm, d1), d2));
-                const __m128 d = diffuser4.allpass (diffuser3.allpass (d2));
-
-                const __m128 l = leftDelay2.delay (leftAllpass2.allpass (leftDamping.process (leftDelay1.delay (leftAllpass1.allpass (_mm_add_ps (d, rightFeedback))))));
-                const __m128 r = rightDelay2.delay (rightAllpass2.allpass (rightDamping.process (rightDelay1.delay (rightAllpass1.allpass (_mm_add_ps (d, leftFeedback))))));
-                leftFeedback = _mm_mul_ps (l, decay);
-                rightFeedback = _mm_mul_ps (r, decay);
-
-                // ReverbTank::plateLeft and plateRight: three taps added and four taken, left to right.
-                auto plate = [] (const std::array<std::pair<const LaneLine*, int>, 7>& taps)
-                {
-                    auto tap = [&] (size_t k) { return taps[k].first->tap (taps[k].second); };
-                    __m128 sum = _mm_add_ps (_mm_add_ps (tap (0), tap (1)), tap (2));
-                    for (size_t k = 3; k < 7; ++k)
-                        sum = _mm_sub_ps (sum, tap (k));
-                    return _mm_mul_ps (_mm_set1_ps (0.6f), sum);
-                };
-                leftLanes[i] = plate ({ { { &rightDelay1, 1 }, { &rightDelay1, 0 }, { &rightDelay2, 0 }, { &rightAllpass2, 0 },
-                                          { &leftDelay1, 0 }, { &leftAllpass2, 0 }, { &leftDelay2, 0 } } });
-                rightLanes[i] = plate ({ { { &leftDelay1, 2 }, { &leftDelay1, 1 }, { &leftDelay2, 1 }, { &leftAllpass2, 1 },
-                                           { &rightDelay1, 2 }, { &rightAllpass2, 1 }, { &rightDelay2, 1 } } });
+                networkLanes (lines, o, o, crossTerm, decay, leftDamping, rightDamping, leftFeedback, rightFeedback,
+                              leftLanes[i], rightLanes[i]);
             }
 
             // The lanes' states back into their tanks before each finishes its chunk.
@@ -691,9 +738,7 @@ void ReverbTank::processMonoQuad (const std::array<ReverbTank*, 4>& tanks, const
             scatterFilter (tanks, &ReverbTank::rightDamping, rightDamping);
             scatter (tanks, leftFeedback, [] (ReverbTank& t, float x) { t.leftFeedback = x; });
             scatter (tanks, rightFeedback, [] (ReverbTank& t, float x) { t.rightFeedback = x; });
-            for (size_t i = 0; i < lines.size(); ++i)
-                for (size_t k = 0; k < 4; ++k)
-                    own[k][i]->index = lines[i].index;
+            scatterLineIndices (tanks, lines);
 
             bool toneSteady = true;
             for (auto* t : tanks)
@@ -724,5 +769,70 @@ void ReverbTank::processMonoQuad (const std::array<ReverbTank*, 4>& tanks, const
 
     processMonoPair (*tanks[0], in[0], out[0], *tanks[1], in[1], out[1], n);
     processMonoPair (*tanks[2], in[2], out[2], *tanks[3], in[3], out[3], n);
+}
+
+bool ReverbTank::processStereoPairInStep (ReverbTank& a, ReverbTank& b, int n, void* owner, PairInput input,
+                                          PairOutput output) noexcept
+{
+#if defined(__SSE2__)
+    const std::array<ReverbTank*, 4> tanks { &a, &b, &a, &b }; // the upper lanes repeat the lower ones
+    for (auto* t : { &a, &b })
+        if (! (t->runsInStepWith (a) && t->earlyLevel == 0.0f && ! (t->sizeRampEnabled && t->sizeRamp.isRamping())
+               && ! t->tone[0].getToneRamp().isRamping() && ! t->tone[1].getToneRamp().isRamping()))
+            return false;
+
+    a.applyDiffusionGains();
+    b.applyDiffusionGains();
+    auto lines = gatherLines<2> (tanks);
+    auto input1 = gatherFilter (tanks, &ReverbTank::inputFilter1);
+    auto input2 = gatherFilter (tanks, &ReverbTank::inputFilter2);
+    auto leftDamping = gatherFilter (tanks, &ReverbTank::leftDamping);
+    auto rightDamping = gatherFilter (tanks, &ReverbTank::rightDamping);
+    __m128 leftFeedback = lanes (tanks, [] (ReverbTank& t) { return t.leftFeedback; });
+    __m128 rightFeedback = lanes (tanks, [] (ReverbTank& t) { return t.rightFeedback; });
+    const __m128 decay = lanes (tanks, [] (ReverbTank& t) { return t.decay; });
+    const __m128 crossTerm = lanes (tanks, [] (ReverbTank& t) { return t.crossTerm; });
+    Chain left = gatherChain (tanks, 0), right = gatherChain (tanks, 1);
+    const __m128 gain = lanes (tanks, [] (ReverbTank& t) { return t.outputGain; });
+    const __m128 wet = lanes (tanks, [] (ReverbTank& t) { return t.mix; });
+    const __m128 dryShare = lanes (tanks, [] (ReverbTank& t) { return 1.0f - t.mix; });
+    const __m128 cross = lanes (tanks, [] (ReverbTank& t) { return 1.0f - t.separation; });
+    const __m128 zero = _mm_setzero_ps();
+
+    __m128 wetLeft {}, wetRight {};
+    for (int i = 0; i < n; ++i)
+    {
+        float inA = 0.0f, inB = 0.0f;
+        input (owner, i, inA, inB);
+        const __m128 x = _mm_setr_ps (inA, inB, inA, inB);
+        const __m128 o1 = input1.process (x);
+        const __m128 o2 = input2.process (zero);
+        __m128 leftSum, rightSum;
+        networkLanes (lines, o1, o2, crossTerm, decay, leftDamping, rightDamping, leftFeedback, rightFeedback, leftSum, rightSum);
+
+        wetLeft = chainStep (left, leftSum);
+        wetRight = chainStep (right, rightSum);
+        const __m128 yl = _mm_mul_ps (gain, _mm_add_ps (_mm_mul_ps (wet, wetLeft), _mm_mul_ps (dryShare, x)));
+        const __m128 yr = _mm_mul_ps (gain, _mm_add_ps (_mm_mul_ps (wet, wetRight), _mm_mul_ps (dryShare, zero)));
+        alignas (16) float outLeft[4], outRight[4];
+        _mm_store_ps (outLeft, _mm_add_ps (yl, _mm_mul_ps (cross, yr)));
+        _mm_store_ps (outRight, _mm_add_ps (yr, _mm_mul_ps (cross, yl)));
+        output (owner, i, outLeft[0], outRight[0], outLeft[1], outRight[1]);
+    }
+
+    scatterFilter (tanks, &ReverbTank::inputFilter1, input1);
+    scatterFilter (tanks, &ReverbTank::inputFilter2, input2);
+    scatterFilter (tanks, &ReverbTank::leftDamping, leftDamping);
+    scatterFilter (tanks, &ReverbTank::rightDamping, rightDamping);
+    scatter (tanks, leftFeedback, [] (ReverbTank& t, float v) { t.leftFeedback = v; });
+    scatter (tanks, rightFeedback, [] (ReverbTank& t, float v) { t.rightFeedback = v; });
+    scatterLineIndices (tanks, lines);
+    if (n > 0)
+        scatterChains (tanks, left, right, wetLeft, wetRight);
+    return true;
+#else
+    juce::ignoreUnused (a, b, n, owner, input, output);
+    return false;
+#endif
 }
 } // namespace ModellingDSP::BrastokDSP

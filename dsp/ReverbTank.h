@@ -63,6 +63,17 @@ public:
     static void processLeftInputPair (ReverbTank& a, const float* inA, float* leftA, float* rightA, ReverbTank& b,
                                       const float* inB, float* leftB, float* rightB, int n) noexcept;
 
+    // Two tanks in stereo with right inputs of 0, sample by sample, for owners whose next input hangs on the
+    // last output: for i < n, input (owner, i, a's, b's) gives both left inputs, the tanks run as
+    // processSample, and output (owner, i, a's left, a's right, b's left, b's right) takes their outputs.
+    // While the tanks run in step (as processMonoQuad's lanes, tone controls holding still) their networks
+    // run as the lanes of one vector network, each lane doing its tank's sums in the same order; otherwise
+    // this runs nothing and returns false. [audio thread]
+    using PairInput = void (*) (void* owner, int i, float& inA, float& inB) noexcept;
+    using PairOutput = void (*) (void* owner, int i, float leftA, float rightA, float leftB, float rightB) noexcept;
+    static bool processStereoPairInStep (ReverbTank& a, ReverbTank& b, int n, void* owner, PairInput input,
+                                         PairOutput output) noexcept;
+
     // processMonoPair on four tanks. While their lines run in step (the same lengths, indices and taps, as
     // tanks set up and played alike do) and none has early reflections, the four networks run as the lanes
     // of one vector network, each lane doing its tank's sums in the same order; otherwise as two pairs.

@@ -36,9 +36,7 @@ float ShimmerReverb::processSample (int channel, float x) noexcept
     if (! mode)
     {
         left = tank.processSample (x + feedbackSample * amount * 0.5f, &right);
-        shifter.processMono (left + right);
-        shifter.glideRatio (targetRatio);
-        feedbackSample = shifter.outputLeft;
+        return feedbackOutput (channel, x, left, right);
     }
     else
     {
@@ -51,16 +49,50 @@ float ShimmerReverb::processSample (int channel, float x) noexcept
     return (1.0f - mix) * x + mix * out;
 }
 
+float ShimmerReverb::feedbackOutput (int channel, float x, float left, float right) noexcept
+{
+    shifter.processMono (left + right);
+    shifter.glideRatio (targetRatio);
+    feedbackSample = shifter.outputLeft;
+    const float out = channel == 0 ? left : right;
+    return (1.0f - mix) * x + mix * out;
+}
+
 void ShimmerReverb::processPair (ShimmerReverb& a, float* left, ShimmerReverb& b, float* right, int n) noexcept
 {
     constexpr int chunk = 64;
     if (! (a.mode && b.mode))
     {
+        // Each next tank input hangs on the last output through the shifter: the tanks run sample by sample,
+        // as lanes while they are in step.
+        struct Owner
+        {
+            ShimmerReverb &a, &b;
+            float *left, *right;
+        } owner { a, b, nullptr, nullptr };
+
+        auto input = [] (void* o, int i, float& inA, float& inB) noexcept
+        {
+            auto& w = *static_cast<Owner*> (o);
+            inA = w.left[i] + w.a.feedbackSample * w.a.amount * 0.5f;
+            inB = w.right[i] + w.b.feedbackSample * w.b.amount * 0.5f;
+        };
+        auto output = [] (void* o, int i, float leftA, float rightA, float leftB, float rightB) noexcept
+        {
+            auto& w = *static_cast<Owner*> (o);
+            w.left[i] = w.a.feedbackOutput (0, w.left[i], leftA, rightA);
+            w.right[i] = w.b.feedbackOutput (1, w.right[i], leftB, rightB);
+        };
+
         for (int start = 0; start < n; start += chunk)
         {
             const int end = std::min (n, start + chunk);
             a.tank.prefetchMono (end - start);
             b.tank.prefetchMono (end - start);
+            owner.left = left + start;
+            owner.right = right + start;
+            if (ReverbTank::processStereoPairInStep (a.tank, b.tank, end - start, &owner, input, output))
+                continue;
             for (int i = start; i < end; ++i)
             {
                 left[i] = a.processSample (0, left[i]);

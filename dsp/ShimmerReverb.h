@@ -38,6 +38,12 @@ public:
     float targetRatio = 2.0f;
     PitchShifter shifter;
 
+private:
+    // Shimmer mode, after the tank gave left and right for input x: the shifter and the feedback, then the
+    // channel's mix.
+    float feedbackOutput (int channel, float x, float left, float right) noexcept;
+
+public:
     static int bufferFloatsFor (float fs) noexcept { return 2 * (int) (fs * 90.0f / 1000.0f); }
     static int grainFloatsFor (float fs) noexcept { return 2 * (int) (fs * 24.0f / 1000.0f); }
 };
