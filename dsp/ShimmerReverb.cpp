@@ -119,7 +119,26 @@ void ShimmerReverb::processPair (ShimmerReverb& a, float* left, ShimmerReverb& b
             inB[i] = (1.0f - b.amount) * xb[i] + b.amount * b.shifter.outputLeft;
         }
 
-        ReverbTank::processLeftInputPair (a.tank, inA, leftA, rightA, b.tank, inB, leftB, rightB, m);
+        // The tanks as lanes while they are in step, else as a pair of chunked networks.
+        struct Tanks
+        {
+            const float *inA, *inB;
+            float *leftA, *rightB;
+        } tanks { inA, inB, leftA, rightB };
+        auto input = [] (void* o, int i, float& a, float& b) noexcept
+        {
+            const auto& t = *static_cast<Tanks*> (o);
+            a = t.inA[i];
+            b = t.inB[i];
+        };
+        auto output = [] (void* o, int i, float l, float, float, float r) noexcept
+        {
+            const auto& t = *static_cast<Tanks*> (o);
+            t.leftA[i] = l;
+            t.rightB[i] = r;
+        };
+        if (! ReverbTank::processStereoPairInStep (a.tank, b.tank, m, &tanks, input, output))
+            ReverbTank::processLeftInputPair (a.tank, inA, leftA, rightA, b.tank, inB, leftB, rightB, m);
 
         for (int i = 0; i < m; ++i)
         {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <utility>
 
 using namespace ModellingDSP::BrastokDSP;
 
@@ -138,11 +139,13 @@ TEST (ShimmerReverb, ShimmerTailIsBoundedAndDoesNotAllocate)
     }
 }
 
-// The pair runs (the pitch-first engines in chunks, shifters ahead of their tanks) against one sample call at a
-// time, bit for bit: in both modes, in uneven blocks, through a size ramp that starts mid-run.
+// The pair runs (tanks as vector lanes while in step, pitch-first shifters ahead over chunks) against one sample
+// call at a time, bit for bit: in both modes, with the engines' tanks in step and out of step (one engine has
+// played alone first, as mono blocks leave it), in uneven blocks, through a size ramp that starts mid-run.
 TEST (ShimmerReverb, PairRunsAsTheSampleCalls)
 {
-    for (bool mode : { false, true })
+    const std::pair<bool, bool> cases[] = { { false, true }, { false, false }, { true, true }, { true, false } }; // mode, in step
+    for (const auto& [mode, inStep] : cases)
     {
         std::array<std::unique_ptr<ShimmerReverb>, 4> e;
         for (auto& engine : e)
@@ -155,6 +158,13 @@ TEST (ShimmerReverb, PairRunsAsTheSampleCalls)
         }
         std::mt19937 rng (9);
         std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+        if (! inStep)
+            for (int i = 0; i < 100; ++i)
+            {
+                const float x = dist (rng);
+                e[0]->processSample (0, x);
+                e[2]->processSample (0, x);
+            }
         int at = 0, blocks = 0;
         for (const int n : { 1, 64, 100, 37, 512, 3, 700, 64, 64, 1000, 2000, 16 })
         {
@@ -179,8 +189,8 @@ TEST (ShimmerReverb, PairRunsAsTheSampleCalls)
             EXPECT_NO_ALLOCATION (ShimmerReverb::processPair (*e[0], left.data(), *e[1], right.data(), n));
             for (int i = 0; i < n; ++i)
             {
-                ASSERT_EQ (left[(size_t) i], expectLeft[(size_t) i]) << "mode " << mode << " at " << at + i;
-                ASSERT_EQ (right[(size_t) i], expectRight[(size_t) i]) << "mode " << mode << " at " << at + i;
+                ASSERT_EQ (left[(size_t) i], expectLeft[(size_t) i]) << "mode " << mode << ", in step " << inStep << " at " << at + i;
+                ASSERT_EQ (right[(size_t) i], expectRight[(size_t) i]) << "mode " << mode << ", in step " << inStep << " at " << at + i;
             }
             at += n;
         }
