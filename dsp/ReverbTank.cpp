@@ -784,8 +784,11 @@ bool ReverbTank::processStereoPairInStep (ReverbTank& a, ReverbTank& b, int n, v
     a.applyDiffusionGains();
     b.applyDiffusionGains();
     auto lines = gatherLines<2> (tanks);
-    auto input1 = gatherFilter (tanks, &ReverbTank::inputFilter1);
-    auto input2 = gatherFilter (tanks, &ReverbTank::inputFilter2);
+    // Both input filters in one vector: the left inputs' in the lower lanes, the right (silent) inputs' above.
+    using SV = ReverbTank::StateVariable;
+    auto inputField = [&] (float SV::* f) { return _mm_setr_ps (a.inputFilter1.*f, b.inputFilter1.*f, a.inputFilter2.*f, b.inputFilter2.*f); };
+    LaneFilter inputs { inputField (&SV::c), inputField (&SV::q), inputField (&SV::low),
+                        inputField (&SV::high), inputField (&SV::band), inputField (&SV::notch) };
     auto leftDamping = gatherFilter (tanks, &ReverbTank::leftDamping);
     auto rightDamping = gatherFilter (tanks, &ReverbTank::rightDamping);
     __m128 leftFeedback = lanes (tanks, [] (ReverbTank& t) { return t.leftFeedback; });
@@ -805,8 +808,9 @@ bool ReverbTank::processStereoPairInStep (ReverbTank& a, ReverbTank& b, int n, v
         float inA = 0.0f, inB = 0.0f;
         input (owner, i, inA, inB);
         const __m128 x = _mm_setr_ps (inA, inB, inA, inB);
-        const __m128 o1 = input1.process (x);
-        const __m128 o2 = input2.process (zero);
+        const __m128 o = inputs.process (_mm_setr_ps (inA, inB, 0.0f, 0.0f));
+        const __m128 o1 = _mm_movelh_ps (o, o);
+        const __m128 o2 = _mm_movehl_ps (o, o);
         __m128 leftSum, rightSum;
         networkLanes (lines, o1, o2, crossTerm, decay, leftDamping, rightDamping, leftFeedback, rightFeedback, leftSum, rightSum);
 
@@ -820,8 +824,19 @@ bool ReverbTank::processStereoPairInStep (ReverbTank& a, ReverbTank& b, int n, v
         output (owner, i, outLeft[0], outRight[0], outLeft[1], outRight[1]);
     }
 
-    scatterFilter (tanks, &ReverbTank::inputFilter1, input1);
-    scatterFilter (tanks, &ReverbTank::inputFilter2, input2);
+    auto scatterInputs = [&] (__m128 v, float SV::* f)
+    {
+        alignas (16) float x[4];
+        _mm_store_ps (x, v);
+        a.inputFilter1.*f = x[0];
+        b.inputFilter1.*f = x[1];
+        a.inputFilter2.*f = x[2];
+        b.inputFilter2.*f = x[3];
+    };
+    scatterInputs (inputs.low, &SV::low);
+    scatterInputs (inputs.high, &SV::high);
+    scatterInputs (inputs.band, &SV::band);
+    scatterInputs (inputs.notch, &SV::notch);
     scatterFilter (tanks, &ReverbTank::leftDamping, leftDamping);
     scatterFilter (tanks, &ReverbTank::rightDamping, rightDamping);
     scatter (tanks, leftFeedback, [] (ReverbTank& t, float v) { t.leftFeedback = v; });
