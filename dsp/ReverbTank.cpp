@@ -2,6 +2,7 @@
 #include "dsp/Filter.h"
 
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -535,18 +536,49 @@ namespace
         __m128 lowA, lowB, low, highA, highB, high, toneA, toneB, tone, toneTilt;
     };
 
-    Chain gatherChain (const std::array<ReverbTank*, 4>& tanks, size_t side) noexcept
+    // Each lane's tank and side.
+    using LaneSides = std::array<std::pair<ReverbTank*, size_t>, 4>;
+
+    Chain gatherChain (const LaneSides& l) noexcept
     {
-        return Chain { lanes (tanks, [&] (ReverbTank& t) { return t.lowPass[(int) side].getA(); }),
-                       lanes (tanks, [&] (ReverbTank& t) { return t.lowPass[(int) side].getB(); }),
-                       lanes (tanks, [&] (ReverbTank& t) { return t.lowPass[(int) side].getState(); }),
-                       lanes (tanks, [&] (ReverbTank& t) { return t.highPass[side].getA(); }),
-                       lanes (tanks, [&] (ReverbTank& t) { return t.highPass[side].getB(); }),
-                       lanes (tanks, [&] (ReverbTank& t) { return t.highPass[side].getState(); }),
-                       lanes (tanks, [&] (ReverbTank& t) { return t.tone[side].getA(); }),
-                       lanes (tanks, [&] (ReverbTank& t) { return t.tone[side].getB(); }),
-                       lanes (tanks, [&] (ReverbTank& t) { return t.tone[side].getState(); }),
-                       lanes (tanks, [&] (ReverbTank& t) { return 2.0f * t.tone[side].getToneRamp().getTarget() - 1.0f; }) };
+        auto field = [&] (auto get) { return _mm_setr_ps (get (l[0]), get (l[1]), get (l[2]), get (l[3])); };
+        using P = const std::pair<ReverbTank*, size_t>&;
+        return Chain { field ([] (P p) { return p.first->lowPass[(int) p.second].getA(); }),
+                       field ([] (P p) { return p.first->lowPass[(int) p.second].getB(); }),
+                       field ([] (P p) { return p.first->lowPass[(int) p.second].getState(); }),
+                       field ([] (P p) { return p.first->highPass[p.second].getA(); }),
+                       field ([] (P p) { return p.first->highPass[p.second].getB(); }),
+                       field ([] (P p) { return p.first->highPass[p.second].getState(); }),
+                       field ([] (P p) { return p.first->tone[p.second].getA(); }),
+                       field ([] (P p) { return p.first->tone[p.second].getB(); }),
+                       field ([] (P p) { return p.first->tone[p.second].getState(); }),
+                       field ([] (P p) { return 2.0f * p.first->tone[p.second].getToneRamp().getTarget() - 1.0f; }) };
+    }
+
+    LaneSides sideOf (const std::array<ReverbTank*, 4>& tanks, size_t side) noexcept
+    {
+        return { { { tanks[0], side }, { tanks[1], side }, { tanks[2], side }, { tanks[3], side } } };
+    }
+
+    Chain gatherChain (const std::array<ReverbTank*, 4>& tanks, size_t side) noexcept { return gatherChain (sideOf (tanks, side)); }
+
+    // The chain's states (and lastWet of the lane's side from wet) back into each lane's tank.
+    void scatterChain (const LaneSides& l, const Chain& f, __m128 wet) noexcept
+    {
+        alignas (16) float low[4], high[4], tone[4], last[4];
+        _mm_store_ps (low, f.low);
+        _mm_store_ps (high, f.high);
+        _mm_store_ps (tone, f.tone);
+        _mm_store_ps (last, wet);
+        for (size_t k = 0; k < 4; ++k)
+        {
+            auto& t = *l[k].first;
+            const size_t side = l[k].second;
+            t.lowPass[(int) side].setState (low[k]);
+            t.highPass[side].setState (high[k]);
+            t.tone[side].setState (tone[k]);
+            (side == 0 ? t.lastWetLeft : t.lastWetRight) = last[k];
+        }
     }
 
     // One sample of a side's chain while its tone control holds still (SingleSampleProcess.h's steps).
@@ -564,15 +596,67 @@ namespace
     void scatterChains (const std::array<ReverbTank*, 4>& tanks, const Chain& left, const Chain& right, __m128 wetLeft,
                         __m128 wetRight) noexcept
     {
-        for (size_t side = 0; side < 2; ++side)
+        scatterChain (sideOf (tanks, 0), left, wetLeft);
+        scatterChain (sideOf (tanks, 1), right, wetRight);
+    }
+
+    // One line of both halves of two tanks in step: lanes a's and b's left line, then a's and b's right line,
+    // an index per side.
+    struct HalfLine
+    {
+        std::array<float*, 4> buffer {};
+        std::array<int, 2> length {}, index {};
+        std::array<std::array<int, 7>, 2> taps {};
+        __m128 gain {};
+
+        __m128 load() const noexcept
         {
-            const Chain& f = side == 0 ? left : right;
-            scatter (tanks, f.low, [&] (ReverbTank& t, float x) { t.lowPass[(int) side].setState (x); });
-            scatter (tanks, f.high, [&] (ReverbTank& t, float x) { t.highPass[side].setState (x); });
-            scatter (tanks, f.tone, [&] (ReverbTank& t, float x) { t.tone[side].setState (x); });
+            return _mm_setr_ps (buffer[0][index[0]], buffer[1][index[0]], buffer[2][index[1]], buffer[3][index[1]]);
         }
-        scatter (tanks, wetLeft, [] (ReverbTank& t, float x) { t.lastWetLeft = x; });
-        scatter (tanks, wetRight, [] (ReverbTank& t, float x) { t.lastWetRight = x; });
+
+        void storeAndAdvance (__m128 v) noexcept
+        {
+            alignas (16) float x[4];
+            _mm_store_ps (x, v);
+            buffer[0][index[0]] = x[0];
+            buffer[1][index[0]] = x[1];
+            buffer[2][index[1]] = x[2];
+            buffer[3][index[1]] = x[3];
+            for (size_t side = 0; side < 2; ++side)
+                if (++index[side] >= length[side])
+                    index[side] = 0;
+        }
+
+        __m128 delay (__m128 u) noexcept
+        {
+            const __m128 out = load();
+            storeAndAdvance (u);
+            return out;
+        }
+
+        __m128 allpass (__m128 u) noexcept
+        {
+            const __m128 v = _mm_sub_ps (load(), _mm_mul_ps (gain, u));
+            storeAndAdvance (_mm_add_ps (u, _mm_mul_ps (gain, v)));
+            return v;
+        }
+
+        // Tap k of a side, in a's and b's buffers.
+        std::pair<float, float> tap (size_t side, int k) const noexcept
+        {
+            int t = index[side] + taps[side][(size_t) k];
+            t = t >= length[side] ? t - length[side] : t;
+            return { buffer[2 * side][t], buffer[2 * side + 1][t] };
+        }
+    };
+
+    // The left plate's term from one tap (lower lanes) beside the right plate's from another (upper lanes).
+    inline __m128 tapPair (const HalfLine& forLeft, size_t leftSide, int leftTap, const HalfLine& forRight, size_t rightSide,
+                           int rightTap) noexcept
+    {
+        const auto [la, lb] = forLeft.tap (leftSide, leftTap);
+        const auto [ra, rb] = forRight.tap (rightSide, rightTap);
+        return _mm_setr_ps (la, lb, ra, rb);
     }
 
     // The lines of the tanks in `tanks` (every line in step) as lanes, in linesOf's order.
@@ -775,7 +859,6 @@ bool ReverbTank::processStereoPairInStep (ReverbTank& a, ReverbTank& b, int n, v
                                           PairOutput output) noexcept
 {
 #if defined(__SSE2__)
-    const std::array<ReverbTank*, 4> tanks { &a, &b, &a, &b }; // the upper lanes repeat the lower ones
     for (auto* t : { &a, &b })
         if (! (t->runsInStepWith (a) && t->earlyLevel == 0.0f && ! (t->sizeRampEnabled && t->sizeRamp.isRamping())
                && ! t->tone[0].getToneRamp().isRamping() && ! t->tone[1].getToneRamp().isRamping()))
@@ -783,67 +866,115 @@ bool ReverbTank::processStereoPairInStep (ReverbTank& a, ReverbTank& b, int n, v
 
     a.applyDiffusionGains();
     b.applyDiffusionGains();
+
+    // Up to the diffusers the upper lanes repeat the lower ones (a, b, a, b); the tank halves and the output
+    // chains run a's and b's left side in the lower lanes and their right side in the upper ones.
+    const std::array<ReverbTank*, 4> tanks { &a, &b, &a, &b };
     auto lines = gatherLines<2> (tanks);
-    // Both input filters in one vector: the left inputs' in the lower lanes, the right (silent) inputs' above.
+    auto& [early1, early2, predelayLine, diffuser1, diffuser2, diffuser3, diffuser4, la1, ld1, la2, ld2, ra1, rd1, ra2, rd2] = lines;
+    auto half = [&] (const LaneLine<2>& left, const LaneLine<2>& right, Line ReverbTank::* leftLine, Line ReverbTank::* rightLine)
+    {
+        HalfLine h;
+        h.buffer = { (a.*leftLine).buffer, (b.*leftLine).buffer, (a.*rightLine).buffer, (b.*rightLine).buffer };
+        h.length = { left.length, right.length };
+        h.index = { left.index, right.index };
+        h.taps = { left.taps, right.taps };
+        h.gain = _mm_setr_ps ((a.*leftLine).gain, (b.*leftLine).gain, (a.*rightLine).gain, (b.*rightLine).gain);
+        return h;
+    };
+    HalfLine allpass1 = half (la1, ra1, &ReverbTank::leftAllpass1, &ReverbTank::rightAllpass1);
+    HalfLine delay1 = half (ld1, rd1, &ReverbTank::leftDelay1, &ReverbTank::rightDelay1);
+    HalfLine allpass2 = half (la2, ra2, &ReverbTank::leftAllpass2, &ReverbTank::rightAllpass2);
+    HalfLine delay2 = half (ld2, rd2, &ReverbTank::leftDelay2, &ReverbTank::rightDelay2);
+
     using SV = ReverbTank::StateVariable;
-    auto inputField = [&] (float SV::* f) { return _mm_setr_ps (a.inputFilter1.*f, b.inputFilter1.*f, a.inputFilter2.*f, b.inputFilter2.*f); };
-    LaneFilter inputs { inputField (&SV::c), inputField (&SV::q), inputField (&SV::low),
-                        inputField (&SV::high), inputField (&SV::band), inputField (&SV::notch) };
-    auto leftDamping = gatherFilter (tanks, &ReverbTank::leftDamping);
-    auto rightDamping = gatherFilter (tanks, &ReverbTank::rightDamping);
-    __m128 leftFeedback = lanes (tanks, [] (ReverbTank& t) { return t.leftFeedback; });
-    __m128 rightFeedback = lanes (tanks, [] (ReverbTank& t) { return t.rightFeedback; });
+    auto filterOf = [] (SV& f0, SV& f1, SV& f2, SV& f3)
+    {
+        auto field = [&] (float SV::* f) { return _mm_setr_ps (f0.*f, f1.*f, f2.*f, f3.*f); };
+        return LaneFilter { field (&SV::c), field (&SV::q), field (&SV::low), field (&SV::high), field (&SV::band), field (&SV::notch) };
+    };
+    auto scatterFilterTo = [] (const LaneFilter& lf, SV& f0, SV& f1, SV& f2, SV& f3)
+    {
+        for (auto [v, f] : { std::pair { lf.low, &SV::low }, { lf.high, &SV::high }, { lf.band, &SV::band }, { lf.notch, &SV::notch } })
+        {
+            alignas (16) float x[4];
+            _mm_store_ps (x, v);
+            f0.*f = x[0];
+            f1.*f = x[1];
+            f2.*f = x[2];
+            f3.*f = x[3];
+        }
+    };
+    // Both input filters in one vector: the left inputs' in the lower lanes, the right (silent) inputs' above.
+    LaneFilter inputs = filterOf (a.inputFilter1, b.inputFilter1, a.inputFilter2, b.inputFilter2);
+    LaneFilter damping = filterOf (a.leftDamping, b.leftDamping, a.rightDamping, b.rightDamping);
+
+    auto sides = [&] (auto get) { return _mm_setr_ps (get (a, 0), get (b, 0), get (a, 1), get (b, 1)); };
+    __m128 feedback = sides ([] (ReverbTank& t, int side) { return side == 0 ? t.leftFeedback : t.rightFeedback; });
     const __m128 decay = lanes (tanks, [] (ReverbTank& t) { return t.decay; });
     const __m128 crossTerm = lanes (tanks, [] (ReverbTank& t) { return t.crossTerm; });
-    Chain left = gatherChain (tanks, 0), right = gatherChain (tanks, 1);
+    const LaneSides chainSides { { { &a, 0 }, { &b, 0 }, { &a, 1 }, { &b, 1 } } };
+    Chain chain = gatherChain (chainSides);
     const __m128 gain = lanes (tanks, [] (ReverbTank& t) { return t.outputGain; });
     const __m128 wet = lanes (tanks, [] (ReverbTank& t) { return t.mix; });
     const __m128 dryShare = lanes (tanks, [] (ReverbTank& t) { return 1.0f - t.mix; });
     const __m128 cross = lanes (tanks, [] (ReverbTank& t) { return 1.0f - t.separation; });
-    const __m128 zero = _mm_setzero_ps();
+    auto swapSides = [] (__m128 v) { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 0, 3, 2)); };
 
-    __m128 wetLeft {}, wetRight {};
+    __m128 wetSides {};
     for (int i = 0; i < n; ++i)
     {
         float inA = 0.0f, inB = 0.0f;
         input (owner, i, inA, inB);
-        const __m128 x = _mm_setr_ps (inA, inB, inA, inB);
-        const __m128 o = inputs.process (_mm_setr_ps (inA, inB, 0.0f, 0.0f));
+        const __m128 dry = _mm_setr_ps (inA, inB, 0.0f, 0.0f); // the right inputs are silent
+        const __m128 o = inputs.process (dry);
         const __m128 o1 = _mm_movelh_ps (o, o);
         const __m128 o2 = _mm_movehl_ps (o, o);
-        __m128 leftSum, rightSum;
-        networkLanes (lines, o1, o2, crossTerm, decay, leftDamping, rightDamping, leftFeedback, rightFeedback, leftSum, rightSum);
 
-        wetLeft = chainStep (left, leftSum);
-        wetRight = chainStep (right, rightSum);
-        const __m128 yl = _mm_mul_ps (gain, _mm_add_ps (_mm_mul_ps (wet, wetLeft), _mm_mul_ps (dryShare, x)));
-        const __m128 yr = _mm_mul_ps (gain, _mm_add_ps (_mm_mul_ps (wet, wetRight), _mm_mul_ps (dryShare, zero)));
-        alignas (16) float outLeft[4], outRight[4];
-        _mm_store_ps (outLeft, _mm_add_ps (yl, _mm_mul_ps (cross, yr)));
-        _mm_store_ps (outRight, _mm_add_ps (yr, _mm_mul_ps (cross, yl)));
-        output (owner, i, outLeft[0], outRight[0], outLeft[1], outRight[1]);
+        early1.delay (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.3f), o2), _mm_mul_ps (_mm_set1_ps (0.5f), o1)));
+        early2.delay (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.5f), o2), _mm_mul_ps (_mm_set1_ps (0.3f), o1)));
+        const __m128 p = predelayLine.delay (_mm_mul_ps (_mm_set1_ps (0.5f), _mm_add_ps (o1, o2)));
+        const __m128 d1 = diffuser1.allpass (p);
+        __m128 d2 = diffuser2.allpass (d1);
+        d2 = _mm_add_ps (d2, _mm_mul_ps (_mm_mul_ps (crossTerm, d1), d2));
+        const __m128 d = diffuser4.allpass (diffuser3.allpass (d2));
+
+        // Each half takes the other's feedback (ReverbTank::runHalves).
+        const __m128 h = delay2.delay (allpass2.allpass (damping.process (delay1.delay (allpass1.allpass (_mm_add_ps (d, swapSides (feedback)))))));
+        feedback = _mm_mul_ps (h, decay);
+
+        // ReverbTank::plateLeft beside plateRight: three taps added and four taken, left to right.
+        __m128 sum = _mm_add_ps (_mm_add_ps (tapPair (delay1, 1, 1, delay1, 0, 2), tapPair (delay1, 1, 0, delay1, 0, 1)),
+                                 tapPair (delay2, 1, 0, delay2, 0, 1));
+        sum = _mm_sub_ps (sum, tapPair (allpass2, 1, 0, allpass2, 0, 1));
+        sum = _mm_sub_ps (sum, tapPair (delay1, 0, 0, delay1, 1, 2));
+        sum = _mm_sub_ps (sum, tapPair (allpass2, 0, 0, allpass2, 1, 1));
+        sum = _mm_sub_ps (sum, tapPair (delay2, 0, 0, delay2, 1, 1));
+        sum = _mm_mul_ps (_mm_set1_ps (0.6f), sum);
+
+        wetSides = chainStep (chain, sum);
+        const __m128 y = _mm_mul_ps (gain, _mm_add_ps (_mm_mul_ps (wet, wetSides), _mm_mul_ps (dryShare, dry)));
+        alignas (16) float out[4];
+        _mm_store_ps (out, _mm_add_ps (y, _mm_mul_ps (cross, swapSides (y))));
+        output (owner, i, out[0], out[2], out[1], out[3]);
     }
 
-    auto scatterInputs = [&] (__m128 v, float SV::* f)
+    scatterFilterTo (inputs, a.inputFilter1, b.inputFilter1, a.inputFilter2, b.inputFilter2);
+    scatterFilterTo (damping, a.leftDamping, b.leftDamping, a.rightDamping, b.rightDamping);
+    alignas (16) float f[4];
+    _mm_store_ps (f, feedback);
+    a.leftFeedback = f[0];
+    b.leftFeedback = f[1];
+    a.rightFeedback = f[2];
+    b.rightFeedback = f[3];
+    for (auto [h, left, right] : { std::tuple { &allpass1, &la1, &ra1 }, { &delay1, &ld1, &rd1 }, { &allpass2, &la2, &ra2 }, { &delay2, &ld2, &rd2 } })
     {
-        alignas (16) float x[4];
-        _mm_store_ps (x, v);
-        a.inputFilter1.*f = x[0];
-        b.inputFilter1.*f = x[1];
-        a.inputFilter2.*f = x[2];
-        b.inputFilter2.*f = x[3];
-    };
-    scatterInputs (inputs.low, &SV::low);
-    scatterInputs (inputs.high, &SV::high);
-    scatterInputs (inputs.band, &SV::band);
-    scatterInputs (inputs.notch, &SV::notch);
-    scatterFilter (tanks, &ReverbTank::leftDamping, leftDamping);
-    scatterFilter (tanks, &ReverbTank::rightDamping, rightDamping);
-    scatter (tanks, leftFeedback, [] (ReverbTank& t, float v) { t.leftFeedback = v; });
-    scatter (tanks, rightFeedback, [] (ReverbTank& t, float v) { t.rightFeedback = v; });
+        left->index = h->index[0];
+        right->index = h->index[1];
+    }
     scatterLineIndices (tanks, lines);
     if (n > 0)
-        scatterChains (tanks, left, right, wetLeft, wetRight);
+        scatterChain (chainSides, chain, wetSides);
     return true;
 #else
     juce::ignoreUnused (a, b, n, owner, input, output);
