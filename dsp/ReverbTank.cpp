@@ -691,6 +691,22 @@ namespace
         }
     }
 
+    // ReverbTank::processSample's early lines, predelay and diffusers (ReverbTank::diffuse) on every lane,
+    // from the input filters' outputs o1 and o2.
+    template <int N>
+    inline __m128 diffuseLanes (std::array<LaneLine<N>, 15>& lines, __m128 o1, __m128 o2, __m128 crossTerm) noexcept
+    {
+        auto& [early1, early2, predelayLine, diffuser1, diffuser2, diffuser3, diffuser4, la1, ld1, la2, ld2, ra1, rd1, ra2, rd2] = lines;
+        early1.delay (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.3f), o2), _mm_mul_ps (_mm_set1_ps (0.5f), o1)));
+        early2.delay (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.5f), o2), _mm_mul_ps (_mm_set1_ps (0.3f), o1)));
+
+        const __m128 p = predelayLine.delay (_mm_mul_ps (_mm_set1_ps (0.5f), _mm_add_ps (o1, o2)));
+        const __m128 d1 = diffuser1.allpass (p);
+        __m128 d2 = diffuser2.allpass (d1);
+        d2 = _mm_add_ps (d2, _mm_mul_ps (_mm_mul_ps (crossTerm, d1), d2));
+        return diffuser4.allpass (diffuser3.allpass (d2));
+    }
+
     // The network of ReverbTank::processSample after its input filters (o1, o2), without early reflections,
     // on every lane: the diffusers, both tank halves, then the plate sums into leftSum and rightSum.
     template <int N>
@@ -701,14 +717,7 @@ namespace
         auto& [early1, early2, predelayLine, diffuser1, diffuser2, diffuser3, diffuser4, leftAllpass1, leftDelay1,
                leftAllpass2, leftDelay2, rightAllpass1, rightDelay1, rightAllpass2, rightDelay2] = lines;
 
-        early1.delay (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.3f), o2), _mm_mul_ps (_mm_set1_ps (0.5f), o1)));
-        early2.delay (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.5f), o2), _mm_mul_ps (_mm_set1_ps (0.3f), o1)));
-
-        const __m128 p = predelayLine.delay (_mm_mul_ps (_mm_set1_ps (0.5f), _mm_add_ps (o1, o2)));
-        const __m128 d1 = diffuser1.allpass (p);
-        __m128 d2 = diffuser2.allpass (d1);
-        d2 = _mm_add_ps (d2, _mm_mul_ps (_mm_mul_ps (crossTerm, d1), d2));
-        const __m128 d = diffuser4.allpass (diffuser3.allpass (d2));
+        const __m128 d = diffuseLanes (lines, o1, o2, crossTerm);
 
         const __m128 l = leftDelay2.delay (leftAllpass2.allpass (leftDamping.process (leftDelay1.delay (leftAllpass1.allpass (_mm_add_ps (d, rightFeedback))))));
         const __m128 r = rightDelay2.delay (rightAllpass2.allpass (rightDamping.process (rightDelay1.delay (rightAllpass1.allpass (_mm_add_ps (d, leftFeedback))))));
@@ -931,13 +940,7 @@ bool ReverbTank::processStereoPairInStep (ReverbTank& a, ReverbTank& b, int n, v
         const __m128 o1 = _mm_movelh_ps (o, o);
         const __m128 o2 = _mm_movehl_ps (o, o);
 
-        early1.delay (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.3f), o2), _mm_mul_ps (_mm_set1_ps (0.5f), o1)));
-        early2.delay (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.5f), o2), _mm_mul_ps (_mm_set1_ps (0.3f), o1)));
-        const __m128 p = predelayLine.delay (_mm_mul_ps (_mm_set1_ps (0.5f), _mm_add_ps (o1, o2)));
-        const __m128 d1 = diffuser1.allpass (p);
-        __m128 d2 = diffuser2.allpass (d1);
-        d2 = _mm_add_ps (d2, _mm_mul_ps (_mm_mul_ps (crossTerm, d1), d2));
-        const __m128 d = diffuser4.allpass (diffuser3.allpass (d2));
+        const __m128 d = diffuseLanes (lines, o1, o2, crossTerm);
 
         // Each half takes the other's feedback (ReverbTank::runHalves).
         const __m128 h = delay2.delay (allpass2.allpass (damping.process (delay1.delay (allpass1.allpass (_mm_add_ps (d, swapSides (feedback)))))));
