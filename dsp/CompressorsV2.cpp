@@ -37,6 +37,8 @@ AnalogCompressorV2::AnalogCompressorV2()
     follower2.K = CompressorCore::shapeK[0];
     follower2.setAttackMs (0.0f);
     follower2.setReleaseMs (0.0f);
+    if (core.mode == 1)
+        envelopesToDb();
 }
 
 void AnalogCompressorV2::prepare (float sampleRate)
@@ -53,10 +55,10 @@ void AnalogCompressorV2::prepare (float sampleRate)
 
 void AnalogCompressorV2::startWithoutReduction() noexcept
 {
-    // In the gain domain (mode 1) the followers hold a gain: a cleared envelope of 0 would mean full
-    // reduction and mute the output until it released. Restart them at unity instead.
+    // In the gain domain (mode 1) the followers hold a gain (in dB): a cleared envelope would mean full
+    // reduction and mute the output until it released. Restart them at unity (0 dB) instead.
     if (core.mode == 1)
-        follower1.envelope = follower2.envelope = 1.0f;
+        follower1.envelope = follower2.envelope = 0.0f;
 }
 
 void AnalogCompressorV2::loadRunningState (const RunningState& state) noexcept
@@ -66,6 +68,20 @@ void AnalogCompressorV2::loadRunningState (const RunningState& state) noexcept
     heldReduction = state.lastReduction;
     follower1.envelope = state.envelope1;
     follower2.envelope = state.envelope2;
+    if (core.mode == 1)
+        envelopesToDb();
+}
+
+void AnalogCompressorV2::envelopesToDb() noexcept
+{
+    for (auto* f : { &follower1, &follower2 })
+        f->envelope = levelToDb (f->envelope);
+}
+
+void AnalogCompressorV2::envelopesToLevel() noexcept
+{
+    for (auto* f : { &follower1, &follower2 })
+        f->envelope = dbToGain (f->envelope);
 }
 
 void AnalogCompressorV2::setParameter (int index, float value)
@@ -90,7 +106,13 @@ void AnalogCompressorV2::setParameter (int index, float value)
             const int previousMode = core.mode;
             core.mode = (int) value;
             if (core.mode != previousMode)
+            {
+                if (previousMode == 1)
+                    envelopesToLevel();
+                else if (core.mode == 1)
+                    envelopesToDb();
                 startWithoutReduction();
+            }
             break;
         }
         case 7: core.setTimeShape (follower1, value); break;
@@ -187,16 +209,15 @@ float AnalogCompressorV2::getParameter (int index) const
 
 float AnalogCompressorV2::stepInDb (EnvelopeFollower& follower, float inputDb, float exponent, float a, float b) noexcept
 {
+    // The envelope stays in dB from step to step (no round trip through the level per sample).
     const int detector = follower.detector;
     follower.detector = signedDetector;
-    follower.envelope = levelToDb (follower.envelope);
     const float result = follower.process (inputDb, exponent, a, b);
-    follower.envelope = dbToGain (follower.envelope);
     follower.detector = detector;
     return dbToGainFast (result);
 }
 
-float AnalogCompressorV2::programReleaseCoefficient (float keyLevel) const noexcept
+float AnalogCompressorV2::programReleaseCoefficient (float keyLevel) noexcept
 {
     // Position of the key inside the program range; an empty range is a step at its top.
     float t = 0.0f;
@@ -207,7 +228,14 @@ float AnalogCompressorV2::programReleaseCoefficient (float keyLevel) const noexc
 
     const float u = programCurve == 1.0f ? t : std::pow (t, 1.0f / programCurve);
     const float releaseMs = programTimeMs * u + follower1.releaseMs;
-    return std::exp (follower1.K / (releaseMs * core.sampleRate * 0.001f));
+    // The key often sits at either end of the range for long stretches: the last exponent is remembered.
+    const float exponent = follower1.K / (releaseMs * core.sampleRate * 0.001f);
+    if (exponent != programExponent)
+    {
+        programExponent = exponent;
+        programCoefficient = std::exp (exponent);
+    }
+    return programCoefficient;
 }
 
 void AnalogCompressorV2::updateMeter (float x, float gain) noexcept

@@ -3,6 +3,7 @@
 #include "dsp/Compressors.h"
 
 #include <atomic>
+#include <limits>
 
 namespace ModellingDSP::BrastokDSP
 {
@@ -23,7 +24,8 @@ public:
     float getParameter (int index) const override;
 
     // The running state an owner may preload: the last gain (linear), the last feedback sample (last gain x
-    // input), the last gain reduction, and both envelopes (linear levels).
+    // input), the last gain reduction, and both envelopes (linear levels; in the gain domain, mode 1, the
+    // followers hold them in dB).
     struct RunningState
     {
         float lastGain, lastFeedback, lastReduction, envelope1, envelope2;
@@ -44,10 +46,13 @@ public:
     bool useExternalKey = false;
 
 private:
-    // One follower step in dB: the envelope is held in dB for the step (signed detector), then returned
-    // to linear; gives the linear gain of the result.
+    // One follower step in dB (signed detector) on an envelope held in dB; gives the linear gain of the
+    // result.
     static float stepInDb (EnvelopeFollower& follower, float inputDb, float exponent, float a, float b) noexcept;
-    float programReleaseCoefficient (float keyLevel) const noexcept;
+    // The followers' envelopes between levels and dB, when the mode enters or leaves the gain domain.
+    void envelopesToDb() noexcept;
+    void envelopesToLevel() noexcept;
+    float programReleaseCoefficient (float keyLevel) noexcept;
     void updateMeter (float x, float gain) noexcept;
     void startWithoutReduction() noexcept;
 
@@ -74,6 +79,7 @@ private:
     float programLow = 0.0f, programHigh = 0.0f; // linear
     float programLowDb = -100.0f, programHighDb = -100.0f;
     float programCurve = 1.0f;
+    float programExponent = std::numeric_limits<float>::quiet_NaN(), programCoefficient = 0.0f; // the last exp
     float programTimeMs = 10.0f;
     float keyGainShaping = 1.0f;
     bool adaptiveBlendOn = false;

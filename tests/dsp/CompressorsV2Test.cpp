@@ -268,3 +268,22 @@ TEST (AnalogCompressorV2, QuietSignalPassesRightAfterPrepare)
         }
     }
 }
+
+TEST (AnalogCompressorV2, EnvelopesKeepTheirLevelInAndOutOfTheGainDomain)
+{
+    // The gain domain holds its envelopes in dB: a preloaded level and a switch out of that mode must
+    // both arrive as the same reduction, not as unity gain or silence.
+    auto comp = makeCompressor (1);
+    comp.loadRunningState ({ 0.1f, 0.0f, 0.9f, 0.1f, 0.1f });
+    const float first = comp.processSample (0.001f); // far below the threshold: the envelope only releases
+    EXPECT_NEAR (first / 0.001f, 0.1f, 0.01f);
+
+    for (int i = 0; i < 4410; ++i)
+        comp.processSample (sine (i));
+    const float before = std::abs (comp.processSample (0.8f)) / 0.8f;
+    ASSERT_LT (before, 0.5f);
+    comp.setParameter (6, 0.0f); // the level domain reads the held gain as a level: a reduction carries on
+    const float after = std::abs (comp.processSample (0.8f)) / 0.8f;
+    EXPECT_GT (after, 0.1f);
+    EXPECT_LT (after, 0.8f);
+}
