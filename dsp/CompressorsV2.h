@@ -32,6 +32,10 @@ public:
     };
     void loadRunningState (const RunningState& state) noexcept;
 
+    // processSample on two compressors (the two sides of a pair) at once, their steps interleaved; each
+    // to the bit as its own processSample. [audio thread]
+    static void processPair (AnalogCompressorV2& left, AnalogCompressorV2& right, float& xLeft, float& xRight) noexcept;
+
     float getMeterValue() const noexcept { return meterValue; }
     float getHeldReduction() const noexcept { return heldReduction; }
     float getSlope() const noexcept { return core.slope; }
@@ -48,6 +52,8 @@ public:
 private:
     // One follower step in dB (signed detector) on an envelope held in dB; gives the linear gain of the
     // result.
+    template <int N>
+    static void processLanes (AnalogCompressorV2* const* c, float* x) noexcept;
     static float stepInDb (EnvelopeFollower& follower, float inputDb, float exponent, float a, float b) noexcept;
     // The followers' envelopes between levels and dB, when the mode enters or leaves the gain domain.
     void envelopesToDb() noexcept;

@@ -287,3 +287,45 @@ TEST (AnalogCompressorV2, EnvelopesKeepTheirLevelInAndOutOfTheGainDomain)
     EXPECT_GT (after, 0.1f);
     EXPECT_LT (after, 0.8f);
 }
+
+TEST (StereoSidechainCompressor, PairStepsMatchEachCompressorAlone)
+{
+    // The pair runs both compressors' steps interleaved; each side must be its own processSample to the
+    // bit, in every mode, with the second stage, program release and gain shaping on.
+    for (const int mode : { 0, 1, 2 })
+    {
+        StereoSidechainCompressor pair;
+        AnalogCompressorV2 aloneLeft, aloneRight;
+        for (auto* c : { pair.compressors[0], pair.compressors[1], &aloneLeft, &aloneRight })
+        {
+            c->setParameter (0, -30.0f);
+            c->setParameter (1, 8.0f);
+            c->setParameter (6, (float) mode);
+            c->setParameter (13, 1.0f);  // second stage
+            c->setParameter (18, 0.4f);  // its blend
+            c->setParameter (20, 1.3f);  // gain shaping
+            c->setParameter (21, 0.3f);  // feedback
+            c->setParameter (31, 1.0f);  // program release
+            c->setParameter (34, 2.0f);
+            c->setParameter (35, 300.0f);
+            c->prepare (48000.0f);
+        }
+
+        juce::AudioBuffer<float> block (2, 400);
+        for (int i = 0; i < 400; ++i)
+        {
+            block.setSample (0, i, sine (i));
+            block.setSample (1, i, 0.5f * std::sin (0.13f * (float) i));
+        }
+        juce::AudioBuffer<float> expected (block);
+        pair.process (juce::dsp::AudioBlock<float> (block));
+        for (int i = 0; i < 400; ++i)
+        {
+            expected.setSample (0, i, aloneLeft.processSample (expected.getSample (0, i)));
+            expected.setSample (1, i, aloneRight.processSample (expected.getSample (1, i)));
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 400; ++i)
+                ASSERT_EQ (block.getSample (ch, i), expected.getSample (ch, i)) << "mode " << mode << " channel " << ch << " sample " << i;
+    }
+}
