@@ -310,6 +310,35 @@ TEST (TubeChannel, MonoBlockRunsTheFirstStageAndFirstFilters)
         }
 }
 
+TEST (TubeChannel, StereoBlockMatchesEachSideAsAMonoBlock)
+{
+    // A stereo block runs the pair's equaliser bands in one pass; each side must be what a mono block
+    // (band by band) through a channel of the same settings gives, to the bit (ramps running).
+    TubeChannel stereo, left, right;
+    for (auto* c : { &stereo, &left, &right })
+    {
+        prepareAt (*c, 96000.0);
+        c->setParameter (Setting::gain, 9.0f);
+        c->setParameter ("B1Gain", 4.0f);
+        c->setParameter ("HSGain", -6.0f);
+    }
+    auto both = filled (2, 150, [] (int i) { return 0.4f * (float) std::sin (0.07 * i); });
+    for (int i = 0; i < 150; ++i)
+        both.setSample (1, i, 0.2f * (float) std::cos (0.19 * i));
+    juce::AudioBuffer<float> l (1, 150), r (1, 150);
+    l.copyFrom (0, 0, both, 0, 0, 150);
+    r.copyFrom (0, 0, both, 1, 0, 150);
+
+    run (stereo, both);
+    run (left, l);
+    run (right, r);
+    for (int i = 0; i < 150; ++i)
+    {
+        ASSERT_EQ (both.getSample (0, i), l.getSample (0, i)) << i;
+        ASSERT_EQ (both.getSample (1, i), r.getSample (0, i)) << i;
+    }
+}
+
 TEST (TubeChannel, PrepareKeepsTheSettingsAndClearsOnlyTheBlocker)
 {
     TubeChannel channel;
