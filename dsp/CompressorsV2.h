@@ -43,6 +43,7 @@ public:
     float getLastDetectorInput() const noexcept { return lastDetectorInput; }
     float getPreviousOutput() const noexcept { return previousOutput; }
     const LinearRamp& getMixRamp() const noexcept { return mix; }
+    // A follower (stage 0 or 1); in the gain domain (mode 1) its envelope is in dB.
     const EnvelopeFollower& getFollower (int stage) const noexcept { return stage == 0 ? follower1 : follower2; }
 
     // Written by the owner before each sample when keying from another signal.
