@@ -419,18 +419,38 @@ void DynamicsShaper::processPiece (ChannelState& s, float* samples, int length) 
 {
     Step steps[piece];
     float curves[3 * piece]; // tanh arguments, then values: biased, bias, plain
+    for (int i = 0; i < length; ++i)
+        steps[i] = advance (s, samples[i]);
+    finishPiece (s, samples, steps, curves, length);
+}
+
+void DynamicsShaper::processPiecePair (ChannelState& l, ChannelState& r, float* left, float* right, int length) noexcept
+{
+    // The two states' serial steps in one loop, so that their chains overlap; each channel's arithmetic
+    // is the same as processPiece's.
+    Step stepsLeft[piece], stepsRight[piece];
+    float curves[3 * piece];
+    for (int i = 0; i < length; ++i)
+    {
+        stepsLeft[i] = advance (l, left[i]);
+        stepsRight[i] = advance (r, right[i]);
+    }
+    finishPiece (l, left, stepsLeft, curves, length);
+    finishPiece (r, right, stepsRight, curves, length);
+}
+
+void DynamicsShaper::finishPiece (const ChannelState& s, float* samples, const Step* steps, float* curves, int length) noexcept
+{
     const float k = s.gain;
+    if (k == 0.0f)
+        return; // the block passes as it is
 
     for (int i = 0; i < length; ++i)
     {
-        steps[i] = advance (s, samples[i]);
         curves[i] = k * (steps[i].y + steps[i].beta);
         curves[piece + i] = k * steps[i].beta;
         curves[2 * piece + i] = k * steps[i].y;
     }
-
-    if (k == 0.0f)
-        return; // the block passes as it is
 
     for (int c = 0; c < 3; ++c)
         tanhBlock (curves + c * piece, curves + c * piece, length);
@@ -447,6 +467,20 @@ void DynamicsShaper::process (const juce::dsp::AudioBlock<float>& block) noexcep
 
     // The two channels share no state: each runs its pieces whole.
     const int n = (int) block.getNumSamples();
+    if (numChannels >= 2)
+    {
+        auto& l = *states.getFirst();
+        auto& r = *states.getLast();
+        if (&l != &r)
+        {
+            float* left = block.getChannelPointer (0);
+            float* right = block.getChannelPointer (1);
+            for (int start = 0; start < n; start += piece)
+                processPiecePair (l, r, left + start, right + start, std::min (piece, n - start));
+            return;
+        }
+    }
+
     for (size_t c = 0; c < std::min<size_t> (numChannels, 2); ++c)
     {
         auto& state = c == 0 ? *states.getFirst() : *states.getLast();

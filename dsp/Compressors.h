@@ -219,6 +219,10 @@ private:
                               float plainCurve) noexcept;
     // Up to `piece` samples of one channel: the steps in order, then the curves of all of them at once.
     static void processPiece (ChannelState& state, float* samples, int length) noexcept;
+    // processPiece on both channels, their steps interleaved.
+    static void processPiecePair (ChannelState& left, ChannelState& right, float* leftSamples, float* rightSamples, int length) noexcept;
+    // The curves and outputs of a piece whose steps are done.
+    static void finishPiece (const ChannelState& state, float* samples, const Step* steps, float* curves, int length) noexcept;
     static constexpr int piece = 64;
 
 public:

@@ -37,6 +37,8 @@ AnalogCompressorV2::AnalogCompressorV2()
     follower2.K = CompressorCore::shapeK[0];
     follower2.setAttackMs (0.0f);
     follower2.setReleaseMs (0.0f);
+    if (core.mode == 1)
+        envelopesToDb();
 }
 
 void AnalogCompressorV2::prepare (float sampleRate)
@@ -53,10 +55,10 @@ void AnalogCompressorV2::prepare (float sampleRate)
 
 void AnalogCompressorV2::startWithoutReduction() noexcept
 {
-    // In the gain domain (mode 1) the followers hold a gain: a cleared envelope of 0 would mean full
-    // reduction and mute the output until it released. Restart them at unity instead.
+    // In the gain domain (mode 1) the followers hold a gain (in dB): a cleared envelope would mean full
+    // reduction and mute the output until it released. Restart them at unity (0 dB) instead.
     if (core.mode == 1)
-        follower1.envelope = follower2.envelope = 1.0f;
+        follower1.envelope = follower2.envelope = 0.0f;
 }
 
 void AnalogCompressorV2::loadRunningState (const RunningState& state) noexcept
@@ -66,6 +68,20 @@ void AnalogCompressorV2::loadRunningState (const RunningState& state) noexcept
     heldReduction = state.lastReduction;
     follower1.envelope = state.envelope1;
     follower2.envelope = state.envelope2;
+    if (core.mode == 1)
+        envelopesToDb();
+}
+
+void AnalogCompressorV2::envelopesToDb() noexcept
+{
+    for (auto* f : { &follower1, &follower2 })
+        f->envelope = levelToDb (f->envelope);
+}
+
+void AnalogCompressorV2::envelopesToLevel() noexcept
+{
+    for (auto* f : { &follower1, &follower2 })
+        f->envelope = dbToGain (f->envelope);
 }
 
 void AnalogCompressorV2::setParameter (int index, float value)
@@ -90,7 +106,13 @@ void AnalogCompressorV2::setParameter (int index, float value)
             const int previousMode = core.mode;
             core.mode = (int) value;
             if (core.mode != previousMode)
+            {
+                if (previousMode == 1)
+                    envelopesToLevel();
+                else if (core.mode == 1)
+                    envelopesToDb();
                 startWithoutReduction();
+            }
             break;
         }
         case 7: core.setTimeShape (follower1, value); break;
@@ -187,16 +209,15 @@ float AnalogCompressorV2::getParameter (int index) const
 
 float AnalogCompressorV2::stepInDb (EnvelopeFollower& follower, float inputDb, float exponent, float a, float b) noexcept
 {
+    // The envelope stays in dB from step to step (no round trip through the level per sample).
     const int detector = follower.detector;
     follower.detector = signedDetector;
-    follower.envelope = levelToDb (follower.envelope);
     const float result = follower.process (inputDb, exponent, a, b);
-    follower.envelope = dbToGain (follower.envelope);
     follower.detector = detector;
     return dbToGainFast (result);
 }
 
-float AnalogCompressorV2::programReleaseCoefficient (float keyLevel) const noexcept
+float AnalogCompressorV2::programReleaseCoefficient (float keyLevel) noexcept
 {
     // Position of the key inside the program range; an empty range is a step at its top.
     float t = 0.0f;
@@ -207,7 +228,14 @@ float AnalogCompressorV2::programReleaseCoefficient (float keyLevel) const noexc
 
     const float u = programCurve == 1.0f ? t : std::pow (t, 1.0f / programCurve);
     const float releaseMs = programTimeMs * u + follower1.releaseMs;
-    return std::exp (follower1.K / (releaseMs * core.sampleRate * 0.001f));
+    // The key often sits at either end of the range for long stretches: the last exponent is remembered.
+    const float exponent = follower1.K / (releaseMs * core.sampleRate * 0.001f);
+    if (exponent != programExponent)
+    {
+        programExponent = exponent;
+        programCoefficient = std::exp (exponent);
+    }
+    return programCoefficient;
 }
 
 void AnalogCompressorV2::updateMeter (float x, float gain) noexcept
@@ -228,77 +256,129 @@ void AnalogCompressorV2::updateMeter (float x, float gain) noexcept
 
 float AnalogCompressorV2::processSample (float x)
 {
-    const float m = mix.next();
-    const float s = core.sideChain (useExternalKey ? externalKey : x);
-    const int mode = core.mode;
+    AnalogCompressorV2* self[] = { this };
+    processLanes<1> (self, &x);
+    return x;
+}
 
-    if (mode != 0 && mode != 1)
+template <int N>
+void AnalogCompressorV2::processLanes (AnalogCompressorV2* const* c, float* x) noexcept
+{
+    // Every statement runs for each lane in turn: the lanes' serial chains (and their library calls)
+    // overlap, while each lane's arithmetic is the single step's, in its order.
+    float m[N], s[N];
+    int mode[N];
+    for (int j = 0; j < N; ++j)
     {
-        const float gr = core.staticCurve (levelToDbFast (CompressorCore::detectLevel (follower1, s)));
-        if (mode != 2)
-        {
-            meterValue = 0.0f;
-            return x;
-        }
-
-        const float gain = (float) dbToGain (core.smoothDecoupled (gr));
-        meterValue = 1.0f - gain;
-        const float wet = gain * x;
-        return m * wet + (1.0f - m) * x;
+        auto& t = *c[j];
+        m[j] = t.mix.next();
+        s[j] = t.core.sideChain (t.useExternalKey ? t.externalKey : x[j]);
+        mode[j] = t.core.mode;
     }
 
-    follower1.releaseOverride = programReleaseOn ? programReleaseCoefficient (std::abs (s)) : follower1.releaseCoefficient;
-
-    // Rates above 44.1 kHz see proportionally less feedback and release modulation per sample.
-    const float rateScale = 44100.0f / core.sampleRate;
-    const float fb = feedbackAmount * rateScale;
-    const float g = previousGain;
-    const float k = s * (1.0f - g) + g * keyGainShaping * s * std::sqrt (g);
-    const float a = releaseModulationOn ? lastClampedGain * rateScale : 0.0f;
-    const float d = (k + detectorOffset) * (1.0f - fb) + fb * previousOutput;
-    lastDetectorInput = d;
-
-    follower1.inverted = follower2.inverted = (mode == 1);
-
-    float g1;
-    if (mode == 1)
-        g1 = stepInDb (follower1, core.staticCurve (levelToDbFast (std::abs (d))), follower1Exponent, a, releaseModulationScale);
-    else
-        g1 = follower1.process (std::abs (d), follower1Exponent, a, releaseModulationScale);
-
-    if (secondStageOn)
+    bool feedbackModel[N];
+    for (int j = 0; j < N; ++j)
     {
-        const float d2 = k + detectorOffset + fb * previousOutput;
-        float g2;
-        if (mode == 1)
+        auto& t = *c[j];
+        feedbackModel[j] = mode[j] == 0 || mode[j] == 1;
+        if (feedbackModel[j])
+            continue;
+
+        const float gr = t.core.staticCurve (levelToDbFast (CompressorCore::detectLevel (t.follower1, s[j])));
+        if (mode[j] != 2)
         {
-            g2 = stepInDb (follower2, core.staticCurve (levelToDbFast (d2)), follower2Exponent, 0.0f, 1.0f);
-            if (stage2TimesStage1)
-                g2 *= g1;
+            t.meterValue = 0.0f;
+            continue;
+        }
+
+        const float gain = (float) dbToGain (t.core.smoothDecoupled (gr));
+        t.meterValue = 1.0f - gain;
+        const float wet = gain * x[j];
+        x[j] = m[j] * wet + (1.0f - m[j]) * x[j];
+    }
+
+    float k[N], a[N], d[N], fb[N], g1[N];
+    for (int j = 0; j < N; ++j)
+    {
+        if (! feedbackModel[j])
+            continue;
+        auto& t = *c[j];
+        t.follower1.releaseOverride = t.programReleaseOn ? t.programReleaseCoefficient (std::abs (s[j])) : t.follower1.releaseCoefficient;
+
+        // Rates above 44.1 kHz see proportionally less feedback and release modulation per sample.
+        const float rateScale = 44100.0f / t.core.sampleRate;
+        fb[j] = t.feedbackAmount * rateScale;
+        const float g = t.previousGain;
+        k[j] = s[j] * (1.0f - g) + g * t.keyGainShaping * s[j] * std::sqrt (g);
+        a[j] = t.releaseModulationOn ? t.lastClampedGain * rateScale : 0.0f;
+        d[j] = (k[j] + t.detectorOffset) * (1.0f - fb[j]) + fb[j] * t.previousOutput;
+        t.lastDetectorInput = d[j];
+        t.follower1.inverted = t.follower2.inverted = (mode[j] == 1);
+    }
+
+    for (int j = 0; j < N; ++j)
+    {
+        if (! feedbackModel[j])
+            continue;
+        auto& t = *c[j];
+        if (mode[j] == 1)
+            g1[j] = stepInDb (t.follower1, t.core.staticCurve (levelToDbFast (std::abs (d[j]))), t.follower1Exponent, a[j], t.releaseModulationScale);
+        else
+            g1[j] = t.follower1.process (std::abs (d[j]), t.follower1Exponent, a[j], t.releaseModulationScale);
+    }
+
+    for (int j = 0; j < N; ++j)
+    {
+        auto& t = *c[j];
+        if (! feedbackModel[j] || ! t.secondStageOn)
+            continue;
+
+        const float d2 = k[j] + t.detectorOffset + fb[j] * t.previousOutput;
+        float g2;
+        if (mode[j] == 1)
+        {
+            g2 = stepInDb (t.follower2, t.core.staticCurve (levelToDbFast (d2)), t.follower2Exponent, 0.0f, 1.0f);
+            if (t.stage2TimesStage1)
+                g2 *= g1[j];
         }
         else
         {
-            g2 = follower2.process (d2, follower2Exponent, 0.0f, 1.0f);
+            g2 = t.follower2.process (d2, t.follower2Exponent, 0.0f, 1.0f);
         }
 
-        const float w = adaptiveBlendOn
-                            ? blendScale * (0.5f + 2.0f * (previousStage2Gain - g2) * (programReleaseOn ? std::abs (k) + 1.0f : 1.0f))
-                            : fixedBlendWeight;
-        previousStage2Gain = g2;
-        g1 = g1 * (1.0f - w) + g2 * w;
+        const float w = t.adaptiveBlendOn
+                            ? t.blendScale * (0.5f + 2.0f * (t.previousStage2Gain - g2) * (t.programReleaseOn ? std::abs (k[j]) + 1.0f : 1.0f))
+                            : t.fixedBlendWeight;
+        t.previousStage2Gain = g2;
+        g1[j] = g1[j] * (1.0f - w) + g2 * w;
     }
 
-    const float gain = mode == 0 ? dbToGainFast (core.staticCurve (levelToDbFast (g1))) : g1;
-    const float shaped = gainExponent == 1.0f ? gain : std::exp (gainExponent * std::log (gain));
-    const float clamped = juce::jlimit (0.0f, 1.0f, shaped);
-    lastClampedGain = clamped;
+    for (int j = 0; j < N; ++j)
+    {
+        if (! feedbackModel[j])
+            continue;
+        auto& t = *c[j];
+        const float gain = mode[j] == 0 ? dbToGainFast (t.core.staticCurve (levelToDbFast (g1[j]))) : g1[j];
+        const float shaped = t.gainExponent == 1.0f ? gain : std::exp (t.gainExponent * std::log (gain));
+        const float clamped = juce::jlimit (0.0f, 1.0f, shaped);
+        t.lastClampedGain = clamped;
 
-    updateMeter (x, shaped);
+        t.updateMeter (x[j], shaped);
 
-    previousGain = clamped;
-    const float wet = clamped * x;
-    previousOutput = wet;
-    return m * wet + (1.0f - m) * x;
+        t.previousGain = clamped;
+        const float wet = clamped * x[j];
+        t.previousOutput = wet;
+        x[j] = m[j] * wet + (1.0f - m[j]) * x[j];
+    }
+}
+
+void AnalogCompressorV2::processPair (AnalogCompressorV2& left, AnalogCompressorV2& right, float& xLeft, float& xRight) noexcept
+{
+    AnalogCompressorV2* pair[] = { &left, &right };
+    float x[] = { xLeft, xRight };
+    processLanes<2> (pair, x);
+    xLeft = x[0];
+    xRight = x[1];
 }
 
 //==============================================================================
@@ -345,12 +425,16 @@ void StereoSidechainCompressor::process (const juce::dsp::AudioBlock<float>& blo
             c1.externalKey = c2.externalKey = key;
         }
 
-        left[i] = c1.processSample (left[i]);
-        float m = c1.getMeterValue();
+        float m;
         if (stereo)
         {
-            right[i] = c2.processSample (right[i]);
-            m = (m + c2.getMeterValue()) * 0.5f;
+            AnalogCompressorV2::processPair (c1, c2, left[i], right[i]);
+            m = (c1.getMeterValue() + c2.getMeterValue()) * 0.5f;
+        }
+        else
+        {
+            left[i] = c1.processSample (left[i]);
+            m = c1.getMeterValue();
         }
         meter.store (m, std::memory_order_release);
     }

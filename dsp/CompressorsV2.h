@@ -3,6 +3,7 @@
 #include "dsp/Compressors.h"
 
 #include <atomic>
+#include <limits>
 
 namespace ModellingDSP::BrastokDSP
 {
@@ -23,12 +24,17 @@ public:
     float getParameter (int index) const override;
 
     // The running state an owner may preload: the last gain (linear), the last feedback sample (last gain x
-    // input), the last gain reduction, and both envelopes (linear levels).
+    // input), the last gain reduction, and both envelopes (linear levels; in the gain domain, mode 1, the
+    // followers hold them in dB).
     struct RunningState
     {
         float lastGain, lastFeedback, lastReduction, envelope1, envelope2;
     };
     void loadRunningState (const RunningState& state) noexcept;
+
+    // processSample on two compressors (the two sides of a pair) at once, their steps interleaved; each
+    // to the bit as its own processSample. [audio thread]
+    static void processPair (AnalogCompressorV2& left, AnalogCompressorV2& right, float& xLeft, float& xRight) noexcept;
 
     float getMeterValue() const noexcept { return meterValue; }
     float getHeldReduction() const noexcept { return heldReduction; }
@@ -37,6 +43,7 @@ public:
     float getLastDetectorInput() const noexcept { return lastDetectorInput; }
     float getPreviousOutput() const noexcept { return previousOutput; }
     const LinearRamp& getMixRamp() const noexcept { return mix; }
+    // A follower (stage 0 or 1); in the gain domain (mode 1) its envelope is in dB.
     const EnvelopeFollower& getFollower (int stage) const noexcept { return stage == 0 ? follower1 : follower2; }
 
     // Written by the owner before each sample when keying from another signal.
@@ -44,10 +51,15 @@ public:
     bool useExternalKey = false;
 
 private:
-    // One follower step in dB: the envelope is held in dB for the step (signed detector), then returned
-    // to linear; gives the linear gain of the result.
+    // One follower step in dB (signed detector) on an envelope held in dB; gives the linear gain of the
+    // result.
+    template <int N>
+    static void processLanes (AnalogCompressorV2* const* c, float* x) noexcept;
     static float stepInDb (EnvelopeFollower& follower, float inputDb, float exponent, float a, float b) noexcept;
-    float programReleaseCoefficient (float keyLevel) const noexcept;
+    // The followers' envelopes between levels and dB, when the mode enters or leaves the gain domain.
+    void envelopesToDb() noexcept;
+    void envelopesToLevel() noexcept;
+    float programReleaseCoefficient (float keyLevel) noexcept;
     void updateMeter (float x, float gain) noexcept;
     void startWithoutReduction() noexcept;
 
@@ -74,6 +86,7 @@ private:
     float programLow = 0.0f, programHigh = 0.0f; // linear
     float programLowDb = -100.0f, programHighDb = -100.0f;
     float programCurve = 1.0f;
+    float programExponent = std::numeric_limits<float>::quiet_NaN(), programCoefficient = 0.0f; // the last exp
     float programTimeMs = 10.0f;
     float keyGainShaping = 1.0f;
     bool adaptiveBlendOn = false;

@@ -8,6 +8,7 @@
 #include "dsp/BiquadStep.h"
 
 #include <array>
+#include <utility>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -235,6 +236,34 @@ public:
         processPair (c, d, inLeft, outC, inRight, outD, n);
     }
 
+    // Up to maxSeries pairs in series over a stereo block in place: left through a[0], a[1], ..., right
+    // through b[0], b[1], ... . Every stage's output is rounded to float before the next, as when the pairs
+    // run one after the other, so the outputs are those of processPair in turn to the bit; with every stage
+    // in the framework's form and none ramping the stages run in one loop, where their recursions overlap.
+    // [audio thread]
+    static constexpr int maxSeries = 4;
+    static void processPairsInSeries (Filter* const* a, Filter* const* b, int count, float* left, float* right, int n) noexcept
+    {
+#if defined(__SSE2__)
+        bool together = count > 0 && count <= maxSeries;
+        for (int k = 0; k < count && together; ++k)
+            together = a[k]->getRealisation() == 2 && b[k]->getRealisation() == 2 && ! a[k]->gainRamp.isRamping()
+                    && ! b[k]->gainRamp.isRamping();
+        if (together)
+        {
+            switch (count)
+            {
+                case 1: runSeries<1> (a, b, left, right, n); return;
+                case 2: runSeries<2> (a, b, left, right, n); return;
+                case 3: runSeries<3> (a, b, left, right, n); return;
+                default: runSeries<4> (a, b, left, right, n); return;
+            }
+        }
+#endif
+        for (int k = 0; k < count; ++k)
+            processPair (*a[k], *b[k], left, left, right, right, n);
+    }
+
 private:
     // 0 the direct form, 1 the state-variable section, 2 the framework's form (as processSample chooses).
     int getRealisation() const noexcept
@@ -411,6 +440,24 @@ private:
         }
         first.store (a, b);
         second.store (c, d);
+    }
+
+    template <int N>
+    static void runSeries (Filter* const* a, Filter* const* b, float* left, float* right, int n) noexcept
+    {
+        auto lanes = [&]<size_t... K> (std::index_sequence<K...>) {
+            return std::array<IirLanes, N> { IirLanes (a[K]->iir, b[K]->iir)... };
+        }(std::make_index_sequence<N> {});
+        for (int i = 0; i < n; ++i)
+        {
+            __m128 x = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
+            for (int k = 0; k < N; ++k)
+                x = _mm_cvtpd_ps (lanes[k].step (_mm_cvtps_pd (x)));
+            _mm_store_ss (left + i, x);
+            _mm_store_ss (right + i, _mm_shuffle_ps (x, x, 1));
+        }
+        for (int k = 0; k < N; ++k)
+            lanes[k].store (a[k]->iir, b[k]->iir);
     }
 #endif
 

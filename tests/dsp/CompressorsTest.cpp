@@ -357,3 +357,39 @@ TEST (AnalogCompressor, StereoPairDoesNotAllocate)
         pair.process (block);
     });
 }
+
+TEST (DynamicsShaper, StereoBlocksMatchEachChannelAlone)
+{
+    // A stereo block runs both states' steps in one loop; each channel must come out as a mono block
+    // through a state of the same voicing does, to the bit (with feedback, a shape exponent and pieces).
+    auto voiced = [] (DynamicsShaper& s) {
+        s.prepare (88200.0);
+        s.setParameter ("gain", 0.3f);
+        s.setParameter ("bias", 0.2f);
+        s.setParameter ("mixShape", 6.0f);
+        s.setParameter ("feedbackGain", 0.8f);
+        s.setParameter ("feedbackBiasEnabled", 1.0f);
+        s.setParameter ("feedbackBias", 0.4f);
+    };
+    DynamicsShaper stereo, left, right;
+    for (auto* s : { &stereo, &left, &right })
+        voiced (*s);
+
+    juce::AudioBuffer<float> both (2, 150), l (1, 150), r (1, 150);
+    for (int i = 0; i < 150; ++i)
+    {
+        both.setSample (0, i, 0.7f * std::sin (0.05f * (float) i));
+        both.setSample (1, i, 0.4f * std::cos (0.11f * (float) i));
+    }
+    l.copyFrom (0, 0, both, 0, 0, 150);
+    r.copyFrom (0, 0, both, 1, 0, 150);
+
+    stereo.process (juce::dsp::AudioBlock<float> (both));
+    left.process (juce::dsp::AudioBlock<float> (l));
+    right.process (juce::dsp::AudioBlock<float> (r));
+    for (int i = 0; i < 150; ++i)
+    {
+        ASSERT_EQ (both.getSample (0, i), l.getSample (0, i)) << i;
+        ASSERT_EQ (both.getSample (1, i), r.getSample (0, i)) << i;
+    }
+}

@@ -268,3 +268,64 @@ TEST (AnalogCompressorV2, QuietSignalPassesRightAfterPrepare)
         }
     }
 }
+
+TEST (AnalogCompressorV2, EnvelopesKeepTheirLevelInAndOutOfTheGainDomain)
+{
+    // The gain domain holds its envelopes in dB: a preloaded level and a switch out of that mode must
+    // both arrive as the same reduction, not as unity gain or silence.
+    auto comp = makeCompressor (1);
+    comp.loadRunningState ({ 0.1f, 0.0f, 0.9f, 0.1f, 0.1f });
+    const float first = comp.processSample (0.001f); // far below the threshold: the envelope only releases
+    EXPECT_NEAR (first / 0.001f, 0.1f, 0.01f);
+
+    for (int i = 0; i < 4410; ++i)
+        comp.processSample (sine (i));
+    const float before = std::abs (comp.processSample (0.8f)) / 0.8f;
+    ASSERT_LT (before, 0.5f);
+    comp.setParameter (6, 0.0f); // the level domain reads the held gain as a level: a reduction carries on
+    const float after = std::abs (comp.processSample (0.8f)) / 0.8f;
+    EXPECT_GT (after, 0.1f);
+    EXPECT_LT (after, 0.8f);
+}
+
+TEST (StereoSidechainCompressor, PairStepsMatchEachCompressorAlone)
+{
+    // The pair runs both compressors' steps interleaved; each side must be its own processSample to the
+    // bit, in every mode, with the second stage, program release and gain shaping on.
+    for (const int mode : { 0, 1, 2 })
+    {
+        StereoSidechainCompressor pair;
+        AnalogCompressorV2 aloneLeft, aloneRight;
+        for (auto* c : { pair.compressors[0], pair.compressors[1], &aloneLeft, &aloneRight })
+        {
+            c->setParameter (0, -30.0f);
+            c->setParameter (1, 8.0f);
+            c->setParameter (6, (float) mode);
+            c->setParameter (13, 1.0f);  // second stage
+            c->setParameter (18, 0.4f);  // its blend
+            c->setParameter (20, 1.3f);  // gain shaping
+            c->setParameter (21, 0.3f);  // feedback
+            c->setParameter (31, 1.0f);  // program release
+            c->setParameter (34, 2.0f);
+            c->setParameter (35, 300.0f);
+            c->prepare (48000.0f);
+        }
+
+        juce::AudioBuffer<float> block (2, 400);
+        for (int i = 0; i < 400; ++i)
+        {
+            block.setSample (0, i, sine (i));
+            block.setSample (1, i, 0.5f * std::sin (0.13f * (float) i));
+        }
+        juce::AudioBuffer<float> expected (block);
+        pair.process (juce::dsp::AudioBlock<float> (block));
+        for (int i = 0; i < 400; ++i)
+        {
+            expected.setSample (0, i, aloneLeft.processSample (expected.getSample (0, i)));
+            expected.setSample (1, i, aloneRight.processSample (expected.getSample (1, i)));
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 400; ++i)
+                ASSERT_EQ (block.getSample (ch, i), expected.getSample (ch, i)) << "mode " << mode << " channel " << ch << " sample " << i;
+    }
+}

@@ -55,6 +55,61 @@ TEST (ConsoleEQ, ThreeBellsAndAHighShelfAtTheFilterDefaults)
         }
 }
 
+// The one-pass run of the bands (bands at 0 dB with empty state left out) against each band's own filters
+// run one after the other: the same samples to the bit, also for a band set back to 0 dB with state left
+// in it and for a band whose gain glides (smooth gain) in the middle of the run.
+TEST (ConsoleEQ, OnePassMatchesTheBandsInTurn)
+{
+    struct Case
+    {
+        const char* name;
+        float gains[ConsoleEQ::numBands];
+        bool backToZero, glide;
+    };
+    for (const auto& c : { Case { "flat", { 0, 0, 0, 0 }, false, false }, Case { "two bands", { 2.5f, 0, 0, -8 }, false, false },
+                           Case { "all four", { -3, 6, -6, 4 }, false, false }, Case { "back to 0 dB", { 0, 5, 0, 0 }, true, false },
+                           Case { "glide", { 4, 0, -2, 0 }, false, true } })
+    {
+        SCOPED_TRACE (c.name);
+        ConsoleEQ eq, reference;
+        for (auto* e : { &eq, &reference })
+        {
+            const float frequencies[] = { 80.0f, 600.0f, 4000.0f, 9000.0f };
+            for (int b = 0; b < ConsoleEQ::numBands; ++b)
+            {
+                e->setBandParameter ((ConsoleEQ::Band) b, 0, frequencies[b]);
+                e->setBandParameter ((ConsoleEQ::Band) b, 3, c.backToZero ? 5.0f : c.gains[b]);
+                for (int f = 0; f < 2; ++f)
+                    e->band ((ConsoleEQ::Band) b)[f].setSmoothGain (c.glide);
+            }
+            e->prepare (96000.0f);
+        }
+
+        juce::AudioBuffer<float> a (2, 600), b (2, 600);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto noise = vandrel::test::uniformNoise (600, 7u + (unsigned) ch, 0.5f);
+            a.copyFrom (ch, 0, noise.data(), 600);
+        }
+        b.makeCopyOf (a);
+
+        for (int start = 0; start < 600; start += 200)
+        {
+            if (start == 200)
+                for (auto* e : { &eq, &reference })
+                    for (int band = 0; band < ConsoleEQ::numBands; ++band)
+                        e->setBandParameter ((ConsoleEQ::Band) band, 3, c.gains[band] + (c.glide ? 1.0f : 0.0f));
+            eq.process (juce::dsp::AudioBlock<float> (a).getSubBlock ((size_t) start, 200));
+            for (int band = 0; band < ConsoleEQ::numBands; ++band)
+                for (int ch = 0; ch < 2; ++ch)
+                    reference.band ((ConsoleEQ::Band) band)[ch].process (b.getReadPointer (ch, start), b.getWritePointer (ch, start), 200);
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 600; ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << ch << " " << i;
+    }
+}
+
 TEST (TubeChannel, NamedSettings)
 {
     struct Case
@@ -253,6 +308,35 @@ TEST (TubeChannel, MonoBlockRunsTheFirstStageAndFirstFilters)
             EXPECT_NE (eq->band (band)[0].getIIRSection().s1, 0.0) << band;
             EXPECT_EQ (eq->band (band)[1].getIIRSection().s1, 0.0) << band;
         }
+}
+
+TEST (TubeChannel, StereoBlockMatchesEachSideAsAMonoBlock)
+{
+    // A stereo block runs the pair's equaliser bands in one pass; each side must be what a mono block
+    // (band by band) through a channel of the same settings gives, to the bit (ramps running).
+    TubeChannel stereo, left, right;
+    for (auto* c : { &stereo, &left, &right })
+    {
+        prepareAt (*c, 96000.0);
+        c->setParameter (Setting::gain, 9.0f);
+        c->setParameter ("B1Gain", 4.0f);
+        c->setParameter ("HSGain", -6.0f);
+    }
+    auto both = filled (2, 150, [] (int i) { return 0.4f * (float) std::sin (0.07 * i); });
+    for (int i = 0; i < 150; ++i)
+        both.setSample (1, i, 0.2f * (float) std::cos (0.19 * i));
+    juce::AudioBuffer<float> l (1, 150), r (1, 150);
+    l.copyFrom (0, 0, both, 0, 0, 150);
+    r.copyFrom (0, 0, both, 1, 0, 150);
+
+    run (stereo, both);
+    run (left, l);
+    run (right, r);
+    for (int i = 0; i < 150; ++i)
+    {
+        ASSERT_EQ (both.getSample (0, i), l.getSample (0, i)) << i;
+        ASSERT_EQ (both.getSample (1, i), r.getSample (0, i)) << i;
+    }
 }
 
 TEST (TubeChannel, PrepareKeepsTheSettingsAndClearsOnlyTheBlocker)

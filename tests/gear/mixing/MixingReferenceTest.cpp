@@ -12,6 +12,15 @@
 namespace
 {
 const std::filesystem::path referenceFile = VANDREL_SOURCE_DIR "/tests/gear/reference/MixingUnits.txt";
+
+// Trusdar's compressors hold their gain-domain envelopes in dB from sample to sample, where the recorded
+// code took them through the level and back (log10, then pow) every sample. That round trip moved the
+// envelope by a few float steps, and the feedback detector carries such steps into the output: the worst
+// print value lies -84.2 dB of the peak from the recording (44.1 and 96 kHz, 1x and 4x), so -83 dB.
+double toleranceDbFor (const std::string& id)
+{
+    return id == "Trusdar" ? -83.0 : -100.0;
+}
 } // namespace
 
 TEST (MixingReference, SoundsAsRecorded)
@@ -48,6 +57,6 @@ TEST (MixingReference, SoundsAsRecorded)
                     auto render = vandrel::test::stereoNoise (length, 50u, 0.5f);
                     render.applyGain (0, length / 2, 0.05f);
                     rig.runInBlocks (render, { block });
-                    EXPECT_TRUE (vandrel::test::matchesReference (referenceFile, name, render));
+                    EXPECT_TRUE (vandrel::test::matchesReference (referenceFile, name, render, toleranceDbFor (id)));
                 }
 }
