@@ -6,6 +6,9 @@
 #include <ctime>
 #include <thread>
 
+#include <sched.h>
+#include <sys/resource.h>
+
 namespace vandrel::test
 {
 // What an audio thread spent on its blocks while a host swapped gear, in ms of that thread's CPU time
@@ -14,12 +17,19 @@ struct SwapLoad
 {
     double steadyWorst = 0.0, swapWorst = 0.0;  // ms
     int steadyBlocks = 0, swapBlocks = 0, restores = 0;
+    int steadyDisturbed = 0, swapDisturbed = 0;  // blocks left out (see measureSwapLoad)
 };
 
 // Plays blocks (`play (blockIndex)`) on an audio thread of its own at the real-time pace of `blockSeconds`
-// while the calling thread restores rig 0, then rig 1 (`restore (rig)`), letting each play steadily for 1.5 s
-// once 2 s have built its gear; then restores them in turn every 50 ms for 10 s. Restores that take longer
+// while the calling thread restores rig 0, then rig 1 (`restore (rig)`), letting each play steadily for 3 s
+// once 2 s have built its gear; then restores them in turn every 50 ms for 6 s, as long as both rigs' steady
+// play together, so that both phases' worst blocks are drawn from as many blocks. Restores that take longer
 // than 50 ms (a plug-in that serialises them with its gear builds) simply make fewer.
+//
+// A block during which the kernel switched the thread out or moved it to another processor counts in
+// neither phase: on a busy or virtual machine its CPU time takes in time the thread did not run (a fixed
+// 0.9 ms loop reads up to 24 ms there, every such block switched or moved). On a quiet machine none is
+// left out.
 template <typename Play, typename Restore>
 SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore)
 {
@@ -28,10 +38,15 @@ SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore)
         clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
         return (double) t.tv_sec * 1.0e3 + (double) t.tv_nsec * 1.0e-6;
     };
+    const auto switches = [] {
+        rusage usage {};
+        getrusage (RUSAGE_THREAD, &usage);
+        return usage.ru_nivcsw;
+    };
     enum Phase { warmUp, steady, swapping, done };
     std::atomic<int> phase { warmUp };
     double worst[done] {};
-    int blocks[done] {};
+    int blocks[done] {}, disturbed[done] {};
 
     std::thread audio ([&] {
         const auto period = std::chrono::microseconds ((long long) (blockSeconds * 1.0e6));
@@ -41,10 +56,20 @@ SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore)
             const int now = phase.load();
             if (now == done)
                 break;
+            const int processor = sched_getcpu();
+            const auto switched = switches();
             const double start = cpuMs();
             play (block);
-            worst[now] = std::max (worst[now], cpuMs() - start);
-            ++blocks[now];
+            const double cost = cpuMs() - start;
+            if (switches() != switched || sched_getcpu() != processor)
+            {
+                ++disturbed[now];
+            }
+            else
+            {
+                worst[now] = std::max (worst[now], cost);
+                ++blocks[now];
+            }
             // A thread that fell far behind starts again from now rather than racing to catch up.
             next += period;
             if (std::chrono::steady_clock::now() > next + std::chrono::milliseconds (50))
@@ -53,18 +78,19 @@ SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore)
         }
     });
 
+    const auto steadyTime = std::chrono::seconds (3);
     for (int rig = 0; rig < 2; ++rig)
     {
         phase = warmUp;
         restore (rig);
         std::this_thread::sleep_for (std::chrono::seconds (2));
         phase = steady;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+        std::this_thread::sleep_for (steadyTime);
     }
 
     SwapLoad load;
     phase = swapping;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    const auto end = std::chrono::steady_clock::now() + 2 * steadyTime;
     for (auto next = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() < end;)
     {
         ++load.restores;
@@ -79,6 +105,8 @@ SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore)
     load.swapWorst = worst[swapping];
     load.steadyBlocks = blocks[steady];
     load.swapBlocks = blocks[swapping];
+    load.steadyDisturbed = disturbed[steady];
+    load.swapDisturbed = disturbed[swapping];
     return load;
 }
 } // namespace vandrel::test
