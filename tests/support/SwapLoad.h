@@ -3,14 +3,40 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <thread>
+#include <vector>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace vandrel::test
 {
+// The time the hypervisor took from `processor` (hundredths of a second, the "steal" column of the
+// /proc/stat open on `fd`); -1 where it cannot be read. `text` is the read buffer.
+inline long long stealTicks (int fd, int processor, std::vector<char>& text)
+{
+    if (fd < 0 || processor < 0)
+        return -1;
+    const auto size = pread (fd, text.data(), text.size() - 1, 0);
+    if (size <= 0)
+        return -1;
+    text[(size_t) size] = 0;
+    char label[32];
+    std::snprintf (label, sizeof label, "\ncpu%d ", processor);
+    const char* line = std::strstr (text.data(), label);
+    long long v[8] {};
+    if (line == nullptr
+        || std::sscanf (line + std::strlen (label), "%lld %lld %lld %lld %lld %lld %lld %lld", v, v + 1, v + 2, v + 3,
+                        v + 4, v + 5, v + 6, v + 7) != 8)
+        return -1;
+    return v[7];
+}
+
 // What an audio thread spent on its blocks while a host swapped gear, in ms of that thread's CPU time
 // (time it waited for a core on a busy machine does not count).
 struct SwapLoad
@@ -26,10 +52,10 @@ struct SwapLoad
 // play together, so that both phases' worst blocks are drawn from as many blocks. Restores that take longer
 // than 50 ms (a plug-in that serialises them with its gear builds) simply make fewer.
 //
-// A block during which the kernel switched the thread out or moved it to another processor counts in
-// neither phase: on a busy or virtual machine its CPU time takes in time the thread did not run (a fixed
-// 0.9 ms loop reads up to 24 ms there, every such block switched or moved). On a quiet machine none is
-// left out.
+// A block during which the kernel switched the thread out or moved it to another processor, or the
+// hypervisor took time from that processor, counts in neither phase: on a busy or virtual machine its CPU
+// time takes in time the thread did not run (a fixed 0.9 ms loop reads up to 24 ms there, every such block
+// switched or moved). On a quiet machine none is left out.
 template <typename Play, typename Restore>
 SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore)
 {
@@ -49,6 +75,8 @@ SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore)
     int blocks[done] {}, disturbed[done] {};
 
     std::thread audio ([&] {
+        const int stat = open ("/proc/stat", O_RDONLY | O_CLOEXEC);
+        std::vector<char> statText (1 << 16);
         const auto period = std::chrono::microseconds ((long long) (blockSeconds * 1.0e6));
         auto next = std::chrono::steady_clock::now();
         for (int block = 0;; ++block)
@@ -57,11 +85,12 @@ SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore)
             if (now == done)
                 break;
             const int processor = sched_getcpu();
+            const auto stolen = stealTicks (stat, processor, statText);
             const auto switched = switches();
             const double start = cpuMs();
             play (block);
             const double cost = cpuMs() - start;
-            if (switches() != switched || sched_getcpu() != processor)
+            if (switches() != switched || sched_getcpu() != processor || stealTicks (stat, processor, statText) != stolen)
             {
                 ++disturbed[now];
             }
@@ -76,6 +105,8 @@ SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore)
                 next = std::chrono::steady_clock::now();
             std::this_thread::sleep_until (next);
         }
+        if (stat >= 0)
+            close (stat);
     });
 
     const auto steadyTime = std::chrono::seconds (3);
