@@ -11,7 +11,6 @@
 
 #include <fcntl.h>
 #include <sched.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace vandrel::test
@@ -52,10 +51,11 @@ struct SwapLoad
 // play together, so that both phases' worst blocks are drawn from as many blocks. Restores that take longer
 // than 50 ms (a plug-in that serialises them with its gear builds) simply make fewer.
 //
-// A block during which the kernel switched the thread out or moved it to another processor, or the
-// hypervisor took time from that processor, counts in neither phase: on a busy or virtual machine its CPU
-// time takes in time the thread did not run (a fixed 0.9 ms loop reads up to 24 ms there, every such block
-// switched or moved). On a quiet machine none is left out.
+// A block during which the hypervisor took time from the thread's processor, or the kernel moved the
+// thread to another one, counts in neither phase: on a virtual machine the thread's CPU clock runs on
+// while the hypervisor runs something else (a fixed 0.9 ms loop reads up to 24 ms under load, every such
+// block with stolen time). A switch by the guest's own scheduler is no reason: its CPU clock stops then.
+// On a quiet machine no block is left out.
 template <typename Play, typename Restore>
 SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore)
 {
@@ -63,11 +63,6 @@ SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore)
         timespec t {};
         clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
         return (double) t.tv_sec * 1.0e3 + (double) t.tv_nsec * 1.0e-6;
-    };
-    const auto switches = [] {
-        rusage usage {};
-        getrusage (RUSAGE_THREAD, &usage);
-        return usage.ru_nivcsw;
     };
     enum Phase { warmUp, steady, swapping, done };
     std::atomic<int> phase { warmUp };
@@ -86,11 +81,10 @@ SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore)
                 break;
             const int processor = sched_getcpu();
             const auto stolen = stealTicks (stat, processor, statText);
-            const auto switched = switches();
             const double start = cpuMs();
             play (block);
             const double cost = cpuMs() - start;
-            if (switches() != switched || sched_getcpu() != processor || stealTicks (stat, processor, statText) != stolen)
+            if (sched_getcpu() != processor || stealTicks (stat, processor, statText) != stolen)
             {
                 ++disturbed[now];
             }
