@@ -383,7 +383,7 @@ TEST_F (Lv2Host, FirstAutomatedParameterOnANewAudioThreadDoesNotAllocate)
     lilv_instance_deactivate (plugin.instance);
 }
 
-// The LV2 host restores one of two full-rig states in turn every 50 ms for 10 s while the audio thread
+// The LV2 host restores one of two full-rig states in turn every 50 ms for 6 s while the audio thread
 // plays: no block costs the audio thread more than twice the worst block of either rig's steady play.
 TEST_F (Lv2Host, GearSwapsCostTheAudioThreadNoMoreThanTwiceSteadyPlay)
 {
@@ -405,8 +405,8 @@ TEST_F (Lv2Host, GearSwapsCostTheAudioThreadNoMoreThanTwiceSteadyPlay)
     });
     lilv_instance_deactivate (plugin.instance);
 
-    std::printf ("LV2 worst block, ms of audio-thread CPU: steady %.3f (%d blocks), swapping %.3f (%d blocks, %d restores)\n",
-                 load.steadyWorst, load.steadyBlocks, load.swapWorst, load.swapBlocks, load.restores);
+    std::printf ("LV2 worst block, ms of audio-thread CPU: steady %.3f (%d blocks, %d disturbed), swapping %.3f (%d blocks, %d disturbed, %d restores)\n",
+                 load.steadyWorst, load.steadyBlocks, load.steadyDisturbed, load.swapWorst, load.swapBlocks, load.swapDisturbed, load.restores);
     EXPECT_GT (load.steadyBlocks, 100);
     EXPECT_GE (load.restores, 10);
     EXPECT_LE (load.swapWorst, 2.0 * load.steadyWorst);

@@ -307,7 +307,7 @@ TEST_F (Vst3Host, OfflineBouncesOfAFullRigRepeatExactly)
     EXPECT_TRUE (bounces[0] == bounces[1]);
 }
 
-// A host restores one of two full-rig states in turn every 50 ms for 10 s (five slots change unit each
+// A host restores one of two full-rig states in turn every 50 ms for 6 s (five slots change unit each
 // time) while the audio thread plays blocks at the real-time pace. No block costs the audio thread more
 // than twice the worst block of either rig's steady play: the work of taking a new unit over is done on
 // the message side before the unit is staged. (Under the sanitizers every restore waits for the previous
@@ -330,8 +330,8 @@ TEST_F (Vst3Host, GearSwapsCostTheAudioThreadNoMoreThanTwiceSteadyPlay)
     });
     plugin.reset();
 
-    std::printf ("VST3 worst block, ms of audio-thread CPU: steady %.3f (%d blocks), swapping %.3f (%d blocks, %d restores)\n",
-                 load.steadyWorst, load.steadyBlocks, load.swapWorst, load.swapBlocks, load.restores);
+    std::printf ("VST3 worst block, ms of audio-thread CPU: steady %.3f (%d blocks, %d disturbed), swapping %.3f (%d blocks, %d disturbed, %d restores)\n",
+                 load.steadyWorst, load.steadyBlocks, load.steadyDisturbed, load.swapWorst, load.swapBlocks, load.swapDisturbed, load.restores);
     EXPECT_GT (load.steadyBlocks, 100);
     EXPECT_GE (load.restores, 10);
     EXPECT_LE (load.swapWorst, 2.0 * load.steadyWorst);

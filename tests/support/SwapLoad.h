@@ -3,23 +3,59 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
 
 namespace vandrel::test
 {
+// The time the hypervisor took from `processor` (hundredths of a second, the "steal" column of the
+// /proc/stat open on `fd`); -1 where it cannot be read. `text` is the read buffer.
+inline long long stealTicks (int fd, int processor, std::vector<char>& text)
+{
+    if (fd < 0 || processor < 0)
+        return -1;
+    const auto size = pread (fd, text.data(), text.size() - 1, 0);
+    if (size <= 0)
+        return -1;
+    text[(size_t) size] = 0;
+    char label[32];
+    std::snprintf (label, sizeof label, "\ncpu%d ", processor);
+    const char* line = std::strstr (text.data(), label);
+    long long v[8] {};
+    if (line == nullptr
+        || std::sscanf (line + std::strlen (label), "%lld %lld %lld %lld %lld %lld %lld %lld", v, v + 1, v + 2, v + 3,
+                        v + 4, v + 5, v + 6, v + 7) != 8)
+        return -1;
+    return v[7];
+}
+
 // What an audio thread spent on its blocks while a host swapped gear, in ms of that thread's CPU time
 // (time it waited for a core on a busy machine does not count).
 struct SwapLoad
 {
     double steadyWorst = 0.0, swapWorst = 0.0;  // ms
     int steadyBlocks = 0, swapBlocks = 0, restores = 0;
+    int steadyDisturbed = 0, swapDisturbed = 0;  // blocks left out (see measureSwapLoad)
 };
 
 // Plays blocks (`play (blockIndex)`) on an audio thread of its own at the real-time pace of `blockSeconds`
-// while the calling thread restores rig 0, then rig 1 (`restore (rig)`), letting each play steadily for 1.5 s
-// once 2 s have built its gear; then restores them in turn every 50 ms for 10 s. Restores that take longer
+// while the calling thread restores rig 0, then rig 1 (`restore (rig)`), letting each play steadily for 3 s
+// once 2 s have built its gear; then restores them in turn every 50 ms for 6 s, as long as both rigs' steady
+// play together, so that both phases' worst blocks are drawn from as many blocks. Restores that take longer
 // than 50 ms (a plug-in that serialises them with its gear builds) simply make fewer.
+//
+// A block during which the hypervisor took time from the thread's processor, or the kernel moved the
+// thread to another one, counts in neither phase: on a virtual machine the thread's CPU clock runs on
+// while the hypervisor runs something else (a fixed 0.9 ms loop reads up to 24 ms under load, every such
+// block with stolen time). A switch by the guest's own scheduler is no reason: its CPU clock stops then.
+// On a quiet machine no block is left out.
 template <typename Play, typename Restore>
 SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore)
 {
@@ -31,9 +67,11 @@ SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore)
     enum Phase { warmUp, steady, swapping, done };
     std::atomic<int> phase { warmUp };
     double worst[done] {};
-    int blocks[done] {};
+    int blocks[done] {}, disturbed[done] {};
 
     std::thread audio ([&] {
+        const int stat = open ("/proc/stat", O_RDONLY | O_CLOEXEC);
+        std::vector<char> statText (1 << 16);
         const auto period = std::chrono::microseconds ((long long) (blockSeconds * 1.0e6));
         auto next = std::chrono::steady_clock::now();
         for (int block = 0;; ++block)
@@ -41,30 +79,43 @@ SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore)
             const int now = phase.load();
             if (now == done)
                 break;
+            const int processor = sched_getcpu();
+            const auto stolen = stealTicks (stat, processor, statText);
             const double start = cpuMs();
             play (block);
-            worst[now] = std::max (worst[now], cpuMs() - start);
-            ++blocks[now];
+            const double cost = cpuMs() - start;
+            if (sched_getcpu() != processor || stealTicks (stat, processor, statText) != stolen)
+            {
+                ++disturbed[now];
+            }
+            else
+            {
+                worst[now] = std::max (worst[now], cost);
+                ++blocks[now];
+            }
             // A thread that fell far behind starts again from now rather than racing to catch up.
             next += period;
             if (std::chrono::steady_clock::now() > next + std::chrono::milliseconds (50))
                 next = std::chrono::steady_clock::now();
             std::this_thread::sleep_until (next);
         }
+        if (stat >= 0)
+            close (stat);
     });
 
+    const auto steadyTime = std::chrono::seconds (3);
     for (int rig = 0; rig < 2; ++rig)
     {
         phase = warmUp;
         restore (rig);
         std::this_thread::sleep_for (std::chrono::seconds (2));
         phase = steady;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+        std::this_thread::sleep_for (steadyTime);
     }
 
     SwapLoad load;
     phase = swapping;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    const auto end = std::chrono::steady_clock::now() + 2 * steadyTime;
     for (auto next = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() < end;)
     {
         ++load.restores;
@@ -79,6 +130,8 @@ SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore)
     load.swapWorst = worst[swapping];
     load.steadyBlocks = blocks[steady];
     load.swapBlocks = blocks[swapping];
+    load.steadyDisturbed = disturbed[steady];
+    load.swapDisturbed = disturbed[swapping];
     return load;
 }
 } // namespace vandrel::test
