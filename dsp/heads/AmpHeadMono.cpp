@@ -160,14 +160,18 @@ void AmpHeadMono::parameterChanged (const juce::String& id, float value)
             hook->parameterChanged (id, value);
 }
 
-float AmpHeadMono::triodeStage (float x, int stage) noexcept
+void AmpHeadMono::followNegativeDrive() noexcept
 {
     if (triodeNegativeDrive != cachedNegativeDrive) // the drive is a public constant: follow it without a setter
     {
         cachedNegativeDrive = triodeNegativeDrive;
         tanhOfNegativeDrive = std::tanh (triodeNegativeDrive);
     }
+}
 
+float AmpHeadMono::triodeStage (float x, int stage) noexcept
+{
+    followNegativeDrive();
     return triodeHalf (x, triodeBias, triodeBiasShift, stage == 0 ? triodeEnvelope1 : triodeEnvelope2, triodeCeiling,
                        triodeFloor, triodeNegativeDrive, tanhOfNegativeDrive);
 }
@@ -237,5 +241,93 @@ float AmpHeadMono::processSample (float x)
             y = hook->processSample (y);
 
     return y * outputLevel;
+}
+} // namespace ModellingDSP::BrastokDSP
+
+namespace ModellingDSP::BrastokDSP
+{
+void AmpHeadMono::processBlock (float* x, int n) noexcept
+{
+    const auto eachSample = [x, n] (auto&& step)
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] = step (x[i]);
+    };
+
+    for (auto* section : preFilters)
+        eachSample ([section] (float v) { return section->process (v); });
+
+    for (auto* hook : specialProcesses)
+        if (! hook->isPost)
+            eachSample ([hook] (float v) { return hook->processSample (v); });
+
+    if (! brightSplit)
+    {
+        eachSample ([this] (float v) { return (v * inputLevel) * preampGain; });
+    }
+    else
+    {
+        eachSample ([this] (float v)
+        {
+            v *= inputLevel;
+            const float low = brightFilter.process (v);
+            const float high = v - low;
+            const float cut = brightCutFilter.process (v);
+            const float highFactor = brightGain > 1.0f ? 2.0f * std::min (gainPosition, 0.5f) : brightGain * preampGain;
+            float y = low * preampGain + high * highFactor;
+            if (brightCut)
+                y -= cut * preampGain;
+            return y;
+        });
+    }
+
+    if (triodeMode)
+    {
+        followNegativeDrive();
+        const auto stage = [this] (float v, int index)
+        {
+            return triodeHalf (v, triodeBias, triodeBiasShift, index == 0 ? triodeEnvelope1 : triodeEnvelope2,
+                               triodeCeiling, triodeFloor, triodeNegativeDrive, tanhOfNegativeDrive);
+        };
+        if (singleTriode)
+            eachSample ([] (float v) { return v * 0.82f; });
+        else
+            eachSample ([&stage] (float v) { return stage ((v * 0.82f) * 1.2f, 0); });
+        eachSample ([this, &stage] (float v) { return dcBlocker.process (stage (v * 1000.0f, 1)); });
+    }
+    else
+    {
+        eachSample ([this] (float v)
+        {
+            return dcBlocker.process (asymmetricTanhClip (v * 1000.0f * 1.25f, clipKneePositive, clipKneeNegative,
+                                                          clipSlopePositive, clipSlopeNegative));
+        });
+    }
+
+    if (limiter)
+    {
+        const float k = limiterDrive;
+        if (k != 0.0f)
+            eachSample ([k] (float v) { return std::tanh (k * v) / tanhOfOne / k; });
+        else
+            eachSample ([] (float v) { return v / tanhOfOne; });
+    }
+
+    eachSample ([this] (float v) { return toneStack.process (v * preampLevel) * 0.0625f; });
+
+    if (powerAmpFirst)
+        powerAmp.processBlock (x, n);
+
+    for (auto* section : postFilters)
+        eachSample ([section] (float v) { return section->process (v); });
+
+    if (! powerAmpFirst)
+        powerAmp.processBlock (x, n);
+
+    for (auto* hook : specialProcesses)
+        if (hook->isPost)
+            eachSample ([hook] (float v) { return hook->processSample (v); });
+
+    eachSample ([this] (float v) { return v * outputLevel; });
 }
 } // namespace ModellingDSP::BrastokDSP

@@ -62,6 +62,10 @@ public:
     AmpHeadMono& operator= (const AmpHeadMono&) = delete;
 
     virtual float processSample (float x);
+    // processSample over n samples in place, stage by stage: each stage is a loop of its own, so the core
+    // overlaps the samples' stateless work instead of waiting on one sample's long chain. The same
+    // arithmetic per sample, so the same output to the bit. Model heads hide it with their own.
+    void processBlock (float* x, int n) noexcept;
     // Designs every filter for the rate (Hz) and clears the DC blockers; other filter states carry over.
     virtual void prepare (float fs);
     virtual void parameterChanged (const juce::String& id, float value);
@@ -120,6 +124,8 @@ public:
 
 private:
     void designOnePoles() noexcept;
+    // tanhOfNegativeDrive follows triodeNegativeDrive.
+    void followNegativeDrive() noexcept;
 
     // tanh (triodeNegativeDrive), recomputed when the drive changes.
     float cachedNegativeDrive = 1.0f, tanhOfNegativeDrive = std::tanh (1.0f);

@@ -190,6 +190,86 @@ float GuitarPowerAmpModel::classicPair (float s) noexcept
     return std::tanh (1.1f * y);
 }
 
+void GuitarPowerAmpModel::classicPairBlock (float* x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float s = x[i];
+        const auto envelope = (float) biasFilter.processSample (std::abs (s));
+        x[i] = dcBlocker.process (classicShape (s + biasShift * envelope));
+    }
+    for (int i = 0; i < n; ++i)
+        x[i] = std::tanh (1.1f * x[i]);
+}
+
+void GuitarPowerAmpModel::processBlock (float* x, int n) noexcept
+{
+    const auto eachSample = [x, n] (auto&& step)
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] = step (x[i]);
+    };
+
+    eachSample ([this] (float v)
+    {
+        v *= inputLevel;
+        const float low = boostSplitFilter.process (v);
+        if (masterGain < 1.0f || ! boostSplit)
+            return v * masterGain;
+        const float g = masterGain;
+        const float w = boostHighMix;
+        float high = v - low;
+        if (boostSmooth)
+            high = boostSmoothFilter.process (high);
+        return v + g * w * high + g * (1.0f - w) * low;
+    });
+
+    if (presenceDepth)
+        eachSample ([this] (float v)
+        {
+            const float p = depthFilter.process (v);
+            const float q = presenceFilter.process (v);
+            return (q - p) + (1.0f - 0.9f * presenceDamping) * (presenceGain * (v - q) + depthGain * p);
+        });
+
+    const auto rational = [this] (float v) { return rationalStage.process (v); };
+    const auto tanhPair = [this] (float v) { return tanhStage.process (v); };
+    const auto classic = [this, x, n] { classicPairBlock (x, n); };
+    const auto scale = [&eachSample] (float factor) { eachSample ([factor] (float v) { return v * factor; }); };
+    // The output scaling of processSample's arrangements, in double.
+    const auto scaled = [&eachSample] (bool withRational)
+    {
+        if (withRational)
+            eachSample ([] (float v) { return (float) ((double) v / 0.11 * 0.5 * 1.77); });
+        else
+            eachSample ([] (float v) { return (float) ((double) v / 0.11); });
+    };
+
+    switch (mode)
+    {
+        case 0: scale (0.1f); classic(); scaled (false); break;
+        case 1: eachSample ([&] (float v) { return rational (v * 0.1f * 0.2f); }); scaled (true); break;
+        case 2: eachSample ([] (float v) { return v * 0.1f * 0.5f * 0.18f; }); classic(); eachSample (rational); scaled (true); break;
+        case 3: eachSample ([&] (float v) { return rational (v * 0.1f * 0.5f * 0.18f); }); classic(); scaled (true); break;
+        case 4: eachSample ([&] (float v) { return tanhPair (v * 0.1f); }); scaled (false); break;
+        case 5: scale (0.1f); classic(); eachSample (tanhPair); scaled (false); break;
+        case 6: eachSample ([&] (float v) { return tanhPair (v * 0.1f); }); classic(); scaled (false); break;
+        case 7: eachSample ([&] (float v) { return tanhPair (rational (v * 0.1f)); }); scaled (false); break;
+        case 8: eachSample ([&] (float v) { return rational (tanhPair (v * 0.1f)); }); scaled (false); break;
+        default: break;
+    }
+
+    eachSample ([this] (float v)
+    {
+        float y = v * 0.5f;
+        if (! noCompensation)
+            y *= masterCompensation;
+        if (y > 0.0f)
+            y *= positiveLevel;
+        return y * outputLevel;
+    });
+}
+
 float GuitarPowerAmpModel::processSample (float x)
 {
     x *= inputLevel;
