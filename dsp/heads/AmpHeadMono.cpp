@@ -2,6 +2,7 @@
 
 #include "dsp/Saturation.h"
 
+#include <array>
 #include <cmath>
 
 namespace ModellingDSP::BrastokDSP
@@ -246,6 +247,48 @@ float AmpHeadMono::processSample (float x)
 
 namespace ModellingDSP::BrastokDSP
 {
+namespace
+{
+// N sections in series over the block in one loop, their records copied into locals: the samples may alias
+// the records' floats, which would keep every state in memory, and one loop lets the sections' recursions
+// overlap.
+template <int N>
+void runSeries (HeadBiquad* const* sections, float* x, int n) noexcept
+{
+    std::array<HeadBiquad, N> local;
+    for (int k = 0; k < N; ++k)
+        local[(size_t) k] = *sections[k];
+
+    for (int i = 0; i < n; ++i)
+    {
+        float v = x[i];
+        for (auto& section : local)
+            v = section.process (v);
+        x[i] = v;
+    }
+
+    for (int k = 0; k < N; ++k)
+        *sections[k] = local[(size_t) k];
+}
+
+// The list in series, four sections a loop.
+void runSeries (const juce::OwnedArray<HeadBiquad>& list, float* x, int n) noexcept
+{
+    auto* const* sections = list.begin();
+    int left = list.size();
+    for (; left >= 4; left -= 4, sections += 4)
+        runSeries<4> (sections, x, n);
+
+    switch (left)
+    {
+        case 3: runSeries<3> (sections, x, n); break;
+        case 2: runSeries<2> (sections, x, n); break;
+        case 1: runSeries<1> (sections, x, n); break;
+        default: break;
+    }
+}
+} // namespace
+
 void AmpHeadMono::processBlock (float* x, int n) noexcept
 {
     const auto eachSample = [x, n] (auto&& step)
@@ -254,8 +297,7 @@ void AmpHeadMono::processBlock (float* x, int n) noexcept
             x[i] = step (x[i]);
     };
 
-    for (auto* section : preFilters)
-        eachSample ([section] (float v) { return section->process (v); });
+    runSeries (preFilters, x, n);
 
     for (auto* hook : specialProcesses)
         if (! hook->isPost)
@@ -267,33 +309,39 @@ void AmpHeadMono::processBlock (float* x, int n) noexcept
     }
     else
     {
-        eachSample ([this] (float v)
+        auto bright = brightFilter, brightCutting = brightCutFilter; // locals: see runSeries
+        eachSample ([&] (float v)
         {
             v *= inputLevel;
-            const float low = brightFilter.process (v);
+            const float low = bright.process (v);
             const float high = v - low;
-            const float cut = brightCutFilter.process (v);
+            const float cut = brightCutting.process (v);
             const float highFactor = brightGain > 1.0f ? 2.0f * std::min (gainPosition, 0.5f) : brightGain * preampGain;
             float y = low * preampGain + high * highFactor;
             if (brightCut)
                 y -= cut * preampGain;
             return y;
         });
+        brightFilter = bright;
+        brightCutFilter = brightCutting;
     }
 
     if (triodeMode)
     {
         followNegativeDrive();
-        const auto stage = [this] (float v, int index)
+        auto envelope1 = triodeEnvelope1, envelope2 = triodeEnvelope2; // locals: see runSeries
+        const auto stage = [this] (float v, OnePole& envelope)
         {
-            return triodeHalf (v, triodeBias, triodeBiasShift, index == 0 ? triodeEnvelope1 : triodeEnvelope2,
-                               triodeCeiling, triodeFloor, triodeNegativeDrive, tanhOfNegativeDrive);
+            return triodeHalf (v, triodeBias, triodeBiasShift, envelope, triodeCeiling, triodeFloor,
+                               triodeNegativeDrive, tanhOfNegativeDrive);
         };
         if (singleTriode)
             eachSample ([] (float v) { return v * 0.82f; });
         else
-            eachSample ([&stage] (float v) { return stage ((v * 0.82f) * 1.2f, 0); });
-        eachSample ([this, &stage] (float v) { return dcBlocker.process (stage (v * 1000.0f, 1)); });
+            eachSample ([&] (float v) { return stage ((v * 0.82f) * 1.2f, envelope1); });
+        eachSample ([&] (float v) { return dcBlocker.process (stage (v * 1000.0f, envelope2)); });
+        triodeEnvelope1 = envelope1;
+        triodeEnvelope2 = envelope2;
     }
     else
     {
@@ -313,13 +361,16 @@ void AmpHeadMono::processBlock (float* x, int n) noexcept
             eachSample ([] (float v) { return v / tanhOfOne; });
     }
 
-    eachSample ([this] (float v) { return toneStack.process (v * preampLevel) * 0.0625f; });
+    {
+        auto stack = toneStack; // a local: see runSeries
+        eachSample ([this, &stack] (float v) { return stack.process (v * preampLevel) * 0.0625f; });
+        toneStack = stack;
+    }
 
     if (powerAmpFirst)
         powerAmp.processBlock (x, n);
 
-    for (auto* section : postFilters)
-        eachSample ([section] (float v) { return section->process (v); });
+    runSeries (postFilters, x, n);
 
     if (! powerAmpFirst)
         powerAmp.processBlock (x, n);

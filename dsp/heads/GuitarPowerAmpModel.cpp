@@ -210,27 +210,36 @@ void GuitarPowerAmpModel::processBlock (float* x, int n) noexcept
             x[i] = step (x[i]);
     };
 
-    eachSample ([this] (float v)
+    // The one-poles run as locals: the samples may alias their floats, which would keep the states in memory.
+    auto split = boostSplitFilter, smooth = boostSmoothFilter;
+    eachSample ([&] (float v)
     {
         v *= inputLevel;
-        const float low = boostSplitFilter.process (v);
+        const float low = split.process (v);
         if (masterGain < 1.0f || ! boostSplit)
             return v * masterGain;
         const float g = masterGain;
         const float w = boostHighMix;
         float high = v - low;
         if (boostSmooth)
-            high = boostSmoothFilter.process (high);
+            high = smooth.process (high);
         return v + g * w * high + g * (1.0f - w) * low;
     });
+    boostSplitFilter = split;
+    boostSmoothFilter = smooth;
 
     if (presenceDepth)
-        eachSample ([this] (float v)
+    {
+        auto depth = depthFilter, presence = presenceFilter;
+        eachSample ([&] (float v)
         {
-            const float p = depthFilter.process (v);
-            const float q = presenceFilter.process (v);
+            const float p = depth.process (v);
+            const float q = presence.process (v);
             return (q - p) + (1.0f - 0.9f * presenceDamping) * (presenceGain * (v - q) + depthGain * p);
         });
+        depthFilter = depth;
+        presenceFilter = presence;
+    }
 
     const auto rational = [this] (float v) { return rationalStage.process (v); };
     const auto tanhPair = [this] (float v) { return tanhStage.process (v); };
