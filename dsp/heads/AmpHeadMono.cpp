@@ -190,6 +190,18 @@ float AmpHeadMono::preamp (float y) noexcept
     return asymmetricTanhClip (y * 1000.0f * 1.25f, clipKneePositive, clipKneeNegative, clipSlopePositive, clipSlopeNegative);
 }
 
+inline float AmpHeadMono::brightStage (float x, OnePole& bright, OnePole& brightCutting) const noexcept
+{
+    const float low = bright.process (x);
+    const float high = x - low;
+    const float cut = brightCutting.process (x);
+    const float highFactor = brightGain > 1.0f ? 2.0f * std::min (gainPosition, 0.5f) : brightGain * preampGain;
+    float y = low * preampGain + high * highFactor;
+    if (brightCut)
+        y -= cut * preampGain;
+    return y;
+}
+
 float AmpHeadMono::processSample (float x)
 {
     for (auto* section : preFilters)
@@ -200,24 +212,7 @@ float AmpHeadMono::processSample (float x)
             x = hook->processSample (x);
 
     x *= inputLevel;
-
-    float y;
-
-    if (! brightSplit)
-    {
-        y = x * preampGain;
-    }
-    else
-    {
-        const float low = brightFilter.process (x);
-        const float high = x - low;
-        const float cut = brightCutFilter.process (x);
-        const float highFactor = brightGain > 1.0f ? 2.0f * std::min (gainPosition, 0.5f) : brightGain * preampGain;
-        y = low * preampGain + high * highFactor;
-        if (brightCut)
-            y -= cut * preampGain;
-    }
-
+    float y = brightSplit ? brightStage (x, brightFilter, brightCutFilter) : x * preampGain;
     y = dcBlocker.process (preamp (y));
 
     if (limiter)
@@ -310,18 +305,7 @@ void AmpHeadMono::processBlock (float* x, int n) noexcept
     else
     {
         auto bright = brightFilter, brightCutting = brightCutFilter; // locals: see runSeries
-        eachSample ([&] (float v)
-        {
-            v *= inputLevel;
-            const float low = bright.process (v);
-            const float high = v - low;
-            const float cut = brightCutting.process (v);
-            const float highFactor = brightGain > 1.0f ? 2.0f * std::min (gainPosition, 0.5f) : brightGain * preampGain;
-            float y = low * preampGain + high * highFactor;
-            if (brightCut)
-                y -= cut * preampGain;
-            return y;
-        });
+        eachSample ([&] (float v) { return brightStage (v * inputLevel, bright, brightCutting); });
         brightFilter = bright;
         brightCutFilter = brightCutting;
     }

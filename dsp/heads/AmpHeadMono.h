@@ -126,6 +126,9 @@ private:
     void designOnePoles() noexcept;
     // tanhOfNegativeDrive follows triodeNegativeDrive.
     void followNegativeDrive() noexcept;
+    // The bright split of one sample after the input level; the one-poles come in as arguments, so that the
+    // block path can run copies held in locals.
+    float brightStage (float x, OnePole& bright, OnePole& brightCutting) const noexcept;
 
     // tanh (triodeNegativeDrive), recomputed when the drive changes.
     float cachedNegativeDrive = 1.0f, tanhOfNegativeDrive = std::tanh (1.0f);

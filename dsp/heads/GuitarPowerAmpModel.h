@@ -121,5 +121,10 @@ private:
     float classicPair (float s) noexcept;
     // classicPair over a block: shaping and DC blocker in one loop, the output tanh in the next.
     void classicPairBlock (float* x, int n) noexcept;
+    // The steps both paths share, one sample each; the filters come in as arguments, so that the block path
+    // can run copies held in locals.
+    float masterStage (float x, OnePole& split, OnePole& smooth) const noexcept;
+    float presenceStage (float x, OnePole& depth, OnePole& presence) const noexcept;
+    float outputStage (float x) const noexcept;
 };
 } // namespace ModellingDSP::BrastokDSP
