@@ -296,7 +296,7 @@ void AmpHeadMono::processBlock (float* x, int n) noexcept
 
     for (auto* hook : specialProcesses)
         if (! hook->isPost)
-            eachSample ([hook] (float v) { return hook->processSample (v); });
+            hook->processBlock (x, n);
 
     if (! brightSplit)
     {
@@ -361,7 +361,7 @@ void AmpHeadMono::processBlock (float* x, int n) noexcept
 
     for (auto* hook : specialProcesses)
         if (hook->isPost)
-            eachSample ([hook] (float v) { return hook->processSample (v); });
+            hook->processBlock (x, n);
 
     eachSample ([this] (float v) { return v * outputLevel; });
 }

@@ -323,6 +323,13 @@ TEST (AmpHeadMono, BlockPathMatchesTheSamplePath)
                        {
                            h.specialProcesses.add (new ScaleHook (1.5f, false));
                            h.specialProcesses.add (new ScaleHook (0.7f, true));
+                           h.specialProcesses.add (new FilterProcessStatic ("special2", 6, 90.0f, 0.7f, 4.0f));
+                           auto* post = h.specialProcesses.add (new FilterProcessStatic ("special3", 8, 4000.0f, 0.5f, -6.0f));
+                           post->isPost = true;
+                           h.specialProcesses.add (new FilterProcessStatic ("special4", 1, 200.0f, 0.5f, 0.0f)); // stays off
+                           h.specialProcesses.add (new PreampModifier ("special2", &h.preampLevel, 0.8f, 1));
+                           h.parameterChanged ("special2", 1.0f);
+                           h.parameterChanged ("special3", 1.0f);
                            h.preFilters.add (new HeadBiquad (HeadBiquad::designed (7, 59.795f, 0.6145f, -30.7589f)));
                            h.postFilters.add (new HeadBiquad (HeadBiquad::designed (6, 943.067f, 0.504242f, 17.019f)));
                            h.limiter = false;
