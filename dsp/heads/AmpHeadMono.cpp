@@ -238,10 +238,7 @@ float AmpHeadMono::processSample (float x)
 
     return y * outputLevel;
 }
-} // namespace ModellingDSP::BrastokDSP
 
-namespace ModellingDSP::BrastokDSP
-{
 namespace
 {
 // N sections in series over the block in one loop, their records copied into locals: the samples may alias
