@@ -41,23 +41,6 @@ void HeadToneStack::prepare (float fs) noexcept
     setup (lowFilter, 0, lowFrequency, q);
 }
 
-float HeadToneStack::process (float y) noexcept
-{
-    if (threeBand)
-    {
-        const float l = lowFilter.process (y);
-        const float t = trebleFilter.process (y);
-        return l * bass + t * treble + (y - l - t) * mid;
-    }
-
-    const float t = trebleFilter.process (y);
-    const float m = midFilter.process (y);
-    const float l = lowFilter.process (y);
-    const float lm = lowMidFilter.process (l);
-    const float b = bassFilter.process (l);
-    return 2.0f * (t * treble * trebleWeight + m * mid * midWeight + lm * lowMidWeight - b * bass + y * dry);
-}
-
 //==============================================================================
 AmpHeadMono::AmpHeadMono()
 {
