@@ -2,6 +2,7 @@
 
 #include "dsp/Saturation.h"
 
+#include <array>
 #include <cmath>
 
 namespace ModellingDSP::BrastokDSP
@@ -38,23 +39,6 @@ void HeadToneStack::prepare (float fs) noexcept
     setup (midFilter, 1, midFrequency, q);
     setup (lowMidFilter, 1, midFrequency, q);
     setup (lowFilter, 0, lowFrequency, q);
-}
-
-float HeadToneStack::process (float y) noexcept
-{
-    if (threeBand)
-    {
-        const float l = lowFilter.process (y);
-        const float t = trebleFilter.process (y);
-        return l * bass + t * treble + (y - l - t) * mid;
-    }
-
-    const float t = trebleFilter.process (y);
-    const float m = midFilter.process (y);
-    const float l = lowFilter.process (y);
-    const float lm = lowMidFilter.process (l);
-    const float b = bassFilter.process (l);
-    return 2.0f * (t * treble * trebleWeight + m * mid * midWeight + lm * lowMidWeight - b * bass + y * dry);
 }
 
 //==============================================================================
@@ -160,14 +144,18 @@ void AmpHeadMono::parameterChanged (const juce::String& id, float value)
             hook->parameterChanged (id, value);
 }
 
-float AmpHeadMono::triodeStage (float x, int stage) noexcept
+void AmpHeadMono::followNegativeDrive() noexcept
 {
     if (triodeNegativeDrive != cachedNegativeDrive) // the drive is a public constant: follow it without a setter
     {
         cachedNegativeDrive = triodeNegativeDrive;
         tanhOfNegativeDrive = std::tanh (triodeNegativeDrive);
     }
+}
 
+float AmpHeadMono::triodeStage (float x, int stage) noexcept
+{
+    followNegativeDrive();
     return triodeHalf (x, triodeBias, triodeBiasShift, stage == 0 ? triodeEnvelope1 : triodeEnvelope2, triodeCeiling,
                        triodeFloor, triodeNegativeDrive, tanhOfNegativeDrive);
 }
@@ -185,6 +173,18 @@ float AmpHeadMono::preamp (float y) noexcept
     return asymmetricTanhClip (y * 1000.0f * 1.25f, clipKneePositive, clipKneeNegative, clipSlopePositive, clipSlopeNegative);
 }
 
+inline float AmpHeadMono::brightStage (float x, OnePole& bright, OnePole& brightCutting) const noexcept
+{
+    const float low = bright.process (x);
+    const float high = x - low;
+    const float cut = brightCutting.process (x);
+    const float highFactor = brightGain > 1.0f ? 2.0f * std::min (gainPosition, 0.5f) : brightGain * preampGain;
+    float y = low * preampGain + high * highFactor;
+    if (brightCut)
+        y -= cut * preampGain;
+    return y;
+}
+
 float AmpHeadMono::processSample (float x)
 {
     for (auto* section : preFilters)
@@ -195,24 +195,7 @@ float AmpHeadMono::processSample (float x)
             x = hook->processSample (x);
 
     x *= inputLevel;
-
-    float y;
-
-    if (! brightSplit)
-    {
-        y = x * preampGain;
-    }
-    else
-    {
-        const float low = brightFilter.process (x);
-        const float high = x - low;
-        const float cut = brightCutFilter.process (x);
-        const float highFactor = brightGain > 1.0f ? 2.0f * std::min (gainPosition, 0.5f) : brightGain * preampGain;
-        y = low * preampGain + high * highFactor;
-        if (brightCut)
-            y -= cut * preampGain;
-    }
-
+    float y = brightSplit ? brightStage (x, brightFilter, brightCutFilter) : x * preampGain;
     y = dcBlocker.process (preamp (y));
 
     if (limiter)
@@ -237,5 +220,129 @@ float AmpHeadMono::processSample (float x)
             y = hook->processSample (y);
 
     return y * outputLevel;
+}
+
+namespace
+{
+// N sections in series over the block in one loop, their records copied into locals: the samples may alias
+// the records' floats, which would keep every state in memory, and one loop lets the sections' recursions
+// overlap.
+template <int N>
+void runSeries (HeadBiquad* const* sections, float* x, int n) noexcept
+{
+    std::array<HeadBiquad, N> local;
+    for (int k = 0; k < N; ++k)
+        local[(size_t) k] = *sections[k];
+
+    for (int i = 0; i < n; ++i)
+    {
+        float v = x[i];
+        for (auto& section : local)
+            v = section.process (v);
+        x[i] = v;
+    }
+
+    for (int k = 0; k < N; ++k)
+        *sections[k] = local[(size_t) k];
+}
+
+// The list in series, four sections a loop.
+void runSeries (const juce::OwnedArray<HeadBiquad>& list, float* x, int n) noexcept
+{
+    auto* const* sections = list.begin();
+    int left = list.size();
+    for (; left >= 4; left -= 4, sections += 4)
+        runSeries<4> (sections, x, n);
+
+    switch (left)
+    {
+        case 3: runSeries<3> (sections, x, n); break;
+        case 2: runSeries<2> (sections, x, n); break;
+        case 1: runSeries<1> (sections, x, n); break;
+        default: break;
+    }
+}
+} // namespace
+
+void AmpHeadMono::processBlock (float* x, int n) noexcept
+{
+    const auto eachSample = [x, n] (auto&& step)
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] = step (x[i]);
+    };
+
+    runSeries (preFilters, x, n);
+
+    for (auto* hook : specialProcesses)
+        if (! hook->isPost)
+            hook->processBlock (x, n);
+
+    if (! brightSplit)
+    {
+        eachSample ([this] (float v) { return (v * inputLevel) * preampGain; });
+    }
+    else
+    {
+        auto bright = brightFilter, brightCutting = brightCutFilter; // locals: see runSeries
+        eachSample ([&] (float v) { return brightStage (v * inputLevel, bright, brightCutting); });
+        brightFilter = bright;
+        brightCutFilter = brightCutting;
+    }
+
+    if (triodeMode)
+    {
+        followNegativeDrive();
+        auto envelope1 = triodeEnvelope1, envelope2 = triodeEnvelope2; // locals: see runSeries
+        const auto stage = [this] (float v, OnePole& envelope)
+        {
+            return triodeHalf (v, triodeBias, triodeBiasShift, envelope, triodeCeiling, triodeFloor,
+                               triodeNegativeDrive, tanhOfNegativeDrive);
+        };
+        if (singleTriode)
+            eachSample ([] (float v) { return v * 0.82f; });
+        else
+            eachSample ([&] (float v) { return stage ((v * 0.82f) * 1.2f, envelope1); });
+        eachSample ([&] (float v) { return dcBlocker.process (stage (v * 1000.0f, envelope2)); });
+        triodeEnvelope1 = envelope1;
+        triodeEnvelope2 = envelope2;
+    }
+    else
+    {
+        eachSample ([this] (float v)
+        {
+            return dcBlocker.process (asymmetricTanhClip (v * 1000.0f * 1.25f, clipKneePositive, clipKneeNegative,
+                                                          clipSlopePositive, clipSlopeNegative));
+        });
+    }
+
+    if (limiter)
+    {
+        const float k = limiterDrive;
+        if (k != 0.0f)
+            eachSample ([k] (float v) { return std::tanh (k * v) / tanhOfOne / k; });
+        else
+            eachSample ([] (float v) { return v / tanhOfOne; });
+    }
+
+    {
+        auto stack = toneStack; // a local: see runSeries
+        eachSample ([this, &stack] (float v) { return stack.process (v * preampLevel) * 0.0625f; });
+        toneStack = stack;
+    }
+
+    if (powerAmpFirst)
+        powerAmp.processBlock (x, n);
+
+    runSeries (postFilters, x, n);
+
+    if (! powerAmpFirst)
+        powerAmp.processBlock (x, n);
+
+    for (auto* hook : specialProcesses)
+        if (hook->isPost)
+            hook->processBlock (x, n);
+
+    eachSample ([this] (float v) { return v * outputLevel; });
 }
 } // namespace ModellingDSP::BrastokDSP

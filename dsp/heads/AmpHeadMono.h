@@ -24,7 +24,23 @@ struct HeadToneStack
 
     // Designs the five sections for the rate; their states are kept.
     void prepare (float fs) noexcept;
-    float process (float y) noexcept;
+    // Defined here so that a block loop over a local copy keeps the sections in registers.
+    float process (float y) noexcept
+    {
+        if (threeBand)
+        {
+            const float l = lowFilter.process (y);
+            const float t = trebleFilter.process (y);
+            return l * bass + t * treble + (y - l - t) * mid;
+        }
+
+        const float t = trebleFilter.process (y);
+        const float m = midFilter.process (y);
+        const float l = lowFilter.process (y);
+        const float lm = lowMidFilter.process (l);
+        const float b = bassFilter.process (l);
+        return 2.0f * (t * treble * trebleWeight + m * mid * midWeight + lm * lowMidWeight - b * bass + y * dry);
+    }
 
     bool threeBand = false;
     float dry = 0.0f;
@@ -62,6 +78,10 @@ public:
     AmpHeadMono& operator= (const AmpHeadMono&) = delete;
 
     virtual float processSample (float x);
+    // processSample over n samples in place, stage by stage: each stage is a loop of its own, so the core
+    // overlaps the samples' stateless work instead of waiting on one sample's long chain. The same
+    // arithmetic per sample, so the same output to the bit. Model heads hide it with their own.
+    void processBlock (float* x, int n) noexcept;
     // Designs every filter for the rate (Hz) and clears the DC blockers; other filter states carry over.
     virtual void prepare (float fs);
     virtual void parameterChanged (const juce::String& id, float value);
@@ -120,6 +140,11 @@ public:
 
 private:
     void designOnePoles() noexcept;
+    // tanhOfNegativeDrive follows triodeNegativeDrive.
+    void followNegativeDrive() noexcept;
+    // The bright split of one sample after the input level; the one-poles come in as arguments, so that the
+    // block path can run copies held in locals.
+    float brightStage (float x, OnePole& bright, OnePole& brightCutting) const noexcept;
 
     // tanh (triodeNegativeDrive), recomputed when the drive changes.
     float cachedNegativeDrive = 1.0f, tanhOfNegativeDrive = std::tanh (1.0f);

@@ -8,7 +8,7 @@ namespace ModellingDSP::BrastokDSP
 {
 // A stereo amp channel from two mono heads (left, right) run sample by sample at 1, 2, 4 or 8 times the host
 // rate. A change of factor fades the output out over 0.2 s, prepares the heads for the new rate and fades
-// back in. T is AmpHeadMono or a model head derived from it; its processSample, prepare and parameterChanged
+// back in. T is AmpHeadMono or a model head derived from it; its processBlock, prepare and parameterChanged
 // are called on the concrete type.
 //
 // [audio thread] process, parameterChanged, setIntMode and every factor switch: no allocation. prepare
@@ -78,8 +78,7 @@ private:
 
     static void runHead (T& head, float* samples, size_t numSamples) noexcept
     {
-        for (size_t i = 0; i < numSamples; ++i)
-            samples[i] = head.T::processSample (samples[i]);
+        head.T::processBlock (samples, (int) numSamples);
     }
 
     OversampledLambdaProcessor lambdaProcessor;

@@ -22,6 +22,12 @@ float rational (float u, bool positive, float positiveLimit, float negativeLimit
                     : (float) ((double) u / (1.0 - (double) (u / negativeLimit)));
 }
 
+// The output scaling of the arrangements, in double.
+float scaled (float s, bool withRational) noexcept
+{
+    return withRational ? (float) ((double) s / 0.11 * 0.5 * 1.77) : (float) ((double) s / 0.11);
+}
+
 // Compression of a positive half above 1.5 (the grid-current knee of the tanh pair).
 float gridCompress (float s, float excess) noexcept
 {
@@ -190,38 +196,105 @@ float GuitarPowerAmpModel::classicPair (float s) noexcept
     return std::tanh (1.1f * y);
 }
 
-float GuitarPowerAmpModel::processSample (float x)
+void GuitarPowerAmpModel::classicPairBlock (float* x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float s = x[i];
+        const auto envelope = (float) biasFilter.processSample (std::abs (s));
+        x[i] = dcBlocker.process (classicShape (s + biasShift * envelope));
+    }
+    for (int i = 0; i < n; ++i)
+        x[i] = std::tanh (1.1f * x[i]);
+}
+
+inline float GuitarPowerAmpModel::masterStage (float x, OnePole& split, OnePole& smooth) const noexcept
 {
     x *= inputLevel;
-    const float low = boostSplitFilter.process (x);
+    const float low = split.process (x);
 
     if (masterGain < 1.0f || ! boostSplit)
+        return x * masterGain;
+
+    // From unity on, the master lifts the high and low bands by their shares on top of the dry signal.
+    const float g = masterGain;
+    const float w = boostHighMix;
+    float high = x - low;
+    if (boostSmooth)
+        high = smooth.process (high);
+    return x + g * w * high + g * (1.0f - w) * low;
+}
+
+inline float GuitarPowerAmpModel::presenceStage (float x, OnePole& depth, OnePole& presence) const noexcept
+{
+    const float p = depth.process (x);
+    const float q = presence.process (x);
+    return (q - p) + (1.0f - 0.9f * presenceDamping) * (presenceGain * (x - q) + depthGain * p);
+}
+
+inline float GuitarPowerAmpModel::outputStage (float x) const noexcept
+{
+    float y = x * 0.5f;
+    if (! noCompensation)
+        y *= masterCompensation;
+    if (y > 0.0f)
+        y *= positiveLevel;
+    return y * outputLevel;
+}
+
+void GuitarPowerAmpModel::processBlock (float* x, int n) noexcept
+{
+    const auto eachSample = [x, n] (auto&& step)
     {
-        x *= masterGain;
-    }
-    else
-    {
-        // From unity on, the master lifts the high and low bands by their shares on top of the dry signal.
-        const float g = masterGain;
-        const float w = boostHighMix;
-        float high = x - low;
-        if (boostSmooth)
-            high = boostSmoothFilter.process (high);
-        x = x + g * w * high + g * (1.0f - w) * low;
-    }
+        for (int i = 0; i < n; ++i)
+            x[i] = step (x[i]);
+    };
+
+    // The one-poles run as locals: the samples may alias their floats, which would keep the states in memory.
+    auto split = boostSplitFilter, smooth = boostSmoothFilter;
+    eachSample ([&] (float v) { return masterStage (v, split, smooth); });
+    boostSplitFilter = split;
+    boostSmoothFilter = smooth;
 
     if (presenceDepth)
     {
-        const float p = depthFilter.process (x);
-        const float q = presenceFilter.process (x);
-        x = (q - p) + (1.0f - 0.9f * presenceDamping) * (presenceGain * (x - q) + depthGain * p);
+        auto depth = depthFilter, presence = presenceFilter;
+        eachSample ([&] (float v) { return presenceStage (v, depth, presence); });
+        depthFilter = depth;
+        presenceFilter = presence;
     }
 
-    // Output scaling of the arrangements, in double.
-    const auto scaled = [] (float s, bool withRational)
+    const auto rational = [this] (float v) { return rationalStage.process (v); };
+    const auto tanhPair = [this] (float v) { return tanhStage.process (v); };
+    const auto classic = [this, x, n] { classicPairBlock (x, n); };
+    const auto scale = [&eachSample] (float factor) { eachSample ([factor] (float v) { return v * factor; }); };
+    const auto scaleOutput = [&eachSample] (bool withRational)
     {
-        return withRational ? (float) ((double) s / 0.11 * 0.5 * 1.77) : (float) ((double) s / 0.11);
+        eachSample ([withRational] (float v) { return scaled (v, withRational); });
     };
+
+    switch (mode)
+    {
+        case 0: scale (0.1f); classic(); scaleOutput (false); break;
+        case 1: eachSample ([&] (float v) { return rational (v * 0.1f * 0.2f); }); scaleOutput (true); break;
+        case 2: eachSample ([] (float v) { return v * 0.1f * 0.5f * 0.18f; }); classic(); eachSample (rational); scaleOutput (true); break;
+        case 3: eachSample ([&] (float v) { return rational (v * 0.1f * 0.5f * 0.18f); }); classic(); scaleOutput (true); break;
+        case 4: eachSample ([&] (float v) { return tanhPair (v * 0.1f); }); scaleOutput (false); break;
+        case 5: scale (0.1f); classic(); eachSample (tanhPair); scaleOutput (false); break;
+        case 6: eachSample ([&] (float v) { return tanhPair (v * 0.1f); }); classic(); scaleOutput (false); break;
+        case 7: eachSample ([&] (float v) { return tanhPair (rational (v * 0.1f)); }); scaleOutput (false); break;
+        case 8: eachSample ([&] (float v) { return rational (tanhPair (v * 0.1f)); }); scaleOutput (false); break;
+        default: break;
+    }
+
+    eachSample ([this] (float v) { return outputStage (v); });
+}
+
+float GuitarPowerAmpModel::processSample (float x)
+{
+    x = masterStage (x, boostSplitFilter, boostSmoothFilter);
+    if (presenceDepth)
+        x = presenceStage (x, depthFilter, presenceFilter);
 
     switch (mode)
     {
@@ -237,11 +310,6 @@ float GuitarPowerAmpModel::processSample (float x)
         default: break;
     }
 
-    float y = x * 0.5f;
-    if (! noCompensation)
-        y *= masterCompensation;
-    if (y > 0.0f)
-        y *= positiveLevel;
-    return y * outputLevel;
+    return outputStage (x);
 }
 } // namespace ModellingDSP::BrastokDSP

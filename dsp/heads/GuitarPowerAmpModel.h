@@ -56,6 +56,9 @@ public:
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
+    // processSample over n samples in place, one loop per stage (the same arithmetic, the same output to
+    // the bit); the fields hold for the whole block.
+    void processBlock (float* x, int n) noexcept;
     // 0 master range (dB), 1 bias shift, 2 master knee, 3 boost filters redesigned (value ignored),
     // 4 presence/depth on (value != 0), 5 presence Hz, 6 depth Hz, 7 presence range dB, 8 depth range dB
     // (5 to 8 redesign both bands), 9 master position, 10 positive level, 11 depth knob, 12 presence knob
@@ -116,5 +119,12 @@ public:
 
 private:
     float classicPair (float s) noexcept;
+    // classicPair over a block: shaping and DC blocker in one loop, the output tanh in the next.
+    void classicPairBlock (float* x, int n) noexcept;
+    // The steps both paths share, one sample each; the filters come in as arguments, so that the block path
+    // can run copies held in locals.
+    float masterStage (float x, OnePole& split, OnePole& smooth) const noexcept;
+    float presenceStage (float x, OnePole& depth, OnePole& presence) const noexcept;
+    float outputStage (float x) const noexcept;
 };
 } // namespace ModellingDSP::BrastokDSP

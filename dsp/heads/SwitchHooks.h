@@ -25,6 +25,13 @@ public:
 
     virtual void prepare (float sampleRate) { juce::ignoreUnused (sampleRate); }
     virtual float processSample (float x) { return x; }
+    // processSample over n samples in place (the head's block path); a hook that passes the signal may
+    // leave the block as it is.
+    virtual void processBlock (float* x, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] = processSample (x[i]);
+    }
     virtual void parameterChanged (const juce::String& id, float value) { juce::ignoreUnused (id, value); }
 
     const juce::String parameterId; // exact, case-sensitive match
@@ -41,6 +48,7 @@ public:
         : SpecialProcess (id), target (targetMember), value (valueToWrite), triggerValue (trigger) {}
 
     void parameterChanged (const juce::String& id, float switchValue) override;
+    void processBlock (float*, int) override {} // passes the signal
 
     float* target;
     float value;
@@ -55,6 +63,7 @@ public:
         : SpecialProcess (id), target (targetMember), valueOff (off), valueOn (on) {}
 
     void parameterChanged (const juce::String& id, float switchValue) override;
+    void processBlock (float*, int) override {} // passes the signal
 
     float* target;
     float valueOff;
@@ -71,6 +80,17 @@ public:
 
     void prepare (float sampleRate) override;
     float processSample (float x) override { return isEnabled ? filter.process (x) : x; }
+    // Disabled, the block is left as it is; enabled, the filter runs as a local (the samples may alias its
+    // floats).
+    void processBlock (float* x, int n) override
+    {
+        if (! isEnabled)
+            return;
+        auto local = filter;
+        for (int i = 0; i < n; ++i)
+            x[i] = local.process (x[i]);
+        filter = local;
+    }
     void parameterChanged (const juce::String& id, float switchValue) override;
 
     HeadBiquad filter; // type, frequency (Hz), q, gain (dB), rate, coefficients and state

@@ -285,3 +285,75 @@ TEST (AmpHeadMono, ProcessAndParameterChangesDoNotAllocate)
     EXPECT_TRUE (std::isfinite (sum));
     EXPECT_GT (sum, 0.0f);
 }
+
+// The block path against processSample, to the bit, over every power-amp arrangement and the head's
+// switches, in uneven blocks; a loud input reaches every clip and knee.
+TEST (AmpHeadMono, BlockPathMatchesTheSamplePath)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (AmpHeadMono&)> set;
+    };
+    std::vector<Case> cases;
+    for (int mode = 0; mode <= 9; ++mode) // 9: no arrangement
+        cases.push_back ({ "power amp mode", [mode] (AmpHeadMono& h) { h.powerAmp.mode = mode; } });
+    cases.push_back ({ "bright split and cut, clipper, power amp first", [] (AmpHeadMono& h)
+                       {
+                           h.brightSplit = h.brightCut = true;
+                           h.triodeMode = false;
+                           h.powerAmpFirst = true;
+                           h.applyGainLaw (0.9f);
+                       } });
+    cases.push_back ({ "single triode, linear limiter, three bands", [] (AmpHeadMono& h)
+                       {
+                           h.singleTriode = true;
+                           h.limiterDrive = 0.0f;
+                           h.toneStack.threeBand = true;
+                       } });
+    cases.push_back ({ "boost split and smoothing, presence and depth", [] (AmpHeadMono& h)
+                       {
+                           h.powerAmp.boostSplit = h.powerAmp.boostSmooth = true;
+                           h.powerAmp.boostHighMix = 0.3f;
+                           h.powerAmp.presenceDepth = true;
+                           h.powerAmp.mode = 5;
+                           h.applyMasterPosition (0.95f);
+                       } });
+    cases.push_back ({ "hooks, no limiter, no compensation", [] (AmpHeadMono& h)
+                       {
+                           h.specialProcesses.add (new ScaleHook (1.5f, false));
+                           h.specialProcesses.add (new ScaleHook (0.7f, true));
+                           h.specialProcesses.add (new FilterProcessStatic ("special2", 6, 90.0f, 0.7f, 4.0f));
+                           auto* post = h.specialProcesses.add (new FilterProcessStatic ("special3", 8, 4000.0f, 0.5f, -6.0f));
+                           post->isPost = true;
+                           h.specialProcesses.add (new FilterProcessStatic ("special4", 1, 200.0f, 0.5f, 0.0f)); // stays off
+                           h.specialProcesses.add (new PreampModifier ("special2", &h.preampLevel, 0.8f, 1));
+                           h.parameterChanged ("special2", 1.0f);
+                           h.parameterChanged ("special3", 1.0f);
+                           h.preFilters.add (new HeadBiquad (HeadBiquad::designed (7, 59.795f, 0.6145f, -30.7589f)));
+                           h.postFilters.add (new HeadBiquad (HeadBiquad::designed (6, 943.067f, 0.504242f, 17.019f)));
+                           h.limiter = false;
+                           h.powerAmp.noCompensation = true;
+                           h.powerAmp.mode = 8;
+                       } });
+
+    const auto input = uniformNoise (3000, 21, 0.8f);
+    for (size_t c = 0; c < cases.size(); ++c)
+    {
+        SCOPED_TRACE (std::string (cases[c].name) + " " + std::to_string (c));
+        AmpHeadMono plain, blocks;
+        for (auto* h : { &plain, &blocks })
+        {
+            cases[c].set (*h);
+            h->prepare (96000.0f);
+        }
+
+        const auto expected = processEachSample (plain, input);
+        auto got = input;
+        for (size_t start = 0, n = 1; start < got.size(); start += n, n = n * 3 % 517 + 1)
+            blocks.processBlock (got.data() + start, (int) std::min (n, got.size() - start));
+
+        for (size_t i = 0; i < input.size(); ++i)
+            ASSERT_EQ (got[i], expected[i]) << i;
+    }
+}

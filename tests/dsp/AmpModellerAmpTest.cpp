@@ -17,6 +17,11 @@ namespace
 struct ProbeHead
 {
     float processSample (float x) { ++samples; return x; }
+    void processBlock (float* x, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] = processSample (x[i]);
+    }
     void prepare (float rate) { preparedRate = rate; ++prepares; }
     void parameterChanged (const juce::String& id, float value)
     {

@@ -3,14 +3,18 @@
 // core-based amp, three heads and two impulse-pair models, at their defaults and with every knob moved, at
 // oversampling choices 0 to 2, 44.1 and 96 kHz, in host blocks of 16, 64 and 4096. The Kosdor 1959 has its
 // own cases. The other core-based amps (the channel frames and voicings around the amp core) follow in a
-// second table against the same file.
+// second table against the same file; a third table (its own file) adds the heaviest oversampling.
 
 #include "gear/amps/core_based/Brovel.h"
 #include "gear/amps/core_based/Mutzel.h"
 #include "gear/amps/core_based/Nisrel.h"
+#include "gear/amps/core_based/Prarsor.h"
+#include "gear/amps/core_based/Spatla.h"
 #include "gear/amps/core_based/Tultis.h"
 #include "gear/amps/core_based/Vildar.h"
 #include "gear/amps/fixed_chain/Hovdar.h"
+#include "gear/amps/fixed_chain/Klanma.h"
+#include "gear/amps/fixed_chain/Tovnis.h"
 #include "gear/amps/heads/Brenvi.h"
 #include "gear/amps/heads/Sitvik.h"
 #include "gear/amps/heads/Tulvo.h"
@@ -28,6 +32,7 @@
 namespace
 {
 const std::filesystem::path referenceFile = VANDREL_SOURCE_DIR "/tests/gear/reference/AmpFamilies.txt";
+const std::filesystem::path moreAmpsFile = VANDREL_SOURCE_DIR "/tests/gear/reference/MoreAmps.txt";
 
 struct Unit
 {
@@ -55,7 +60,9 @@ void moveKnobs (vandrel::test::GearUnitRig& rig, float position)
 
 // Every unit at its defaults and with its knobs moved (the second setting on the other channel), at 44.1 and
 // 96 kHz in host blocks of 16, 64 and 4096, against its recorded prints.
-void expectSoundAsRecorded (std::span<const Unit> units)
+// withHeaviest adds a case at the defaults with the slot's oversampling choice 4.
+void expectSoundAsRecorded (std::span<const Unit> units, const std::filesystem::path& file = referenceFile,
+                            bool withHeaviest = false)
 {
     struct Setting
     {
@@ -64,10 +71,11 @@ void expectSoundAsRecorded (std::span<const Unit> units)
         float knobs; // < 0: defaults
         bool otherChannel;
     };
-    const Setting settings[] = { { "defaults", 0, -1.0f, false }, { "knobsHigh", 2, 0.8f, false }, { "knobsLow", 1, 0.25f, true } };
+    const Setting settings[] = { { "defaults", 0, -1.0f, false }, { "knobsHigh", 2, 0.8f, false }, { "knobsLow", 1, 0.25f, true },
+                                 { "heaviest", 4, -1.0f, false } };
 
     for (const auto& u : units)
-        for (const auto& s : settings)
+        for (const auto& s : std::span (settings).first (withHeaviest ? 4 : 3))
             for (const double rate : { 44100.0, 96000.0 })
                 for (const int block : { 16, 64, 4096 })
                 {
@@ -88,7 +96,7 @@ void expectSoundAsRecorded (std::span<const Unit> units)
                     const int length = (int) (0.06 * rate);
                     auto render = vandrel::test::stereoNoise (length, 40u, 0.2f);
                     rig.runInBlocks (render, { block });
-                    EXPECT_TRUE (vandrel::test::matchesReference (referenceFile, name, render));
+                    EXPECT_TRUE (vandrel::test::matchesReference (file, name, render));
                 }
 }
 } // namespace
@@ -119,4 +127,19 @@ TEST (AmpFamiliesReference, CoreBasedAmpsSoundAsRecorded)
         { "Tultis", [] { return std::make_unique<CoreBased::TultisProcessor>(); }, "channel", 0.0f },
     };
     expectSoundAsRecorded (units);
+}
+
+// The two fixed-chain amps that run their own chains and the core-based amps outside the tables above.
+TEST (AmpFamiliesReference, MoreAmpsSoundAsRecorded)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const Unit units[] = {
+        { "Klanma", [] { return std::make_unique<FixedChain::KlanmaProcessor>(); }, "orangeRedChannel", 0.0f },
+        { "Tovnis", [] { return std::make_unique<FixedChain::TovnisProcessor>(); }, "channel", 2.0f },
+        { "Spatla", [] { return std::make_unique<CoreBased::SpatlaProcessor>(); }, "boost", 1.0f },
+        { "StimlexHeavy", [] { return std::make_unique<CoreBased::StimlexHeavyProcessor>(); }, "", 0.0f },
+        { "Lutwen", [] { return std::make_unique<CoreBased::LutwenProcessor>(); }, "channel", 1.0f },
+        { "Slisper", [] { return std::make_unique<CoreBased::SlisperProcessor>(); }, "channel", 1.0f },
+    };
+    expectSoundAsRecorded (units, moreAmpsFile, true);
 }

@@ -156,7 +156,7 @@ void TulvoDirty::parameterChanged (const juce::String& id, float value)
     }
 }
 
-float TulvoDirty::processSample (float x)
+void TulvoDirty::followGain() noexcept
 {
     if (gainKnob != lastGain || clarityAmount != lastClarity)
     {
@@ -167,6 +167,29 @@ float TulvoDirty::processSample (float x)
         lastGain = gainKnob;
         lastClarity = clarityAmount;
     }
+}
+
+void TulvoDirty::processBlock (float* x, int n) noexcept
+{
+    if (masterSmoothed.isRamping())
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] = TulvoDirty::processSample (x[i]);
+        return;
+    }
+
+    followGain();
+    for (int i = 0; i < n; ++i)
+        x[i] *= inputTrim;
+    AmpHeadMono::processBlock (x, n);
+    const float boost = boostMode ? 1.5f : 1.0f; // x 1 is exact
+    for (int i = 0; i < n; ++i)
+        x[i] = masterTableGain * (x[i] * boost);
+}
+
+float TulvoDirty::processSample (float x)
+{
+    followGain();
 
     float y = AmpHeadMono::processSample (inputTrim * x);
 

@@ -20,6 +20,9 @@ public:
     TulvoDirty();
 
     float processSample (float x) override;
+    // processSample over n samples in place; the head's block path while the master holds still (the same
+    // output to the bit), sample by sample while it ramps (each step moves the power amp).
+    void processBlock (float* x, int n) noexcept;
     // The head's prepare, then the master ramp set to floor(0.2 x fs) steps with the master at its target.
     void prepare (float fs) override;
     // "master" (0..10) starts the ramp; "gain" is picked up by the next sample; "clarity" and "mode" write
@@ -41,6 +44,8 @@ public:
     float clarityAmount = 0.0f;   // knob units taken off the gain at full gain
 
 private:
+    // The gain law again after a change of gain or clarity.
+    void followGain() noexcept;
     // The head's master and the table level at the master knob m.
     void applyMasterKnob (float m) noexcept;
 };

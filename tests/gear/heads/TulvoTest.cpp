@@ -209,3 +209,36 @@ TEST (Tulvo, IdsThatDoNotChangeTheSound)
     moved.parameterChanged ("depth", 10.0f);
     EXPECT_NE (moved.powerAmp.depthGain, plain.powerAmp.depthGain);
 }
+
+// The head's block path against processSample, to the bit: a master ramp starting and ending inside blocks,
+// gain, clarity and mode moved between blocks.
+TEST (Tulvo, BlockPathMatchesTheSamplePath)
+{
+    TulvoDirty plain, blocks;
+    for (auto* h : { &plain, &blocks })
+        h->prepare (4000.0f); // a ramp of 800 samples
+
+    const auto input = vandrel::test::uniformNoise (6000, 5, 0.5f);
+    std::vector<float> expected (input.size()), got = input;
+    const std::pair<const char*, float> changes[] = { { "master", 8.0f }, { "gain", 9.0f }, { "clarity", 7.0f },
+                                                      { "mode", 1.0f }, { "master", 3.0f }, { "gain", 2.0f } };
+    size_t start = 0;
+    for (int b = 0; start < input.size(); ++b)
+    {
+        const size_t n = std::min<size_t> ((size_t) (b * 137 % 700 + 1), input.size() - start);
+        if (b % 3 == 0)
+        {
+            const auto& [id, value] = changes[(size_t) (b / 3) % std::size (changes)];
+            plain.parameterChanged (id, value);
+            blocks.parameterChanged (id, value);
+        }
+        for (size_t i = start; i < start + n; ++i)
+            expected[i] = plain.processSample (input[i]);
+        blocks.processBlock (got.data() + start, (int) n);
+        start += n;
+    }
+
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_EQ (got[i], expected[i]) << i;
+    EXPECT_FALSE (blocks.masterSmoothed.isRamping());
+}
