@@ -7,16 +7,6 @@ namespace
     constexpr int frequencyParameter = 0, typeParameter = 2;
     constexpr float peakingBell = 6.0f, highShelfType = 8.0f;
     constexpr float startFrequency = 20000.0f; // Hz, until the owner sets the band
-
-    // A band at 0 dB whose state is empty passes its input unchanged: its normalised section has b0 = 1,
-    // b1 = a1 and b2 = a2, so y = x + 0 and both state terms stay exactly 0. Such a band is left out.
-    bool passesUnchanged (const Filter& f) noexcept
-    {
-        const auto& s = f.getIIRSection();
-        const auto type = f.getParameter (typeParameter);
-        return (type == peakingBell || type == highShelfType) && ! f.getGainRamp().isRamping() && s.b0 == 1.0
-            && s.b1 == s.a1 && s.b2 == s.a2 && s.s1 == 0.0 && s.s2 == 0.0;
-    }
 } // namespace
 
 ConsoleEQ::ConsoleEQ()
@@ -45,14 +35,15 @@ void ConsoleEQ::process (const juce::dsp::AudioBlock<float>& block) noexcept
         return;
     }
 
-    // The bands that change the signal, in order, run in one pass over the pair.
+    // The bands that change the signal, in order, run in one pass over the pair (a band at 0 dB with an empty
+    // state passes its input unchanged and is left out).
     std::array<Filter*, numBands> left {}, right {};
     int count = 0;
     for (auto* b : bands)
     {
         auto& l = *b->processors.getFirst();
         auto& r = *b->processors.getLast();
-        if (passesUnchanged (l) && passesUnchanged (r))
+        if (l.passesUnchanged() && r.passesUnchanged())
             continue;
         left[(size_t) count] = &l;
         right[(size_t) count] = &r;

@@ -1,8 +1,13 @@
 #include "dsp/Drive.h"
 
 #include "dsp/Saturation.h"
+#include "dsp/VectorAtan.h"
 
 #include <cmath>
+
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
 
 namespace ModellingDSP::BrastokDSP
 {
@@ -200,5 +205,230 @@ float ScreamerDistortion::processSample (float x)
         E = toneOnePole.processSample (E);
 
     return (float) (10.0 * (double) v * (double) cleanMix + (double) E * (double) level);
+}
+
+void ScreamerDistortion::process (float* data, int n) noexcept
+{
+    ScreamerDistortion* block = this;
+    runChunks<1> (&block, &data, n);
+}
+
+void ScreamerDistortion::processPair (ScreamerDistortion& first, float* a, ScreamerDistortion& second, float* b, int n) noexcept
+{
+    ScreamerDistortion* blocks[] = { &first, &second };
+    float* data[] = { a, b };
+    runChunks<2> (blocks, data, n);
+}
+
+template <int N>
+void ScreamerDistortion::runChunks (ScreamerDistortion* const* blocks, float* const* data, int numSamples) noexcept
+{
+    static_assert (N == 1 || N == 2);
+    constexpr int chunk = 64;
+    // u: the compressed input, then v; g: the grid filter, then the shaped signal; k: the knee shaper's
+    // values in the order it is called (the signal's, then the offset's, per sample).
+    float u[N][chunk], g[N][chunk], k[N][2 * chunk];
+
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int n = std::min (chunk, numSamples - start);
+
+        for (int c = 0; c < N; ++c)
+        {
+            const ScreamerDistortion& s = *blocks[c];
+            const float* x = data[c] + start;
+            const float knee = s.compressionKnee;
+            if (! (knee > 0.0f))
+            {
+                std::copy (x, x + n, u[c]);
+                continue;
+            }
+
+            int i = 0;
+#if defined(__SSE2__)
+            // Four samples at a time, each lane gridCompressionFactorInline's arithmetic; at or below the knee
+            // (x > knee exactly where x - knee > 0 in double) the factor is a constant.
+            const __m128d kneeD = _mm_set1_pd ((double) knee);
+            for (; i + 4 <= n; i += 4)
+            {
+                const __m128 xs = _mm_loadu_ps (x + i);
+                const __m128 positive = _mm_cmpgt_ps (xs, _mm_setzero_ps());
+                if (_mm_movemask_ps (positive) == 0)
+                {
+                    _mm_storeu_ps (u[c] + i, xs);
+                    continue;
+                }
+                const bool anyAboveKnee = _mm_movemask_ps (_mm_cmpgt_ps (xs, _mm_set1_ps (knee))) != 0;
+                const auto compress = [kneeD, anyAboveKnee] (__m128d xd)
+                {
+                    return _mm_mul_pd (xd, anyAboveKnee ? gridCompressionFactor2 (_mm_sub_pd (xd, kneeD)) : _mm_set1_pd (0.5451584 + 0.4473253));
+                };
+                const __m128 compressed = _mm_movelh_ps (_mm_cvtpd_ps (compress (_mm_cvtps_pd (xs))),
+                                                         _mm_cvtpd_ps (compress (_mm_cvtps_pd (_mm_movehl_ps (xs, xs)))));
+                _mm_storeu_ps (u[c] + i, _mm_or_ps (_mm_and_ps (positive, compressed), _mm_andnot_ps (positive, xs)));
+            }
+#endif
+            for (; i < n; ++i)
+                u[c][i] = x[i] > 0.0f ? (float) ((double) x[i] * gridCompressionFactorInline ((double) x[i] - knee)) : x[i];
+        }
+
+        if constexpr (N == 2)
+            Filter::processPair (blocks[0]->gridFilter, blocks[1]->gridFilter, u[0], g[0], u[1], g[1], n);
+        else
+            blocks[0]->gridFilter.process (u[0], g[0], n);
+
+        bool kneeMode = false;
+        for (int c = 0; c < N; ++c)
+        {
+            ScreamerDistortion& s = *blocks[c];
+            const float shiftDepth = s.shiftDepth;
+            const float d = 1.0f + s.driveA * s.driveB;
+            const float o = 0.1f * s.offset;
+            float* v = u[c];
+            float* w = g[c];
+            for (int i = 0; i < n; ++i)
+            {
+                v[i] = v[i] + std::abs (std::min (w[i], 0.0f) * shiftDepth);
+                w[i] = d * (o + v[i]);
+            }
+
+            const float w0 = d * o;
+            switch (s.mode)
+            {
+                case 0:
+                {
+                    const auto cubic = [] (float x)
+                    {
+                        const float c = std::clamp (x, -1.0f, 1.0f);
+                        return c - 0.3333333f * c * c * c;
+                    };
+                    const float offsetShape = cubic (w0);
+                    int i = 0;
+#if defined(__SSE2__)
+                    // std::clamp (x, -1, 1) as max (-1, x) then min (1, .): the same choices, NaN included.
+                    for (; i + 4 <= n; i += 4)
+                    {
+                        const __m128 c = _mm_min_ps (_mm_set1_ps (1.0f), _mm_max_ps (_mm_set1_ps (-1.0f), _mm_loadu_ps (w + i)));
+                        const __m128 cube = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_set1_ps (0.3333333f), c), c), c);
+                        _mm_storeu_ps (w + i, _mm_sub_ps (_mm_sub_ps (c, cube), _mm_set1_ps (offsetShape)));
+                    }
+#endif
+                    for (; i < n; ++i)
+                        w[i] = cubic (w[i]) - offsetShape;
+                    break;
+                }
+                case 1:
+                {
+                    const float offsetShape = std::atan (w0);
+                    atanBlock (w, w, n);
+                    for (int i = 0; i < n; ++i)
+                        w[i] -= offsetShape;
+                    break;
+                }
+                case 2:
+                {
+                    // The knees' curve here, the DC blocker below over the values in call order.
+                    const KneeShaper& shaper = s.kneeShaper;
+                    const float ta = shaper.atanAbove, tb = shaper.atanBelow;
+                    const float above = KneeShaper::kneeAbove, below = KneeShaper::kneeBelow;
+                    float* values = k[c];
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const float z = w[i];
+                        values[i] = z >= above ? z - above : (z <= -below ? z + below : z);
+                    }
+                    atanBlock (values, values, n);
+                    // Spread to the even places, from the end so nothing is overwritten before it is read.
+                    for (int i = n; --i >= 0;)
+                    {
+                        const float z = w[i], a = values[i];
+                        values[2 * i] = z >= above ? ta + (1.0f - ta * ta) * a : (z <= -below ? (1.0f - tb * tb) * a - tb : a);
+                    }
+                    const float z0 = w0;
+                    const float offsetValue = z0 >= above ? ta + (1.0f - ta * ta) * std::atan (z0 - above)
+                                            : z0 <= -below ? (1.0f - tb * tb) * std::atan (z0 + below) - tb
+                                                           : std::atan (z0);
+                    for (int i = 0; i < n; ++i)
+                        values[2 * i + 1] = offsetValue;
+                    kneeMode = true;
+                    break;
+                }
+                default:
+                {
+                    for (int i = 0; i < n; ++i)
+                        w[i] -= w0;
+                    break;
+                }
+            }
+        }
+
+        if (kneeMode)
+        {
+            if (N == 2 && blocks[0]->mode == 2 && blocks[N - 1]->mode == 2)
+                DCBlocker::processPair (blocks[0]->kneeShaper.dcBlocker, k[0], blocks[N - 1]->kneeShaper.dcBlocker, k[N - 1], 2 * n);
+            else
+                for (int c = 0; c < N; ++c)
+                    if (blocks[c]->mode == 2)
+                        blocks[c]->kneeShaper.dcBlocker.process (k[c], 2 * n);
+
+            for (int c = 0; c < N; ++c)
+            {
+                const ScreamerDistortion& s = *blocks[c];
+                if (s.mode != 2)
+                    continue;
+                // (r (1 - mix) + mix z) / k with k = 1, for the signal (z in g) and for the offset.
+                const float mix = s.kneeShaper.mix;
+                const float z0 = (1.0f + s.driveA * s.driveB) * (0.1f * s.offset);
+                for (int i = 0; i < n; ++i)
+                {
+                    const float y = (k[c][2 * i] * (1.0f - mix) + mix * g[c][i]) / 1.0f;
+                    g[c][i] = y - (k[c][2 * i + 1] * (1.0f - mix) + mix * z0) / 1.0f;
+                }
+            }
+        }
+
+        for (int c = 0; c < N; ++c)
+        {
+            // x 1 leaves the other samples as they are; the select of a factor lets the loop vectorise.
+            const float positiveFactor = blocks[c]->positiveFactor;
+            for (int i = 0; i < n; ++i)
+                g[c][i] *= g[c][i] > 0.0f ? positiveFactor : 1.0f;
+        }
+
+        if constexpr (N == 2)
+            DCBlocker::processPair (blocks[0]->outputDcBlocker, g[0], blocks[1]->outputDcBlocker, g[1], n);
+        else
+            blocks[0]->outputDcBlocker.process (g[0], n);
+
+        for (int c = 0; c < N; ++c)
+        {
+            ScreamerDistortion& s = *blocks[c];
+            if (s.toneFrequency < 22000.0f)
+                for (int i = 0; i < n; ++i)
+                    g[c][i] = s.toneOnePole.processSample (g[c][i]);
+
+            const double cleanMix = s.cleanMix, level = s.level;
+            float* out = data[c] + start;
+            for (int i = 0; i < n; ++i)
+                out[i] = (float) (10.0 * (double) u[c][i] * cleanMix + (double) g[c][i] * level);
+        }
+    }
+}
+
+template <>
+void StereoProcessorOversampled<ScreamerDistortion>::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    processWith (context.getOutputBlock(), [this] (const juce::dsp::AudioBlock<float>& inner)
+    {
+        const auto n = (int) inner.getNumSamples();
+        const size_t numChannels = inner.getNumChannels();
+        if (numChannels == 0)
+            return;
+        if (numChannels >= 2)
+            ScreamerDistortion::processPair (*processors.getFirst(), inner.getChannelPointer (0), *processors.getLast(),
+                                             inner.getChannelPointer (1), n);
+        else
+            processors.getFirst()->process (inner.getChannelPointer (0), n);
+    });
 }
 } // namespace ModellingDSP::BrastokDSP

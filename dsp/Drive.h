@@ -78,7 +78,17 @@ public:
 
     float shape (float w) noexcept;
 
+    // [audio thread] processSample over n samples in place: the same steps as passes over chunks, each
+    // filter's recurrence in a tight loop and the shaper vectorised (the atan modes within two float steps
+    // of the library's atan).
+    void process (float* data, int n) noexcept;
+    // process on two blocks in one pass (a stereo pair): their recurrences overlap. [audio thread]
+    static void processPair (ScreamerDistortion& first, float* a, ScreamerDistortion& second, float* b, int n) noexcept;
+
 private:
+    template <int N>
+    static void runChunks (ScreamerDistortion* const* blocks, float* const* data, int n) noexcept;
+
     float driveA = 0.0f, driveB = 1.0f;
     float offset = 0.0f;
     float positiveFactor = 0.0f;
@@ -99,6 +109,10 @@ private:
 // Both blocks of a StereoProcessor<Scratcher> start at 1985 Hz.
 template <>
 StereoProcessor<Scratcher>::StereoProcessor();
+
+// The pair through ScreamerDistortion::processPair (channel 0 alone through process).
+template <>
+void StereoProcessorOversampled<ScreamerDistortion>::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
 using ScreamerOversampled = StereoProcessorOversampled<ScreamerDistortion>;
 } // namespace ModellingDSP::BrastokDSP

@@ -196,6 +196,15 @@ public:
     const StateVariableSection& getStateVariableSection() const noexcept { return svf; }
     const BiquadSection& getDirectFormSection() const noexcept { return directForm; }
 
+    // True while a step would give out its input to the bit and keep its state: the framework's form with
+    // b0 = 1, b1 = a1, b2 = a2 (a peak or shelf at 0 dB) and an empty state (b1 x - a1 x = 0), not ramping.
+    // Owners may then leave the filter out.
+    bool passesUnchanged() const noexcept
+    {
+        return getRealisation() == 2 && ! gainRamp.isRamping() && iir.b0 == 1.0 && iir.b1 == iir.a1 && iir.b2 == iir.a2
+            && iir.s1 == 0.0 && iir.s2 == 0.0;
+    }
+
     // Read only by the filter bank.
     bool enabled = true;
 

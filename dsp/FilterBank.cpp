@@ -72,15 +72,17 @@ void FilterBank::process (const juce::dsp::AudioBlock<float>& block) noexcept
         return;
 
     // Filter by filter over the whole block (each filter's output depends only on its own input), the two
-    // sides of a band in one loop.
+    // sides of a band in one loop. A filter that passes its input unchanged (a band at 0 dB that never
+    // moved) is left out.
     float* l = block.getChannelPointer (0);
     float* r = numChannels >= 2 ? block.getChannelPointer (1) : nullptr;
     const int n = (int) numSamples;
 
     for (int k = 0; k < std::max (left.size(), right.size()); ++k)
     {
-        Filter* a = k < left.size() && left.getUnchecked (k)->enabled ? left.getUnchecked (k) : nullptr;
-        Filter* b = r != nullptr && k < right.size() && right.getUnchecked (k)->enabled ? right.getUnchecked (k) : nullptr;
+        const auto active = [] (Filter* f) { return f->enabled && ! f->passesUnchanged() ? f : nullptr; };
+        Filter* a = k < left.size() ? active (left.getUnchecked (k)) : nullptr;
+        Filter* b = r != nullptr && k < right.size() ? active (right.getUnchecked (k)) : nullptr;
 
         if (a != nullptr && b != nullptr)
             Filter::processPair (*a, *b, l, l, r, r, n);

@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
+
 namespace ModellingDSP::BrastokDSP
 {
 // 2^n e^r in double for |r| <= ln 2 / 2 and -1022 <= n <= 1023: a series for e^r to r^11 (relative error
@@ -68,6 +72,46 @@ inline double gridCompressionFactorInline (double excess) noexcept
     const double r = (y - n * ln2High) - n * ln2Low;
     return 0.5451584 * scaledExpSeries (n, r) + 0.4473253;
 }
+
+#if defined(__SSE2__)
+// 2^n for the two int32 in the low half of n.
+inline __m128d powerOfTwo (__m128i n) noexcept
+{
+    const __m128i biased = _mm_add_epi32 (n, _mm_set1_epi32 (1023));
+    return _mm_castsi128_pd (_mm_slli_epi64 (_mm_unpacklo_epi32 (biased, _mm_setzero_si128()), 52));
+}
+
+// scaledExpSeries's series, in its order.
+inline __m128d expSeries (__m128d r) noexcept
+{
+    const auto c = [] (double v) { return _mm_set1_pd (v); };
+    const auto add = [] (__m128d p, __m128d q) { return _mm_add_pd (p, q); };
+    const auto mul = [] (__m128d p, __m128d q) { return _mm_mul_pd (p, q); };
+    const __m128d r2 = mul (r, r), r4 = mul (r2, r2), r8 = mul (r4, r4);
+    const __m128d a = add (add (c (1.0), r), mul (r2, add (c (1.0 / 2.0), mul (r, c (1.0 / 6.0)))));
+    const __m128d b = add (add (c (1.0 / 24.0), mul (r, c (1.0 / 120.0))), mul (r2, add (c (1.0 / 720.0), mul (r, c (1.0 / 5040.0)))));
+    const __m128d d = add (add (c (1.0 / 40320.0), mul (r, c (1.0 / 362880.0))), mul (r2, add (c (1.0 / 3628800.0), mul (r, c (1.0 / 39916800.0)))));
+    return add (add (a, mul (r4, b)), mul (r8, d));
+}
+
+// gridCompressionFactorInline for two excesses, its arithmetic lane by lane.
+inline __m128d gridCompressionFactor2 (__m128d excess) noexcept
+{
+    const __m128d atOrBelowKnee = _mm_cmple_pd (excess, _mm_setzero_pd());
+    const __m128d inRange = _mm_andnot_pd (atOrBelowKnee, _mm_cmplt_pd (excess, _mm_set1_pd (120.0)));
+    const auto select = [] (__m128d mask, __m128d a, __m128d b) { return _mm_or_pd (_mm_and_pd (mask, a), _mm_andnot_pd (mask, b)); };
+
+    // Lanes outside the series' range compute on 1 and are replaced below.
+    const __m128d y = _mm_mul_pd (_mm_set1_pd (-0.3241584), select (inRange, excess, _mm_set1_pd (1.0)));
+    const __m128i n = _mm_cvttpd_epi32 (_mm_sub_pd (_mm_mul_pd (y, _mm_set1_pd (1.4426950408889634)), _mm_set1_pd (0.5)));
+    const __m128d nd = _mm_cvtepi32_pd (n);
+    const __m128d r = _mm_sub_pd (_mm_sub_pd (y, _mm_mul_pd (nd, _mm_set1_pd (ln2High))), _mm_mul_pd (nd, _mm_set1_pd (ln2Low)));
+    const __m128d curve = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (0.5451584), _mm_mul_pd (powerOfTwo (n), expSeries (r))), _mm_set1_pd (0.4473253));
+
+    const __m128d tail = select (_mm_cmpunord_pd (excess, excess), excess, _mm_set1_pd (0.4473253));
+    return select (atOrBelowKnee, _mm_set1_pd (0.5451584 + 0.4473253), select (inRange, curve, tail));
+}
+#endif
 
 // Asymmetric tanh clipper: tanh between the knees -negativeKnee and positiveKnee, beyond each knee a tanh of
 // its own slope that starts from the knee's value. Continuous at the knees only for slope 1, as the voicings

@@ -1,4 +1,4 @@
-// Real-time factors (seconds of audio per second of CPU, counter "rtf") of the drive pedals as a slot plays
+// Real-time factors (seconds of audio per second of CPU, counter "rtf") of the drive pedals and bass drive units as a slot plays
 // them, at 48 kHz in 64-sample host blocks, at oversampling choices 0 to 4 (1x to 16x of the clipping stage).
 
 #include "bench/support/SlotPlayer.h"
@@ -39,4 +39,7 @@ BENCHMARK_CAPTURE (DrivePedal, Screamer, "Screamer")->DenseRange (0, 4)->Unit (b
 BENCHMARK_CAPTURE (DrivePedal, Zefen, "Zefen")->DenseRange (0, 4)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (DrivePedal, Kutvard, "Kutvard")->DenseRange (0, 4)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (DrivePedal, Numlen, "Numlen")->DenseRange (0, 4)->Unit (benchmark::kMicrosecond);
+// The bass drive units run the same chain.
+BENCHMARK_CAPTURE (DrivePedal, Remnel, "REMNEL")->DenseRange (0, 4)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (DrivePedal, Slekus, "SLEKUS")->DenseRange (0, 4)->Unit (benchmark::kMicrosecond);
 } // namespace

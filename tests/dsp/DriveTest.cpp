@@ -1,9 +1,11 @@
 #include "dsp/Drive.h"
+#include "dsp/VectorAtan.h"
 #include "tests/support/AllocGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace ModellingDSP::BrastokDSP;
@@ -138,4 +140,82 @@ TEST (ScreamerDistortion, OversampledPairDoesNotAllocate)
     EXPECT_EQ (pedal.getIndexInUse(), 3);
     EXPECT_TRUE (std::isfinite (l[127]));
     EXPECT_EQ (l[127], r[127]);
+}
+
+// The block passes (a pair, and one channel alone) against processSample, sample by sample, for each shaper
+// mode with the knee compression, the bias shift and the tone low-pass in use, in pieces that end inside
+// and across the passes' chunks; the two channels may use different modes. The atan modes differ from the
+// library's atan by a few float steps.
+TEST (ScreamerDistortion, BlockPassesPlayAsProcessSample)
+{
+    const auto configure = [] (ScreamerDistortion& s, int mode, float tone)
+    {
+        const float settings[] = { 0.5f, 268.0f, 0.02f, 0.8f, 0.15f, 0.9f, 5.0f, 0.04f, 0.1f, (float) mode, tone };
+        for (int i = 0; i < 11; ++i)
+            s.setParameter (i, settings[i]);
+        s.prepare (88200.0f);
+    };
+
+    for (const int leftMode : { 0, 1, 2, 3 })
+        for (const int rightMode : { leftMode, 2 })
+            for (const float tone : { 22000.0f, 3000.0f })
+            {
+                SCOPED_TRACE (testing::Message() << "modes " << leftMode << "/" << rightMode << ", tone " << tone);
+                ScreamerDistortion plain[2], pair[2], alone;
+                for (auto* s : { &plain[0], &pair[0], &alone })
+                    configure (*s, leftMode, tone);
+                configure (plain[1], rightMode, tone);
+                configure (pair[1], rightMode, tone);
+
+                constexpr int length = 400;
+                std::vector<float> in[2], out[2], single (length);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < length; ++i)
+                        in[c].push_back (0.6f * std::sin (0.05f * (float) i * (1.0f + 0.3f * (float) c)) + (c == 0 ? 0.1f : -0.05f));
+                out[0] = in[0], out[1] = in[1], single = in[0];
+
+                int start = 0;
+                for (const int n : { 1, 63, 64, 65, 200, 7 })
+                {
+                    ScreamerDistortion::processPair (pair[0], out[0].data() + start, pair[1], out[1].data() + start, n);
+                    alone.process (single.data() + start, n);
+                    start += n;
+                }
+                ASSERT_EQ (start, length);
+
+                float peak = 0.0f, worst = 0.0f;
+                for (int i = 0; i < length; ++i)
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        const float expected = plain[c].processSample (in[c][(size_t) i]);
+                        peak = std::max (peak, std::abs (expected));
+                        worst = std::max (worst, std::abs (out[c][(size_t) i] - expected));
+                        if (c == 0)
+                            worst = std::max (worst, std::abs (single[(size_t) i] - expected));
+                    }
+                EXPECT_GT (peak, 0.1f);
+                EXPECT_LE (worst, ((leftMode == 0 || leftMode == 3) && rightMode == leftMode ? 1e-6f : 1e-5f) * peak);
+            }
+}
+
+TEST (ScreamerDistortion, BlockAtanFollowsTheLibrary)
+{
+    std::vector<float> x;
+    for (float v = -50.0f; v <= 50.0f; v += 0.0137f)
+        x.push_back (v);
+    for (const float v : { 0.0f, -0.0f, 0.41421354f, 0.41421357f, 2.4142134f, 2.4142137f, 1e-30f, 1e30f,
+                           std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
+        x.push_back (v);
+    std::vector<float> y (x.size());
+    atanBlock (x.data(), y.data(), (int) x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const float expected = std::atan (x[i]);
+        EXPECT_NEAR (y[i], expected, 2.0f * std::abs (std::nextafter (expected, 4.0f) - expected) + 1e-45f) << x[i];
+        EXPECT_EQ (std::signbit (y[i]), std::signbit (expected)) << x[i];
+    }
+
+    float nan = std::numeric_limits<float>::quiet_NaN(), out = 0.0f;
+    atanBlock (&nan, &out, 1);
+    EXPECT_TRUE (std::isnan (out));
 }

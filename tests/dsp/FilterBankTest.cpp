@@ -143,6 +143,45 @@ TEST (FilterGroup, AmountScalesTheBanks)
     }
 }
 
+// The group left flat, moved and brought back to flat, block by block, against each filter run over the
+// block in turn: a filter the bank leaves out (at 0 dB with an empty state) would have given out its input,
+// and one at 0 dB that still rings after the move runs. To the bit, shelves (both forms) and peaks alike.
+TEST (FilterGroup, FlatFiltersLeftOutPlayAsRunning)
+{
+    const float bank1[] = { 6.0f, 800.0f, 0.7f, 9.0f, 1.0f, 8.0f, 5000.0f, 0.5f, -6.0f, 1.0f, 7.0f, 120.0f, 0.6f, 4.0f, 1.0f };
+    // A low, narrow peak still rings well after its gain ramp has ended.
+    const juce::Array<float> bank2 ({ 6.0f, 30.0f, 2.0f, -12.0f, 1.0f });
+    FilterGroup group (bank1, 15, bank2), reference (bank1, 15, bank2);
+    group.prepare (96000.0f);
+    reference.prepare (96000.0f);
+
+    int flatFiltersLeftOut = 0;
+    for (const float knob : { 0.5f, 0.5f, 0.9f, 0.5f, 0.5f, 0.1f, 0.5f, 0.5f })
+    {
+        group.setAmount (knob);
+        reference.setAmount (knob);
+        for (auto* bank : { &group.bank1, &group.bank2 })
+            for (auto* f : bank->left)
+                flatFiltersLeftOut += f->passesUnchanged() ? 1 : 0;
+
+        // Longer than the filters' gain ramp (8820 samples), during which they never count as flat.
+        constexpr int length = 9000;
+        Buffer in (2, length, (juce::uint32) (knob * 100.0f));
+        auto out = in.buffer;
+        group.process (juce::dsp::AudioBlock<float> (out));
+        for (auto* bank : { &reference.bank1, &reference.bank2 })
+            for (int k = 0; k < bank->getNumBands(); ++k)
+                for (int c = 0; c < 2; ++c)
+                {
+                    auto* f = (c == 0 ? bank->left : bank->right)[k];
+                    f->process (in.buffer.getWritePointer (c), in.buffer.getWritePointer (c), length);
+                }
+        EXPECT_TRUE (sameChannel (out, in.buffer, 0)) << knob;
+        EXPECT_TRUE (sameChannel (out, in.buffer, 1)) << knob;
+    }
+    EXPECT_GT (flatFiltersLeftOut, 2); // the first blocks, before any move, and the bank that stayed flat
+}
+
 TEST (BiquadList, SeriesOverTheWholeBlockAndMonoKeepsRightState)
 {
     juce::Array<BiquadBand> bands;
