@@ -46,7 +46,49 @@ struct PiecewiseShaper
     }
 };
 
+// The arctangent of the knee shaper, in float: |x| reduced to at most tan (pi / 8) (through -1 / |x| past
+// tan (3 pi / 8), (|x| - 1) / (|x| + 1) past tan (pi / 8)), then an odd polynomial; within two float steps of
+// the true value. atanKnee4 runs the same arithmetic lane by lane.
+constexpr float atanPiBy2 = 1.57079632679489661923f, atanPiBy4 = 0.78539816339744830962f;
+constexpr float atanBig = 2.414213562373095f, atanMid = 0.4142135623730950f;
+constexpr float atanC0 = 8.05374449538e-2f, atanC1 = -1.38776856032e-1f, atanC2 = 1.99777106478e-1f,
+                atanC3 = -3.33329491539e-1f;
+
+inline float atanKnee (float x) noexcept
+{
+    const float a = std::abs (x);
+    const bool big = a > atanBig, mid = ! big && a > atanMid;
+    const float numerator = big ? -1.0f : (mid ? a - 1.0f : a);
+    const float denominator = big ? a : (mid ? a + 1.0f : 1.0f);
+    const float r = numerator / denominator;
+    const float base = big ? atanPiBy2 : (mid ? atanPiBy4 : 0.0f);
+    const float z = r * r;
+    const float y = base + (((((atanC0 * z + atanC1) * z + atanC2) * z + atanC3) * z) * r + r);
+    return std::copysign (y, x);
+}
+
 #if defined(__SSE2__)
+inline __m128 select4 (__m128 mask, __m128 a, __m128 b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
+
+inline __m128 atanKnee4 (__m128 x) noexcept
+{
+    const __m128 signMask = _mm_set1_ps (-0.0f);
+    const __m128 a = _mm_andnot_ps (signMask, x);
+    const __m128 big = _mm_cmpgt_ps (a, _mm_set1_ps (atanBig));
+    const __m128 mid = _mm_andnot_ps (big, _mm_cmpgt_ps (a, _mm_set1_ps (atanMid)));
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128 numerator = select4 (big, _mm_set1_ps (-1.0f), select4 (mid, _mm_sub_ps (a, one), a));
+    const __m128 denominator = select4 (big, a, select4 (mid, _mm_add_ps (a, one), one));
+    const __m128 r = _mm_div_ps (numerator, denominator);
+    const __m128 base = _mm_or_ps (_mm_and_ps (big, _mm_set1_ps (atanPiBy2)), _mm_and_ps (mid, _mm_set1_ps (atanPiBy4)));
+    const __m128 z = _mm_mul_ps (r, r);
+    __m128 p = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (atanC0), z), _mm_set1_ps (atanC1));
+    p = _mm_add_ps (_mm_mul_ps (p, z), _mm_set1_ps (atanC2));
+    p = _mm_add_ps (_mm_mul_ps (p, z), _mm_set1_ps (atanC3));
+    const __m128 y = _mm_add_ps (base, _mm_add_ps (_mm_mul_ps (_mm_mul_ps (p, z), r), r));
+    return _mm_or_ps (_mm_andnot_ps (signMask, y), _mm_and_ps (signMask, x));
+}
+
 // 2^n for the two int32 in the low half of n.
 inline __m128d powerOfTwo (__m128i n) noexcept
 {
@@ -184,25 +226,79 @@ private:
 
 } // namespace
 
+float KneeShaper::curve (float z) const noexcept
+{
+    if (z >= kneeAbove)
+        return atanAbove + (1.0f - atanAbove * atanAbove) * atanKnee (z - kneeAbove);
+    if (z <= -kneeBelow)
+        return (1.0f - atanBelow * atanBelow) * atanKnee (z + kneeBelow) - atanBelow;
+    return atanKnee (z);
+}
+
 float KneeShaper::process (float u, float k) noexcept
 {
     if (k == 0.0f)
         return u;
 
     const float z = k * u;
-    const float ta = atanAbove;
-    const float tb = atanBelow;
-    float K;
-
-    if (z >= kneeAbove)
-        K = ta + (1.0f - ta * ta) * std::atan (z - kneeAbove);
-    else if (z <= -kneeBelow)
-        K = (1.0f - tb * tb) * std::atan (z + kneeBelow) - tb;
-    else
-        K = std::atan (z);
-
-    const float r = dcBlocker.processSample (K);
+    const float r = dcBlocker.processSample (curve (z));
     return (r * (1.0f - mix) + mix * z) / k;
+}
+
+void KneeShaper::processDifferences (const float* u, const float* o, float* out, int n, float k) noexcept
+{
+    if (k == 0.0f)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = u[i] - o[i];
+        return;
+    }
+
+    // The curve of u[i] and of o[i] side by side, so that one run of the DC blocker advances in call order.
+    constexpr int chunk = 64;
+    float pairs[2 * chunk];
+    const float dry = 1.0f - mix;
+
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int m = std::min (chunk, n - start);
+        const float* uc = u + start;
+        const float* oc = o + start;
+        float* y = out + start;
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128 k4 = _mm_set1_ps (k);
+        const __m128 above = _mm_set1_ps (kneeAbove), below = _mm_set1_ps (-kneeBelow);
+        const __m128 ta = _mm_set1_ps (atanAbove), tb = _mm_set1_ps (atanBelow);
+        const __m128 slopeA = _mm_set1_ps (1.0f - atanAbove * atanAbove), slopeB = _mm_set1_ps (1.0f - atanBelow * atanBelow);
+        const auto curve4 = [&] (__m128 z)
+        {
+            const __m128 isAbove = _mm_cmpge_ps (z, above);
+            const __m128 isBelow = _mm_andnot_ps (isAbove, _mm_cmple_ps (z, below));
+            const __m128 arg = select4 (isAbove, _mm_sub_ps (z, above), select4 (isBelow, _mm_sub_ps (z, below), z));
+            const __m128 t = atanKnee4 (arg);
+            return select4 (isAbove, _mm_add_ps (ta, _mm_mul_ps (slopeA, t)),
+                            select4 (isBelow, _mm_sub_ps (_mm_mul_ps (slopeB, t), tb), t));
+        };
+        for (; i + 4 <= m; i += 4)
+        {
+            const __m128 cu = curve4 (_mm_mul_ps (k4, _mm_loadu_ps (uc + i)));
+            const __m128 co = curve4 (_mm_mul_ps (k4, _mm_loadu_ps (oc + i)));
+            _mm_storeu_ps (pairs + 2 * i, _mm_unpacklo_ps (cu, co));
+            _mm_storeu_ps (pairs + 2 * i + 4, _mm_unpackhi_ps (cu, co));
+        }
+#endif
+        for (; i < m; ++i)
+        {
+            pairs[2 * i] = curve (k * uc[i]);
+            pairs[2 * i + 1] = curve (k * oc[i]);
+        }
+
+        dcBlocker.process (pairs, 2 * m);
+
+        for (i = 0; i < m; ++i)
+            y[i] = (pairs[2 * i] * dry + mix * (k * uc[i])) / k - (pairs[2 * i + 1] * dry + mix * (k * oc[i])) / k;
+    }
 }
 
 //==============================================================================
@@ -468,6 +564,19 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
                     const float offset = biasOffset + std::abs (std::min (g[c][i], 0.0f) * shiftDepth);
                     g[c][i] = shape (v[c][i] + offset) - shape (offset);
                 }
+                continue;
+            }
+            if (t.shaperMode == 3)
+            {
+                // The knees as passes over the chunk (their DC blocker still advances in call order).
+                float shifted[chunk];
+                for (int i = 0; i < n; ++i)
+                {
+                    const float offset = biasOffset + std::abs (std::min (g[c][i], 0.0f) * shiftDepth);
+                    shifted[i] = v[c][i] + offset;
+                    g[c][i] = offset;
+                }
+                t.kneeShaper.processDifferences (shifted, g[c], g[c], n, t.drive);
                 continue;
             }
             for (int i = 0; i < n; ++i)

@@ -20,6 +20,14 @@ struct KneeShaper
     // u through the knees with drive k, the DC blocker (advanced on every call), the mix and / k.
     // k = 0 passes u.
     float process (float u, float k) noexcept;
+
+    // For i in 0 .. n-1: process (u[i], k) - process (o[i], k), in that order, as passes over the block (the
+    // knees four samples at a time); the result is the sample step's to the bit. [audio thread]
+    void processDifferences (const float* u, const float* o, float* out, int n, float k) noexcept;
+
+    // The knee curve before the DC blocker; its arctangent (atanKnee, in Tube.cpp) is the one the block
+    // pass runs lane by lane.
+    float curve (float z) const noexcept;
 };
 
 // One preamp triode stage: input gain, soft compression above the bias, a bias that follows a slow low-pass
