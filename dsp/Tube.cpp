@@ -245,6 +245,58 @@ float KneeShaper::process (float u, float k) noexcept
     return (r * (1.0f - mix) + mix * z) / k;
 }
 
+void KneeShaper::curves (const float* u, const float* o, float* pairs, int m, float k) const noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 k4 = _mm_set1_ps (k);
+    const __m128 above = _mm_set1_ps (kneeAbove), below = _mm_set1_ps (-kneeBelow);
+    const __m128 ta = _mm_set1_ps (atanAbove), tb = _mm_set1_ps (atanBelow);
+    const __m128 slopeA = _mm_set1_ps (1.0f - atanAbove * atanAbove), slopeB = _mm_set1_ps (1.0f - atanBelow * atanBelow);
+    // curve lane by lane; z + kneeBelow as z - (-kneeBelow), the same value.
+    const auto curve4 = [&] (__m128 z)
+    {
+        const __m128 isAbove = _mm_cmpge_ps (z, above);
+        const __m128 isBelow = _mm_andnot_ps (isAbove, _mm_cmple_ps (z, below));
+        const __m128 arg = select4 (isAbove, _mm_sub_ps (z, above), select4 (isBelow, _mm_sub_ps (z, below), z));
+        const __m128 t = atanKnee4 (arg);
+        return select4 (isAbove, _mm_add_ps (ta, _mm_mul_ps (slopeA, t)), select4 (isBelow, _mm_sub_ps (_mm_mul_ps (slopeB, t), tb), t));
+    };
+    for (; i + 4 <= m; i += 4)
+    {
+        const __m128 cu = curve4 (_mm_mul_ps (k4, _mm_loadu_ps (u + i)));
+        const __m128 co = curve4 (_mm_mul_ps (k4, _mm_loadu_ps (o + i)));
+        _mm_storeu_ps (pairs + 2 * i, _mm_unpacklo_ps (cu, co));
+        _mm_storeu_ps (pairs + 2 * i + 4, _mm_unpackhi_ps (cu, co));
+    }
+#endif
+    for (; i < m; ++i)
+    {
+        pairs[2 * i] = curve (k * u[i]);
+        pairs[2 * i + 1] = curve (k * o[i]);
+    }
+}
+
+void KneeShaper::differences (const float* pairs, const float* u, const float* o, float* out, int m, float k) const noexcept
+{
+    const float dry = 1.0f - mix;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 k4 = _mm_set1_ps (k), dry4 = _mm_set1_ps (dry), mix4 = _mm_set1_ps (mix);
+    for (; i + 4 <= m; i += 4)
+    {
+        const __m128 lo = _mm_loadu_ps (pairs + 2 * i), hi = _mm_loadu_ps (pairs + 2 * i + 4);
+        const __m128 ru = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 ro = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m128 yu = _mm_div_ps (_mm_add_ps (_mm_mul_ps (ru, dry4), _mm_mul_ps (mix4, _mm_mul_ps (k4, _mm_loadu_ps (u + i)))), k4);
+        const __m128 yo = _mm_div_ps (_mm_add_ps (_mm_mul_ps (ro, dry4), _mm_mul_ps (mix4, _mm_mul_ps (k4, _mm_loadu_ps (o + i)))), k4);
+        _mm_storeu_ps (out + i, _mm_sub_ps (yu, yo));
+    }
+#endif
+    for (; i < m; ++i)
+        out[i] = (pairs[2 * i] * dry + mix * (k * u[i])) / k - (pairs[2 * i + 1] * dry + mix * (k * o[i])) / k;
+}
+
 void KneeShaper::processDifferences (const float* u, const float* o, float* out, int n, float k) noexcept
 {
     if (k == 0.0f)
@@ -254,50 +306,37 @@ void KneeShaper::processDifferences (const float* u, const float* o, float* out,
         return;
     }
 
-    // The curve of u[i] and of o[i] side by side, so that one run of the DC blocker advances in call order.
-    constexpr int chunk = 64;
+    // One run of the DC blocker over the pairs advances it in call order.
     float pairs[2 * chunk];
-    const float dry = 1.0f - mix;
-
     for (int start = 0; start < n; start += chunk)
     {
         const int m = std::min (chunk, n - start);
-        const float* uc = u + start;
-        const float* oc = o + start;
-        float* y = out + start;
-        int i = 0;
-#if defined(__SSE2__)
-        const __m128 k4 = _mm_set1_ps (k);
-        const __m128 above = _mm_set1_ps (kneeAbove), below = _mm_set1_ps (-kneeBelow);
-        const __m128 ta = _mm_set1_ps (atanAbove), tb = _mm_set1_ps (atanBelow);
-        const __m128 slopeA = _mm_set1_ps (1.0f - atanAbove * atanAbove), slopeB = _mm_set1_ps (1.0f - atanBelow * atanBelow);
-        const auto curve4 = [&] (__m128 z)
-        {
-            const __m128 isAbove = _mm_cmpge_ps (z, above);
-            const __m128 isBelow = _mm_andnot_ps (isAbove, _mm_cmple_ps (z, below));
-            const __m128 arg = select4 (isAbove, _mm_sub_ps (z, above), select4 (isBelow, _mm_sub_ps (z, below), z));
-            const __m128 t = atanKnee4 (arg);
-            return select4 (isAbove, _mm_add_ps (ta, _mm_mul_ps (slopeA, t)),
-                            select4 (isBelow, _mm_sub_ps (_mm_mul_ps (slopeB, t), tb), t));
-        };
-        for (; i + 4 <= m; i += 4)
-        {
-            const __m128 cu = curve4 (_mm_mul_ps (k4, _mm_loadu_ps (uc + i)));
-            const __m128 co = curve4 (_mm_mul_ps (k4, _mm_loadu_ps (oc + i)));
-            _mm_storeu_ps (pairs + 2 * i, _mm_unpacklo_ps (cu, co));
-            _mm_storeu_ps (pairs + 2 * i + 4, _mm_unpackhi_ps (cu, co));
-        }
-#endif
-        for (; i < m; ++i)
-        {
-            pairs[2 * i] = curve (k * uc[i]);
-            pairs[2 * i + 1] = curve (k * oc[i]);
-        }
-
+        curves (u + start, o + start, pairs, m, k);
         dcBlocker.process (pairs, 2 * m);
+        differences (pairs, u + start, o + start, out + start, m, k);
+    }
+}
 
-        for (i = 0; i < m; ++i)
-            y[i] = (pairs[2 * i] * dry + mix * (k * uc[i])) / k - (pairs[2 * i + 1] * dry + mix * (k * oc[i])) / k;
+void KneeShaper::processDifferencesPair (KneeShaper& first, const float* u1, const float* o1, float* out1, float k1,
+                                         KneeShaper& second, const float* u2, const float* o2, float* out2, float k2,
+                                         int n) noexcept
+{
+    if (k1 == 0.0f || k2 == 0.0f)
+    {
+        first.processDifferences (u1, o1, out1, n, k1);
+        second.processDifferences (u2, o2, out2, n, k2);
+        return;
+    }
+
+    float pairs1[2 * chunk], pairs2[2 * chunk];
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int m = std::min (chunk, n - start);
+        first.curves (u1 + start, o1 + start, pairs1, m, k1);
+        second.curves (u2 + start, o2 + start, pairs2, m, k2);
+        DCBlocker::processPair (first.dcBlocker, pairs1, second.dcBlocker, pairs2, 2 * m);
+        first.differences (pairs1, u1 + start, o1 + start, out1 + start, m, k1);
+        second.differences (pairs2, u2 + start, o2 + start, out2 + start, m, k2);
     }
 }
 
@@ -536,8 +575,31 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
 
         placeFilters (1, v);
 
+        // The knees as passes over the chunk, the offsets in g (their DC blocker still advances in call order).
+        float shifted[N][chunk];
+        const auto kneeInputs = [&] (int c)
+        {
+            const float biasOffset = tubes[c]->biasOffset, shiftDepth = tubes[c]->shiftDepth;
+            for (int i = 0; i < n; ++i)
+            {
+                const float offset = biasOffset + std::abs (std::min (g[c][i], 0.0f) * shiftDepth);
+                shifted[c][i] = v[c][i] + offset;
+                g[c][i] = offset;
+            }
+        };
+        bool kneesDone = false;
+        if constexpr (N == 2)
+            if (tubes[0]->shaperMode == 3 && tubes[1]->shaperMode == 3)
+            {
+                kneeInputs (0);
+                kneeInputs (1);
+                KneeShaper::processDifferencesPair (tubes[0]->kneeShaper, shifted[0], g[0], g[0], tubes[0]->drive,
+                                                    tubes[1]->kneeShaper, shifted[1], g[1], g[1], tubes[1]->drive, n);
+                kneesDone = true;
+            }
+
         // The offset shape second: mode 3 advances its DC blocker on each call.
-        for (int c = 0; c < N; ++c)
+        for (int c = 0; c < N && ! kneesDone; ++c)
         {
             Tube& t = *tubes[c];
             const float biasOffset = t.biasOffset, shiftDepth = t.shiftDepth;
@@ -568,15 +630,8 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
             }
             if (t.shaperMode == 3)
             {
-                // The knees as passes over the chunk (their DC blocker still advances in call order).
-                float shifted[chunk];
-                for (int i = 0; i < n; ++i)
-                {
-                    const float offset = biasOffset + std::abs (std::min (g[c][i], 0.0f) * shiftDepth);
-                    shifted[i] = v[c][i] + offset;
-                    g[c][i] = offset;
-                }
-                t.kneeShaper.processDifferences (shifted, g[c], g[c], n, t.drive);
+                kneeInputs (c);
+                t.kneeShaper.processDifferences (shifted[c], g[c], g[c], n, t.drive);
                 continue;
             }
             for (int i = 0; i < n; ++i)
