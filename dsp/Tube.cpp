@@ -1,8 +1,10 @@
 #include "dsp/Tube.h"
 
+#include "dsp/FirKernel.h"
 #include "dsp/Saturation.h"
 
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -67,28 +69,83 @@ inline float atanKnee (float x) noexcept
     return std::copysign (y, x);
 }
 
-#if defined(__SSE2__)
-inline __m128 select4 (__m128 mask, __m128 a, __m128 b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
+// KneeShaper::curve (atanKnee included) on the lanes of a vector of four or eight floats (GCC vector
+// extensions): the scalar arithmetic in the same order, so each lane is the scalar result to the bit. One
+// function over memory, always inlined into the caller that picks the instruction set; no vector crosses a
+// call (so the AVX argument ABI never applies).
+using Float4 = float __attribute__ ((vector_size (16)));
+using Float8 = float __attribute__ ((vector_size (32)));
 
-inline __m128 atanKnee4 (__m128 x) noexcept
+// curve (k u[i]) into c[i] for whole vectors of u; returns how many samples it did.
+template <typename V>
+[[gnu::always_inline]] inline int kneeCurveLanes (const KneeShaper& s, const float* u, float* c, int m, float k) noexcept
 {
-    const __m128 signMask = _mm_set1_ps (-0.0f);
-    const __m128 a = _mm_andnot_ps (signMask, x);
-    const __m128 big = _mm_cmpgt_ps (a, _mm_set1_ps (atanBig));
-    const __m128 mid = _mm_andnot_ps (big, _mm_cmpgt_ps (a, _mm_set1_ps (atanMid)));
-    const __m128 one = _mm_set1_ps (1.0f);
-    const __m128 numerator = select4 (big, _mm_set1_ps (-1.0f), select4 (mid, _mm_sub_ps (a, one), a));
-    const __m128 denominator = select4 (big, a, select4 (mid, _mm_add_ps (a, one), one));
-    const __m128 r = _mm_div_ps (numerator, denominator);
-    const __m128 base = _mm_or_ps (_mm_and_ps (big, _mm_set1_ps (atanPiBy2)), _mm_and_ps (mid, _mm_set1_ps (atanPiBy4)));
-    const __m128 z = _mm_mul_ps (r, r);
-    __m128 p = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (atanC0), z), _mm_set1_ps (atanC1));
-    p = _mm_add_ps (_mm_mul_ps (p, z), _mm_set1_ps (atanC2));
-    p = _mm_add_ps (_mm_mul_ps (p, z), _mm_set1_ps (atanC3));
-    const __m128 y = _mm_add_ps (base, _mm_add_ps (_mm_mul_ps (_mm_mul_ps (p, z), r), r));
-    return _mm_or_ps (_mm_andnot_ps (signMask, y), _mm_and_ps (signMask, x));
+    using M = decltype (V {} < V {});
+    constexpr int width = (int) (sizeof (V) / sizeof (float));
+    const M signBit = M {} + (int) 0x80000000u;
+    const float slopeA = 1.0f - s.atanAbove * s.atanAbove, slopeB = 1.0f - s.atanBelow * s.atanBelow;
+    int i = 0;
+    for (; i + width <= m; i += width)
+    {
+        V x;
+        std::memcpy (&x, u + i, sizeof (V));
+
+        // The knees: z + kneeBelow as z - (-kneeBelow), the same value. (V) ((m & (M) a) | (~m & (M) b)) picks
+        // a where the mask m is set, else b.
+        const V z = k * x;
+        const M isAbove = z >= KneeShaper::kneeAbove;
+        const M isBelow = ~isAbove & (z <= -KneeShaper::kneeBelow);
+        const V shifted = (V) ((isBelow & (M) (z - (-KneeShaper::kneeBelow))) | (~isBelow & (M) z));
+        const V arg = (V) ((isAbove & (M) (z - KneeShaper::kneeAbove)) | (~isAbove & (M) shifted));
+
+        // atanKnee (arg).
+        const V a = (V) ((M) arg & ~signBit);
+        const M big = a > atanBig;
+        const M mid = ~big & (a > atanMid);
+        const V midOrSmallNumerator = (V) ((mid & (M) (a - 1.0f)) | (~mid & (M) a));
+        const V midOrSmallDenominator = (V) ((mid & (M) (a + 1.0f)) | (~mid & (M) (V {} + 1.0f)));
+        const V numerator = (V) ((big & (M) (V {} - 1.0f)) | (~big & (M) midOrSmallNumerator));
+        const V denominator = (V) ((big & (M) a) | (~big & (M) midOrSmallDenominator));
+        const V r = numerator / denominator;
+        const V base = (V) ((big & (M) (V {} + atanPiBy2)) | (mid & (M) (V {} + atanPiBy4)));
+        const V r2 = r * r;
+        V p = atanC0 * r2 + atanC1;
+        p = p * r2 + atanC2;
+        p = p * r2 + atanC3;
+        const V magnitude = base + ((p * r2) * r + r);
+        const V t = (V) (((M) magnitude & ~signBit) | ((M) arg & signBit));
+
+        const V belowOrMiddle = (V) ((isBelow & (M) (slopeB * t - s.atanBelow)) | (~isBelow & (M) t));
+        const V y = (V) ((isAbove & (M) (s.atanAbove + slopeA * t)) | (~isAbove & (M) belowOrMiddle));
+        std::memcpy (c + i, &y, sizeof (V));
+    }
+    return i;
 }
 
+#if defined(__x86_64__)
+[[gnu::target ("avx2")]] int kneeCurvesAvx2 (const KneeShaper& s, const float* u, float* c, int m, float k) noexcept
+{
+    return kneeCurveLanes<Float8> (s, u, c, m, k);
+}
+
+// Read once at load time, never on the audio thread.
+const bool kneeCurvesOnAvx2 = vandrel::fir::avx2Supported();
+#endif
+
+// curve (k u[i]) into c[i], eight lanes at a time where AVX2 runs, then four, then one.
+void kneeCurves (const KneeShaper& s, const float* u, float* c, int m, float k) noexcept
+{
+    int i = 0;
+#if defined(__x86_64__)
+    if (kneeCurvesOnAvx2)
+        i = kneeCurvesAvx2 (s, u, c, m, k);
+#endif
+    i += kneeCurveLanes<Float4> (s, u + i, c + i, m - i, k);
+    for (; i < m; ++i)
+        c[i] = s.curve (k * u[i]);
+}
+
+#if defined(__SSE2__)
 // 2^n for the two int32 in the low half of n.
 inline __m128d powerOfTwo (__m128i n) noexcept
 {
@@ -247,33 +304,13 @@ float KneeShaper::process (float u, float k) noexcept
 
 void KneeShaper::curves (const float* u, const float* o, float* pairs, int m, float k) const noexcept
 {
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128 k4 = _mm_set1_ps (k);
-    const __m128 above = _mm_set1_ps (kneeAbove), below = _mm_set1_ps (-kneeBelow);
-    const __m128 ta = _mm_set1_ps (atanAbove), tb = _mm_set1_ps (atanBelow);
-    const __m128 slopeA = _mm_set1_ps (1.0f - atanAbove * atanAbove), slopeB = _mm_set1_ps (1.0f - atanBelow * atanBelow);
-    // curve lane by lane; z + kneeBelow as z - (-kneeBelow), the same value.
-    const auto curve4 = [&] (__m128 z)
+    float cu[chunk], co[chunk];
+    kneeCurves (*this, u, cu, m, k);
+    kneeCurves (*this, o, co, m, k);
+    for (int i = 0; i < m; ++i)
     {
-        const __m128 isAbove = _mm_cmpge_ps (z, above);
-        const __m128 isBelow = _mm_andnot_ps (isAbove, _mm_cmple_ps (z, below));
-        const __m128 arg = select4 (isAbove, _mm_sub_ps (z, above), select4 (isBelow, _mm_sub_ps (z, below), z));
-        const __m128 t = atanKnee4 (arg);
-        return select4 (isAbove, _mm_add_ps (ta, _mm_mul_ps (slopeA, t)), select4 (isBelow, _mm_sub_ps (_mm_mul_ps (slopeB, t), tb), t));
-    };
-    for (; i + 4 <= m; i += 4)
-    {
-        const __m128 cu = curve4 (_mm_mul_ps (k4, _mm_loadu_ps (u + i)));
-        const __m128 co = curve4 (_mm_mul_ps (k4, _mm_loadu_ps (o + i)));
-        _mm_storeu_ps (pairs + 2 * i, _mm_unpacklo_ps (cu, co));
-        _mm_storeu_ps (pairs + 2 * i + 4, _mm_unpackhi_ps (cu, co));
-    }
-#endif
-    for (; i < m; ++i)
-    {
-        pairs[2 * i] = curve (k * u[i]);
-        pairs[2 * i + 1] = curve (k * o[i]);
+        pairs[2 * i] = cu[i];
+        pairs[2 * i + 1] = co[i];
     }
 }
 
