@@ -128,8 +128,13 @@ template <typename V>
     return kneeCurveLanes<Float8> (s, u, c, m, k);
 }
 
-// Read once at load time, never on the audio thread.
-const bool kneeCurvesOnAvx2 = vandrel::fir::avx2Supported();
+// Read once at load time, never on the audio thread (the CPU model initialised first: this may run before
+// the runtime's own constructor does).
+const bool kneeCurvesOnAvx2 = []
+{
+    __builtin_cpu_init();
+    return vandrel::fir::avx2Supported();
+}();
 #endif
 
 // curve (k u[i]) into c[i], eight lanes at a time where AVX2 runs, then four, then one.
