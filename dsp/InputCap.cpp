@@ -101,4 +101,64 @@ float InputCap::processSample (float x)
         default: return x;
     }
 }
+
+void InputCap::process (float* data, int numSamples) noexcept
+{
+    constexpr int chunk = 64;
+    float g[chunk], f[chunk];
+
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int n = std::min (chunk, numSamples - start);
+        float* x = data + start;
+
+        // The gain's steps: its target once the ramp has ended.
+        for (int i = 0; i < n; ++i)
+            g[i] = gain.next();
+
+        if (! capOn)
+        {
+            for (int i = 0; i < n; ++i)
+                x[i] = g[i] * x[i];
+            continue;
+        }
+
+        switch (mode)
+        {
+            case 0:
+                for (int i = 0; i < n; ++i)
+                {
+                    const float L = capOnePole.processSample (x[i]);
+                    const float H = x[i] - L;
+                    x[i] = g[i] * L + brightWeight * H * highBandGain (g[i]);
+                }
+                break;
+            case 1:
+                filter.process (x, f, n);
+                for (int i = 0; i < n; ++i)
+                    x[i] = g[i] * (x[i] + brightWeight * rangePosition (g[i]) * f[i]);
+                break;
+            case 2:
+                filter.process (x, f, n);
+                for (int i = 0; i < n; ++i)
+                    x[i] = g[i] * (x[i] - brightWeight * rangePosition (g[i]) * f[i]);
+                break;
+            case 3:
+                filter.process (x, f, n);
+                for (int i = 0; i < n; ++i)
+                    x[i] = g[i] * f[i] + (x[i] - f[i]) * highBandGain (g[i]);
+                break;
+            default: break;
+        }
+    }
+}
+
+template <>
+void StereoProcessor<InputCap>::processChannels (float* left, float* right, size_t numSamples) noexcept
+{
+    // The two blocks share no state: one channel after the other.
+    processors.getFirst()->process (left, (int) numSamples);
+    if (right != nullptr)
+        processors.getLast()->process (right, (int) numSamples);
+}
 } // namespace ModellingDSP::BrastokDSP

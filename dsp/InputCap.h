@@ -17,6 +17,9 @@ public:
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
+    // [audio thread] processSample over n samples in place, as passes over chunks (the gain's steps, the
+    // filter, the mix); the result is the sample step's to the bit.
+    void process (float* data, int n) noexcept;
     void setParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
     float getParameter (int index) const override;
@@ -39,4 +42,8 @@ private:
     OnePoleLP capOnePole;
     Filter filter;
 };
+
+// The stereo loop over the block path (defined with processSample).
+template <>
+void StereoProcessor<InputCap>::processChannels (float* left, float* right, size_t numSamples) noexcept;
 } // namespace ModellingDSP::BrastokDSP

@@ -167,6 +167,28 @@ float ToneStack::mixPassive (float x, float s0, float s1, float s2, float s3) co
 //==============================================================================
 void ToneStack::processPair (ToneStack& a, float* left, ToneStack& b, float* right, int numSamples) noexcept
 {
+    constexpr int chunk = 64;
+
+    // Three bands on both sides: the low and treble sections of both channels in one loop, then the mix.
+    if (a.threeBand && b.threeBand)
+    {
+        float lo[2][chunk], hi[2][chunk];
+        for (int start = 0; start < numSamples; start += chunk)
+        {
+            const int n = std::min (chunk, numSamples - start);
+            float* x[] = { left + start, right + start };
+            Filter::processTwoPairs (a.lowSection, b.lowSection, a.trebleSection, b.trebleSection, x[0], x[1], lo[0], lo[1],
+                                     hi[0], hi[1], n);
+            for (int c = 0; c < 2; ++c)
+            {
+                const ToneStack& t = c == 0 ? a : b;
+                for (int i = 0; i < n; ++i)
+                    x[c][i] = t.treble * hi[c][i] + t.bass * lo[c][i] + t.mid * (x[c][i] - lo[c][i] - hi[c][i]);
+            }
+        }
+        return;
+    }
+
     if (a.threeBand || a.kind == 1 || b.threeBand || b.kind == 1)
     {
         runPair (a, b, left, right, (size_t) numSamples);
@@ -174,7 +196,6 @@ void ToneStack::processPair (ToneStack& a, float* left, ToneStack& b, float* rig
     }
 
     // The passive stacks section by section over chunks, the two channels' sections in one loop.
-    constexpr int chunk = 64;
     float s0[2][chunk], s1[2][chunk], s2[2][chunk], s3[2][chunk], l[2][chunk];
 
     for (int start = 0; start < numSamples; start += chunk)

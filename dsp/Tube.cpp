@@ -1,8 +1,10 @@
 #include "dsp/Tube.h"
 
+#include "dsp/FirKernel.h"
 #include "dsp/Saturation.h"
 
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -45,6 +47,108 @@ struct PiecewiseShaper
         return std::abs (floor) * normalisedTanh (u / d, drive, tanhOfDrive);
     }
 };
+
+// The arctangent of the knee shaper, in float: |x| reduced to at most tan (pi / 8) (through -1 / |x| past
+// tan (3 pi / 8), (|x| - 1) / (|x| + 1) past tan (pi / 8)), then an odd polynomial; within two float steps of
+// the true value. atanKnee4 runs the same arithmetic lane by lane.
+constexpr float atanPiBy2 = 1.57079632679489661923f, atanPiBy4 = 0.78539816339744830962f;
+constexpr float atanBig = 2.414213562373095f, atanMid = 0.4142135623730950f;
+constexpr float atanC0 = 8.05374449538e-2f, atanC1 = -1.38776856032e-1f, atanC2 = 1.99777106478e-1f,
+                atanC3 = -3.33329491539e-1f;
+
+inline float atanKnee (float x) noexcept
+{
+    const float a = std::abs (x);
+    const bool big = a > atanBig, mid = ! big && a > atanMid;
+    const float numerator = big ? -1.0f : (mid ? a - 1.0f : a);
+    const float denominator = big ? a : (mid ? a + 1.0f : 1.0f);
+    const float r = numerator / denominator;
+    const float base = big ? atanPiBy2 : (mid ? atanPiBy4 : 0.0f);
+    const float z = r * r;
+    const float y = base + (((((atanC0 * z + atanC1) * z + atanC2) * z + atanC3) * z) * r + r);
+    return std::copysign (y, x);
+}
+
+// KneeShaper::curve (atanKnee included) on the lanes of a vector of four or eight floats (GCC vector
+// extensions): the scalar arithmetic in the same order, so each lane is the scalar result to the bit. One
+// function over memory, always inlined into the caller that picks the instruction set; no vector crosses a
+// call (so the AVX argument ABI never applies).
+using Float4 = float __attribute__ ((vector_size (16)));
+using Float8 = float __attribute__ ((vector_size (32)));
+
+// curve (k u[i]) into c[i] for whole vectors of u; returns how many samples it did.
+template <typename V>
+[[gnu::always_inline]] inline int kneeCurveLanes (const KneeShaper& s, const float* u, float* c, int m, float k) noexcept
+{
+    using M = decltype (V {} < V {});
+    constexpr int width = (int) (sizeof (V) / sizeof (float));
+    const M signBit = M {} + (int) 0x80000000u;
+    const float slopeA = 1.0f - s.atanAbove * s.atanAbove, slopeB = 1.0f - s.atanBelow * s.atanBelow;
+    int i = 0;
+    for (; i + width <= m; i += width)
+    {
+        V x;
+        std::memcpy (&x, u + i, sizeof (V));
+
+        // The knees: z + kneeBelow as z - (-kneeBelow), the same value. (V) ((m & (M) a) | (~m & (M) b)) picks
+        // a where the mask m is set, else b.
+        const V z = k * x;
+        const M isAbove = z >= KneeShaper::kneeAbove;
+        const M isBelow = ~isAbove & (z <= -KneeShaper::kneeBelow);
+        const V shifted = (V) ((isBelow & (M) (z - (-KneeShaper::kneeBelow))) | (~isBelow & (M) z));
+        const V arg = (V) ((isAbove & (M) (z - KneeShaper::kneeAbove)) | (~isAbove & (M) shifted));
+
+        // atanKnee (arg).
+        const V a = (V) ((M) arg & ~signBit);
+        const M big = a > atanBig;
+        const M mid = ~big & (a > atanMid);
+        const V midOrSmallNumerator = (V) ((mid & (M) (a - 1.0f)) | (~mid & (M) a));
+        const V midOrSmallDenominator = (V) ((mid & (M) (a + 1.0f)) | (~mid & (M) (V {} + 1.0f)));
+        const V numerator = (V) ((big & (M) (V {} - 1.0f)) | (~big & (M) midOrSmallNumerator));
+        const V denominator = (V) ((big & (M) a) | (~big & (M) midOrSmallDenominator));
+        const V r = numerator / denominator;
+        const V base = (V) ((big & (M) (V {} + atanPiBy2)) | (mid & (M) (V {} + atanPiBy4)));
+        const V r2 = r * r;
+        V p = atanC0 * r2 + atanC1;
+        p = p * r2 + atanC2;
+        p = p * r2 + atanC3;
+        const V magnitude = base + ((p * r2) * r + r);
+        const V t = (V) (((M) magnitude & ~signBit) | ((M) arg & signBit));
+
+        const V belowOrMiddle = (V) ((isBelow & (M) (slopeB * t - s.atanBelow)) | (~isBelow & (M) t));
+        const V y = (V) ((isAbove & (M) (s.atanAbove + slopeA * t)) | (~isAbove & (M) belowOrMiddle));
+        std::memcpy (c + i, &y, sizeof (V));
+    }
+    return i;
+}
+
+#if defined(__x86_64__)
+[[gnu::target ("avx2")]] int kneeCurvesAvx2 (const KneeShaper& s, const float* u, float* c, int m, float k) noexcept
+{
+    return kneeCurveLanes<Float8> (s, u, c, m, k);
+}
+
+// Read once at load time, never on the audio thread (the CPU model initialised first: this may run before
+// the runtime's own constructor does).
+const bool kneeCurvesOnAvx2 = []
+{
+    __builtin_cpu_init();
+    return vandrel::fir::avx2Supported();
+}();
+#endif
+
+// curve (k u[i]) into c[i], eight lanes at a time where AVX2 runs, then four, then one.
+void kneeCurves (const KneeShaper& s, const float* u, float* c, int m, float k) noexcept
+{
+    int i = 0;
+#if defined(__x86_64__)
+    if (kneeCurvesOnAvx2)
+        i = kneeCurvesAvx2 (s, u, c, m, k);
+#endif
+    i += kneeCurveLanes<Float4> (s, u + i, c + i, m - i, k);
+    for (; i < m; ++i)
+        c[i] = s.curve (k * u[i]);
+}
 
 #if defined(__SSE2__)
 // PiecewiseShaper on four floats at once: each lane runs the scalar shaper's arithmetic in the same order
@@ -146,25 +250,98 @@ private:
 
 } // namespace
 
+float KneeShaper::curve (float z) const noexcept
+{
+    if (z >= kneeAbove)
+        return atanAbove + (1.0f - atanAbove * atanAbove) * atanKnee (z - kneeAbove);
+    if (z <= -kneeBelow)
+        return (1.0f - atanBelow * atanBelow) * atanKnee (z + kneeBelow) - atanBelow;
+    return atanKnee (z);
+}
+
 float KneeShaper::process (float u, float k) noexcept
 {
     if (k == 0.0f)
         return u;
 
     const float z = k * u;
-    const float ta = atanAbove;
-    const float tb = atanBelow;
-    float K;
-
-    if (z >= kneeAbove)
-        K = ta + (1.0f - ta * ta) * std::atan (z - kneeAbove);
-    else if (z <= -kneeBelow)
-        K = (1.0f - tb * tb) * std::atan (z + kneeBelow) - tb;
-    else
-        K = std::atan (z);
-
-    const float r = dcBlocker.processSample (K);
+    const float r = dcBlocker.processSample (curve (z));
     return (r * (1.0f - mix) + mix * z) / k;
+}
+
+void KneeShaper::curves (const float* u, const float* o, float* pairs, int m, float k) const noexcept
+{
+    float cu[chunk], co[chunk];
+    kneeCurves (*this, u, cu, m, k);
+    kneeCurves (*this, o, co, m, k);
+    for (int i = 0; i < m; ++i)
+    {
+        pairs[2 * i] = cu[i];
+        pairs[2 * i + 1] = co[i];
+    }
+}
+
+void KneeShaper::differences (const float* pairs, const float* u, const float* o, float* out, int m, float k) const noexcept
+{
+    const float dry = 1.0f - mix;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 k4 = _mm_set1_ps (k), dry4 = _mm_set1_ps (dry), mix4 = _mm_set1_ps (mix);
+    for (; i + 4 <= m; i += 4)
+    {
+        const __m128 lo = _mm_loadu_ps (pairs + 2 * i), hi = _mm_loadu_ps (pairs + 2 * i + 4);
+        const __m128 ru = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 ro = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m128 yu = _mm_div_ps (_mm_add_ps (_mm_mul_ps (ru, dry4), _mm_mul_ps (mix4, _mm_mul_ps (k4, _mm_loadu_ps (u + i)))), k4);
+        const __m128 yo = _mm_div_ps (_mm_add_ps (_mm_mul_ps (ro, dry4), _mm_mul_ps (mix4, _mm_mul_ps (k4, _mm_loadu_ps (o + i)))), k4);
+        _mm_storeu_ps (out + i, _mm_sub_ps (yu, yo));
+    }
+#endif
+    for (; i < m; ++i)
+        out[i] = (pairs[2 * i] * dry + mix * (k * u[i])) / k - (pairs[2 * i + 1] * dry + mix * (k * o[i])) / k;
+}
+
+void KneeShaper::processDifferences (const float* u, const float* o, float* out, int n, float k) noexcept
+{
+    if (k == 0.0f)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = u[i] - o[i];
+        return;
+    }
+
+    // One run of the DC blocker over the pairs advances it in call order.
+    float pairs[2 * chunk];
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int m = std::min (chunk, n - start);
+        curves (u + start, o + start, pairs, m, k);
+        dcBlocker.process (pairs, 2 * m);
+        differences (pairs, u + start, o + start, out + start, m, k);
+    }
+}
+
+void KneeShaper::processDifferencesPair (KneeShaper& first, const float* u1, const float* o1, float* out1, float k1,
+                                         KneeShaper& second, const float* u2, const float* o2, float* out2, float k2,
+                                         int n) noexcept
+{
+    if (k1 == 0.0f || k2 == 0.0f)
+    {
+        first.processDifferences (u1, o1, out1, n, k1);
+        second.processDifferences (u2, o2, out2, n, k2);
+        return;
+    }
+
+    float pairs1[2 * chunk], pairs2[2 * chunk];
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int m = std::min (chunk, n - start);
+        first.curves (u1 + start, o1 + start, pairs1, m, k1);
+        second.curves (u2 + start, o2 + start, pairs2, m, k2);
+        DCBlocker::processPair (first.dcBlocker, pairs1, second.dcBlocker, pairs2, 2 * m);
+        first.differences (pairs1, u1 + start, o1 + start, out1 + start, m, k1);
+        second.differences (pairs2, u2 + start, o2 + start, out2 + start, m, k2);
+    }
 }
 
 //==============================================================================
@@ -402,8 +579,31 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
 
         placeFilters (1, v);
 
+        // The knees as passes over the chunk, the offsets in g (their DC blocker still advances in call order).
+        float shifted[N][chunk];
+        const auto kneeInputs = [&] (int c)
+        {
+            const float biasOffset = tubes[c]->biasOffset, shiftDepth = tubes[c]->shiftDepth;
+            for (int i = 0; i < n; ++i)
+            {
+                const float offset = biasOffset + std::abs (std::min (g[c][i], 0.0f) * shiftDepth);
+                shifted[c][i] = v[c][i] + offset;
+                g[c][i] = offset;
+            }
+        };
+        bool kneesDone = false;
+        if constexpr (N == 2)
+            if (tubes[0]->shaperMode == 3 && tubes[1]->shaperMode == 3)
+            {
+                kneeInputs (0);
+                kneeInputs (1);
+                KneeShaper::processDifferencesPair (tubes[0]->kneeShaper, shifted[0], g[0], g[0], tubes[0]->drive,
+                                                    tubes[1]->kneeShaper, shifted[1], g[1], g[1], tubes[1]->drive, n);
+                kneesDone = true;
+            }
+
         // The offset shape second: mode 3 advances its DC blocker on each call.
-        for (int c = 0; c < N; ++c)
+        for (int c = 0; c < N && ! kneesDone; ++c)
         {
             Tube& t = *tubes[c];
             const float biasOffset = t.biasOffset, shiftDepth = t.shiftDepth;
@@ -430,6 +630,12 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
                     const float offset = biasOffset + std::abs (std::min (g[c][i], 0.0f) * shiftDepth);
                     g[c][i] = shape (v[c][i] + offset) - shape (offset);
                 }
+                continue;
+            }
+            if (t.shaperMode == 3)
+            {
+                kneeInputs (c);
+                t.kneeShaper.processDifferences (shifted[c], g[c], g[c], n, t.drive);
                 continue;
             }
             for (int i = 0; i < n; ++i)

@@ -20,6 +20,25 @@ struct KneeShaper
     // u through the knees with drive k, the DC blocker (advanced on every call), the mix and / k.
     // k = 0 passes u.
     float process (float u, float k) noexcept;
+
+    // For i in 0 .. n-1: process (u[i], k) - process (o[i], k), in that order, as passes over the block (the
+    // knees four samples at a time); the result is the sample step's to the bit. out may be o. [audio thread]
+    void processDifferences (const float* u, const float* o, float* out, int n, float k) noexcept;
+    // processDifferences on two shapers (a stereo pair) in one pass: their DC blockers' recurrences overlap.
+    static void processDifferencesPair (KneeShaper& first, const float* u1, const float* o1, float* out1, float k1,
+                                        KneeShaper& second, const float* u2, const float* o2, float* out2, float k2,
+                                        int n) noexcept;
+
+    // The knee curve before the DC blocker; its arctangent (atanKnee, in Tube.cpp) is the one the block
+    // pass runs lane by lane.
+    float curve (float z) const noexcept;
+
+private:
+    static constexpr int chunk = 64;
+    // curve (k u[i]) and curve (k o[i]) side by side in pairs[2 i], pairs[2 i + 1], for m <= chunk samples.
+    void curves (const float* u, const float* o, float* pairs, int m, float k) const noexcept;
+    // The mix, / k and the difference of each pair after the DC blocker.
+    void differences (const float* pairs, const float* u, const float* o, float* out, int m, float k) const noexcept;
 };
 
 // One preamp triode stage: input gain, soft compression above the bias, a bias that follows a slow low-pass

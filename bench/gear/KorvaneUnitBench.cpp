@@ -1,6 +1,6 @@
 // Real-time factors (seconds of audio per second of CPU, counter "rtf") of the hosting unit with every model
-// of its roster, one table: as a slot plays it, 48 kHz, 64-sample stereo blocks, oversampling choices 0 and 2
-// (1x and 4x).
+// of its roster, one table: as a slot plays it, 48 kHz, 64-sample stereo blocks, oversampling choices 0, 2 and 4
+// (1x, 4x and 16x, the heaviest).
 
 #include "bench/gear/KorvaneUnitRun.h"
 #include "gear/impulse_pair/KorvaneRoster.h"
@@ -19,6 +19,7 @@ namespace
                                           { vandrel::bench::runKorvaneUnit (state, name); })
                 ->Arg (0)
                 ->Arg (2)
+                ->Arg (4)
                 ->Unit (benchmark::kMicrosecond);
     return true;
 }();

@@ -6,6 +6,7 @@
 #include "dsp/AmpCore.h"
 #include "dsp/Filter.h"
 #include "dsp/FilterBank.h"
+#include "dsp/InputCap.h"
 #include "dsp/PowerAmp.h"
 #include "dsp/ToneStack.h"
 #include "dsp/Tube.h"
@@ -161,6 +162,34 @@ TEST (AmpBlockPasses, ToneStackMatchesItsSampleStep)
             t.setParameter (9, 0.3f);
             t.setParameter (10, side == 0 ? 0.7f : 0.2f);
             t.setParameter (11, 0.8f);
+        }, 0.5f);
+    }
+}
+
+TEST (AmpBlockPasses, InputCapMatchesItsSampleStep)
+{
+    // Every mode with the split on and off; the gain ramps through the lower and upper gains where it
+    // ramps (modes 1 to 4: mode 0 takes a new gain at once), or holds at 1 where it is never set.
+    struct Case
+    {
+        const char* name;
+        float mode, capOn;
+        bool setGain;
+    };
+    const Case cases[] = { { "split off, ramping", 1.0f, 0.0f, true }, { "split off, steady", 3.0f, 0.0f, false },
+                           { "one-pole split", 0.0f, 1.0f, true },      { "low boost", 1.0f, 1.0f, true },
+                           { "high cut", 2.0f, 1.0f, true },            { "band split", 3.0f, 1.0f, true },
+                           { "band split, steady", 3.0f, 1.0f, false }, { "passing mode", 4.0f, 1.0f, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        expectBlockPathMatchesSampleStep<InputCap> ([&] (InputCap& cap, int side)
+        {
+            for (auto [index, value] : { std::pair { 3, c.mode }, { 0, side == 0 ? 700.0f : 1500.0f }, { 1, 0.7f }, { 2, c.capOn },
+                                         { 5, 1.1f }, { 6, 1.25f }, { 7, 0.6f } })
+                cap.setParameter (index, value);
+            if (c.setGain)
+                cap.setParameter (4, side == 0 ? 5.0f : 4.0f);
         }, 0.5f);
     }
 }

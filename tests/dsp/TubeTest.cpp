@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -79,6 +80,36 @@ TEST (Tube, Shapers)
         t.setParameter (3, c.floor);
         EXPECT_NEAR (t.shape (c.u), c.expected, 1e-6f) << c.name;
     }
+}
+
+// The knee curve's own arctangent against the library's in double, over both knees, every branch of its
+// range reduction (the breaks at tan (pi / 8) and tan (3 pi / 8)), far inputs and signed zeros.
+TEST (Tube, KneeCurveFollowsTheArctangent)
+{
+    const KneeShaper knee;
+    const double ta = std::atan (0.5), tb = std::atan (0.025);
+    const auto exact = [&] (double z)
+    {
+        if (z >= 0.5)
+            return ta + (1.0 - ta * ta) * std::atan (z - 0.5);
+        if (z <= -0.025)
+            return (1.0 - tb * tb) * std::atan (z + 0.025) - tb;
+        return std::atan (z);
+    };
+
+    double worst = 0.0;
+    for (int i = -40000; i <= 40000; ++i)
+    {
+        const float z = 0.0005f * (float) i;
+        worst = std::max (worst, std::abs (knee.curve (z) - exact (z)));
+    }
+    for (const float z : { 1.0e6f, -1.0e6f, 0.4142135f, 2.9142135f, -0.4392135f, 1.0e-30f })
+        worst = std::max (worst, std::abs (knee.curve (z) - exact (z)));
+    EXPECT_LT (worst, 4.0e-7); // two float steps near pi / 2
+
+    EXPECT_TRUE (std::signbit (knee.curve (-0.0f)));
+    EXPECT_FALSE (std::signbit (knee.curve (0.0f)));
+    EXPECT_TRUE (std::isnan (knee.curve (std::nanf (""))));
 }
 
 TEST (Tube, DryPathOnePoleOnlyAbove22Hz)
