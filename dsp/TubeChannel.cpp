@@ -11,6 +11,7 @@ namespace ModellingDSP::BrastokDSP
 namespace
 {
     constexpr float tanhOfOne = 0.7615942f;
+    constexpr int chunk = 64; // samples a pass of the block path
     constexpr int initialRampLength = 881; // floor (44100 x 0.02f)
 
     // Ramp length of the drive, grid and bias: floor (rate x 0.02f widened to double).
@@ -83,20 +84,59 @@ float TubeStage::processSample (float x) noexcept
     return output (g, std::tanh (w));
 }
 
+void TubeStage::halfPass (float* v, int n, const float* grids, const float* shifts, OnePoleSection& gridFilter) const noexcept
+{
+    // triodeHalf in passes: only the grid filter carries state from sample to sample (held in a local
+    // copy, so its steps stay in registers), so the compression's exp and the clip's tanh of one sample need
+    // not wait for the previous sample's. The clip's tanh is tanhFloat (inline; the float nearest tanh, or
+    // rarely its neighbour: within a float step of std::tanh).
+    for (int i = 0; i < n; ++i)
+        v[i] = triodeGridInput (v[i], grids[i]);
+
+    auto filter = gridFilter;
+    for (int i = 0; i < n; ++i)
+        v[i] += shifts[i] * std::min (filter.process (v[i]), 0.0f);
+    gridFilter = filter;
+
+    for (int i = 0; i < n; ++i)
+        v[i] = triodeClipWith (v[i], grids[i], clippos, clipneg, tubegain, tanhOfTubegain, tanhFloat) * -0.38f;
+}
+
 void TubeStage::process (float* samples, int length) noexcept
 {
-    constexpr int piece = 64;
-    float gains[piece], saturated[piece];
+    // drive () over a chunk as passes, each step in the order processSample takes it (the clip's tanh aside, see halfPass).
+    float gains[chunk], v[chunk], grids[2][chunk], shifts[2][chunk];
 
-    for (int start = 0; start < length; start += piece)
+    for (int start = 0; start < length; start += chunk)
     {
-        const int n = std::min (piece, length - start);
+        const int n = std::min (chunk, length - start);
         float* x = samples + start;
+
         for (int i = 0; i < n; ++i)
-            saturated[i] = drive (x[i], gains[i]);
-        tanhBlock (saturated, saturated, n);
+        {
+            const float g = gainRamp.next();
+            const float d = g * x[i] * 0.0007161f;
+            gains[i] = g;
+            v[i] = d * 0.82f * 1.2f;
+        }
+
+        // Grid and bias per triode half: with smoothBias on their ramps advance once per half.
         for (int i = 0; i < n; ++i)
-            x[i] = output (gains[i], saturated[i]);
+            for (int half = 0; half < 2; ++half)
+            {
+                grids[half][i] = smoothBias ? gridRamp.next() : grid;
+                shifts[half][i] = smoothBias ? biasRamp.next() : bias;
+            }
+
+        halfPass (v, n, grids[0], shifts[0], gridFilter1);
+        for (int i = 0; i < n; ++i)
+            v[i] *= 1000.0f;
+        halfPass (v, n, grids[1], shifts[1], gridFilter2);
+        dcBlocker.process (v, n);
+
+        tanhBlock (v, v, n);
+        for (int i = 0; i < n; ++i)
+            x[i] = output (gains[i], v[i]);
     }
 }
 

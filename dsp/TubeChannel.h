@@ -19,7 +19,8 @@ struct TubeStage
 
     // One sample. A drive of 0 gives 0 (silence, no division).
     float processSample (float x) noexcept;
-    // The same over a block in place: the serial part sample by sample, the output tanh over pieces of it.
+    // The same over a block in place, in passes over chunks of it: only the filters' and ramps' steps run
+    // sample by sample; the triode clips' tanh and the output tanh within a few float steps of std::tanh.
     void process (float* samples, int length) noexcept;
     // Triode half 0 (grid filter 1) or 1 (grid filter 2).
     float triode (int half, float x) noexcept;
@@ -46,6 +47,8 @@ private:
     // The drive (returned in gain) and both triode halves through the DC blocker: what the output tanh takes.
     float drive (float x, float& gain) noexcept;
     static float output (float gain, float saturated) noexcept;
+    // triodeHalf over n samples in place, with each sample's grid and bias shift.
+    void halfPass (float* v, int n, const float* grids, const float* shifts, OnePoleSection& gridFilter) const noexcept;
 };
 
 // A stereo tube stage between a pre-emphasis equaliser and its mirror: every band gain set on inputEQ is set
