@@ -340,7 +340,7 @@ void DynamicsShaper::setParameter (const juce::String& name, float value) noexce
         setParameter (*s, name, value);
 }
 
-DynamicsShaper::Step DynamicsShaper::advance (ChannelState& s, float x) noexcept
+[[gnu::always_inline]] inline DynamicsShaper::Step DynamicsShaper::advance (ChannelState& s, float x) noexcept
 {
     const float g = s.altGain.next();
     const float y = g * x;
@@ -379,7 +379,7 @@ DynamicsShaper::Step DynamicsShaper::advance (ChannelState& s, float x) noexcept
     return { g, y, s.bias + extraBias, blend };
 }
 
-float DynamicsShaper::shapeOutput (const ChannelState& s, float x, const Step& step, float biasedCurve, float biasCurve,
+[[gnu::always_inline]] inline float DynamicsShaper::shapeOutput (const ChannelState& s, float x, const Step& step, float biasedCurve, float biasCurve,
                                    float plainCurve) noexcept
 {
     const float k = s.gain;

@@ -238,7 +238,7 @@ float AnalogCompressorV2::programReleaseCoefficient (float keyLevel) noexcept
     return programCoefficient;
 }
 
-void AnalogCompressorV2::updateMeter (float x, float gain) noexcept
+[[gnu::always_inline]] inline void AnalogCompressorV2::updateMeter (float x, float gain) noexcept
 {
     // The reduction is sampled every 2 ms (while the input is not silent) and the meter follows it.
     if (++holdCounter > core.sampleRate * 0.002f)

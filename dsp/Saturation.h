@@ -136,8 +136,10 @@ inline float asymmetricTanhClip (float v, float positiveKnee, float negativeKnee
 // The clipping of a preamp triode half, before its inverting output gain. Above the bias a cubic soft clip
 // runs up to the ceiling (flat beyond it); between 0 and the bias the signal passes; below 0 a tanh of the
 // negative drive k scaled to the floor's magnitude, flat below the floor. tanhOfDrive is tanh (k), kept by
-// the caller with k; k = 0 takes the linear limit of tanh (k v / d) / tanh (k).
-inline float triodeClip (float v, float bias, float ceiling, float floor, float k, float tanhOfDrive) noexcept
+// the caller with k; k = 0 takes the linear limit of tanh (k v / d) / tanh (k). triodeClipWith takes that
+// tanh from tanhOf (std::tanh in triodeClip), asked only where it is used.
+template <typename TanhOf>
+inline float triodeClipWith (float v, float bias, float ceiling, float floor, float k, float tanhOfDrive, TanhOf&& tanhOf) noexcept
 {
     if (v > bias)
     {
@@ -157,20 +159,31 @@ inline float triodeClip (float v, float bias, float ceiling, float floor, float 
 
     const float floorMagnitude = std::abs (floor);
     const float d = floor < -1.0f ? floorMagnitude : 1.0f;
-    return k != 0.0f ? floorMagnitude * std::tanh (k * v / d) / tanhOfDrive : floorMagnitude * v / d;
+    return k != 0.0f ? floorMagnitude * tanhOf (k * v / d) / tanhOfDrive : floorMagnitude * v / d;
+}
+
+inline float triodeClip (float v, float bias, float ceiling, float floor, float k, float tanhOfDrive) noexcept
+{
+    return triodeClipWith (v, bias, ceiling, floor, k, tanhOfDrive, [] (float a) { return std::tanh (a); });
 }
 
 // One inverting preamp triode half: the input x 2.4, grid-current compression above the bias, a shift of
 // the bias on negative excursions of the grid filter (a slow one-pole low-pass of the signal, advanced on
-// every call), triodeClip, then x -0.38 (two halves in series keep the polarity).
-inline float triodeHalf (float x, float bias, float biasShift, OnePoleSection& gridFilter, float ceiling, float floor,
-                         float k, float tanhOfDrive) noexcept
+// every call), triodeClip, then x -0.38 (two halves in series keep the polarity). triodeGridInput is its
+// stateless start (what the grid filter takes), so block paths can run it as a pass.
+inline float triodeGridInput (float x, float bias) noexcept
 {
     auto v = (float) ((double) x * 1.6) * 1.5f;
 
     if (v > 0.0f)
         v = (float) ((double) v * gridCompressionFactor ((double) (v - bias)));
+    return v;
+}
 
+inline float triodeHalf (float x, float bias, float biasShift, OnePoleSection& gridFilter, float ceiling, float floor,
+                         float k, float tanhOfDrive) noexcept
+{
+    auto v = triodeGridInput (x, bias);
     v += biasShift * std::min (gridFilter.process (v), 0.0f);
 
     return triodeClip (v, bias, ceiling, floor, k, tanhOfDrive) * -0.38f;

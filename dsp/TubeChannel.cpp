@@ -83,21 +83,100 @@ float TubeStage::processSample (float x) noexcept
     return output (g, std::tanh (w));
 }
 
+template <int N>
+void TubeStage::halfPass (TubeStage* const* stages, int half, float (*v)[chunk], int n, const float (*grids)[2][chunk],
+                          const float (*shifts)[2][chunk]) noexcept
+{
+    // triodeHalf in passes: only the grid filter carries state from sample to sample (the lanes' filters
+    // held in local copies and stepped side by side, so their chains overlap in registers); the compression's
+    // exp and the clip's tanh of one sample need not wait for the previous sample's. The clip's tanh is
+    // tanhFloat (inline; the float nearest tanh, or rarely its neighbour: within a float step of std::tanh).
+    for (int j = 0; j < N; ++j)
+        for (int i = 0; i < n; ++i)
+            v[j][i] = triodeGridInput (v[j][i], grids[j][half][i]);
+
+    OnePoleSection filters[N];
+    for (int j = 0; j < N; ++j)
+        filters[j] = half == 0 ? stages[j]->gridFilter1 : stages[j]->gridFilter2;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < N; ++j)
+            v[j][i] += shifts[j][half][i] * std::min (filters[j].process (v[j][i]), 0.0f);
+    for (int j = 0; j < N; ++j)
+        (half == 0 ? stages[j]->gridFilter1 : stages[j]->gridFilter2) = filters[j];
+
+    for (int j = 0; j < N; ++j)
+    {
+        const auto& s = *stages[j];
+        for (int i = 0; i < n; ++i)
+            v[j][i] = triodeClipWith (v[j][i], grids[j][half][i], s.clippos, s.clipneg, s.tubegain, s.tanhOfTubegain, tanhFloat) * -0.38f;
+    }
+}
+
+template <int N>
+void TubeStage::processLanes (TubeStage* const* stages, float* const* samples, int length) noexcept
+{
+    // drive () over a chunk as passes, each lane's steps in the order processSample takes them (the clip's
+    // tanh aside, see halfPass); the lanes share nothing.
+    float gains[N][chunk], v[N][chunk], grids[N][2][chunk], shifts[N][2][chunk];
+
+    for (int start = 0; start < length; start += chunk)
+    {
+        const int n = std::min (chunk, length - start);
+
+        for (int j = 0; j < N; ++j)
+        {
+            auto& s = *stages[j];
+            const float* x = samples[j] + start;
+            for (int i = 0; i < n; ++i)
+            {
+                const float g = s.gainRamp.next();
+                const float d = g * x[i] * 0.0007161f;
+                gains[j][i] = g;
+                v[j][i] = d * 0.82f * 1.2f;
+            }
+
+            // Grid and bias per triode half: with smoothBias on their ramps advance once per half.
+            for (int i = 0; i < n; ++i)
+                for (int half = 0; half < 2; ++half)
+                {
+                    grids[j][half][i] = s.smoothBias ? s.gridRamp.next() : s.grid;
+                    shifts[j][half][i] = s.smoothBias ? s.biasRamp.next() : s.bias;
+                }
+        }
+
+        halfPass<N> (stages, 0, v, n, grids, shifts);
+        for (int j = 0; j < N; ++j)
+            for (int i = 0; i < n; ++i)
+                v[j][i] *= 1000.0f;
+        halfPass<N> (stages, 1, v, n, grids, shifts);
+
+        if constexpr (N == 2)
+            DCBlocker::processPair (stages[0]->dcBlocker, v[0], stages[1]->dcBlocker, v[1], n);
+        else
+            for (int j = 0; j < N; ++j)
+                stages[j]->dcBlocker.process (v[j], n);
+
+        for (int j = 0; j < N; ++j)
+        {
+            tanhBlock (v[j], v[j], n);
+            float* x = samples[j] + start;
+            for (int i = 0; i < n; ++i)
+                x[i] = output (gains[j][i], v[j][i]);
+        }
+    }
+}
+
 void TubeStage::process (float* samples, int length) noexcept
 {
-    constexpr int piece = 64;
-    float gains[piece], saturated[piece];
+    TubeStage* self[] = { this };
+    processLanes<1> (self, &samples, length);
+}
 
-    for (int start = 0; start < length; start += piece)
-    {
-        const int n = std::min (piece, length - start);
-        float* x = samples + start;
-        for (int i = 0; i < n; ++i)
-            saturated[i] = drive (x[i], gains[i]);
-        tanhBlock (saturated, saturated, n);
-        for (int i = 0; i < n; ++i)
-            x[i] = output (gains[i], saturated[i]);
-    }
+void TubeStage::processPair (TubeStage& left, float* leftSamples, TubeStage& right, float* rightSamples, int length) noexcept
+{
+    TubeStage* pair[] = { &left, &right };
+    float* samples[] = { leftSamples, rightSamples };
+    processLanes<2> (pair, samples, length);
 }
 
 //==============================================================================
@@ -179,10 +258,13 @@ void TubeChannel::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     inputEQ.process (block);
 
-    // The two channels' tubes share nothing, so each channel runs whole.
+    // The two channels' tubes share nothing: a stereo block steps them side by side.
     const auto numChannels = std::min<size_t> (block.getNumChannels(), stages.size());
-    for (size_t ch = 0; ch < numChannels; ++ch)
-        stages[ch].process (block.getChannelPointer (ch), (int) block.getNumSamples());
+    const int length = (int) block.getNumSamples();
+    if (numChannels == 2)
+        TubeStage::processPair (stages[0], block.getChannelPointer (0), stages[1], block.getChannelPointer (1), length);
+    else if (numChannels == 1)
+        stages[0].process (block.getChannelPointer (0), length);
 
     outputEQ.process (block);
 }

@@ -19,8 +19,12 @@ struct TubeStage
 
     // One sample. A drive of 0 gives 0 (silence, no division).
     float processSample (float x) noexcept;
-    // The same over a block in place: the serial part sample by sample, the output tanh over pieces of it.
+    // The same over a block in place, in passes over chunks of it: only the filters' and ramps' steps run
+    // sample by sample; the triode clips' tanh and the output tanh within a few float steps of std::tanh.
     void process (float* samples, int length) noexcept;
+    // process on two stages (the channels of a stereo block) in one loop, so their serial steps overlap;
+    // each stage's samples to the bit as its own process.
+    static void processPair (TubeStage& left, float* leftSamples, TubeStage& right, float* rightSamples, int length) noexcept;
     // Triode half 0 (grid filter 1) or 1 (grid filter 2).
     float triode (int half, float x) noexcept;
 
@@ -46,6 +50,15 @@ private:
     // The drive (returned in gain) and both triode halves through the DC blocker: what the output tanh takes.
     float drive (float x, float& gain) noexcept;
     static float output (float gain, float saturated) noexcept;
+    static constexpr int chunk = 64; // samples a pass of the block path
+
+    // process on N stages (one a channel) side by side: each stage's arithmetic as its own process.
+    template <int N>
+    static void processLanes (TubeStage* const* stages, float* const* samples, int length) noexcept;
+    // Triode half 0 or 1 of every lane over n samples in place, with each sample's grid and bias shift.
+    template <int N>
+    static void halfPass (TubeStage* const* stages, int half, float (*v)[chunk], int n, const float (*grids)[2][chunk],
+                          const float (*shifts)[2][chunk]) noexcept;
 };
 
 // A stereo tube stage between a pre-emphasis equaliser and its mirror: every band gain set on inputEQ is set

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 using namespace ModellingDSP::BrastokDSP;
 
@@ -392,4 +394,44 @@ TEST (TubeChannel, ProcessAndKnobSettingsDoNotAllocate)
         channel.prepare ({ 192000.0, 512, 2 });
         run (channel, buffer);
     });
+}
+
+TEST (TubeStage, BlockPassesFollowTheSamplePath)
+{
+    // The block path runs the triode halves as passes over chunks of 64: against one-sample blocks (the
+    // same arithmetic, sample by sample) to the bit, and against processSample (library tanh) within a few
+    // float steps of the output. Drive, grid and bias ramps run; the signal crosses every clip region.
+    auto voiced = []
+    {
+        TubeChannel channel;
+        channel.setParameter ("smoothBias", 1.0f);
+        channel.setParameter ("clipneg", -3.8f);
+        channel.setParameter ("clippos", 4.0f);
+        channel.prepare ({ 48000.0, 512, 1 });
+        channel.setParameter (Setting::gain, 40.0f);
+        channel.setParameter ("grid", 0.8f);
+        channel.setParameter ("bias", 0.05f);
+        return channel.stages[0];
+    };
+    TubeStage block = voiced(), single = voiced(), plain = voiced();
+
+    constexpr int length = 300; // four whole chunks and a short one
+    std::vector<float> x (length);
+    for (int i = 0; i < length; ++i)
+        x[(size_t) i] = 8.0f * (float) std::sin (0.05 * i) * (float) (i % 7) / 6.0f;
+    auto fromBlock = x;
+    block.process (fromBlock.data(), length);
+
+    float peak = 0.0f;
+    for (int i = 0; i < length; ++i)
+    {
+        float one = x[(size_t) i];
+        single.process (&one, 1);
+        ASSERT_EQ (fromBlock[(size_t) i], one) << i;
+        peak = std::max (peak, std::abs (one));
+    }
+    for (int i = 0; i < length; ++i)
+        ASSERT_NEAR (fromBlock[(size_t) i], plain.processSample (x[(size_t) i]), 1.0e-5f * peak) << i;
+    EXPECT_GT (peak, 0.1f);
+    EXPECT_TRUE (block.gridRamp.isRamping()); // two steps a sample over 959: still on its way
 }
