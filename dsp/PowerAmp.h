@@ -3,10 +3,6 @@
 #include "dsp/Filter.h"
 #include "dsp/SingleSampleProcess.h"
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
-
 namespace ModellingDSP::BrastokDSP
 {
 // Push-pull power stage of the fixed-chain and impulse-pair amps: presence/depth filters, low shelves that
@@ -39,11 +35,6 @@ public:
     const Filter& getExtraFilter() const noexcept { return extraFilter; }
 
 private:
-#if defined(__SSE2__)
-    void rationalHalves2 (const float* y, float* A, float* B) const noexcept;
-    __m128 secondStage4 (__m128 x) const noexcept;
-#endif
-
     int presenceDepthMode = 0;
     float presence = 0.0f, depth = 0.0f;
     float dryAtanWeight = 0.0f;
