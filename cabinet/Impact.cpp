@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace ModellingDSP
 {
 namespace
@@ -24,6 +28,31 @@ constexpr DetectorSetting detectorSettings[] = {
     { 2.01f, 8.3f, 2, -2.0f },
     { 2.01f, 8.3f, 0, -2.0f },
 };
+
+// Whether the follower steps as the detectors of every algorithm do: peak level, no hold (none running), no
+// inversion, exponential release and no release override.
+bool plainFollower (const BrastokDSP::EnvelopeFollower& f) noexcept
+{
+    return (f.detector == 0 || f.detector == 1) && f.holdSamples == 0 && f.holdCounter == 0 && ! f.inverted
+           && ! f.linearRelease && ! (f.releaseOverride > 0.0f);
+}
+
+// EnvelopeFollower::process (x) for a plain follower, the attack or release coefficient chosen without a branch
+// (the level crosses the envelope at random on noisy input): the same arithmetic, so the same envelope.
+inline float followPeak (BrastokDSP::EnvelopeFollower& f, float x) noexcept
+{
+    const float r = f.releaseCoefficient + 0.0f * 0.001f * 1.0f;
+    const float level = std::abs (x);
+#if defined(__SSE2__)
+    const __m128 attack = _mm_cmpgt_ss (_mm_set_ss (level), _mm_set_ss (f.envelope));
+    const float k = _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (attack, _mm_set_ss (f.attackCoefficient)), _mm_andnot_ps (attack, _mm_set_ss (r))));
+#else
+    const float k = level > f.envelope ? f.attackCoefficient : r;
+#endif
+    f.envelope = level + k * (f.envelope - level);
+    f.output = f.envelope;
+    return f.envelope;
+}
 
 void designFilter (BrastokDSP::Filter& filter, int type, float frequency, float q, float gainDb)
 {
@@ -86,30 +115,38 @@ void Impact::runChunks (Impact* const* units, float* const* data, int numSamples
     {
         const int n = std::min (chunk, numSamples - start);
 
-        // The saturated path's filters, low then high, as processSample chains them.
+        // The saturated path's filters, low then high, as processSample chains them (both pairs in one loop).
         if constexpr (N == 2)
-        {
-            BrastokDSP::Filter::processPair (units[0]->toneLow, units[1]->toneLow, data[0] + start, s[0], data[1] + start, s[1], n);
-            BrastokDSP::Filter::processPair (units[0]->toneHigh, units[1]->toneHigh, s[0], s[0], s[1], s[1], n);
-        }
+            BrastokDSP::Filter::processPairsInSeries (units[0]->toneLow, units[1]->toneLow, units[0]->toneHigh, units[1]->toneHigh,
+                                                      data[0] + start, data[1] + start, s[0], s[1], n);
         else
         {
             units[0]->toneLow.process (data[0] + start, s[0], n);
             units[0]->toneHigh.process (s[0], s[0], n);
         }
 
-        for (int c = 0; c < N; ++c)
+        // The detectors and the mix, the channels in one loop; each detector is a local copy, so its state stays
+        // in registers across the writes to the block.
+        BrastokDSP::EnvelopeFollower first = units[0]->detector, second = units[N - 1]->detector;
+        // A plain follower stays plain through the chunk: with no hold its counter stays 0.
+        const bool plain[] = { plainFollower (first), plainFollower (second) };
+        const auto mix = [&] (int c, BrastokDSP::EnvelopeFollower& detector, int i)
         {
-            Impact& u = *units[c];
+            const Impact& u = *units[c];
             float* x = data[c] + start;
-            const float sensitivity = u.sensitivity, outputGain = u.outputGain;
-            for (int i = 0; i < n; ++i)
-            {
-                const float e = u.detector.process (x[i]);
-                const float g = juce::jlimit (0.0f, 1.0f, 30.0f * e * sensitivity);
-                x[i] = outputGain * (g > 0.0f ? x[i] + g * std::tanh (0.5f * s[c][i]) : x[i]);
-            }
+            const float e = plain[c] ? followPeak (detector, x[i]) : detector.process (x[i]);
+            const float g = juce::jlimit (0.0f, 1.0f, 30.0f * e * u.sensitivity);
+            x[i] = u.outputGain * (g > 0.0f ? x[i] + g * std::tanh (0.5f * s[c][i]) : x[i]);
+        };
+        for (int i = 0; i < n; ++i)
+        {
+            mix (0, first, i);
+            if constexpr (N == 2)
+                mix (1, second, i);
         }
+        units[0]->detector = first;
+        if constexpr (N == 2)
+            units[1]->detector = second;
     }
 }
 

@@ -223,6 +223,29 @@ public:
         withSections (a, b, realisation, [&] (auto& first, auto& second) { runSections (first, second, inA, outA, inB, outB, n); });
     }
 
+    // Two pairs in series (a then c on the first channel, b then d on the second) in one loop where both pairs
+    // run packed, so that their recursions overlap. Between the two the signal is rounded to float, as it is
+    // between two passes: every output is that of processPair on a and b, then on c and d, to the bit.
+    static void processPairsInSeries (Filter& a, Filter& b, Filter& c, Filter& d, const float* inA, const float* inB,
+                                      float* outA, float* outB, int n) noexcept
+    {
+#if defined(__SSE2__)
+        const int first = a.getRealisation(), second = c.getRealisation();
+        if (! a.gainRamp.isRamping() && ! b.gainRamp.isRamping() && ! c.gainRamp.isRamping() && ! d.gainRamp.isRamping()
+            && first == b.getRealisation() && second == d.getRealisation())
+        {
+            withSections (a, b, first, [&] (auto& sa, auto& sb) {
+                withSections (c, d, second, [&] (auto& sc, auto& sd) {
+                    runSeriesPacked (sa, sb, sc, sd, inA, inB, outA, outB, n);
+                });
+            });
+            return;
+        }
+#endif
+        processPair (a, b, inA, outA, inB, outB, n);
+        processPair (c, d, outA, outA, outB, outB, n);
+    }
+
     // Two pairs on the same two inputs (a and c read the left, b and d the right), in one loop where both
     // pairs run packed, so that their recursions overlap; every output is processPair's to the bit.
     static void processTwoPairs (Filter& a, Filter& b, Filter& c, Filter& d, const float* inLeft, const float* inRight,
@@ -467,6 +490,18 @@ private:
         }
         for (int k = 0; k < N; ++k)
             lanes[k].store (a[k]->iir, b[k]->iir);
+    }
+
+    // Two pairs in series in one loop, the first pair's output rounded to float on its way into the second.
+    template <typename First, typename Second>
+    static void runSeriesPacked (First& a, First& b, Second& c, Second& d, const float* inA, const float* inB, float* outA,
+                                 float* outB, int n) noexcept
+    {
+        Lanes<First> first (a, b);
+        Lanes<Second> second (c, d);
+        runLanes (inA, outA, inB, outB, n, [&] (__m128d x) { return second.step (_mm_cvtps_pd (_mm_cvtpd_ps (first.step (x)))); });
+        first.store (a, b);
+        second.store (c, d);
     }
 #endif
 
