@@ -34,6 +34,11 @@
 //   That share off the measuring thread is printed ("off"). Each round plays one group per side, the sides
 //   alternating and taking turns to go first; a side's cost is the median over the rounds. Only ratios
 //   and real-time factors are printed: the machine may be loaded.
+// - Work a side's threads finish after its turn falls into the other side's turn there. The rig's last
+//   columns ("by owner") give the threads Guitarix's chain started (its convolvers) to Guitarix whenever
+//   they run, read from their own CPU clocks, and leave out JUCE's LV2 host worker thread, which polls
+//   every millisecond whichever side plays (the host's overhead, neither plug-in's work); every other thread
+//   counts as above.
 // - Before and after measuring, each cabinet plays an impulse: a response shorter than 10 ms means its
 //   convolver is not running. A chain that fails the first probe is built again, a case whose chain fails
 //   the second is measured again with a new chain (up to three times each); a case that still fails is
@@ -48,6 +53,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -70,6 +76,64 @@ double cpuSeconds (clockid_t clock)
     clock_gettime (clock, &now);
     return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
 }
+
+// The kernel ids of this process's threads, sorted.
+std::vector<pid_t> processThreads()
+{
+    std::vector<pid_t> ids;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/task", error))
+        ids.push_back ((pid_t) std::atoi (entry.path().filename().c_str()));
+    std::sort (ids.begin(), ids.end());
+    return ids;
+}
+
+// Reads the CPU time of some of this process's threads through the kernel's per-thread clocks (the clock id
+// of a thread id: its complement shifted by three, the per-thread bit and the scheduler clock): those in
+// `ids`, or with `allBut`, every thread but those, threads started later included (a plug-in may restart
+// its worker threads while it plays).
+class ThreadClocks
+{
+public:
+    ThreadClocks (std::vector<pid_t> ids, bool allBut) : listed (std::move (ids)), complement (allBut) { sinceLast(); }
+
+    // CPU seconds the threads spent since the last call (a thread started since then: all of its time).
+    double sinceLast()
+    {
+        double total = 0.0;
+        std::vector<std::pair<pid_t, double>> now;
+        for (const pid_t tid : complement ? processThreads() : listed)
+        {
+            if (complement && std::binary_search (listed.begin(), listed.end(), tid))
+                continue;
+            const double t = seconds (tid);
+            if (t < 0.0)
+                continue;
+            const auto known = std::find_if (last.begin(), last.end(), [tid] (const auto& e) { return e.first == tid; });
+            if (known != last.end())
+                total += std::max (0.0, t - known->second);
+            else if (counting)
+                total += t;
+            now.emplace_back (tid, t);
+        }
+        last = std::move (now);
+        counting = true;
+        return total;
+    }
+
+private:
+    static double seconds (pid_t tid)
+    {
+        const auto clock = (clockid_t) ((~(unsigned) tid << 3) | 6u);
+        timespec now {};
+        return clock_gettime (clock, &now) == 0 ? (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec : -1.0;
+    }
+
+    std::vector<pid_t> listed;
+    bool complement;
+    std::vector<std::pair<pid_t, double>> last;
+    bool counting = false;
+};
 
 double median (std::vector<double> values)
 {
@@ -241,32 +305,48 @@ ChainPtr makeRunningChain (double rate, int blockSize)
 
 // The median cost per block of each side, in CPU seconds of the whole process, and the median share of it
 // spent off the measuring thread: `rounds` rounds of `blocksPerRound` blocks per side at the pace of real
-// time, the sides alternating and taking turns to go first.
+// time, the sides alternating and taking turns to go first. perBlockByOwner holds each side's cost with the
+// time of the threads started after `before` (those of side `owner`) given to `owner` whenever it falls (work
+// they finish late lands in the other side's turn), the host's own threads (`host`) given to neither, and
+// the rest of the off-thread time as above.
 struct Costs
 {
-    std::vector<double> perBlock, offThread;
+    std::vector<double> perBlock, offThread, perBlockByOwner;
 };
 
-Costs measure (std::vector<Play>& sides, SineBlocks& blocks, Pacer& pacer, int blocksPerRound, int rounds)
+Costs measure (std::vector<Play>& sides, SineBlocks& blocks, Pacer& pacer, int blocksPerRound, int rounds,
+               std::vector<pid_t> before = {}, size_t owner = 0, std::vector<pid_t> host = {})
 {
-    std::vector<std::vector<double>> costs (sides.size()), offThread (sides.size());
+    std::vector<std::vector<double>> costs (sides.size()), offThread (sides.size()), byOwner (sides.size());
+    ThreadClocks ownedClocks (std::move (before), true), hostClocks (std::move (host), false);
     for (int round = 0; round < rounds; ++round)
+    {
+        std::vector<double> roundByOwner (sides.size(), 0.0);
         for (size_t k = 0; k < sides.size(); ++k)
         {
             const size_t s = (k + (size_t) round) % sides.size();
+            ownedClocks.sinceLast();
+            hostClocks.sinceLast();
             const double process0 = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID), thread0 = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
             const double busy = pacer.play (blocks, sides[s], blocksPerRound);
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
             const double other = std::max (0.0, (cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - process0)
                                                     - (cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - thread0));
+            const double ownedTime = ownedClocks.sinceLast(), hostTime = hostClocks.sinceLast();
             costs[s].push_back ((busy + other) / blocksPerRound);
             offThread[s].push_back (other / std::max (busy + other, 1.0e-12));
+            roundByOwner[s] += busy + std::max (0.0, other - ownedTime - hostTime);
+            roundByOwner[owner] += ownedTime;
         }
+        for (size_t s = 0; s < sides.size(); ++s)
+            byOwner[s].push_back (roundByOwner[s] / blocksPerRound);
+    }
     Costs result;
     for (size_t s = 0; s < sides.size(); ++s)
     {
         result.perBlock.push_back (median (std::move (costs[s])));
         result.offThread.push_back (median (std::move (offThread[s])));
+        result.perBlockByOwner.push_back (median (std::move (byOwner[s])));
     }
     return result;
 }
@@ -285,6 +365,19 @@ void runRigCase (double rate, int blockSize, int rounds)
     // A chain whose cabinets stop during the measurement is measured again with a new one.
     for (int attempt = 1;; ++attempt)
     {
+        // JUCE's LV2 host starts one shared worker thread with the first plug-in it creates, which polls every
+        // millisecond for the rest of the run: the host's overhead, neither side's. It is started first, by a
+        // chain that never plays, and its threads are told apart.
+        static std::vector<pid_t> hostThreads;
+        if (hostThreads.empty())
+        {
+            const auto withoutWorker = processThreads();
+            static const ChainPtr startsWorker (new GuitarixChain (rate, blockSize));
+            const auto withWorker = processThreads();
+            std::set_difference (withWorker.begin(), withWorker.end(), withoutWorker.begin(), withoutWorker.end(),
+                                 std::back_inserter (hostThreads));
+        }
+        const auto threadsBefore = processThreads();
         auto guitarix = makeRunningChain (rate, blockSize);
         if (guitarix == nullptr)
         {
@@ -297,15 +390,18 @@ void runRigCase (double rate, int blockSize, int rounds)
         for (auto& side : sides)
             pacer.play (blocks, side, (int) (0.5 * rate) / blockSize);
 
-        const auto costs = measure (sides, blocks, pacer, std::max (1, 2048 / blockSize), rounds);
+        // The threads started since its chain began to be built (its convolvers) are Guitarix's own.
+        const auto costs = measure (sides, blocks, pacer, std::max (1, 2048 / blockSize), rounds, threadsBefore, 1, hostThreads);
         const bool stopped = ! guitarix->cabinetsConvolve();
         if (stopped && attempt < 3)
             continue;
         const double blockSeconds = blockSize / rate;
         const auto& c = costs.perBlock;
-        std::printf ("%8.0f %6d %10.2f %9.2f %8.0f%% %10.2f %10.2f %9.0f%% %13.3f%s\n", rate, blockSize, c[0] * 1e6,
-                     blockSeconds / c[0], 100.0 * costs.offThread[0], c[1] * 1e6, blockSeconds / c[1],
-                     100.0 * costs.offThread[1], c[0] / c[1], stopped ? "  cabinets stopped" : "");
+        const auto& owned = costs.perBlockByOwner;
+        std::printf ("%8.0f %6d %10.2f %9.2f %8.0f%% %10.2f %10.2f %9.0f%% %13.3f  |%10.2f %10.2f %13.3f%s\n", rate, blockSize,
+                     c[0] * 1e6, blockSeconds / c[0], 100.0 * costs.offThread[0], c[1] * 1e6, blockSeconds / c[1],
+                     100.0 * costs.offThread[1], c[0] / c[1], owned[0] * 1e6, owned[1] * 1e6, owned[0] / owned[1],
+                     stopped ? "  cabinets stopped" : "");
         std::fflush (stdout);
         break;
     }
@@ -317,8 +413,9 @@ void runRigCase (double rate, int blockSize, int rounds)
 void runRig (int rounds)
 {
     std::printf ("Default rig / Guitarix chain, stereo; median CPU time per block of the whole process, %d rounds\n", rounds);
-    std::printf ("%8s %6s %10s %9s %9s %10s %10s %10s %13s\n", "rate", "block", "ours us", "ours rtf", "ours off",
-                 "theirs us", "theirs rtf", "theirs off", "ours / theirs");
+    std::printf ("%8s %6s %10s %9s %9s %10s %10s %10s %13s  |%10s %10s %13s\n", "rate", "block", "ours us", "ours rtf", "ours off",
+                 "theirs us", "theirs rtf", "theirs off", "ours / theirs", "ours us", "theirs us", "ours / theirs");
+    std::printf ("%96s  | by owner: each plug-in's threads counted to it, the LV2 host's worker to neither\n", "");
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     const std::pair<double, int> cases[] = { { 48000.0, 16 }, { 48000.0, 64 }, { 48000.0, 512 }, { 96000.0, 64 } };
     for (const auto& [rate, blockSize] : cases)
