@@ -230,17 +230,10 @@ public:
                                       float* outA, float* outB, int n) noexcept
     {
 #if defined(__SSE2__)
-        const int first = a.getRealisation(), second = c.getRealisation();
-        if (! a.gainRamp.isRamping() && ! b.gainRamp.isRamping() && ! c.gainRamp.isRamping() && ! d.gainRamp.isRamping()
-            && first == b.getRealisation() && second == d.getRealisation())
-        {
-            withSections (a, b, first, [&] (auto& sa, auto& sb) {
-                withSections (c, d, second, [&] (auto& sc, auto& sd) {
-                    runSeriesPacked (sa, sb, sc, sd, inA, inB, outA, outB, n);
-                });
-            });
+        if (withFourSections (a, b, c, d, [&] (auto& sa, auto& sb, auto& sc, auto& sd) {
+                runSeriesPacked (sa, sb, sc, sd, inA, inB, outA, outB, n);
+            }))
             return;
-        }
 #endif
         processPair (a, b, inA, outA, inB, outB, n);
         processPair (c, d, outA, outA, outB, outB, n);
@@ -252,17 +245,10 @@ public:
                                  float* outA, float* outB, float* outC, float* outD, int n) noexcept
     {
 #if defined(__SSE2__)
-        const int first = a.getRealisation(), second = c.getRealisation();
-        if (! a.gainRamp.isRamping() && ! b.gainRamp.isRamping() && ! c.gainRamp.isRamping() && ! d.gainRamp.isRamping()
-            && first == b.getRealisation() && second == d.getRealisation())
-        {
-            withSections (a, b, first, [&] (auto& sa, auto& sb) {
-                withSections (c, d, second, [&] (auto& sc, auto& sd) {
-                    runTwoPacked (sa, sb, sc, sd, inLeft, inRight, outA, outB, outC, outD, n);
-                });
-            });
+        if (withFourSections (a, b, c, d, [&] (auto& sa, auto& sb, auto& sc, auto& sd) {
+                runTwoPacked (sa, sb, sc, sd, inLeft, inRight, outA, outB, outC, outD, n);
+            }))
             return;
-        }
 #endif
         processPair (a, b, inLeft, outA, inRight, outB, n);
         processPair (c, d, inLeft, outC, inRight, outD, n);
@@ -318,6 +304,21 @@ private:
             case 1: f (a.svf, b.svf); break;
             default: f (a.iir, b.iir); break;
         }
+    }
+
+    // Calls f with the sections of a and b, then of c and d, when none ramps and each pair shares one
+    // realisation (so both pairs can run packed); false when they cannot.
+    template <typename F>
+    static bool withFourSections (Filter& a, Filter& b, Filter& c, Filter& d, F&& f) noexcept
+    {
+        const int first = a.getRealisation(), second = c.getRealisation();
+        if (a.gainRamp.isRamping() || b.gainRamp.isRamping() || c.gainRamp.isRamping() || d.gainRamp.isRamping()
+            || first != b.getRealisation() || second != d.getRealisation())
+            return false;
+        withSections (a, b, first, [&] (auto& sa, auto& sb) {
+            withSections (c, d, second, [&] (auto& sc, auto& sd) { f (sa, sb, sc, sd); });
+        });
+        return true;
     }
 
     template <typename Section>
