@@ -4,6 +4,8 @@
 // of std::atan. The argument is reduced to |x| <= tan (pi / 8) by the identities around tan (pi / 8) and
 // tan (3 pi / 8), then an odd polynomial of degree 9; +-pi / 2 at +-infinity, NaN stays NaN.
 
+#include "dsp/VectorMap.h"
+
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -46,22 +48,11 @@ namespace detail
 // out[i] = atan (in[i]) for n samples; out may be in.
 inline void atanBlock (const float* in, float* out, int n) noexcept
 {
-    int i = 0;
 #if defined(__SSE2__)
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps (out + i, detail::atan4 (_mm_loadu_ps (in + i)));
-    if (i < n)
-    {
-        float x[4] = {}, y[4];
-        for (int k = 0; i + k < n; ++k)
-            x[k] = in[i + k];
-        _mm_storeu_ps (y, detail::atan4 (_mm_loadu_ps (x)));
-        for (int k = 0; i + k < n; ++k)
-            out[i + k] = y[k];
-        return;
-    }
-#endif
-    for (; i < n; ++i)
+    detail::mapFours (in, out, n, detail::atan4);
+#else
+    for (int i = 0; i < n; ++i)
         out[i] = std::atan (in[i]);
+#endif
 }
 } // namespace ModellingDSP::BrastokDSP

@@ -5,6 +5,7 @@
 // range-reduced e^x, exactly +-1 from |x| = 10 on; NaN stays NaN. tanhFloatBlock: tanhFloat to the bit.
 
 #include "dsp/Saturation.h"
+#include "dsp/VectorMap.h"
 
 #include <cmath>
 
@@ -107,23 +108,12 @@ namespace detail
 // out[i] = tanh (in[i]) for i < n; in and out may be the same array. [audio thread] No allocation.
 inline void tanhBlock (const float* in, float* out, int n) noexcept
 {
-    int i = 0;
 #if defined(__SSE2__)
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps (out + i, detail::tanh4 (_mm_loadu_ps (in + i)));
-    if (i < n)
-    {
-        float tail[4] = {};
-        for (int j = 0; i + j < n; ++j)
-            tail[j] = in[i + j];
-        _mm_storeu_ps (tail, detail::tanh4 (_mm_loadu_ps (tail)));
-        for (int j = 0; i + j < n; ++j)
-            out[i + j] = tail[j];
-        return;
-    }
-#endif
-    for (; i < n; ++i)
+    detail::mapFours (in, out, n, detail::tanh4);
+#else
+    for (int i = 0; i < n; ++i)
         out[i] = std::tanh (in[i]);
+#endif
 }
 
 // out[i] = tanhFloat (in[i]) for i < n, identical to it to the bit (several samples a step where SSE2 is
