@@ -11,6 +11,7 @@
 #include <utility>
 
 #if defined(__SSE2__)
+ #include "dsp/RecursionsAhead.h"
  #include <emmintrin.h>
 #endif
 
@@ -223,6 +224,27 @@ public:
         withSections (a, b, realisation, [&] (auto& first, auto& second) { runSections (first, second, inA, outA, inB, outB, n); });
     }
 
+    // processPair with the state-variable and the framework's forms run four samples ahead
+    // (RecursionsAhead.h): the outputs agree with processPair's to within rounding, not to the bit. Any other
+    // case runs processPair. [audio thread]
+    static void processPairAhead (Filter& a, Filter& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
+    {
+#if defined(__SSE2__)
+        const int realisation = a.getRealisation();
+        if (realisation != 0 && realisation == b.getRealisation() && ! a.gainRamp.isRamping() && ! b.gainRamp.isRamping())
+        {
+            if (realisation == 1)
+                ahead::runStateSpacePair (stateSpaceOf (a.svf), a.svf.ic1eq, a.svf.ic2eq, inA, outA,
+                                          stateSpaceOf (b.svf), b.svf.ic1eq, b.svf.ic2eq, inB, outB, n);
+            else
+                ahead::runStateSpacePair (stateSpaceOf (a.iir), a.iir.s1, a.iir.s2, inA, outA,
+                                          stateSpaceOf (b.iir), b.iir.s1, b.iir.s2, inB, outB, n);
+            return;
+        }
+#endif
+        processPair (a, b, inA, outA, inB, outB, n);
+    }
+
     // Two pairs in series (a then c on the first channel, b then d on the second) in one loop where both pairs
     // run packed, so that their recursions overlap. Between the two the signal is rounded to float, as it is
     // between two passes: every output is that of processPair on a and b, then on c and d, to the bit.
@@ -293,6 +315,20 @@ private:
             default: return 2;
         }
     }
+
+#if defined(__SSE2__)
+    // The sections' steps as state-space forms over their own states (ic1eq, ic2eq and s1, s2).
+    static ahead::StateSpace2 stateSpaceOf (const StateVariableSection& s) noexcept
+    {
+        return { 2.0 * s.a1 - 1.0, -2.0 * s.a2, 2.0 * s.a2, 1.0 - 2.0 * s.a3, 2.0 * s.a2, 2.0 * s.a3,
+                 s.m1 * s.a1 + s.m2 * s.a2, s.m2 * (1.0 - s.a3) - s.m1 * s.a2, s.m0 + s.m1 * s.a2 + s.m2 * s.a3 };
+    }
+
+    static ahead::StateSpace2 stateSpaceOf (const TransposedBiquad& s) noexcept
+    {
+        return { -s.a1, 1.0, -s.a2, 0.0, s.b1 - s.a1 * s.b0, s.b2 - s.a2 * s.b0, 1.0, 0.0, s.b0 };
+    }
+#endif
 
     // Calls f with the two filters' sections of one realisation.
     template <typename F>

@@ -5,6 +5,7 @@
 
 #include "dsp/JuceIncludes.h"
 #include "dsp/LinearRamp.h"
+#include "dsp/RecursionsAhead.h"
 
 namespace ModellingDSP::BrastokDSP
 {
@@ -214,6 +215,14 @@ public:
         second.x1 = bx;
         second.y1 = by;
     }
+
+#if defined(__SSE2__)
+    // processPair run four samples ahead (RecursionsAhead.h): within rounding of it, not to the bit.
+    static void processPairAhead (DCBlocker& first, float* a, DCBlocker& second, float* b, int n) noexcept
+    {
+        ahead::runDifferencePair (first.R, first.x1, first.y1, a, second.R, second.x1, second.y1, b, n);
+    }
+#endif
 
     void setParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;

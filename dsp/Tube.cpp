@@ -3,6 +3,7 @@
 #include "dsp/FirKernel.h"
 #include "dsp/Saturation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -504,13 +505,20 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
     constexpr int chunk = 64;
     float v[N][chunk], g[N][chunk];
 
-    // Filters of the tubes in one loop when there are two.
+    // The filters' and the DC blocker's recursions run four samples ahead, both tubes in one loop; a single
+    // tube runs beside a copy of itself whose output is dropped, so that it plays as the left of a pair.
+    float spare[chunk];
     const auto filter = [&] (Filter Tube::* member, float (*in)[chunk], float (*out)[chunk], int n)
     {
         if constexpr (N == 2)
-            Filter::processPair (tubes[0]->*member, tubes[1]->*member, in[0], out[0], in[1], out[1], n);
+        {
+            Filter::processPairAhead (tubes[0]->*member, tubes[1]->*member, in[0], out[0], in[1], out[1], n);
+        }
         else
-            (tubes[0]->*member).process (in[0], out[0], n);
+        {
+            Filter copy = tubes[0]->*member;
+            Filter::processPairAhead (tubes[0]->*member, copy, in[0], out[0], in[0], spare, n);
+        }
     };
 
     for (int start = 0; start < numSamples; start += chunk)
@@ -646,12 +654,71 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
             }
         }
 
+#if defined(__SSE2__)
+        if constexpr (N == 2)
+        {
+            DCBlocker::processPairAhead (tubes[0]->outputDcBlocker, g[0], tubes[1]->outputDcBlocker, g[1], n);
+        }
+        else
+        {
+            DCBlocker copy = tubes[0]->outputDcBlocker;
+            std::copy_n (g[0], n, spare);
+            DCBlocker::processPairAhead (tubes[0]->outputDcBlocker, g[0], copy, spare, n);
+        }
+#else
         if constexpr (N == 2)
             DCBlocker::processPair (tubes[0]->outputDcBlocker, g[0], tubes[1]->outputDcBlocker, g[1], n);
         else
             tubes[0]->outputDcBlocker.process (g[0], n);
+#endif
 
         placeFilters (2, g);
+
+#if defined(__SSE2__)
+        // Positive gain, the dry path (its low-pass run four samples ahead) and the inverting output.
+        bool dryAhead = true;
+        for (int c = 0; c < N; ++c)
+            dryAhead = dryAhead && tubes[c]->dryHighPassCutoff > 22.0f;
+        if (dryAhead)
+        {
+            float dry[N][chunk], low[N][chunk];
+            for (int c = 0; c < N; ++c)
+            {
+                const float gain = tubes[c]->dryGain;
+                const float* x = data[c] + start;
+                for (int i = 0; i < n; ++i)
+                    dry[c][i] = gain * x[i];
+            }
+            OnePoleSection& first = tubes[0]->dryOnePole;
+            OnePoleSection spareSection = first;
+            OnePoleSection& second = N == 2 ? tubes[N - 1]->dryOnePole : spareSection;
+            ahead::runOnePolePair (first.a, first.b, first.state, dry[0], low[0],
+                                   second.a, second.b, second.state, dry[N - 1], N == 2 ? low[N - 1] : spare, n);
+            for (int c = 0; c < N; ++c)
+            {
+                OnePoleSection& section = tubes[c]->dryOnePole;
+                section.output = section.state;
+                const float positiveGain = tubes[c]->positiveGain;
+                float* x = data[c] + start;
+                int i = 0;
+                for (; i + 4 <= n; i += 4)
+                {
+                    const __m128 y = _mm_loadu_ps (g[c] + i);
+                    const __m128 positive = _mm_cmpgt_ps (y, _mm_setzero_ps());
+                    const __m128 scaled = _mm_or_ps (_mm_and_ps (positive, _mm_mul_ps (y, _mm_set1_ps (positiveGain))),
+                                                     _mm_andnot_ps (positive, y));
+                    const __m128 d = _mm_sub_ps (_mm_loadu_ps (dry[c] + i), _mm_loadu_ps (low[c] + i));
+                    _mm_storeu_ps (x + i, _mm_sub_ps (d, scaled));
+                }
+                for (; i < n; ++i)
+                {
+                    const float y = g[c][i] > 0.0f ? g[c][i] * positiveGain : g[c][i];
+                    x[i] = (dry[c][i] - low[c][i]) - y;
+                }
+            }
+            continue;
+        }
+#endif
 
         // Positive gain, the dry path (its one-pole state kept local) and the inverting output.
         OnePoleSection dry[N];

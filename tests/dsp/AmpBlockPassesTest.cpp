@@ -26,6 +26,10 @@ using vandrel::test::expectBlockPathMatchesSampleStep;
 using vandrel::test::inBlocks;
 constexpr int length = vandrel::test::blockPathLength;
 
+// The tube's filters, output DC blocker and dry low-pass run four samples ahead: their sums run in another
+// order than the sample step's, so the two agree to within rounding (below -120 dB of the peak), not to the bit.
+constexpr double tubeTolerance = 1.0e-6;
+
 TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
 {
     struct Case
@@ -63,7 +67,7 @@ TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
             t.setParameter (14, 3000.0f);
             t.setParameter (15, c.biasOffset);
             t.setParameter (17, c.mode);
-        }, 2.0f);
+        }, 2.0f, 96000.0, tubeTolerance);
     }
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -30,8 +32,11 @@ inline void inBlocks (std::vector<float>& l, std::vector<float>& r, const std::f
 
 // Runs one StereoProcessor through its block path and a twin through processSample, sample by sample, and
 // expects equal outputs. `setUp (pair, side)` sets the pair's parameters; side 1 is the right block.
+// relativeTolerance > 0: a block path whose sums run in another order; each side's largest difference
+// may then reach that fraction of its largest plain output.
 template <typename T>
-inline void expectBlockPathMatchesSampleStep (const std::function<void (T&, int)>& setUp, float level, double rate = 96000.0)
+inline void expectBlockPathMatchesSampleStep (const std::function<void (T&, int)>& setUp, float level, double rate = 96000.0,
+                                              double relativeTolerance = 0.0)
 {
     ModellingDSP::BrastokDSP::StereoProcessor<T> fast, plain;
     for (auto* pair : { &fast, &plain })
@@ -47,12 +52,28 @@ inline void expectBlockPathMatchesSampleStep (const std::function<void (T&, int)
 
     inBlocks (l, r, [&] (float* left, float* right, int n) { fast.processChannels (left, right, (size_t) n); });
 
+    double peak[2] = {}, error[2] = {};
     for (int i = 0; i < blockPathLength; ++i)
     {
         const float pl = plain[0].processSample (left[(size_t) i]);
         const float pr = plain[1].processSample (right[(size_t) i]);
+        if (relativeTolerance > 0.0)
+        {
+            ASSERT_TRUE (std::isfinite (l[(size_t) i]) && std::isfinite (r[(size_t) i])) << "sample " << i;
+            peak[0] = std::max (peak[0], (double) std::abs (pl));
+            peak[1] = std::max (peak[1], (double) std::abs (pr));
+            error[0] = std::max (error[0], std::abs ((double) l[(size_t) i] - pl));
+            error[1] = std::max (error[1], std::abs ((double) r[(size_t) i] - pr));
+            continue;
+        }
         ASSERT_EQ (l[(size_t) i], pl) << "left sample " << i;
         ASSERT_EQ (r[(size_t) i], pr) << "right sample " << i;
+    }
+    for (int side = 0; side < 2 && relativeTolerance > 0.0; ++side)
+    {
+        EXPECT_GT (peak[side], 0.0) << "side " << side;
+        EXPECT_LE (error[side], relativeTolerance * peak[side]) << "side " << side << ": largest difference " << error[side]
+                                                                << " against a peak of " << peak[side];
     }
 }
 } // namespace vandrel::test
