@@ -224,16 +224,22 @@ public:
         withSections (a, b, realisation, [&] (auto& first, auto& second) { runSections (first, second, inA, outA, inB, outB, n); });
     }
 
-    // processPair with the state-variable and the framework's forms run four samples ahead
-    // (RecursionsAhead.h): the outputs agree with processPair's to within rounding, not to the bit. Any other
-    // case runs processPair. [audio thread]
+    // processPair with each realisation's recursion run four samples ahead (RecursionsAhead.h): the outputs
+    // agree with processPair's to within rounding, not to the bit. While either ramps it runs processPair.
+    // [audio thread]
     static void processPairAhead (Filter& a, Filter& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
     {
 #if defined(__SSE2__)
         const int realisation = a.getRealisation();
-        if (realisation != 0 && realisation == b.getRealisation() && ! a.gainRamp.isRamping() && ! b.gainRamp.isRamping())
+        if (realisation == b.getRealisation() && ! a.gainRamp.isRamping() && ! b.gainRamp.isRamping())
         {
-            if (realisation == 1)
+            const auto direct = [] (BiquadSection& s)
+            {
+                return ahead::DirectForm { s.b0, s.b1, s.b2, s.a1, s.a2, s.x1, s.x2, s.y1, s.y2 };
+            };
+            if (realisation == 0)
+                ahead::runDirectFormPair (direct (a.directForm), inA, outA, direct (b.directForm), inB, outB, n);
+            else if (realisation == 1)
                 ahead::runStateSpacePair (stateSpaceOf (a.svf), a.svf.ic1eq, a.svf.ic2eq, inA, outA,
                                           stateSpaceOf (b.svf), b.svf.ic1eq, b.svf.ic2eq, inB, outB, n);
             else

@@ -57,11 +57,13 @@ inline void storePair (__m128d y, float* first, float* second) noexcept
 inline __m128d madd (__m128d a, __m128d b, __m128d c) noexcept { return _mm_add_pd (_mm_mul_pd (a, b), c); }
 } // namespace detail
 
-// Two sections (one per lane) over n samples: in to out for each channel (out may be in). s1, s2: the
-// sections' states, read and written back.
-inline void runStateSpacePair (const StateSpace2& first, double& firstS1, double& firstS2, const float* inA, float* outA,
-                               const StateSpace2& second, double& secondS1, double& secondS2, const float* inB, float* outB,
-                               int n) noexcept
+// Two sections (one per lane) over n samples into outA and outB. s1, s2: the sections' states, read and
+// written back. The inputs come from loadGroup (i, x) (samples i .. i + 3 of both channels into x[4], in
+// order) and loadOne (i), each sample read once and before its output is stored, so out may be the input.
+template <typename LoadGroup, typename LoadOne>
+inline void runStateSpacePairWith (const StateSpace2& first, double& firstS1, double& firstS2, float* outA,
+                                   const StateSpace2& second, double& secondS1, double& secondS2, float* outB,
+                                   int n, LoadGroup&& loadGroup, LoadOne&& loadOne) noexcept
 {
     using namespace detail;
 
@@ -116,7 +118,7 @@ inline void runStateSpacePair (const StateSpace2& first, double& firstS1, double
     for (; i + 4 <= n; i += 4)
     {
         __m128d x[4];
-        loadFour (inA + i, inB + i, x);
+        loadGroup (i, x);
 
         // The inputs' parts first: they do not wait for the state.
         __m128d y[4];
@@ -143,7 +145,7 @@ inline void runStateSpacePair (const StateSpace2& first, double& firstS1, double
     const __m128d b1 = pack (first.b1, second.b1), b2 = pack (first.b2, second.b2);
     for (; i < n; ++i)
     {
-        const __m128d x = loadPair (inA + i, inB + i);
+        const __m128d x = loadOne (i);
         const __m128d y = madd (d, x, madd (c1, s1, _mm_mul_pd (c2, s2)));
         const __m128d next1 = madd (b1, x, madd (m11, s1, _mm_mul_pd (m12, s2)));
         s2 = madd (b2, x, madd (m21, s1, _mm_mul_pd (m22, s2)));
@@ -153,6 +155,57 @@ inline void runStateSpacePair (const StateSpace2& first, double& firstS1, double
 
     firstS1 = lane0 (s1), secondS1 = lane1 (s1);
     firstS2 = lane0 (s2), secondS2 = lane1 (s2);
+}
+
+// runStateSpacePairWith on two float inputs, in to out for each channel (out may be in).
+inline void runStateSpacePair (const StateSpace2& first, double& firstS1, double& firstS2, const float* inA, float* outA,
+                               const StateSpace2& second, double& secondS1, double& secondS2, const float* inB, float* outB,
+                               int n) noexcept
+{
+    runStateSpacePairWith (first, firstS1, firstS2, outA, second, secondS1, secondS2, outB, n,
+                           [=] (int i, __m128d (&x)[4]) { detail::loadFour (inA + i, inB + i, x); },
+                           [=] (int i) { return detail::loadPair (inA + i, inB + i); });
+}
+
+// Two direct-form biquads y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2 (one per lane; the coefficients as
+// {b0, b1, b2, a1, a2}): the feed-forward sum in double, then the recursion on (y1, y2) four samples ahead.
+// The histories are read and written back.
+struct DirectForm
+{
+    double b0, b1, b2, a1, a2;
+    double& x1; double& x2; double& y1; double& y2;
+};
+
+inline void runDirectFormPair (DirectForm first, const float* inA, float* outA, DirectForm second, const float* inB, float* outB, int n) noexcept
+{
+    using namespace detail;
+    const auto allPole = [] (const DirectForm& f) { return StateSpace2 { -f.a1, -f.a2, 1.0, 0.0, 1.0, 0.0, -f.a1, -f.a2, 1.0 }; };
+    const __m128d b0 = pack (first.b0, second.b0), b1 = pack (first.b1, second.b1), b2 = pack (first.b2, second.b2);
+    __m128d last = pack (first.x1, second.x1), beforeLast = pack (first.x2, second.x2);
+
+    runStateSpacePairWith (allPole (first), first.y1, first.y2, outA, allPole (second), second.y1, second.y2, outB, n,
+                           [&] (int i, __m128d (&w)[4])
+                           {
+                               __m128d x[4];
+                               loadFour (inA + i, inB + i, x);
+                               w[0] = madd (b2, beforeLast, madd (b1, last, _mm_mul_pd (b0, x[0])));
+                               w[1] = madd (b2, last, madd (b1, x[0], _mm_mul_pd (b0, x[1])));
+                               w[2] = madd (b2, x[0], madd (b1, x[1], _mm_mul_pd (b0, x[2])));
+                               w[3] = madd (b2, x[1], madd (b1, x[2], _mm_mul_pd (b0, x[3])));
+                               beforeLast = x[2];
+                               last = x[3];
+                           },
+                           [&] (int i)
+                           {
+                               const __m128d x = loadPair (inA + i, inB + i);
+                               const __m128d w = madd (b2, beforeLast, madd (b1, last, _mm_mul_pd (b0, x)));
+                               beforeLast = last;
+                               last = x;
+                               return w;
+                           });
+
+    first.x1 = lane0 (last), second.x1 = lane1 (last);
+    first.x2 = lane0 (beforeLast), second.x2 = lane1 (beforeLast);
 }
 
 // Two first-order recursions y = (x - x1) + r y1 (a DC blocker, in double), one per lane, in place.
