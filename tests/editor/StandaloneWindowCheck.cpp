@@ -18,6 +18,15 @@
 
 namespace
 {
+// Errors of requests on windows that went away meanwhile (the program's start-up windows come and go)
+// are noted here instead of ending the test.
+int lastXError = 0;
+int noteXError (Display*, XErrorEvent* error)
+{
+    lastXError = error->error_code;
+    return 0;
+}
+
 // The window of class "Vandrel", searched through the whole tree (one test at a time uses a display).
 Window vandrelWindow (Display* display, Window window)
 {
@@ -50,6 +59,7 @@ TEST (Standalone, OpensTheEditorAndKeepsItsSizeWhenClosedLikeByAWindowManager)
     // program starts, as a window manager would have made them.
     Display* display = XOpenDisplay (nullptr);
     ASSERT_NE (display, nullptr);
+    const auto previousHandler = XSetErrorHandler (noteXError);
     const Atom protocols = XInternAtom (display, "WM_PROTOCOLS", False);
     const Atom deleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
     XSync (display, False);
@@ -68,11 +78,17 @@ TEST (Standalone, OpensTheEditorAndKeepsItsSizeWhenClosedLikeByAWindowManager)
     XWindowAttributes attributes {};
     for (int i = 0; i < 300 && app.isRunning(); ++i)
     {
-        XGetWindowAttributes (display, window, &attributes);
-        if (attributes.map_state == IsViewable && attributes.width >= 922 && attributes.height >= 530)
+        lastXError = 0;
+        if (window != 0 && (XGetWindowAttributes (display, window, &attributes) == 0 || lastXError != 0))
+            attributes = {};
+        if (window != 0 && attributes.map_state == IsViewable && attributes.width >= 922 && attributes.height >= 530)
             break;
+        // A window found during start-up may have gone: look again.
+        if (lastXError != 0 || window == 0)
+            window = vandrelWindow (display, DefaultRootWindow (display));
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
     }
+    ASSERT_NE (window, (Window) 0) << app.readAllProcessOutput();
     EXPECT_EQ (attributes.map_state, IsViewable);
     EXPECT_GE (attributes.width, 922);
     EXPECT_GE (attributes.height, 530);
@@ -94,6 +110,7 @@ TEST (Standalone, OpensTheEditorAndKeepsItsSizeWhenClosedLikeByAWindowManager)
     if (! finished)
         app.kill();
     XCloseDisplay (display);
+    XSetErrorHandler (previousHandler);
     ASSERT_TRUE (finished) << output;
     EXPECT_EQ (app.getExitCode(), 0u) << output;
     EXPECT_FALSE (output.contains ("Sanitizer")) << output;
