@@ -81,36 +81,69 @@ inline __m128d powerOfTwo (__m128i n) noexcept
     return _mm_castsi128_pd (_mm_slli_epi64 (_mm_unpacklo_epi32 (biased, _mm_setzero_si128()), 52));
 }
 
-// scaledExpSeries's series, in its order.
-inline __m128d expSeries (__m128d r) noexcept
+// Lane helpers on two doubles (__m128d) or, inlined into an AVX2 function, four (a GCC vector of 32 bytes):
+// the scalar arithmetic in the same order, so each lane is the scalar result to the bit. Always inlined, so
+// no vector crosses a call.
+template <typename D>
+using LaneMask = decltype (D {} < D {});
+
+// a where the mask is set, else b.
+template <typename D>
+[[gnu::always_inline]] inline D selectLanes (const LaneMask<D>& mask, const D& a, const D& b) noexcept
 {
-    const auto c = [] (double v) { return _mm_set1_pd (v); };
-    const auto add = [] (__m128d p, __m128d q) { return _mm_add_pd (p, q); };
-    const auto mul = [] (__m128d p, __m128d q) { return _mm_mul_pd (p, q); };
-    const __m128d r2 = mul (r, r), r4 = mul (r2, r2), r8 = mul (r4, r4);
-    const __m128d a = add (add (c (1.0), r), mul (r2, add (c (1.0 / 2.0), mul (r, c (1.0 / 6.0)))));
-    const __m128d b = add (add (c (1.0 / 24.0), mul (r, c (1.0 / 120.0))), mul (r2, add (c (1.0 / 720.0), mul (r, c (1.0 / 5040.0)))));
-    const __m128d d = add (add (c (1.0 / 40320.0), mul (r, c (1.0 / 362880.0))), mul (r2, add (c (1.0 / 3628800.0), mul (r, c (1.0 / 39916800.0)))));
-    return add (add (a, mul (r4, b)), mul (r8, d));
+    return (D) ((mask & (LaneMask<D>) a) | (~mask & (LaneMask<D>) b));
 }
 
-// gridCompressionFactorInline for two excesses, its arithmetic lane by lane.
-inline __m128d gridCompressionFactor2 (__m128d excess) noexcept
+// (double) (int) t and 2^(int) t lane by lane (t within the int range).
+template <typename D>
+[[gnu::always_inline]] inline void truncatedPowerOfTwo (const D& t, D& n, D& powerOfTwoN) noexcept
 {
-    const __m128d atOrBelowKnee = _mm_cmple_pd (excess, _mm_setzero_pd());
-    const __m128d inRange = _mm_andnot_pd (atOrBelowKnee, _mm_cmplt_pd (excess, _mm_set1_pd (120.0)));
-    const auto select = [] (__m128d mask, __m128d a, __m128d b) { return _mm_or_pd (_mm_and_pd (mask, a), _mm_andnot_pd (mask, b)); };
+    if constexpr (sizeof (D) == 16)
+    {
+        const __m128i i = _mm_cvttpd_epi32 (t);
+        n = _mm_cvtepi32_pd (i);
+        powerOfTwoN = powerOfTwo (i);
+    }
+    else
+    {
+        static_assert (sizeof (D) == 32);
+        using Int4 = int __attribute__ ((vector_size (16)));
+        const Int4 i = __builtin_convertvector (t, Int4);
+        n = __builtin_convertvector (i, D);
+        powerOfTwoN = (D) ((__builtin_convertvector (i, LaneMask<D>) + 1023) << 52);
+    }
+}
+
+// scaledExpSeries's series, in its order.
+template <typename D>
+[[gnu::always_inline]] inline D expSeries (const D& r) noexcept
+{
+    const D r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const D a = (1.0 + r) + r2 * (1.0 / 2.0 + r * (1.0 / 6.0));
+    const D b = (1.0 / 24.0 + r * (1.0 / 120.0)) + r2 * (1.0 / 720.0 + r * (1.0 / 5040.0));
+    const D d = (1.0 / 40320.0 + r * (1.0 / 362880.0)) + r2 * (1.0 / 3628800.0 + r * (1.0 / 39916800.0));
+    return (a + r4 * b) + r8 * d;
+}
+
+// gridCompressionFactorInline lane by lane.
+template <typename D>
+[[gnu::always_inline]] inline D gridCompressionLanes (const D& excess) noexcept
+{
+    const LaneMask<D> atOrBelowKnee = excess <= 0.0;
+    const LaneMask<D> inRange = ~atOrBelowKnee & (excess < 120.0);
 
     // Lanes outside the series' range compute on 1 and are replaced below.
-    const __m128d y = _mm_mul_pd (_mm_set1_pd (-0.3241584), select (inRange, excess, _mm_set1_pd (1.0)));
-    const __m128i n = _mm_cvttpd_epi32 (_mm_sub_pd (_mm_mul_pd (y, _mm_set1_pd (1.4426950408889634)), _mm_set1_pd (0.5)));
-    const __m128d nd = _mm_cvtepi32_pd (n);
-    const __m128d r = _mm_sub_pd (_mm_sub_pd (y, _mm_mul_pd (nd, _mm_set1_pd (ln2High))), _mm_mul_pd (nd, _mm_set1_pd (ln2Low)));
-    const __m128d curve = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (0.5451584), _mm_mul_pd (powerOfTwo (n), expSeries (r))), _mm_set1_pd (0.4473253));
+    const D y = -0.3241584 * selectLanes (inRange, excess, D {} + 1.0);
+    D n, scale;
+    truncatedPowerOfTwo (y * 1.4426950408889634 - 0.5, n, scale);
+    const D r = (y - n * ln2High) - n * ln2Low;
+    const D curve = 0.5451584 * (scale * expSeries (r)) + 0.4473253;
 
-    const __m128d tail = select (_mm_cmpunord_pd (excess, excess), excess, _mm_set1_pd (0.4473253));
-    return select (atOrBelowKnee, _mm_set1_pd (0.5451584 + 0.4473253), select (inRange, curve, tail));
+    const D tail = selectLanes (excess != excess, excess, D {} + 0.4473253);
+    return selectLanes (atOrBelowKnee, D {} + (0.5451584 + 0.4473253), selectLanes (inRange, curve, tail));
 }
+
+inline __m128d gridCompressionFactor2 (__m128d excess) noexcept { return gridCompressionLanes (excess); }
 #endif
 
 // Asymmetric tanh clipper: tanh between the knees -negativeKnee and positiveKnee, beyond each knee a tanh of

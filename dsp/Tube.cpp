@@ -1,3 +1,7 @@
+// The lane code of the AVX2 paths (here and in dsp/Saturation.h) passes vectors of four doubles only between
+// always-inlined functions (no call is left), so GCC's note on the AVX argument ABI does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "dsp/Tube.h"
 
 #include "dsp/FirKernel.h"
@@ -131,7 +135,7 @@ template <typename V>
 
 // Read once at load time, never on the audio thread (the CPU model initialised first: this may run before
 // the runtime's own constructor does).
-const bool kneeCurvesOnAvx2 = []
+const bool onAvx2 = []
 {
     __builtin_cpu_init();
     return vandrel::fir::avx2Supported();
@@ -143,7 +147,7 @@ void kneeCurves (const KneeShaper& s, const float* u, float* c, int m, float k) 
 {
     int i = 0;
 #if defined(__x86_64__)
-    if (kneeCurvesOnAvx2)
+    if (onAvx2)
         i = kneeCurvesAvx2 (s, u, c, m, k);
 #endif
     i += kneeCurveLanes<Float4> (s, u + i, c + i, m - i, k);
@@ -152,22 +156,49 @@ void kneeCurves (const KneeShaper& s, const float* u, float* c, int m, float k) 
 }
 
 #if defined(__SSE2__)
+using Double4 = double __attribute__ ((vector_size (32)));
+
+// f (which maps its argument in place) on four floats in double: two lanes of __m128d at a time, or all four in
+// one vector of D = Double4 (inside an AVX2 function).
+template <typename D, typename Function>
+[[gnu::always_inline]] inline __m128 inDouble (__m128 x, Function&& f) noexcept
+{
+    if constexpr (sizeof (D) == 16)
+    {
+        __m128d low = _mm_cvtps_pd (x), high = _mm_cvtps_pd (_mm_movehl_ps (x, x));
+        f (low);
+        f (high);
+        return _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
+    }
+    else
+    {
+        D lanes = __builtin_convertvector ((Float4) x, D);
+        f (lanes);
+        return (__m128) __builtin_convertvector (lanes, Float4);
+    }
+}
+
+inline __m128 selectFloats (__m128 mask, __m128 a, __m128 b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
+
 // PiecewiseShaper on four floats at once: each lane runs the scalar shaper's arithmetic in the same order
 // (in double where it does, tanhFloat's range reduction and series included), so the results are the same to
-// the bit; pieces that no lane needs are skipped.
+// the bit; pieces that no lane needs are skipped. Lanes equal to the resting offset (the offset while the grid
+// filter is not negative) take its shape worked out once. D: the double lanes (see inDouble).
+template <typename D>
 class PiecewiseShaper4
 {
 public:
-    explicit PiecewiseShaper4 (const PiecewiseShaper& s) noexcept
+    PiecewiseShaper4 (const PiecewiseShaper& s, float restingOffset, float shapeOfResting) noexcept
         : bias (_mm_set1_ps (s.bias)), ceiling (_mm_set1_ps (s.ceiling)), floor (_mm_set1_ps (s.floor)),
           floorMagnitude (_mm_set1_ps (std::abs (s.floor))), tanhDivisor (_mm_set1_ps (s.floor < -1.0f ? std::abs (s.floor) : 1.0f)),
           drive (_mm_set1_ps (s.drive)), tanhOfDrive (_mm_set1_ps (s.tanhOfDrive)), driveIsZero (s.drive == 0.0f),
-          biasD (_mm_set1_pd ((double) s.bias)), cubicSpan (_mm_set1_pd (s.ceiling > 1.0f ? (double) s.ceiling - s.bias : 1.0)),
-          cubicScale (_mm_set1_pd (((double) s.ceiling - s.bias) * 1.5)), shapeOfZero (_mm_set1_ps (s (0.0f)))
+          biasD (D {} + (double) s.bias), cubicSpan (D {} + (s.ceiling > 1.0f ? (double) s.ceiling - s.bias : 1.0)),
+          cubicScale (D {} + ((double) s.ceiling - s.bias) * 1.5),
+          resting (_mm_castps_si128 (_mm_set1_ps (restingOffset))), shapeOfResting (_mm_set1_ps (shapeOfResting))
     {
     }
 
-    __m128 operator() (__m128 u) const noexcept
+    [[gnu::always_inline]] __m128 operator() (__m128 u) const noexcept
     {
         const __m128 zero = _mm_setzero_ps();
         const __m128 up = _mm_cmpgt_ps (u, bias), positive = _mm_cmpgt_ps (u, zero);
@@ -175,14 +206,16 @@ public:
         if (upLanes == 0 && positiveLanes == 0xf)
             return u; // all on the straight part
 
-        // +0 (an offset while the grid filter is positive) takes the shape of 0 worked out once.
-        const __m128 plusZero = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (u), _mm_setzero_si128()));
-        if (((positiveLanes & ~upLanes) | _mm_movemask_ps (plusZero)) == 0xf)
-            return select (plusZero, shapeOfZero, u);
+        const __m128 isResting = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (u), resting));
+        const int restingLanes = _mm_movemask_ps (isResting);
+        if (restingLanes == 0xf)
+            return shapeOfResting;
+        if (((positiveLanes & ~upLanes) | restingLanes) == 0xf)
+            return selectFloats (isResting, shapeOfResting, u);
 
         __m128 high = ceiling;
         if (const __m128 clipped = _mm_cmpgt_ps (u, ceiling); (upLanes & ~_mm_movemask_ps (clipped)) != 0)
-            high = select (clipped, ceiling, cubic (u));
+            high = selectFloats (clipped, ceiling, cubic (u));
 
         __m128 low = floor;
         const __m128 belowFloor = _mm_cmplt_ps (u, floor);
@@ -190,35 +223,25 @@ public:
         {
             const __m128 x = _mm_div_ps (u, tanhDivisor);
             const __m128 t = driveIsZero ? x : _mm_div_ps (tanhFloat4 (_mm_mul_ps (drive, x)), tanhOfDrive);
-            low = select (belowFloor, floor, _mm_mul_ps (floorMagnitude, t));
+            low = selectFloats (belowFloor, floor, _mm_mul_ps (floorMagnitude, t));
         }
 
-        return select (up, high, select (positive, u, low));
+        return selectFloats (up, high, selectFloats (positive, u, low));
     }
 
 private:
-    static __m128 select (__m128 mask, __m128 a, __m128 b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
-    static __m128d select (__m128d mask, __m128d a, __m128d b) noexcept { return _mm_or_pd (_mm_and_pd (mask, a), _mm_andnot_pd (mask, b)); }
-
-    // Two floats (the low half of x) to double and the four results back as floats.
-    template <typename Function>
-    static __m128 inDouble (__m128 x, Function&& f) noexcept
+    [[gnu::always_inline]] __m128 cubic (__m128 u) const noexcept
     {
-        return _mm_movelh_ps (_mm_cvtpd_ps (f (_mm_cvtps_pd (x))), _mm_cvtpd_ps (f (_mm_cvtps_pd (_mm_movehl_ps (x, x)))));
-    }
-
-    __m128 cubic (__m128 u) const noexcept
-    {
-        return inDouble (u, [this] (__m128d ud)
+        return inDouble<D> (u, [this] (D& ud) __attribute__ ((always_inline))
         {
-            const __m128d w = _mm_div_pd (_mm_sub_pd (ud, biasD), cubicSpan);
-            const __m128d bend = _mm_sub_pd (_mm_set1_pd (1.0), _mm_div_pd (_mm_mul_pd (w, w), _mm_set1_pd (3.0)));
-            return _mm_add_pd (biasD, _mm_mul_pd (_mm_mul_pd (cubicScale, w), bend));
+            const D w = (ud - biasD) / cubicSpan;
+            const D bend = 1.0 - (w * w) / 3.0;
+            ud = biasD + (cubicScale * w) * bend;
         });
     }
 
     // tanhFloat lane by lane.
-    static __m128 tanhFloat4 (__m128 x) noexcept
+    [[gnu::always_inline]] static __m128 tanhFloat4 (__m128 x) noexcept
     {
         const __m128 sign = _mm_set1_ps (-0.0f);
         const __m128 a = _mm_andnot_ps (sign, x);
@@ -226,27 +249,88 @@ private:
         const __m128 tiny = _mm_cmplt_ps (a, _mm_set1_ps (0x1p-13f));
 
         // Lanes outside the series' range compute on 1 and are replaced below.
-        const __m128 e = inDouble (select (large, _mm_set1_ps (1.0f), a), [] (__m128d ad)
+        const __m128 e = inDouble<D> (selectFloats (large, _mm_set1_ps (1.0f), a), [] (D& ad) __attribute__ ((always_inline))
         {
-            const __m128d y = _mm_add_pd (ad, ad);
-            const __m128i n = _mm_cvttpd_epi32 (_mm_add_pd (_mm_mul_pd (y, _mm_set1_pd (1.4426950408889634)), _mm_set1_pd (0.5)));
-            const __m128d nd = _mm_cvtepi32_pd (n);
-            const __m128d r = _mm_sub_pd (_mm_sub_pd (y, _mm_mul_pd (nd, _mm_set1_pd (ln2High))), _mm_mul_pd (nd, _mm_set1_pd (ln2Low)));
-            const __m128d scaled = _mm_mul_pd (powerOfTwo (n), expSeries (r));
-            const __m128d em1 = _mm_sub_pd (scaled, _mm_set1_pd (1.0));
-            return _mm_div_pd (em1, _mm_add_pd (em1, _mm_set1_pd (2.0)));
+            const D y = ad + ad;
+            D n, scale;
+            truncatedPowerOfTwo (y * 1.4426950408889634 + 0.5, n, scale);
+            const D r = (y - n * ln2High) - n * ln2Low;
+            const D em1 = scale * expSeries (r) - 1.0;
+            ad = em1 / (em1 + 2.0);
         });
 
         const __m128 series = _mm_or_ps (e, _mm_and_ps (sign, x));
-        const __m128 edge = select (_mm_cmpunord_ps (x, x), x, _mm_or_ps (_mm_set1_ps (1.0f), _mm_and_ps (sign, x)));
-        return select (large, edge, select (tiny, x, series));
+        const __m128 edge = selectFloats (_mm_cmpunord_ps (x, x), x, _mm_or_ps (_mm_set1_ps (1.0f), _mm_and_ps (sign, x)));
+        return selectFloats (large, edge, selectFloats (tiny, x, series));
     }
 
     __m128 bias, ceiling, floor, floorMagnitude, tanhDivisor, drive, tanhOfDrive;
     bool driveIsZero;
-    __m128d biasD, cubicSpan, cubicScale;
-    __m128 shapeOfZero;
+    D biasD, cubicSpan, cubicScale;
+    __m128i resting;
+    __m128 shapeOfResting;
 };
+
+// The input gain and the grid compression of positive samples, (float) (s x factor) in double, over whole
+// groups of four; returns how many samples it did.
+template <typename D>
+[[gnu::always_inline]] inline int compressedInputs (const float* x, float* v, int n, float inputGain, float bias) noexcept
+{
+    const D biasD = D {} + (double) bias;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 s = _mm_mul_ps (_mm_set1_ps (inputGain), _mm_loadu_ps (x + i));
+        const __m128 positive = _mm_cmpgt_ps (s, _mm_setzero_ps());
+        if (_mm_movemask_ps (positive) == 0)
+        {
+            _mm_storeu_ps (v + i, s);
+            continue;
+        }
+        // Below the knee (s > bias exactly where s - bias > 0 in double) the factor is a constant.
+        __m128 compressed;
+        if (_mm_movemask_ps (_mm_cmpgt_ps (s, _mm_set1_ps (bias))) != 0)
+            compressed = inDouble<D> (s, [&biasD] (D& sd) __attribute__ ((always_inline)) { sd = sd * gridCompressionLanes (sd - biasD); });
+        else
+            compressed = inDouble<D> (s, [] (D& sd) __attribute__ ((always_inline)) { sd = sd * (0.5451584 + 0.4473253); });
+        _mm_storeu_ps (v + i, selectFloats (positive, compressed, s));
+    }
+    return i;
+}
+
+// shape (v + offset) - shape (offset) into g, the offsets from the grid filter's output in g, over whole groups
+// of four; returns how many samples it did. shape: the scalar shaper with its straight part inline.
+template <typename D>
+[[gnu::always_inline]] inline int piecewiseDifferences (const PiecewiseShaper& curve, const float* v, float* g, int n,
+                                                        float biasOffset, float shiftDepth) noexcept
+{
+    const float restingOffset = biasOffset + 0.0f;
+    const PiecewiseShaper4<D> shape4 (curve, restingOffset, curve (restingOffset));
+    const __m128 offsetBase = _mm_set1_ps (biasOffset), depth = _mm_set1_ps (shiftDepth);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        // min (g, 0) as std::min: (0 < g) ? 0 : g.
+        const __m128 shift = _mm_mul_ps (_mm_min_ps (_mm_setzero_ps(), _mm_loadu_ps (g + i)), depth);
+        const __m128 offset = _mm_add_ps (offsetBase, _mm_andnot_ps (_mm_set1_ps (-0.0f), shift));
+        const __m128 u = _mm_add_ps (_mm_loadu_ps (v + i), offset);
+        _mm_storeu_ps (g + i, _mm_sub_ps (shape4 (u), shape4 (offset)));
+    }
+    return i;
+}
+
+#if defined(__x86_64__)
+[[gnu::target ("avx2")]] int compressedInputsAvx2 (const float* x, float* v, int n, float inputGain, float bias) noexcept
+{
+    return compressedInputs<Double4> (x, v, n, inputGain, bias);
+}
+
+[[gnu::target ("avx2")]] int piecewiseDifferencesAvx2 (const PiecewiseShaper& curve, const float* v, float* g, int n,
+                                                       float biasOffset, float shiftDepth) noexcept
+{
+    return piecewiseDifferences<Double4> (curve, v, g, n, biasOffset, shiftDepth);
+}
+#endif
 #endif
 
 } // namespace
@@ -531,27 +615,13 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
             const float* x = data[c] + start;
             const float inputGain = t.inputGainA * t.inputGainB;
             int i = 0;
+#if defined(__x86_64__)
+            if (onAvx2)
+                i = compressedInputsAvx2 (x, v[c], n, inputGain, t.bias);
+            else
+#endif
 #if defined(__SSE2__)
-            const __m128d bias = _mm_set1_pd ((double) t.bias);
-            for (; i + 4 <= n; i += 4)
-            {
-                const __m128 s = _mm_mul_ps (_mm_set1_ps (inputGain), _mm_loadu_ps (x + i));
-                const __m128 positive = _mm_cmpgt_ps (s, _mm_setzero_ps());
-                if (_mm_movemask_ps (positive) == 0)
-                {
-                    _mm_storeu_ps (v[c] + i, s);
-                    continue;
-                }
-                // Below the knee (s > bias exactly where s - bias > 0 in double) the factor is a constant.
-                const bool anyAboveKnee = _mm_movemask_ps (_mm_cmpgt_ps (s, _mm_set1_ps (t.bias))) != 0;
-                const auto compress = [bias, anyAboveKnee] (__m128d sd)
-                {
-                    return _mm_mul_pd (sd, anyAboveKnee ? gridCompressionFactor2 (_mm_sub_pd (sd, bias)) : _mm_set1_pd (0.5451584 + 0.4473253));
-                };
-                const __m128 compressed = _mm_movelh_ps (_mm_cvtpd_ps (compress (_mm_cvtps_pd (s))),
-                                                         _mm_cvtpd_ps (compress (_mm_cvtps_pd (_mm_movehl_ps (s, s)))));
-                _mm_storeu_ps (v[c] + i, _mm_or_ps (_mm_and_ps (positive, compressed), _mm_andnot_ps (positive, s)));
-            }
+                i = compressedInputs<__m128d> (x, v[c], n, inputGain, t.bias);
 #endif
             for (; i < n; ++i)
             {
@@ -621,17 +691,13 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
                 const PiecewiseShaper curve { t.bias, t.ceiling, t.floor, t.drive, t.tanhOfDrive };
                 const auto shape = [&curve] (float u) { return u > 0.0f && u <= curve.bias ? u : curve (u); };
                 int i = 0;
+#if defined(__x86_64__)
+                if (onAvx2)
+                    i = piecewiseDifferencesAvx2 (curve, v[c], g[c], n, biasOffset, shiftDepth);
+                else
+#endif
 #if defined(__SSE2__)
-                const PiecewiseShaper4 shape4 (curve);
-                const __m128 offsetBase = _mm_set1_ps (biasOffset), depth = _mm_set1_ps (shiftDepth);
-                for (; i + 4 <= n; i += 4)
-                {
-                    // min (g, 0) as std::min: (0 < g) ? 0 : g.
-                    const __m128 shift = _mm_mul_ps (_mm_min_ps (_mm_setzero_ps(), _mm_loadu_ps (g[c] + i)), depth);
-                    const __m128 offset = _mm_add_ps (offsetBase, _mm_andnot_ps (_mm_set1_ps (-0.0f), shift));
-                    const __m128 u = _mm_add_ps (_mm_loadu_ps (v[c] + i), offset);
-                    _mm_storeu_ps (g[c] + i, _mm_sub_ps (shape4 (u), shape4 (offset)));
-                }
+                    i = piecewiseDifferences<__m128d> (curve, v[c], g[c], n, biasOffset, shiftDepth);
 #endif
                 for (; i < n; ++i)
                 {
