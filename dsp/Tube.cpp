@@ -740,79 +740,66 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
 
         placeFilters (2, g);
 
-#if defined(__SSE2__)
-        // Positive gain, the dry path (its low-pass run four samples ahead) and the inverting output.
-        bool dryAhead = true;
+        // Positive gain, the dry path and the inverting output: x = (dry - its low-pass) - y, or dry - y where the
+        // dry high-pass is off. Where both sides high-pass, their low-passes run four samples ahead in one loop.
+        float dry[N][chunk], low[N][chunk];
+        bool dryHighPass[N], bothHighPass = true;
         for (int c = 0; c < N; ++c)
-            dryAhead = dryAhead && tubes[c]->dryHighPassCutoff > 22.0f;
-        if (dryAhead)
         {
-            float dry[N][chunk], low[N][chunk];
-            for (int c = 0; c < N; ++c)
-            {
-                const float gain = tubes[c]->dryGain;
-                const float* x = data[c] + start;
-                for (int i = 0; i < n; ++i)
-                    dry[c][i] = gain * x[i];
-            }
+            const float gain = tubes[c]->dryGain;
+            const float* x = data[c] + start;
+            for (int i = 0; i < n; ++i)
+                dry[c][i] = gain * x[i];
+            dryHighPass[c] = tubes[c]->dryHighPassCutoff > 22.0f;
+            bothHighPass = bothHighPass && dryHighPass[c];
+        }
+#if defined(__SSE2__)
+        if (bothHighPass)
+        {
             OnePoleSection& first = tubes[0]->dryOnePole;
             OnePoleSection spareSection = first;
             OnePoleSection& second = N == 2 ? tubes[N - 1]->dryOnePole : spareSection;
             ahead::runOnePolePair (first.a, first.b, first.state, dry[0], low[0],
                                    second.a, second.b, second.state, dry[N - 1], N == 2 ? low[N - 1] : spare, n);
             for (int c = 0; c < N; ++c)
-            {
-                OnePoleSection& section = tubes[c]->dryOnePole;
-                section.output = section.state;
-                const float positiveGain = tubes[c]->positiveGain;
-                float* x = data[c] + start;
-                int i = 0;
-                for (; i + 4 <= n; i += 4)
-                {
-                    const __m128 y = _mm_loadu_ps (g[c] + i);
-                    const __m128 positive = _mm_cmpgt_ps (y, _mm_setzero_ps());
-                    const __m128 scaled = _mm_or_ps (_mm_and_ps (positive, _mm_mul_ps (y, _mm_set1_ps (positiveGain))),
-                                                     _mm_andnot_ps (positive, y));
-                    const __m128 d = _mm_sub_ps (_mm_loadu_ps (dry[c] + i), _mm_loadu_ps (low[c] + i));
-                    _mm_storeu_ps (x + i, _mm_sub_ps (d, scaled));
-                }
-                for (; i < n; ++i)
-                {
-                    const float y = g[c][i] > 0.0f ? g[c][i] * positiveGain : g[c][i];
-                    x[i] = (dry[c][i] - low[c][i]) - y;
-                }
-            }
-            continue;
+                tubes[c]->dryOnePole.output = tubes[c]->dryOnePole.state;
         }
+        else
 #endif
-
-        // Positive gain, the dry path (its one-pole state kept local) and the inverting output.
-        OnePoleSection dry[N];
-        bool dryHighPass[N];
-        float positiveGain[N], dryGain[N];
+        {
+            for (int c = 0; c < N; ++c)
+                if (dryHighPass[c])
+                {
+                    OnePoleSection section = tubes[c]->dryOnePole; // kept local over the loop
+                    for (int i = 0; i < n; ++i)
+                        low[c][i] = section.process (dry[c][i]);
+                    tubes[c]->dryOnePole = section;
+                }
+        }
         for (int c = 0; c < N; ++c)
         {
-            dry[c] = tubes[c]->dryOnePole;
-            dryHighPass[c] = tubes[c]->dryHighPassCutoff > 22.0f;
-            positiveGain[c] = tubes[c]->positiveGain;
-            dryGain[c] = tubes[c]->dryGain;
-        }
-        for (int i = 0; i < n; ++i)
-            for (int c = 0; c < N; ++c)
+            if (dryHighPass[c])
+                for (int i = 0; i < n; ++i)
+                    dry[c][i] -= low[c][i];
+            const float positiveGain = tubes[c]->positiveGain;
+            float* x = data[c] + start;
+            int i = 0;
+#if defined(__SSE2__)
+            for (; i + 4 <= n; i += 4)
             {
-                float y = g[c][i];
-                if (y > 0.0f)
-                    y *= positiveGain[c];
-
-                float* x = data[c] + start;
-                float d = dryGain[c] * x[i];
-                if (dryHighPass[c])
-                    d -= dry[c].process (d);
-
-                x[i] = d - y;
+                const __m128 y = _mm_loadu_ps (g[c] + i);
+                const __m128 positive = _mm_cmpgt_ps (y, _mm_setzero_ps());
+                const __m128 scaled = _mm_or_ps (_mm_and_ps (positive, _mm_mul_ps (y, _mm_set1_ps (positiveGain))),
+                                                 _mm_andnot_ps (positive, y));
+                _mm_storeu_ps (x + i, _mm_sub_ps (_mm_loadu_ps (dry[c] + i), scaled));
             }
-        for (int c = 0; c < N; ++c)
-            tubes[c]->dryOnePole = dry[c];
+#endif
+            for (; i < n; ++i)
+            {
+                const float y = g[c][i] > 0.0f ? g[c][i] * positiveGain : g[c][i];
+                x[i] = dry[c][i] - y;
+            }
+        }
     }
 }
 

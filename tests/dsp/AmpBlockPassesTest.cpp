@@ -37,6 +37,7 @@ TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
         const char* name;
         float mode, placement, dryCutoff, biasOffset, rightPlacement;
         float drive = 0.7f, ceiling = 3.0f, floor = -1.5f, inputGainB = 1.0f;
+        float rightDryCutoff = -1.0f; // below 0: the left's
     };
     const Case cases[] = {
         { "piecewise", 0.0f, 0.0f, 22000.0f, 0.0f, 0.0f },
@@ -49,6 +50,7 @@ TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
         // past the grid compression's flat tail; no drive.
         { "piecewise, hard drive, low ceiling, deep floor", 0.0f, 0.0f, 22000.0f, 0.1f, 0.0f, 12.0f, 0.8f, -2.5f, 40.0f },
         { "piecewise without drive", 0.0f, 0.0f, 300.0f, 0.0f, 0.0f, 0.0f, 4.0f, -0.5f },
+        { "dry high-pass on the left only", 0.0f, 0.0f, 300.0f, 0.0f, 0.0f, 0.7f, 3.0f, -1.5f, 1.0f, 22000.0f },
     };
     for (const auto& c : cases)
     {
@@ -60,7 +62,7 @@ TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
                                          { 5, 35.0f }, { 9, 3.0f }, { 11, c.inputGainB } })
                 t.setParameter (index, value);
             t.setParameter (7, side == 0 ? 0.07f : 0.1f);
-            t.setParameter (8, c.dryCutoff);
+            t.setParameter (8, side == 1 && c.rightDryCutoff >= 0.0f ? c.rightDryCutoff : c.dryCutoff);
             t.setParameter (10, side == 0 ? 2.0f : 3.0f);
             t.setParameter (16, side == 0 ? 1.3f : 0.8f);
             t.setParameter (12, side == 0 ? c.placement : c.rightPlacement);
