@@ -60,9 +60,13 @@ TEST (VectorTanh, FloatBlockIsTanhFloatToTheBit)
     while (x.size() % 4 != 3)
         x.push_back (0.1f);
 
-    std::vector<float> y (x.size());
-    ModellingDSP::BrastokDSP::tanhFloatBlock (x.data(), y.data(), (int) x.size());
-    for (size_t i = 0; i < x.size(); ++i)
-        ASSERT_EQ (std::bit_cast<std::uint32_t> (y[i]), std::bit_cast<std::uint32_t> (ModellingDSP::BrastokDSP::tanhFloat (x[i])))
-            << "tanhFloat (" << x[i] << ")";
+    // Both paths: AVX2 where the CPU has it, and SSE2.
+    for (const bool useAvx2 : { true, false })
+    {
+        std::vector<float> y (x.size());
+        ModellingDSP::BrastokDSP::tanhFloatBlock (x.data(), y.data(), (int) x.size(), useAvx2);
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (y[i]), std::bit_cast<std::uint32_t> (ModellingDSP::BrastokDSP::tanhFloat (x[i])))
+                << "tanhFloat (" << x[i] << "), AVX2 allowed " << useAvx2;
+    }
 }
