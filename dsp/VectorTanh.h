@@ -2,8 +2,9 @@
 
 // tanh over a block, four samples at a time (SSE2, every x86-64). tanhBlock: within a few float steps of
 // std::tanh (std::tanh elsewhere): an odd polynomial below |x| = 0.625, 1 - 2 / (e^2|x| + 1) above it with a
-// range-reduced e^x, exactly +-1 from |x| = 10 on; NaN stays NaN. tanhFloatBlock: tanhFloat to the bit (four
-// lanes of doubles a step where AVX2 runs, checked once at load time; two on SSE2).
+// range-reduced e^x, exactly +-1 from |x| = 10 on; NaN stays NaN; eight lanes a step where AVX2 runs (checked
+// once at load time), the same floats. tanhFloatBlock: tanhFloat to the bit (four lanes of doubles a step on
+// AVX2, two on SSE2).
 
 #include "dsp/Saturation.h"
 #include "dsp/VectorMap.h"
@@ -117,6 +118,53 @@ namespace detail
 #if defined(__x86_64__)
 namespace detail
 {
+    // tanh4's operations on eight lanes (AVX2): each lane equals tanh4's to the bit.
+    [[gnu::target ("avx2")]] inline __m256 tanh8Avx2 (__m256 x) noexcept
+    {
+        const __m256 signMask = _mm256_set1_ps (-0.0f);
+        const __m256 sign = _mm256_and_ps (x, signMask);
+        const __m256 ax = _mm256_min_ps (_mm256_andnot_ps (signMask, x), _mm256_set1_ps (10.0f));
+
+        const __m256 z = _mm256_mul_ps (x, x);
+        __m256 p = _mm256_set1_ps (-5.70498872745e-3f);
+        p = _mm256_add_ps (_mm256_mul_ps (p, z), _mm256_set1_ps (2.06390887954e-2f));
+        p = _mm256_add_ps (_mm256_mul_ps (p, z), _mm256_set1_ps (-5.37397155531e-2f));
+        p = _mm256_add_ps (_mm256_mul_ps (p, z), _mm256_set1_ps (1.33314422036e-1f));
+        p = _mm256_add_ps (_mm256_mul_ps (p, z), _mm256_set1_ps (-3.33332819422e-1f));
+        const __m256 small = _mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (p, z), x), x);
+
+        const __m256 e2 = _mm256_add_ps (ax, ax);
+        const __m256i n = _mm256_cvtps_epi32 (_mm256_mul_ps (e2, _mm256_set1_ps (1.44269504089f)));
+        const __m256 nf = _mm256_cvtepi32_ps (n);
+        __m256 r = _mm256_sub_ps (e2, _mm256_mul_ps (nf, _mm256_set1_ps (0.693359375f)));
+        r = _mm256_sub_ps (r, _mm256_mul_ps (nf, _mm256_set1_ps (-2.12194440e-4f)));
+        __m256 q = _mm256_set1_ps (1.9875691500e-4f);
+        q = _mm256_add_ps (_mm256_mul_ps (q, r), _mm256_set1_ps (1.3981999507e-3f));
+        q = _mm256_add_ps (_mm256_mul_ps (q, r), _mm256_set1_ps (8.3334519073e-3f));
+        q = _mm256_add_ps (_mm256_mul_ps (q, r), _mm256_set1_ps (4.1665795894e-2f));
+        q = _mm256_add_ps (_mm256_mul_ps (q, r), _mm256_set1_ps (1.6666665459e-1f));
+        q = _mm256_add_ps (_mm256_mul_ps (q, r), _mm256_set1_ps (5.0000001201e-1f));
+        q = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (q, r), r), r), _mm256_set1_ps (1.0f));
+        const __m256 scale = _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_add_epi32 (n, _mm256_set1_epi32 (127)), 23));
+        const __m256 e = _mm256_mul_ps (q, scale);
+        const __m256 one = _mm256_set1_ps (1.0f);
+        const __m256 large = _mm256_or_ps (_mm256_sub_ps (one, _mm256_div_ps (_mm256_set1_ps (2.0f), _mm256_add_ps (e, one))), sign);
+
+        const __m256 useSmall = _mm256_cmp_ps (ax, _mm256_set1_ps (0.625f), _CMP_LT_OQ);
+        const __m256 result = _mm256_or_ps (_mm256_and_ps (useSmall, small), _mm256_andnot_ps (useSmall, large));
+        const __m256 isNaN = _mm256_cmp_ps (x, x, _CMP_UNORD_Q);
+        return _mm256_or_ps (_mm256_and_ps (isNaN, x), _mm256_andnot_ps (isNaN, result));
+    }
+
+    // tanhBlock's groups of eight on AVX2; returns how many samples it did.
+    [[gnu::target ("avx2")]] inline int tanhEightsAvx2 (const float* in, float* out, int n) noexcept
+    {
+        int i = 0;
+        for (; i + 8 <= n; i += 8)
+            _mm256_storeu_ps (out + i, tanh8Avx2 (_mm256_loadu_ps (in + i)));
+        return i;
+    }
+
     // u + r v (a multiply, then an add).
     [[gnu::target ("avx2")]] inline __m256d seriesPairAvx2 (__m256d r, double u, double v) noexcept
     {
@@ -161,7 +209,7 @@ namespace detail
 
     // Read once at load time (the CPU model initialised first: this may run before the runtime's own
     // constructor does).
-    inline const bool tanhFloatOnAvx2 = []
+    inline const bool tanhOnAvx2 = []
     {
         __builtin_cpu_init();
         return __builtin_cpu_supports ("avx2") != 0;
@@ -170,11 +218,19 @@ namespace detail
 #endif
 
 // out[i] = tanh (in[i]) for i < n; in and out may be the same array. [audio thread] No allocation.
-inline void tanhBlock (const float* in, float* out, int n) noexcept
+// useAvx2 false keeps to the SSE2 path (for tests); both give the same floats.
+inline void tanhBlock (const float* in, float* out, int n, bool useAvx2 = true) noexcept
 {
 #if defined(__SSE2__)
-    detail::mapFours (in, out, n, detail::tanh4);
+    int i = 0;
+    #if defined(__x86_64__)
+    if (useAvx2 && detail::tanhOnAvx2)
+        i = detail::tanhEightsAvx2 (in, out, n);
+    #endif
+    (void) useAvx2;
+    detail::mapFours (in + i, out + i, n - i, detail::tanh4);
 #else
+    (void) useAvx2;
     for (int i = 0; i < n; ++i)
         out[i] = std::tanh (in[i]);
 #endif
@@ -187,7 +243,7 @@ inline void tanhFloatBlock (const float* in, float* out, int n, bool useAvx2 = t
 {
     int i = 0;
 #if defined(__x86_64__)
-    if (useAvx2 && detail::tanhFloatOnAvx2)
+    if (useAvx2 && detail::tanhOnAvx2)
         i = detail::tanhFloatFoursAvx2 (in, out, n);
 #else
     (void) useAvx2;
