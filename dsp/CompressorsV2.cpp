@@ -262,7 +262,7 @@ float AnalogCompressorV2::processSample (float x)
 }
 
 template <int N>
-void AnalogCompressorV2::processLanes (AnalogCompressorV2* const* c, float* x) noexcept
+[[gnu::always_inline]] inline void AnalogCompressorV2::processLanes (AnalogCompressorV2* const* c, float* x) noexcept
 {
     // Every statement runs for each lane in turn: the lanes' serial chains (and their library calls)
     // overlap, while each lane's arithmetic is the single step's, in its order.
@@ -411,6 +411,7 @@ void StereoSidechainCompressor::process (const juce::dsp::AudioBlock<float>& blo
         keyRight = sideChain->getChannelPointer (std::min<size_t> (1, sideChain->getNumChannels() - 1));
     }
 
+    AnalogCompressorV2* const pair[] = { &c1, &c2 };
     for (size_t i = 0; i < block.getNumSamples(); ++i)
     {
         if (keyLeft != nullptr)
@@ -428,7 +429,11 @@ void StereoSidechainCompressor::process (const juce::dsp::AudioBlock<float>& blo
         float m;
         if (stereo)
         {
-            AnalogCompressorV2::processPair (c1, c2, left[i], right[i]);
+            // processPair's step inline in this loop, through local samples.
+            float x[] = { left[i], right[i] };
+            AnalogCompressorV2::processLanes<2> (pair, x);
+            left[i] = x[0];
+            right[i] = x[1];
             m = (c1.getMeterValue() + c2.getMeterValue()) * 0.5f;
         }
         else

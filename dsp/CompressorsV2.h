@@ -51,6 +51,8 @@ public:
     bool useExternalKey = false;
 
 private:
+    friend class StereoSidechainCompressor; // runs processLanes inline in its sample loop
+
     // One follower step in dB (signed detector) on an envelope held in dB; gives the linear gain of the
     // result.
     template <int N>

@@ -2,6 +2,7 @@
 
 #include "dsp/AmpFilterSetup.h"
 #include "dsp/Saturation.h"
+#include "dsp/VectorTanh.h"
 
 #include <cmath>
 
@@ -583,6 +584,57 @@ float PowerAmpSingle::processSample (float x)
     return out;
 }
 
+void PowerAmpSingle::processPair (PowerAmpSingle& a, PowerAmpSingle& b, float* left, float* right, int n) noexcept
+{
+    constexpr int chunk = 64;
+    PowerAmpSingle* const amps[] = { &a, &b };
+    float* const data[] = { left, right };
+    const int sides = right != nullptr ? 2 : 1;
+    float v[2][chunk], t[2][chunk];
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int m = std::min (chunk, n - start);
+        for (int i = 0; i < m; ++i)
+            for (int c = 0; c < sides; ++c)
+            {
+                auto& p = *amps[c];
+                const float x = data[c][start + i];
+                float H = 0.0f, L = 0.0f, mid = x;
+                if (p.presenceDepthOn)
+                {
+                    H = x - p.presenceOnePole.processSample (x);
+                    L = p.depthOnePole.processSample (x);
+                    mid = x - (L + H);
+                }
+                const float M = p.masterOnePole.processSample (mid);
+                const float mm = p.master >= 1.0f ? M + p.master * (mid - M) : p.master * mid;
+                v[c][i] = (p.master >= 1.0f || ! p.presenceDepthOn) ? 0.1f * (p.presenceGain * H + p.depthGain * L + mm)
+                                                                     : 0.1f * p.master * (p.presenceGain * H + mid + p.depthGain * L);
+                t[c][i] = v[c][i] > 0.0f ? 20.0f * p.drive * v[c][i] : 2.0f * v[c][i];
+            }
+        for (int c = 0; c < sides; ++c)
+            tanhFloatBlock (t[c], t[c], m);
+        for (int i = 0; i < m; ++i)
+            for (int c = 0; c < sides; ++c)
+            {
+                const float s = v[c][i] > 0.0f ? t[c][i] + 0.3f * v[c][i] : 0.3f * v[c][i] + t[c][i];
+                t[c][i] = 1.1f * amps[c]->dcBlocker.processSample (s);
+            }
+        for (int c = 0; c < sides; ++c)
+        {
+            const auto& p = *amps[c];
+            tanhFloatBlock (t[c], t[c], m);
+            for (int i = 0; i < m; ++i)
+            {
+                float out = (float) ((double) (p.outputGain * 0.5f * t[c][i]) / (double) 0.11f);
+                if (out > 0.0f)
+                    out *= p.positiveGain;
+                data[c][start + i] = out;
+            }
+        }
+    }
+}
+
 //==============================================================================
 template <>
 void StereoProcessor<PowerAmp>::processChannels (float* left, float* right, size_t numSamples) noexcept
@@ -595,6 +647,6 @@ void StereoProcessor<PowerAmp>::processChannels (float* left, float* right, size
 template <>
 void StereoProcessor<PowerAmpSingle>::processChannels (float* left, float* right, size_t numSamples) noexcept
 {
-    runPair (*processors.getFirst(), *processors.getLast(), left, right, numSamples);
+    PowerAmpSingle::processPair (*processors.getFirst(), *processors.getLast(), left, right, (int) numSamples);
 }
 } // namespace ModellingDSP::BrastokDSP

@@ -77,6 +77,10 @@ public:
     float getMaster() const noexcept { return master; }
     float getOutputGain() const noexcept { return outputGain; }
 
+    // processSample over n samples of a (left) and b (right, which may be null), the same floats: the filter
+    // steps of both side by side, each tanh over a chunk at once (tanhFloatBlock). [audio thread]
+    static void processPair (PowerAmpSingle& a, PowerAmpSingle& b, float* left, float* right, int n) noexcept;
+
 private:
     void setUpSplitOnePoles();
 

@@ -107,6 +107,22 @@ TEST (DynamicsShaper, ZeroDriveAndZeroAltGainStayFinite)
     const float y = DynamicsShaper::processSample (noGain, 0.3f);
     EXPECT_NEAR (y, 4.0f / std::tanh (4.0f) * 0.3f, 1e-5f);
 
+    // The same through a block with drive (groups of four whose gain is near 0 take the slope).
+    {
+        DynamicsShaper driven;
+        driven.setParameter ("altGain", 0.0f);
+        driven.setParameter ("gain", 4.0f);
+        driven.prepare (44100.0); // the altGain ramp lands on 0
+        auto single = *driven.states.getFirst();
+        juce::AudioBuffer<float> block (1, 9);
+        for (int i = 0; i < 9; ++i)
+            block.setSample (0, i, 0.05f * (float) (i - 4));
+        juce::AudioBuffer<float> input (block);
+        driven.process (juce::dsp::AudioBlock<float> (block));
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR (block.getSample (0, i), DynamicsShaper::processSample (single, input.getSample (0, i)), 1e-6f) << i;
+    }
+
     DynamicsShaper shaper;
     shaper.setParameter ("altGain", 0.0f);
     shaper.setParameter ("gain", 0.0f);

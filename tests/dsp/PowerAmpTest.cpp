@@ -220,3 +220,41 @@ TEST (PowerAmpSingle, ProcessesAsymmetricallyWithoutAllocation)
     EXPECT_LT (maxNeg, 0.0f);
     EXPECT_LE (maxPos, 0.5f * 0.5f / 0.11f + 1e-4f); // output tanh bounds each half
 }
+
+TEST (PowerAmpSingle, StereoBlockMatchesProcessSampleToTheBit)
+{
+    // The block path (filters side by side, each tanh over a chunk) against processSample per side, over
+    // chunk edges and a ragged end, with and without the presence/depth split and the master above and
+    // below unity; also a mono block.
+    struct Case { float presenceDepth, masterKnob; };
+    for (const Case c : { Case { 1.0f, 0.9f }, Case { 1.0f, 0.3f }, Case { 0.0f, 0.9f }, Case { 0.0f, 0.3f } })
+        for (const int channels : { 2, 1 })
+        {
+            StereoProcessor<PowerAmpSingle> block;
+            PowerAmpSingle single[2];
+            auto voice = [&c] (PowerAmpSingle& amp) {
+                amp.prepare (96000.0f);
+                amp.setParameter (0, 6.0f);
+                amp.setParameter (1, 0.4f);
+                amp.setParameter (4, c.presenceDepth);
+                amp.setParameter (10, 0.7f);
+                amp.setParameter (9, c.masterKnob);
+            };
+            for (auto* amp : block.processors)
+                voice (*amp);
+            for (auto& amp : single)
+                voice (amp);
+
+            constexpr int n = 150;
+            juce::AudioBuffer<float> buffer (channels, n);
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample (ch, i, (ch == 0 ? 4.0f : 0.3f) * std::sin (0.07f * (float) (i + 11 * ch)));
+            juce::AudioBuffer<float> input (buffer);
+            block.process (juce::dsp::AudioBlock<float> (buffer));
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (buffer.getSample (ch, i), single[ch].processSample (input.getSample (ch, i)))
+                        << "presence/depth " << c.presenceDepth << " master " << c.masterKnob << " channel " << ch << " sample " << i;
+        }
+}

@@ -38,6 +38,12 @@ TEST (VectorTanh, FollowsTanhWithinAFewFloatSteps)
     }
     std::printf ("largest error %.2f float steps\n", worst);
 
+    // The SSE2 path gives the same floats as the AVX2 one (where the CPU has it).
+    std::vector<float> sse2 (x.size());
+    tanhBlock (x.data(), sse2.data(), (int) x.size(), false);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ (std::bit_cast<std::uint32_t> (sse2[i]), std::bit_cast<std::uint32_t> (y[i])) << "tanh (" << x[i] << ")";
+
     float special[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                         -std::numeric_limits<float>::infinity(), 0.5f };
     tanhBlock (special, special, 4);
@@ -60,9 +66,13 @@ TEST (VectorTanh, FloatBlockIsTanhFloatToTheBit)
     while (x.size() % 4 != 3)
         x.push_back (0.1f);
 
-    std::vector<float> y (x.size());
-    ModellingDSP::BrastokDSP::tanhFloatBlock (x.data(), y.data(), (int) x.size());
-    for (size_t i = 0; i < x.size(); ++i)
-        ASSERT_EQ (std::bit_cast<std::uint32_t> (y[i]), std::bit_cast<std::uint32_t> (ModellingDSP::BrastokDSP::tanhFloat (x[i])))
-            << "tanhFloat (" << x[i] << ")";
+    // Both paths: AVX2 where the CPU has it, and SSE2.
+    for (const bool useAvx2 : { true, false })
+    {
+        std::vector<float> y (x.size());
+        ModellingDSP::BrastokDSP::tanhFloatBlock (x.data(), y.data(), (int) x.size(), useAvx2);
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (y[i]), std::bit_cast<std::uint32_t> (ModellingDSP::BrastokDSP::tanhFloat (x[i])))
+                << "tanhFloat (" << x[i] << "), AVX2 allowed " << useAvx2;
+    }
 }
