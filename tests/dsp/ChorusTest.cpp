@@ -155,9 +155,14 @@ TEST (Chorus, APreparedLineTakesNoPageFaultWhenItPlays)
         getrusage (RUSAGE_THREAD, &usage);
         return usage.ru_minflt;
     };
-    Chorus chorus;
-    chorus.prepare (48000.0f);
-    setMoving (chorus);
+    Chorus chorus, first;
+    for (auto* c : { &chorus, &first })
+    {
+        c->prepare (48000.0f);
+        setMoving (*c);
+    }
+    for (int i = 0; i < 64; ++i)  // the code's own pages, on a test of its own
+        first.processSample (0.25f);
     const auto before = faults();
     float sum = 0.0f;
     for (int i = 0; i < chorus.getMaxDelaySamples() + 1; ++i)  // every sample of the line written once
