@@ -42,6 +42,11 @@ void Chorus::prepare (float fs)
     maxDelaySamples = std::max (1, juce::roundToInt (std::floor (fs)));
     line.setMaximumDelayInSamples (maxDelaySamples);
     line.prepare ({ (double) fs, 512, 1 });
+    // A larger line comes from a zeroing allocation that leaves its pages untouched, and the line then
+    // counts as clear, so the audio thread would fault each page in as its writes reach it. One written
+    // sample makes reset() clear the line here instead.
+    line.pushSample (0, 0.0f);
+    line.reset();
 
     toneW = 3769.9114f;
     toneInv = 1.0f / (3.0f * fs + toneW);

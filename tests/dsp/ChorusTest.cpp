@@ -6,6 +6,8 @@
 #include <cmath>
 #include <random>
 
+#include <sys/resource.h>
+
 using ModellingDSP::BrastokDSP::Chorus;
 
 namespace
@@ -142,6 +144,31 @@ TEST (Chorus, RampsLast20MsAndTheLineHoldsOneSecond)
         EXPECT_NO_ALLOCATION (out = chorus.processSample (0.5f));
         ASSERT_TRUE (std::isfinite (out));
     }
+}
+
+// Prepared at a higher rate than the constructor's, the line grows through a zeroing allocation: its pages
+// must be in memory before the audio thread writes them, or each costs that thread a page fault.
+TEST (Chorus, APreparedLineTakesNoPageFaultWhenItPlays)
+{
+    const auto faults = [] {
+        rusage usage {};
+        getrusage (RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
+    };
+    Chorus chorus, first;
+    for (auto* c : { &chorus, &first })
+    {
+        c->prepare (48000.0f);
+        setMoving (*c);
+    }
+    for (int i = 0; i < 64; ++i)  // the code's own pages, on a test of its own
+        first.processSample (0.25f);
+    const auto before = faults();
+    float sum = 0.0f;
+    for (int i = 0; i < chorus.getMaxDelaySamples() + 1; ++i)  // every sample of the line written once
+        sum += chorus.processSample (0.25f);
+    EXPECT_EQ (faults() - before, 0);
+    EXPECT_TRUE (std::isfinite (sum));
 }
 
 TEST (Chorus, IndicesOutsideTheTableChangeNothing)

@@ -127,18 +127,18 @@ struct Instance
     {
         auto* in = reinterpret_cast<LV2_Atom_Sequence*> (atomIn.data());
         lv2_atom_sequence_clear (in);
-        in->atom.type = host.urids (LV2_ATOM__Sequence);
+        in->atom.type = sequenceType;
         if (midi.size() > 0)
         {
             struct { LV2_Atom_Event event; uint8_t bytes[3]; } message {};
-            message.event.body.type = host.urids (LV2_MIDI__MidiEvent);
+            message.event.body.type = midiEventType;
             message.event.body.size = (uint32_t) midi.size();
             std::copy (midi.begin(), midi.end(), message.bytes);
             lv2_atom_sequence_append_event (in, (uint32_t) (atomIn.size() * 8 - sizeof (LV2_Atom)), &message.event);
         }
         auto* out = reinterpret_cast<LV2_Atom*> (atomOut.data());
         out->size = (uint32_t) (atomOut.size() * 8 - sizeof (LV2_Atom));
-        out->type = host.urids (LV2_ATOM__Chunk);
+        out->type = chunkType;
 
         for (auto& channel : audioIn)
             for (int i = 0; i < blockLength; ++i)
@@ -154,6 +154,9 @@ struct Instance
 
     Host& host;
     LilvInstance* instance;
+    // Mapped once: the map takes a lock and allocates, which a host's audio thread does not.
+    const LV2_URID sequenceType = host.urids (LV2_ATOM__Sequence), chunkType = host.urids (LV2_ATOM__Chunk),
+                   midiEventType = host.urids (LV2_MIDI__MidiEvent);
     std::vector<std::vector<float>> audioIn, audioOut;
     std::vector<float> controls;
     std::vector<uint64_t> atomIn = std::vector<uint64_t> (1024), atomOut = std::vector<uint64_t> (1024);

@@ -13,6 +13,27 @@
 #include <sched.h>
 #include <unistd.h>
 
+// Under AddressSanitizer, the gear that the message thread builds and frees would interrupt the audio
+// thread as the plug-in itself does not. The runtime gives a large block's shadow back to the system when
+// it unpoisons the block, checked code then reads that shadow as the shared zero page, and poisoning the
+// freed block copies each such page on its first write: every copy is a TLB shootdown, an interrupt to each
+// other processor running the process (one per 32 KB of heap, about 180 for one 5.76 MB reverb tank),
+// which the audio thread's CPU clock counts. Shadow cleared with zeros instead stays private; the checks
+// are the same. This header is included by one file of each host program.
+#if defined(__SANITIZE_ADDRESS__)
+    #define VANDREL_SWAP_LOAD_ASAN 1
+#elif defined(__has_feature)
+    #if __has_feature(address_sanitizer)
+        #define VANDREL_SWAP_LOAD_ASAN 1
+    #endif
+#endif
+#if defined(VANDREL_SWAP_LOAD_ASAN)
+extern "C" const char* __asan_default_options()
+{
+    return "clear_shadow_mmap_threshold=1073741824"; // bytes of shadow: any block's shadow is zero-filled
+}
+#endif
+
 namespace vandrel::test
 {
 // The time the hypervisor took from `processor` (hundredths of a second, the "steal" column of the
