@@ -111,52 +111,68 @@ void PartitionedConvolution::Stage::advance (Channel& c) noexcept
     c.filled = 0;
 }
 
-void PartitionedConvolution::prepare (const float* response, int length, int maxBlock, int headSize)
+void PartitionedConvolution::prepare (const float* response, int length, int maxBlock, const Partitioning& later)
 {
     length = std::max (0, length);
     responseLength = length;
 
-    const int block = std::max (8, powerOfTwoAtLeast (std::clamp (maxBlock, 1, 8192)));
-    const int tailBlock = headSize > 0 ? std::max (2 * block, powerOfTwoAtLeast (headSize)) : 0;
-    const bool split = tailBlock > 0 && length > tailBlock;
+    // Stage k runs the response from its block size (the head from 0) up to the next stage's block size.
+    constexpr int largestBlock = 1 << (fft::RealFft::maxOrder - 1);
+    int sizes[1 + maxLaterStages] = { std::max (8, powerOfTwoAtLeast (std::clamp (maxBlock, 1, 8192))) };
+    numStages = 1;
+    for (const int size : later)
+    {
+        if (size <= 0)
+            break;
+        const int n = std::max (2 * sizes[numStages - 1], powerOfTwoAtLeast (std::min (size, largestBlock)));
+        if (n >= length || n > largestBlock)
+            break;
+        sizes[numStages++] = n;
+    }
 
-    head.prepare (response, split ? tailBlock : length, block, false);
+    for (int k = 0; k < (int) stages.size(); ++k)
+    {
+        if (k >= numStages)
+        {
+            stages[(size_t) k] = Stage {};
+            continue;
+        }
+        const int start = k == 0 ? 0 : sizes[k];
+        const int end = k + 1 < numStages ? sizes[k + 1] : length;
+        stages[(size_t) k].prepare (response + start, end - start, sizes[k], k > 0);
+    }
 
-    if (split)
-        tail.prepare (response + tailBlock, length - tailBlock, tailBlock, true);
-    else
-        tail = Stage {};
-
-    inputCopy.assign ((size_t) block, 0.0f);
+    inputCopy.assign ((size_t) sizes[0], 0.0f);
 }
 
 void PartitionedConvolution::reset() noexcept
 {
-    head.reset();
-    tail.reset();
+    for (auto& s : stages)
+        s.reset();
 }
 
 void PartitionedConvolution::process (int channel, const float* in, float* out, int numSamples) noexcept
 {
-    if (head.block == 0 || channel < 0 || channel >= maxChannels)
+    if (stages[0].block == 0 || channel < 0 || channel >= maxChannels)
         return;
 
-    if (tail.block == 0)
+    if (numStages == 1)
     {
         processHead (channel, in, out, numSamples);
         return;
     }
 
-    // The tail reads the input after the head has written the output over it.
+    // The later stages read the input after the head has written the output over it.
     numSamples = std::min (numSamples, (int) inputCopy.size());
     std::copy (in, in + numSamples, inputCopy.begin());
     processHead (channel, inputCopy.data(), out, numSamples);
-    processTail (channel, inputCopy.data(), out, numSamples);
+    for (int k = 1; k < numStages; ++k)
+        processLater (stages[(size_t) k], channel, inputCopy.data(), out, numSamples);
 }
 
 void PartitionedConvolution::processHead (int channel, const float* in, float* out, int numSamples) noexcept
 {
-    auto& s = head;
+    auto& s = stages[0];
     auto& c = s.channels[channel];
     const int b = s.block;
 
@@ -188,9 +204,8 @@ void PartitionedConvolution::processHead (int channel, const float* in, float* o
     }
 }
 
-void PartitionedConvolution::processTail (int channel, const float* in, float* out, int numSamples) noexcept
+void PartitionedConvolution::processLater (Stage& s, int channel, const float* in, float* out, int numSamples) noexcept
 {
-    auto& s = tail;
     auto& c = s.channels[channel];
     const int b = s.block;
 
@@ -208,7 +223,7 @@ void PartitionedConvolution::processTail (int channel, const float* in, float* o
 
         if (c.filled == b)
         {
-            // The finished partition's part of the tail plays over the next one.
+            // The finished partition's part of this stage plays over the next one.
             s.transformFrame (c);
             s.advance (c);
             s.sumPartitions (c, 0);

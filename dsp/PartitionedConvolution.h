@@ -1,17 +1,20 @@
 #pragma once
 
 // Zero-latency convolution of one response with up to two channels, in uniformly partitioned blocks of the
-// spectrum (overlap-save), optionally with a tail in longer partitions:
+// spectrum (overlap-save), optionally continued by later stages of longer partitions:
 //  - head: partitions of `block` samples (the next power of two of the largest call). Each call transforms
 //    the partition filled so far and multiplies it by the first partition's spectrum; the later
 //    partitions' sum is formed once per partition, when one fills.
-//  - tail (headSize > 0 and the response longer than it): the response from headSize on, in partitions of
-//    headSize samples, summed once per headSize input samples and played headSize samples later, which is
-//    exactly when its first tap is due.
+//  - later stages (each of a block size N, a power of two at least twice the stage before): the response
+//    from N up to the next stage's block size (the last one to the end), in partitions of N samples, summed
+//    once per N input samples and played N samples later, which is exactly when its first tap is due.
+//    A stage's partitions cost one complex multiply-add per sample each and its transforms grow with N:
+//    stages that double the partition a few times keep both low for long responses at small blocks.
 // The spectra are built on the loading thread; process never allocates, locks or waits.
 
 #include "dsp/RealFft.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -21,13 +24,24 @@ class PartitionedConvolution
 {
 public:
     static constexpr int maxChannels = 2;
+    static constexpr int maxLaterStages = 3;
+
+    // The block sizes of the stages after the head, ascending; a 0 ends the list.
+    using Partitioning = std::array<int, maxLaterStages>;
 
     PartitionedConvolution() = default;
 
     // [loading thread] Allocates. response: `length` samples (0 plays silence). maxBlock: the largest call
-    // (1 .. 8192). headSize: 0 for uniform partitions, else a power of two of at least twice the head's
-    // partition (smaller values are raised to it); a response no longer than it runs uniform.
-    void prepare (const float* response, int length, int maxBlock, int headSize = 0);
+    // (1 .. 8192). later: each size is raised to a power of two of at least twice the one before (the
+    // first: twice the head's partition); a stage that would start at or past the response's end is left
+    // out with every one after it.
+    void prepare (const float* response, int length, int maxBlock, const Partitioning& later);
+
+    // The same with at most one later stage: headSize 0 for uniform partitions.
+    void prepare (const float* response, int length, int maxBlock, int headSize = 0)
+    {
+        prepare (response, length, maxBlock, Partitioning { headSize, 0, 0 });
+    }
 
     // [audio thread] Clears every channel's history.
     void reset() noexcept;
@@ -38,9 +52,13 @@ public:
     void process (int channel, const float* in, float* out, int numSamples) noexcept;
 
     int getResponseLength() const noexcept { return responseLength; }
-    int getHeadPartition() const noexcept { return head.block; }
-    int getTailPartition() const noexcept { return tail.block; }
-    bool isPrepared() const noexcept { return head.block > 0; }
+    int getHeadPartition() const noexcept { return stages[0].block; }
+    // Stages in use, the head included, and each one's partition (samples).
+    int getNumStages() const noexcept { return numStages; }
+    int getStagePartition (int stage) const noexcept { return stage >= 0 && stage < numStages ? stages[(size_t) stage].block : 0; }
+    // The last stage's partition when there is more than the head, else 0.
+    int getTailPartition() const noexcept { return numStages > 1 ? stages[(size_t) numStages - 1].block : 0; }
+    bool isPrepared() const noexcept { return stages[0].block > 0; }
 
 private:
     // One stage: partitions of `block` samples, transforms of 2 * block points.
@@ -56,7 +74,7 @@ private:
             std::vector<float> frame;          // 2 * block: the previous partition, then the current one
             std::vector<float> historyRe, historyIm; // partitions x block: spectra of past full frames (ring, older ones after newer)
             std::vector<float> sumRe, sumIm;   // block: the later partitions' sum for the current partition
-            std::vector<float> output;         // tail only: block samples to play over the current partition
+            std::vector<float> output;         // later stages: block samples to play over the current partition
             int filled = 0;                    // samples of the current partition
             int newest = 0;                    // ring index of the newest full frame
         };
@@ -74,10 +92,11 @@ private:
     };
 
     void processHead (int channel, const float* in, float* out, int numSamples) noexcept;
-    void processTail (int channel, const float* in, float* out, int numSamples) noexcept;
+    static void processLater (Stage& s, int channel, const float* in, float* out, int numSamples) noexcept;
 
-    Stage head, tail;
-    std::vector<float> inputCopy; // one call's input, for the tail
+    std::array<Stage, 1 + maxLaterStages> stages; // the head first
+    int numStages = 1;
+    std::vector<float> inputCopy; // one call's input, for the later stages
     int responseLength = 0;
 };
 } // namespace vandrel

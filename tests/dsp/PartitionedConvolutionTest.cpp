@@ -140,28 +140,35 @@ TEST (PartitionedConvolution, MatchesTheDirectSumForEveryPartitioning)
 {
     struct Case
     {
-        int responseLength, maxBlock, headSize;
+        int responseLength, maxBlock;
+        vandrel::PartitionedConvolution::Partitioning later;
+        int stages; // that run, the head included
     };
     const Case cases[] = {
-        { 1, 64, 0 },       // one tap
-        { 100, 16, 0 },     // shorter than a partition pair
-        { 1000, 64, 0 },    // uniform, many partitions
-        { 3000, 16, 256 },  // head and tail
-        { 3000, 7, 128 },   // odd calls, a head raised to the smallest partition
-        { 200, 16, 256 },   // no longer than the head: uniform
-        { 2048, 512, 0 },   // large calls
+        { 1, 64, {}, 1 },                   // one tap
+        { 100, 16, {}, 1 },                 // shorter than a partition pair
+        { 1000, 64, {}, 1 },                // uniform, many partitions
+        { 3000, 16, { 256 }, 2 },           // head and tail
+        { 3000, 7, { 128 }, 2 },            // odd calls, a head raised to the smallest partition
+        { 200, 16, { 256 }, 1 },            // no longer than the head: uniform
+        { 2048, 512, {}, 1 },               // large calls
+        { 3000, 16, { 32, 128, 512 }, 4 },  // every stage
+        { 3000, 13, { 32, 100, 4096 }, 3 }, // raised to powers of two twice the one before; the last starts past the end
+        { 1500, 64, { 256, 512 }, 3 },      // a middle stage of one partition
     };
 
     std::mt19937 random (7);
     for (const auto& k : cases)
     {
-        SCOPED_TRACE (testing::Message() << k.responseLength << " taps, calls up to " << k.maxBlock << ", head " << k.headSize);
+        SCOPED_TRACE (testing::Message() << k.responseLength << " taps, calls up to " << k.maxBlock << ", stages from "
+                                         << k.later[0] << ", " << k.later[1] << ", " << k.later[2]);
         const auto h = vandrel::test::uniformNoise (k.responseLength, 11, 0.5f);
         const int length = 2 * k.responseLength + 3 * k.maxBlock + 500;
         const std::vector<float> x[2] = { vandrel::test::uniformNoise (length, 3, 1.0f), vandrel::test::uniformNoise (length, 4, 1.0f) };
 
         vandrel::PartitionedConvolution engine;
-        engine.prepare (h.data(), (int) h.size(), k.maxBlock, k.headSize);
+        engine.prepare (h.data(), (int) h.size(), k.maxBlock, k.later);
+        ASSERT_EQ (engine.getNumStages(), k.stages);
 
         // Channel 0 in place, channel 1 into another buffer; different call sizes on each.
         std::vector<float> y[2] = { x[0], std::vector<float> ((size_t) length) };
