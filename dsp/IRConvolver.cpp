@@ -143,6 +143,7 @@ void IRConvolver::prepare (juce::dsp::ProcessSpec spec)
     dryGain.reset (spec.sampleRate, 0.05);
     wetGain.reset (spec.sampleRate, 0.05);
     sideQuietSamples = sideQuietForever;
+    sideRan = false;
 
     // A new host rate converts again from the stored source, never from the response converted for the old
     // rate (a waiting hand-over was converted for the old rate too). Without a stored source the running
@@ -426,11 +427,16 @@ void IRConvolver::takeHandOver() noexcept
 
 void IRConvolver::runEngines (float* left, float* side, int numSamples) noexcept
 {
+    const auto play = [side, numSamples] (Engine& engine, float* l, float* s) {
+        if (side != nullptr)
+            engine.processPair (l, s, l, s, numSamples);
+        else
+            engine.process (0, l, l, numSamples);
+    };
+
     if (previous == nullptr || ! fade.isSmoothing())
     {
-        current->process (0, left, left, numSamples);
-        if (side != nullptr)
-            current->process (1, side, side, numSamples);
+        play (*current, left, side);
         return;
     }
 
@@ -440,24 +446,21 @@ void IRConvolver::runEngines (float* left, float* side, int numSamples) noexcept
         fadeGains[(size_t) i] = fade.getNextValue();
 
     FVO::copy (oldLeft.data(), left, numSamples);
-    previous->process (0, oldLeft.data(), oldLeft.data(), numSamples);
+    if (side != nullptr)
+        FVO::copy (oldSide.data(), side, numSamples);
+    play (*previous, oldLeft.data(), oldSide.data());
     FVO::multiply (oldLeft.data(), fadeGains.data(), numSamples);
     if (side != nullptr)
-    {
-        FVO::copy (oldSide.data(), side, numSamples);
-        previous->process (1, oldSide.data(), oldSide.data(), numSamples);
         FVO::multiply (oldSide.data(), fadeGains.data(), numSamples);
-    }
 
     FVO::multiply (fadeGains.data(), -1.0f, numSamples);
     FVO::add (fadeGains.data(), 1.0f, numSamples);
 
-    current->process (0, left, left, numSamples);
+    play (*current, left, side);
     FVO::multiply (left, fadeGains.data(), numSamples);
     FVO::add (left, oldLeft.data(), numSamples);
     if (side != nullptr)
     {
-        current->process (1, side, side, numSamples);
         FVO::multiply (side, fadeGains.data(), numSamples);
         FVO::add (side, oldSide.data(), numSamples);
     }
@@ -536,6 +539,14 @@ void IRConvolver::process (const juce::dsp::ProcessContextReplacing<float>& cont
         sideRuns = ! (same && sideQuietSamples >= sideRingSamples.load (std::memory_order_relaxed));
         sideQuietSamples = same ? std::min (sideQuietSamples + numSamples, sideQuietForever) : 0;
     }
+
+    // An engine's side channel that was left out is all zeros: it takes the left one's time again, so that
+    // the two run in step.
+    if (sideRuns && ! sideRan)
+        for (auto* engine : { current.get(), previous.get() })
+            if (engine != nullptr)
+                engine->alignSecondChannel();
+    sideRan = sideRuns;
 
     const int chunk = (int) std::max<juce::uint32> (1, processSpec.maximumBlockSize);
     for (int start = 0; start < numSamples; start += chunk)

@@ -145,6 +145,7 @@ private:
     // [audio thread] Samples since right - left was last other than zero; prepare starts it "forever".
     static constexpr int sideQuietForever = 1 << 30;
     int sideQuietSamples = sideQuietForever;
+    bool sideRan = false; // [audio thread] the side engines ran in the last block
 
     // [audio thread] The engine playing and, while the crossfade runs, the one it replaces. Loaders replace
     // them only while process does not run or returns at once (loaded false).

@@ -51,6 +51,15 @@ public:
     // the same as feeding it silence once its history is all zeros).
     void process (int channel, const float* in, float* out, int numSamples) noexcept;
 
+    // [audio thread] Both channels' next numSamples: the same as process on channel 0, then on channel 1.
+    // While the two keep one time (from prepare or reset, and after alignSecondChannel) they run in step,
+    // the response spectra read once for both.
+    void processPair (const float* in0, const float* in1, float* out0, float* out1, int numSamples) noexcept;
+
+    // [audio thread] Clears channel 1 and gives it channel 0's time. What it plays does not change when its
+    // history was all zeros (silence for longer than the response and twice the longest partition).
+    void alignSecondChannel() noexcept;
+
     int getResponseLength() const noexcept { return responseLength; }
     int getHeadPartition() const noexcept { return stages[0].block; }
     // Stages in use, the head included, and each one's partition (samples).
@@ -61,6 +70,8 @@ public:
     bool isPrepared() const noexcept { return stages[0].block > 0; }
 
 private:
+    struct Run;
+
     // One stage: partitions of `block` samples, transforms of 2 * block points.
     struct Stage
     {
@@ -75,28 +86,44 @@ private:
             std::vector<float> historyRe, historyIm; // partitions x block: spectra of past full frames (ring, older ones after newer)
             std::vector<float> sumRe, sumIm;   // block: the later partitions' sum for the current partition
             std::vector<float> output;         // later stages: block samples to play over the current partition
+            std::vector<float> spectrumRe, spectrumIm, accRe, accIm; // block each: scratch
             int filled = 0;                    // samples of the current partition
             int newest = 0;                    // ring index of the newest full frame
         };
         Channel channels[maxChannels];
 
-        std::vector<float> spectrumRe, spectrumIm, accRe, accIm, time; // scratch
+        std::vector<float> time; // scratch
 
         void prepare (const float* response, int length, int blockSize, bool keepOutput);
         void reset() noexcept;
-        // The spectrum of the channel's frame into spectrumRe/Im; when the frame is full, it enters the ring.
+        static void clear (Channel& c) noexcept;
+        // The spectrum of the channel's frame into its spectrumRe/Im; when the frame is full, it enters the ring.
         void transformFrame (Channel& c) noexcept;
-        // The sum over partitions from `first` of ring spectra by their responses, into sumRe/Im.
-        void sumPartitions (Channel& c, int first) noexcept;
+        // For each channel of the run: the sum over partitions from `first` of ring spectra by their
+        // responses, into sumRe/Im.
+        void sumPartitions (const Run& run, int first) noexcept;
         void advance (Channel& c) noexcept;
     };
 
-    void processHead (int channel, const float* in, float* out, int numSamples) noexcept;
-    static void processLater (Stage& s, int channel, const float* in, float* out, int numSamples) noexcept;
+    // One call's channels of one stage, run in step (one, or two that keep one time), and where each reads
+    // and writes.
+    struct Run
+    {
+        Stage::Channel* channels[maxChannels] {};
+        const float* in[maxChannels] {};
+        float* out[maxChannels] {};
+        int count = 1;
+        int firstChannel = 0;
+    };
+
+    bool channelsInStep() const noexcept;
+    void run (Run head, int numSamples) noexcept;
+    void processHead (Run r, int numSamples) noexcept;
+    static void processLater (Stage& s, Run r, int numSamples) noexcept;
 
     std::array<Stage, 1 + maxLaterStages> stages; // the head first
     int numStages = 1;
-    std::vector<float> inputCopy; // one call's input, for the later stages
+    std::vector<float> inputCopy; // one call's input of each channel, for the later stages
     int responseLength = 0;
 };
 } // namespace vandrel
