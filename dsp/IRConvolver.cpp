@@ -40,19 +40,17 @@ private:
 
 IRConvolver::Engine::Partitioning IRConvolver::partitioningFor (juce::uint32 maximumBlockSize, int longestResponse) noexcept
 {
-    // Measured with bench_dsp_ConvolutionBench, BM_CabinetPartitionings. A stage costs one complex
-    // multiply-add per sample for each of its partitions, and transforms that grow with its partition:
-    // a third stage pays off for long responses and, for cabinet-length ones, at the smallest blocks.
+    // Measured with bench_dsp_ConvolutionBench, BM_CabinetPartitionings (both channels in step, as a stereo
+    // source plays them), and bench_cabinet. A stage costs one complex multiply-add per sample for each of
+    // its partitions, and transforms that grow with its partition: a third stage pays off for long
+    // responses only.
     const int block = juce::nextPowerOfTwo ((int) std::clamp<juce::uint32> (maximumBlockSize, 1, 8192));
 
-    // Cabinet-length responses, up to 20480 samples (200 ms at 96 kHz).
+    // Cabinet-length responses, up to 20480 samples (200 ms at 96 kHz): heads of 16 blocks, at least 512
+    // and at most 1024 samples (2048 beyond 10240 samples); uniform at blocks of 512 up to 10240 samples.
     if (longestResponse > 0 && longestResponse <= 20480)
     {
         const bool shorter = longestResponse <= 10240;
-        if (block <= 16 || (block <= 32 && ! shorter))
-            return { 256, 2048, 0 };
-        // Heads of 16 blocks, at least 512 and at most 1024 samples (2048 beyond 10240 samples); uniform
-        // at blocks of 512 up to 10240 samples.
         if (block >= 512)
             return { shorter ? 0 : 2048, 0, 0 };
         return { juce::jlimit (512, shorter ? 1024 : 2048, 16 * block), 0, 0 };

@@ -237,7 +237,7 @@ void BM_IRConvolver1sAgainstUniform (benchmark::State& state)
 // Every partitioning of the cabinet stage's engine with up to three stages after the head (stage blocks of
 // powers of two up to 16384) against the one partitioningFor picks, alternated in one run so that a loaded
 // machine slows all alike, for cabinet-length responses (200 ms, the cabinet units' limit) and long ones
-// (1 and 2 s). Both channels run, as a stereo source makes the stage run them. Args: host block size, host
+// (1 and 2 s). Both channels run in step, as a stereo source makes the stage run them. Args: host block size, host
 // rate, response length in ms. Counters: the chosen one's real-time factor, the fastest one's time over
 // the chosen one's (1: the chosen is the fastest) and how many ran faster than the chosen; the five fastest
 // are printed with their times over the chosen one's.
@@ -281,11 +281,11 @@ void BM_CabinetPartitionings (benchmark::State& state)
             work.makeCopyOf (source, true);
             const double t0 = threadCpuSeconds();
             for (int start = 0; start < length; start += block)
-                for (int channel = 0; channel < 2; ++channel)
-                {
-                    float* x = work.getWritePointer (channel, start);
-                    engines[k]->process (channel, x, x, block);
-                }
+            {
+                float* l = work.getWritePointer (0, start);
+                float* r = work.getWritePointer (1, start);
+                engines[k]->processPair (l, r, l, r, block);
+            }
             cpu[k] += threadCpuSeconds() - t0;
             benchmark::DoNotOptimize (work.getReadPointer (0));
         }
