@@ -109,11 +109,13 @@ void FixedIRConvolver::run (vandrel::PartitionedConvolution& engine, const juce:
     for (size_t start = 0; start < block.getNumSamples(); start += chunk)
     {
         const auto n = std::min (chunk, block.getNumSamples() - start);
-        for (size_t c = 0; c < channels; ++c)
-        {
-            float* x = block.getChannelPointer (c) + start;
-            engine.process ((int) c, x, context.isBypassed ? scratch.data() : x, (int) n);
-        }
+        float* x[2] = { block.getChannelPointer (0) + start, channels > 1 ? block.getChannelPointer (1) + start : nullptr };
+        float* out[2] = { context.isBypassed ? scratch.data() : x[0], context.isBypassed ? scratch.data() : x[1] };
+        // Two channels run in step: the response spectra are read once for both.
+        if (channels > 1)
+            engine.processPair (x[0], x[1], out[0], out[1], (int) n);
+        else if (channels == 1)
+            engine.process (0, x[0], out[0], (int) n);
     }
 }
 

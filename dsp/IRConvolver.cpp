@@ -38,34 +38,40 @@ private:
 };
 } // namespace
 
-int IRConvolver::headSizeFor (juce::uint32 maximumBlockSize, int longestResponse) noexcept
+IRConvolver::Engine::Partitioning IRConvolver::partitioningFor (juce::uint32 maximumBlockSize, int longestResponse) noexcept
 {
-    // Measured with bench_dsp_ConvolutionBench, BM_CabinetHeadSizes. The multiply-add over the partitions
-    // outweighs the transforms: uniform partitions pay off only for short responses at long blocks.
+    // Measured with bench_dsp_ConvolutionBench, BM_CabinetPartitionings (both channels in step, as a stereo
+    // source plays them), and bench_cabinet. A stage costs one complex multiply-add per sample for each of
+    // its partitions, and transforms that grow with its partition: a third stage pays off for long
+    // responses only.
     const int block = juce::nextPowerOfTwo ((int) std::clamp<juce::uint32> (maximumBlockSize, 1, 8192));
 
-    // Cabinet-length responses, up to 20480 samples (200 ms at 96 kHz): 16 blocks, at least 512 and at most
-    // 1024 samples (2048 beyond 10240 samples); uniform at blocks of 512 up to 10240 samples.
+    // Cabinet-length responses, up to 20480 samples (200 ms at 96 kHz): heads of 16 blocks, at least 512
+    // and at most 1024 samples (2048 beyond 10240 samples); uniform at blocks of 512 up to 10240 samples.
     if (longestResponse > 0 && longestResponse <= 20480)
     {
-        const int longest = longestResponse <= 10240 ? 1024 : 2048;
+        const bool shorter = longestResponse <= 10240;
         if (block >= 512)
-            return longestResponse <= 10240 ? 0 : 2048;
-        return juce::jlimit (512, longest, 16 * block);
+            return { shorter ? 0 : 2048, 0, 0 };
+        return { juce::jlimit (512, shorter ? 1024 : 2048, 16 * block), 0, 0 };
     }
 
-    // Longer or unknown (1 and 2 s measured): 32 blocks, at least 1024 and at most 4096 samples; 8192 from
-    // blocks of 512.
-    if (block >= 512)
-        return 8192;
-    return juce::jlimit (1024, 4096, 32 * block);
+    // Longer or unknown (1 and 2 s measured).
+    if (block <= 16)
+        return { 128, 1024, 8192 };
+    if (block <= 64)
+        return { 512, 8192, 0 };
+    if (block <= 256)
+        return { 1024, 8192, 0 };
+    return { 8192, 0, 0 };
 }
 
 void IRConvolver::noteRingLength (int responseSamples) noexcept
 {
     // The response, a tail partition's buffering and the crossfade's blocks, generously; only ever raised,
     // before the response reaches the hand-over.
-    const int tailPartition = std::max (juce::nextPowerOfTwo (std::max (engineHead, 1)), 1024);
+    const int largestPartition = *std::max_element (enginePartitioning.begin(), enginePartitioning.end());
+    const int tailPartition = std::max (juce::nextPowerOfTwo (std::max (largestPartition, 1)), 1024);
     const int ring = responseSamples + 2 * tailPartition + 4 * (int) processSpec.maximumBlockSize;
     if (ring > sideRingSamples.load())
         sideRingSamples = ring;
@@ -102,7 +108,7 @@ std::unique_ptr<IRConvolver::Engine> IRConvolver::buildEngine (const juce::Audio
         juce::FloatVectorOperations::multiply (samples, gain, length);
 
     auto engine = std::make_unique<Engine>();
-    engine->prepare (samples, length, (int) processSpec.maximumBlockSize, engineHead);
+    engine->prepare (samples, length, (int) processSpec.maximumBlockSize, enginePartitioning);
     return engine;
 }
 
@@ -125,7 +131,7 @@ void IRConvolver::prepare (juce::dsp::ProcessSpec spec)
 
     // The longest response the length limit lets through, at the host rate.
     const int longest = maxLengthMs > 0.0f ? (int) std::ceil (maxLengthMs * spec.sampleRate / 1000.0) : 0;
-    engineHead = headSizeFor (processSpec.maximumBlockSize, longest);
+    enginePartitioning = partitioningFor (processSpec.maximumBlockSize, longest);
 
     // Process does not run: every engine but the one rebuilt below can go. A waiting hand-over goes too;
     // the rebuilt engine plays the newest response.
@@ -135,6 +141,7 @@ void IRConvolver::prepare (juce::dsp::ProcessSpec spec)
     dryGain.reset (spec.sampleRate, 0.05);
     wetGain.reset (spec.sampleRate, 0.05);
     sideQuietSamples = sideQuietForever;
+    sideRan = false;
 
     // A new host rate converts again from the stored source, never from the response converted for the old
     // rate (a waiting hand-over was converted for the old rate too). Without a stored source the running
@@ -418,11 +425,16 @@ void IRConvolver::takeHandOver() noexcept
 
 void IRConvolver::runEngines (float* left, float* side, int numSamples) noexcept
 {
+    const auto play = [side, numSamples] (Engine& engine, float* l, float* s) {
+        if (side != nullptr)
+            engine.processPair (l, s, l, s, numSamples);
+        else
+            engine.process (0, l, l, numSamples);
+    };
+
     if (previous == nullptr || ! fade.isSmoothing())
     {
-        current->process (0, left, left, numSamples);
-        if (side != nullptr)
-            current->process (1, side, side, numSamples);
+        play (*current, left, side);
         return;
     }
 
@@ -432,24 +444,21 @@ void IRConvolver::runEngines (float* left, float* side, int numSamples) noexcept
         fadeGains[(size_t) i] = fade.getNextValue();
 
     FVO::copy (oldLeft.data(), left, numSamples);
-    previous->process (0, oldLeft.data(), oldLeft.data(), numSamples);
+    if (side != nullptr)
+        FVO::copy (oldSide.data(), side, numSamples);
+    play (*previous, oldLeft.data(), oldSide.data());
     FVO::multiply (oldLeft.data(), fadeGains.data(), numSamples);
     if (side != nullptr)
-    {
-        FVO::copy (oldSide.data(), side, numSamples);
-        previous->process (1, oldSide.data(), oldSide.data(), numSamples);
         FVO::multiply (oldSide.data(), fadeGains.data(), numSamples);
-    }
 
     FVO::multiply (fadeGains.data(), -1.0f, numSamples);
     FVO::add (fadeGains.data(), 1.0f, numSamples);
 
-    current->process (0, left, left, numSamples);
+    play (*current, left, side);
     FVO::multiply (left, fadeGains.data(), numSamples);
     FVO::add (left, oldLeft.data(), numSamples);
     if (side != nullptr)
     {
-        current->process (1, side, side, numSamples);
         FVO::multiply (side, fadeGains.data(), numSamples);
         FVO::add (side, oldSide.data(), numSamples);
     }
@@ -528,6 +537,14 @@ void IRConvolver::process (const juce::dsp::ProcessContextReplacing<float>& cont
         sideRuns = ! (same && sideQuietSamples >= sideRingSamples.load (std::memory_order_relaxed));
         sideQuietSamples = same ? std::min (sideQuietSamples + numSamples, sideQuietForever) : 0;
     }
+
+    // An engine's side channel that was left out is all zeros: it takes the left one's time again, so that
+    // the two run in step.
+    if (sideRuns && ! sideRan)
+        for (auto* engine : { current.get(), previous.get() })
+            if (engine != nullptr)
+                engine->alignSecondChannel();
+    sideRan = sideRuns;
 
     const int chunk = (int) std::max<juce::uint32> (1, processSpec.maximumBlockSize);
     for (int start = 0; start < numSamples; start += chunk)

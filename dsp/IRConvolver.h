@@ -31,6 +31,8 @@ public:
 
     IRConvolver() = default;
 
+    using Engine = vandrel::PartitionedConvolution;
+
     // [host's preparing thread] Never concurrently with process. A new host rate reloads the stored response
     // from its source rate; the same rate only prepares the engine again. Waits for a load in progress.
     void prepare (juce::dsp::ProcessSpec spec);
@@ -84,12 +86,10 @@ public:
     // [any thread] Length of the response the engine is running now (0 before the first).
     int getCurrentIRSize() const noexcept { return currentIRSize.load (std::memory_order_relaxed); }
 
-    // The partitioning for a largest host block (samples) and, when known, the longest response the length
-    // limit lets through (samples at the host rate; 0: any length): 0 for uniform partitions of the block
-    // size, else the length of a zero-latency head in block-size partitions, the rest of the response
-    // running in partitions of that length (a power of two). Uniform partitions measure faster only for
-    // responses of at most 10240 samples at blocks of 512 or more.
-    static int headSizeFor (juce::uint32 maximumBlockSize, int longestResponse = 0) noexcept;
+    // The engine's partitioning for a largest host block (samples) and, when known, the longest response the
+    // length limit lets through (samples at the host rate; 0: any length): the block sizes of the stages
+    // after the zero-latency head of block-size partitions (none: uniform partitions of the block size).
+    static Engine::Partitioning partitioningFor (juce::uint32 maximumBlockSize, int longestResponse = 0) noexcept;
 
     // Settings, set by the owner before prepare.
     float maxLengthMs = 0.0f;   // length limit in ms at the response's own rate; <= 0: no limit
@@ -103,8 +103,6 @@ public:
     // render switches at the same block every time (with no crossfade). Allocates while set.
     std::atomic<bool> installInLine { false };
 
-    using Engine = vandrel::PartitionedConvolution;
-
     // Hand-over slot, guarded by pendingLock: loaders lock it, the audio thread only try-locks it (or locks
     // it while installInLine is set). pendingEngine is built for the prepared block size and partitioning.
     std::unique_ptr<Engine> pendingEngine;
@@ -112,8 +110,8 @@ public:
     bool hasPending = false;
     juce::SpinLock pendingLock;
 
-    // The partitioning of the prepared block size (headSizeFor).
-    int engineHead = headSizeFor (512);
+    // The partitioning of the prepared block size (partitioningFor).
+    Engine::Partitioning enginePartitioning = partitioningFor (512);
 
     // The last response as its loader handed it over, before the length limit and the rate conversion.
     // Written and read under loadLock (copyStoredImpulse); its rate is also read by the audio thread.
@@ -147,6 +145,7 @@ private:
     // [audio thread] Samples since right - left was last other than zero; prepare starts it "forever".
     static constexpr int sideQuietForever = 1 << 30;
     int sideQuietSamples = sideQuietForever;
+    bool sideRan = false; // [audio thread] the side engines ran in the last block
 
     // [audio thread] The engine playing and, while the crossfade runs, the one it replaces. Loaders replace
     // them only while process does not run or returns at once (loaded false).

@@ -48,172 +48,279 @@ void PartitionedConvolution::Stage::prepare (const float* response, int length, 
         c.sumRe.assign ((size_t) block, 0.0f);
         c.sumIm.assign ((size_t) block, 0.0f);
         c.output.assign (keepOutput ? (size_t) block : 0u, 0.0f);
+        c.spectrumRe.assign ((size_t) block, 0.0f);
+        c.spectrumIm.assign ((size_t) block, 0.0f);
+        c.accRe.assign ((size_t) block, 0.0f);
+        c.accIm.assign ((size_t) block, 0.0f);
         c.filled = 0;
         c.newest = 0;
     }
+}
 
-    spectrumRe.assign ((size_t) block, 0.0f);
-    spectrumIm.assign ((size_t) block, 0.0f);
-    accRe.assign ((size_t) block, 0.0f);
-    accIm.assign ((size_t) block, 0.0f);
+void PartitionedConvolution::Stage::clear (Channel& c) noexcept
+{
+    std::fill (c.frame.begin(), c.frame.end(), 0.0f);
+    std::fill (c.historyRe.begin(), c.historyRe.end(), 0.0f);
+    std::fill (c.historyIm.begin(), c.historyIm.end(), 0.0f);
+    std::fill (c.sumRe.begin(), c.sumRe.end(), 0.0f);
+    std::fill (c.sumIm.begin(), c.sumIm.end(), 0.0f);
+    std::fill (c.output.begin(), c.output.end(), 0.0f);
+    c.filled = 0;
+    c.newest = 0;
 }
 
 void PartitionedConvolution::Stage::reset() noexcept
 {
     for (auto& c : channels)
-    {
-        std::fill (c.frame.begin(), c.frame.end(), 0.0f);
-        std::fill (c.historyRe.begin(), c.historyRe.end(), 0.0f);
-        std::fill (c.historyIm.begin(), c.historyIm.end(), 0.0f);
-        std::fill (c.sumRe.begin(), c.sumRe.end(), 0.0f);
-        std::fill (c.sumIm.begin(), c.sumIm.end(), 0.0f);
-        std::fill (c.output.begin(), c.output.end(), 0.0f);
-        c.filled = 0;
-        c.newest = 0;
-    }
+        clear (c);
 }
 
 void PartitionedConvolution::Stage::transformFrame (Channel& c) noexcept
 {
-    fft->forward (c.frame.data(), spectrumRe.data(), spectrumIm.data());
+    fft->forward (c.frame.data(), c.spectrumRe.data(), c.spectrumIm.data());
 }
 
-void PartitionedConvolution::Stage::sumPartitions (Channel& c, int first) noexcept
+void PartitionedConvolution::Stage::sumPartitions (const Run& run, int first) noexcept
 {
-    std::fill (c.sumRe.begin(), c.sumRe.end(), 0.0f);
-    std::fill (c.sumIm.begin(), c.sumIm.end(), 0.0f);
+    Channel& a = *run.channels[0];
+    Channel* b = run.count > 1 ? run.channels[1] : nullptr;
+    for (Channel* c : { &a, b })
+        if (c != nullptr)
+        {
+            std::fill (c->sumRe.begin(), c->sumRe.end(), 0.0f);
+            std::fill (c->sumIm.begin(), c->sumIm.end(), 0.0f);
+        }
 
     // Partition k meets the frame k - first partitions older than the newest one, which the ring keeps
     // k - first slots after it: one run of consecutive slots up to the ring's end, one from its start.
+    // Channels in one run keep one time, so their rings line up.
     const auto sumRun = [&] (int slot, int k, int count) {
         const auto x = (size_t) slot * (size_t) block;
         const auto h = (size_t) k * (size_t) block;
-        fft::multiplyAccumulate (c.historyRe.data() + x, c.historyIm.data() + x, responseRe.data() + h,
-                                 responseIm.data() + h, c.sumRe.data(), c.sumIm.data(), block, count);
+        if (b == nullptr)
+            fft::multiplyAccumulate (a.historyRe.data() + x, a.historyIm.data() + x, responseRe.data() + h,
+                                     responseIm.data() + h, a.sumRe.data(), a.sumIm.data(), block, count);
+        else
+            fft::multiplyAccumulatePair (a.historyRe.data() + x, a.historyIm.data() + x, b->historyRe.data() + x,
+                                         b->historyIm.data() + x, responseRe.data() + h, responseIm.data() + h,
+                                         a.sumRe.data(), a.sumIm.data(), b->sumRe.data(), b->sumIm.data(), block, count);
     };
     const int count = partitions - first;
-    const int beforeWrap = std::min (count, partitions - c.newest);
-    sumRun (c.newest, first, beforeWrap);
+    const int beforeWrap = std::min (count, partitions - a.newest);
+    sumRun (a.newest, first, beforeWrap);
     sumRun (0, first + beforeWrap, count - beforeWrap);
 }
 
 void PartitionedConvolution::Stage::advance (Channel& c) noexcept
 {
-    // The full frame's spectrum (in spectrumRe/Im) becomes the newest in the ring, one slot before the
-    // previous newest; the frame moves on.
+    // The full frame's spectrum becomes the newest in the ring, one slot before the previous newest; the
+    // frame moves on.
     c.newest = (c.newest + partitions - 1) % partitions;
     const auto x = (size_t) c.newest * (size_t) block;
-    std::copy (spectrumRe.begin(), spectrumRe.end(), c.historyRe.begin() + (long) x);
-    std::copy (spectrumIm.begin(), spectrumIm.end(), c.historyIm.begin() + (long) x);
+    std::copy (c.spectrumRe.begin(), c.spectrumRe.end(), c.historyRe.begin() + (long) x);
+    std::copy (c.spectrumIm.begin(), c.spectrumIm.end(), c.historyIm.begin() + (long) x);
 
     std::copy (c.frame.begin() + block, c.frame.end(), c.frame.begin());
     std::fill (c.frame.begin() + block, c.frame.end(), 0.0f);
     c.filled = 0;
 }
 
-void PartitionedConvolution::prepare (const float* response, int length, int maxBlock, int headSize)
+void PartitionedConvolution::prepare (const float* response, int length, int maxBlock, const Partitioning& later)
 {
     length = std::max (0, length);
     responseLength = length;
 
-    const int block = std::max (8, powerOfTwoAtLeast (std::clamp (maxBlock, 1, 8192)));
-    const int tailBlock = headSize > 0 ? std::max (2 * block, powerOfTwoAtLeast (headSize)) : 0;
-    const bool split = tailBlock > 0 && length > tailBlock;
+    // Stage k runs the response from its block size (the head from 0) up to the next stage's block size.
+    constexpr int largestBlock = 1 << (fft::RealFft::maxOrder - 1);
+    int sizes[1 + maxLaterStages] = { std::max (8, powerOfTwoAtLeast (std::clamp (maxBlock, 1, 8192))) };
+    numStages = 1;
+    for (const int size : later)
+    {
+        if (size <= 0)
+            break;
+        const int n = std::max (2 * sizes[numStages - 1], powerOfTwoAtLeast (std::min (size, largestBlock)));
+        if (n >= length || n > largestBlock)
+            break;
+        sizes[numStages++] = n;
+    }
 
-    head.prepare (response, split ? tailBlock : length, block, false);
+    for (int k = 0; k < (int) stages.size(); ++k)
+    {
+        if (k >= numStages)
+        {
+            stages[(size_t) k] = Stage {};
+            continue;
+        }
+        const int start = k == 0 ? 0 : sizes[k];
+        const int end = k + 1 < numStages ? sizes[k + 1] : length;
+        stages[(size_t) k].prepare (response + start, end - start, sizes[k], k > 0);
+    }
 
-    if (split)
-        tail.prepare (response + tailBlock, length - tailBlock, tailBlock, true);
-    else
-        tail = Stage {};
-
-    inputCopy.assign ((size_t) block, 0.0f);
+    inputCopy.assign ((size_t) maxChannels * (size_t) sizes[0], 0.0f);
 }
 
 void PartitionedConvolution::reset() noexcept
 {
-    head.reset();
-    tail.reset();
+    for (auto& s : stages)
+        s.reset();
+}
+
+bool PartitionedConvolution::channelsInStep() const noexcept
+{
+    for (int k = 0; k < numStages; ++k)
+    {
+        const auto& c = stages[(size_t) k].channels;
+        if (c[0].filled != c[1].filled || c[0].newest != c[1].newest)
+            return false;
+    }
+    return true;
+}
+
+void PartitionedConvolution::alignSecondChannel() noexcept
+{
+    for (int k = 0; k < numStages; ++k)
+    {
+        auto& s = stages[(size_t) k];
+        s.clear (s.channels[1]);
+        s.channels[1].filled = s.channels[0].filled;
+        s.channels[1].newest = s.channels[0].newest;
+    }
 }
 
 void PartitionedConvolution::process (int channel, const float* in, float* out, int numSamples) noexcept
 {
-    if (head.block == 0 || channel < 0 || channel >= maxChannels)
+    if (stages[0].block == 0 || channel < 0 || channel >= maxChannels)
         return;
+    run (Run { { &stages[0].channels[channel] }, { in }, { out }, 1, channel }, numSamples);
+}
 
-    if (tail.block == 0)
+void PartitionedConvolution::processPair (const float* in0, const float* in1, float* out0, float* out1, int numSamples) noexcept
+{
+    if (stages[0].block == 0)
+        return;
+    if (! channelsInStep())
     {
-        processHead (channel, in, out, numSamples);
+        process (0, in0, out0, numSamples);
+        process (1, in1, out1, numSamples);
+        return;
+    }
+    run (Run { { &stages[0].channels[0], &stages[0].channels[1] }, { in0, in1 }, { out0, out1 }, 2, 0 }, numSamples);
+}
+
+void PartitionedConvolution::run (Run head, int numSamples) noexcept
+{
+    if (numStages == 1)
+    {
+        processHead (head, numSamples);
         return;
     }
 
-    // The tail reads the input after the head has written the output over it.
-    numSamples = std::min (numSamples, (int) inputCopy.size());
-    std::copy (in, in + numSamples, inputCopy.begin());
-    processHead (channel, inputCopy.data(), out, numSamples);
-    processTail (channel, inputCopy.data(), out, numSamples);
+    // The later stages read the input after the head has written the output over it.
+    numSamples = std::min (numSamples, stages[0].block);
+    Run later = head;
+    for (int i = 0; i < head.count; ++i)
+    {
+        float* copy = inputCopy.data() + (size_t) i * (size_t) stages[0].block;
+        std::copy (head.in[i], head.in[i] + numSamples, copy);
+        head.in[i] = later.in[i] = copy;
+    }
+    processHead (head, numSamples);
+    for (int k = 1; k < numStages; ++k)
+    {
+        auto& s = stages[(size_t) k];
+        Run r = later;
+        for (int i = 0; i < r.count; ++i)
+            r.channels[i] = &s.channels[r.firstChannel + i];
+        processLater (s, r, numSamples);
+    }
 }
 
-void PartitionedConvolution::processHead (int channel, const float* in, float* out, int numSamples) noexcept
+void PartitionedConvolution::processHead (Run r, int numSamples) noexcept
 {
-    auto& s = head;
-    auto& c = s.channels[channel];
+    auto& s = stages[0];
     const int b = s.block;
+    Stage::Channel& first = *r.channels[0];
 
     while (numSamples > 0)
     {
-        const int m = std::min (numSamples, b - c.filled);
-        std::copy (in, in + m, c.frame.begin() + b + c.filled);
+        const int m = std::min (numSamples, b - first.filled);
 
         // This partition so far (later samples still zero) by the first partition's spectrum, plus the
         // sum that the older frames brought.
-        s.transformFrame (c);
-        std::copy (c.sumRe.begin(), c.sumRe.end(), s.accRe.begin());
-        std::copy (c.sumIm.begin(), c.sumIm.end(), s.accIm.begin());
-        fft::multiplyAccumulate (s.spectrumRe.data(), s.spectrumIm.data(), s.responseRe.data(), s.responseIm.data(),
-                                 s.accRe.data(), s.accIm.data(), b);
-        s.fft->inverse (s.accRe.data(), s.accIm.data(), s.time.data());
-        std::copy (s.time.begin() + b + c.filled, s.time.begin() + b + c.filled + m, out);
-
-        c.filled += m;
-        in += m;
-        out += m;
+        for (int i = 0; i < r.count; ++i)
+        {
+            auto& c = *r.channels[i];
+            std::copy (r.in[i], r.in[i] + m, c.frame.begin() + b + c.filled);
+            s.transformFrame (c);
+            std::copy (c.sumRe.begin(), c.sumRe.end(), c.accRe.begin());
+            std::copy (c.sumIm.begin(), c.sumIm.end(), c.accIm.begin());
+        }
+        if (r.count == 1)
+            fft::multiplyAccumulate (first.spectrumRe.data(), first.spectrumIm.data(), s.responseRe.data(),
+                                     s.responseIm.data(), first.accRe.data(), first.accIm.data(), b);
+        else
+        {
+            auto& second = *r.channels[1];
+            fft::multiplyAccumulatePair (first.spectrumRe.data(), first.spectrumIm.data(), second.spectrumRe.data(),
+                                         second.spectrumIm.data(), s.responseRe.data(), s.responseIm.data(),
+                                         first.accRe.data(), first.accIm.data(), second.accRe.data(),
+                                         second.accIm.data(), b, 1);
+        }
+        for (int i = 0; i < r.count; ++i)
+        {
+            auto& c = *r.channels[i];
+            s.fft->inverse (c.accRe.data(), c.accIm.data(), s.time.data());
+            std::copy (s.time.begin() + b + c.filled, s.time.begin() + b + c.filled + m, r.out[i]);
+            c.filled += m;
+            r.in[i] += m;
+            r.out[i] += m;
+        }
         numSamples -= m;
 
-        if (c.filled == b)
+        if (first.filled == b)
         {
-            s.advance (c);
-            s.sumPartitions (c, 1);
+            for (int i = 0; i < r.count; ++i)
+                s.advance (*r.channels[i]);
+            s.sumPartitions (r, 1);
         }
     }
 }
 
-void PartitionedConvolution::processTail (int channel, const float* in, float* out, int numSamples) noexcept
+void PartitionedConvolution::processLater (Stage& s, Run r, int numSamples) noexcept
 {
-    auto& s = tail;
-    auto& c = s.channels[channel];
     const int b = s.block;
+    Stage::Channel& first = *r.channels[0];
 
     while (numSamples > 0)
     {
-        const int m = std::min (numSamples, b - c.filled);
-        std::copy (in, in + m, c.frame.begin() + b + c.filled);
-        for (int i = 0; i < m; ++i)
-            out[i] += c.output[(size_t) (c.filled + i)];
-
-        c.filled += m;
-        in += m;
-        out += m;
+        const int m = std::min (numSamples, b - first.filled);
+        for (int i = 0; i < r.count; ++i)
+        {
+            auto& c = *r.channels[i];
+            std::copy (r.in[i], r.in[i] + m, c.frame.begin() + b + c.filled);
+            for (int j = 0; j < m; ++j)
+                r.out[i][j] += c.output[(size_t) (c.filled + j)];
+            c.filled += m;
+            r.in[i] += m;
+            r.out[i] += m;
+        }
         numSamples -= m;
 
-        if (c.filled == b)
+        if (first.filled == b)
         {
-            // The finished partition's part of the tail plays over the next one.
-            s.transformFrame (c);
-            s.advance (c);
-            s.sumPartitions (c, 0);
-            s.fft->inverse (c.sumRe.data(), c.sumIm.data(), s.time.data());
-            std::copy (s.time.begin() + b, s.time.end(), c.output.begin());
+            // The finished partition's part of this stage plays over the next one.
+            for (int i = 0; i < r.count; ++i)
+            {
+                s.transformFrame (*r.channels[i]);
+                s.advance (*r.channels[i]);
+            }
+            s.sumPartitions (r, 0);
+            for (int i = 0; i < r.count; ++i)
+            {
+                auto& c = *r.channels[i];
+                s.fft->inverse (c.sumRe.data(), c.sumIm.data(), s.time.data());
+                std::copy (s.time.begin() + b, s.time.end(), c.output.begin());
+            }
         }
     }
 }

@@ -1,17 +1,20 @@
 #pragma once
 
 // Zero-latency convolution of one response with up to two channels, in uniformly partitioned blocks of the
-// spectrum (overlap-save), optionally with a tail in longer partitions:
+// spectrum (overlap-save), optionally continued by later stages of longer partitions:
 //  - head: partitions of `block` samples (the next power of two of the largest call). Each call transforms
 //    the partition filled so far and multiplies it by the first partition's spectrum; the later
 //    partitions' sum is formed once per partition, when one fills.
-//  - tail (headSize > 0 and the response longer than it): the response from headSize on, in partitions of
-//    headSize samples, summed once per headSize input samples and played headSize samples later, which is
-//    exactly when its first tap is due.
+//  - later stages (each of a block size N, a power of two at least twice the stage before): the response
+//    from N up to the next stage's block size (the last one to the end), in partitions of N samples, summed
+//    once per N input samples and played N samples later, which is exactly when its first tap is due.
+//    A stage's partitions cost one complex multiply-add per sample each and its transforms grow with N:
+//    stages that double the partition a few times keep both low for long responses at small blocks.
 // The spectra are built on the loading thread; process never allocates, locks or waits.
 
 #include "dsp/RealFft.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -21,13 +24,24 @@ class PartitionedConvolution
 {
 public:
     static constexpr int maxChannels = 2;
+    static constexpr int maxLaterStages = 3;
+
+    // The block sizes of the stages after the head, ascending; a 0 ends the list.
+    using Partitioning = std::array<int, maxLaterStages>;
 
     PartitionedConvolution() = default;
 
     // [loading thread] Allocates. response: `length` samples (0 plays silence). maxBlock: the largest call
-    // (1 .. 8192). headSize: 0 for uniform partitions, else a power of two of at least twice the head's
-    // partition (smaller values are raised to it); a response no longer than it runs uniform.
-    void prepare (const float* response, int length, int maxBlock, int headSize = 0);
+    // (1 .. 8192). later: each size is raised to a power of two of at least twice the one before (the
+    // first: twice the head's partition); a stage that would start at or past the response's end is left
+    // out with every one after it.
+    void prepare (const float* response, int length, int maxBlock, const Partitioning& later);
+
+    // The same with at most one later stage: headSize 0 for uniform partitions.
+    void prepare (const float* response, int length, int maxBlock, int headSize = 0)
+    {
+        prepare (response, length, maxBlock, Partitioning { headSize, 0, 0 });
+    }
 
     // [audio thread] Clears every channel's history.
     void reset() noexcept;
@@ -37,12 +51,27 @@ public:
     // the same as feeding it silence once its history is all zeros).
     void process (int channel, const float* in, float* out, int numSamples) noexcept;
 
+    // [audio thread] Both channels' next numSamples: the same as process on channel 0, then on channel 1.
+    // While the two keep one time (from prepare or reset, and after alignSecondChannel) they run in step,
+    // the response spectra read once for both.
+    void processPair (const float* in0, const float* in1, float* out0, float* out1, int numSamples) noexcept;
+
+    // [audio thread] Clears channel 1 and gives it channel 0's time. What it plays does not change when its
+    // history was all zeros (silence for longer than the response and twice the longest partition).
+    void alignSecondChannel() noexcept;
+
     int getResponseLength() const noexcept { return responseLength; }
-    int getHeadPartition() const noexcept { return head.block; }
-    int getTailPartition() const noexcept { return tail.block; }
-    bool isPrepared() const noexcept { return head.block > 0; }
+    int getHeadPartition() const noexcept { return stages[0].block; }
+    // Stages in use, the head included, and each one's partition (samples).
+    int getNumStages() const noexcept { return numStages; }
+    int getStagePartition (int stage) const noexcept { return stage >= 0 && stage < numStages ? stages[(size_t) stage].block : 0; }
+    // The last stage's partition when there is more than the head, else 0.
+    int getTailPartition() const noexcept { return numStages > 1 ? stages[(size_t) numStages - 1].block : 0; }
+    bool isPrepared() const noexcept { return stages[0].block > 0; }
 
 private:
+    struct Run;
+
     // One stage: partitions of `block` samples, transforms of 2 * block points.
     struct Stage
     {
@@ -56,28 +85,45 @@ private:
             std::vector<float> frame;          // 2 * block: the previous partition, then the current one
             std::vector<float> historyRe, historyIm; // partitions x block: spectra of past full frames (ring, older ones after newer)
             std::vector<float> sumRe, sumIm;   // block: the later partitions' sum for the current partition
-            std::vector<float> output;         // tail only: block samples to play over the current partition
+            std::vector<float> output;         // later stages: block samples to play over the current partition
+            std::vector<float> spectrumRe, spectrumIm, accRe, accIm; // block each: scratch
             int filled = 0;                    // samples of the current partition
             int newest = 0;                    // ring index of the newest full frame
         };
         Channel channels[maxChannels];
 
-        std::vector<float> spectrumRe, spectrumIm, accRe, accIm, time; // scratch
+        std::vector<float> time; // scratch
 
         void prepare (const float* response, int length, int blockSize, bool keepOutput);
         void reset() noexcept;
-        // The spectrum of the channel's frame into spectrumRe/Im; when the frame is full, it enters the ring.
+        static void clear (Channel& c) noexcept;
+        // The spectrum of the channel's frame into its spectrumRe/Im; when the frame is full, it enters the ring.
         void transformFrame (Channel& c) noexcept;
-        // The sum over partitions from `first` of ring spectra by their responses, into sumRe/Im.
-        void sumPartitions (Channel& c, int first) noexcept;
+        // For each channel of the run: the sum over partitions from `first` of ring spectra by their
+        // responses, into sumRe/Im.
+        void sumPartitions (const Run& run, int first) noexcept;
         void advance (Channel& c) noexcept;
     };
 
-    void processHead (int channel, const float* in, float* out, int numSamples) noexcept;
-    void processTail (int channel, const float* in, float* out, int numSamples) noexcept;
+    // One call's channels of one stage, run in step (one, or two that keep one time), and where each reads
+    // and writes.
+    struct Run
+    {
+        Stage::Channel* channels[maxChannels] {};
+        const float* in[maxChannels] {};
+        float* out[maxChannels] {};
+        int count = 1;
+        int firstChannel = 0;
+    };
 
-    Stage head, tail;
-    std::vector<float> inputCopy; // one call's input, for the tail
+    bool channelsInStep() const noexcept;
+    void run (Run head, int numSamples) noexcept;
+    void processHead (Run r, int numSamples) noexcept;
+    static void processLater (Stage& s, Run r, int numSamples) noexcept;
+
+    std::array<Stage, 1 + maxLaterStages> stages; // the head first
+    int numStages = 1;
+    std::vector<float> inputCopy; // one call's input of each channel, for the later stages
     int responseLength = 0;
 };
 } // namespace vandrel

@@ -351,6 +351,22 @@ void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, c
     multiplyAccumulateOn (fastestSimdPath(), xRe, xIm, hRe, hIm, accRe, accIm, bins, partitions);
 }
 
+void multiplyAccumulatePair (const float* xRe, const float* xIm, const float* yRe, const float* yIm, const float* hRe,
+                             const float* hIm, float* accRe, float* accIm, float* accYRe, float* accYIm, int bins,
+                             int partitions, SimdPath path) noexcept
+{
+    if (bins < 1 || partitions < 1)
+        return;
+    switch (supportedSimdPath (path))
+    {
+#if defined(__x86_64__)
+        case SimdPath::avx2: avx2::multiplyAccumulatePair (xRe, xIm, yRe, yIm, hRe, hIm, accRe, accIm, accYRe, accYIm, bins, partitions); return;
+        case SimdPath::sse2: sse2::multiplyAccumulatePair (xRe, xIm, yRe, yIm, hRe, hIm, accRe, accIm, accYRe, accYIm, bins, partitions); return;
+#endif
+        default: plain::multiplyAccumulatePair (xRe, xIm, yRe, yIm, hRe, hIm, accRe, accIm, accYRe, accYIm, bins, partitions); return;
+    }
+}
+
 void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, const float* hIm,
                          float* accRe, float* accIm, int bins) noexcept
 {

@@ -71,4 +71,10 @@ void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, c
 // The same on a chosen path (lowered by supportedSimdPath).
 void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, const float* hIm,
                          float* accRe, float* accIm, int bins, int partitions, SimdPath path) noexcept;
+// Two spectra x and y against one response h: acc += sum_p x_p h_p and accY += sum_p y_p h_p, each of h's
+// values read once for both; every bin of each sum takes the steps multiplyAccumulate gives it. None of
+// the sums may alias an input or the other sum.
+void multiplyAccumulatePair (const float* xRe, const float* xIm, const float* yRe, const float* yIm, const float* hRe,
+                             const float* hIm, float* accRe, float* accIm, float* accYRe, float* accYIm, int bins,
+                             int partitions, SimdPath path = fastestSimdPath()) noexcept;
 } // namespace vandrel::fft

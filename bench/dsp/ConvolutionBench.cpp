@@ -8,7 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <random>
 #include <memory>
@@ -232,63 +234,88 @@ void BM_IRConvolver1sAgainstUniform (benchmark::State& state)
     state.counters["speedup"] = beforeCpu / nowCpu;
 }
 
-// The partitionings of the cabinet stage's engine for cabinet-length responses (200 ms, the cabinet units'
-// limit) and long ones (1 and 2 s, the IR loader's), each against the one headSizeFor picks, alternated in
-// one run so that a loaded machine slows all alike. Both channels run, as a stereo source makes the stage
-// run them. Args: host block size, host rate, response length in ms. Counters: each head's time over the
-// chosen one's (below 1 is faster); head 0 is uniform partitions of the block.
-void BM_CabinetHeadSizes (benchmark::State& state)
+// Every partitioning of the cabinet stage's engine with up to three stages after the head (stage blocks of
+// powers of two up to 16384) against the one partitioningFor picks, alternated in one run so that a loaded
+// machine slows all alike, for cabinet-length responses (200 ms, the cabinet units' limit) and long ones
+// (1 and 2 s). Both channels run in step, as a stereo source makes the stage run them. Args: host block size, host
+// rate, response length in ms. Counters: the chosen one's real-time factor, the fastest one's time over
+// the chosen one's (1: the chosen is the fastest) and how many ran faster than the chosen; the five fastest
+// are printed with their times over the chosen one's.
+void BM_CabinetPartitionings (benchmark::State& state)
 {
+    using Partitioning = vandrel::PartitionedConvolution::Partitioning;
     const int block = (int) state.range (0);
     const double rate = (double) state.range (1);
     const int irLength = (int) (0.001 * (double) state.range (2) * rate);
     const auto taps = decayingNoise (irLength, 6);
-    const int chosen = IRConvolver::headSizeFor ((juce::uint32) block, irLength);
+    const auto chosen = IRConvolver::partitioningFor ((juce::uint32) block, irLength);
 
-    // Heads below twice the block are raised to it by the engine: those are left out.
-    std::vector<int> heads { chosen, 0 };
-    for (int head = 2 * juce::nextPowerOfTwo (block); head <= 16384; head *= 2)
-        heads.push_back (head);
-    std::vector<std::unique_ptr<vandrel::PartitionedConvolution>> engines;
-    for (int head : heads)
+    // Stage blocks below twice the head's are raised by the engine, those at or past the end dropped:
+    // such partitionings are left out.
+    std::vector<int> sizes;
+    for (int size = 2 * std::max (8, juce::nextPowerOfTwo (block)); size <= 16384 && size < irLength; size *= 2)
+        sizes.push_back (size);
+    std::vector<Partitioning> partitionings { chosen, Partitioning {} };
+    const int n = (int) sizes.size();
+    for (int i = 0; i < n; ++i)
     {
-        auto& e = engines.emplace_back (std::make_unique<vandrel::PartitionedConvolution>());
-        e->prepare (taps.data(), irLength, block, head);
+        partitionings.push_back ({ sizes[(size_t) i], 0, 0 });
+        for (int j = i + 1; j < n; ++j)
+        {
+            partitionings.push_back ({ sizes[(size_t) i], sizes[(size_t) j], 0 });
+            for (int k = j + 1; k < n; ++k)
+                partitionings.push_back ({ sizes[(size_t) i], sizes[(size_t) j], sizes[(size_t) k] });
+        }
     }
+    std::vector<std::unique_ptr<vandrel::PartitionedConvolution>> engines;
+    for (const auto& p : partitionings)
+        engines.emplace_back (std::make_unique<vandrel::PartitionedConvolution>())->prepare (taps.data(), irLength, block, p);
 
     const int length = (int) rate / 4 / block * block;
     juce::AudioBuffer<float> source (2, length), work (2, length);
     fillNoise (source);
-    std::vector<double> cpu (heads.size(), 0.0);
+    std::vector<double> cpu (engines.size(), 0.0);
     for (auto _ : state)
-        for (size_t k = 0; k < heads.size(); ++k)
+        for (size_t k = 0; k < engines.size(); ++k)
         {
             work.makeCopyOf (source, true);
             const double t0 = threadCpuSeconds();
             for (int start = 0; start < length; start += block)
-                for (int channel = 0; channel < 2; ++channel)
-                {
-                    float* x = work.getWritePointer (channel, start);
-                    engines[k]->process (channel, x, x, block);
-                }
+            {
+                float* l = work.getWritePointer (0, start);
+                float* r = work.getWritePointer (1, start);
+                engines[k]->processPair (l, r, l, r, block);
+            }
             cpu[k] += threadCpuSeconds() - t0;
             benchmark::DoNotOptimize (work.getReadPointer (0));
         }
-    state.counters["chosen_head"] = chosen;
+
+    std::vector<size_t> order (engines.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::sort (order.begin(), order.end(), [&] (size_t a, size_t b) { return cpu[a] < cpu[b]; });
     state.counters["rtf_chosen"] = (double) state.iterations() * length / rate / cpu[0];
-    for (size_t k = 1; k < heads.size(); ++k)
-        state.counters["head_" + std::to_string (heads[k])] = cpu[k] / cpu[0];
+    state.counters["fastest_over_chosen"] = cpu[order[0]] / cpu[0];
+    state.counters["faster_than_chosen"] = (double) std::count_if (cpu.begin(), cpu.end(), [&] (double c) { return c < cpu[0]; });
+    std::printf ("block %d, %d Hz, %d ms; chosen %d %d %d:", block, (int) rate, (int) state.range (2), chosen[0], chosen[1], chosen[2]);
+    for (size_t r = 0; r < std::min<size_t> (5, order.size()); ++r)
+    {
+        const auto& p = partitionings[order[r]];
+        std::printf ("  [%d %d %d] %.3f", p[0], p[1], p[2], cpu[order[r]] / cpu[0]);
+    }
+    std::printf ("\n");
 }
 } // namespace
 
 BENCHMARK (BM_IRConvolver1sAgainstUniform)
     ->Args ({ 16, 48000 })->Args ({ 64, 48000 })->Args ({ 128, 48000 })->Args ({ 256, 48000 })->Args ({ 512, 48000 })
     ->Args ({ 64, 96000 })->Unit (benchmark::kMillisecond)->Iterations (2);
-BENCHMARK (BM_CabinetHeadSizes)
-    ->ArgsProduct ({ { 16, 32, 64, 128, 256, 512 }, { 44100, 96000 }, { 200 } })
-    ->ArgsProduct ({ { 16, 32, 64, 128, 256, 512 }, { 48000 }, { 200, 1000, 2000 } })
-    ->Unit (benchmark::kMillisecond)->Iterations (6);
+BENCHMARK (BM_CabinetPartitionings)
+    ->ArgsProduct ({ { 16, 32, 64, 128, 256, 512 }, { 48000, 96000 }, { 200 } })
+    ->ArgsProduct ({ { 16, 32, 64, 128, 256, 512 }, { 48000 }, { 1000, 2000 } })
+    ->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK (BM_FixedIRBaselineFir)->Arg (48000)->Arg (96000);
 BENCHMARK (BM_FixedIRConvolver)->Arg (48000)->Arg (96000);
 BENCHMARK (BM_IRBaselineFir200ms);
 BENCHMARK (BM_IRConvolver200ms)->Arg (blockSize)->Arg (8192);
+

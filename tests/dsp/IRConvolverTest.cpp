@@ -415,7 +415,7 @@ TEST (IRConvolver, PrepareReloadsFromTheStoredSourceOnlyAtANewRate)
     EXPECT_TRUE (conv.loaded.load());
 }
 
-// A prepare for another block size that changes the partitioning (uniform, a head of 2048, of 4096) builds a
+// A prepare for another block size that changes the partitioning (uniform, a head of 512, three stages) builds a
 // new engine: it plays the newest response (a waiting hand-over included) from the next block, tail included.
 TEST (IRConvolver, ANewPartitioningKeepsTheNewestResponse)
 {
@@ -433,19 +433,19 @@ TEST (IRConvolver, ANewPartitioningKeepsTheNewestResponse)
     };
 
     conv.prepare ({ 48000.0, 64, 1 });
-    ASSERT_EQ (IRConvolver::headSizeFor (64), 2048);
-    expectResponse (tone, "head of 2048");
+    ASSERT_EQ (IRConvolver::partitioningFor (64)[0], 512);
+    expectResponse (tone, "head of 512");
 
     auto second = makeBuffer (1, 5000, other);
     ASSERT_TRUE (conv.setImpulseResponse (second, 48000.0));
     ASSERT_TRUE (conv.hasPending);
-    conv.prepare ({ 48000.0, 256, 1 });
-    ASSERT_EQ (IRConvolver::headSizeFor (256), 4096);
+    conv.prepare ({ 48000.0, 16, 1 });
+    ASSERT_EQ (IRConvolver::partitioningFor (16), (IRConvolver::Engine::Partitioning { 128, 1024, 8192 }));
     EXPECT_FALSE (conv.hasPending);
-    expectResponse (other, "the waiting response, head of 4096");
+    expectResponse (other, "the waiting response, stages of 16, 128 and 1024");
 
     conv.prepare ({ 48000.0, 4096, 1 });
-    ASSERT_GE (IRConvolver::headSizeFor (4096), 5000); // a head longer than the response: uniform
+    ASSERT_GE (IRConvolver::partitioningFor (4096)[0], 5000); // a head longer than the response: uniform
     expectResponse (other, "uniform");
 }
 

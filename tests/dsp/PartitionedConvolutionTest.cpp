@@ -126,8 +126,21 @@ TEST (RealFft, MultiplyAccumulateOnEveryPathMatchesThePlainSum)
                 }
             }
 
+            // The pair form with a second spectrum (y) gives each sum as the single form does.
+            const auto yRe = vandrel::test::uniformNoise (total, 7), yIm = vandrel::test::uniformNoise (total, 8);
+            auto pairRe = accRe, pairIm = accIm, pairYRe = accIm, pairYIm = accRe, singleYRe = accIm, singleYIm = accRe;
+            vandrel::fft::multiplyAccumulatePair (xRe.data(), xIm.data(), yRe.data(), yIm.data(), hRe.data(), hIm.data(),
+                                                  pairRe.data(), pairIm.data(), pairYRe.data(), pairYIm.data(), bins,
+                                                  partitions, path);
+            vandrel::fft::multiplyAccumulate (yRe.data(), yIm.data(), hRe.data(), hIm.data(), singleYRe.data(),
+                                              singleYIm.data(), bins, partitions, path);
+
             vandrel::fft::multiplyAccumulate (xRe.data(), xIm.data(), hRe.data(), hIm.data(), accRe.data(), accIm.data(),
                                               bins, partitions, path);
+            EXPECT_EQ (pairRe, accRe);
+            EXPECT_EQ (pairIm, accIm);
+            EXPECT_EQ (pairYRe, singleYRe);
+            EXPECT_EQ (pairYIm, singleYIm);
             for (size_t k = 0; k < (size_t) bins; ++k)
             {
                 EXPECT_NEAR (accRe[k], wantRe[k], 1e-6 * partitions) << "bin " << k;
@@ -140,28 +153,35 @@ TEST (PartitionedConvolution, MatchesTheDirectSumForEveryPartitioning)
 {
     struct Case
     {
-        int responseLength, maxBlock, headSize;
+        int responseLength, maxBlock;
+        vandrel::PartitionedConvolution::Partitioning later;
+        int stages; // that run, the head included
     };
     const Case cases[] = {
-        { 1, 64, 0 },       // one tap
-        { 100, 16, 0 },     // shorter than a partition pair
-        { 1000, 64, 0 },    // uniform, many partitions
-        { 3000, 16, 256 },  // head and tail
-        { 3000, 7, 128 },   // odd calls, a head raised to the smallest partition
-        { 200, 16, 256 },   // no longer than the head: uniform
-        { 2048, 512, 0 },   // large calls
+        { 1, 64, {}, 1 },                   // one tap
+        { 100, 16, {}, 1 },                 // shorter than a partition pair
+        { 1000, 64, {}, 1 },                // uniform, many partitions
+        { 3000, 16, { 256 }, 2 },           // head and tail
+        { 3000, 7, { 128 }, 2 },            // odd calls, a head raised to the smallest partition
+        { 200, 16, { 256 }, 1 },            // no longer than the head: uniform
+        { 2048, 512, {}, 1 },               // large calls
+        { 3000, 16, { 32, 128, 512 }, 4 },  // every stage
+        { 3000, 13, { 32, 100, 4096 }, 3 }, // raised to powers of two twice the one before; the last starts past the end
+        { 1500, 64, { 256, 512 }, 3 },      // a middle stage of one partition
     };
 
     std::mt19937 random (7);
     for (const auto& k : cases)
     {
-        SCOPED_TRACE (testing::Message() << k.responseLength << " taps, calls up to " << k.maxBlock << ", head " << k.headSize);
+        SCOPED_TRACE (testing::Message() << k.responseLength << " taps, calls up to " << k.maxBlock << ", stages from "
+                                         << k.later[0] << ", " << k.later[1] << ", " << k.later[2]);
         const auto h = vandrel::test::uniformNoise (k.responseLength, 11, 0.5f);
         const int length = 2 * k.responseLength + 3 * k.maxBlock + 500;
         const std::vector<float> x[2] = { vandrel::test::uniformNoise (length, 3, 1.0f), vandrel::test::uniformNoise (length, 4, 1.0f) };
 
         vandrel::PartitionedConvolution engine;
-        engine.prepare (h.data(), (int) h.size(), k.maxBlock, k.headSize);
+        engine.prepare (h.data(), (int) h.size(), k.maxBlock, k.later);
+        ASSERT_EQ (engine.getNumStages(), k.stages);
 
         // Channel 0 in place, channel 1 into another buffer; different call sizes on each.
         std::vector<float> y[2] = { x[0], std::vector<float> ((size_t) length) };
@@ -182,5 +202,59 @@ TEST (PartitionedConvolution, MatchesTheDirectSumForEveryPartitioning)
         for (int start = 0; start < length; start += k.maxBlock)
             engine.process (0, again.data() + start, again.data() + start, std::min (k.maxBlock, length - start));
         EXPECT_LT (maxError (again, y[0]), 2e-5f * std::sqrt ((float) k.responseLength));
+    }
+}
+
+// Both channels through processPair sound as each one alone through process: in step from the start, then
+// channel 1 silent, then left out of some calls, then back in processPair: with alignSecondChannel in step
+// again, without it out of step (the channels run one after the other).
+TEST (PartitionedConvolution, PairsPlayAsEachChannelAlone)
+{
+    struct Case
+    {
+        int responseLength, maxBlock;
+        vandrel::PartitionedConvolution::Partitioning later;
+        bool align;
+    };
+    const Case cases[] = { { 700, 64, {}, true }, { 1500, 16, { 64 }, false }, { 3000, 13, { 32, 128, 512 }, true } };
+
+    std::mt19937 random (5);
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (testing::Message() << k.responseLength << " taps, calls up to " << k.maxBlock);
+        const auto h = vandrel::test::uniformNoise (k.responseLength, 12, 0.5f);
+        const int quarter = k.responseLength + 3 * k.maxBlock + 1200; // longer than the response and two partitions
+        const int length = 4 * quarter;
+        std::vector<float> x[2] = { vandrel::test::uniformNoise (length, 5, 1.0f), vandrel::test::uniformNoise (length, 6, 1.0f) };
+        std::fill (x[1].begin() + quarter, x[1].begin() + 3 * quarter, 0.0f);
+
+        vandrel::PartitionedConvolution pair, alone[2];
+        pair.prepare (h.data(), k.responseLength, k.maxBlock, k.later);
+        for (auto& e : alone)
+            e.prepare (h.data(), k.responseLength, k.maxBlock, k.later);
+
+        std::vector<float> y[2] = { x[0], x[1] }, want[2] = { x[0], x[1] };
+        for (int start = 0; start < length;)
+        {
+            const int boundary = start < 2 * quarter ? 2 * quarter : start < 3 * quarter ? 3 * quarter : length;
+            const int n = std::min (boundary - start, std::uniform_int_distribution<int> (1, k.maxBlock) (random));
+            float* l = y[0].data() + start;
+            float* r = y[1].data() + start;
+            if (start >= 2 * quarter && start < 3 * quarter)
+                pair.process (0, l, l, n);
+            else
+            {
+                if (start == 3 * quarter && k.align)
+                    pair.alignSecondChannel();
+                pair.processPair (l, r, l, r, n);
+            }
+            start += n;
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            for (int start = 0; start < length; start += k.maxBlock)
+                alone[ch].process (ch, want[ch].data() + start, want[ch].data() + start, std::min (k.maxBlock, length - start));
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_LT (maxError (y[ch], want[ch]), 2e-5f * std::sqrt ((float) k.responseLength)) << "channel " << ch;
     }
 }
