@@ -201,7 +201,7 @@ void ToneStack::processPair (ToneStack& a, float* left, ToneStack& b, float* rig
         return;
     }
 
-    // The passive stacks section by section over chunks, the two channels' sections in one loop.
+    // The passive stacks over chunks: the sections of both channels in one loop, then the mix.
     float s0[2][chunk], s1[2][chunk], s2[2][chunk], s3[2][chunk], l[2][chunk];
     const PassiveMix mixes[] = { a.passiveMix(), b.passiveMix() };
 
@@ -210,11 +210,12 @@ void ToneStack::processPair (ToneStack& a, float* left, ToneStack& b, float* rig
         const int n = std::min (chunk, numSamples - start);
         float* x[] = { left + start, right + start };
 
-        Filter::processTwoPairs (a.trebleSection, b.trebleSection, a.midSection, b.midSection, x[0], x[1], s0[0], s0[1],
-                                 s2[0], s2[1], n);
-        Filter::processPair (a.lowSection, b.lowSection, x[0], l[0], x[1], l[1], n);
-        Filter::processTwoPairs (a.lowMidSection, b.lowMidSection, a.bassSection, b.bassSection, l[0], l[1], s3[0], s3[1],
-                                 s1[0], s1[1], n);
+        // Treble, mid and low sections on the input, low-mid and bass on the low section's output: one loop.
+        Filter* const left[] = { &a.trebleSection, &a.midSection, &a.lowSection, &a.lowMidSection, &a.bassSection };
+        Filter* const right[] = { &b.trebleSection, &b.midSection, &b.lowSection, &b.lowMidSection, &b.bassSection };
+        float* const outLeft[] = { s0[0], s2[0], l[0], s3[0], s1[0] };
+        float* const outRight[] = { s0[1], s2[1], l[1], s3[1], s1[1] };
+        Filter::processThreePairsThenTwo (left, right, x[0], x[1], outLeft, outRight, n);
 
         for (int c = 0; c < 2; ++c)
         {
