@@ -8,6 +8,7 @@
 #include "dsp/BiquadStep.h"
 
 #include <array>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -282,6 +283,36 @@ public:
         processPair (c, d, inLeft, outC, inRight, outD, n);
     }
 
+    // Five pairs in one loop where all of them run packed in one realisation: pairs 0, 1 and 2 on the two
+    // inputs, pairs 3 and 4 on pair 2's outputs (rounded to float on the way, as between two passes), so that
+    // all five recursions overlap. a[k] runs the left input into outLeft[k], b[k] the right into outRight[k];
+    // the outputs must not be the inputs. Every output is processPair's to the bit (where the pairs cannot run
+    // together, that is what runs). [audio thread]
+    static void processThreePairsThenTwo (Filter* const* a, Filter* const* b, const float* inLeft, const float* inRight,
+                                          float* const* outLeft, float* const* outRight, int n) noexcept
+    {
+#if defined(__SSE2__)
+        const int realisation = a[0]->getRealisation();
+        bool together = true;
+        for (int k = 0; k < 5 && together; ++k)
+            together = a[k]->getRealisation() == realisation && b[k]->getRealisation() == realisation
+                    && ! a[k]->gainRamp.isRamping() && ! b[k]->gainRamp.isRamping();
+        if (together)
+        {
+            switch (realisation)
+            {
+                case 0: runThreeThenTwo<BiquadSection> (a, b, inLeft, inRight, outLeft, outRight, n); return;
+                case 1: runThreeThenTwo<StateVariableSection> (a, b, inLeft, inRight, outLeft, outRight, n); return;
+                default: runThreeThenTwo<TransposedBiquad> (a, b, inLeft, inRight, outLeft, outRight, n); return;
+            }
+        }
+#endif
+        for (int k = 0; k < 3; ++k)
+            processPair (*a[k], *b[k], inLeft, outLeft[k], inRight, outRight[k], n);
+        for (int k = 3; k < 5; ++k)
+            processPair (*a[k], *b[k], outLeft[2], outLeft[k], outRight[2], outRight[k], n);
+    }
+
     // Up to maxSeries pairs in series over a stereo block in place: left through a[0], a[1], ..., right
     // through b[0], b[1], ... . Every stage's output is rounded to float before the next, as when the pairs
     // run one after the other, so the outputs are those of processPair in turn to the bit; with every stage
@@ -533,6 +564,48 @@ private:
         }
         for (int k = 0; k < N; ++k)
             lanes[k].store (a[k]->iir, b[k]->iir);
+    }
+
+    template <typename Section>
+    static Section& sectionOf (Filter& f) noexcept
+    {
+        if constexpr (std::is_same_v<Section, BiquadSection>)
+            return f.directForm;
+        else if constexpr (std::is_same_v<Section, StateVariableSection>)
+            return f.svf;
+        else
+            return f.iir;
+    }
+
+    template <typename Section>
+    static void runThreeThenTwo (Filter* const* a, Filter* const* b, const float* inLeft, const float* inRight,
+                                 float* const* outLeft, float* const* outRight, int n) noexcept
+    {
+        const auto lanesAt = [&] (int k) { return Lanes<Section> (sectionOf<Section> (*a[k]), sectionOf<Section> (*b[k])); };
+        Lanes<Section> l0 = lanesAt (0), l1 = lanesAt (1), l2 = lanesAt (2), l3 = lanesAt (3), l4 = lanesAt (4);
+        float *out0 = outLeft[0], *out1 = outLeft[1], *out2 = outLeft[2], *out3 = outLeft[3], *out4 = outLeft[4];
+        float *right0 = outRight[0], *right1 = outRight[1], *right2 = outRight[2], *right3 = outRight[3], *right4 = outRight[4];
+        const auto store = [] (__m128 y, float* left, float* right) noexcept
+        {
+            _mm_store_ss (left, y);
+            _mm_store_ss (right, _mm_shuffle_ps (y, y, 1));
+        };
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128d x = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (inLeft + i), _mm_load_ss (inRight + i)));
+            const __m128 y2 = _mm_cvtpd_ps (l2.step (x));
+            const __m128d z = _mm_cvtps_pd (y2);
+            store (_mm_cvtpd_ps (l0.step (x)), out0 + i, right0 + i);
+            store (_mm_cvtpd_ps (l1.step (x)), out1 + i, right1 + i);
+            store (y2, out2 + i, right2 + i);
+            store (_mm_cvtpd_ps (l3.step (z)), out3 + i, right3 + i);
+            store (_mm_cvtpd_ps (l4.step (z)), out4 + i, right4 + i);
+        }
+        for (int k = 0; k < 5; ++k)
+        {
+            const Lanes<Section>* lanes[] = { &l0, &l1, &l2, &l3, &l4 };
+            lanes[k]->store (sectionOf<Section> (*a[k]), sectionOf<Section> (*b[k]));
+        }
     }
 
     // Two pairs in series in one loop, the first pair's output rounded to float on its way into the second.

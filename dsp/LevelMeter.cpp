@@ -60,6 +60,33 @@ float runningMaximum (const float* a, int n, float m) noexcept
         m = a[i] > m ? a[i] : m;
     return m;
 }
+
+// Detector::process over a[i] on first and b[i] on second, sample by sample. With SSE2 the two run in the
+// lanes of one register, the coefficient picked by a mask instead of a branch (a noisy level crosses the
+// envelope at random): each lane's arithmetic is the detector's own, so the values are the same.
+void runDetectors (LevelMeter::Detector& first, const float* a, LevelMeter::Detector& second, const float* b, int n) noexcept
+{
+#if defined(__SSE2__)
+    const __m128d attack = _mm_set_pd (second.attackCoefficient, first.attackCoefficient);
+    const __m128d release = _mm_set_pd (second.releaseCoefficient, first.releaseCoefficient);
+    __m128d v = _mm_set_pd (second.value, first.value);
+    for (int i = 0; i < n; ++i)
+    {
+        const __m128d x = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (a + i), _mm_load_ss (b + i)));
+        const __m128d rising = _mm_cmpgt_pd (x, v);
+        const __m128d k = _mm_or_pd (_mm_and_pd (rising, attack), _mm_andnot_pd (rising, release));
+        v = _mm_add_pd (x, _mm_mul_pd (_mm_sub_pd (v, x), k));
+    }
+    first.value = _mm_cvtsd_f64 (v);
+    second.value = _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
+#else
+    for (int i = 0; i < n; ++i)
+    {
+        first.process (a[i]);
+        second.process (b[i]);
+    }
+#endif
+}
 } // namespace
 
 void LevelMeter::updatePeak (int side, const float* a, int n, float holdLimit) noexcept
@@ -138,15 +165,11 @@ void LevelMeter::process (const juce::dsp::AudioBlock<const float>& block, bool 
         if (holdMode)
         {
             if (twoSides)
-                for (int i = 0; i < n; ++i)
-                {
-                    detectors[0].process (a[i]);
-                    detectors[1].process (b[i]);
-                }
+                runDetectors (detectors[0], a, detectors[1], b, n);
             else
             {
-                for (int i = 0; i < n; ++i)
-                    detectors[0].process (a[i]);
+                Detector unused = detectors[0];
+                runDetectors (detectors[0], a, unused, a, n);
                 detectors[1].value = detectors[0].value;
             }
         }

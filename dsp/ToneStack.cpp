@@ -143,25 +143,31 @@ float ToneStack::processSample (float x)
     return mixPassive (x, s0, s1, s2, s3);
 }
 
-float ToneStack::mixPassive (float x, float s0, float s1, float s2, float s3) const noexcept
+ToneStack::PassiveMix ToneStack::passiveMix() const noexcept
 {
     // Above mid 0.5 the treble control skews around its centre and the whole stack loses a little level as
     // mid or treble rise.
+    PassiveMix m;
     float tr = treble;
     if (mid > 0.5f && ! noSkew)
         tr = (float) (trebleSkewCentre + 2.0 * (treble - trebleSkewCentre) * (1.0 - 0.7 * mid));
+    m.treble = tr;
+    m.trebleWeight = trebleWeight;
+    m.mid = mid;
+    m.midWeight = midWeight;
+    m.low = lowPathWeight;
+    m.bass = bass;
+    m.direct = directWeight;
+    if (! noSkew && mid > 0.5f)
+        m.midLoss = 1.0 - 0.21 * (2.0 * mid - 1.0);
+    if (! noSkew && treble > 0.5f)
+        m.trebleLoss = 1.0 - 0.21 * (2.0 * treble - 1.0);
+    return m;
+}
 
-    float sum = s0 * tr * trebleWeight + s2 * mid * midWeight + s3 * lowPathWeight - s1 * bass;
-
-    if (! noSkew)
-    {
-        if (mid > 0.5f)
-            sum = (float) (sum * (1.0 - 0.21 * (2.0 * mid - 1.0)));
-        if (treble > 0.5f)
-            sum = (float) (sum * (1.0 - 0.21 * (2.0 * treble - 1.0)));
-    }
-
-    return 2.0f * (sum + directWeight * x);
+float ToneStack::mixPassive (float x, float s0, float s1, float s2, float s3) const noexcept
+{
+    return passiveMix() (x, s0, s1, s2, s3);
 }
 
 //==============================================================================
@@ -195,25 +201,29 @@ void ToneStack::processPair (ToneStack& a, float* left, ToneStack& b, float* rig
         return;
     }
 
-    // The passive stacks section by section over chunks, the two channels' sections in one loop.
+    // The passive stacks over chunks: the sections of both channels in one loop, then the mix.
     float s0[2][chunk], s1[2][chunk], s2[2][chunk], s3[2][chunk], l[2][chunk];
+    const PassiveMix mixes[] = { a.passiveMix(), b.passiveMix() };
 
     for (int start = 0; start < numSamples; start += chunk)
     {
         const int n = std::min (chunk, numSamples - start);
         float* x[] = { left + start, right + start };
 
-        Filter::processTwoPairs (a.trebleSection, b.trebleSection, a.midSection, b.midSection, x[0], x[1], s0[0], s0[1],
-                                 s2[0], s2[1], n);
-        Filter::processPair (a.lowSection, b.lowSection, x[0], l[0], x[1], l[1], n);
-        Filter::processTwoPairs (a.lowMidSection, b.lowMidSection, a.bassSection, b.bassSection, l[0], l[1], s3[0], s3[1],
-                                 s1[0], s1[1], n);
+        // Treble, mid and low sections on the input, low-mid and bass on the low section's output: one loop.
+        Filter* const left[] = { &a.trebleSection, &a.midSection, &a.lowSection, &a.lowMidSection, &a.bassSection };
+        Filter* const right[] = { &b.trebleSection, &b.midSection, &b.lowSection, &b.lowMidSection, &b.bassSection };
+        float* const outLeft[] = { s0[0], s2[0], l[0], s3[0], s1[0] };
+        float* const outRight[] = { s0[1], s2[1], l[1], s3[1], s1[1] };
+        Filter::processThreePairsThenTwo (left, right, x[0], x[1], outLeft, outRight, n);
 
         for (int c = 0; c < 2; ++c)
         {
-            const ToneStack& t = c == 0 ? a : b;
+            const PassiveMix& mix = mixes[c];
+            float* y = x[c];
+            const float *t0 = s0[c], *t1 = s1[c], *t2 = s2[c], *t3 = s3[c];
             for (int i = 0; i < n; ++i)
-                x[c][i] = t.mixPassive (x[c][i], s0[c][i], s1[c][i], s2[c][i], s3[c][i]);
+                y[i] = mix (y[i], t0[i], t1[i], t2[i], t3[i]);
         }
     }
 }

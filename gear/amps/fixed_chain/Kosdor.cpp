@@ -3,6 +3,7 @@
 #include "gear/amps/fixed_chain/FixedChainLayouts.h"
 #include "resources/ImpulseTables.h"
 
+#include <array>
 #include <cmath>
 
 namespace FixedChain
@@ -30,6 +31,24 @@ namespace
     constexpr float outputGain = 3.38f;
 
     juce::NormalisableRange<float> taper (float start, float end, float skew) { return { start, end, 0.0f, skew }; }
+
+    // Multiplies every sample by each gain in turn (the roundings of one multiply per gain) in one pass.
+    template <size_t N>
+    void multiplyInTurn (const juce::dsp::AudioBlock<float>& block, const std::array<float, N>& gains) noexcept
+    {
+        const auto n = block.getNumSamples();
+        for (size_t c = 0; c < block.getNumChannels(); ++c)
+        {
+            float* x = block.getChannelPointer (c);
+            for (size_t i = 0; i < n; ++i)
+            {
+                float y = x[i];
+                for (float g : gains)
+                    y *= g;
+                x[i] = y;
+            }
+        }
+    }
 } // namespace
 
 KosdorChannel::KosdorChannel()
@@ -113,9 +132,7 @@ void KosdorChannel::processMiddle (const juce::dsp::AudioBlock<float>& inner) no
 {
     tubes.process (inner);
     toneStack.process (inner);
-    for (float g : middleGains)
-        inner.multiplyBy (g);
-    inner.multiplyBy (masterGain);
+    multiplyInTurn (inner, std::array { middleGains[0], middleGains[1], masterGain });
     powerAmp.process (inner);
     inner.multiplyBy (masterCompensation);
     presence.process (inner);
@@ -125,10 +142,8 @@ void KosdorChannel::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     applyPendingFactor (block);
 
-    block.multiplyBy (inputGain);
     tubes.stagesInUse = stagesRun;
-    for (float g : chainGains)
-        block.multiplyBy (g);
+    multiplyInTurn (block, std::array { inputGain, chainGains[0], chainGains[1], chainGains[2], chainGains[3] });
 
     auto audio = block;
     const juce::dsp::ProcessContextReplacing<float> context (audio);
