@@ -115,7 +115,9 @@ template <typename D>
         using Int4 = int __attribute__ ((vector_size (16)));
         const Int4 i = __builtin_convertvector (t, Int4);
         n = __builtin_convertvector (i, D);
-        powerOfTwoN = (D) ((__builtin_convertvector (i, LaneMask<D>) + 1023) << 52);
+        // n + 1023 into the low bits of 2^52 + n + 1023 (exact), moved up into the exponent field: no widening
+        // of the ints (GCC splits that here).
+        powerOfTwoN = (D) ((LaneMask<D>) (n + (0x1p52 + 1023.0)) << 52);
     }
 }
 

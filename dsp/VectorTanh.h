@@ -214,9 +214,7 @@ inline void tanhFloatBlock (const float* in, float* out, int n, bool useAvx2 = t
 #endif
 #if defined(__SSE2__)
     for (; i + 4 <= n; i += 4)
-    {
         _mm_storeu_ps (out + i, detail::tanhFloatLanes<__m128d> (_mm_loadu_ps (in + i)));
-    }
 #endif
     for (; i < n; ++i)
         out[i] = tanhFloat (in[i]);
