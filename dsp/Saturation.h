@@ -81,6 +81,11 @@ inline __m128d powerOfTwo (__m128i n) noexcept
     return _mm_castsi128_pd (_mm_slli_epi64 (_mm_unpacklo_epi32 (biased, _mm_setzero_si128()), 52));
 }
 
+// The lane helpers' 32-byte vectors (and those of the lane code built on them) pass only between always-inlined
+// functions (no call is left), so GCC's note on the AVX argument ABI does not apply; GCC gives it at the
+// definition or at the end of the including file, so it stays off from here on.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 // Lane helpers on two doubles (__m128d) or, inlined into an AVX2 function, four (a GCC vector of 32 bytes):
 // the scalar arithmetic in the same order, so each lane is the scalar result to the bit. Always inlined, so
 // no vector crosses a call.
@@ -110,7 +115,9 @@ template <typename D>
         using Int4 = int __attribute__ ((vector_size (16)));
         const Int4 i = __builtin_convertvector (t, Int4);
         n = __builtin_convertvector (i, D);
-        powerOfTwoN = (D) ((__builtin_convertvector (i, LaneMask<D>) + 1023) << 52);
+        // n + 1023 into the low bits of 2^52 + n + 1023 (exact), moved up into the exponent field: no widening
+        // of the ints (GCC splits that here).
+        powerOfTwoN = (D) ((LaneMask<D>) (n + (0x1p52 + 1023.0)) << 52);
     }
 }
 

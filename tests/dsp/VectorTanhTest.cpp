@@ -5,10 +5,40 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <vector>
 
 using ModellingDSP::BrastokDSP::tanhBlock;
+
+namespace
+{
+// Float patterns across the whole range of both signs (signalling and quiet NaN, denormals included), then a
+// table that reaches every branch of both functions (tiny, the polynomial and its switch at 0.625, the
+// exponential, the flat ends at 9.5 and 10, +-0, NaN, +-inf), each entry in every lane of a group of four and
+// of eight (an odd count, laid down eight times), then a ragged tail.
+std::vector<float> everyBranchInEveryLane()
+{
+    std::vector<float> x;
+    for (std::uint32_t bits = 0; bits < 0x7fc00000u; bits += 4999u)
+        for (const std::uint32_t sign : { 0u, 0x80000000u })
+            x.push_back (std::bit_cast<float> (bits | sign));
+
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float table[] = { 1.0e-40f, -1.0e-30f, 0x1.fffffep-14f, 0x1p-13f, -3.0e-4f, 0.3f, -0.6249999f, 0.625f,
+                            -0.625f, 1.0f, -2.5f, 5.0f, 8.99f, 9.499999f, 9.5f, -9.5f, 9.9999f, 10.0f, -40.0f, 1.0e30f,
+                            0.0f, -0.0f, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+                            inf, -inf, 0.3467f };
+    static_assert (std::size (table) % 2 == 1);
+    while (x.size() % 8 != 0)
+        x.push_back (0.1f);
+    for (int round = 0; round < 8; ++round)
+        x.insert (x.end(), std::begin (table), std::end (table));
+    while (x.size() % 8 != 7)
+        x.push_back (-0.2f);
+    return x;
+}
+} // namespace
 
 // Against the double-precision tanh across both branches, the switch between them, tiny and huge
 // arguments and a ragged tail: within three float steps everywhere; NaN passes and infinities give +-1.
@@ -38,12 +68,6 @@ TEST (VectorTanh, FollowsTanhWithinAFewFloatSteps)
     }
     std::printf ("largest error %.2f float steps\n", worst);
 
-    // The SSE2 path gives the same floats as the AVX2 one (where the CPU has it).
-    std::vector<float> sse2 (x.size());
-    tanhBlock (x.data(), sse2.data(), (int) x.size(), false);
-    for (size_t i = 0; i < x.size(); ++i)
-        ASSERT_EQ (std::bit_cast<std::uint32_t> (sse2[i]), std::bit_cast<std::uint32_t> (y[i])) << "tanh (" << x[i] << ")";
-
     float special[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                         -std::numeric_limits<float>::infinity(), 0.5f };
     tanhBlock (special, special, 4);
@@ -52,19 +76,22 @@ TEST (VectorTanh, FollowsTanhWithinAFewFloatSteps)
     EXPECT_EQ (special[2], -1.0f);
 }
 
-// The block form of tanhFloat equals it to the bit: float patterns across the whole range of both signs (the
-// series, the tiny and the flat ends, infinities, NaN), a ragged tail.
+// The SSE2 path (four lanes) and the AVX2 one (eight, where the CPU has it) give the same floats in every lane.
+TEST (VectorTanh, BothPathsAgreeToTheBit)
+{
+    const std::vector<float> x = everyBranchInEveryLane();
+    std::vector<float> sse2 (x.size()), avx2 (x.size());
+    tanhBlock (x.data(), sse2.data(), (int) x.size(), false);
+    tanhBlock (x.data(), avx2.data(), (int) x.size(), true);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ (std::bit_cast<std::uint32_t> (sse2[i]), std::bit_cast<std::uint32_t> (avx2[i])) << "tanh (" << x[i] << "), sample " << i;
+}
+
+// The block form of tanhFloat equals it to the bit on both paths (two or four lanes of doubles), every branch
+// in every lane.
 TEST (VectorTanh, FloatBlockIsTanhFloatToTheBit)
 {
-    std::vector<float> x;
-    for (std::uint32_t bits = 0; bits < 0x7fc00000u; bits += 4999u)
-        for (const std::uint32_t sign : { 0u, 0x80000000u })
-            x.push_back (std::bit_cast<float> (bits | sign));
-    for (const float v : { 0x1p-13f, 0x1.fffffep-14f, 9.5f, 9.499999f, -9.5f, std::numeric_limits<float>::infinity(),
-                           std::numeric_limits<float>::quiet_NaN(), 0.0f, -0.0f, 0.3f, -0.3f })
-        x.push_back (v);
-    while (x.size() % 4 != 3)
-        x.push_back (0.1f);
+    const std::vector<float> x = everyBranchInEveryLane();
 
     // Both paths: AVX2 where the CPU has it, and SSE2.
     for (const bool useAvx2 : { true, false })
