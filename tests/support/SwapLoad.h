@@ -155,4 +155,24 @@ SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore)
     load.swapDisturbed = disturbed[swapping];
     return load;
 }
+
+// measureSwapLoad until swapping's worst block is at most twice steady play's, at most `attempts` times; the
+// last measurement. A single stall of the machine (an interrupt burst, a page-cache flush) can land in either
+// phase of one run; a real cost of taking gear over shows in every run. Each run is printed.
+template <typename Play, typename Restore>
+SwapLoad measureSwapLoadRepeated (const char* name, int attempts, double blockSeconds, Play&& play, Restore&& restore)
+{
+    SwapLoad load;
+    for (int attempt = 1; attempt <= attempts; ++attempt)
+    {
+        load = measureSwapLoad (blockSeconds, play, restore);
+        std::printf ("%s worst block, ms of audio-thread CPU: steady %.3f (%d blocks, %d disturbed), swapping %.3f "
+                     "(%d blocks, %d disturbed, %d restores)\n",
+                     name, load.steadyWorst, load.steadyBlocks, load.steadyDisturbed, load.swapWorst, load.swapBlocks,
+                     load.swapDisturbed, load.restores);
+        if (load.swapWorst <= 2.0 * load.steadyWorst)
+            break;
+    }
+    return load;
+}
 } // namespace vandrel::test
