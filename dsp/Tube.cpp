@@ -807,10 +807,27 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
 template <>
 void StereoProcessor<Tube>::processChannels (float* left, float* right, size_t numSamples) noexcept
 {
-    if (right != nullptr)
-        Tube::processPair (*processors.getFirst(), left, *processors.getLast(), right, (int) numSamples);
-    else
-        processors.getFirst()->process (left, (int) numSamples);
+    Tube& first = *processors.getFirst();
+    Tube& second = *processors.getLast();
+    const int n = (int) numSamples;
+    if (right == nullptr)
+    {
+        first.process (left, n);
+        return;
+    }
+
+    // The same samples on both sides through two tubes with the same bytes (settings and state, to the bit)
+    // play the same samples: one tube runs and the other takes its state (a mono source on a stereo bus).
+    if (std::memcmp (left, right, numSamples * sizeof (float)) == 0
+        && std::memcmp (static_cast<const void*> (&first), static_cast<const void*> (&second), sizeof (Tube)) == 0)
+    {
+        first.process (left, n);
+        std::memcpy (right, left, numSamples * sizeof (float));
+        second = first;
+        return;
+    }
+
+    Tube::processPair (first, left, second, right, n);
 }
 
 //==============================================================================

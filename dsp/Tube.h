@@ -5,6 +5,9 @@
 #include "dsp/OversamplingHost.h"
 #include "dsp/SingleSampleProcess.h"
 
+#include <cstring>
+#include <new>
+
 namespace ModellingDSP::BrastokDSP
 {
 // Knee shaper with its own DC blocker: atan with straight-slope continuations past the knees, used by the
@@ -49,6 +52,11 @@ class Tube final : public SingleSampleProcess
 {
 public:
     Tube();
+
+    // Made in zeroed storage, so that two tubes with the same settings and state have the same bytes, padding
+    // included: a stereo pair in step is found by comparing them (see StereoProcessor<Tube>).
+    static void* operator new (std::size_t size) { return std::memset (::operator new (size), 0, size); }
+    static void operator delete (void* p) noexcept { ::operator delete (p); }
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <memory>
 
 using namespace ModellingDSP::BrastokDSP;
 
@@ -70,6 +71,49 @@ TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
             t.setParameter (15, c.biasOffset);
             t.setParameter (17, c.mode);
         }, 2.0f, 96000.0, tubeTolerance);
+    }
+}
+
+// A pair fed the same samples on both sides runs one tube and copies (StereoProcessor<Tube>): it must play
+// what the two tubes play apart, to the bit, through the same samples, then different ones (the copied state
+// carries on), then the same again with the right tube set apart (the sides stay apart).
+TEST (AmpBlockPasses, TubePairOnOneSignalPlaysAsTwoTubes)
+{
+    StereoProcessor<Tube> pair;
+    std::unique_ptr<Tube> apart[] = { std::make_unique<Tube>(), std::make_unique<Tube>() };
+    const auto setUp = [] (Tube& t)
+    {
+        t.prepare (96000.0f);
+        for (auto [index, value] : { std::pair { 0, 0.32f }, { 1, 1.2f }, { 4, 0.7f }, { 5, 35.0f }, { 7, 0.07f },
+                                     { 9, 3.0f }, { 10, 2.0f }, { 12, 1.0f }, { 14, 3000.0f } })
+            t.setParameter (index, value);
+    };
+    for (int side = 0; side < 2; ++side)
+    {
+        setUp (pair[side]);
+        setUp (*apart[side]);
+    }
+
+    const auto shared = vandrel::test::uniformNoise (length, 3u, 2.0f);
+    const auto other = vandrel::test::uniformNoise (length, 4u, 2.0f);
+    const std::vector<float>* phases[][2] = { { &shared, &shared }, { &shared, &other }, { &shared, &shared } };
+    for (int phase = 0; phase < 3; ++phase)
+    {
+        SCOPED_TRACE (phase);
+        if (phase == 2)
+            for (Tube* right : { &pair[1], apart[1].get() })
+                right->setParameter (10, 3.0f);
+
+        auto l = *phases[phase][0], r = *phases[phase][1];
+        auto el = l, er = r;
+        inBlocks (l, r, [&] (float* left, float* right, int n) { pair.processChannels (left, right, (size_t) n); });
+        inBlocks (el, er, [&] (float* left, float* right, int n) { Tube::processPair (*apart[0], left, *apart[1], right, n); });
+        for (int i = 0; i < length; ++i)
+        {
+            ASSERT_EQ (l[(size_t) i], el[(size_t) i]) << "left sample " << i;
+            ASSERT_EQ (r[(size_t) i], er[(size_t) i]) << "right sample " << i;
+        }
+        EXPECT_EQ (l == r, phase == 0);
     }
 }
 
