@@ -6,6 +6,7 @@
 
 #include "dsp/FirKernel.h"
 #include "dsp/Saturation.h"
+#include "dsp/VectorTanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -222,7 +223,7 @@ public:
         if ((~positiveLanes & ~_mm_movemask_ps (belowFloor) & 0xf) != 0)
         {
             const __m128 x = _mm_div_ps (u, tanhDivisor);
-            const __m128 t = driveIsZero ? x : _mm_div_ps (tanhFloat4 (_mm_mul_ps (drive, x)), tanhOfDrive);
+            const __m128 t = driveIsZero ? x : _mm_div_ps (detail::tanhFloatLanes<D> (_mm_mul_ps (drive, x)), tanhOfDrive);
             low = selectFloats (belowFloor, floor, _mm_mul_ps (floorMagnitude, t));
         }
 
@@ -238,30 +239,6 @@ private:
             const D bend = 1.0 - (w * w) / 3.0;
             ud = biasD + (cubicScale * w) * bend;
         });
-    }
-
-    // tanhFloat lane by lane.
-    [[gnu::always_inline]] static __m128 tanhFloat4 (__m128 x) noexcept
-    {
-        const __m128 sign = _mm_set1_ps (-0.0f);
-        const __m128 a = _mm_andnot_ps (sign, x);
-        const __m128 large = _mm_cmpnlt_ps (a, _mm_set1_ps (9.5f)); // also NaN
-        const __m128 tiny = _mm_cmplt_ps (a, _mm_set1_ps (0x1p-13f));
-
-        // Lanes outside the series' range compute on 1 and are replaced below.
-        const __m128 e = inDouble<D> (selectFloats (large, _mm_set1_ps (1.0f), a), [] (D& ad) __attribute__ ((always_inline))
-        {
-            const D y = ad + ad;
-            D n, scale;
-            truncatedPowerOfTwo (y * 1.4426950408889634 + 0.5, n, scale);
-            const D r = (y - n * ln2High) - n * ln2Low;
-            const D em1 = scale * expSeries (r) - 1.0;
-            ad = em1 / (em1 + 2.0);
-        });
-
-        const __m128 series = _mm_or_ps (e, _mm_and_ps (sign, x));
-        const __m128 edge = selectFloats (_mm_cmpunord_ps (x, x), x, _mm_or_ps (_mm_set1_ps (1.0f), _mm_and_ps (sign, x)));
-        return selectFloats (large, edge, selectFloats (tiny, x, series));
     }
 
     __m128 bias, ceiling, floor, floorMagnitude, tanhDivisor, drive, tanhOfDrive;
