@@ -234,12 +234,18 @@ public:
         const int realisation = a.getRealisation();
         if (realisation == b.getRealisation() && ! a.gainRamp.isRamping() && ! b.gainRamp.isRamping())
         {
-            const auto direct = [] (BiquadSection& s)
+ #if defined(__x86_64__)
+            if (ahead::avx2Available)
             {
-                return ahead::DirectForm { s.b0, s.b1, s.b2, s.a1, s.a2, s.x1, s.x2, s.y1, s.y2 };
-            };
+                Filter* filters[] = { &a, &b };
+                const float* in[] = { inA, inB };
+                float* out[] = { outA, outB };
+                runAheadAvx2 (filters, in, out, 2, n);
+                return;
+            }
+ #endif
             if (realisation == 0)
-                ahead::runDirectFormPair (direct (a.directForm), inA, outA, direct (b.directForm), inB, outB, n);
+                ahead::runDirectFormPair (directFormOf (a.directForm), inA, outA, directFormOf (b.directForm), inB, outB, n);
             else if (realisation == 1)
                 ahead::runStateSpacePair (stateSpaceOf (a.svf), a.svf.ic1eq, a.svf.ic2eq, inA, outA,
                                           stateSpaceOf (b.svf), b.svf.ic1eq, b.svf.ic2eq, inB, outB, n);
@@ -250,6 +256,28 @@ public:
         }
 #endif
         processPair (a, b, inA, outA, inB, outB, n);
+    }
+
+    // processPairAhead on one filter. [audio thread]
+    static void processAhead (Filter& a, const float* in, float* out, int n) noexcept
+    {
+#if defined(__x86_64__)
+        if (ahead::avx2Available && ! a.gainRamp.isRamping())
+        {
+            Filter* filters[] = { &a };
+            runAheadAvx2 (filters, &in, &out, 1, n);
+            return;
+        }
+#endif
+        // Beside a copy of itself whose output is dropped, so that it plays as the left of a pair.
+        constexpr int chunk = 64;
+        float spare[chunk];
+        for (int start = 0; start < n; start += chunk)
+        {
+            const int m = std::min (chunk, n - start);
+            Filter copy = a;
+            processPairAhead (a, copy, in + start, out + start, in + start, spare, m);
+        }
     }
 
     // Two pairs in series (a then c on the first channel, b then d on the second) in one loop where both pairs
@@ -365,6 +393,43 @@ private:
     {
         return { -s.a1, 1.0, -s.a2, 0.0, s.b1 - s.a1 * s.b0, s.b2 - s.a2 * s.b0, 1.0, 0.0, s.b0 };
     }
+
+    static ahead::DirectForm directFormOf (BiquadSection& s) noexcept
+    {
+        return { s.b0, s.b1, s.b2, s.a1, s.a2, s.x1, s.x2, s.y1, s.y2 };
+    }
+
+ #if defined(__x86_64__)
+    // count (1 or 2) filters of one realisation, none ramping, on the AVX2 recursions.
+    static void runAheadAvx2 (Filter* const* f, const float* const* in, float* const* out, int count, int n) noexcept
+    {
+        switch (f[0]->getRealisation())
+        {
+            case 0:
+            {
+                const ahead::DirectForm forms[] = { directFormOf (f[0]->directForm), directFormOf (f[count - 1]->directForm) };
+                ahead::runDirectFormAvx2 (forms, in, out, count, n);
+                return;
+            }
+            case 1:
+            {
+                const ahead::StateSpace2 sections[] = { stateSpaceOf (f[0]->svf), stateSpaceOf (f[count - 1]->svf) };
+                double* s1[] = { &f[0]->svf.ic1eq, &f[count - 1]->svf.ic1eq };
+                double* s2[] = { &f[0]->svf.ic2eq, &f[count - 1]->svf.ic2eq };
+                ahead::runStateSpaceAvx2 (sections, s1, s2, in, out, count, n);
+                return;
+            }
+            default:
+            {
+                const ahead::StateSpace2 sections[] = { stateSpaceOf (f[0]->iir), stateSpaceOf (f[count - 1]->iir) };
+                double* s1[] = { &f[0]->iir.s1, &f[count - 1]->iir.s1 };
+                double* s2[] = { &f[0]->iir.s2, &f[count - 1]->iir.s2 };
+                ahead::runStateSpaceAvx2 (sections, s1, s2, in, out, count, n);
+                return;
+            }
+        }
+    }
+ #endif
 #endif
 
     // Calls f with the two filters' sections of one realisation.

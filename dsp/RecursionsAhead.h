@@ -17,6 +17,39 @@ struct StateSpace2
     double a11 = 1.0, a12 = 0.0, a21 = 0.0, a22 = 1.0, b1 = 0.0, b2 = 0.0, c1 = 0.0, c2 = 0.0, d = 1.0;
 };
 
+// A section run four samples ahead: C A^j (state to output j), the impulse response h, A^4 and A^(3 - i) B
+// (input i to the state after the group).
+struct Ahead
+{
+    double p[4][2], h[4], a4[2][2], g[4][2];
+
+    explicit Ahead (const StateSpace2& m) noexcept
+    {
+        double power[5][2][2] = { { { 1.0, 0.0 }, { 0.0, 1.0 } } };
+        for (int k = 1; k <= 4; ++k)
+        {
+            const auto& q = power[k - 1];
+            power[k][0][0] = q[0][0] * m.a11 + q[0][1] * m.a21;
+            power[k][0][1] = q[0][0] * m.a12 + q[0][1] * m.a22;
+            power[k][1][0] = q[1][0] * m.a11 + q[1][1] * m.a21;
+            power[k][1][1] = q[1][0] * m.a12 + q[1][1] * m.a22;
+        }
+        for (int j = 0; j < 4; ++j)
+        {
+            p[j][0] = m.c1 * power[j][0][0] + m.c2 * power[j][1][0];
+            p[j][1] = m.c1 * power[j][0][1] + m.c2 * power[j][1][1];
+            g[j][0] = power[3 - j][0][0] * m.b1 + power[3 - j][0][1] * m.b2;
+            g[j][1] = power[3 - j][1][0] * m.b1 + power[3 - j][1][1] * m.b2;
+        }
+        h[0] = m.d;
+        for (int k = 1; k < 4; ++k)
+            h[k] = p[k - 1][0] * m.b1 + p[k - 1][1] * m.b2;
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c)
+                a4[r][c] = power[4][r][c];
+    }
+};
+
 namespace detail
 {
 inline __m128d pack (double first, double second) noexcept { return _mm_set_pd (second, first); }
@@ -67,38 +100,6 @@ inline void runStateSpacePairWith (const StateSpace2& first, double& firstS1, do
 {
     using namespace detail;
 
-    // Per lane: powers of A, then C A^j (state to output j), the impulse response and A^(3 - i) B (input i to
-    // the state after the group).
-    struct Ahead
-    {
-        double p[4][2], h[4], a4[2][2], g[4][2];
-
-        explicit Ahead (const StateSpace2& m) noexcept
-        {
-            double power[5][2][2] = { { { 1.0, 0.0 }, { 0.0, 1.0 } } };
-            for (int k = 1; k <= 4; ++k)
-            {
-                const auto& q = power[k - 1];
-                power[k][0][0] = q[0][0] * m.a11 + q[0][1] * m.a21;
-                power[k][0][1] = q[0][0] * m.a12 + q[0][1] * m.a22;
-                power[k][1][0] = q[1][0] * m.a11 + q[1][1] * m.a21;
-                power[k][1][1] = q[1][0] * m.a12 + q[1][1] * m.a22;
-            }
-            for (int j = 0; j < 4; ++j)
-            {
-                p[j][0] = m.c1 * power[j][0][0] + m.c2 * power[j][1][0];
-                p[j][1] = m.c1 * power[j][0][1] + m.c2 * power[j][1][1];
-                g[j][0] = power[3 - j][0][0] * m.b1 + power[3 - j][0][1] * m.b2;
-                g[j][1] = power[3 - j][1][0] * m.b1 + power[3 - j][1][1] * m.b2;
-            }
-            h[0] = m.d;
-            for (int k = 1; k < 4; ++k)
-                h[k] = p[k - 1][0] * m.b1 + p[k - 1][1] * m.b2;
-            for (int r = 0; r < 2; ++r)
-                for (int c = 0; c < 2; ++c)
-                    a4[r][c] = power[4][r][c];
-        }
-    };
     const Ahead fa (first), sa (second);
 
     __m128d p[4][2], h[4], g[4][2];
@@ -278,5 +279,16 @@ inline void runOnePolePair (float aA, float bA, float& stateA, const float* inA,
 
     stateA = (float) lane0 (y), stateB = (float) lane1 (y);
 }
+
+#if defined(__x86_64__)
+// The same recursions on AVX2 and FMA with time in the lanes: the four outputs of a group of one channel in
+// one register, the inputs' parts summed apart from the state's. Up to two channels run in one loop so that
+// their recursions overlap. Sections k = 0 .. count - 1 (count 1 or 2) run in[k] to out[k] (out may be in);
+// the states are read and written back. Only where avx2Available.
+extern const bool avx2Available;
+void runStateSpaceAvx2 (const StateSpace2* sections, double* const* s1, double* const* s2, const float* const* in,
+                        float* const* out, int count, int n) noexcept;
+void runDirectFormAvx2 (const DirectForm* forms, const float* const* in, float* const* out, int count, int n) noexcept;
+#endif
 } // namespace ModellingDSP::BrastokDSP::ahead
 #endif

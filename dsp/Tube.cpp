@@ -567,7 +567,7 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
     float v[N][chunk], g[N][chunk];
 
     // The filters' and the DC blocker's recursions run four samples ahead, both tubes in one loop; a single
-    // tube runs beside a copy of itself whose output is dropped, so that it plays as the left of a pair.
+    // tube's DC blocker and dry low-pass run beside a copy of themselves whose output is dropped.
     float spare[chunk];
     const auto filter = [&] (Filter Tube::* member, float (*in)[chunk], float (*out)[chunk], int n)
     {
@@ -577,8 +577,7 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
         }
         else
         {
-            Filter copy = tubes[0]->*member;
-            Filter::processPairAhead (tubes[0]->*member, copy, in[0], out[0], in[0], spare, n);
+            Filter::processAhead (tubes[0]->*member, in[0], out[0], n);
         }
     };
 

@@ -1,0 +1,167 @@
+// The linear recursions run four samples ahead (the SSE2 pair and, where this processor has it, the AVX2
+// form with time in the lanes) against the plain step in double. The sums run in another order, so the
+// outputs agree within rounding, not to the bit; a pole close to 1 (a low cutoff at a high rate) is where
+// that rounding grows most.
+
+#include "dsp/Filter.h"
+#include "dsp/RecursionsAhead.h"
+#include "tests/support/BlockPathCheck.h"
+#include "tests/support/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#if defined(__SSE2__)
+using namespace ModellingDSP::BrastokDSP;
+using vandrel::test::inBlocks;
+
+namespace
+{
+constexpr int length = vandrel::test::blockPathLength;
+constexpr double tolerance = 1.0e-9; // of each channel's peak
+
+struct Biquad
+{
+    double b0, b1, b2, a1, a2;
+};
+
+// A resonant low-pass (cutoff Hz at rate Hz), normalised to a0 = 1.
+Biquad lowPass (double cutoff, double rate, double q)
+{
+    const double w = 2.0 * std::numbers::pi * cutoff / rate, alpha = std::sin (w) / (2.0 * q), c = std::cos (w);
+    const double a0 = 1.0 + alpha;
+    return { (1.0 - c) / 2.0 / a0, (1.0 - c) / a0, (1.0 - c) / 2.0 / a0, -2.0 * c / a0, (1.0 - alpha) / a0 };
+}
+
+// The transposed form's state space.
+ahead::StateSpace2 stateSpaceOf (const Biquad& f)
+{
+    return { -f.a1, 1.0, -f.a2, 0.0, f.b1 - f.a1 * f.b0, f.b2 - f.a2 * f.b0, 1.0, 0.0, f.b0 };
+}
+
+std::vector<float> plainRun (const ahead::StateSpace2& m, const std::vector<float>& x)
+{
+    std::vector<float> y (x.size());
+    double s1 = 0.0, s2 = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        y[i] = (float) (m.d * x[i] + m.c1 * s1 + m.c2 * s2);
+        const double next = m.b1 * x[i] + m.a11 * s1 + m.a12 * s2;
+        s2 = m.b2 * x[i] + m.a21 * s1 + m.a22 * s2;
+        s1 = next;
+    }
+    return y;
+}
+
+void expectClose (const std::vector<float>& fast, const std::vector<float>& plain, const char* what)
+{
+    double peak = 0.0, error = 0.0;
+    for (size_t i = 0; i < plain.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (fast[i])) << what << ", sample " << i;
+        peak = std::max (peak, (double) std::abs (plain[i]));
+        error = std::max (error, std::abs ((double) fast[i] - plain[i]));
+    }
+    EXPECT_GT (peak, 0.0) << what;
+    EXPECT_LE (error, tolerance * peak) << what << ": largest difference " << error << " against a peak of " << peak;
+}
+
+// Two different sections on two signals, state-space and direct form, each kernel in calls of 70, 1, 64 and 15.
+TEST (RecursionsAhead, KernelsMatchThePlainStep)
+{
+    const Biquad sections[2] = { lowPass (30.0, 192000.0, 0.7), lowPass (5000.0, 44100.0, 4.0) };
+    const std::vector<float> inputs[2] = { vandrel::test::uniformNoise (length, 3u, 0.5f), vandrel::test::uniformNoise (length, 4u, 2.0f) };
+    const ahead::StateSpace2 m[2] = { stateSpaceOf (sections[0]), stateSpaceOf (sections[1]) };
+
+    for (const bool directForm : { false, true })
+        for (const bool avx2 : { false, true })
+        {
+            if (avx2 && ! ahead::avx2Available)
+                continue;
+            for (const int count : { 1, 2 })
+            {
+                if (count == 1 && ! avx2)
+                    continue; // the SSE2 form always runs a pair
+                SCOPED_TRACE (std::string (directForm ? "direct form" : "state space") + (avx2 ? ", AVX2" : ", SSE2")
+                              + ", channels " + std::to_string (count));
+                auto l = inputs[0], r = inputs[1];
+                double s[2][2] = {}, h[2][4] = {};
+                inBlocks (l, r, [&] (float* left, float* right, int n)
+                {
+                    float* data[] = { left, right };
+                    if (directForm)
+                    {
+                        const ahead::DirectForm f[] = {
+                            { sections[0].b0, sections[0].b1, sections[0].b2, sections[0].a1, sections[0].a2, h[0][0], h[0][1], h[0][2], h[0][3] },
+                            { sections[1].b0, sections[1].b1, sections[1].b2, sections[1].a1, sections[1].a2, h[1][0], h[1][1], h[1][2], h[1][3] }
+                        };
+                        if (avx2)
+                        {
+                            ahead::runDirectFormAvx2 (f, data, data, count, n);
+                            if (count == 1)
+                                ahead::runDirectFormAvx2 (f + 1, data + 1, data + 1, 1, n);
+                        }
+                        else
+                            ahead::runDirectFormPair (f[0], left, left, f[1], right, right, n);
+                        return;
+                    }
+                    double* s1[] = { &s[0][0], &s[1][0] };
+                    double* s2[] = { &s[0][1], &s[1][1] };
+                    if (avx2)
+                    {
+                        ahead::runStateSpaceAvx2 (m, s1, s2, data, data, count, n);
+                        if (count == 1)
+                            ahead::runStateSpaceAvx2 (m + 1, s1 + 1, s2 + 1, data + 1, data + 1, 1, n);
+                    }
+                    else
+                        ahead::runStateSpacePair (m[0], s[0][0], s[0][1], left, left, m[1], s[1][0], s[1][1], right, right, n);
+                });
+                expectClose (l, plainRun (m[0], inputs[0]), "left");
+                expectClose (r, plainRun (m[1], inputs[1]), "right");
+            }
+        }
+}
+
+// Filters of all three realisations, alone and in pairs of different settings, against their own step.
+TEST (RecursionsAhead, FiltersMatchTheirSampleStep)
+{
+    for (const int type : { 2, 9, 0, 4 }) // direct form, state-variable, transposed (two designs)
+    {
+        SCOPED_TRACE ("type " + std::to_string (type));
+        Filter fast[2], plain[2];
+        for (int side = 0; side < 2; ++side)
+            for (auto* f : { &fast[side], &plain[side] })
+            {
+                f->prepare (side == 0 ? 192000.0f : 48000.0f);
+                f->setParameter (2, (float) type);
+                f->setParameter (0, side == 0 ? 40.0f : 3000.0f);
+                f->setParameter (1, 0.9f);
+                f->setParameter (3, 6.0f);
+            }
+        const auto left = vandrel::test::uniformNoise (length, 5u, 0.5f), right = vandrel::test::uniformNoise (length, 6u, 0.5f);
+        std::vector<float> expected[2] = { left, right };
+        for (int side = 0; side < 2; ++side)
+            for (auto& v : expected[side])
+                v = plain[side].processSample (v);
+
+        auto l = left, r = right;
+        inBlocks (l, r, [&] (float* a, float* b, int n) { Filter::processPairAhead (fast[0], fast[1], a, a, b, b, n); });
+        expectClose (l, expected[0], "pair, left");
+        expectClose (r, expected[1], "pair, right");
+
+        Filter single = plain[0];
+        single.reset();
+        Filter reference = single;
+        auto x = left, unused = right;
+        inBlocks (x, unused, [&] (float* a, float*, int n) { Filter::processAhead (single, a, a, n); });
+        auto y = left;
+        for (auto& v : y)
+            v = reference.processSample (v);
+        expectClose (x, y, "alone");
+    }
+}
+} // namespace
+#endif
