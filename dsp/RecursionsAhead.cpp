@@ -173,7 +173,137 @@ template <int K>
         runLanes<K> (allPole, y1, y2, ws, o, m_);
     }
 }
+// K first-order recursions y = r y1 + e over n <= block samples of double inputs e, the outputs as floats;
+// y holds each one's last output, read and written back.
+template <int K>
+[[gnu::target ("avx2,fma")]] void runFirstOrderLanes (const double* r, double* const* y, const double* const* e,
+                                                      float* const* out, int n) noexcept
+{
+    // powers[j] = r^(j + 1) take the state to output j; h[i] lane j = r^(j - i) takes input i to output j.
+    __m256d powers[K], h[K][4], last[K];
+    for (int k = 0; k < K; ++k)
+    {
+        const double p[5] = { 1.0, r[k], r[k] * r[k], r[k] * r[k] * r[k], (r[k] * r[k]) * (r[k] * r[k]) };
+        powers[k] = _mm256_setr_pd (p[1], p[2], p[3], p[4]);
+        for (int i = 0; i < 4; ++i)
+        {
+            double column[4];
+            for (int j = 0; j < 4; ++j)
+                column[j] = j >= i ? p[j - i] : 0.0;
+            h[k][i] = _mm256_loadu_pd (column);
+        }
+        last[k] = _mm256_set1_pd (*y[k]);
+    }
+
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < K; ++k)
+        {
+            const double* ei = e[k] + i;
+            __m256d sum = _mm256_fmadd_pd (h[k][1], _mm256_broadcast_sd (ei + 1), _mm256_mul_pd (h[k][0], _mm256_broadcast_sd (ei)));
+            sum = _mm256_fmadd_pd (h[k][3], _mm256_broadcast_sd (ei + 3), _mm256_fmadd_pd (h[k][2], _mm256_broadcast_sd (ei + 2), sum));
+            const __m256d group = _mm256_fmadd_pd (powers[k], last[k], sum);
+            last[k] = _mm256_permute4x64_pd (group, 0xff);
+            _mm_storeu_ps (out[k] + i, _mm256_cvtpd_ps (group));
+        }
+
+    for (int k = 0; k < K; ++k)
+    {
+        double v = _mm256_cvtsd_f64 (last[k]);
+        for (int j = i; j < n; ++j)
+        {
+            v = r[k] * v + e[k][j];
+            out[k][j] = (float) v;
+        }
+        *y[k] = v;
+    }
+}
+
+template <int K>
+[[gnu::target ("avx2,fma")]] void runDifferenceBlocks (const double* r, double* const* x1, double* const* y1, float* const* data, int n) noexcept
+{
+    alignas (32) double x[K][block + 4], e[K][block];
+    const double* es[K];
+    for (int k = 0; k < K; ++k)
+        es[k] = e[k];
+
+    for (int start = 0; start < n; start += block)
+    {
+        const int m_ = std::min (block, n - start);
+        float* o[K];
+        for (int k = 0; k < K; ++k)
+        {
+            double* h = x[k] + 1;
+            h[-1] = *x1[k];
+            toDouble (data[k] + start, h, m_);
+            int i = 0;
+            for (; i + 4 <= m_; i += 4)
+                _mm256_store_pd (e[k] + i, _mm256_sub_pd (_mm256_loadu_pd (h + i), _mm256_loadu_pd (h + i - 1)));
+            for (; i < m_; ++i)
+                e[k][i] = h[i] - h[i - 1];
+            *x1[k] = h[m_ - 1];
+            o[k] = data[k] + start;
+        }
+        runFirstOrderLanes<K> (r, y1, es, o, m_);
+    }
+}
+
+template <int K>
+[[gnu::target ("avx2,fma")]] void runOnePoleBlocks (const float* a, const float* b, float* const* state, const float* const* in,
+                                                    float* const* out, int n) noexcept
+{
+    alignas (32) double e[K][block];
+    double r[K], y[K];
+    double* ys[K];
+    const double* es[K];
+    __m256d twoB[K];
+    for (int k = 0; k < K; ++k)
+    {
+        r[k] = a[k];
+        y[k] = *state[k];
+        ys[k] = &y[k];
+        es[k] = e[k];
+        twoB[k] = _mm256_set1_pd (2.0 * (double) b[k]);
+    }
+
+    for (int start = 0; start < n; start += block)
+    {
+        const int m_ = std::min (block, n - start);
+        float* o[K];
+        for (int k = 0; k < K; ++k)
+        {
+            const float* x = in[k] + start;
+            int i = 0;
+            for (; i + 4 <= m_; i += 4)
+                _mm256_store_pd (e[k] + i, _mm256_mul_pd (twoB[k], _mm256_cvtps_pd (_mm_loadu_ps (x + i))));
+            for (; i < m_; ++i)
+                e[k][i] = 2.0 * (double) b[k] * (double) x[i];
+            o[k] = out[k] + start;
+        }
+        runFirstOrderLanes<K> (r, ys, es, o, m_);
+    }
+
+    for (int k = 0; k < K; ++k)
+        *state[k] = (float) y[k];
+}
 } // namespace
+
+void runDifferenceAvx2 (const double* r, double* const* x1, double* const* y1, float* const* data, int count, int n) noexcept
+{
+    if (count == 2)
+        runDifferenceBlocks<2> (r, x1, y1, data, n);
+    else
+        runDifferenceBlocks<1> (r, x1, y1, data, n);
+}
+
+void runOnePoleAvx2 (const float* a, const float* b, float* const* state, const float* const* in, float* const* out,
+                     int count, int n) noexcept
+{
+    if (count == 2)
+        runOnePoleBlocks<2> (a, b, state, in, out, n);
+    else
+        runOnePoleBlocks<1> (a, b, state, in, out, n);
+}
 
 void runStateSpaceAvx2 (const StateSpace2* sections, double* const* s1, double* const* s2, const float* const* in,
                         float* const* out, int count, int n) noexcept

@@ -289,6 +289,11 @@ extern const bool avx2Available;
 void runStateSpaceAvx2 (const StateSpace2* sections, double* const* s1, double* const* s2, const float* const* in,
                         float* const* out, int count, int n) noexcept;
 void runDirectFormAvx2 (const DirectForm* forms, const float* const* in, float* const* out, int count, int n) noexcept;
+// runDifferencePair's DC blockers y = (x - x1) + r y1 in place, and runOnePolePair's low-passes y = a y1 + b (2 x)
+// from in to out, their states written back as floats, on count (1 or 2) channels.
+void runDifferenceAvx2 (const double* r, double* const* x1, double* const* y1, float* const* data, int count, int n) noexcept;
+void runOnePoleAvx2 (const float* a, const float* b, float* const* state, const float* const* in, float* const* out,
+                     int count, int n) noexcept;
 #endif
 } // namespace ModellingDSP::BrastokDSP::ahead
 #endif

@@ -220,7 +220,41 @@ public:
     // processPair run four samples ahead (RecursionsAhead.h): within rounding of it, not to the bit.
     static void processPairAhead (DCBlocker& first, float* a, DCBlocker& second, float* b, int n) noexcept
     {
+ #if defined(__x86_64__)
+        if (ahead::avx2Available)
+        {
+            const double r[] = { first.R, second.R };
+            double* x1[] = { &first.x1, &second.x1 };
+            double* y1[] = { &first.y1, &second.y1 };
+            float* data[] = { a, b };
+            ahead::runDifferenceAvx2 (r, x1, y1, data, 2, n);
+            return;
+        }
+ #endif
         ahead::runDifferencePair (first.R, first.x1, first.y1, a, second.R, second.x1, second.y1, b, n);
+    }
+
+    // processPairAhead on this blocker alone. [audio thread]
+    void processAhead (float* data, int n) noexcept
+    {
+ #if defined(__x86_64__)
+        if (ahead::avx2Available)
+        {
+            double* state[] = { &x1, &y1 };
+            ahead::runDifferenceAvx2 (&R, state, state + 1, &data, 1, n);
+            return;
+        }
+ #endif
+        // Beside a copy of itself whose output is dropped.
+        constexpr int chunk = 64;
+        float spare[chunk];
+        for (int start = 0; start < n; start += chunk)
+        {
+            const int m = std::min (chunk, n - start);
+            DCBlocker copy = *this;
+            std::copy_n (data + start, m, spare);
+            processPairAhead (*this, data + start, copy, spare, m);
+        }
     }
 #endif
 

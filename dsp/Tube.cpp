@@ -566,8 +566,8 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
     constexpr int chunk = 64;
     float v[N][chunk], g[N][chunk];
 
-    // The filters' and the DC blocker's recursions run four samples ahead, both tubes in one loop; a single
-    // tube's DC blocker and dry low-pass run beside a copy of themselves whose output is dropped.
+    // The filters', the DC blocker's and the dry low-pass's recursions run four samples ahead, both tubes in
+    // one loop.
     float spare[chunk];
     const auto filter = [&] (Filter Tube::* member, float (*in)[chunk], float (*out)[chunk], int n)
     {
@@ -703,9 +703,7 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
         }
         else
         {
-            DCBlocker copy = tubes[0]->outputDcBlocker;
-            std::copy_n (g[0], n, spare);
-            DCBlocker::processPairAhead (tubes[0]->outputDcBlocker, g[0], copy, spare, n);
+            tubes[0]->outputDcBlocker.processAhead (g[0], n);
         }
 #else
         if constexpr (N == 2)
@@ -729,6 +727,26 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
             dryHighPass[c] = tubes[c]->dryHighPassCutoff > 22.0f;
             bothHighPass = bothHighPass && dryHighPass[c];
         }
+#if defined(__x86_64__)
+        if (bothHighPass && ahead::avx2Available)
+        {
+            float a[N], b[N], *state[N], *lows[N];
+            const float* drys[N];
+            for (int c = 0; c < N; ++c)
+            {
+                OnePoleSection& section = tubes[c]->dryOnePole;
+                a[c] = section.a;
+                b[c] = section.b;
+                state[c] = &section.state;
+                drys[c] = dry[c];
+                lows[c] = low[c];
+            }
+            ahead::runOnePoleAvx2 (a, b, state, drys, lows, N, n);
+            for (int c = 0; c < N; ++c)
+                tubes[c]->dryOnePole.output = tubes[c]->dryOnePole.state;
+        }
+        else
+#endif
 #if defined(__SSE2__)
         if (bothHighPass)
         {

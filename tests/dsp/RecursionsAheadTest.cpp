@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -123,6 +124,74 @@ TEST (RecursionsAhead, KernelsMatchThePlainStep)
                 expectClose (r, plainRun (m[1], inputs[1]), "right");
             }
         }
+}
+
+// The first-order kernels: DC blockers y = (x - x1) + r y1 in place and one-poles y = a y1 + b (2 x), r and a
+// close to 1 on the left.
+TEST (RecursionsAhead, FirstOrderKernelsMatchThePlainStep)
+{
+    const double r[2] = { 0.99995, 0.9 };
+    const float a[2] = { 0.9999f, 0.5f }, b[2] = { 0.00005f, 0.25f };
+    const std::vector<float> inputs[2] = { vandrel::test::uniformNoise (length, 3u, 0.5f), vandrel::test::uniformNoise (length, 4u, 2.0f) };
+
+    std::vector<float> blocked[2], lowPassed[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        double x1 = 0.0, y = 0.0, low = 0.0;
+        for (int i = 0; i < length; ++i)
+        {
+            if (i == 70 || i == 71 || i == 135)
+                low = (float) low; // the one-pole's state is a float between calls
+            const float x = inputs[c][(size_t) i];
+            y = ((double) x - x1) + r[c] * y;
+            x1 = x;
+            blocked[c].push_back ((float) y);
+            low = (double) a[c] * low + 2.0 * (double) b[c] * (double) x;
+            lowPassed[c].push_back ((float) low);
+        }
+    }
+
+    for (const bool avx2 : { false, true })
+    {
+        if (avx2 && ! ahead::avx2Available)
+            continue;
+        for (const int count : { 1, 2 })
+        {
+            if (count == 1 && ! avx2)
+                continue;
+            SCOPED_TRACE (std::string (avx2 ? "AVX2" : "SSE2") + ", channels " + std::to_string (count));
+            auto l = inputs[0], r2 = inputs[1];
+            double x1[2] = {}, y1[2] = {};
+            float states[2] = {};
+            std::vector<float> lows[2] = { std::vector<float> (length), std::vector<float> (length) };
+            int start = 0;
+            inBlocks (l, r2, [&] (float* left, float* right, int n)
+            {
+                float* data[] = { left, right };
+                const float* in[] = { left, right };
+                float* out[] = { lows[0].data() + start, lows[1].data() + start };
+                if (avx2)
+                {
+                    for (int c = 0; c < 2; c += count)
+                    {
+                        ahead::runOnePoleAvx2 (a + c, b + c, std::array<float*, 2> { &states[c], &states[1] }.data(), in + c, out + c, count, n);
+                        ahead::runDifferenceAvx2 (r + c, std::array<double*, 2> { &x1[c], &x1[1] }.data(),
+                                                  std::array<double*, 2> { &y1[c], &y1[1] }.data(), data + c, count, n);
+                    }
+                }
+                else
+                {
+                    ahead::runOnePolePair (a[0], b[0], states[0], left, out[0], a[1], b[1], states[1], right, out[1], n);
+                    ahead::runDifferencePair (r[0], x1[0], y1[0], left, r[1], x1[1], y1[1], right, n);
+                }
+                start += n;
+            });
+            expectClose (l, blocked[0], "DC blocker, left");
+            expectClose (r2, blocked[1], "DC blocker, right");
+            expectClose (lows[0], lowPassed[0], "one-pole, left");
+            expectClose (lows[1], lowPassed[1], "one-pole, right");
+        }
+    }
 }
 
 // Filters of all three realisations, alone and in pairs of different settings, against their own step.
