@@ -226,24 +226,31 @@ public:
     }
 
     // processPair with each realisation's recursion run four samples ahead (RecursionsAhead.h): the outputs
-    // agree with processPair's to within rounding, not to the bit. While either ramps it runs processPair.
+    // agree with processPair's to within rounding, not to the bit. A filter that ramps runs its plain step.
     // [audio thread]
     static void processPairAhead (Filter& a, Filter& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
     {
 #if defined(__SSE2__)
         const int realisation = a.getRealisation();
-        if (realisation == b.getRealisation() && ! a.gainRamp.isRamping() && ! b.gainRamp.isRamping())
-        {
+        const bool together = realisation == b.getRealisation() && ! a.gainRamp.isRamping() && ! b.gainRamp.isRamping();
  #if defined(__x86_64__)
-            if (ahead::avx2Available)
+        if (ahead::avx2Available)
+        {
+            if (! together)
             {
-                Filter* filters[] = { &a, &b };
-                const float* in[] = { inA, inB };
-                float* out[] = { outA, outB };
-                runAheadAvx2 (filters, in, out, 2, n);
+                processAhead (a, inA, outA, n);
+                processAhead (b, inB, outB, n);
                 return;
             }
+            Filter* filters[] = { &a, &b };
+            const float* in[] = { inA, inB };
+            float* out[] = { outA, outB };
+            runAheadAvx2 (filters, in, out, 2, n);
+            return;
+        }
  #endif
+        if (together)
+        {
             if (realisation == 0)
                 ahead::runDirectFormPair (directFormOf (a.directForm), inA, outA, directFormOf (b.directForm), inB, outB, n);
             else if (realisation == 1)
@@ -261,8 +268,10 @@ public:
     // processPairAhead on one filter. [audio thread]
     static void processAhead (Filter& a, const float* in, float* out, int n) noexcept
     {
+        if (a.gainRamp.isRamping())
+            return a.process (in, out, n);
 #if defined(__x86_64__)
-        if (ahead::avx2Available && ! a.gainRamp.isRamping())
+        if (ahead::avx2Available)
         {
             Filter* filters[] = { &a };
             runAheadAvx2 (filters, &in, &out, 1, n);

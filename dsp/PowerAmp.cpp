@@ -346,6 +346,47 @@ float PowerAmp::processSample (float x)
     return out * outputGain + dryAtanWeight * std::atan (u);
 }
 
+namespace
+{
+// The recursions four samples ahead where the processor has AVX2 (within rounding of the sample step, not
+// to the bit); elsewhere the plain loops, which run faster there than the SSE2 form of the look-ahead.
+void filterPair (Filter& a, Filter& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
+{
+#if defined(__x86_64__)
+    if (ahead::avx2Available)
+        return Filter::processPairAhead (a, b, inA, outA, inB, outB, n);
+#endif
+    Filter::processPair (a, b, inA, outA, inB, outB, n);
+}
+
+void filterOne (Filter& f, const float* in, float* out, int n) noexcept
+{
+#if defined(__x86_64__)
+    if (ahead::avx2Available)
+        return Filter::processAhead (f, in, out, n);
+#endif
+    f.process (in, out, n);
+}
+
+void blockDcPair (DCBlocker& a, float* dataA, DCBlocker& b, float* dataB, int n) noexcept
+{
+#if defined(__x86_64__)
+    if (ahead::avx2Available)
+        return DCBlocker::processPairAhead (a, dataA, b, dataB, n);
+#endif
+    DCBlocker::processPair (a, dataA, b, dataB, n);
+}
+
+void blockDc (DCBlocker& blocker, float* data, int n) noexcept
+{
+#if defined(__x86_64__)
+    if (ahead::avx2Available)
+        return blocker.processAhead (data, n);
+#endif
+    blocker.process (data, n);
+}
+} // namespace
+
 void PowerAmp::process (float* data, int numSamples) noexcept
 {
     constexpr int chunk = 64;
@@ -359,7 +400,7 @@ void PowerAmp::process (float* data, int numSamples) noexcept
         const int n = std::min (chunk, numSamples - start);
         float* x = data + start;
 
-        Filter::processPair (presenceFilter, depthFilter, x, P, x, D, n);
+        filterPair (presenceFilter, depthFilter, x, P, x, D, n);
         for (int i = 0; i < n; ++i)
         {
             P[i] = presenceDepthMode == 1 ? P[i] * presence : f * (P[i] - x[i]);
@@ -374,7 +415,7 @@ void PowerAmp::process (float* data, int numSamples) noexcept
         }
 
         if (shelfUse >= 1)
-            shelfA.process (x, u, n);
+            filterOne (shelfA, x, u, n);
         else
             std::copy (x, x + n, u);
 
@@ -402,7 +443,7 @@ void PowerAmp::process (float* data, int numSamples) noexcept
                 A[i] = (float) a[i];
                 B[i] = (float) b[i];
             }
-            Filter::processPair (gridA, gridB, A, A, B, B, n);
+            filterPair (gridA, gridB, A, A, B, B, n);
             const double g = inputGain;
             for (int i = 0; i < n; ++i)
             {
@@ -410,7 +451,7 @@ void PowerAmp::process (float* data, int numSamples) noexcept
                 const double gB = std::min (B[i], 0.0f);
                 out[i] = (float) (1.5 * normalisedAtan (g, a[i] - 1.5 + 0.5 * gA) - 1.5 * normalisedAtan (g, b[i] - 1.5 + 0.5 * gB));
             }
-            dcA.process (out, n);
+            blockDc (dcA, out, n);
         }
         else
         {
@@ -430,7 +471,7 @@ void PowerAmp::process (float* data, int numSamples) noexcept
                 A[i] = (float) p;
                 B[i] = (float) (y[i] > 0.0f ? s / (1.0 + s / k2) : s / (1.0 - s / k3));
             }
-            DCBlocker::processPair (dcA, A, dcB, B, n);
+            blockDcPair (dcA, A, dcB, B, n);
             i = 0;
 #if defined(__SSE2__)
             for (; i + 4 <= n; i += 4)
@@ -448,10 +489,10 @@ void PowerAmp::process (float* data, int numSamples) noexcept
         }
 
         if (shelfUse >= 2)
-            shelfB.process (out, out, n);
+            filterOne (shelfB, out, out, n);
         if (extraFilterUse > 0)
         {
-            extraFilter.process (out, A, n);
+            filterOne (extraFilter, out, A, n);
             for (int i = 0; i < n; ++i)
                 out[i] = out[i] + extraFilterMix * std::abs (A[i]);
         }

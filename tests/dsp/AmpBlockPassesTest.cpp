@@ -31,6 +31,17 @@ constexpr int length = vandrel::test::blockPathLength;
 // order than the sample step's, so the two agree to within rounding (below -120 dB of the peak), not to the bit.
 constexpr double tubeTolerance = 1.0e-6;
 
+// The same holds for the power amp's filters and DC blockers where the processor has AVX2 (elsewhere they
+// run the plain loops, to the bit).
+double powerAmpTolerance()
+{
+#if defined(__x86_64__)
+    return ahead::avx2Available ? tubeTolerance : 0.0;
+#else
+    return 0.0;
+#endif
+}
+
 TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
 {
     struct Case
@@ -189,7 +200,7 @@ TEST (AmpBlockPasses, PowerAmpMatchesItsSampleStep)
                 p.setParameter (index, value);
             if (side == 1)
                 p.setParameter (2, 0.8f); // output gain differs on the right
-        }, 1.5f);
+        }, 1.5f, 96000.0, powerAmpTolerance());
     }
 }
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -194,18 +195,21 @@ TEST (RecursionsAhead, FirstOrderKernelsMatchThePlainStep)
     }
 }
 
-// Filters of all three realisations, alone and in pairs of different settings, against their own step.
+// Filters of all three realisations, alone and in pairs of different settings (the last of two
+// realisations), against their own step.
 TEST (RecursionsAhead, FiltersMatchTheirSampleStep)
 {
-    for (const int type : { 2, 9, 0, 4 }) // direct form, state-variable, transposed (two designs)
+    // direct form, state-variable, transposed (two designs), then a pair that cannot share one loop
+    const std::pair<int, int> types[] = { { 2, 2 }, { 9, 9 }, { 0, 0 }, { 4, 4 }, { 2, 9 } };
+    for (const auto& [leftType, rightType] : types)
     {
-        SCOPED_TRACE ("type " + std::to_string (type));
+        SCOPED_TRACE ("types " + std::to_string (leftType) + ", " + std::to_string (rightType));
         Filter fast[2], plain[2];
         for (int side = 0; side < 2; ++side)
             for (auto* f : { &fast[side], &plain[side] })
             {
                 f->prepare (side == 0 ? 192000.0f : 48000.0f);
-                f->setParameter (2, (float) type);
+                f->setParameter (2, (float) (side == 0 ? leftType : rightType));
                 f->setParameter (0, side == 0 ? 40.0f : 3000.0f);
                 f->setParameter (1, 0.9f);
                 f->setParameter (3, 6.0f);
