@@ -680,9 +680,15 @@ void PowerAmpSingle::processPair (PowerAmpSingle& a, PowerAmpSingle& b, float* l
 template <>
 void StereoProcessor<PowerAmp>::processChannels (float* left, float* right, size_t numSamples) noexcept
 {
-    processors.getFirst()->process (left, (int) numSamples);
+    const int n = (int) numSamples;
+    const auto process = [n] (PowerAmp& p, float* data) { p.process (data, n); };
+    PowerAmp& first = *processors.getFirst();
+    PowerAmp& second = *processors.getLast();
+    if (right != nullptr && runInStep (first, second, left, right, numSamples, process))
+        return;
+    process (first, left);
     if (right != nullptr)
-        processors.getLast()->process (right, (int) numSamples);
+        process (second, right);
 }
 
 template <>

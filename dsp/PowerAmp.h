@@ -9,7 +9,7 @@ namespace ModellingDSP::BrastokDSP
 // cut the bass as the master rises, an optional input one-pole, a rational (model 0) or arctangent
 // (other models) push-pull pair, an optional rectified extra filter, output and dry gains.
 // Parameters 0..36 by index (getParameter reads them back); a few also by name.
-class PowerAmp final : public SingleSampleProcess
+class PowerAmp final : public SingleSampleProcess, public ZeroFilledStorage
 {
 public:
     PowerAmp();

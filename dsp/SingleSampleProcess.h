@@ -7,6 +7,10 @@
 #include "dsp/LinearRamp.h"
 #include "dsp/RecursionsAhead.h"
 
+#include <cstring>
+#include <new>
+#include <type_traits>
+
 namespace ModellingDSP::BrastokDSP
 {
 // A block prepared for a sample rate that takes one float sample and returns one, tuned through numbered
@@ -49,6 +53,32 @@ inline void runPair (T& a, T& b, float* left, float* right, size_t numSamples) n
         left[i] = a.processSample (left[i]);
         right[i] = b.processSample (right[i]);
     }
+}
+
+// A base whose objects are made in zeroed storage, so that two with the same settings and state have the
+// same bytes, padding included: a stereo pair in step is found by comparing them (runInStep).
+struct ZeroFilledStorage
+{
+    static void* operator new (std::size_t size) { return std::memset (::operator new (size), 0, size); }
+    static void operator delete (void* p) noexcept { ::operator delete (p); }
+};
+
+// The same samples on both sides through two blocks with the same bytes (settings and state, to the bit) play
+// the same samples: one block runs (process (block, data)), its output is copied and the other block takes
+// its state; a mono source on a stereo bus then costs one side. False, with nothing done, where they differ.
+// [audio thread]
+template <typename T, typename Process>
+bool runInStep (T& first, T& second, float* left, float* right, size_t numSamples, Process&& process) noexcept
+{
+    static_assert (std::is_base_of_v<ZeroFilledStorage, T>);
+    if (std::memcmp (left, right, numSamples * sizeof (float)) != 0
+        || std::memcmp (static_cast<const void*> (&first), static_cast<const void*> (&second), sizeof (T)) != 0)
+        return false;
+
+    process (first, left);
+    std::memcpy (right, left, numSamples * sizeof (float));
+    second = first;
+    return true;
 }
 
 // Two blocks of one type run over a stereo block: element 0 serves channel 0, the last element channel 1.

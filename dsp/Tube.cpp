@@ -810,18 +810,8 @@ void StereoProcessor<Tube>::processChannels (float* left, float* right, size_t n
         return;
     }
 
-    // The same samples on both sides through two tubes with the same bytes (settings and state, to the bit)
-    // play the same samples: one tube runs and the other takes its state (a mono source on a stereo bus).
-    if (std::memcmp (left, right, numSamples * sizeof (float)) == 0
-        && std::memcmp (static_cast<const void*> (&first), static_cast<const void*> (&second), sizeof (Tube)) == 0)
-    {
-        first.process (left, n);
-        std::memcpy (right, left, numSamples * sizeof (float));
-        second = first;
-        return;
-    }
-
-    Tube::processPair (first, left, second, right, n);
+    if (! runInStep (first, second, left, right, numSamples, [n] (Tube& t, float* data) { t.process (data, n); }))
+        Tube::processPair (first, left, second, right, n);
 }
 
 //==============================================================================

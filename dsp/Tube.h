@@ -48,15 +48,10 @@ private:
 // of the signal, one of four shapers, a DC blocker, optional fixed filters, asymmetric output gain and an
 // inverting output with an optional dry path. Numbered parameters 0..17 (see setParameter).
 // [audio thread] processSample and setParameter are allocation-free; setParameter never prepares.
-class Tube final : public SingleSampleProcess
+class Tube final : public SingleSampleProcess, public ZeroFilledStorage
 {
 public:
     Tube();
-
-    // Made in zeroed storage, so that two tubes with the same settings and state have the same bytes, padding
-    // included: a stereo pair in step is found by comparing them (see StereoProcessor<Tube>).
-    static void* operator new (std::size_t size) { return std::memset (::operator new (size), 0, size); }
-    static void operator delete (void* p) noexcept { ::operator delete (p); }
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;

@@ -85,20 +85,15 @@ TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
     }
 }
 
-// A pair fed the same samples on both sides runs one tube and copies (StereoProcessor<Tube>): it must play
-// what the two tubes play apart, to the bit, through the same samples, then different ones (the copied state
-// carries on), then the same again with the right tube set apart (the sides stay apart).
-TEST (AmpBlockPasses, TubePairOnOneSignalPlaysAsTwoTubes)
+// A pair fed the same samples on both sides runs one block and copies (runInStep): it must play what the two
+// blocks play apart, to the bit, through the same samples, then different ones (the copied state carries
+// on), then the same again with the right block set apart by setApart (the sides stay apart).
+template <typename T>
+void expectPairInStepPlaysAsTwo (const std::function<void (T&)>& setUp, const std::function<void (T&)>& setApart,
+                                 const std::function<void (T&, float*, T&, float*, int)>& playApart)
 {
-    StereoProcessor<Tube> pair;
-    std::unique_ptr<Tube> apart[] = { std::make_unique<Tube>(), std::make_unique<Tube>() };
-    const auto setUp = [] (Tube& t)
-    {
-        t.prepare (96000.0f);
-        for (auto [index, value] : { std::pair { 0, 0.32f }, { 1, 1.2f }, { 4, 0.7f }, { 5, 35.0f }, { 7, 0.07f },
-                                     { 9, 3.0f }, { 10, 2.0f }, { 12, 1.0f }, { 14, 3000.0f } })
-            t.setParameter (index, value);
-    };
+    StereoProcessor<T> pair;
+    std::unique_ptr<T> apart[] = { std::make_unique<T>(), std::make_unique<T>() };
     for (int side = 0; side < 2; ++side)
     {
         setUp (pair[side]);
@@ -112,19 +107,50 @@ TEST (AmpBlockPasses, TubePairOnOneSignalPlaysAsTwoTubes)
     {
         SCOPED_TRACE (phase);
         if (phase == 2)
-            for (Tube* right : { &pair[1], apart[1].get() })
-                right->setParameter (10, 3.0f);
+            for (T* right : { &pair[1], apart[1].get() })
+                setApart (*right);
 
         auto l = *phases[phase][0], r = *phases[phase][1];
         auto el = l, er = r;
         inBlocks (l, r, [&] (float* left, float* right, int n) { pair.processChannels (left, right, (size_t) n); });
-        inBlocks (el, er, [&] (float* left, float* right, int n) { Tube::processPair (*apart[0], left, *apart[1], right, n); });
+        inBlocks (el, er, [&] (float* left, float* right, int n) { playApart (*apart[0], left, *apart[1], right, n); });
         for (int i = 0; i < length; ++i)
         {
             ASSERT_EQ (l[(size_t) i], el[(size_t) i]) << "left sample " << i;
             ASSERT_EQ (r[(size_t) i], er[(size_t) i]) << "right sample " << i;
         }
         EXPECT_EQ (l == r, phase == 0);
+    }
+}
+
+TEST (AmpBlockPasses, PairsOnOneSignalPlayAsTwoBlocks)
+{
+    {
+        SCOPED_TRACE ("tube");
+        expectPairInStepPlaysAsTwo<Tube> ([] (Tube& t)
+        {
+            t.prepare (96000.0f);
+            for (auto [index, value] : { std::pair { 0, 0.32f }, { 1, 1.2f }, { 4, 0.7f }, { 5, 35.0f }, { 7, 0.07f },
+                                         { 9, 3.0f }, { 10, 2.0f }, { 12, 1.0f }, { 14, 3000.0f } })
+                t.setParameter (index, value);
+        },
+        [] (Tube& t) { t.setParameter (10, 3.0f); },
+        [] (Tube& a, float* left, Tube& b, float* right, int n) { Tube::processPair (a, left, b, right, n); });
+    }
+    {
+        SCOPED_TRACE ("power amp");
+        expectPairInStepPlaysAsTwo<PowerAmp> ([] (PowerAmp& p)
+        {
+            p.prepare (96000.0f);
+            for (auto [index, value] : { std::pair { 0, 1.0f }, { 1, 3.0f }, { 6, 1.0f }, { 9, 1.5f }, { 12, 0.7f }, { 14, 2.0f } })
+                p.setParameter (index, value);
+        },
+        [] (PowerAmp& p) { p.setParameter (2, 0.8f); },
+        [] (PowerAmp& a, float* left, PowerAmp& b, float* right, int n)
+        {
+            a.process (left, n);
+            b.process (right, n);
+        });
     }
 }
 
