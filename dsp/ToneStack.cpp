@@ -173,51 +173,117 @@ float ToneStack::mixPassive (float x, float s0, float s1, float s2, float s3) co
 //==============================================================================
 void ToneStack::processPair (ToneStack& a, float* left, ToneStack& b, float* right, int numSamples) noexcept
 {
+    if ((a.threeBand && b.threeBand) || (! a.threeBand && a.kind != 1 && ! b.threeBand && b.kind != 1))
+    {
+        ToneStack* stacks[] = { &a, &b };
+        float* data[] = { left, right };
+        runChunks<2> (stacks, data, numSamples);
+        return;
+    }
+    runPair (a, b, left, right, (size_t) numSamples);
+}
+
+void ToneStack::process (float* data, int numSamples) noexcept
+{
+    if (! threeBand && kind == 1)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = processSample (data[i]);
+        return;
+    }
+    ToneStack* stack = this;
+    runChunks<1> (&stack, &data, numSamples);
+}
+
+template <int N>
+void ToneStack::runChunks (ToneStack* const* t, float* const* data, int numSamples) noexcept
+{
     constexpr int chunk = 64;
 
-    // Three bands on both sides: the low and treble sections of both channels in one loop, then the mix.
-    if (a.threeBand && b.threeBand)
+    // Each section pair four samples ahead where the processor has AVX2 (within rounding of the sample step,
+    // not to the bit), a single stack's sections alone; elsewhere a pair's sections packed in one loop.
+    const auto sections = [&] (Filter ToneStack::* member, const float* const* in, float* const* out, int n)
     {
-        float lo[2][chunk], hi[2][chunk];
+        if constexpr (N == 1)
+            Filter::processAhead (t[0]->*member, in[0], out[0], n);
+        else
+            Filter::processPairAhead (t[0]->*member, t[1]->*member, in[0], out[0], in[1], out[1], n);
+    };
+#if defined(__x86_64__)
+    const bool runAhead = N == 1 || ahead::avx2Available;
+#else
+    const bool runAhead = N == 1;
+#endif
+
+    // Three bands: the low and treble sections, then the mix.
+    if (t[0]->threeBand)
+    {
+        float lo[N][chunk], hi[N][chunk];
         for (int start = 0; start < numSamples; start += chunk)
         {
             const int n = std::min (chunk, numSamples - start);
-            float* x[] = { left + start, right + start };
-            Filter::processTwoPairs (a.lowSection, b.lowSection, a.trebleSection, b.trebleSection, x[0], x[1], lo[0], lo[1],
-                                     hi[0], hi[1], n);
-            for (int c = 0; c < 2; ++c)
+            float* x[N];
+            float* los[N];
+            float* his[N];
+            for (int c = 0; c < N; ++c)
+                x[c] = data[c] + start, los[c] = lo[c], his[c] = hi[c];
+            if (runAhead)
             {
-                const ToneStack& t = c == 0 ? a : b;
+                sections (&ToneStack::lowSection, x, los, n);
+                sections (&ToneStack::trebleSection, x, his, n);
+            }
+            else if constexpr (N == 2)
+                Filter::processTwoPairs (t[0]->lowSection, t[1]->lowSection, t[0]->trebleSection, t[1]->trebleSection, x[0], x[1],
+                                         lo[0], lo[1], hi[0], hi[1], n);
+            for (int c = 0; c < N; ++c)
+            {
+                const ToneStack& s = *t[c];
                 for (int i = 0; i < n; ++i)
-                    x[c][i] = t.treble * hi[c][i] + t.bass * lo[c][i] + t.mid * (x[c][i] - lo[c][i] - hi[c][i]);
+                    x[c][i] = s.treble * hi[c][i] + s.bass * lo[c][i] + s.mid * (x[c][i] - lo[c][i] - hi[c][i]);
             }
         }
         return;
     }
 
-    if (a.threeBand || a.kind == 1 || b.threeBand || b.kind == 1)
-    {
-        runPair (a, b, left, right, (size_t) numSamples);
-        return;
-    }
-
-    // The passive stacks over chunks: the sections of both channels in one loop, then the mix.
-    float s0[2][chunk], s1[2][chunk], s2[2][chunk], s3[2][chunk], l[2][chunk];
-    const PassiveMix mixes[] = { a.passiveMix(), b.passiveMix() };
+    // The passive stacks over chunks: the sections, then the mix.
+    float s0[N][chunk], s1[N][chunk], s2[N][chunk], s3[N][chunk], l[N][chunk];
+    PassiveMix mixes[N];
+    for (int c = 0; c < N; ++c)
+        mixes[c] = t[c]->passiveMix();
 
     for (int start = 0; start < numSamples; start += chunk)
     {
         const int n = std::min (chunk, numSamples - start);
-        float* x[] = { left + start, right + start };
+        float* x[N];
+        for (int c = 0; c < N; ++c)
+            x[c] = data[c] + start;
 
-        // Treble, mid and low sections on the input, low-mid and bass on the low section's output: one loop.
-        Filter* const left[] = { &a.trebleSection, &a.midSection, &a.lowSection, &a.lowMidSection, &a.bassSection };
-        Filter* const right[] = { &b.trebleSection, &b.midSection, &b.lowSection, &b.lowMidSection, &b.bassSection };
-        float* const outLeft[] = { s0[0], s2[0], l[0], s3[0], s1[0] };
-        float* const outRight[] = { s0[1], s2[1], l[1], s3[1], s1[1] };
-        Filter::processThreePairsThenTwo (left, right, x[0], x[1], outLeft, outRight, n);
+        // Treble, mid and low sections on the input, low-mid and bass on the low section's output.
+        if (runAhead)
+        {
+            float* out[5][N];
+            const float* low[N];
+            for (int c = 0; c < N; ++c)
+            {
+                out[0][c] = s0[c], out[1][c] = s2[c], out[2][c] = l[c], out[3][c] = s3[c], out[4][c] = s1[c];
+                low[c] = l[c];
+            }
+            sections (&ToneStack::trebleSection, x, out[0], n);
+            sections (&ToneStack::midSection, x, out[1], n);
+            sections (&ToneStack::lowSection, x, out[2], n);
+            sections (&ToneStack::lowMidSection, low, out[3], n);
+            sections (&ToneStack::bassSection, low, out[4], n);
+        }
+        else if constexpr (N == 2)
+        {
+            Filter* const left[] = { &t[0]->trebleSection, &t[0]->midSection, &t[0]->lowSection, &t[0]->lowMidSection, &t[0]->bassSection };
+            Filter* const right[] = { &t[1]->trebleSection, &t[1]->midSection, &t[1]->lowSection, &t[1]->lowMidSection, &t[1]->bassSection };
+            float* const outLeft[] = { s0[0], s2[0], l[0], s3[0], s1[0] };
+            float* const outRight[] = { s0[1], s2[1], l[1], s3[1], s1[1] };
+            Filter::processThreePairsThenTwo (left, right, x[0], x[1], outLeft, outRight, n);
+        }
 
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < N; ++c)
         {
             const PassiveMix& mix = mixes[c];
             float* y = x[c];
@@ -231,9 +297,21 @@ void ToneStack::processPair (ToneStack& a, float* left, ToneStack& b, float* rig
 template <>
 void StereoProcessor<ToneStack>::processChannels (float* left, float* right, size_t numSamples) noexcept
 {
-    if (right != nullptr)
-        ToneStack::processPair (*processors.getFirst(), left, *processors.getLast(), right, (int) numSamples);
-    else
-        runPair (*processors.getFirst(), *processors.getLast(), left, right, numSamples);
+    ToneStack& first = *processors.getFirst();
+    ToneStack& second = *processors.getLast();
+    if (right == nullptr)
+    {
+        runPair (first, second, left, right, numSamples);
+        return;
+    }
+
+    // A stack in step with its twin runs alone where its sections run four samples ahead on AVX2, as they
+    // do in a pair there; elsewhere the pair's packed loops would play other roundings than one stack's.
+#if defined(__x86_64__)
+    const int n = (int) numSamples;
+    if (ahead::avx2Available && runInStep (first, second, left, right, numSamples, [n] (ToneStack& t, float* data) { t.process (data, n); }))
+        return;
+#endif
+    ToneStack::processPair (first, left, second, right, (int) numSamples);
 }
 } // namespace ModellingDSP::BrastokDSP

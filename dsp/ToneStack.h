@@ -9,7 +9,7 @@ namespace ModellingDSP::BrastokDSP
 // plain low/mid/high split (index 17) or a one-knob tilt driven by the mid value (kind 1, index 16).
 // Every parameter change re-prepares the block at the stored rate; that redesigns in place and never
 // allocates, so owners apply changes on the audio thread.
-class ToneStack final : public SingleSampleProcess
+class ToneStack final : public SingleSampleProcess, public ZeroFilledStorage
 {
 public:
     ToneStack();
@@ -22,6 +22,8 @@ public:
 
     // processSample on two stacks (a stereo pair) over their channels, in place. [audio thread]
     static void processPair (ToneStack& a, float* left, ToneStack& b, float* right, int n) noexcept;
+    // processSample over n samples in place, as the left of processPair. [audio thread]
+    void process (float* data, int n) noexcept;
 
     float getTilt() const noexcept { return tilt; }
     float getTiltHighFrequency() const noexcept { return tiltHigh.getParameter (0); }
@@ -46,6 +48,10 @@ private:
         }
     };
     PassiveMix passiveMix() const noexcept;
+
+    // processPair's chunks on N (1 or 2) stacks of one kind.
+    template <int N>
+    static void runChunks (ToneStack* const* stacks, float* const* data, int n) noexcept;
 
     float trebleSkewCentre = 0.5f;
     bool threeBand = false;

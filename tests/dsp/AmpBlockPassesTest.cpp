@@ -31,9 +31,9 @@ constexpr int length = vandrel::test::blockPathLength;
 // order than the sample step's, so the two agree to within rounding (below -120 dB of the peak), not to the bit.
 constexpr double tubeTolerance = 1.0e-6;
 
-// The same holds for the power amp's filters and DC blockers where the processor has AVX2 (elsewhere they
-// run the plain loops, to the bit).
-double powerAmpTolerance()
+// The same holds for the power amp's and the tone stack's filters and DC blockers where the processor has AVX2
+// (elsewhere they run the plain loops, to the bit).
+double aheadTolerance()
 {
 #if defined(__x86_64__)
     return ahead::avx2Available ? tubeTolerance : 0.0;
@@ -152,6 +152,18 @@ TEST (AmpBlockPasses, PairsOnOneSignalPlayAsTwoBlocks)
             b.process (right, n);
         });
     }
+    for (const float threeBand : { 0.0f, 1.0f })
+    {
+        SCOPED_TRACE (threeBand > 0.0f ? "tone stack, three bands" : "tone stack, passive");
+        expectPairInStepPlaysAsTwo<ToneStack> ([threeBand] (ToneStack& t)
+        {
+            t.prepare (96000.0f);
+            for (auto [index, value] : { std::pair { 17, threeBand }, { 9, 0.3f }, { 10, 0.7f }, { 11, 0.8f } })
+                t.setParameter (index, value);
+        },
+        [] (ToneStack& t) { t.setParameter (10, 0.2f); },
+        [] (ToneStack& a, float* left, ToneStack& b, float* right, int n) { ToneStack::processPair (a, left, b, right, n); });
+    }
 }
 
 TEST (AmpBlockPasses, FilterMatchesItsSampleStep)
@@ -226,7 +238,7 @@ TEST (AmpBlockPasses, PowerAmpMatchesItsSampleStep)
                 p.setParameter (index, value);
             if (side == 1)
                 p.setParameter (2, 0.8f); // output gain differs on the right
-        }, 1.5f, 96000.0, powerAmpTolerance());
+        }, 1.5f, 96000.0, aheadTolerance());
     }
 }
 
@@ -249,7 +261,7 @@ TEST (AmpBlockPasses, ToneStackMatchesItsSampleStep)
             t.setParameter (9, 0.3f);
             t.setParameter (10, side == 0 ? 0.7f : 0.2f);
             t.setParameter (11, 0.8f);
-        }, 0.5f);
+        }, 0.5f, 96000.0, aheadTolerance());
     }
 }
 
