@@ -230,25 +230,31 @@ struct FusedLanes
     }
 
     // y = n ln 2 + r with n the integer nearest y / ln 2 (|r| <= ln 2 / 2 but for rounding), scale = 2^n;
-    // |y| below 700.
+    // |y| below 700. Adding 1.5 x 2^52 rounds y / ln 2 to an integer in the low bits of the sum's mantissa.
     [[gnu::target ("avx2,fma")]] static void reduce (__m256d y, __m256d& r, __m256d& scale) noexcept
     {
-        const __m256d n = _mm256_round_pd (_mm256_mul_pd (y, _mm256_set1_pd (1.4426950408889634)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        const __m256d roundingShift = _mm256_set1_pd (0x1.8p52);
+        const __m256d shifted = _mm256_fmadd_pd (y, _mm256_set1_pd (1.4426950408889634), roundingShift);
+        const __m256d n = _mm256_sub_pd (shifted, roundingShift);
         r = _mm256_fnmadd_pd (n, _mm256_set1_pd (ln2Low), _mm256_fnmadd_pd (n, _mm256_set1_pd (ln2High), y));
-        // n + 1023 in the low bits of 2^52 + n + 1023 (exact), moved up into the exponent field.
-        scale = _mm256_castsi256_pd (_mm256_slli_epi64 (_mm256_castpd_si256 (_mm256_add_pd (n, _mm256_set1_pd (0x1p52 + 1023.0))), 52));
+        // n + 1023 from those bits, moved up into the exponent field.
+        scale = _mm256_castsi256_pd (_mm256_slli_epi64 (_mm256_add_epi64 (_mm256_castpd_si256 (shifted), _mm256_set1_epi64x (1023)), 52));
     }
 
     // e^r - 1 for |r| <= ln 2 / 2: r (1 + r / 2! + ... + r^9 / 10!), relative error below 7e-13 (the next
     // term's r^10 / 11!), so the float it rounds to is the scalar step's but within a few in 10^5 samples.
+    // The polynomial by pairs of terms (Estrin), a shorter chain than Horner's.
     [[gnu::target ("avx2,fma")]] static __m256d expm1Reduced (__m256d r) noexcept
     {
-        constexpr double inverseFactorials[] = { 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0,
-                                                 1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 1.0 / 2.0 };
-        __m256d p = _mm256_set1_pd (inverseFactorials[0]);
-        for (int k = 1; k < 9; ++k)
-            p = _mm256_fmadd_pd (p, r, _mm256_set1_pd (inverseFactorials[k]));
-        return _mm256_mul_pd (_mm256_fmadd_pd (p, r, _mm256_set1_pd (1.0)), r);
+        const auto pair = [r] (double low, double high) __attribute__ ((target ("avx2,fma")))
+        {
+            return _mm256_fmadd_pd (_mm256_set1_pd (high), r, _mm256_set1_pd (low));
+        };
+        const __m256d r2 = _mm256_mul_pd (r, r), r4 = _mm256_mul_pd (r2, r2), r8 = _mm256_mul_pd (r4, r4);
+        const __m256d terms0to3 = _mm256_fmadd_pd (pair (1.0 / 6.0, 1.0 / 24.0), r2, pair (1.0, 1.0 / 2.0));
+        const __m256d terms4to7 = _mm256_fmadd_pd (pair (1.0 / 5040.0, 1.0 / 40320.0), r2, pair (1.0 / 120.0, 1.0 / 720.0));
+        const __m256d terms0to7 = _mm256_fmadd_pd (terms4to7, r4, terms0to3);
+        return _mm256_mul_pd (_mm256_fmadd_pd (pair (1.0 / 362880.0, 1.0 / 3628800.0), r8, terms0to7), r);
     }
 
     [[gnu::target ("avx2,fma")]] static __m128 compressed (__m128 s, float bias) noexcept
@@ -258,11 +264,13 @@ struct FusedLanes
         // are replaced: at or below the knee the constant, beyond 120 the flat tail (NaN stays NaN).
         const __m256d inRange = _mm256_and_pd (_mm256_cmp_pd (excess, _mm256_setzero_pd(), _CMP_GT_OQ),
                                                _mm256_cmp_pd (excess, _mm256_set1_pd (120.0), _CMP_LT_OQ));
-        const __m256d one = _mm256_set1_pd (1.0);
+        const bool allInRange = _mm256_movemask_pd (inRange) == 0xf;
         __m256d r, scale;
-        reduce (_mm256_mul_pd (_mm256_set1_pd (-0.3241584), _mm256_blendv_pd (one, excess, inRange)), r, scale);
+        reduce (_mm256_mul_pd (_mm256_set1_pd (-0.3241584), allInRange ? excess : _mm256_blendv_pd (_mm256_set1_pd (1.0), excess, inRange)), r, scale);
         const __m256d weight = _mm256_mul_pd (_mm256_set1_pd (0.5451584), scale); // exact
         const __m256d curve = _mm256_fmadd_pd (weight, expm1Reduced (r), _mm256_add_pd (weight, _mm256_set1_pd (0.4473253)));
+        if (allInRange)
+            return _mm256_cvtpd_ps (_mm256_mul_pd (sd, curve));
         const __m256d tail = _mm256_blendv_pd (_mm256_set1_pd (0.4473253), excess, _mm256_cmp_pd (excess, excess, _CMP_UNORD_Q));
         const __m256d outside = _mm256_blendv_pd (tail, _mm256_set1_pd (0.5451584 + 0.4473253),
                                                   _mm256_cmp_pd (excess, _mm256_setzero_pd(), _CMP_LE_OQ));
@@ -320,6 +328,10 @@ public:
         const int upLanes = _mm_movemask_ps (up), positiveLanes = _mm_movemask_ps (positive);
         if (upLanes == 0 && positiveLanes == 0xf)
             return u; // all on the straight part
+        const __m128 clipped = _mm_cmpgt_ps (u, ceiling);
+        const int clippedLanes = _mm_movemask_ps (clipped);
+        if (upLanes == 0xf) // all above the bias (a resting offset there too: its shape is the same)
+            return clippedLanes == 0xf ? ceiling : selectFloats (clipped, ceiling, lanes.cubic (u));
 
         const __m128 isResting = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (u), resting));
         const int restingLanes = _mm_movemask_ps (isResting);
@@ -329,7 +341,7 @@ public:
             return selectFloats (isResting, shapeOfResting, u);
 
         __m128 high = ceiling;
-        if (const __m128 clipped = _mm_cmpgt_ps (u, ceiling); (upLanes & ~_mm_movemask_ps (clipped)) != 0)
+        if ((upLanes & ~clippedLanes) != 0)
             high = selectFloats (clipped, ceiling, lanes.cubic (u));
 
         __m128 low = floor;
