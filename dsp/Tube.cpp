@@ -849,7 +849,9 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
             const float* x = data[c] + start;
             for (int i = 0; i < n; ++i)
                 dry[c][i] = gain * x[i];
-            dryHighPass[c] = tubes[c]->dryHighPassCutoff > 22.0f;
+            // A silent dry path at rest stays at rest: its low-pass of zeros is zero, so it is not run.
+            const OnePoleSection& section = tubes[c]->dryOnePole;
+            dryHighPass[c] = tubes[c]->dryHighPassCutoff > 22.0f && ! (gain == 0.0f && section.state == 0.0f);
             bothHighPass = bothHighPass && dryHighPass[c];
         }
 #if defined(__SSE2__)

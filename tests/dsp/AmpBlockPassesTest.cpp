@@ -42,6 +42,8 @@ TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
         float mode, placement, dryCutoff, biasOffset, rightPlacement;
         float drive = 0.7f, ceiling = 3.0f, floor = -1.5f, inputGainB = 1.0f;
         float rightDryCutoff = -1.0f; // below 0: the left's
+        float dryGain = -1.0f;        // below 0: 0.07 on the left, 0.1 on the right
+        bool dryPlayedBefore = false; // the dry path played a few samples before its gain was set
     };
     const Case cases[] = {
         { "piecewise", 0.0f, 0.0f, 22000.0f, 0.0f, 0.0f },
@@ -55,6 +57,11 @@ TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
         { "piecewise, hard drive, low ceiling, deep floor", 0.0f, 0.0f, 22000.0f, 0.1f, 0.0f, 12.0f, 0.8f, -2.5f, 40.0f },
         { "piecewise without drive", 0.0f, 0.0f, 300.0f, 0.0f, 0.0f, 0.0f, 4.0f, -0.5f },
         { "dry high-pass on the left only", 0.0f, 0.0f, 300.0f, 0.0f, 0.0f, 0.7f, 3.0f, -1.5f, 1.0f, 22000.0f },
+        // A silent dry path with its high-pass on (its low-pass is skipped while at rest).
+        // A silent dry path with its high-pass on: its low-pass is skipped while at rest, and runs (decays)
+        // after the path played.
+        { "silent dry path", 0.0f, 0.0f, 300.0f, 0.0f, 0.0f, 0.7f, 3.0f, -1.5f, 1.0f, -1.0f, 0.0f },
+        { "dry path silenced after playing", 0.0f, 0.0f, 300.0f, 0.0f, 0.0f, 0.7f, 3.0f, -1.5f, 1.0f, -1.0f, 0.0f, true },
     };
     for (const auto& c : cases)
     {
@@ -65,7 +72,13 @@ TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
             for (auto [index, value] : { std::pair { 0, 0.32f }, { 1, 1.2f }, { 2, c.ceiling }, { 3, c.floor }, { 4, c.drive },
                                          { 5, 35.0f }, { 9, 3.0f }, { 11, c.inputGainB } })
                 t.setParameter (index, value);
-            t.setParameter (7, side == 0 ? 0.07f : 0.1f);
+            if (c.dryPlayedBefore)
+            {
+                t.setParameter (7, 1.0f);
+                for (int i = 0; i < 8; ++i)
+                    t.processSample (0.5f);
+            }
+            t.setParameter (7, c.dryGain >= 0.0f ? c.dryGain : (side == 0 ? 0.07f : 0.1f));
             t.setParameter (8, side == 1 && c.rightDryCutoff >= 0.0f ? c.rightDryCutoff : c.dryCutoff);
             t.setParameter (10, side == 0 ? 2.0f : 3.0f);
             t.setParameter (16, side == 0 ? 1.3f : 0.8f);
