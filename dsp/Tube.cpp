@@ -1,5 +1,6 @@
 // The lane code of the AVX2 paths (here and in dsp/Saturation.h) passes vectors of four doubles only between
-// always-inlined functions (no call is left), so GCC's note on the AVX argument ABI does not apply.
+// always-inlined functions or into AVX2 functions that flatten them in (no call is left), so GCC's note on the
+// AVX argument ABI does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "dsp/Tube.h"
