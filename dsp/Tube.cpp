@@ -288,12 +288,12 @@ struct FusedLanes
     }
 
     // |floor| tanh (drive u / d) / tanh (drive) as |floor| / tanh (drive) e / (e + 2), e = e^(2 a) - 1,
-    // a = drive |u| / d (at most 20: beyond, tanh is 1 in double), with the sign of u (NaN stays NaN).
+    // a = drive |u| / d (within +-20: beyond, tanh is +-1 in double), with the sign of u (NaN stays NaN).
     [[gnu::target ("avx2,fma")]] __m128 tanhBelow (__m128 u) const noexcept
     {
         const __m128 signBit = _mm_set1_ps (-0.0f);
         const __m256d magnitude = _mm256_cvtps_pd (_mm_andnot_ps (signBit, u));
-        const __m256d a = _mm256_min_pd (_mm256_set1_pd (20.0), _mm256_mul_pd (magnitude, _mm256_set1_pd (driveOverDivisor)));
+        const __m256d a = _mm256_max_pd (_mm256_set1_pd (-20.0), _mm256_min_pd (_mm256_set1_pd (20.0), _mm256_mul_pd (magnitude, _mm256_set1_pd (driveOverDivisor))));
         __m256d r, scale;
         reduce (_mm256_add_pd (a, a), r, scale);
         const __m256d e = _mm256_fmadd_pd (scale, expm1Reduced (r), _mm256_sub_pd (scale, _mm256_set1_pd (1.0)));

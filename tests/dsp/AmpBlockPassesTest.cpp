@@ -94,7 +94,8 @@ TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
 // same passes one sample at a time (the sample step's arithmetic): SSE2 to the bit, AVX2 (fused multiply-adds,
 // shorter series) within a float step of each term. Values cover every piece: at and around 0 (-0 too), the
 // straight part, the cubic, past the ceiling, the tanh down to the floor and below it, the compression's knee
-// and its flat tail; tanh arguments past its flat part; NaN. Offsets from the grid filter, at rest or shifted.
+// and its flat tail; tanh arguments past its flat part, on either side of 0 (a negative drive); NaN. Offsets
+// from the grid filter, at rest or shifted.
 TEST (AmpBlockPasses, TubeLanePassesFollowTheSampleStep)
 {
     struct Case
@@ -107,6 +108,7 @@ TEST (AmpBlockPasses, TubeLanePassesFollowTheSampleStep)
         { "low ceiling, shallow floor, offset", 0.3f, 0.8f, -0.6f, 2.0f, 0.2f },
         { "deep floor, hard drive", 1.2f, 3.0f, -4.0f, 30.0f, 0.0f },
         { "no drive", 1.5f, 4.0f, -1.5f, 0.0f, 0.1f },
+        { "hard negative drive", 1.2f, 3.0f, -2.0f, -400.0f, 0.0f },
     };
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<float> x = { 0.0f, -0.0f, 1.0e-30f, -1.0e-30f, 1.0e-5f, -1.0e-5f, nan, 0.0f };
