@@ -341,10 +341,6 @@ public:
         if (((positiveLanes & ~upLanes) | restingLanes) == 0xf)
             return selectFloats (isResting, shapeOfResting, u);
 
-        __m128 high = ceiling;
-        if ((upLanes & ~clippedLanes) != 0)
-            high = selectFloats (clipped, ceiling, lanes.cubic (u));
-
         __m128 low = floor;
         const __m128 belowFloor = _mm_cmplt_ps (u, floor);
         if ((~positiveLanes & ~_mm_movemask_ps (belowFloor) & 0xf) != 0)
@@ -352,6 +348,12 @@ public:
             const __m128 shaped = driveIsZero ? _mm_mul_ps (floorMagnitude, _mm_div_ps (u, tanhDivisor)) : lanes.tanhBelow (u);
             low = selectFloats (belowFloor, floor, shaped);
         }
+        if (positiveLanes == 0)
+            return low; // all at or below 0
+
+        __m128 high = ceiling;
+        if ((upLanes & ~clippedLanes) != 0)
+            high = selectFloats (clipped, ceiling, lanes.cubic (u));
 
         return selectFloats (up, high, selectFloats (positive, u, low));
     }
