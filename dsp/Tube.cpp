@@ -195,6 +195,12 @@ struct ExactLanes
         return inDouble (s, [&biasD] (__m128d& sd) __attribute__ ((always_inline)) { sd = sd * gridCompressionFactor2 (sd - biasD); });
     }
 
+    // s (0.5451584 + 0.4473253) in double: the factor up to the knee.
+    [[gnu::always_inline]] static __m128 belowKnee (__m128 s) noexcept
+    {
+        return inDouble (s, [] (__m128d& sd) __attribute__ ((always_inline)) { sd = sd * (0.5451584 + 0.4473253); });
+    }
+
     // The cubic from the bias to the ceiling.
     [[gnu::always_inline]] __m128 cubic (__m128 u) const noexcept
     {
@@ -276,6 +282,12 @@ struct FusedLanes
         const __m256d outside = _mm256_blendv_pd (tail, _mm256_set1_pd (0.5451584 + 0.4473253),
                                                   _mm256_cmp_pd (excess, _mm256_setzero_pd(), _CMP_LE_OQ));
         return _mm256_cvtpd_ps (_mm256_mul_pd (sd, _mm256_blendv_pd (outside, curve, inRange)));
+    }
+
+    // ExactLanes::belowKnee in one register (the same product).
+    [[gnu::target ("avx2,fma")]] static __m128 belowKnee (__m128 s) noexcept
+    {
+        return _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_cvtps_pd (s), _mm256_set1_pd (0.5451584 + 0.4473253)));
     }
 
     // bias + (ceiling - bias) 1.5 w (1 - w^2 / 3), w = (u - bias) / span, as bias + t (a + b t^2), t = u - bias.
@@ -386,7 +398,7 @@ template <typename Lanes>
         if (_mm_movemask_ps (_mm_cmpgt_ps (s, _mm_set1_ps (bias))) != 0)
             compressed = Lanes::compressed (s, bias);
         else
-            compressed = inDouble (s, [] (__m128d& sd) __attribute__ ((always_inline)) { sd = sd * (0.5451584 + 0.4473253); });
+            compressed = Lanes::belowKnee (s);
         _mm_storeu_ps (v + i, selectFloats (positive, compressed, s));
     }
     return i;
