@@ -855,19 +855,21 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
         placeFilters (2, g);
 
         // Positive gain, the dry path and the inverting output: x = (dry - its low-pass) - y, or dry - y where the
-        // dry high-pass is off. Where both sides high-pass, their low-passes run four samples ahead in one loop.
+        // dry high-pass is off (the dry gain then applied in the output loop). Where both sides high-pass, their
+        // low-passes run four samples ahead in one loop.
         float dry[N][chunk], low[N][chunk];
         bool dryHighPass[N], bothHighPass = true;
         for (int c = 0; c < N; ++c)
         {
             const float gain = tubes[c]->dryGain;
-            const float* x = data[c] + start;
-            for (int i = 0; i < n; ++i)
-                dry[c][i] = gain * x[i];
             // A silent dry path at rest stays at rest: its low-pass of zeros is zero, so it is not run.
             const OnePoleSection& section = tubes[c]->dryOnePole;
             dryHighPass[c] = tubes[c]->dryHighPassCutoff > 22.0f && ! (gain == 0.0f && section.state == 0.0f);
             bothHighPass = bothHighPass && dryHighPass[c];
+            const float* x = data[c] + start;
+            if (dryHighPass[c])
+                for (int i = 0; i < n; ++i)
+                    dry[c][i] = gain * x[i];
         }
 #if defined(__SSE2__)
         if (bothHighPass)
@@ -894,10 +896,8 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
         }
         for (int c = 0; c < N; ++c)
         {
-            if (dryHighPass[c])
-                for (int i = 0; i < n; ++i)
-                    dry[c][i] -= low[c][i];
-            const float positiveGain = tubes[c]->positiveGain;
+            const bool highPass = dryHighPass[c];
+            const float positiveGain = tubes[c]->positiveGain, gain = tubes[c]->dryGain;
             float* x = data[c] + start;
             int i = 0;
 #if defined(__SSE2__)
@@ -907,13 +907,16 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
                 const __m128 positive = _mm_cmpgt_ps (y, _mm_setzero_ps());
                 const __m128 scaled = _mm_or_ps (_mm_and_ps (positive, _mm_mul_ps (y, _mm_set1_ps (positiveGain))),
                                                  _mm_andnot_ps (positive, y));
-                _mm_storeu_ps (x + i, _mm_sub_ps (_mm_loadu_ps (dry[c] + i), scaled));
+                const __m128 d = highPass ? _mm_sub_ps (_mm_loadu_ps (dry[c] + i), _mm_loadu_ps (low[c] + i))
+                                          : _mm_mul_ps (_mm_set1_ps (gain), _mm_loadu_ps (x + i));
+                _mm_storeu_ps (x + i, _mm_sub_ps (d, scaled));
             }
 #endif
             for (; i < n; ++i)
             {
                 const float y = g[c][i] > 0.0f ? g[c][i] * positiveGain : g[c][i];
-                x[i] = dry[c][i] - y;
+                const float d = highPass ? dry[c][i] - low[c][i] : gain * x[i];
+                x[i] = d - y;
             }
         }
     }
