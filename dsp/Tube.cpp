@@ -1,5 +1,6 @@
 // The lane code of the AVX2 paths (here and in dsp/Saturation.h) passes vectors of four doubles only between
-// always-inlined functions (no call is left), so GCC's note on the AVX argument ABI does not apply.
+// always-inlined functions or into AVX2 functions that flatten them in (no call is left), so GCC's note on the
+// AVX argument ABI does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "dsp/Tube.h"
@@ -14,6 +15,9 @@
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+ #include <immintrin.h>
 #endif
 
 namespace ModellingDSP::BrastokDSP
@@ -157,45 +161,176 @@ void kneeCurves (const KneeShaper& s, const float* u, float* c, int m, float k) 
 }
 
 #if defined(__SSE2__)
-using Double4 = double __attribute__ ((vector_size (32)));
-
-// f (which maps its argument in place) on four floats in double: two lanes of __m128d at a time, or all four in
-// one vector of D = Double4 (inside an AVX2 function).
-template <typename D, typename Function>
+// f (which maps its argument in place) on four floats in double, two lanes of __m128d at a time.
+template <typename Function>
 [[gnu::always_inline]] inline __m128 inDouble (__m128 x, Function&& f) noexcept
 {
-    if constexpr (sizeof (D) == 16)
-    {
-        __m128d low = _mm_cvtps_pd (x), high = _mm_cvtps_pd (_mm_movehl_ps (x, x));
-        f (low);
-        f (high);
-        return _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
-    }
-    else
-    {
-        D lanes = __builtin_convertvector ((Float4) x, D);
-        f (lanes);
-        return (__m128) __builtin_convertvector (lanes, Float4);
-    }
+    __m128d low = _mm_cvtps_pd (x), high = _mm_cvtps_pd (_mm_movehl_ps (x, x));
+    f (low);
+    f (high);
+    return _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
 }
 
 inline __m128 selectFloats (__m128 mask, __m128 a, __m128 b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
 
-// PiecewiseShaper on four floats at once: each lane runs the scalar shaper's arithmetic in the same order
-// (in double where it does, tanhFloat's range reduction and series included), so the results are the same to
-// the bit; pieces that no lane needs are skipped. Lanes equal to the resting offset (the offset while the grid
-// filter is not negative) take its shape worked out once. D: the double lanes (see inDouble).
-template <typename D>
+// The arithmetic of the tube's lane passes on four floats, in one of two forms. ExactLanes (SSE2, every x86-64):
+// the scalar step's, in its order, so each lane is its result to the bit. FusedLanes (AVX2 with FMA): four
+// doubles a register, fused multiply-adds, one division for the tanh and none for the cubic, so each lane is
+// within float rounding of the scalar step (a float step now and then), not to the bit.
+struct ExactLanes
+{
+    explicit ExactLanes (const PiecewiseShaper& s) noexcept
+        : floorMagnitude (_mm_set1_ps (std::abs (s.floor))), tanhDivisor (_mm_set1_ps (s.floor < -1.0f ? std::abs (s.floor) : 1.0f)),
+          drive (_mm_set1_ps (s.drive)), tanhOfDrive (_mm_set1_ps (s.tanhOfDrive)), biasD (_mm_set1_pd ((double) s.bias)),
+          cubicSpan (_mm_set1_pd (s.ceiling > 1.0f ? (double) s.ceiling - s.bias : 1.0)),
+          cubicScale (_mm_set1_pd (((double) s.ceiling - s.bias) * 1.5))
+    {
+    }
+
+    // The grid compression of s where s > bias, s (0.5451584 + 0.4473253) elsewhere (lanes the caller keeps
+    // only where s > 0).
+    [[gnu::always_inline]] static __m128 compressed (__m128 s, float bias) noexcept
+    {
+        const __m128d biasD = _mm_set1_pd ((double) bias);
+        return inDouble (s, [&biasD] (__m128d& sd) __attribute__ ((always_inline)) { sd = sd * gridCompressionFactor2 (sd - biasD); });
+    }
+
+    // s (0.5451584 + 0.4473253) in double: the factor up to the knee.
+    [[gnu::always_inline]] static __m128 belowKnee (__m128 s) noexcept
+    {
+        return inDouble (s, [] (__m128d& sd) __attribute__ ((always_inline)) { sd = sd * (0.5451584 + 0.4473253); });
+    }
+
+    // The cubic from the bias to the ceiling.
+    [[gnu::always_inline]] __m128 cubic (__m128 u) const noexcept
+    {
+        return inDouble (u, [this] (__m128d& ud) __attribute__ ((always_inline))
+        {
+            const __m128d w = (ud - biasD) / cubicSpan;
+            const __m128d bend = 1.0 - (w * w) / 3.0;
+            ud = biasD + (cubicScale * w) * bend;
+        });
+    }
+
+    // |floor| tanh (drive u / d) / tanh (drive) below 0 (drive not 0).
+    [[gnu::always_inline]] __m128 tanhBelow (__m128 u) const noexcept
+    {
+        const __m128 t = _mm_div_ps (detail::tanhFloatLanes<__m128d> (_mm_mul_ps (drive, _mm_div_ps (u, tanhDivisor))), tanhOfDrive);
+        return _mm_mul_ps (floorMagnitude, t);
+    }
+
+    __m128 floorMagnitude, tanhDivisor, drive, tanhOfDrive;
+    __m128d biasD, cubicSpan, cubicScale;
+};
+
+#if defined(__x86_64__)
+// Its functions carry the AVX2 target, so they are not forced inline into the generic group code below; the
+// AVX2 passes that use them flatten them in (no call is left).
+struct FusedLanes
+{
+    explicit FusedLanes (const PiecewiseShaper& s) noexcept
+        : bias (s.bias), cubicLinear (((double) s.ceiling - s.bias) * 1.5 / cubicSpanOf (s)),
+          cubicCubed (-((double) s.ceiling - s.bias) * 0.5 / (cubicSpanOf (s) * cubicSpanOf (s) * cubicSpanOf (s))),
+          driveOverDivisor ((double) s.drive / (s.floor < -1.0f ? std::abs ((double) s.floor) : 1.0)),
+          tanhScale (std::abs ((double) s.floor) / s.tanhOfDrive)
+    {
+    }
+
+    // y = n ln 2 + r with n the integer nearest y / ln 2 (|r| <= ln 2 / 2 but for rounding), scale = 2^n;
+    // |y| below 700. Adding 1.5 x 2^52 rounds y / ln 2 to an integer in the low bits of the sum's mantissa.
+    [[gnu::target ("avx2,fma")]] static void reduce (__m256d y, __m256d& r, __m256d& scale) noexcept
+    {
+        const __m256d roundingShift = _mm256_set1_pd (0x1.8p52);
+        const __m256d shifted = _mm256_fmadd_pd (y, _mm256_set1_pd (1.4426950408889634), roundingShift);
+        const __m256d n = _mm256_sub_pd (shifted, roundingShift);
+        r = _mm256_fnmadd_pd (n, _mm256_set1_pd (ln2Low), _mm256_fnmadd_pd (n, _mm256_set1_pd (ln2High), y));
+        // n + 1023 from those bits, moved up into the exponent field.
+        scale = _mm256_castsi256_pd (_mm256_slli_epi64 (_mm256_add_epi64 (_mm256_castpd_si256 (shifted), _mm256_set1_epi64x (1023)), 52));
+    }
+
+    // e^r - 1 for |r| <= ln 2 / 2: r (1 + r / 2! + ... + r^9 / 10!), relative error below 7e-13 (the next
+    // term's r^10 / 11!), so the float it rounds to is the scalar step's but within a few in 10^5 samples.
+    // The polynomial by pairs of terms (Estrin), a shorter chain than Horner's.
+    [[gnu::target ("avx2,fma")]] static __m256d expm1Reduced (__m256d r) noexcept
+    {
+        const auto pair = [r] (double low, double high) __attribute__ ((target ("avx2,fma")))
+        {
+            return _mm256_fmadd_pd (_mm256_set1_pd (high), r, _mm256_set1_pd (low));
+        };
+        const __m256d r2 = _mm256_mul_pd (r, r), r4 = _mm256_mul_pd (r2, r2), r8 = _mm256_mul_pd (r4, r4);
+        const __m256d terms0to3 = _mm256_fmadd_pd (pair (1.0 / 6.0, 1.0 / 24.0), r2, pair (1.0, 1.0 / 2.0));
+        const __m256d terms4to7 = _mm256_fmadd_pd (pair (1.0 / 5040.0, 1.0 / 40320.0), r2, pair (1.0 / 120.0, 1.0 / 720.0));
+        const __m256d terms0to7 = _mm256_fmadd_pd (terms4to7, r4, terms0to3);
+        return _mm256_mul_pd (_mm256_fmadd_pd (pair (1.0 / 362880.0, 1.0 / 3628800.0), r8, terms0to7), r);
+    }
+
+    [[gnu::target ("avx2,fma")]] static __m128 compressed (__m128 s, float bias) noexcept
+    {
+        const __m256d sd = _mm256_cvtps_pd (s), excess = _mm256_sub_pd (sd, _mm256_set1_pd ((double) bias));
+        // 0.5451584 e^(-0.3241584 excess) + 0.4473253 for 0 < excess < 120; lanes outside compute on 1 and
+        // are replaced: at or below the knee the constant, beyond 120 the flat tail (NaN stays NaN).
+        const __m256d inRange = _mm256_and_pd (_mm256_cmp_pd (excess, _mm256_setzero_pd(), _CMP_GT_OQ),
+                                               _mm256_cmp_pd (excess, _mm256_set1_pd (120.0), _CMP_LT_OQ));
+        const bool allInRange = _mm256_movemask_pd (inRange) == 0xf;
+        __m256d r, scale;
+        reduce (_mm256_mul_pd (_mm256_set1_pd (-0.3241584), allInRange ? excess : _mm256_blendv_pd (_mm256_set1_pd (1.0), excess, inRange)), r, scale);
+        const __m256d weight = _mm256_mul_pd (_mm256_set1_pd (0.5451584), scale); // exact
+        const __m256d curve = _mm256_fmadd_pd (weight, expm1Reduced (r), _mm256_add_pd (weight, _mm256_set1_pd (0.4473253)));
+        if (allInRange)
+            return _mm256_cvtpd_ps (_mm256_mul_pd (sd, curve));
+        const __m256d tail = _mm256_blendv_pd (_mm256_set1_pd (0.4473253), excess, _mm256_cmp_pd (excess, excess, _CMP_UNORD_Q));
+        const __m256d outside = _mm256_blendv_pd (tail, _mm256_set1_pd (0.5451584 + 0.4473253),
+                                                  _mm256_cmp_pd (excess, _mm256_setzero_pd(), _CMP_LE_OQ));
+        return _mm256_cvtpd_ps (_mm256_mul_pd (sd, _mm256_blendv_pd (outside, curve, inRange)));
+    }
+
+    // ExactLanes::belowKnee in one register (the same product).
+    [[gnu::target ("avx2,fma")]] static __m128 belowKnee (__m128 s) noexcept
+    {
+        return _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_cvtps_pd (s), _mm256_set1_pd (0.5451584 + 0.4473253)));
+    }
+
+    // bias + (ceiling - bias) 1.5 w (1 - w^2 / 3), w = (u - bias) / span, as bias + t (a + b t^2), t = u - bias.
+    [[gnu::target ("avx2,fma")]] __m128 cubic (__m128 u) const noexcept
+    {
+        const __m256d biasD = _mm256_set1_pd (bias);
+        const __m256d t = _mm256_sub_pd (_mm256_cvtps_pd (u), biasD);
+        const __m256d slope = _mm256_fmadd_pd (_mm256_set1_pd (cubicCubed), _mm256_mul_pd (t, t), _mm256_set1_pd (cubicLinear));
+        return _mm256_cvtpd_ps (_mm256_fmadd_pd (t, slope, biasD));
+    }
+
+    // |floor| tanh (drive u / d) / tanh (drive) as |floor| / tanh (drive) e / (e + 2), e = e^(2 a) - 1,
+    // a = drive |u| / d (within +-20: beyond, tanh is +-1 in double), with the sign of u (NaN stays NaN).
+    [[gnu::target ("avx2,fma")]] __m128 tanhBelow (__m128 u) const noexcept
+    {
+        const __m128 signBit = _mm_set1_ps (-0.0f);
+        const __m256d magnitude = _mm256_cvtps_pd (_mm_andnot_ps (signBit, u));
+        const __m256d a = _mm256_max_pd (_mm256_set1_pd (-20.0), _mm256_min_pd (_mm256_set1_pd (20.0), _mm256_mul_pd (magnitude, _mm256_set1_pd (driveOverDivisor))));
+        __m256d r, scale;
+        reduce (_mm256_add_pd (a, a), r, scale);
+        const __m256d e = _mm256_fmadd_pd (scale, expm1Reduced (r), _mm256_sub_pd (scale, _mm256_set1_pd (1.0)));
+        const __m256d y = _mm256_div_pd (_mm256_mul_pd (e, _mm256_set1_pd (tanhScale)), _mm256_add_pd (e, _mm256_set1_pd (2.0)));
+        return _mm_or_ps (_mm256_cvtpd_ps (y), _mm_and_ps (signBit, u));
+    }
+
+    static double cubicSpanOf (const PiecewiseShaper& s) noexcept { return s.ceiling > 1.0f ? (double) s.ceiling - s.bias : 1.0; }
+
+    double bias, cubicLinear, cubicCubed, driveOverDivisor, tanhScale;
+};
+#endif
+
+// PiecewiseShaper on four floats at once, each lane with the arithmetic of Lanes; pieces that no lane needs are
+// skipped. Lanes equal to the resting offset (the offset while the grid filter is not negative) take its shape
+// worked out once.
+template <typename Lanes>
 class PiecewiseShaper4
 {
 public:
     PiecewiseShaper4 (const PiecewiseShaper& s, float restingOffset, float shapeOfResting) noexcept
-        : bias (_mm_set1_ps (s.bias)), ceiling (_mm_set1_ps (s.ceiling)), floor (_mm_set1_ps (s.floor)),
+        : lanes (s), bias (_mm_set1_ps (s.bias)), ceiling (_mm_set1_ps (s.ceiling)), floor (_mm_set1_ps (s.floor)),
           floorMagnitude (_mm_set1_ps (std::abs (s.floor))), tanhDivisor (_mm_set1_ps (s.floor < -1.0f ? std::abs (s.floor) : 1.0f)),
-          drive (_mm_set1_ps (s.drive)), tanhOfDrive (_mm_set1_ps (s.tanhOfDrive)), driveIsZero (s.drive == 0.0f),
-          biasD (D {} + (double) s.bias), cubicSpan (D {} + (s.ceiling > 1.0f ? (double) s.ceiling - s.bias : 1.0)),
-          cubicScale (D {} + ((double) s.ceiling - s.bias) * 1.5),
-          resting (_mm_castps_si128 (_mm_set1_ps (restingOffset))), shapeOfResting (_mm_set1_ps (shapeOfResting))
+          driveIsZero (s.drive == 0.0f), resting (_mm_castps_si128 (_mm_set1_ps (restingOffset))),
+          shapeOfResting (_mm_set1_ps (shapeOfResting))
     {
     }
 
@@ -206,6 +341,10 @@ public:
         const int upLanes = _mm_movemask_ps (up), positiveLanes = _mm_movemask_ps (positive);
         if (upLanes == 0 && positiveLanes == 0xf)
             return u; // all on the straight part
+        const __m128 clipped = _mm_cmpgt_ps (u, ceiling);
+        const int clippedLanes = _mm_movemask_ps (clipped);
+        if (upLanes == 0xf) // all above the bias (a resting offset there too: its shape is the same)
+            return clippedLanes == 0xf ? ceiling : selectFloats (clipped, ceiling, lanes.cubic (u));
 
         const __m128 isResting = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (u), resting));
         const int restingLanes = _mm_movemask_ps (isResting);
@@ -214,46 +353,36 @@ public:
         if (((positiveLanes & ~upLanes) | restingLanes) == 0xf)
             return selectFloats (isResting, shapeOfResting, u);
 
-        __m128 high = ceiling;
-        if (const __m128 clipped = _mm_cmpgt_ps (u, ceiling); (upLanes & ~_mm_movemask_ps (clipped)) != 0)
-            high = selectFloats (clipped, ceiling, cubic (u));
-
         __m128 low = floor;
         const __m128 belowFloor = _mm_cmplt_ps (u, floor);
         if ((~positiveLanes & ~_mm_movemask_ps (belowFloor) & 0xf) != 0)
         {
-            const __m128 x = _mm_div_ps (u, tanhDivisor);
-            const __m128 t = driveIsZero ? x : _mm_div_ps (detail::tanhFloatLanes<D> (_mm_mul_ps (drive, x)), tanhOfDrive);
-            low = selectFloats (belowFloor, floor, _mm_mul_ps (floorMagnitude, t));
+            const __m128 shaped = driveIsZero ? _mm_mul_ps (floorMagnitude, _mm_div_ps (u, tanhDivisor)) : lanes.tanhBelow (u);
+            low = selectFloats (belowFloor, floor, shaped);
         }
+        if (positiveLanes == 0)
+            return low; // all at or below 0
+
+        __m128 high = ceiling;
+        if ((upLanes & ~clippedLanes) != 0)
+            high = selectFloats (clipped, ceiling, lanes.cubic (u));
 
         return selectFloats (up, high, selectFloats (positive, u, low));
     }
 
 private:
-    [[gnu::always_inline]] __m128 cubic (__m128 u) const noexcept
-    {
-        return inDouble<D> (u, [this] (D& ud) __attribute__ ((always_inline))
-        {
-            const D w = (ud - biasD) / cubicSpan;
-            const D bend = 1.0 - (w * w) / 3.0;
-            ud = biasD + (cubicScale * w) * bend;
-        });
-    }
-
-    __m128 bias, ceiling, floor, floorMagnitude, tanhDivisor, drive, tanhOfDrive;
+    Lanes lanes;
+    __m128 bias, ceiling, floor, floorMagnitude, tanhDivisor;
     bool driveIsZero;
-    D biasD, cubicSpan, cubicScale;
     __m128i resting;
     __m128 shapeOfResting;
 };
 
 // The input gain and the grid compression of positive samples, (float) (s x factor) in double, over whole
 // groups of four; returns how many samples it did.
-template <typename D>
-[[gnu::always_inline]] inline int compressedInputs (const float* x, float* v, int n, float inputGain, float bias) noexcept
+template <typename Lanes>
+[[gnu::always_inline]] inline int compressedInputGroups (const float* x, float* v, int n, float inputGain, float bias) noexcept
 {
-    const D biasD = D {} + (double) bias;
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
@@ -267,22 +396,22 @@ template <typename D>
         // Below the knee (s > bias exactly where s - bias > 0 in double) the factor is a constant.
         __m128 compressed;
         if (_mm_movemask_ps (_mm_cmpgt_ps (s, _mm_set1_ps (bias))) != 0)
-            compressed = inDouble<D> (s, [&biasD] (D& sd) __attribute__ ((always_inline)) { sd = sd * gridCompressionLanes (sd - biasD); });
+            compressed = Lanes::compressed (s, bias);
         else
-            compressed = inDouble<D> (s, [] (D& sd) __attribute__ ((always_inline)) { sd = sd * (0.5451584 + 0.4473253); });
+            compressed = Lanes::belowKnee (s);
         _mm_storeu_ps (v + i, selectFloats (positive, compressed, s));
     }
     return i;
 }
 
 // shape (v + offset) - shape (offset) into g, the offsets from the grid filter's output in g, over whole groups
-// of four; returns how many samples it did. shape: the scalar shaper with its straight part inline.
-template <typename D>
-[[gnu::always_inline]] inline int piecewiseDifferences (const PiecewiseShaper& curve, const float* v, float* g, int n,
-                                                        float biasOffset, float shiftDepth) noexcept
+// of four; returns how many samples it did.
+template <typename Lanes>
+[[gnu::always_inline]] inline int piecewiseDifferenceGroups (const PiecewiseShaper& curve, const float* v, float* g, int n,
+                                                             float biasOffset, float shiftDepth) noexcept
 {
     const float restingOffset = biasOffset + 0.0f;
-    const PiecewiseShaper4<D> shape4 (curve, restingOffset, curve (restingOffset));
+    const PiecewiseShaper4<Lanes> shape4 (curve, restingOffset, curve (restingOffset));
     const __m128 offsetBase = _mm_set1_ps (biasOffset), depth = _mm_set1_ps (shiftDepth);
     int i = 0;
     for (; i + 4 <= n; i += 4)
@@ -297,15 +426,15 @@ template <typename D>
 }
 
 #if defined(__x86_64__)
-[[gnu::target ("avx2")]] int compressedInputsAvx2 (const float* x, float* v, int n, float inputGain, float bias) noexcept
+[[gnu::target ("avx2,fma"), gnu::flatten]] int compressedInputsAvx2 (const float* x, float* v, int n, float inputGain, float bias) noexcept
 {
-    return compressedInputs<Double4> (x, v, n, inputGain, bias);
+    return compressedInputGroups<FusedLanes> (x, v, n, inputGain, bias);
 }
 
-[[gnu::target ("avx2")]] int piecewiseDifferencesAvx2 (const PiecewiseShaper& curve, const float* v, float* g, int n,
-                                                       float biasOffset, float shiftDepth) noexcept
+[[gnu::target ("avx2,fma"), gnu::flatten]] int piecewiseDifferencesAvx2 (const PiecewiseShaper& curve, const float* v, float* g, int n,
+                                                                        float biasOffset, float shiftDepth) noexcept
 {
-    return piecewiseDifferences<Double4> (curve, v, g, n, biasOffset, shiftDepth);
+    return piecewiseDifferenceGroups<FusedLanes> (curve, v, g, n, biasOffset, shiftDepth);
 }
 #endif
 #endif
@@ -559,6 +688,50 @@ void Tube::processPair (Tube& first, float* a, Tube& second, float* b, int numSa
     runChunks<2> (tubes, data, numSamples);
 }
 
+void Tube::compressInputs (const float* x, float* v, int n, bool useAvx2) const noexcept
+{
+    const float inputGain = inputGainA * inputGainB;
+    int i = 0;
+#if defined(__x86_64__)
+    if (useAvx2 && onAvx2)
+        i = compressedInputsAvx2 (x, v, n, inputGain, bias);
+    else
+#endif
+#if defined(__SSE2__)
+        i = compressedInputGroups<ExactLanes> (x, v, n, inputGain, bias);
+#endif
+    (void) useAvx2;
+    for (; i < n; ++i)
+    {
+        float s = inputGain * x[i];
+        if (s > 0.0f)
+            s = (float) ((double) s * gridCompressionFactorInline ((double) s - (double) bias));
+        v[i] = s;
+    }
+}
+
+void Tube::piecewiseDifferences (const float* v, float* g, int n, bool useAvx2) const noexcept
+{
+    // The straight part (0 < u <= bias) passes inline.
+    const PiecewiseShaper curve { bias, ceiling, floor, drive, tanhOfDrive };
+    const auto shape = [&curve] (float u) { return u > 0.0f && u <= curve.bias ? u : curve (u); };
+    int i = 0;
+#if defined(__x86_64__)
+    if (useAvx2 && onAvx2)
+        i = piecewiseDifferencesAvx2 (curve, v, g, n, biasOffset, shiftDepth);
+    else
+#endif
+#if defined(__SSE2__)
+        i = piecewiseDifferenceGroups<ExactLanes> (curve, v, g, n, biasOffset, shiftDepth);
+#endif
+    (void) useAvx2;
+    for (; i < n; ++i)
+    {
+        const float offset = biasOffset + std::abs (std::min (g[i], 0.0f) * shiftDepth);
+        g[i] = shape (v[i] + offset) - shape (offset);
+    }
+}
+
 template <int N>
 void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) noexcept
 {
@@ -586,27 +759,7 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
         const int n = std::min (chunk, numSamples - start);
 
         for (int c = 0; c < N; ++c)
-        {
-            const Tube& t = *tubes[c];
-            const float* x = data[c] + start;
-            const float inputGain = t.inputGainA * t.inputGainB;
-            int i = 0;
-#if defined(__x86_64__)
-            if (onAvx2)
-                i = compressedInputsAvx2 (x, v[c], n, inputGain, t.bias);
-            else
-#endif
-#if defined(__SSE2__)
-                i = compressedInputs<__m128d> (x, v[c], n, inputGain, t.bias);
-#endif
-            for (; i < n; ++i)
-            {
-                float s = inputGain * x[i];
-                if (s > 0.0f)
-                    s = (float) ((double) s * gridCompressionFactorInline ((double) s - (double) t.bias));
-                v[c][i] = s;
-            }
-        }
+            tubes[c]->compressInputs (data[c] + start, v[c], n, true);
 
         filter (&Tube::gridFilter, v, g, n);
 
@@ -663,23 +816,7 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
             const float biasOffset = t.biasOffset, shiftDepth = t.shiftDepth;
             if (t.shaperMode == 0)
             {
-                // The mode chosen once per chunk; the straight part (0 < u <= bias) passes inline.
-                const PiecewiseShaper curve { t.bias, t.ceiling, t.floor, t.drive, t.tanhOfDrive };
-                const auto shape = [&curve] (float u) { return u > 0.0f && u <= curve.bias ? u : curve (u); };
-                int i = 0;
-#if defined(__x86_64__)
-                if (onAvx2)
-                    i = piecewiseDifferencesAvx2 (curve, v[c], g[c], n, biasOffset, shiftDepth);
-                else
-#endif
-#if defined(__SSE2__)
-                    i = piecewiseDifferences<__m128d> (curve, v[c], g[c], n, biasOffset, shiftDepth);
-#endif
-                for (; i < n; ++i)
-                {
-                    const float offset = biasOffset + std::abs (std::min (g[c][i], 0.0f) * shiftDepth);
-                    g[c][i] = shape (v[c][i] + offset) - shape (offset);
-                }
+                t.piecewiseDifferences (v[c], g[c], n, true);
                 continue;
             }
             if (t.shaperMode == 3)
@@ -715,17 +852,21 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
         placeFilters (2, g);
 
         // Positive gain, the dry path and the inverting output: x = (dry - its low-pass) - y, or dry - y where the
-        // dry high-pass is off. Where both sides high-pass, their low-passes run four samples ahead in one loop.
+        // dry high-pass is off (the dry gain then applied in the output loop). Where both sides high-pass, their
+        // low-passes run four samples ahead in one loop.
         float dry[N][chunk], low[N][chunk];
         bool dryHighPass[N], bothHighPass = true;
         for (int c = 0; c < N; ++c)
         {
             const float gain = tubes[c]->dryGain;
-            const float* x = data[c] + start;
-            for (int i = 0; i < n; ++i)
-                dry[c][i] = gain * x[i];
-            dryHighPass[c] = tubes[c]->dryHighPassCutoff > 22.0f;
+            // A silent dry path at rest stays at rest: its low-pass of zeros is zero, so it is not run.
+            const OnePoleSection& section = tubes[c]->dryOnePole;
+            dryHighPass[c] = tubes[c]->dryHighPassCutoff > 22.0f && ! (gain == 0.0f && section.state == 0.0f);
             bothHighPass = bothHighPass && dryHighPass[c];
+            const float* x = data[c] + start;
+            if (dryHighPass[c])
+                for (int i = 0; i < n; ++i)
+                    dry[c][i] = gain * x[i];
         }
 #if defined(__x86_64__)
         if (bothHighPass && ahead::avx2Available)
@@ -772,10 +913,8 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
         }
         for (int c = 0; c < N; ++c)
         {
-            if (dryHighPass[c])
-                for (int i = 0; i < n; ++i)
-                    dry[c][i] -= low[c][i];
-            const float positiveGain = tubes[c]->positiveGain;
+            const bool highPass = dryHighPass[c];
+            const float positiveGain = tubes[c]->positiveGain, gain = tubes[c]->dryGain;
             float* x = data[c] + start;
             int i = 0;
 #if defined(__SSE2__)
@@ -785,13 +924,16 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
                 const __m128 positive = _mm_cmpgt_ps (y, _mm_setzero_ps());
                 const __m128 scaled = _mm_or_ps (_mm_and_ps (positive, _mm_mul_ps (y, _mm_set1_ps (positiveGain))),
                                                  _mm_andnot_ps (positive, y));
-                _mm_storeu_ps (x + i, _mm_sub_ps (_mm_loadu_ps (dry[c] + i), scaled));
+                const __m128 d = highPass ? _mm_sub_ps (_mm_loadu_ps (dry[c] + i), _mm_loadu_ps (low[c] + i))
+                                          : _mm_mul_ps (_mm_set1_ps (gain), _mm_loadu_ps (x + i));
+                _mm_storeu_ps (x + i, _mm_sub_ps (d, scaled));
             }
 #endif
             for (; i < n; ++i)
             {
                 const float y = g[c][i] > 0.0f ? g[c][i] * positiveGain : g[c][i];
-                x[i] = dry[c][i] - y;
+                const float d = highPass ? dry[c][i] - low[c][i] : gain * x[i];
+                x[i] = d - y;
             }
         }
     }

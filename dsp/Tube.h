@@ -72,6 +72,14 @@ public:
     // straight part (0 < u <= bias), where most offsets fall.
     float shape (float u) noexcept { return shaperMode == 0 && u > 0.0f && u <= bias ? u : shapeCurve (u); }
 
+    // The block path's passes of the input stage and of the piecewise shaper (mode 0), over n samples: the input
+    // gain and grid compression of x into v; shape (v + offset) - shape (offset) into g, its offsets from the
+    // grid filter's output in g. On AVX2 lanes where useAvx2 and the CPU has them (within float rounding of the
+    // sample step), else on SSE2 lanes (its arithmetic to the bit); the samples past the last group of four one
+    // by one, as the sample step. [audio thread]
+    void compressInputs (const float* x, float* v, int n, bool useAvx2) const noexcept;
+    void piecewiseDifferences (const float* v, float* g, int n, bool useAvx2) const noexcept;
+
     float getSampleRate() const noexcept { return sampleRate; }
     const OnePoleSection& getDryOnePole() const noexcept { return dryOnePole; }
     const Filter& getGridFilter() const noexcept { return gridFilter; }

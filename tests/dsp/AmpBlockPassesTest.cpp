@@ -17,8 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 
 using namespace ModellingDSP::BrastokDSP;
@@ -50,6 +53,8 @@ TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
         float mode, placement, dryCutoff, biasOffset, rightPlacement;
         float drive = 0.7f, ceiling = 3.0f, floor = -1.5f, inputGainB = 1.0f;
         float rightDryCutoff = -1.0f; // below 0: the left's
+        float dryGain = -1.0f;        // below 0: 0.07 on the left, 0.1 on the right
+        bool dryPlayedBefore = false; // the dry path played a few samples before its gain was set
     };
     const Case cases[] = {
         { "piecewise", 0.0f, 0.0f, 22000.0f, 0.0f, 0.0f },
@@ -63,6 +68,11 @@ TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
         { "piecewise, hard drive, low ceiling, deep floor", 0.0f, 0.0f, 22000.0f, 0.1f, 0.0f, 12.0f, 0.8f, -2.5f, 40.0f },
         { "piecewise without drive", 0.0f, 0.0f, 300.0f, 0.0f, 0.0f, 0.0f, 4.0f, -0.5f },
         { "dry high-pass on the left only", 0.0f, 0.0f, 300.0f, 0.0f, 0.0f, 0.7f, 3.0f, -1.5f, 1.0f, 22000.0f },
+        // A silent dry path with its high-pass on (its low-pass is skipped while at rest).
+        // A silent dry path with its high-pass on: its low-pass is skipped while at rest, and runs (decays)
+        // after the path played.
+        { "silent dry path", 0.0f, 0.0f, 300.0f, 0.0f, 0.0f, 0.7f, 3.0f, -1.5f, 1.0f, -1.0f, 0.0f },
+        { "dry path silenced after playing", 0.0f, 0.0f, 300.0f, 0.0f, 0.0f, 0.7f, 3.0f, -1.5f, 1.0f, -1.0f, 0.0f, true },
     };
     for (const auto& c : cases)
     {
@@ -73,7 +83,13 @@ TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
             for (auto [index, value] : { std::pair { 0, 0.32f }, { 1, 1.2f }, { 2, c.ceiling }, { 3, c.floor }, { 4, c.drive },
                                          { 5, 35.0f }, { 9, 3.0f }, { 11, c.inputGainB } })
                 t.setParameter (index, value);
-            t.setParameter (7, side == 0 ? 0.07f : 0.1f);
+            if (c.dryPlayedBefore)
+            {
+                t.setParameter (7, 1.0f);
+                for (int i = 0; i < 8; ++i)
+                    t.processSample (0.5f);
+            }
+            t.setParameter (7, c.dryGain >= 0.0f ? c.dryGain : (side == 0 ? 0.07f : 0.1f));
             t.setParameter (8, side == 1 && c.rightDryCutoff >= 0.0f ? c.rightDryCutoff : c.dryCutoff);
             t.setParameter (10, side == 0 ? 2.0f : 3.0f);
             t.setParameter (16, side == 0 ? 1.3f : 0.8f);
@@ -83,6 +99,80 @@ TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
             t.setParameter (17, c.mode);
         }, 2.0f, 96000.0, tubeTolerance);
     }
+}
+
+// The tube's lane passes (input compression, piecewise shaper differences) on each instruction set against the
+// same passes one sample at a time (the sample step's arithmetic): SSE2 to the bit, AVX2 (fused multiply-adds,
+// shorter series) within a float step of each term. Values cover every piece: at and around 0 (-0 too), the
+// straight part, the cubic, past the ceiling, the tanh down to the floor and below it, the compression's knee
+// and its flat tail; tanh arguments past its flat part, on either side of 0 (a negative drive); NaN. Offsets
+// from the grid filter, at rest or shifted.
+TEST (AmpBlockPasses, TubeLanePassesFollowTheSampleStep)
+{
+    struct Case
+    {
+        const char* name;
+        float bias, ceiling, floor, drive, biasOffset;
+    };
+    const Case cases[] = {
+        { "driven", 1.11f, 8.0f, -1.5f, 0.75f, 0.0f },
+        { "low ceiling, shallow floor, offset", 0.3f, 0.8f, -0.6f, 2.0f, 0.2f },
+        { "deep floor, hard drive", 1.2f, 3.0f, -4.0f, 30.0f, 0.0f },
+        { "no drive", 1.5f, 4.0f, -1.5f, 0.0f, 0.1f },
+        { "hard negative drive", 1.2f, 3.0f, -2.0f, -400.0f, 0.0f },
+    };
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> x = { 0.0f, -0.0f, 1.0e-30f, -1.0e-30f, 1.0e-5f, -1.0e-5f, nan, 0.0f };
+    for (int i = 0; x.size() < 200; ++i)
+        x.push_back (-13.0f + 0.131f * (float) i);
+    x.push_back (300.0f); // a group past the compression's flat tail
+    for (int i = 0; i < 3; ++i)
+        x.push_back (400.0f);
+    x.push_back (0.5f); // a tail past the last group
+    const int n = (int) x.size();
+    // The grid filter's output: resting (>= 0) in whole groups and lane by lane, and negative.
+    std::vector<float> grid ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        grid[(size_t) i] = i < 16 ? 0.25f : (i % 3 == 0 ? 0.1f : -0.02f * (float) (i % 17));
+
+    for (const auto& c : cases)
+        for (const bool avx2 : { false, true })
+        {
+            SCOPED_TRACE (std::string (c.name) + (avx2 ? ", AVX2" : ", SSE2"));
+            Tube t;
+            for (auto [index, value] : { std::pair { 0, 0.32f }, { 1, c.bias }, { 2, c.ceiling }, { 3, c.floor }, { 4, c.drive },
+                                         { 10, 1.5f }, { 11, 1.0f }, { 15, c.biasOffset } })
+                t.setParameter (index, value);
+            // A float step of the largest term, and of the compressed sample.
+            const float step = std::max ({ 1.0f, c.ceiling, std::abs (c.floor), 13.0f }) * 0x1p-23f;
+
+            std::vector<float> v ((size_t) n), vOne ((size_t) n);
+            t.compressInputs (x.data(), v.data(), n, avx2);
+            for (int i = 0; i < n; ++i)
+                t.compressInputs (x.data() + i, vOne.data() + i, 1, avx2);
+            auto g = grid, gOne = grid;
+            t.piecewiseDifferences (x.data(), g.data(), n, avx2);
+            for (int i = 0; i < n; ++i)
+                t.piecewiseDifferences (x.data() + i, gOne.data() + i, 1, avx2);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto s = (size_t) i;
+                if (std::isnan (vOne[s]))
+                {
+                    EXPECT_TRUE (std::isnan (v[s]) && std::isnan (g[s]) && std::isnan (gOne[s])) << "x " << x[s];
+                    continue;
+                }
+                if (! avx2)
+                {
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (v[s]), std::bit_cast<std::uint32_t> (vOne[s])) << "x " << x[s];
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (g[s]), std::bit_cast<std::uint32_t> (gOne[s])) << "x " << x[s];
+                    continue;
+                }
+                ASSERT_LE (std::abs (v[s] - vOne[s]), std::abs (vOne[s]) * 0x1p-23f) << "x " << x[s];
+                ASSERT_LE (std::abs (g[s] - gOne[s]), 2.0f * step) << "x " << x[s] << ", grid " << grid[s];
+            }
+        }
 }
 
 // A pair fed the same samples on both sides runs one block and copies (runInStep): it must play what the two
