@@ -1,5 +1,7 @@
 #include "dsp/PartitionedConvolution.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <bit>
 
@@ -157,12 +159,34 @@ void PartitionedConvolution::prepare (const float* response, int length, int max
     }
 
     inputCopy.assign ((size_t) maxChannels * (size_t) sizes[0], 0.0f);
+    secondMirrorsFirst = true;
 }
 
 void PartitionedConvolution::reset() noexcept
 {
     for (auto& s : stages)
         s.reset();
+    secondMirrorsFirst = true;
+}
+
+void PartitionedConvolution::separateSecond() noexcept
+{
+    if (! secondMirrorsFirst)
+        return;
+    secondMirrorsFirst = false;
+    for (int k = 0; k < numStages; ++k)
+    {
+        auto& c = stages[(size_t) k].channels;
+        const auto take = [] (const std::vector<float>& from, std::vector<float>& to) { std::copy (from.begin(), from.end(), to.begin()); };
+        take (c[0].frame, c[1].frame);
+        take (c[0].historyRe, c[1].historyRe);
+        take (c[0].historyIm, c[1].historyIm);
+        take (c[0].sumRe, c[1].sumRe);
+        take (c[0].sumIm, c[1].sumIm);
+        take (c[0].output, c[1].output);
+        c[1].filled = c[0].filled;
+        c[1].newest = c[0].newest;
+    }
 }
 
 bool PartitionedConvolution::channelsInStep() const noexcept
@@ -178,6 +202,7 @@ bool PartitionedConvolution::channelsInStep() const noexcept
 
 void PartitionedConvolution::alignSecondChannel() noexcept
 {
+    secondMirrorsFirst = false;
     for (int k = 0; k < numStages; ++k)
     {
         auto& s = stages[(size_t) k];
@@ -191,6 +216,7 @@ void PartitionedConvolution::process (int channel, const float* in, float* out, 
 {
     if (stages[0].block == 0 || channel < 0 || channel >= maxChannels)
         return;
+    separateSecond(); // one channel alone: the two part
     run (Run { { &stages[0].channels[channel] }, { in }, { out }, 1, channel }, numSamples);
 }
 
@@ -198,6 +224,17 @@ void PartitionedConvolution::processPair (const float* in0, const float* in1, fl
 {
     if (stages[0].block == 0)
         return;
+    if (secondMirrorsFirst)
+    {
+        // The same samples into the same state play the same samples: channel 0 alone, copied.
+        if (std::memcmp (in0, in1, (size_t) numSamples * sizeof (float)) == 0)
+        {
+            run (Run { { &stages[0].channels[0] }, { in0 }, { out0 }, 1, 0 }, numSamples);
+            std::copy (out0, out0 + numSamples, out1);
+            return;
+        }
+        separateSecond();
+    }
     if (! channelsInStep())
     {
         process (0, in0, out0, numSamples);

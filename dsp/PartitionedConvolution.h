@@ -53,7 +53,8 @@ public:
 
     // [audio thread] Both channels' next numSamples: the same as process on channel 0, then on channel 1.
     // While the two keep one time (from prepare or reset, and after alignSecondChannel) they run in step,
-    // the response spectra read once for both.
+    // the response spectra read once for both; while they have had the same samples since the last clear,
+    // channel 0 runs alone and its output is copied.
     void processPair (const float* in0, const float* in1, float* out0, float* out1, int numSamples) noexcept;
 
     // [audio thread] Clears channel 1 and gives it channel 0's time. What it plays does not change when its
@@ -117,6 +118,8 @@ private:
     };
 
     bool channelsInStep() const noexcept;
+    // Channel 1 then takes channel 0's state, which it mirrored, and plays on its own.
+    void separateSecond() noexcept;
     void run (Run head, int numSamples) noexcept;
     void processHead (Run r, int numSamples) noexcept;
     static void processLater (Stage& s, Run r, int numSamples) noexcept;
@@ -124,6 +127,9 @@ private:
     std::array<Stage, 1 + maxLaterStages> stages; // the head first
     int numStages = 1;
     std::vector<float> inputCopy; // one call's input of each channel, for the later stages
+    // Since the last clear both channels had the same samples in pairs: channel 1's state is channel 0's and
+    // is not kept apart until the two part (a mono source on a stereo bus costs one channel).
+    bool secondMirrorsFirst = true;
     int responseLength = 0;
 };
 } // namespace vandrel

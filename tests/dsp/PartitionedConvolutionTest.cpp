@@ -205,9 +205,10 @@ TEST (PartitionedConvolution, MatchesTheDirectSumForEveryPartitioning)
     }
 }
 
-// Both channels through processPair sound as each one alone through process: in step from the start, then
-// channel 1 silent, then left out of some calls, then back in processPair: with alignSecondChannel in step
-// again, without it out of step (the channels run one after the other).
+// Both channels through processPair sound as each one alone through process: the same samples on both at
+// first (channel 0 runs alone, copied), then apart in step, then channel 1 silent, then left out of some
+// calls, then back in processPair: with alignSecondChannel in step again, without it out of step (the
+// channels run one after the other).
 TEST (PartitionedConvolution, PairsPlayAsEachChannelAlone)
 {
     struct Case
@@ -227,6 +228,7 @@ TEST (PartitionedConvolution, PairsPlayAsEachChannelAlone)
         const int length = 4 * quarter;
         std::vector<float> x[2] = { vandrel::test::uniformNoise (length, 5, 1.0f), vandrel::test::uniformNoise (length, 6, 1.0f) };
         std::fill (x[1].begin() + quarter, x[1].begin() + 3 * quarter, 0.0f);
+        std::copy (x[0].begin(), x[0].begin() + quarter / 2, x[1].begin()); // the same samples on both sides first
 
         vandrel::PartitionedConvolution pair, alone[2];
         pair.prepare (h.data(), k.responseLength, k.maxBlock, k.later);
