@@ -278,15 +278,10 @@ public:
             return;
         }
 #endif
-        // Beside a copy of itself whose output is dropped, so that it plays as the left of a pair.
-        constexpr int chunk = 64;
-        float spare[chunk];
-        for (int start = 0; start < n; start += chunk)
+        runBesideCopy (a, in, out, n, [] (Filter& f, Filter& copy, const float* x, float* y, float* spare, int m)
         {
-            const int m = std::min (chunk, n - start);
-            Filter copy = a;
-            processPairAhead (a, copy, in + start, out + start, in + start, spare, m);
-        }
+            processPairAhead (f, copy, x, y, x, spare, m);
+        });
     }
 
     // Two pairs in series (a then c on the first channel, b then d on the second) in one loop where both pairs

@@ -55,6 +55,21 @@ inline void runPair (T& a, T& b, float* left, float* right, size_t numSamples) n
     }
 }
 
+// A pair form (pair (block, copy, in, out, spare, m), m <= 64) run on one block beside a copy of itself whose
+// output goes to a spare buffer and is dropped, so that the block plays as the left of a pair. [audio thread]
+template <typename T, typename Pair>
+void runBesideCopy (T& block, const float* in, float* out, int n, Pair&& pair) noexcept
+{
+    constexpr int chunk = 64;
+    float spare[chunk];
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int m = std::min (chunk, n - start);
+        T copy = block;
+        pair (block, copy, in + start, out + start, spare, m);
+    }
+}
+
 // A base whose objects are made in zeroed storage, so that two with the same settings and state have the
 // same bytes, padding included: a stereo pair in step is found by comparing them (runInStep).
 struct ZeroFilledStorage
@@ -275,16 +290,11 @@ public:
             return;
         }
  #endif
-        // Beside a copy of itself whose output is dropped.
-        constexpr int chunk = 64;
-        float spare[chunk];
-        for (int start = 0; start < n; start += chunk)
+        runBesideCopy (*this, data, data, n, [] (DCBlocker& b, DCBlocker& copy, const float*, float* out, float* spare, int m)
         {
-            const int m = std::min (chunk, n - start);
-            DCBlocker copy = *this;
-            std::copy_n (data + start, m, spare);
-            processPairAhead (*this, data + start, copy, spare, m);
-        }
+            std::copy_n (out, m, spare);
+            processPairAhead (b, out, copy, spare, m);
+        });
     }
 #endif
 
