@@ -72,11 +72,22 @@ void FilterBank::process (const juce::dsp::AudioBlock<float>& block) noexcept
         return;
 
     // Filter by filter over the whole block (each filter's output depends only on its own input), the two
-    // sides of a band in one loop. A filter that passes its input unchanged (a band at 0 dB that never
-    // moved) is left out.
+    // sides of a band in one loop, up to Filter::maxSeries bands that run on both sides in one loop (their
+    // recursions overlap; every output is that of the bands one after the other, to the bit). A filter that
+    // passes its input unchanged (a band at 0 dB that never moved) is left out.
     float* l = block.getChannelPointer (0);
     float* r = numChannels >= 2 ? block.getChannelPointer (1) : nullptr;
     const int n = (int) numSamples;
+
+    Filter* seriesLeft[Filter::maxSeries];
+    Filter* seriesRight[Filter::maxSeries];
+    int count = 0;
+    const auto runSeries = [&]
+    {
+        if (count > 0)
+            Filter::processPairsInSeries (seriesLeft, seriesRight, count, l, r, n);
+        count = 0;
+    };
 
     for (int k = 0; k < std::max (left.size(), right.size()); ++k)
     {
@@ -85,12 +96,20 @@ void FilterBank::process (const juce::dsp::AudioBlock<float>& block) noexcept
         Filter* b = r != nullptr && k < right.size() ? active (right.getUnchecked (k)) : nullptr;
 
         if (a != nullptr && b != nullptr)
-            Filter::processPair (*a, *b, l, l, r, r, n);
-        else if (a != nullptr)
+        {
+            seriesLeft[count] = a;
+            seriesRight[count] = b;
+            if (++count == Filter::maxSeries)
+                runSeries();
+            continue;
+        }
+        runSeries();
+        if (a != nullptr)
             a->process (l, l, n);
         else if (b != nullptr)
             b->process (r, r, n);
     }
+    runSeries();
 }
 
 void FilterBank::applyFactor (float newFactor)

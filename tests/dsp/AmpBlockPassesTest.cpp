@@ -482,38 +482,50 @@ TEST (AmpBlockPasses, AmpCoreMatchesItsSampleStepAndItsRecording)
 TEST (AmpBlockPasses, FilterBankMatchesItsFiltersSampleBySample)
 {
     // Bands of every realisation, one off; the right side of one band switched off alone, one gliding gain.
-    const float bands[] = { 1, 80, 0.7f, 0, 1,   6, 800, 1.2f, 5, 1,   12, 200, 0.7f, -4, 1,
-                            9, 5000, 0.9f, 0, 1, 8, 3000, 0.7f, 3, 0,  2, 1500, 2.0f, 0, 1 };
-    FilterBank fast (bands, (int) std::size (bands)), plain (bands, (int) std::size (bands));
-    for (auto* bank : { &fast, &plain })
+    // Then six steady bands of the framework's form: four in one loop, then two.
+    const std::vector<float> bandLists[] = {
+        { 1, 80, 0.7f, 0, 1,   6, 800, 1.2f, 5, 1,   12, 200, 0.7f, -4, 1,
+          9, 5000, 0.9f, 0, 1, 8, 3000, 0.7f, 3, 0,  2, 1500, 2.0f, 0, 1 },
+        { 1, 80, 0.7f, 0, 1,   6, 800, 1.2f, 5, 1,   3, 200, 0.7f, -4, 1,
+          4, 5000, 0.9f, 2, 1, 8, 3000, 0.7f, 3, 1,  0, 9000, 0.7f, 0, 1 },
+    };
+    for (const auto& bands : bandLists)
     {
-        bank->prepare (48000.0f);
-        bank->right[2]->enabled = false;
-        bank->left[1]->setSmoothGain (true);
-        bank->left[1]->setParameter (3, -6.0f); // ramps through the whole run
-    }
-
-    const auto left = vandrel::test::uniformNoise (length, 5u, 0.5f);
-    const auto right = vandrel::test::uniformNoise (length, 6u, 0.5f);
-    auto l = left, r = right;
-    inBlocks (l, r, [&] (float* left, float* right, int n)
-    {
-        float* channels[] = { left, right };
-        fast.process (juce::dsp::AudioBlock<float> (channels, 2, (size_t) n));
-    });
-
-    for (int i = 0; i < length; ++i)
-    {
-        float pl = left[(size_t) i], pr = right[(size_t) i];
-        for (int k = 0; k < plain.getNumBands(); ++k)
+        const bool steady = &bands != &bandLists[0];
+        SCOPED_TRACE (steady ? "steady bands" : "mixed bands");
+        FilterBank fast (bands.data(), (int) bands.size()), plain (bands.data(), (int) bands.size());
+        for (auto* bank : { &fast, &plain })
         {
-            if (plain.left[k]->enabled)
-                pl = plain.left[k]->processSample (pl);
-            if (plain.right[k]->enabled)
-                pr = plain.right[k]->processSample (pr);
+            bank->prepare (48000.0f);
+            if (steady)
+                continue;
+            bank->right[2]->enabled = false;
+            bank->left[1]->setSmoothGain (true);
+            bank->left[1]->setParameter (3, -6.0f); // ramps through the whole run
         }
-        ASSERT_EQ (l[(size_t) i], pl) << "left sample " << i;
-        ASSERT_EQ (r[(size_t) i], pr) << "right sample " << i;
+
+        const auto left = vandrel::test::uniformNoise (length, 5u, 0.5f);
+        const auto right = vandrel::test::uniformNoise (length, 6u, 0.5f);
+        auto l = left, r = right;
+        inBlocks (l, r, [&] (float* left, float* right, int n)
+        {
+            float* channels[] = { left, right };
+            fast.process (juce::dsp::AudioBlock<float> (channels, 2, (size_t) n));
+        });
+
+        for (int i = 0; i < length; ++i)
+        {
+            float pl = left[(size_t) i], pr = right[(size_t) i];
+            for (int k = 0; k < plain.getNumBands(); ++k)
+            {
+                if (plain.left[k]->enabled)
+                    pl = plain.left[k]->processSample (pl);
+                if (plain.right[k]->enabled)
+                    pr = plain.right[k]->processSample (pr);
+            }
+            ASSERT_EQ (l[(size_t) i], pl) << "left sample " << i;
+            ASSERT_EQ (r[(size_t) i], pr) << "right sample " << i;
+        }
     }
 }
 
