@@ -220,6 +220,15 @@ void ScreamerDistortion::processPair (ScreamerDistortion& first, float* a, Screa
     runChunks<2> (blocks, data, n);
 }
 
+void ScreamerDistortion::processStereo (ScreamerDistortion& first, float* a, ScreamerDistortion& second, float* b, int n) noexcept
+{
+    // One block alone plays what it plays in a pair, to the bit: a pair in step can run one.
+    if (b == nullptr)
+        first.process (a, n);
+    else if (! runInStep (first, second, a, b, (size_t) n, [n] (ScreamerDistortion& s, float* data) { s.process (data, n); }))
+        processPair (first, a, second, b, n);
+}
+
 template <int N>
 void ScreamerDistortion::runChunks (ScreamerDistortion* const* blocks, float* const* data, int numSamples) noexcept
 {
@@ -424,11 +433,14 @@ void StereoProcessorOversampled<ScreamerDistortion>::process (const juce::dsp::P
         const size_t numChannels = inner.getNumChannels();
         if (numChannels == 0)
             return;
-        if (numChannels >= 2)
-            ScreamerDistortion::processPair (*processors.getFirst(), inner.getChannelPointer (0), *processors.getLast(),
-                                             inner.getChannelPointer (1), n);
-        else
-            processors.getFirst()->process (inner.getChannelPointer (0), n);
+        ScreamerDistortion::processStereo (*processors.getFirst(), inner.getChannelPointer (0), *processors.getLast(),
+                                           numChannels >= 2 ? inner.getChannelPointer (1) : nullptr, n);
     });
+}
+
+template <>
+void StereoProcessor<ScreamerDistortion>::processChannels (float* left, float* right, size_t numSamples) noexcept
+{
+    ScreamerDistortion::processStereo (*processors.getFirst(), left, *processors.getLast(), right, (int) numSamples);
 }
 } // namespace ModellingDSP::BrastokDSP

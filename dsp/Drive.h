@@ -65,7 +65,7 @@ private:
 // 2 offset (x 0.1), 3 positive factor, 4 clean mix (of 10 x input), 5 level, 6 grid filter Hz,
 // 7 shift depth, 8 compression knee (none at 0 or below), 9 mode (0 cubic, 1 atan, 2 knees, other linear),
 // 10 tone Hz (no low-pass at 22000 or above).
-class ScreamerDistortion : public SingleSampleProcess
+class ScreamerDistortion : public SingleSampleProcess, public ZeroFilledStorage
 {
 public:
     ScreamerDistortion();
@@ -84,6 +84,9 @@ public:
     void process (float* data, int n) noexcept;
     // process on two blocks in one pass (a stereo pair): their recurrences overlap. [audio thread]
     static void processPair (ScreamerDistortion& first, float* a, ScreamerDistortion& second, float* b, int n) noexcept;
+    // A stereo block: processPair, or one block and a copy where the two are in step (runInStep); b null
+    // for a mono block (first alone). [audio thread]
+    static void processStereo (ScreamerDistortion& first, float* a, ScreamerDistortion& second, float* b, int n) noexcept;
 
 private:
     template <int N>
@@ -110,7 +113,9 @@ private:
 template <>
 StereoProcessor<Scratcher>::StereoProcessor();
 
-// The pair through ScreamerDistortion::processPair (channel 0 alone through process).
+// The pair through ScreamerDistortion::processStereo.
+template <>
+void StereoProcessor<ScreamerDistortion>::processChannels (float* left, float* right, size_t numSamples) noexcept;
 template <>
 void StereoProcessorOversampled<ScreamerDistortion>::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 

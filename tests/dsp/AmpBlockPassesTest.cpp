@@ -4,6 +4,7 @@
 // signals and, where a case says so, different settings on the two sides.
 
 #include "dsp/AmpCore.h"
+#include "dsp/Drive.h"
 #include "dsp/Filter.h"
 #include "dsp/FilterBank.h"
 #include "dsp/InputCap.h"
@@ -240,6 +241,22 @@ TEST (AmpBlockPasses, PairsOnOneSignalPlayAsTwoBlocks)
         {
             a.process (left, n);
             b.process (right, n);
+        });
+    }
+    for (const float mode : { 0.0f, 2.0f })
+    {
+        SCOPED_TRACE (mode == 0.0f ? "screamer, cubic" : "screamer, knees");
+        expectPairInStepPlaysAsTwo<ScreamerDistortion> ([mode] (ScreamerDistortion& s)
+        {
+            s.prepare (96000.0f);
+            for (auto [index, value] : { std::pair { 0, 3.0f }, { 2, 0.5f }, { 3, 1.3f }, { 6, 700.0f }, { 7, 0.4f }, { 8, 0.8f },
+                                         { 9, mode }, { 10, 6000.0f } })
+                s.setParameter (index, value);
+        },
+        [] (ScreamerDistortion& s) { s.setParameter (5, 0.7f); },
+        [] (ScreamerDistortion& a, float* left, ScreamerDistortion& b, float* right, int n)
+        {
+            ScreamerDistortion::processPair (a, left, b, right, n);
         });
     }
     for (const float threeBand : { 0.0f, 1.0f })
