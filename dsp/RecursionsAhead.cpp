@@ -6,6 +6,7 @@
  #include <immintrin.h>
 
  #include <algorithm>
+ #include <type_traits>
 
 namespace ModellingDSP::BrastokDSP::ahead
 {
@@ -108,71 +109,6 @@ template <int K>
         out[i] = in[i];
 }
 
-template <int K>
-[[gnu::target ("avx2,fma")]] void runStateSpaceBlocks (const StateSpace2* m, double* const* s1, double* const* s2,
-                                                       const float* const* in, float* const* out, int n) noexcept
-{
-    alignas (32) double x[K][block];
-    const double* xs[K];
-    for (int k = 0; k < K; ++k)
-        xs[k] = x[k];
-
-    for (int start = 0; start < n; start += block)
-    {
-        const int m_ = std::min (block, n - start);
-        float* o[K];
-        for (int k = 0; k < K; ++k)
-        {
-            toDouble (in[k] + start, x[k], m_);
-            o[k] = out[k] + start;
-        }
-        runLanes<K> (m, s1, s2, xs, o, m_);
-    }
-}
-
-// The feed-forward sum of each direct form in double (its two inputs of history in front), then its all-pole
-// recursion as a section with the outputs as its state.
-template <int K>
-[[gnu::target ("avx2,fma")]] void runDirectFormBlocks (const DirectForm* f, const float* const* in, float* const* out, int n) noexcept
-{
-    alignas (32) double x[K][block + 4], w[K][block];
-    StateSpace2 allPole[K];
-    double* y1[K];
-    double* y2[K];
-    const double* ws[K];
-    for (int k = 0; k < K; ++k)
-    {
-        allPole[k] = StateSpace2 { -f[k].a1, -f[k].a2, 1.0, 0.0, 1.0, 0.0, -f[k].a1, -f[k].a2, 1.0 };
-        y1[k] = &f[k].y1;
-        y2[k] = &f[k].y2;
-        ws[k] = w[k];
-    }
-
-    for (int start = 0; start < n; start += block)
-    {
-        const int m_ = std::min (block, n - start);
-        float* o[K];
-        for (int k = 0; k < K; ++k)
-        {
-            double* h = x[k] + 2;
-            h[-2] = f[k].x2;
-            h[-1] = f[k].x1;
-            toDouble (in[k] + start, h, m_);
-            const __m256d b0 = _mm256_set1_pd (f[k].b0), b1 = _mm256_set1_pd (f[k].b1), b2 = _mm256_set1_pd (f[k].b2);
-            int i = 0;
-            for (; i + 4 <= m_; i += 4)
-                _mm256_store_pd (w[k] + i, _mm256_fmadd_pd (b2, _mm256_loadu_pd (h + i - 2),
-                                                            _mm256_fmadd_pd (b1, _mm256_loadu_pd (h + i - 1),
-                                                                             _mm256_mul_pd (b0, _mm256_loadu_pd (h + i)))));
-            for (; i < m_; ++i)
-                w[k][i] = f[k].b2 * h[i - 2] + f[k].b1 * h[i - 1] + f[k].b0 * h[i];
-            f[k].x1 = h[m_ - 1];
-            f[k].x2 = h[m_ - 2];
-            o[k] = out[k] + start;
-        }
-        runLanes<K> (allPole, y1, y2, ws, o, m_);
-    }
-}
 // K first-order recursions y = r y1 + e over n <= block samples of double inputs e, the outputs as floats;
 // y holds each one's last output, read and written back.
 template <int K>
@@ -219,107 +155,166 @@ template <int K>
     }
 }
 
-template <int K>
-[[gnu::target ("avx2,fma")]] void runDifferenceBlocks (const double* r, double* const* x1, double* const* y1, float* const* data, int n) noexcept
+// The recursions' double inputs, channel k's samples start .. start + m - 1 into x:
+// the float input itself,
+struct Widened
 {
-    alignas (32) double x[K][block + 4], e[K][block];
-    const double* es[K];
+    const float* const* in;
+
+    [[gnu::target ("avx2,fma")]] void operator() (int k, int start, int m, double* x) const noexcept { toDouble (in[k] + start, x, m); }
+};
+
+// a direct form's feed-forward sum b0 x + b1 x1 + b2 x2 in double (its histories carried),
+struct FeedForward
+{
+    const DirectForm* forms;
+    const float* const* in;
+
+    [[gnu::target ("avx2,fma")]] void operator() (int k, int start, int m, double* w) const noexcept
+    {
+        const DirectForm& f = forms[k];
+        alignas (32) double history[block + 2];
+        double* h = history + 2;
+        h[-2] = f.x2;
+        h[-1] = f.x1;
+        toDouble (in[k] + start, h, m);
+        const __m256d b0 = _mm256_set1_pd (f.b0), b1 = _mm256_set1_pd (f.b1), b2 = _mm256_set1_pd (f.b2);
+        int i = 0;
+        for (; i + 4 <= m; i += 4)
+            _mm256_storeu_pd (w + i, _mm256_fmadd_pd (b2, _mm256_loadu_pd (h + i - 2),
+                                                      _mm256_fmadd_pd (b1, _mm256_loadu_pd (h + i - 1), _mm256_mul_pd (b0, _mm256_loadu_pd (h + i)))));
+        for (; i < m; ++i)
+            w[i] = f.b2 * h[i - 2] + f.b1 * h[i - 1] + f.b0 * h[i];
+        f.x1 = h[m - 1];
+        f.x2 = h[m - 2];
+    }
+};
+
+// a DC blocker's difference x - x1 (its history carried),
+struct Differences
+{
+    double* const* last;
+    const float* const* in;
+
+    [[gnu::target ("avx2,fma")]] void operator() (int k, int start, int m, double* e) const noexcept
+    {
+        alignas (32) double history[block + 1];
+        double* h = history + 1;
+        h[-1] = *last[k];
+        toDouble (in[k] + start, h, m);
+        int i = 0;
+        for (; i + 4 <= m; i += 4)
+            _mm256_storeu_pd (e + i, _mm256_sub_pd (_mm256_loadu_pd (h + i), _mm256_loadu_pd (h + i - 1)));
+        for (; i < m; ++i)
+            e[i] = h[i] - h[i - 1];
+        *last[k] = h[m - 1];
+    }
+};
+
+// a one-pole's input 2 b x.
+struct Scaled
+{
+    const float* b;
+    const float* const* in;
+
+    [[gnu::target ("avx2,fma")]] void operator() (int k, int start, int m, double* e) const noexcept
+    {
+        const double twoB = 2.0 * (double) b[k];
+        const float* x = in[k] + start;
+        int i = 0;
+        for (; i + 4 <= m; i += 4)
+            _mm256_storeu_pd (e + i, _mm256_mul_pd (_mm256_set1_pd (twoB), _mm256_cvtps_pd (_mm_loadu_ps (x + i))));
+        for (; i < m; ++i)
+            e[i] = twoB * (double) x[i];
+    }
+};
+
+// Blocks of at most `block` samples on K channels: form (k, start, m, x[k]) gives channel k's inputs, then
+// kernel (K, x, o, m) runs the recursions into o[k], channel k's outputs at the block's start.
+template <int K, typename Form, typename Kernel>
+[[gnu::target ("avx2,fma")]] void overBlocks (float* const* out, int n, const Form& form, const Kernel& kernel) noexcept
+{
+    alignas (32) double x[K][block];
+    const double* xs[K];
     for (int k = 0; k < K; ++k)
-        es[k] = e[k];
+        xs[k] = x[k];
 
     for (int start = 0; start < n; start += block)
     {
-        const int m_ = std::min (block, n - start);
+        const int m = std::min (block, n - start);
         float* o[K];
         for (int k = 0; k < K; ++k)
         {
-            double* h = x[k] + 1;
-            h[-1] = *x1[k];
-            toDouble (data[k] + start, h, m_);
-            int i = 0;
-            for (; i + 4 <= m_; i += 4)
-                _mm256_store_pd (e[k] + i, _mm256_sub_pd (_mm256_loadu_pd (h + i), _mm256_loadu_pd (h + i - 1)));
-            for (; i < m_; ++i)
-                e[k][i] = h[i] - h[i - 1];
-            *x1[k] = h[m_ - 1];
-            o[k] = data[k] + start;
+            form (k, start, m, x[k]);
+            o[k] = out[k] + start;
         }
-        runFirstOrderLanes<K> (r, y1, es, o, m_);
+        kernel (std::integral_constant<int, K> {}, xs, o, m);
     }
 }
 
-template <int K>
-[[gnu::target ("avx2,fma")]] void runOnePoleBlocks (const float* a, const float* b, float* const* state, const float* const* in,
-                                                    float* const* out, int n) noexcept
+// overBlocks on count (1 or 2) channels.
+template <typename Form, typename Kernel>
+void overBlocks (int count, float* const* out, int n, const Form& form, const Kernel& kernel) noexcept
 {
-    alignas (32) double e[K][block];
-    double r[K], y[K];
-    double* ys[K];
-    const double* es[K];
-    __m256d twoB[K];
-    for (int k = 0; k < K; ++k)
-    {
-        r[k] = a[k];
-        y[k] = *state[k];
-        ys[k] = &y[k];
-        es[k] = e[k];
-        twoB[k] = _mm256_set1_pd (2.0 * (double) b[k]);
-    }
-
-    for (int start = 0; start < n; start += block)
-    {
-        const int m_ = std::min (block, n - start);
-        float* o[K];
-        for (int k = 0; k < K; ++k)
-        {
-            const float* x = in[k] + start;
-            int i = 0;
-            for (; i + 4 <= m_; i += 4)
-                _mm256_store_pd (e[k] + i, _mm256_mul_pd (twoB[k], _mm256_cvtps_pd (_mm_loadu_ps (x + i))));
-            for (; i < m_; ++i)
-                e[k][i] = 2.0 * (double) b[k] * (double) x[i];
-            o[k] = out[k] + start;
-        }
-        runFirstOrderLanes<K> (r, ys, es, o, m_);
-    }
-
-    for (int k = 0; k < K; ++k)
-        *state[k] = (float) y[k];
+    if (count == 2)
+        overBlocks<2> (out, n, form, kernel);
+    else
+        overBlocks<1> (out, n, form, kernel);
 }
 } // namespace
 
 void runDifferenceAvx2 (const double* r, double* const* x1, double* const* y1, float* const* data, int count, int n) noexcept
 {
-    if (count == 2)
-        runDifferenceBlocks<2> (r, x1, y1, data, n);
-    else
-        runDifferenceBlocks<1> (r, x1, y1, data, n);
+    overBlocks (count, data, n, Differences { x1, data }, [=] (auto channels, const double* const* e, float* const* o, int m)
+    {
+        runFirstOrderLanes<decltype (channels)::value> (r, y1, e, o, m);
+    });
 }
 
 void runOnePoleAvx2 (const float* a, const float* b, float* const* state, const float* const* in, float* const* out,
                      int count, int n) noexcept
 {
-    if (count == 2)
-        runOnePoleBlocks<2> (a, b, state, in, out, n);
-    else
-        runOnePoleBlocks<1> (a, b, state, in, out, n);
+    // The states in double over the whole call, as floats between calls.
+    double r[2] = {}, y[2] = {};
+    double* ys[] = { &y[0], &y[1] };
+    for (int k = 0; k < count; ++k)
+    {
+        r[k] = a[k];
+        y[k] = *state[k];
+    }
+    overBlocks (count, out, n, Scaled { b, in }, [&] (auto channels, const double* const* e, float* const* o, int m)
+    {
+        runFirstOrderLanes<decltype (channels)::value> (r, ys, e, o, m);
+    });
+    for (int k = 0; k < count; ++k)
+        *state[k] = (float) y[k];
 }
 
 void runStateSpaceAvx2 (const StateSpace2* sections, double* const* s1, double* const* s2, const float* const* in,
                         float* const* out, int count, int n) noexcept
 {
-    if (count == 2)
-        runStateSpaceBlocks<2> (sections, s1, s2, in, out, n);
-    else
-        runStateSpaceBlocks<1> (sections, s1, s2, in, out, n);
+    overBlocks (count, out, n, Widened { in }, [=] (auto channels, const double* const* x, float* const* o, int m)
+    {
+        runLanes<decltype (channels)::value> (sections, s1, s2, x, o, m);
+    });
 }
 
+// The direct form's feed-forward sum, then its all-pole recursion as a section with the outputs as its state.
 void runDirectFormAvx2 (const DirectForm* forms, const float* const* in, float* const* out, int count, int n) noexcept
 {
-    if (count == 2)
-        runDirectFormBlocks<2> (forms, in, out, n);
-    else
-        runDirectFormBlocks<1> (forms, in, out, n);
+    StateSpace2 allPole[2];
+    double* y1[2] = {};
+    double* y2[2] = {};
+    for (int k = 0; k < count; ++k)
+    {
+        allPole[k] = StateSpace2 { -forms[k].a1, -forms[k].a2, 1.0, 0.0, 1.0, 0.0, -forms[k].a1, -forms[k].a2, 1.0 };
+        y1[k] = &forms[k].y1;
+        y2[k] = &forms[k].y2;
+    }
+    overBlocks (count, out, n, FeedForward { forms, in }, [&] (auto channels, const double* const* w, float* const* o, int m)
+    {
+        runLanes<decltype (channels)::value> (allPole, y1, y2, w, o, m);
+    });
 }
 } // namespace ModellingDSP::BrastokDSP::ahead
 #endif
