@@ -15,6 +15,8 @@ namespace ModellingDSP::BrastokDSP
 // DC blocker in double: y = x - x1 + R y1, R = (v - 1) / v with v = fs / 1000 x p x 4.5351... samples.
 struct DcBlockerRecord
 {
+    bool operator== (const DcBlockerRecord&) const = default;
+
     double sampleRate = 44100.0, p = 3.0, R = 0.0, x1 = 0.0, y1 = 0.0;
 
     void setup (double fs) noexcept

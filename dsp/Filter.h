@@ -68,6 +68,8 @@ struct TransposedBiquad
 // Trapezoidal state-variable section (types 9, 10, 11 of Filter).
 struct StateVariableSection
 {
+    bool operator== (const StateVariableSection&) const = default;
+
     double sampleRate = 44100.0;
     double cutoff = 3.0; // stored at construction only; nothing updates it
     double Q = 0.7;

@@ -21,6 +21,8 @@ inline bool approximatelyEqualFloat (float a, float b) noexcept
 class LinearRamp
 {
 public:
+    bool operator== (const LinearRamp&) const = default;
+
     // Sets the ramp length in steps; the current value jumps to the target and no ramp runs.
     void reset (int numSteps) noexcept
     {

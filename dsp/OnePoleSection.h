@@ -8,6 +8,8 @@ namespace ModellingDSP::BrastokDSP
 // several without the virtual block interface; x - y is the matching high-pass.
 struct OnePoleSection
 {
+    bool operator== (const OnePoleSection&) const = default;
+
     float cutoff = 0.0f, w = 0.0f, inv = 0.0f, a = 0.0f, b = 0.0f, sampleRate = 0.0f, output = 0.0f, state = 0.0f;
 
     // cutoff in Hz (used up to 20000), rate in Hz; the state is kept.

@@ -34,6 +34,9 @@ public:
     // The stored value of a numbered parameter (0 for an index the block does not store), so that owners and
     // tests can read a setting back.
     virtual float getParameter (int index) const { juce::ignoreUnused (index); return 0.0f; }
+
+    // No values of its own: blocks that compare as values compare their own fields.
+    bool operator== (const SingleSampleProcess&) const noexcept { return true; }
 };
 
 // The two channels interleaved sample by sample: a and b are independent chains the processor overlaps, and

@@ -2,6 +2,7 @@
 
 #include "dsp/Saturation.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -142,6 +143,46 @@ void AmpHeadMono::parameterChanged (const juce::String& id, float value)
     if (id.contains ("special"))
         for (auto* hook : specialProcesses)
             hook->parameterChanged (id, value);
+}
+
+namespace
+{
+bool sameRecords (const juce::OwnedArray<HeadBiquad>& a, const juce::OwnedArray<HeadBiquad>& b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (! (*a.getUnchecked (i) == *b.getUnchecked (i)))
+            return false;
+    return true;
+}
+
+void copyRecords (juce::OwnedArray<HeadBiquad>& to, const juce::OwnedArray<HeadBiquad>& from) noexcept
+{
+    for (int i = 0; i < std::min (to.size(), from.size()); ++i)
+        *to.getUnchecked (i) = *from.getUnchecked (i);
+}
+} // namespace
+
+bool AmpHeadMono::inStepWith (const AmpHeadMono& other) const noexcept
+{
+    if (! (static_cast<const AmpHeadState&> (*this) == other) || ! sameRecords (preFilters, other.preFilters)
+        || ! sameRecords (postFilters, other.postFilters) || specialProcesses.size() != other.specialProcesses.size())
+        return false;
+
+    for (int i = 0; i < specialProcesses.size(); ++i)
+        if (! specialProcesses.getUnchecked (i)->inStepWith (*other.specialProcesses.getUnchecked (i)))
+            return false;
+    return true;
+}
+
+void AmpHeadMono::takeStateOf (const AmpHeadMono& other) noexcept
+{
+    static_cast<AmpHeadState&> (*this) = other;
+    copyRecords (preFilters, other.preFilters);
+    copyRecords (postFilters, other.postFilters);
+    for (int i = 0; i < std::min (specialProcesses.size(), other.specialProcesses.size()); ++i)
+        specialProcesses.getUnchecked (i)->takeStateOf (*other.specialProcesses.getUnchecked (i));
 }
 
 void AmpHeadMono::followNegativeDrive() noexcept

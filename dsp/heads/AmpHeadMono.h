@@ -21,6 +21,7 @@ struct KnobRange
 struct HeadToneStack
 {
     HeadToneStack();
+    bool operator== (const HeadToneStack&) const = default;
 
     // Designs the five sections for the rate; their states are kept.
     void prepare (float fs) noexcept;
@@ -58,45 +59,11 @@ struct HeadToneStack
     float bass = 0.5f, mid = 0.5f, treble = 0.5f; // mapped knobs
 };
 
-// A complete guitar amp head for one channel, one sample at a time: input filters, front hooks, input level,
-// bright split, two triode stages (or an asymmetric tanh clipper), DC blocker and limiter, tone stack, power
-// amp before or after the output filters, end hooks, output level.
-//
-// Model heads derive from it: their constructor overwrites the public constants, appends filter records and
-// hooks, sets the knob ranges and calls applyDefaults. Knob ids: "gain", "bass", "mid", "treble", "depth",
-// "presence", "master" (values 0 to 10, exact and case-sensitive); ids containing "special" go to the hooks.
-//
-// [audio thread] processSample, prepare and parameterChanged: the owning gear unit applies parameter changes
-// at the start of its next block. Nothing allocates after construction.
-class AmpHeadMono
+// Every value the head's audio path reads or writes, settings and state alike, apart from its filter lists and
+// hooks: what two heads compare and copy to run in step.
+struct AmpHeadState
 {
-public:
-    AmpHeadMono();
-    virtual ~AmpHeadMono() = default;
-
-    AmpHeadMono (const AmpHeadMono&) = delete;
-    AmpHeadMono& operator= (const AmpHeadMono&) = delete;
-
-    virtual float processSample (float x);
-    // processSample over n samples in place, stage by stage: each stage is a loop of its own, so the core
-    // overlaps the samples' stateless work instead of waiting on one sample's long chain. The same
-    // arithmetic per sample, so the same output to the bit. Model heads hide it with their own.
-    void processBlock (float* x, int n) noexcept;
-    // Designs every filter for the rate (Hz) and clears the DC blockers; other filter states carry over.
-    virtual void prepare (float fs);
-    virtual void parameterChanged (const juce::String& id, float value);
-
-    // The gain law at the mapped position p (0..1): sets gainPosition, preampGain and brightGain.
-    void applyGainLaw (float p) noexcept;
-    // The master at the mapped position m (0..1): the power amp's master, then the tone stack's dry term.
-    void applyMasterPosition (float m) noexcept;
-    // One triode stage (0 or 1) of the preamp.
-    float triodeStage (float x, int stage) noexcept;
-
-    // The end of a model head's constructor: bright split and frequency from their defaults, the bright and
-    // boost filters designed at the stored rates, every knob at 5 and "special1" to "special9" at 0 (through
-    // the most derived parameterChanged).
-    void applyDefaults();
+    bool operator== (const AmpHeadState&) const = default;
 
     bool powerAmpFirst = false;
     float outputLevel = 1.0f;
@@ -133,9 +100,62 @@ public:
     float triodeNegativeDrive = 1.0f;
     GuitarPowerAmpModel powerAmp;
     HeadToneStack toneStack;
+    float hookSampleRate = 44100.0f;
+
+protected:
+    // tanh (triodeNegativeDrive), recomputed when the drive changes.
+    float cachedNegativeDrive = 1.0f, tanhOfNegativeDrive = std::tanh (1.0f);
+};
+
+// A complete guitar amp head for one channel, one sample at a time: input filters, front hooks, input level,
+// bright split, two triode stages (or an asymmetric tanh clipper), DC blocker and limiter, tone stack, power
+// amp before or after the output filters, end hooks, output level.
+//
+// Model heads derive from it: their constructor overwrites the public constants, appends filter records and
+// hooks, sets the knob ranges and calls applyDefaults. Knob ids: "gain", "bass", "mid", "treble", "depth",
+// "presence", "master" (values 0 to 10, exact and case-sensitive); ids containing "special" go to the hooks.
+//
+// [audio thread] processSample, prepare and parameterChanged: the owning gear unit applies parameter changes
+// at the start of its next block. Nothing allocates after construction.
+class AmpHeadMono : public AmpHeadState
+{
+public:
+    AmpHeadMono();
+    virtual ~AmpHeadMono() = default;
+
+    AmpHeadMono (const AmpHeadMono&) = delete;
+    AmpHeadMono& operator= (const AmpHeadMono&) = delete;
+
+    virtual float processSample (float x);
+    // processSample over n samples in place, stage by stage: each stage is a loop of its own, so the core
+    // overlaps the samples' stateless work instead of waiting on one sample's long chain. The same
+    // arithmetic per sample, so the same output to the bit. Model heads hide it with their own.
+    void processBlock (float* x, int n) noexcept;
+    // Designs every filter for the rate (Hz) and clears the DC blockers; other filter states carry over.
+    virtual void prepare (float fs);
+    virtual void parameterChanged (const juce::String& id, float value);
+
+    // The gain law at the mapped position p (0..1): sets gainPosition, preampGain and brightGain.
+    void applyGainLaw (float p) noexcept;
+    // The master at the mapped position m (0..1): the power amp's master, then the tone stack's dry term.
+    void applyMasterPosition (float m) noexcept;
+    // One triode stage (0 or 1) of the preamp.
+    float triodeStage (float x, int stage) noexcept;
+
+    // The end of a model head's constructor: bright split and frequency from their defaults, the bright and
+    // boost filters designed at the stored rates, every knob at 5 and "special1" to "special9" at 0 (through
+    // the most derived parameterChanged).
+    void applyDefaults();
+
+    // The same settings and state as the other head, filter lists and hooks included: the two play the same
+    // samples from the same input. Values compare as numbers, so a head holding a NaN is never in step.
+    bool inStepWith (const AmpHeadMono& other) const noexcept;
+    // The other head's state and settings (lists and hooks of the same shape): after it ran the samples this
+    // head would have run, this one carries on as if it had. [audio thread] copies into storage already made.
+    void takeStateOf (const AmpHeadMono& other) noexcept;
+
     juce::OwnedArray<HeadBiquad> preFilters, postFilters;
     KnobRange gainRange, bassRange, midRange, trebleRange, depthRange, presenceRange, masterRange;
-    float hookSampleRate = 44100.0f;
     juce::OwnedArray<SpecialProcess> specialProcesses; // in insertion order
 
 private:
@@ -146,8 +166,6 @@ private:
     // block path can run copies held in locals.
     float brightStage (float x, OnePole& bright, OnePole& brightCutting) const noexcept;
 
-    // tanh (triodeNegativeDrive), recomputed when the drive changes.
-    float cachedNegativeDrive = 1.0f, tanhOfNegativeDrive = std::tanh (1.0f);
     float preamp (float y) noexcept;
 };
 } // namespace ModellingDSP::BrastokDSP

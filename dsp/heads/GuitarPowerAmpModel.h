@@ -10,6 +10,8 @@ namespace ModellingDSP::BrastokDSP
 // saturated again at the output.
 struct RationalPushPull
 {
+    bool operator== (const RationalPushPull&) const = default;
+
     float drive = 1.7f;
     float negativeLimit = 23.6f;
     float positiveLimit = 0.5f;
@@ -31,6 +33,8 @@ struct RationalPushPull
 // and clipped by a tanh normalised to 1.5 at an input of 3.
 struct TanhPushPull
 {
+    bool operator== (const TanhPushPull&) const = default;
+
     float drive = 1.0f;
     float sampleRate = 44100.0f;
     DcBlockerRecord outputBlocker;
@@ -53,6 +57,7 @@ class GuitarPowerAmpModel : public SingleSampleProcess
 {
 public:
     GuitarPowerAmpModel();
+    bool operator== (const GuitarPowerAmpModel&) const = default;
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;

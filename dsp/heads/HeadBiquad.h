@@ -24,6 +24,8 @@ HeadBiquadCoefficients designHeadBiquad (int type, float frequency, float q, flo
 // filter hooks. A default record has zero coefficients (silent) until it is designed.
 struct HeadBiquad
 {
+    bool operator== (const HeadBiquad&) const = default;
+
     float sampleRate = 44100.0f;
     float frequency = 0.0f; // Hz
     float q = 0.0f;

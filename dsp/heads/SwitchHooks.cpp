@@ -50,4 +50,32 @@ void FilterProcessStatic::parameterChanged (const juce::String& id, float switch
     if (id == parameterId)
         isEnabled = switchValueToInt (switchValue) == 1;
 }
+
+// The modifiers' only state is the head member they write, which the head compares itself.
+bool PreampModifier::inStepWith (const SpecialProcess& other) const noexcept
+{
+    const auto* o = dynamic_cast<const PreampModifier*> (&other);
+    return o != nullptr && sameSwitchAs (*o) && o->value == value && o->triggerValue == triggerValue;
+}
+
+bool TonestackModifier::inStepWith (const SpecialProcess& other) const noexcept
+{
+    const auto* o = dynamic_cast<const TonestackModifier*> (&other);
+    return o != nullptr && sameSwitchAs (*o) && o->valueOff == valueOff && o->valueOn == valueOn;
+}
+
+bool FilterProcessStatic::inStepWith (const SpecialProcess& other) const noexcept
+{
+    const auto* o = dynamic_cast<const FilterProcessStatic*> (&other);
+    return o != nullptr && sameSwitchAs (*o) && o->filter == filter;
+}
+
+void FilterProcessStatic::takeStateOf (const SpecialProcess& other) noexcept
+{
+    if (const auto* o = dynamic_cast<const FilterProcessStatic*> (&other))
+    {
+        filter = o->filter;
+        isEnabled = o->isEnabled;
+    }
+}
 } // namespace ModellingDSP::BrastokDSP

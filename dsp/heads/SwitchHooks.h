@@ -33,10 +33,25 @@ public:
             x[i] = processSample (x[i]);
     }
     virtual void parameterChanged (const juce::String& id, float value) { juce::ignoreUnused (id, value); }
+    // The same switch, settings and state as the hook at this place in another head of the same type (two heads
+    // in step); a hook that does not say is never in step.
+    virtual bool inStepWith (const SpecialProcess& other) const noexcept
+    {
+        juce::ignoreUnused (other);
+        return false;
+    }
+    // The state of a hook that answered inStepWith; nothing for a hook without state.
+    virtual void takeStateOf (const SpecialProcess& other) noexcept { juce::ignoreUnused (other); }
 
     const juce::String parameterId; // exact, case-sensitive match
     bool isPost = false;
     bool isEnabled = false; // used by FilterProcessStatic only
+
+protected:
+    bool sameSwitchAs (const SpecialProcess& other) const noexcept
+    {
+        return other.parameterId == parameterId && other.isPost == isPost && other.isEnabled == isEnabled;
+    }
 };
 
 // Writes `value` into the head's member when its switch truncates to `triggerValue`; an off/on pair of
@@ -49,6 +64,7 @@ public:
 
     void parameterChanged (const juce::String& id, float switchValue) override;
     void processBlock (float*, int) override {} // passes the signal
+    bool inStepWith (const SpecialProcess& other) const noexcept override;
 
     float* target;
     float value;
@@ -64,6 +80,7 @@ public:
 
     void parameterChanged (const juce::String& id, float switchValue) override;
     void processBlock (float*, int) override {} // passes the signal
+    bool inStepWith (const SpecialProcess& other) const noexcept override;
 
     float* target;
     float valueOff;
@@ -92,6 +109,8 @@ public:
         filter = local;
     }
     void parameterChanged (const juce::String& id, float switchValue) override;
+    bool inStepWith (const SpecialProcess& other) const noexcept override;
+    void takeStateOf (const SpecialProcess& other) noexcept override;
 
     HeadBiquad filter; // type, frequency (Hz), q, gain (dB), rate, coefficients and state
 };

@@ -8,13 +8,28 @@
 
 namespace ModellingDSP::BrastokDSP
 {
+// The Tulvo head's own values, compared and copied with the head's.
+struct TulvoState
+{
+    bool operator== (const TulvoState&) const = default;
+
+    bool boostMode = false;
+    LinearRamp masterSmoothed;    // the master knob, 0..10
+    float masterTableGain = 1.0f; // linear
+    float inputTrim = 1.0f;
+    float lastGain = 0.5f;        // gain knob of the last gain computation
+    float lastClarity = 0.0f;     // clarityAmount of the last gain computation
+    float gainKnob = 0.5f;
+    float clarityAmount = 0.0f;   // knob units taken off the gain at full gain
+};
+
 // The Tulvo's mono head: a high-gain voicing of the mono head with a "clarity" control that trades preamp
 // level, triode limits and top-end gain, a "mode" switch (three-band tone stack, output x 1.5) and a master
 // ramped over 0.2 s that also walks an output-level table.
 //
 // [audio thread] processSample, prepare and parameterChanged (the unit applies parameter changes at the
 // start of its next block). Nothing allocates after construction.
-class TulvoDirty : public AmpHeadMono
+class TulvoDirty : public AmpHeadMono, public TulvoState
 {
 public:
     TulvoDirty();
@@ -34,14 +49,17 @@ public:
     // Linear output level of the master knob m: 1 up to 5, then the table (0 at -100 dB or below).
     static float masterLevel (float m) noexcept;
 
-    bool boostMode = false;
-    LinearRamp masterSmoothed;    // the master knob, 0..10
-    float masterTableGain = 1.0f; // linear
-    float inputTrim = 1.0f;
-    float lastGain = 0.5f;        // gain knob of the last gain computation
-    float lastClarity = 0.0f;     // clarityAmount of the last gain computation
-    float gainKnob = 0.5f;
-    float clarityAmount = 0.0f;   // knob units taken off the gain at full gain
+    // The head's comparison and copy (AmpHeadMono::inStepWith, takeStateOf) with the Tulvo's own values.
+    bool inStepWith (const TulvoDirty& other) const noexcept
+    {
+        return AmpHeadMono::inStepWith (other)
+               && static_cast<const TulvoState&> (*this) == static_cast<const TulvoState&> (other);
+    }
+    void takeStateOf (const TulvoDirty& other) noexcept
+    {
+        AmpHeadMono::takeStateOf (other);
+        static_cast<TulvoState&> (*this) = static_cast<const TulvoState&> (other);
+    }
 
 private:
     // The gain law again after a change of gain or clarity.

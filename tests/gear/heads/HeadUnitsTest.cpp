@@ -256,6 +256,70 @@ TEST_F (HeadUnitsTest, OutputDoesNotDependOnTheBlockSplit)
         }
 }
 
+// One signal on both sides runs the left head only and the right head takes its state: each side plays what
+// a head fed that side alone plays, while the pair shares the signal (a master ramp and the hooks' filters
+// running) and after it parts.
+TEST_F (HeadUnitsTest, HeadsOnOneSignalPlayWhatEachSidePlaysAlone)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> settings;
+    };
+    const Case cases[] = {
+        { "Tulvo", { { "master", 8.0f }, { "mode", 1.0f } } },
+        { "Sitvik", { { "special1", 1.0f }, { "special4", 1.0f }, { "special2", 1.0f }, { "master", 7.0f } } },
+    };
+
+    const int n = 4800;
+    const auto shared = vandrel::test::uniformNoise (n, 21, 0.5f);
+    const auto apart = stereoNoise (48000.0, (double) n / 48000.0, 22);
+
+    for (const auto& c : cases)
+    {
+        auto pair = create (c.name);
+        std::unique_ptr<GearProcessor> alone[2] = { create (c.name), create (c.name) };
+        pair->prepare ({ 48000.0, 512, 2 });
+        for (auto& unit : alone)
+            unit->prepare ({ 48000.0, 512, 1 });
+
+        const auto heads = [&pair]
+        {
+            if (auto* tulvo = dynamic_cast<TulvoProcessor*> (pair.get()))
+                return tulvo->getChannel().getLeftHead().inStepWith (tulvo->getChannel().getRightHead());
+            auto& channel = dynamic_cast<SitvikProcessor&> (*pair).getDirtyChannel();
+            return channel.getLeftHead().inStepWith (channel.getRightHead());
+        };
+        ASSERT_TRUE (heads()) << c.name;
+
+        for (const auto& [id, value] : c.settings)
+        {
+            setParameter (*pair, id, value);
+            for (auto& unit : alone)
+                setParameter (*unit, id, value);
+        }
+
+        // One signal, then two: the right side's state after the shared stretch is the copied one.
+        juce::AudioBuffer<float> both (2, 2 * n), sides[2] = { { 1, 2 * n }, { 1, 2 * n } };
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            std::copy (shared.begin(), shared.end(), both.getWritePointer (ch));
+            std::copy (apart.getReadPointer (ch), apart.getReadPointer (ch) + n, both.getWritePointer (ch, n));
+            sides[ch].copyFrom (0, 0, both, ch, 0, 2 * n);
+        }
+
+        play (*pair, both, 0, 480);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            play (*alone[ch], sides[ch], 0, 480);
+            EXPECT_TRUE (std::equal (sides[ch].getReadPointer (0), sides[ch].getReadPointer (0) + 2 * n,
+                                     both.getReadPointer (ch)))
+                << c.name << ", side " << ch;
+        }
+        EXPECT_FALSE (heads()) << c.name;
+    }
+}
+
 // "power" 0 passes the block bit for bit; the heads keep their state and carry on where they stopped.
 TEST_F (HeadUnitsTest, PowerOffPassesTheBlockAndKeepsTheHeads)
 {
@@ -313,6 +377,8 @@ TEST_F (HeadUnitsTest, AudioWorkParameterDeliveryAndFactorSwitchesDoNotAllocate)
                         setParameter (*unit, id, (float) (n % 2));
                 const auto noise = stereoNoise (44100.0, 256.0 / 44100.0, (unsigned) n, 0.2f);
                 buffer.makeCopyOf (noise, true);
+                if (n < 40) // one signal on both sides first: the heads run in step and copy their state
+                    buffer.copyFrom (1, 0, buffer, 0, 0, 256);
 
                 EXPECT_NO_ALLOCATION ({
                     unit->setOversampling (choice);
