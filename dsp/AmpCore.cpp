@@ -4,6 +4,7 @@
 #include "dsp/VectorTanh.h"
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace ModellingDSP::BrastokDSP
@@ -900,9 +901,20 @@ void AmpCoreStereo::process (const juce::dsp::AudioBlock<float>& block) noexcept
     float* l = block.getChannelPointer (0);
     const int n = (int) block.getNumSamples();
 
-    if (numChannels >= 2)
-        AmpCore::processPair (left, right, l, block.getChannelPointer (1), n);
-    else
+    if (numChannels < 2)
+    {
         left.process (l, n);
+        return;
+    }
+
+    float* r = block.getChannelPointer (1);
+    if (std::memcmp (l, r, (size_t) n * sizeof (float)) == 0 && left.inStepWith (right))
+    {
+        left.process (l, n);
+        std::memcpy (r, l, (size_t) n * sizeof (float));
+        right.takeStateOf (left);
+        return;
+    }
+    AmpCore::processPair (left, right, l, r, n);
 }
 } // namespace ModellingDSP::BrastokDSP

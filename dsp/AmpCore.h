@@ -44,6 +44,8 @@ struct DcBlockerRecord
 class SmoothedBiquad
 {
 public:
+    bool operator== (const SmoothedBiquad&) const = default;
+
     SmoothedBiquad (int filterType = 0);
 
     // Advances the ramps one sample and re-designs when anything changed.
@@ -81,6 +83,8 @@ private:
     // The direct-form I section in float: coefficients divided by a0, then the state.
     struct Section
     {
+        bool operator== (const Section&) const = default;
+
         float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
         float y1 = 0.0f, y2 = 0.0f, x1 = 0.0f, x2 = 0.0f;
 
@@ -119,32 +123,11 @@ struct AmpCoreSettings
 // 10^(dB / 20), 0 at or below -100 dB.
 float ampCoreToGain (float dB) noexcept;
 
-// A parametric amp channel for one audio channel, run at the oversampled rate:
-// input stage -> preamp (clipper or triodes) -> DC blocker -> limiter -> tone stage -> power stage or level.
-// Fields are public: owners write them after construction (plain stores, read at the next sample or run).
-// [audio thread] prepare, processSample and process never allocate.
-class AmpCore
+// Every value of an amp core but its settings block and the clipper's envelope follower: what two cores
+// compare and copy to run in step.
+struct AmpCoreState
 {
-public:
-    // The settings block is not owned and must outlive the core.
-    explicit AmpCore (const AmpCoreSettings* settings);
-
-    void prepare (float sampleRate) noexcept;
-    float processSample (float x) noexcept;
-    // processSample over n samples in place, in passes of one stage over chunks of samples: the same
-    // arithmetic in the same order per sample, so the output is identical. [audio thread]
-    void process (float* samples, int n) noexcept;
-    // process on a (samplesA) and b (samplesB) in one pass, so that their recurrences overlap. [audio thread]
-    static void processPair (AmpCore& a, AmpCore& b, float* samplesA, float* samplesB, int n) noexcept;
-    float triodeStage (float x, int stage) noexcept;
-    void prepareToneSections (float sampleRate) noexcept;
-    void applyCapSettings() noexcept;
-
-    // Gain and master curves for a knob position 0..1.
-    void setGain (float position) noexcept;
-    void setMaster (float position) noexcept;
-
-    const AmpCoreSettings* settings;
+    bool operator== (const AmpCoreState&) const = default;
 
     // levels
     float gain = 1.0f, makeup = 1.0f, master = 1.0f, outputGain = 1.0f, level = 1.0f;
@@ -165,7 +148,6 @@ public:
     bool limiterEnabled = true;
     float limiterDrive = 1.0f;
     bool useTriodes = true;
-    juce::dsp::BallisticsFilter<float> envelope; // peak by default; sized for one channel at construction
     float clipKneePositive = 0.025f, clipKneeNegative = 0.025f;
     float clipSlopePositive = 1.0f, clipSlopeNegative = 1.0f;
     float triodeCoupling = 0.02f;
@@ -194,6 +176,54 @@ public:
     float presenceGain = 1.0f, depthGain = 1.0f;
     OnePoleSection presenceOnePole, depthOnePole;
 
+protected:
+    // tanh of the settings' negative drive, recomputed only when the drive it was taken of changes.
+    float tanhOfDriveFor = std::numeric_limits<float>::quiet_NaN(), tanhOfDrive = 0.0f;
+};
+
+// A parametric amp channel for one audio channel, run at the oversampled rate:
+// input stage -> preamp (clipper or triodes) -> DC blocker -> limiter -> tone stage -> power stage or level.
+// Fields are public: owners write them after construction (plain stores, read at the next sample or run).
+// [audio thread] prepare, processSample and process never allocate.
+class AmpCore : public AmpCoreState
+{
+public:
+    // The settings block is not owned and must outlive the core.
+    explicit AmpCore (const AmpCoreSettings* settings);
+
+    void prepare (float sampleRate) noexcept;
+    float processSample (float x) noexcept;
+    // processSample over n samples in place, in passes of one stage over chunks of samples: the same
+    // arithmetic in the same order per sample, so the output is identical. [audio thread]
+    void process (float* samples, int n) noexcept;
+    // process on a (samplesA) and b (samplesB) in one pass, so that their recurrences overlap. [audio thread]
+    static void processPair (AmpCore& a, AmpCore& b, float* samplesA, float* samplesB, int n) noexcept;
+    float triodeStage (float x, int stage) noexcept;
+    void prepareToneSections (float sampleRate) noexcept;
+    void applyCapSettings() noexcept;
+
+    // Gain and master curves for a knob position 0..1.
+    void setGain (float position) noexcept;
+    void setMaster (float position) noexcept;
+
+    // The same settings block, values and state as the other core (triode preamps only: the clipper's
+    // follower is not compared): the two play the same samples from the same input. A NaN is never in step.
+    bool inStepWith (const AmpCore& other) const noexcept
+    {
+        return settings == other.settings && useTriodes && other.useTriodes
+               && static_cast<const AmpCoreState&> (*this) == static_cast<const AmpCoreState&> (other);
+    }
+    // The other core's values and state, after it ran what this core would have run (the follower, which
+    // triode preamps leave alone, stays this core's).
+    void takeStateOf (const AmpCore& other) noexcept
+    {
+        static_cast<AmpCoreState&> (*this) = static_cast<const AmpCoreState&> (other);
+    }
+
+    const AmpCoreSettings* settings;
+
+    juce::dsp::BallisticsFilter<float> envelope; // peak by default; sized for one channel at construction
+
 private:
     struct Stages;
     template <size_t numCores>
@@ -201,9 +231,6 @@ private:
     void toneChunk (float* samples, int n) noexcept;
     static void tonePair (AmpCore& a, AmpCore& b, float* samplesA, float* samplesB, int n) noexcept;
     float toneSample (float y) noexcept;
-
-    // tanh of the settings' negative drive, recomputed only when the drive it was taken of changes.
-    float tanhOfDriveFor = std::numeric_limits<float>::quiet_NaN(), tanhOfDrive = 0.0f;
 };
 
 // Left and right cores sharing one settings block, with the tone positions copied into both per block.
@@ -236,7 +263,8 @@ public:
         right.applyCapSettings();
     }
 
-    // [audio thread] Channel 0 through the left core, channel 1 (if any) through the right one, in place.
+    // [audio thread] Channel 0 through the left core, channel 1 (if any) through the right one, in place. One
+    // signal through cores in step runs the left core alone: the right side takes its output and state.
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;
 
     float bass = 0.5f, mid = 0.5f, treble = 0.5f;

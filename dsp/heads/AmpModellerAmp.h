@@ -92,9 +92,14 @@ private:
         { a.inStepWith (b) } -> std::same_as<bool>;
         a.takeStateOf (b);
     };
-    static_assert (! std::is_base_of_v<AmpHeadMono, T> || sizeof (T) == sizeof (AmpHeadMono)
-                       || ! std::is_same_v<decltype (&T::inStepWith), decltype (&AmpHeadMono::inStepWith)>,
-                   "a head with values of its own compares and copies them");
+    static constexpr bool comparesEveryValue()
+    {
+        if constexpr (std::is_base_of_v<AmpHeadMono, T>)
+            return sizeof (T) == sizeof (AmpHeadMono)
+                   || ! std::is_same_v<decltype (&T::inStepWith), decltype (&AmpHeadMono::inStepWith)>;
+        return true;
+    }
+    static_assert (comparesEveryValue(), "a head with values of its own compares and copies them");
 
     bool runInStep (float* left, float* right, size_t numSamples) noexcept
     {

@@ -180,6 +180,35 @@ TEST (AmpBlockPasses, TubeLanePassesFollowTheSampleStep)
 // blocks play apart, to the bit, through the same samples, then different ones (the copied state carries
 // on), then the same again with the right block set apart by setApart (the sides stay apart).
 template <typename T>
+void expectInStepPlaysAsApart (T& pairRight, T& apartRight, const std::function<void (T&)>& setApart,
+                               const std::function<void (float*, float*, int)>& playPair,
+                               const std::function<void (float*, float*, int)>& playApart)
+{
+    const auto shared = vandrel::test::uniformNoise (length, 3u, 2.0f);
+    const auto other = vandrel::test::uniformNoise (length, 4u, 2.0f);
+    const std::vector<float>* phases[][2] = { { &shared, &shared }, { &shared, &other }, { &shared, &shared } };
+    for (int phase = 0; phase < 3; ++phase)
+    {
+        SCOPED_TRACE (phase);
+        if (phase == 2)
+            for (T* right : { &pairRight, &apartRight })
+                setApart (*right);
+
+        auto l = *phases[phase][0], r = *phases[phase][1];
+        auto el = l, er = r;
+        inBlocks (l, r, playPair);
+        inBlocks (el, er, playApart);
+        for (int i = 0; i < length; ++i)
+        {
+            ASSERT_EQ (l[(size_t) i], el[(size_t) i]) << "left sample " << i;
+            ASSERT_EQ (r[(size_t) i], er[(size_t) i]) << "right sample " << i;
+        }
+        EXPECT_EQ (l == r, phase == 0);
+    }
+}
+
+// expectInStepPlaysAsApart on a StereoProcessor pair.
+template <typename T>
 void expectPairInStepPlaysAsTwo (const std::function<void (T&)>& setUp, const std::function<void (T&)>& setApart,
                                  const std::function<void (T&, float*, T&, float*, int)>& playApart)
 {
@@ -191,27 +220,9 @@ void expectPairInStepPlaysAsTwo (const std::function<void (T&)>& setUp, const st
         setUp (*apart[side]);
     }
 
-    const auto shared = vandrel::test::uniformNoise (length, 3u, 2.0f);
-    const auto other = vandrel::test::uniformNoise (length, 4u, 2.0f);
-    const std::vector<float>* phases[][2] = { { &shared, &shared }, { &shared, &other }, { &shared, &shared } };
-    for (int phase = 0; phase < 3; ++phase)
-    {
-        SCOPED_TRACE (phase);
-        if (phase == 2)
-            for (T* right : { &pair[1], apart[1].get() })
-                setApart (*right);
-
-        auto l = *phases[phase][0], r = *phases[phase][1];
-        auto el = l, er = r;
-        inBlocks (l, r, [&] (float* left, float* right, int n) { pair.processChannels (left, right, (size_t) n); });
-        inBlocks (el, er, [&] (float* left, float* right, int n) { playApart (*apart[0], left, *apart[1], right, n); });
-        for (int i = 0; i < length; ++i)
-        {
-            ASSERT_EQ (l[(size_t) i], el[(size_t) i]) << "left sample " << i;
-            ASSERT_EQ (r[(size_t) i], er[(size_t) i]) << "right sample " << i;
-        }
-        EXPECT_EQ (l == r, phase == 0);
-    }
+    expectInStepPlaysAsApart<T> (
+        pair[1], *apart[1], setApart, [&] (float* left, float* right, int n) { pair.processChannels (left, right, (size_t) n); },
+        [&] (float* left, float* right, int n) { playApart (*apart[0], left, *apart[1], right, n); });
 }
 
 TEST (AmpBlockPasses, PairsOnOneSignalPlayAsTwoBlocks)
@@ -270,6 +281,32 @@ TEST (AmpBlockPasses, PairsOnOneSignalPlayAsTwoBlocks)
         },
         [] (ToneStack& t) { t.setParameter (10, 0.2f); },
         [] (ToneStack& a, float* left, ToneStack& b, float* right, int n) { ToneStack::processPair (a, left, b, right, n); });
+    }
+    {
+        SCOPED_TRACE ("amp core");
+        AmpCoreSettings settings;
+        settings.tonestackEnabled = settings.hasPoweramp = settings.hasPresenceAndDepth = settings.capEnabled = true;
+        AmpCoreStereo pair (&settings);
+        AmpCore apart[] = { AmpCore (&settings), AmpCore (&settings) };
+        for (auto* core : { &pair.left, &pair.right, &apart[0], &apart[1] })
+        {
+            core->applyCapSettings();
+            core->setGain (0.8f);
+            core->setMaster (0.6f);
+            core->prepare (96000.0f);
+        }
+        expectInStepPlaysAsApart<AmpCore> (
+            pair.right, apart[1], [] (AmpCore& c) { c.setGain (0.6f); },
+            [&] (float* left, float* right, int n)
+            {
+                float* channels[] = { left, right };
+                pair.process (juce::dsp::AudioBlock<float> (channels, 2, (size_t) n));
+            },
+            [&] (float* left, float* right, int n)
+            {
+                apart[0].process (left, n);
+                apart[1].process (right, n);
+            });
     }
 }
 
