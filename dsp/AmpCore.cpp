@@ -1,10 +1,10 @@
 #include "dsp/AmpCore.h"
 
 #include "dsp/Saturation.h"
+#include "dsp/SingleSampleProcess.h"
 #include "dsp/VectorTanh.h"
 
 #include <cmath>
-#include <cstring>
 #include <optional>
 
 namespace ModellingDSP::BrastokDSP
@@ -908,13 +908,7 @@ void AmpCoreStereo::process (const juce::dsp::AudioBlock<float>& block) noexcept
     }
 
     float* r = block.getChannelPointer (1);
-    if (std::memcmp (l, r, (size_t) n * sizeof (float)) == 0 && left.inStepWith (right))
-    {
-        left.process (l, n);
-        std::memcpy (r, l, (size_t) n * sizeof (float));
-        right.takeStateOf (left);
-        return;
-    }
-    AmpCore::processPair (left, right, l, r, n);
+    if (! runInStep (left, right, l, r, (size_t) n, [n] (AmpCore& core, float* samples) { core.process (samples, n); }))
+        AmpCore::processPair (left, right, l, r, n);
 }
 } // namespace ModellingDSP::BrastokDSP

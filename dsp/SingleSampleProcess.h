@@ -7,6 +7,7 @@
 #include "dsp/LinearRamp.h"
 #include "dsp/RecursionsAhead.h"
 
+#include <concepts>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -81,21 +82,42 @@ struct ZeroFilledStorage
     static void operator delete (void* p) noexcept { ::operator delete (p); }
 };
 
-// The same samples on both sides through two blocks with the same bytes (settings and state, to the bit) play
-// the same samples: one block runs (process (block, data)), its output is copied and the other block takes
-// its state; a mono source on a stereo bus then costs one side. False, with nothing done, where they differ.
-// [audio thread]
+// Blocks that compare and copy their values themselves (inStepWith, takeStateOf) rather than as bytes.
+template <typename T>
+concept ComparesItsState = requires (T& a, const T& b) {
+    { a.inStepWith (b) } -> std::same_as<bool>;
+    a.takeStateOf (b);
+};
+
+// The same samples on both sides through two blocks with the same settings and state play the same samples:
+// one block runs (process (block, data)), its output is copied and the other block takes its state; a mono
+// source on a stereo bus then costs one side. The blocks compare through inStepWith where they have it, else
+// as bytes (padding included, so they are made in zeroed storage). False, with nothing done, where they
+// differ. [audio thread]
 template <typename T, typename Process>
 bool runInStep (T& first, T& second, float* left, float* right, size_t numSamples, Process&& process) noexcept
 {
-    static_assert (std::is_base_of_v<ZeroFilledStorage, T>);
-    if (std::memcmp (left, right, numSamples * sizeof (float)) != 0
-        || std::memcmp (static_cast<const void*> (&first), static_cast<const void*> (&second), sizeof (T)) != 0)
+    if (std::memcmp (left, right, numSamples * sizeof (float)) != 0)
         return false;
+
+    if constexpr (ComparesItsState<T>)
+    {
+        if (! first.inStepWith (second))
+            return false;
+    }
+    else
+    {
+        static_assert (std::is_base_of_v<ZeroFilledStorage, T>);
+        if (std::memcmp (static_cast<const void*> (&first), static_cast<const void*> (&second), sizeof (T)) != 0)
+            return false;
+    }
 
     process (first, left);
     std::memcpy (right, left, numSamples * sizeof (float));
-    second = first;
+    if constexpr (ComparesItsState<T>)
+        second.takeStateOf (first);
+    else
+        second = first;
     return true;
 }
 

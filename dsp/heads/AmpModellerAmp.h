@@ -2,10 +2,9 @@
 
 #include "dsp/AmpChannel.h"
 #include "dsp/OversampledLambdaProcessor.h"
+#include "dsp/SingleSampleProcess.h"
 #include "dsp/heads/AmpHeadMono.h"
 
-#include <concepts>
-#include <cstring>
 #include <type_traits>
 
 namespace ModellingDSP::BrastokDSP
@@ -74,8 +73,10 @@ private:
         const size_t numSamples = block.getNumSamples();
         const size_t numChannels = block.getNumChannels();
 
-        if constexpr (headsCompare)
-            if (numChannels >= 2 && runInStep (block.getChannelPointer (0), block.getChannelPointer (1), numSamples))
+        if constexpr (ComparesItsState<T>)
+            if (numChannels >= 2
+                && runInStep (leftHead, rightHead, block.getChannelPointer (0), block.getChannelPointer (1), numSamples,
+                              [numSamples] (T& head, float* samples) { runHead (head, samples, numSamples); }))
                 return;
 
         if (numChannels >= 1)
@@ -84,14 +85,9 @@ private:
             runHead (rightHead, block.getChannelPointer (1), numSamples);
     }
 
-    // Heads that compare and copy their state (AmpHeadMono and the model heads): one signal on both sides
-    // through heads in step runs the left head, copies its output and the right head takes its state, so a
-    // mono source costs one head. Every value the heads hold must be in what they compare: a model head with
-    // members of its own compares and copies them in an inStepWith and takeStateOf of its own.
-    static constexpr bool headsCompare = requires (T& a, const T& b) {
-        { a.inStepWith (b) } -> std::same_as<bool>;
-        a.takeStateOf (b);
-    };
+    // Heads that compare and copy their state (AmpHeadMono and the model heads) run in step on one signal
+    // (runInStep): a mono source costs one head. Every value the heads hold must be in what they compare: a
+    // model head with members of its own compares and copies them in an inStepWith and takeStateOf of its own.
     static constexpr bool comparesEveryValue()
     {
         if constexpr (std::is_base_of_v<AmpHeadMono, T>)
@@ -100,17 +96,6 @@ private:
         return true;
     }
     static_assert (comparesEveryValue(), "a head with values of its own compares and copies them");
-
-    bool runInStep (float* left, float* right, size_t numSamples) noexcept
-    {
-        if (std::memcmp (left, right, numSamples * sizeof (float)) != 0 || ! leftHead.inStepWith (rightHead))
-            return false;
-
-        runHead (leftHead, left, numSamples);
-        std::memcpy (right, left, numSamples * sizeof (float));
-        rightHead.takeStateOf (leftHead);
-        return true;
-    }
 
     static void runHead (T& head, float* samples, size_t numSamples) noexcept
     {
