@@ -11,7 +11,7 @@ namespace ModellingDSP::BrastokDSP
 // Two-knob low/high balance around a one-pole crossover. Knob values 0..1 map to gains 0..8 (1 at the
 // middle); while either gain is below 0.1 the crossover moves to the high split frequency.
 // Parameters: 0 low amount (knob), 1 high amount (knob), 2 low split Hz, 3 high split Hz.
-class LowHigh : public SingleSampleProcess
+class LowHigh final : public SingleSampleProcess, public ZeroFilledStorage
 {
 public:
     LowHigh();
@@ -38,7 +38,7 @@ private:
 // Adds a rectified, one-pole filtered copy of the signal (upper harmonics), scaled by sqrt(44100 / fs) so
 // the added level does not depend on the rate. Parameters: 0 frequency Hz, 1 amount, 2 high-pass mode
 // (on when the value is exactly 1; off: the low band).
-class Scratcher : public SingleSampleProcess
+class Scratcher final : public SingleSampleProcess, public ZeroFilledStorage
 {
 public:
     Scratcher();
@@ -112,6 +112,12 @@ private:
 // Both blocks of a StereoProcessor<Scratcher> start at 1985 Hz.
 template <>
 StereoProcessor<Scratcher>::StereoProcessor();
+
+// The pairs' sample loops with the step inlined; one signal through blocks in step runs one (runInStep).
+template <>
+void StereoProcessor<LowHigh>::processChannels (float* left, float* right, size_t numSamples) noexcept;
+template <>
+void StereoProcessor<Scratcher>::processChannels (float* left, float* right, size_t numSamples) noexcept;
 
 // The pair through ScreamerDistortion::processStereo.
 template <>

@@ -283,6 +283,42 @@ TEST (AmpBlockPasses, PairsOnOneSignalPlayAsTwoBlocks)
         [] (ToneStack& a, float* left, ToneStack& b, float* right, int n) { ToneStack::processPair (a, left, b, right, n); });
     }
     {
+        SCOPED_TRACE ("low/high balance");
+        expectPairInStepPlaysAsTwo<LowHigh> ([] (LowHigh& b)
+        {
+            b.prepare (48000.0f);
+            for (auto [index, value] : { std::pair { 0, 0.8f }, { 1, 0.3f }, { 2, 500.0f } })
+                b.setParameter (index, value);
+        },
+        [] (LowHigh& b) { b.setParameter (0, 0.6f); },
+        [] (LowHigh& a, float* left, LowHigh& b, float* right, int n)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                left[i] = a.processSample (left[i]);
+                right[i] = b.processSample (right[i]);
+            }
+        });
+    }
+    {
+        SCOPED_TRACE ("scratcher");
+        expectPairInStepPlaysAsTwo<Scratcher> ([] (Scratcher& b)
+        {
+            b.prepare (96000.0f);
+            for (auto [index, value] : { std::pair { 0, 1985.0f }, { 1, 0.7f } })
+                b.setParameter (index, value);
+        },
+        [] (Scratcher& b) { b.setParameter (1, 0.4f); },
+        [] (Scratcher& a, float* left, Scratcher& b, float* right, int n)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                left[i] = a.processSample (left[i]);
+                right[i] = b.processSample (right[i]);
+            }
+        });
+    }
+    {
         SCOPED_TRACE ("amp core");
         AmpCoreSettings settings;
         settings.tonestackEnabled = settings.hasPoweramp = settings.hasPresenceAndDepth = settings.capEnabled = true;
