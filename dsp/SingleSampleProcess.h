@@ -113,7 +113,8 @@ bool runInStep (T& first, T& second, float* left, float* right, size_t numSample
     }
 
     process (first, left);
-    std::memcpy (right, left, numSamples * sizeof (float));
+    if (right != left)
+        std::memcpy (right, left, numSamples * sizeof (float));
     if constexpr (ComparesItsState<T>)
         second.takeStateOf (first);
     else
