@@ -32,6 +32,8 @@ double limitDesignFrequency (double frequency, double sampleRate) noexcept;
 // by a0. A new section is the identity.
 struct BiquadSection
 {
+    bool operator== (const BiquadSection&) const = default;
+
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     double y1 = 0.0, y2 = 0.0, x1 = 0.0, x2 = 0.0;
 

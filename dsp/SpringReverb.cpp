@@ -1,7 +1,9 @@
 #include "dsp/SpringReverb.h"
 #include "dsp/VectorTanh.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace ModellingDSP::BrastokDSP
 {
@@ -146,6 +148,57 @@ void SpringReverbChannel::shape (float* z, int n) const noexcept
         z[i] = (1.0f - p[5]) * z[i] + p[5] * t[i] / p[6];
 }
 
+bool SpringReverbChannel::sameStateAs (const SpringReverbChannel& other) const noexcept
+{
+    return p == other.p && sampleRate == other.sampleRate && bandPass1 == other.bandPass1 && bandPass2 == other.bandPass2
+           && b1 == other.b1 && b2 == other.b2 && b3 == other.b3 && b4 == other.b4 && b5 == other.b5 && d1 == other.d1
+           && d2 == other.d2 && d3 == other.d3 && d4 == other.d4;
+}
+
+bool SpringReverbChannel::sameSettingsAs (const SpringReverbChannel& other) const noexcept
+{
+    const SpringDelay* const mine[] = { &d1, &d2, &d3, &d4 };
+    const SpringDelay* const theirs[] = { &other.d1, &other.d2, &other.d3, &other.d4 };
+    for (size_t i = 0; i < 4; ++i)
+        if (mine[i]->feedback != theirs[i]->feedback || mine[i]->wet != theirs[i]->wet || mine[i]->dry != theirs[i]->dry)
+            return false;
+    return p == other.p;
+}
+
+void SpringReverbChannel::takeStateOf (const SpringReverbChannel& other) noexcept
+{
+    // The settings owners write stay this channel's.
+    const auto settings = p;
+    SpringDelay* const delays[] = { &d1, &d2, &d3, &d4 };
+    std::array<std::array<float, 3>, 4> gains;
+    for (size_t i = 0; i < 4; ++i)
+        gains[i] = { delays[i]->feedback, delays[i]->wet, delays[i]->dry };
+
+    sampleRate = other.sampleRate;
+    bandPass1 = other.bandPass1;
+    bandPass2 = other.bandPass2;
+    b1 = other.b1;
+    b2 = other.b2;
+    b3 = other.b3;
+    b4 = other.b4;
+    b5 = other.b5;
+    // Lines of one length: the vectors copy into the storage they have.
+    jassert (d1.line.size() == other.d1.line.size() && d2.line.size() == other.d2.line.size()
+             && d3.line.size() == other.d3.line.size() && d4.line.size() == other.d4.line.size());
+    d1 = other.d1;
+    d2 = other.d2;
+    d3 = other.d3;
+    d4 = other.d4;
+
+    p = settings;
+    for (size_t i = 0; i < 4; ++i)
+    {
+        delays[i]->feedback = gains[i][0];
+        delays[i]->wet = gains[i][1];
+        delays[i]->dry = gains[i][2];
+    }
+}
+
 //==============================================================================
 SpringReverb::SpringReverb (const std::array<float, 15>& s)
 {
@@ -166,6 +219,7 @@ SpringReverb::SpringReverb (const std::array<float, 15>& s)
 
     for (auto& channel : channels)
         channel.prepare (44100.0f);
+    secondFollowsFirst = channels[1].sameStateAs (channels[0]);
 }
 
 void SpringReverb::prepare (double newSampleRate, int numChannels)
@@ -178,6 +232,20 @@ void SpringReverb::prepare (double newSampleRate, int numChannels)
 
     for (auto& channel : channels)
         channel.prepare (sampleRate);
+    secondFollowsFirst = channels[1].sameStateAs (channels[0]);
+}
+
+bool SpringReverb::sameInputs (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<const float>* side) noexcept
+{
+    const size_t n = block.getNumSamples();
+    if (std::memcmp (block.getChannelPointer (0), block.getChannelPointer (1), n * sizeof (float)) != 0)
+        return false;
+    if (side == nullptr || side->getNumChannels() == 0)
+        return true;
+    if (side->getNumChannels() < 2) // channel 1 follows its own input, channel 0 the side
+        return false;
+    const size_t m = std::min (n, side->getNumSamples());
+    return std::memcmp (side->getChannelPointer (0), side->getChannelPointer (1), m * sizeof (float)) == 0;
 }
 
 void SpringReverb::process (const juce::dsp::AudioBlock<float>& block,
@@ -195,6 +263,24 @@ void SpringReverb::process (const juce::dsp::AudioBlock<float>& block,
         float c[chunk], s[chunk], t[chunk], m2[chunk], tankOutA[chunk], tankOutB[chunk], y[chunk];
     };
     std::array<Lane, 2> lanes;
+
+    // One signal through channels in step runs channel 0's own stages (its tanks and channel 1's, and both
+    // compressor envelopes, run as ever); where they part, channel 1 takes up channel 0's state.
+    if (numChannels == 0)
+        return;
+
+    bool inStep = false;
+    if (secondFollowsFirst)
+    {
+        inStep = numChannels == 2 && sameInputs (block, side) && channels[1].sameSettingsAs (channels[0]);
+        if (! inStep) // also before a block of channel 0 alone, which channel 1 sits out
+        {
+            channels[1].takeStateOf (channels[0]);
+            secondFollowsFirst = false;
+        }
+    }
+    const size_t ownChannels = inStep ? 1 : numChannels;
+
     for (size_t ch = 0; ch < numChannels; ++ch)
     {
         const bool hasSide = side != nullptr && ch < side->getNumChannels();
@@ -220,19 +306,20 @@ void SpringReverb::process (const juce::dsp::AudioBlock<float>& block,
         }
 
         // Both channels' steps in one loop, so that their chains overlap.
-        if (numChannels == 2)
+        if (ownChannels == 2)
             for (int i = 0; i < m; ++i)
             {
                 channels[0].inputStep (lanes[0].c[i], lanes[0].s[i], lanes[0].t[i], lanes[0].m2[i]);
                 channels[1].inputStep (lanes[1].c[i], lanes[1].s[i], lanes[1].t[i], lanes[1].m2[i]);
             }
-        else if (numChannels == 1)
+        else
             for (int i = 0; i < m; ++i)
                 channels[0].inputStep (lanes[0].c[i], lanes[0].s[i], lanes[0].t[i], lanes[0].m2[i]);
 
+        const auto& second = lanes[ownChannels - 1]; // channel 1's tanks take channel 0's input in step
         if (numChannels == 2)
             ReverbTank::processMonoQuad ({ &channels[0].tankA, &channels[0].tankB, &channels[1].tankA, &channels[1].tankB },
-                                         { lanes[0].m2, lanes[0].c, lanes[1].m2, lanes[1].c },
+                                         { lanes[0].m2, lanes[0].c, second.m2, second.c },
                                          { lanes[0].tankOutA, lanes[0].tankOutB, lanes[1].tankOutA, lanes[1].tankOutB }, m);
         else
             for (size_t ch = 0; ch < numChannels; ++ch)
@@ -244,17 +331,17 @@ void SpringReverb::process (const juce::dsp::AudioBlock<float>& block,
             auto& lane = lanes[ch];
             lane.y[i] = channels[ch].outputStep (lane.c[i], lane.t[i], lane.tankOutA[i], lane.tankOutB[i]);
         };
-        if (numChannels == 2)
+        if (ownChannels == 2)
             for (int i = 0; i < m; ++i)
             {
                 outputStep (0, i);
                 outputStep (1, i);
             }
-        else if (numChannels == 1)
+        else
             for (int i = 0; i < m; ++i)
                 outputStep (0, i);
 
-        for (size_t ch = 0; ch < numChannels; ++ch)
+        for (size_t ch = 0; ch < ownChannels; ++ch)
         {
             auto& lane = lanes[ch];
             channels[ch].shape (lane.y, m);
@@ -262,6 +349,8 @@ void SpringReverb::process (const juce::dsp::AudioBlock<float>& block,
             for (int i = 0; i < m; ++i)
                 data[i] = data[i] * dryGain + lane.y[i] * wetGain;
         }
+        if (inStep)
+            std::copy_n (lanes[0].data + start, m, lanes[1].data + start);
     }
 }
 } // namespace ModellingDSP::BrastokDSP

@@ -16,6 +16,8 @@ namespace ModellingDSP::BrastokDSP
 // The section is redesigned once every 128 samples.
 struct EnvelopeBandPass
 {
+    bool operator== (const EnvelopeBandPass&) const = default;
+
     float updatePeriod = 128.0f; // samples
     int counter = 0;
     float q = 151.91f;
@@ -51,6 +53,8 @@ private:
 struct SpringDelay
 {
     explicit SpringDelay (float ms) : delayMs (ms) {}
+
+    bool operator== (const SpringDelay&) const = default;
 
     float filterFrequency = 22000.0f; // Hz
     int filterType = 0;
@@ -102,6 +106,15 @@ public:
     float outputStep (float x, float t, float tankOutA, float tankOutB) noexcept;
     void shape (float* z, int n) const noexcept;
 
+    // Everything but the tanks: the same settings and state as the other channel (delay lines included).
+    // Not for the audio thread while the lines are long: it compares them whole.
+    bool sameStateAs (const SpringReverbChannel& other) const noexcept;
+    // The settings owners write (p and the spring delays' gains) as the other channel's. [audio thread]
+    bool sameSettingsAs (const SpringReverbChannel& other) const noexcept;
+    // Everything but the tanks and the settings owners write from the other channel, into lines of the same
+    // length. [audio thread] No allocation: both channels are prepared at one rate.
+    void takeStateOf (const SpringReverbChannel& other) noexcept;
+
     static constexpr int maxChunk = 64;
 
     std::array<float, 19> p { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.4f, 1.0f, 0.5f, 473.98f, 2755.2f,
@@ -124,7 +137,9 @@ public:
     void prepare (double sampleRate, int numChannels);
 
     // [audio thread] In place over channel 0, and channel 1 when present. The band-pass envelopes follow
-    // the side block's sample of the same channel when one is given, else the block's own input.
+    // the side block's sample of the same channel when one is given, else the block's own input. While
+    // channel 1 follows channel 0 (see secondFollowsFirst), one signal on both runs channel 0's own stages
+    // alone and channel 1 plays its output.
     void process (const juce::dsp::AudioBlock<float>& block,
                   const juce::dsp::AudioBlock<const float>* side = nullptr) noexcept;
 
@@ -133,5 +148,15 @@ public:
     float wetGain = 0.0f;
     float sampleRate = 44100.0f;
     std::array<SpringReverbChannel, 2> channels;
+
+private:
+    // The side signal of each channel the same and the block's samples too.
+    static bool sameInputs (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<const float>* side) noexcept;
+
+    // Channel 1 plays what channel 0 plays: set where the two are found alike outside their tanks (at
+    // construction and prepare), kept while both take one signal with the same settings. Meanwhile channel
+    // 1's own stages stand still (its tanks and compressor envelope still run) and take channel 0's state
+    // when the two part.
+    bool secondFollowsFirst = true;
 };
 } // namespace ModellingDSP::BrastokDSP

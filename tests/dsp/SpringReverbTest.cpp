@@ -167,3 +167,61 @@ TEST (SpringReverb, TankLanesGiveTheValuesOfTheTankPairs)
         ASSERT_EQ (late.getSample (0, i), both.getSample (0, i)) << "sample " << i;
     EXPECT_GT (late.getMagnitude (1, block, length - block), 0.0f);
 }
+
+// One signal on both channels runs channel 0's own stages and channel 1 takes their output, then their state
+// where the signals part (here at a block of channel 0 alone, which channel 1 sits out, then two signals):
+// each channel plays what it plays in an engine whose other channel hears something else throughout.
+TEST (SpringReverb, ChannelsOnOneSignalPlayWhatEachPlaysBesideAnother)
+{
+    constexpr int n = 3000;
+    const auto shared = noiseBuffer (1, n, 0.7f, 1);
+    const auto other = noiseBuffer (4, n, 0.7f, 2);
+
+    // Per engine: the two channels of the first stretch, channel 0 of the mono block, the last stretch.
+    struct Feed
+    {
+        const float* first[2];
+        const float* mono;
+        const float* last[2];
+    };
+    const Feed feeds[] = {
+        { { shared.getReadPointer (0), shared.getReadPointer (0) }, other.getReadPointer (0), { other.getReadPointer (1), other.getReadPointer (2) } },
+        { { shared.getReadPointer (0), other.getReadPointer (3) }, other.getReadPointer (0), { other.getReadPointer (1), other.getReadPointer (0) } },
+        { { other.getReadPointer (3), shared.getReadPointer (0) }, other.getReadPointer (1), { other.getReadPointer (0), other.getReadPointer (2) } },
+    };
+
+    juce::AudioBuffer<float> outputs[3];
+    for (int e = 0; e < 3; ++e)
+    {
+        auto reverb = std::make_unique<SpringReverb> (defaultSettings);
+        reverb->prepare (48000.0, 2);
+        reverb->wetGain = 1.0f;
+        outputs[e].setSize (2, 3 * n);
+        outputs[e].clear();
+        for (int c = 0; c < 2; ++c)
+        {
+            outputs[e].copyFrom (c, 0, feeds[e].first[c], n);
+            outputs[e].copyFrom (c, 2 * n, feeds[e].last[c], n);
+        }
+        outputs[e].copyFrom (0, n, feeds[e].mono, n);
+
+        juce::dsp::AudioBlock<float> whole (outputs[e]);
+        for (int start = 0; start < 3 * n; start += 500)
+        {
+            if (start == n / 2) // the owners' settings reach both channels
+                for (auto& channel : reverb->channels)
+                    channel.p[12] = 0.6f;
+            const bool mono = start >= n && start < 2 * n;
+            auto block = whole.getSubBlock ((size_t) start, 500);
+            EXPECT_NO_ALLOCATION (reverb->process (mono ? block.getSingleChannelBlock (0) : block));
+        }
+    }
+
+    const auto sameChannel = [&] (int e, int c, int f, int d)
+    {
+        return std::equal (outputs[e].getReadPointer (c), outputs[e].getReadPointer (c) + 3 * n, outputs[f].getReadPointer (d));
+    };
+    EXPECT_TRUE (sameChannel (0, 0, 1, 0));
+    EXPECT_TRUE (sameChannel (0, 1, 2, 1));
+    EXPECT_FALSE (sameChannel (0, 0, 0, 1));
+}
