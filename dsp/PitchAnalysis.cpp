@@ -1,40 +1,109 @@
 #include "dsp/PitchAnalysis.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <limits>
+
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
 
 namespace ModellingDSP::BrastokDSP::PitchAnalysis
 {
 Record::Record (int n, float rate) : size (n), sampleRate (rate)
 {
+    samples.resize ((size_t) n);
     nsdf.resize ((size_t) n);
     peaks.reserve ((size_t) n);
     periods.reserve ((size_t) n);
     amplitudes.reserve ((size_t) n);
 }
 
-float estimatePitch (const float* x, Record& rec, const std::atomic<bool>& keepGoing)
+namespace
+{
+// The sums of one lag from sample `from` on, in the order of i, into r and m.
+void lagSums (const double* x, int n, int tau, int from, double& r, double& m) noexcept
+{
+    for (int i = from; i < n - tau; ++i)
+    {
+        const double a = x[i], b = x[i + tau];
+        r += a * b;
+        m += a * a + b * b;
+    }
+}
+
+// A lag whose energy is 0 gets 0, which never counts as positive.
+float normalised (double r, double m) noexcept { return m > 0.0 ? (float) (2.0 * r / m) : 0.0f; }
+
+#if defined(__SSE2__)
+constexpr int lagGroup = 8;
+
+// Lags tau .. tau + 7 side by side, two to a register: each lag's sums run over i in the order of lagSums,
+// so every value is the one-lag loop's to the bit; the eight chains overlap instead of each waiting on its
+// own additions. Needs tau + 7 < n.
+void lagGroupSums (const double* x, int n, int tau, float* nsdf) noexcept
+{
+    __m128d r[lagGroup / 2], m[lagGroup / 2];
+    for (int k = 0; k < lagGroup / 2; ++k)
+        r[k] = m[k] = _mm_setzero_pd();
+
+    const int common = n - tau - (lagGroup - 1); // every lag of the group still has sample i
+    for (int i = 0; i < common; ++i)
+    {
+        const __m128d a = _mm_set1_pd (x[i]);
+        const __m128d aa = _mm_mul_pd (a, a);
+        for (int k = 0; k < lagGroup / 2; ++k)
+        {
+            const __m128d b = _mm_loadu_pd (x + i + tau + 2 * k);
+            r[k] = _mm_add_pd (r[k], _mm_mul_pd (a, b));
+            m[k] = _mm_add_pd (m[k], _mm_add_pd (aa, _mm_mul_pd (b, b)));
+        }
+    }
+
+    alignas (16) double rs[lagGroup], ms[lagGroup];
+    for (int k = 0; k < lagGroup / 2; ++k)
+    {
+        _mm_store_pd (rs + 2 * k, r[k]);
+        _mm_store_pd (ms + 2 * k, m[k]);
+    }
+    for (int k = 0; k < lagGroup; ++k)
+    {
+        lagSums (x, n, tau + k, std::max (common, 0), rs[k], ms[k]);
+        nsdf[tau + k] = normalised (rs[k], ms[k]);
+    }
+}
+#endif
+} // namespace
+
+float estimatePitch (const float* window, Record& rec, const std::atomic<bool>& keepGoing)
 {
     const int n = rec.size;
     auto& nsdf = rec.nsdf;
     if (n < 3)
         return -1.0f;
 
-    // Normalised square difference. A lag whose energy is 0 gets 0, which never counts as positive.
-    for (int tau = 0; tau < n; ++tau)
+    double* const x = rec.samples.data();
+    std::copy (window, window + n, x);
+
+    // Normalised square difference, lags in groups where the processor has room for them side by side.
+    for (int tau = 0; tau < n;)
     {
         if ((tau & 255) == 0 && ! keepGoing.load (std::memory_order_relaxed))
             return -1.0f;
 
-        double r = 0.0, m = 0.0;
-        for (int i = 0; i < n - tau; ++i)
+#if defined(__SSE2__)
+        if (tau + lagGroup <= n && (tau & 255) + lagGroup <= 256) // groups never step over a check
         {
-            const double a = x[i], b = x[i + tau];
-            r += a * b;
-            m += a * a + b * b;
+            lagGroupSums (x, n, tau, nsdf.data());
+            tau += lagGroup;
+            continue;
         }
-        nsdf[(size_t) tau] = m > 0.0 ? (float) (2.0 * r / m) : 0.0f;
+#endif
+        double r = 0.0, m = 0.0;
+        lagSums (x, n, tau, 0, r, m);
+        nsdf[(size_t) tau] = normalised (r, m);
+        ++tau;
     }
 
     // Key maxima: the highest point of each positive stretch after the first zero crossing.

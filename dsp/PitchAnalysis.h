@@ -18,6 +18,7 @@ struct Record
     int size;                     // N
     float sampleRate;             // Hz
     float turningPointX = 0.0f, turningPointY = 0.0f;
+    std::vector<double> samples;  // the window in double, for the lag sums
     std::vector<float> nsdf;      // normalised square difference, one value per lag
     std::vector<int> peaks;       // lags of the key maxima
     std::vector<float> periods;   // interpolated period of each peak above smallCutoff, samples

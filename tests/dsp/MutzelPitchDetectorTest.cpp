@@ -1,10 +1,14 @@
 #include "dsp/MutzelPitchDetector.h"
+#include "dsp/PitchAnalysis.h"
 #include "tests/support/AllocGuard.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -84,4 +88,37 @@ TEST (MutzelPitchDetector, PrepareWhileAnalysingIsSafe)
     detector.prepare (44100.0);
     feedOneWindow (detector, 44100.0, 220.0);
     EXPECT_EQ (detector.getNote(), 45);
+}
+
+// The lag sums run several lags side by side: every normalised value must be the one-lag double loop's, to the
+// bit, for window lengths around and below a group, a silent window included.
+TEST (PitchAnalysis, SquareDifferenceIsThePlainLagLoopsToTheBit)
+{
+    using namespace ModellingDSP::BrastokDSP;
+    juce::Random random (7);
+    for (const int n : { 1024, 300, 17, 9, 8, 3 })
+        for (const bool silent : { false, true })
+        {
+            std::vector<float> window ((size_t) n);
+            for (auto& v : window)
+                v = silent ? 0.0f : random.nextFloat() * 2.0f - 1.0f;
+
+            PitchAnalysis::Record record (n);
+            const std::atomic<bool> keepGoing { true };
+            PitchAnalysis::estimatePitch (window.data(), record, keepGoing);
+
+            for (int tau = 0; tau < n; ++tau)
+            {
+                double r = 0.0, m = 0.0;
+                for (int i = 0; i < n - tau; ++i)
+                {
+                    const double a = window[(size_t) i], b = window[(size_t) (i + tau)];
+                    r += a * b;
+                    m += a * a + b * b;
+                }
+                const float expected = m > 0.0 ? (float) (2.0 * r / m) : 0.0f;
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (record.nsdf[(size_t) tau]), std::bit_cast<std::uint32_t> (expected))
+                    << "n " << n << ", lag " << tau;
+            }
+        }
 }
