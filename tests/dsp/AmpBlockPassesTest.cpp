@@ -207,6 +207,17 @@ void expectInStepPlaysAsApart (T& pairRight, T& apartRight, const std::function<
     }
 }
 
+// Two blocks apart, sample by sample.
+template <typename T>
+void playSamplesApart (T& a, float* left, T& b, float* right, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = a.processSample (left[i]);
+        right[i] = b.processSample (right[i]);
+    }
+}
+
 // expectInStepPlaysAsApart on a StereoProcessor pair.
 template <typename T>
 void expectPairInStepPlaysAsTwo (const std::function<void (T&)>& setUp, const std::function<void (T&)>& setApart,
@@ -291,14 +302,7 @@ TEST (AmpBlockPasses, PairsOnOneSignalPlayAsTwoBlocks)
                 b.setParameter (index, value);
         },
         [] (LowHigh& b) { b.setParameter (0, 0.6f); },
-        [] (LowHigh& a, float* left, LowHigh& b, float* right, int n)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                left[i] = a.processSample (left[i]);
-                right[i] = b.processSample (right[i]);
-            }
-        });
+        playSamplesApart<LowHigh>);
     }
     {
         SCOPED_TRACE ("scratcher");
@@ -309,14 +313,7 @@ TEST (AmpBlockPasses, PairsOnOneSignalPlayAsTwoBlocks)
                 b.setParameter (index, value);
         },
         [] (Scratcher& b) { b.setParameter (1, 0.4f); },
-        [] (Scratcher& a, float* left, Scratcher& b, float* right, int n)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                left[i] = a.processSample (left[i]);
-                right[i] = b.processSample (right[i]);
-            }
-        });
+        playSamplesApart<Scratcher>);
     }
     {
         SCOPED_TRACE ("amp core");
