@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace ModellingDSP::BrastokDSP
 {
@@ -410,6 +411,24 @@ void StereoSidechainCompressor::process (const juce::dsp::AudioBlock<float>& blo
         keyLeft = sideChain->getChannelPointer (0);
         keyRight = sideChain->getChannelPointer (std::min<size_t> (1, sideChain->getNumChannels() - 1));
     }
+
+    // One signal (and one key) on both sides through compressors in step runs the left one alone.
+    const size_t n = block.getNumSamples();
+    const bool sameKeys = keyLeft == nullptr || ! stereo || keyRight == keyLeft
+                          || std::memcmp (keyLeft, keyRight, n * sizeof (float)) == 0;
+    if (stereo && sameKeys
+        && runInStep (c1, c2, left, right, n, [&] (AnalogCompressorV2& c, float* samples)
+                      {
+                          for (size_t i = 0; i < n; ++i)
+                          {
+                              // The pair's key and meter, each the mean of two equal values.
+                              if (keyLeft != nullptr || keyed)
+                                  c.externalKey = keyLeft != nullptr ? keyLeft[i] : (samples[i] + samples[i]) * 0.5f;
+                              samples[i] = c.processSample (samples[i]);
+                              meter.store ((c.getMeterValue() + c.getMeterValue()) * 0.5f, std::memory_order_release);
+                          }
+                      }))
+        return;
 
     AnalogCompressorV2* const pair[] = { &c1, &c2 };
     for (size_t i = 0; i < block.getNumSamples(); ++i)

@@ -12,7 +12,7 @@ namespace ModellingDSP::BrastokDSP
 // meter with its own ballistics. Modes 0 (level domain) and 1 (gain domain) are the feedback model,
 // 2 feed-forward with the decoupled smoother, anything else unity.
 // Parameters 0..35 (see setParameter); getParameter reads every one back.
-class AnalogCompressorV2 : public SingleSampleProcess
+class AnalogCompressorV2 : public SingleSampleProcess, public ZeroFilledStorage
 {
 public:
     AnalogCompressorV2();

@@ -4,6 +4,7 @@
 // signals and, where a case says so, different settings on the two sides.
 
 #include "dsp/AmpCore.h"
+#include "dsp/CompressorsV2.h"
 #include "dsp/Drive.h"
 #include "dsp/Filter.h"
 #include "dsp/FilterBank.h"
@@ -314,6 +315,38 @@ TEST (AmpBlockPasses, PairsOnOneSignalPlayAsTwoBlocks)
         },
         [] (Scratcher& b) { b.setParameter (1, 0.4f); },
         playSamplesApart<Scratcher>);
+    }
+    for (const bool linked : { false, true })
+    {
+        SCOPED_TRACE (linked ? "linked compressor" : "compressor");
+        StereoSidechainCompressor pair;
+        std::unique_ptr<AnalogCompressorV2> apart[] = { std::make_unique<AnalogCompressorV2>(),
+                                                        std::make_unique<AnalogCompressorV2>() };
+        pair.linked = linked;
+        for (auto* c : { pair.compressors[0], pair.compressors[1], apart[0].get(), apart[1].get() })
+        {
+            c->prepare (96000.0f);
+            for (auto [index, value] : { std::pair { 0, -30.0f }, { 1, 6.0f }, { 2, 1.0f }, { 3, 80.0f } })
+                c->setParameter (index, value);
+            c->useExternalKey = linked;
+        }
+        expectInStepPlaysAsApart<AnalogCompressorV2> (
+            *pair.compressors[1], *apart[1], [] (AnalogCompressorV2& c) { c.setParameter (0, -20.0f); },
+            [&] (float* left, float* right, int n)
+            {
+                float* channels[] = { left, right };
+                pair.process (juce::dsp::AudioBlock<float> (channels, 2, (size_t) n));
+            },
+            [&] (float* left, float* right, int n)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    if (linked)
+                        apart[0]->externalKey = apart[1]->externalKey = (left[i] + right[i]) * 0.5f;
+                    left[i] = apart[0]->processSample (left[i]);
+                    right[i] = apart[1]->processSample (right[i]);
+                }
+            });
     }
     {
         SCOPED_TRACE ("amp core");
