@@ -112,19 +112,7 @@ StereoProcessor<Scratcher>::StereoProcessor()
         processors.add (new Scratcher())->setParameter (0, 1985.0f);
 }
 
-namespace
-{
-// A pair of blocks whose step is visible here: one signal through blocks in step runs the first alone.
-template <typename T>
-void runPairInStep (T& first, T& second, float* left, float* right, size_t numSamples) noexcept
-{
-    if (right == nullptr
-        || ! runInStep (first, second, left, right, numSamples,
-                        [numSamples] (T& block, float* data) { runPair (block, block, data, nullptr, numSamples); }))
-        runPair (first, second, left, right, numSamples);
-}
-} // namespace
-
+// The pairs' loops here, where the step is visible and inlines.
 template <>
 void StereoProcessor<LowHigh>::processChannels (float* left, float* right, size_t numSamples) noexcept
 {

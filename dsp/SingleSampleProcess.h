@@ -122,6 +122,20 @@ bool runInStep (T& first, T& second, float* left, float* right, size_t numSample
     return true;
 }
 
+// runPair, where the blocks can run in step (made in zeroed storage, or comparing their own values) with
+// runInStep first: one signal through blocks in step runs the first alone, sample by sample. [audio thread]
+template <typename T>
+void runPairInStep (T& first, T& second, float* left, float* right, size_t numSamples) noexcept
+{
+    if constexpr (ComparesItsState<T> || std::is_base_of_v<ZeroFilledStorage, T>)
+        if (right != nullptr
+            && runInStep (first, second, left, right, numSamples,
+                          [numSamples] (T& block, float* data) { runPair (block, block, data, nullptr, numSamples); }))
+            return;
+
+    runPair (first, second, left, right, numSamples);
+}
+
 // Two blocks of one type run over a stereo block: element 0 serves channel 0, the last element channel 1.
 // The array is public: owners prepare the blocks and set their parameters by walking it.
 // A block type may specialise the constructor (Filter and OneKnobGate do, in their own headers).
@@ -176,7 +190,7 @@ public:
     // header), so that the loop inlines the step instead of calling it twice per sample. [audio thread]
     void processChannels (float* left, float* right, size_t numSamples) noexcept
     {
-        runPair (*processors.getFirst(), *processors.getLast(), left, right, numSamples);
+        runPairInStep (*processors.getFirst(), *processors.getLast(), left, right, numSamples);
     }
 
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

@@ -148,55 +148,35 @@ void SpringReverbChannel::shape (float* z, int n) const noexcept
         z[i] = (1.0f - p[5]) * z[i] + p[5] * t[i] / p[6];
 }
 
-bool SpringReverbChannel::sameStateAs (const SpringReverbChannel& other) const noexcept
+SpringReverbChannel::OwnerSettings SpringReverbChannel::ownerSettings() const noexcept
 {
-    return p == other.p && sampleRate == other.sampleRate && bandPass1 == other.bandPass1 && bandPass2 == other.bandPass2
-           && b1 == other.b1 && b2 == other.b2 && b3 == other.b3 && b4 == other.b4 && b5 == other.b5 && d1 == other.d1
-           && d2 == other.d2 && d3 == other.d3 && d4 == other.d4;
+    OwnerSettings settings { p, {} };
+    const SpringDelay* const delays[] = { &d1, &d2, &d3, &d4 };
+    for (size_t i = 0; i < 4; ++i)
+        settings.delayGains[i] = { delays[i]->feedback, delays[i]->wet, delays[i]->dry };
+    return settings;
 }
 
-bool SpringReverbChannel::sameSettingsAs (const SpringReverbChannel& other) const noexcept
+void SpringReverbChannel::setOwnerSettings (const OwnerSettings& settings) noexcept
 {
-    const SpringDelay* const mine[] = { &d1, &d2, &d3, &d4 };
-    const SpringDelay* const theirs[] = { &other.d1, &other.d2, &other.d3, &other.d4 };
+    p = settings.p;
+    SpringDelay* const delays[] = { &d1, &d2, &d3, &d4 };
     for (size_t i = 0; i < 4; ++i)
-        if (mine[i]->feedback != theirs[i]->feedback || mine[i]->wet != theirs[i]->wet || mine[i]->dry != theirs[i]->dry)
-            return false;
-    return p == other.p;
+    {
+        delays[i]->feedback = settings.delayGains[i][0];
+        delays[i]->wet = settings.delayGains[i][1];
+        delays[i]->dry = settings.delayGains[i][2];
+    }
 }
 
 void SpringReverbChannel::takeStateOf (const SpringReverbChannel& other) noexcept
 {
-    // The settings owners write stay this channel's.
-    const auto settings = p;
-    SpringDelay* const delays[] = { &d1, &d2, &d3, &d4 };
-    std::array<std::array<float, 3>, 4> gains;
-    for (size_t i = 0; i < 4; ++i)
-        gains[i] = { delays[i]->feedback, delays[i]->wet, delays[i]->dry };
-
-    sampleRate = other.sampleRate;
-    bandPass1 = other.bandPass1;
-    bandPass2 = other.bandPass2;
-    b1 = other.b1;
-    b2 = other.b2;
-    b3 = other.b3;
-    b4 = other.b4;
-    b5 = other.b5;
     // Lines of one length: the vectors copy into the storage they have.
     jassert (d1.line.size() == other.d1.line.size() && d2.line.size() == other.d2.line.size()
              && d3.line.size() == other.d3.line.size() && d4.line.size() == other.d4.line.size());
-    d1 = other.d1;
-    d2 = other.d2;
-    d3 = other.d3;
-    d4 = other.d4;
-
-    p = settings;
-    for (size_t i = 0; i < 4; ++i)
-    {
-        delays[i]->feedback = gains[i][0];
-        delays[i]->wet = gains[i][1];
-        delays[i]->dry = gains[i][2];
-    }
+    const auto settings = ownerSettings();
+    static_cast<SpringChannelState&> (*this) = static_cast<const SpringChannelState&> (other);
+    setOwnerSettings (settings);
 }
 
 //==============================================================================

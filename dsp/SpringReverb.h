@@ -88,9 +88,23 @@ struct SpringDelay
     }
 };
 
+// Every value of a spring reverb channel but its tanks: what two channels compare and hand over to run in
+// step (the tanks are too large for either).
+struct SpringChannelState
+{
+    bool operator== (const SpringChannelState&) const = default;
+
+    std::array<float, 19> p { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.4f, 1.0f, 0.5f, 473.98f, 2755.2f,
+                              0.06f, 1.0f, 1.0f, 1.0f, 1.0f, 0.6f, 62.21f, 40.0f, 40.0f };
+    float sampleRate = 44100.0f;
+    EnvelopeBandPass bandPass1, bandPass2;
+    BiquadSection b1, b2, b3, b4, b5;
+    SpringDelay d1 { 50.0f }, d2 { 66.6f }, d3 { 87.9f }, d4 { 68.4f };
+};
+
 // One channel of the spring reverb: four spring delays, two envelope band-passes, five fixed biquads and
 // two plate tanks. About 12 MB (the tanks' buffers).
-class SpringReverbChannel
+class SpringReverbChannel : public SpringChannelState
 {
 public:
     SpringReverbChannel();
@@ -106,24 +120,36 @@ public:
     float outputStep (float x, float t, float tankOutA, float tankOutB) noexcept;
     void shape (float* z, int n) const noexcept;
 
-    // Everything but the tanks: the same settings and state as the other channel (delay lines included).
-    // Not for the audio thread while the lines are long: it compares them whole.
-    bool sameStateAs (const SpringReverbChannel& other) const noexcept;
+    // Everything but the tanks (SpringChannelState) as the other channel's, delay lines included. Not for the
+    // audio thread while the lines are long: it compares them whole.
+    bool sameStateAs (const SpringReverbChannel& other) const noexcept
+    {
+        return static_cast<const SpringChannelState&> (*this) == static_cast<const SpringChannelState&> (other);
+    }
     // The settings owners write (p and the spring delays' gains) as the other channel's. [audio thread]
-    bool sameSettingsAs (const SpringReverbChannel& other) const noexcept;
+    bool sameSettingsAs (const SpringReverbChannel& other) const noexcept
+    {
+        return ownerSettings() == other.ownerSettings();
+    }
     // Everything but the tanks and the settings owners write from the other channel, into lines of the same
     // length. [audio thread] No allocation: both channels are prepared at one rate.
     void takeStateOf (const SpringReverbChannel& other) noexcept;
 
     static constexpr int maxChunk = 64;
 
-    std::array<float, 19> p { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.4f, 1.0f, 0.5f, 473.98f, 2755.2f,
-                              0.06f, 1.0f, 1.0f, 1.0f, 1.0f, 0.6f, 62.21f, 40.0f, 40.0f };
-    float sampleRate = 44100.0f;
     ReverbTank tankA, tankB;
-    EnvelopeBandPass bandPass1, bandPass2;
-    BiquadSection b1, b2, b3, b4, b5;
-    SpringDelay d1 { 50.0f }, d2 { 66.6f }, d3 { 87.9f }, d4 { 68.4f };
+
+private:
+    // p and each spring delay's feedback, wet and dry gains.
+    struct OwnerSettings
+    {
+        bool operator== (const OwnerSettings&) const = default;
+
+        std::array<float, 19> p;
+        std::array<std::array<float, 3>, 4> delayGains;
+    };
+    OwnerSettings ownerSettings() const noexcept;
+    void setOwnerSettings (const OwnerSettings& settings) noexcept;
 };
 
 // Stereo spring reverb: a peak compressor in front, one SpringReverbChannel per channel, dry/wet mix.
