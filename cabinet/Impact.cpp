@@ -1,12 +1,9 @@
 #include "cabinet/Impact.h"
+#include "dsp/simd/Select.h"
 
 #include <algorithm>
 
 #include <cmath>
-
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
 
 namespace ModellingDSP
 {
@@ -43,12 +40,7 @@ inline float followPeak (BrastokDSP::EnvelopeFollower& f, float x) noexcept
 {
     const float r = f.releaseCoefficient + 0.0f * 0.001f * 1.0f;
     const float level = std::abs (x);
-#if defined(__SSE2__)
-    const __m128 attack = _mm_cmpgt_ss (_mm_set_ss (level), _mm_set_ss (f.envelope));
-    const float k = _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (attack, _mm_set_ss (f.attackCoefficient)), _mm_andnot_ps (attack, _mm_set_ss (r))));
-#else
-    const float k = level > f.envelope ? f.attackCoefficient : r;
-#endif
+    const float k = vandrel::simd::selectAbove (level, f.envelope, f.attackCoefficient, r);
     f.envelope = level + k * (f.envelope - level);
     f.output = f.envelope;
     return f.envelope;

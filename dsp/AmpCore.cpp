@@ -2,7 +2,7 @@
 
 #include "dsp/Saturation.h"
 #include "dsp/SingleSampleProcess.h"
-#include "dsp/VectorTanh.h"
+#include "dsp/simd/VectorTanh.h"
 
 #include <cmath>
 #include <optional>

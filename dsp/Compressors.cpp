@@ -1,8 +1,11 @@
 #include "dsp/Compressors.h"
 
+#include "dsp/simd/Intrinsics.h"
+#include "dsp/simd/SimdPath.h"
+
 #include "dsp/AmpFilterSetup.h"
 #include "dsp/BlockRamps.h"
-#include "dsp/VectorTanh.h"
+#include "dsp/simd/VectorTanh.h"
 
 #include <cmath>
 
@@ -439,60 +442,7 @@ void DynamicsShaper::processPiecePair (ChannelState& l, ChannelState& r, float* 
     finishPiece (r, right, stepsRight, curves, length);
 }
 
-void DynamicsShaper::finishPiece (const ChannelState& s, float* samples, const Step* steps, float* curves, int length) noexcept
-{
-    const float k = s.gain;
-    if (k == 0.0f)
-        return; // the block passes as it is
-
-    for (int i = 0; i < length; ++i)
-    {
-        curves[i] = k * (steps[i].y + steps[i].beta);
-        curves[piece + i] = k * steps[i].beta;
-        curves[2 * piece + i] = k * steps[i].y;
-    }
-
-    for (int c = 0; c < 3; ++c)
-        tanhBlock (curves + c * piece, curves + c * piece, length);
-
-    int i = 0;
-#if defined(__SSE2__)
-    // Four samples at a time, each lane shapeOutput's arithmetic in its order (the float quotients, then the
-    // blend and the division by the gain in double, two lanes a register): the same floats. A group with a
-    // gain near 0 takes shapeOutput.
-    static_assert (sizeof (Step) == 4 * sizeof (float));
-    const __m128 n = _mm_set1_ps (s.gainTanh);
-    const __m128 signMask = _mm_set1_ps (-0.0f);
-    for (; i + 4 <= length; i += 4)
-    {
-        const auto* stepFloats = reinterpret_cast<const float*> (steps + i);
-        __m128 g = _mm_loadu_ps (stepFloats), y = _mm_loadu_ps (stepFloats + 4), beta = _mm_loadu_ps (stepFloats + 8),
-               blend = _mm_loadu_ps (stepFloats + 12);
-        _MM_TRANSPOSE4_PS (g, y, beta, blend);
-        if (_mm_movemask_ps (_mm_cmplt_ps (_mm_andnot_ps (signMask, g), _mm_set1_ps (1.0e-6f))) != 0)
-        {
-            for (int j = i; j < i + 4; ++j)
-                samples[j] = shapeOutput (s, samples[j], steps[j], curves[j], curves[piece + j], curves[2 * piece + j]);
-            continue;
-        }
-
-        const __m128 biased = _mm_div_ps (_mm_sub_ps (_mm_loadu_ps (curves + i), _mm_loadu_ps (curves + piece + i)), n);
-        const __m128 plain = _mm_div_ps (_mm_loadu_ps (curves + 2 * piece + i), n);
-        const auto half = [] (__m128 b, __m128 bi, __m128 p, __m128 gain)
-        {
-            const __m128d blendD = _mm_cvtps_pd (b);
-            const __m128d sum = _mm_add_pd (_mm_mul_pd (blendD, _mm_cvtps_pd (bi)),
-                                            _mm_mul_pd (_mm_sub_pd (_mm_set1_pd (1.0), blendD), _mm_cvtps_pd (p)));
-            return _mm_cvtpd_ps (_mm_div_pd (sum, _mm_cvtps_pd (gain)));
-        };
-        const auto high = [] (__m128 v) { return _mm_movehl_ps (v, v); };
-        _mm_storeu_ps (samples + i, _mm_movelh_ps (half (blend, biased, plain, g),
-                                                   half (high (blend), high (biased), high (plain), high (g))));
-    }
-#endif
-    for (; i < length; ++i)
-        samples[i] = shapeOutput (s, samples[i], steps[i], curves[i], curves[piece + i], curves[2 * piece + i]);
-}
+#include "dsp/simd/DynamicsShaperPiece.inc"
 
 void DynamicsShaper::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {

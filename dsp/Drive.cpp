@@ -1,13 +1,9 @@
 #include "dsp/Drive.h"
 
-#include "dsp/Saturation.h"
-#include "dsp/VectorAtan.h"
+#include "dsp/simd/DriveLanes.h"
+#include "dsp/simd/VectorAtan.h"
 
 #include <cmath>
-
-#if defined(__SSE2__)
-    #include <emmintrin.h>
-#endif
 
 namespace ModellingDSP::BrastokDSP
 {
@@ -266,30 +262,8 @@ void ScreamerDistortion::runChunks (ScreamerDistortion* const* blocks, float* co
                 continue;
             }
 
-            int i = 0;
-#if defined(__SSE2__)
-            // Four samples at a time, each lane gridCompressionFactorInline's arithmetic; at or below the knee
-            // (x > knee exactly where x - knee > 0 in double) the factor is a constant.
-            const __m128d kneeD = _mm_set1_pd ((double) knee);
-            for (; i + 4 <= n; i += 4)
-            {
-                const __m128 xs = _mm_loadu_ps (x + i);
-                const __m128 positive = _mm_cmpgt_ps (xs, _mm_setzero_ps());
-                if (_mm_movemask_ps (positive) == 0)
-                {
-                    _mm_storeu_ps (u[c] + i, xs);
-                    continue;
-                }
-                const bool anyAboveKnee = _mm_movemask_ps (_mm_cmpgt_ps (xs, _mm_set1_ps (knee))) != 0;
-                const auto compress = [kneeD, anyAboveKnee] (__m128d xd)
-                {
-                    return _mm_mul_pd (xd, anyAboveKnee ? gridCompressionFactor2 (_mm_sub_pd (xd, kneeD)) : _mm_set1_pd (0.5451584 + 0.4473253));
-                };
-                const __m128 compressed = _mm_movelh_ps (_mm_cvtpd_ps (compress (_mm_cvtps_pd (xs))),
-                                                         _mm_cvtpd_ps (compress (_mm_cvtps_pd (_mm_movehl_ps (xs, xs)))));
-                _mm_storeu_ps (u[c] + i, _mm_or_ps (_mm_and_ps (positive, compressed), _mm_andnot_ps (positive, xs)));
-            }
-#endif
+            // Four samples at a time in lanes, then one by one.
+            int i = lanes::compressedGroups (x, u[c], n, knee);
             for (; i < n; ++i)
                 u[c][i] = x[i] > 0.0f ? (float) ((double) x[i] * gridCompressionFactorInline ((double) x[i] - knee)) : x[i];
         }
@@ -325,16 +299,7 @@ void ScreamerDistortion::runChunks (ScreamerDistortion* const* blocks, float* co
                         return c - 0.3333333f * c * c * c;
                     };
                     const float offsetShape = cubic (w0);
-                    int i = 0;
-#if defined(__SSE2__)
-                    // std::clamp (x, -1, 1) as max (-1, x) then min (1, .): the same choices, NaN included.
-                    for (; i + 4 <= n; i += 4)
-                    {
-                        const __m128 c = _mm_min_ps (_mm_set1_ps (1.0f), _mm_max_ps (_mm_set1_ps (-1.0f), _mm_loadu_ps (w + i)));
-                        const __m128 cube = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_set1_ps (0.3333333f), c), c), c);
-                        _mm_storeu_ps (w + i, _mm_sub_ps (_mm_sub_ps (c, cube), _mm_set1_ps (offsetShape)));
-                    }
-#endif
+                    int i = lanes::cubicGroups (w, n, offsetShape);
                     for (; i < n; ++i)
                         w[i] = cubic (w[i]) - offsetShape;
                     break;

@@ -1,5 +1,9 @@
 #include "dsp/Filter.h"
 
+#include "dsp/simd/FilterLanes.h"
+#include "dsp/simd/RecursionsAhead.h"
+#include "dsp/simd/SimdPath.h"
+
 #include <cmath>
 
 namespace ModellingDSP::BrastokDSP
@@ -451,5 +455,274 @@ StereoProcessor<Filter>::StereoProcessor()
         auto* f = processors.add (new Filter());
         f->prepare (44100.0f);
     }
+}
+//==============================================================================
+// The filters' loops over blocks: pairs packed in SSE2 lanes (dsp/simd/FilterLanes.h, to the bit), four
+// samples ahead (dsp/simd/RecursionsAhead.h, within rounding), or sample by sample.
+#if defined(__SSE2__)
+namespace
+{
+// The sections' steps as state-space forms over their own states (ic1eq, ic2eq and s1, s2).
+ahead::StateSpace2 stateSpaceOf (const StateVariableSection& s) noexcept
+{
+    return { 2.0 * s.a1 - 1.0, -2.0 * s.a2, 2.0 * s.a2, 1.0 - 2.0 * s.a3, 2.0 * s.a2, 2.0 * s.a3,
+             s.m1 * s.a1 + s.m2 * s.a2, s.m2 * (1.0 - s.a3) - s.m1 * s.a2, s.m0 + s.m1 * s.a2 + s.m2 * s.a3 };
+}
+
+ahead::StateSpace2 stateSpaceOf (const TransposedBiquad& s) noexcept
+{
+    return { -s.a1, 1.0, -s.a2, 0.0, s.b1 - s.a1 * s.b0, s.b2 - s.a2 * s.b0, 1.0, 0.0, s.b0 };
+}
+
+ahead::DirectForm directFormOf (BiquadSection& s) noexcept
+{
+    return { s.b0, s.b1, s.b2, s.a1, s.a2, s.x1, s.x2, s.y1, s.y2 };
+}
+} // namespace
+
+ #if defined(__x86_64__)
+void Filter::runAheadAvx2 (Filter* const* f, const float* const* in, float* const* out, int count, int n) noexcept
+{
+    switch (f[0]->getRealisation())
+    {
+        case 0:
+        {
+            const ahead::DirectForm forms[] = { directFormOf (f[0]->directForm), directFormOf (f[count - 1]->directForm) };
+            ahead::runDirectFormAvx2 (forms, in, out, count, n);
+            return;
+        }
+        case 1:
+        {
+            const ahead::StateSpace2 sections[] = { stateSpaceOf (f[0]->svf), stateSpaceOf (f[count - 1]->svf) };
+            double* s1[] = { &f[0]->svf.ic1eq, &f[count - 1]->svf.ic1eq };
+            double* s2[] = { &f[0]->svf.ic2eq, &f[count - 1]->svf.ic2eq };
+            ahead::runStateSpaceAvx2 (sections, s1, s2, in, out, count, n);
+            return;
+        }
+        default:
+        {
+            const ahead::StateSpace2 sections[] = { stateSpaceOf (f[0]->iir), stateSpaceOf (f[count - 1]->iir) };
+            double* s1[] = { &f[0]->iir.s1, &f[count - 1]->iir.s1 };
+            double* s2[] = { &f[0]->iir.s2, &f[count - 1]->iir.s2 };
+            ahead::runStateSpaceAvx2 (sections, s1, s2, in, out, count, n);
+            return;
+        }
+    }
+}
+ #endif
+#endif
+
+template <typename F>
+void Filter::withSections (Filter& a, Filter& b, int realisation, F&& f) noexcept
+{
+    switch (realisation)
+    {
+        case 0: f (a.directForm, b.directForm); break;
+        case 1: f (a.svf, b.svf); break;
+        default: f (a.iir, b.iir); break;
+    }
+}
+
+template <typename F>
+bool Filter::withFourSections (Filter& a, Filter& b, Filter& c, Filter& d, F&& f) noexcept
+{
+    const int first = a.getRealisation(), second = c.getRealisation();
+    if (a.gainRamp.isRamping() || b.gainRamp.isRamping() || c.gainRamp.isRamping() || d.gainRamp.isRamping()
+        || first != b.getRealisation() || second != d.getRealisation())
+        return false;
+    withSections (a, b, first, [&] (auto& sa, auto& sb) {
+        withSections (c, d, second, [&] (auto& sc, auto& sd) { f (sa, sb, sc, sd); });
+    });
+    return true;
+}
+
+template <typename Section>
+Section& Filter::sectionOf (Filter& f) noexcept
+{
+    if constexpr (std::is_same_v<Section, BiquadSection>)
+        return f.directForm;
+    else if constexpr (std::is_same_v<Section, StateVariableSection>)
+        return f.svf;
+    else
+        return f.iir;
+}
+
+template <typename Section>
+void Filter::runSections (Section& a, Section& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
+{
+#if defined(__SSE2__)
+    if (vandrel::simd::onSse2OrAbove())
+        return lanes::runPacked (a, b, inA, outA, inB, outB, n);
+#endif
+    auto s = a, t = b;
+    for (int i = 0; i < n; ++i)
+    {
+        outA[i] = (float) s.processSample (inA[i]);
+        outB[i] = (float) t.processSample (inB[i]);
+    }
+    a = s;
+    b = t;
+}
+
+void Filter::processPair (Filter& a, Filter& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
+{
+    const int realisation = a.getRealisation();
+    if (a.gainRamp.isRamping() || b.gainRamp.isRamping() || realisation != b.getRealisation())
+    {
+        a.process (inA, outA, n);
+        b.process (inB, outB, n);
+        return;
+    }
+
+    withSections (a, b, realisation, [&] (auto& first, auto& second) { runSections (first, second, inA, outA, inB, outB, n); });
+}
+
+void Filter::processPairAhead (Filter& a, Filter& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
+{
+#if defined(__SSE2__)
+    if (! vandrel::simd::onSse2OrAbove())
+        return processPair (a, b, inA, outA, inB, outB, n);
+    const int realisation = a.getRealisation();
+    const bool together = realisation == b.getRealisation() && ! a.gainRamp.isRamping() && ! b.gainRamp.isRamping();
+ #if defined(__x86_64__)
+    if (vandrel::simd::onAvx2())
+    {
+        if (! together)
+        {
+            processAhead (a, inA, outA, n);
+            processAhead (b, inB, outB, n);
+            return;
+        }
+        Filter* filters[] = { &a, &b };
+        const float* in[] = { inA, inB };
+        float* out[] = { outA, outB };
+        runAheadAvx2 (filters, in, out, 2, n);
+        return;
+    }
+ #endif
+    if (together)
+    {
+        if (realisation == 0)
+            ahead::runDirectFormPair (directFormOf (a.directForm), inA, outA, directFormOf (b.directForm), inB, outB, n);
+        else if (realisation == 1)
+            ahead::runStateSpacePair (stateSpaceOf (a.svf), a.svf.ic1eq, a.svf.ic2eq, inA, outA,
+                                      stateSpaceOf (b.svf), b.svf.ic1eq, b.svf.ic2eq, inB, outB, n);
+        else
+            ahead::runStateSpacePair (stateSpaceOf (a.iir), a.iir.s1, a.iir.s2, inA, outA,
+                                      stateSpaceOf (b.iir), b.iir.s1, b.iir.s2, inB, outB, n);
+        return;
+    }
+#endif
+    processPair (a, b, inA, outA, inB, outB, n);
+}
+
+void Filter::processAhead (Filter& a, const float* in, float* out, int n) noexcept
+{
+    if (a.gainRamp.isRamping())
+        return a.process (in, out, n);
+#if defined(__x86_64__)
+    if (vandrel::simd::onAvx2())
+    {
+        Filter* filters[] = { &a };
+        runAheadAvx2 (filters, &in, &out, 1, n);
+        return;
+    }
+#endif
+    runBesideCopy (a, in, out, n, [] (Filter& f, Filter& copy, const float* x, float* y, float* spare, int m)
+    {
+        processPairAhead (f, copy, x, y, x, spare, m);
+    });
+}
+
+void Filter::processPairsInSeries (Filter& a, Filter& b, Filter& c, Filter& d, const float* inA, const float* inB,
+                                  float* outA, float* outB, int n) noexcept
+{
+#if defined(__SSE2__)
+    if (vandrel::simd::onSse2OrAbove() && withFourSections (a, b, c, d, [&] (auto& sa, auto& sb, auto& sc, auto& sd) {
+            lanes::runSeriesPacked (sa, sb, sc, sd, inA, inB, outA, outB, n);
+        }))
+        return;
+#endif
+    processPair (a, b, inA, outA, inB, outB, n);
+    processPair (c, d, outA, outA, outB, outB, n);
+}
+
+void Filter::processTwoPairs (Filter& a, Filter& b, Filter& c, Filter& d, const float* inLeft, const float* inRight,
+                             float* outA, float* outB, float* outC, float* outD, int n) noexcept
+{
+#if defined(__SSE2__)
+    if (vandrel::simd::onSse2OrAbove() && withFourSections (a, b, c, d, [&] (auto& sa, auto& sb, auto& sc, auto& sd) {
+            lanes::runTwoPacked (sa, sb, sc, sd, inLeft, inRight, outA, outB, outC, outD, n);
+        }))
+        return;
+#endif
+    processPair (a, b, inLeft, outA, inRight, outB, n);
+    processPair (c, d, inLeft, outC, inRight, outD, n);
+}
+
+void Filter::processThreePairsThenTwo (Filter* const* a, Filter* const* b, const float* inLeft, const float* inRight,
+                                      float* const* outLeft, float* const* outRight, int n) noexcept
+{
+#if defined(__SSE2__)
+    const int realisation = a[0]->getRealisation();
+    bool together = vandrel::simd::onSse2OrAbove();
+    for (int k = 0; k < 5 && together; ++k)
+        together = a[k]->getRealisation() == realisation && b[k]->getRealisation() == realisation
+                && ! a[k]->gainRamp.isRamping() && ! b[k]->gainRamp.isRamping();
+    if (together)
+    {
+        const auto run = [&] (auto* realisationTag)
+        {
+            using Section = std::remove_pointer_t<decltype (realisationTag)>;
+            Section* sectionsA[5];
+            Section* sectionsB[5];
+            for (int k = 0; k < 5; ++k)
+            {
+                sectionsA[k] = &sectionOf<Section> (*a[k]);
+                sectionsB[k] = &sectionOf<Section> (*b[k]);
+            }
+            lanes::runThreeThenTwo<Section> (sectionsA, sectionsB, inLeft, inRight, outLeft, outRight, n);
+        };
+        switch (realisation)
+        {
+            case 0: run (static_cast<BiquadSection*> (nullptr)); return;
+            case 1: run (static_cast<StateVariableSection*> (nullptr)); return;
+            default: run (static_cast<TransposedBiquad*> (nullptr)); return;
+        }
+    }
+#endif
+    for (int k = 0; k < 3; ++k)
+        processPair (*a[k], *b[k], inLeft, outLeft[k], inRight, outRight[k], n);
+    for (int k = 3; k < 5; ++k)
+        processPair (*a[k], *b[k], outLeft[2], outLeft[k], outRight[2], outRight[k], n);
+}
+
+void Filter::processPairsInSeries (Filter* const* a, Filter* const* b, int count, float* left, float* right, int n) noexcept
+{
+#if defined(__SSE2__)
+    bool together = vandrel::simd::onSse2OrAbove() && count > 0 && count <= maxSeries;
+    for (int k = 0; k < count && together; ++k)
+        together = a[k]->getRealisation() == 2 && b[k]->getRealisation() == 2 && ! a[k]->gainRamp.isRamping()
+                && ! b[k]->gainRamp.isRamping();
+    if (together)
+    {
+        TransposedBiquad* sectionsA[maxSeries];
+        TransposedBiquad* sectionsB[maxSeries];
+        for (int k = 0; k < count; ++k)
+        {
+            sectionsA[k] = &a[k]->iir;
+            sectionsB[k] = &b[k]->iir;
+        }
+        switch (count)
+        {
+            case 1: lanes::runSeries<1> (sectionsA, sectionsB, left, right, n); return;
+            case 2: lanes::runSeries<2> (sectionsA, sectionsB, left, right, n); return;
+            case 3: lanes::runSeries<3> (sectionsA, sectionsB, left, right, n); return;
+            default: lanes::runSeries<4> (sectionsA, sectionsB, left, right, n); return;
+        }
+    }
+#endif
+    for (int k = 0; k < count; ++k)
+        processPair (*a[k], *b[k], left, left, right, right, n);
 }
 } // namespace ModellingDSP::BrastokDSP

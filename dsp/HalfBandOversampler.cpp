@@ -1,12 +1,10 @@
 #include "dsp/HalfBandOversampler.h"
 
+#include "dsp/simd/Intrinsics.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
-
-#if defined(__SSE2__)
-    #include <emmintrin.h>
-#endif
 
 namespace ModellingDSP::BrastokDSP
 {
@@ -67,158 +65,7 @@ void HalfBandOversampler::PairChain<N>::keepSecondChannel (const PairChain& earl
         }
 }
 
-#if defined(__SSE2__)
-namespace
-{
-// A PairChain's sections for one run. A short chain (the later stages) holds its coefficients and states in
-// registers through the run: the samples may alias the chain's floats, which would otherwise put a store and
-// a load on each section's recursion. The first stage's seven pairs would not fit: they stay in the chain.
-template <int N>
-struct Lanes
-{
-    static constexpr int numPairs = (N + 1) / 2;
-    static constexpr bool held = numPairs <= 4;
-
-    const float (*ca)[4];
-    float (*cx1)[4];
-    float (*cy1)[4];
-    __m128 a[numPairs], x1[numPairs], y1[numPairs];
-
-    Lanes (const float (*chainA)[4], float (*chainX1)[4], float (*chainY1)[4]) noexcept
-        : ca (chainA), cx1 (chainX1), cy1 (chainY1)
-    {
-        if constexpr (held)
-            for (int k = 0; k < numPairs; ++k)
-            {
-                a[k] = _mm_load_ps (ca[k]);
-                x1[k] = _mm_load_ps (cx1[k]);
-                y1[k] = _mm_load_ps (cy1[k]);
-            }
-    }
-
-    ~Lanes()
-    {
-        if constexpr (held)
-            for (int k = 0; k < numPairs; ++k)
-            {
-                _mm_store_ps (cx1[k], x1[k]);
-                _mm_store_ps (cy1[k], y1[k]);
-            }
-    }
-
-    Lanes (const Lanes&) = delete;
-    Lanes& operator= (const Lanes&) = delete;
-
-    // Every section on one four-lane sample.
-    __m128 run (__m128 v) noexcept
-    {
-        for (int k = 0; k < numPairs; ++k)
-        {
-            __m128 y;
-            if constexpr (held)
-            {
-                y = _mm_add_ps (_mm_mul_ps (a[k], _mm_sub_ps (v, y1[k])), x1[k]);
-                x1[k] = v;
-                y1[k] = y;
-            }
-            else
-            {
-                y = _mm_add_ps (_mm_mul_ps (_mm_load_ps (ca[k]), _mm_sub_ps (v, _mm_load_ps (cy1[k]))), _mm_load_ps (cx1[k]));
-                _mm_store_ps (cx1[k], v);
-                _mm_store_ps (cy1[k], y);
-            }
-
-            if ((N & 1) != 0 && k == numPairs - 1)
-            {
-                // Path A lanes take the section, path B lanes pass.
-                const __m128 pathA = _mm_castsi128_ps (_mm_set_epi32 (0, -1, 0, -1));
-                v = _mm_or_ps (_mm_and_ps (pathA, y), _mm_andnot_ps (pathA, v));
-            }
-            else
-            {
-                v = y;
-            }
-        }
-        return v;
-    }
-};
-} // namespace
-
-template <int N>
-void HalfBandOversampler::PairChain<N>::up (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
-{
-    Lanes<N> lanes (a, x1, y1);
-    for (int i = 0; i < n; ++i)
-    {
-        const __m128 t = _mm_unpacklo_ps (_mm_load_ss (inL + i), _mm_load_ss (inR + i));
-        __m128 v = _mm_shuffle_ps (t, t, _MM_SHUFFLE (1, 1, 0, 0)); // L L R R
-        v = lanes.run (v);
-        _mm_storel_pi (reinterpret_cast<__m64*> (outL + 2 * i), v);
-        _mm_storeh_pi (reinterpret_cast<__m64*> (outR + 2 * i), v);
-    }
-}
-
-template <int N>
-void HalfBandOversampler::PairChain<N>::down (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
-{
-    const __m128 half = _mm_set1_ps (0.5f);
-    Lanes<N> lanes (a, x1, y1);
-    for (int i = 0; i < n; ++i)
-    {
-        __m128 p = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (inL + 2 * i));
-        p = _mm_loadh_pi (p, reinterpret_cast<const __m64*> (inR + 2 * i));  // L0 L1 R0 R1
-        __m128 v = _mm_shuffle_ps (p, p, _MM_SHUFFLE (2, 3, 0, 1));           // path A takes the later sample
-        v = lanes.run (v);
-        const __m128 r = _mm_mul_ps (half, _mm_add_ps (v, _mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1))));
-        outL[i] = _mm_cvtss_f32 (r);
-        outR[i] = _mm_cvtss_f32 (_mm_movehl_ps (r, r));
-    }
-}
-#else
-namespace
-{
-template <int N>
-inline void runSections (const float (*a)[4], float (*x1)[4], float (*y1)[4], float* v) noexcept
-{
-    constexpr int numPairs = (N + 1) / 2;
-    for (int k = 0; k < numPairs; ++k)
-        for (int l = 0; l < 4; ++l)
-        {
-            const float y = a[k][l] * (v[l] - y1[k][l]) + x1[k][l];
-            x1[k][l] = v[l];
-            y1[k][l] = y;
-            if ((N & 1) == 0 || k < numPairs - 1 || (l & 1) == 0)
-                v[l] = y;
-        }
-}
-} // namespace
-
-template <int N>
-void HalfBandOversampler::PairChain<N>::up (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-    {
-        float v[4] = { inL[i], inL[i], inR[i], inR[i] };
-        runSections<N> (a, x1, y1, v);
-        outL[2 * i] = v[0];
-        outL[2 * i + 1] = v[1];
-        outR[2 * i] = v[2];
-        outR[2 * i + 1] = v[3];
-    }
-}
-
-template <int N>
-void HalfBandOversampler::PairChain<N>::down (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-    {
-        float v[4] = { inL[2 * i + 1], inL[2 * i], inR[2 * i + 1], inR[2 * i] };
-        runSections<N> (a, x1, y1, v);
-        outL[i] = 0.5f * (v[0] + v[1]);
-        outR[i] = 0.5f * (v[2] + v[3]);
-    }
-}
-#endif
+#include "dsp/simd/HalfBandPairChain.inc"
 
 double HalfBandOversampler::designCoefficient (int index, int order, double k, double q)
 {

@@ -1,12 +1,11 @@
 #include "dsp/LevelMeter.h"
 
+#include "dsp/simd/Intrinsics.h"
+#include "dsp/simd/SimdPath.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
 
 namespace ModellingDSP::BrastokDSP
 {
@@ -43,50 +42,7 @@ void LevelMeter::process (const juce::dsp::ProcessContextReplacing<float>& conte
 
 namespace
 {
-// The largest of m and a[0 .. n - 1] by a > m ? a : m (NaN never wins), in four lanes where SSE2 is there.
-float runningMaximum (const float* a, int n, float m) noexcept
-{
-    int i = 0;
-#if defined(__SSE2__)
-    __m128 lanes = _mm_set1_ps (m);
-    for (; i + 4 <= n; i += 4)
-        lanes = _mm_max_ps (_mm_loadu_ps (a + i), lanes); // per lane: a > m ? a : m
-    alignas (16) float lane[4];
-    _mm_store_ps (lane, lanes);
-    for (float v : lane)
-        m = v > m ? v : m;
-#endif
-    for (; i < n; ++i)
-        m = a[i] > m ? a[i] : m;
-    return m;
-}
-
-// Detector::process over a[i] on first and b[i] on second, sample by sample. With SSE2 the two run in the
-// lanes of one register, the coefficient picked by a mask instead of a branch (a noisy level crosses the
-// envelope at random): each lane's arithmetic is the detector's own, so the values are the same.
-void runDetectors (LevelMeter::Detector& first, const float* a, LevelMeter::Detector& second, const float* b, int n) noexcept
-{
-#if defined(__SSE2__)
-    const __m128d attack = _mm_set_pd (second.attackCoefficient, first.attackCoefficient);
-    const __m128d release = _mm_set_pd (second.releaseCoefficient, first.releaseCoefficient);
-    __m128d v = _mm_set_pd (second.value, first.value);
-    for (int i = 0; i < n; ++i)
-    {
-        const __m128d x = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (a + i), _mm_load_ss (b + i)));
-        const __m128d rising = _mm_cmpgt_pd (x, v);
-        const __m128d k = _mm_or_pd (_mm_and_pd (rising, attack), _mm_andnot_pd (rising, release));
-        v = _mm_add_pd (x, _mm_mul_pd (_mm_sub_pd (v, x), k));
-    }
-    first.value = _mm_cvtsd_f64 (v);
-    second.value = _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
-#else
-    for (int i = 0; i < n; ++i)
-    {
-        first.process (a[i]);
-        second.process (b[i]);
-    }
-#endif
-}
+#include "dsp/simd/LevelMeterLanes.inc"
 } // namespace
 
 void LevelMeter::updatePeak (int side, const float* a, int n, float holdLimit) noexcept

@@ -1,7 +1,8 @@
 #include "dsp/LinearPhaseOversampler.h"
 
 #include "dsp/BlockRamps.h"
-#include "dsp/HalfBandFirKernel.h"
+#include "dsp/simd/HalfBandFirKernel.h"
+#include "dsp/simd/SimdPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,7 @@ class LinearPhaseOversampler::Chain
 {
 public:
     Chain (int numStages, int numChannels, int maxBlock)
-        : channels (numChannels), avx2 (vandrel::fir::avx2Supported())
+        : channels (numChannels), avx2 (vandrel::simd::onAvx2())
     {
         for (int i = 0; i < numStages; ++i)
         {

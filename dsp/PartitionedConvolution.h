@@ -12,7 +12,7 @@
 //    stages that double the partition a few times keep both low for long responses at small blocks.
 // The spectra are built on the loading thread; process never allocates, locks or waits.
 
-#include "dsp/RealFft.h"
+#include "dsp/simd/RealFft.h"
 
 #include <array>
 #include <memory>

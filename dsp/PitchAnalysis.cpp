@@ -1,13 +1,12 @@
 #include "dsp/PitchAnalysis.h"
 
+#include "dsp/simd/Intrinsics.h"
+#include "dsp/simd/SimdPath.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cmath>
 #include <limits>
-
-#if defined(__SSE2__)
-    #include <emmintrin.h>
-#endif
 
 namespace ModellingDSP::BrastokDSP::PitchAnalysis
 {
@@ -36,44 +35,7 @@ void lagSums (const double* x, int n, int tau, int from, double& r, double& m) n
 // A lag whose energy is 0 gets 0, which never counts as positive.
 float normalised (double r, double m) noexcept { return m > 0.0 ? (float) (2.0 * r / m) : 0.0f; }
 
-#if defined(__SSE2__)
-constexpr int lagGroup = 8;
-
-// Lags tau .. tau + 7 side by side, two to a register: each lag's sums run over i in the order of lagSums,
-// so every value is the one-lag loop's to the bit; the eight chains overlap instead of each waiting on its
-// own additions. Needs tau + 7 < n.
-void lagGroupSums (const double* x, int n, int tau, float* nsdf) noexcept
-{
-    __m128d r[lagGroup / 2], m[lagGroup / 2];
-    for (int k = 0; k < lagGroup / 2; ++k)
-        r[k] = m[k] = _mm_setzero_pd();
-
-    const int common = n - tau - (lagGroup - 1); // every lag of the group still has sample i
-    for (int i = 0; i < common; ++i)
-    {
-        const __m128d a = _mm_set1_pd (x[i]);
-        const __m128d aa = _mm_mul_pd (a, a);
-        for (int k = 0; k < lagGroup / 2; ++k)
-        {
-            const __m128d b = _mm_loadu_pd (x + i + tau + 2 * k);
-            r[k] = _mm_add_pd (r[k], _mm_mul_pd (a, b));
-            m[k] = _mm_add_pd (m[k], _mm_add_pd (aa, _mm_mul_pd (b, b)));
-        }
-    }
-
-    alignas (16) double rs[lagGroup], ms[lagGroup];
-    for (int k = 0; k < lagGroup / 2; ++k)
-    {
-        _mm_store_pd (rs + 2 * k, r[k]);
-        _mm_store_pd (ms + 2 * k, m[k]);
-    }
-    for (int k = 0; k < lagGroup; ++k)
-    {
-        lagSums (x, n, tau + k, std::max (common, 0), rs[k], ms[k]);
-        nsdf[tau + k] = normalised (rs[k], ms[k]);
-    }
-}
-#endif
+#include "dsp/simd/PitchAnalysisLanes.inc"
 } // namespace
 
 float estimatePitch (const float* window, Record& rec, const std::atomic<bool>& keepGoing)
@@ -87,13 +49,16 @@ float estimatePitch (const float* window, Record& rec, const std::atomic<bool>& 
     std::copy (window, window + n, x);
 
     // Normalised square difference, lags in groups where the processor has room for them side by side.
+#if defined(__SSE2__)
+    const bool inLanes = vandrel::simd::onSse2OrAbove();
+#endif
     for (int tau = 0; tau < n;)
     {
         if ((tau & 255) == 0 && ! keepGoing.load (std::memory_order_relaxed))
             return -1.0f;
 
 #if defined(__SSE2__)
-        if (tau + lagGroup <= n && (tau & 255) + lagGroup <= 256) // groups never step over a check
+        if (inLanes && tau + lagGroup <= n && (tau & 255) + lagGroup <= 256) // groups never step over a check
         {
             lagGroupSums (x, n, tau, nsdf.data());
             tau += lagGroup;

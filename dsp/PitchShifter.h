@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/RealFft.h"
+#include "dsp/simd/RealFft.h"
 
 #include <juce_dsp/juce_dsp.h>
 

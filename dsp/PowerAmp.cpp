@@ -1,14 +1,13 @@
 #include "dsp/PowerAmp.h"
 
+#include "dsp/simd/Intrinsics.h"
+
 #include "dsp/AmpFilterSetup.h"
 #include "dsp/Saturation.h"
-#include "dsp/VectorTanh.h"
+#include "dsp/simd/VectorTanh.h"
+#include "dsp/simd/SimdPath.h"
 
 #include <cmath>
-
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
 
 namespace ModellingDSP::BrastokDSP
 {
@@ -23,59 +22,7 @@ namespace
     }
 } // namespace
 
-#if defined(__SSE2__)
-namespace
-{
-    __m128d select (__m128d mask, __m128d a, __m128d b) noexcept { return _mm_or_pd (_mm_and_pd (mask, a), _mm_andnot_pd (mask, b)); }
-    __m128 select (__m128 mask, __m128 a, __m128 b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
-
-    // The rational pair's two stages on SSE2 lanes, lane by lane the sample loop's arithmetic. Each lane picks
-    // its divisor first, so there is no branch on the sign and no division spent on the other side.
-    struct RationalLanes
-    {
-        RationalLanes (float k1, float k2, float k3, float k4, float k5, float k6, float linearExtra, float positiveExtra) noexcept
-            : k1d (_mm_set1_pd ((double) k1)), k2d (_mm_set1_pd ((double) k2)), k3d (_mm_set1_pd ((double) k3)),
-              linearExtraD (_mm_set1_pd ((double) linearExtra)), positiveExtraD (_mm_set1_pd ((double) positiveExtra)),
-              k4f (_mm_set1_ps (k4)), k5f (_mm_set1_ps (k5)), k6f (_mm_set1_ps (k6))
-        {
-        }
-
-        // s / (1 + s / k) where positive, else s / (1 - s / j).
-        static __m128d softHalf (__m128d s, __m128d positive, __m128d k, __m128d j) noexcept
-        {
-            const __m128d one = _mm_set1_pd (1.0), q = _mm_div_pd (s, select (positive, k, j));
-            return _mm_div_pd (s, select (positive, _mm_add_pd (one, q), _mm_sub_pd (one, q)));
-        }
-
-        // The first stage (before the DC blockers) on two samples of y into A and B.
-        void firstStage (const float* y, float* A, float* B) const noexcept
-        {
-            const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffff));
-            const __m128d yd = _mm_cvtps_pd (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (y))));
-            const __m128d positive = _mm_cmpgt_pd (yd, _mm_setzero_pd());
-            const __m128d s = _mm_mul_pd (k1d, yd);
-
-            __m128d p = _mm_add_pd (softHalf (s, positive, k3d, k2d), _mm_mul_pd (linearExtraD, yd));
-            p = select (positive, _mm_add_pd (p, _mm_and_pd (magnitude, _mm_mul_pd (positiveExtraD, yd))), p);
-            _mm_store_sd (reinterpret_cast<double*> (A), _mm_castps_pd (_mm_cvtpd_ps (p)));
-            _mm_store_sd (reinterpret_cast<double*> (B), _mm_castps_pd (_mm_cvtpd_ps (softHalf (s, positive, k2d, k3d))));
-        }
-
-        // The second stage of one half on four samples: v / (1 + v / k6) where x > 0, else v / (1 - v / k5),
-        // with v = k4 x.
-        __m128 secondStage (__m128 x) const noexcept
-        {
-            const __m128 one = _mm_set1_ps (1.0f), positive = _mm_cmpgt_ps (x, _mm_setzero_ps());
-            const __m128 v = _mm_mul_ps (k4f, x);
-            const __m128 q = _mm_div_ps (v, select (positive, k6f, k5f));
-            return _mm_div_ps (v, select (positive, _mm_add_ps (one, q), _mm_sub_ps (one, q)));
-        }
-
-        __m128d k1d, k2d, k3d, linearExtraD, positiveExtraD;
-        __m128 k4f, k5f, k6f;
-    };
-} // namespace
-#endif
+#include "dsp/simd/PowerAmpLanes.inc"
 
 //==============================================================================
 PowerAmp::PowerAmp()
@@ -353,7 +300,7 @@ namespace
 void filterPair (Filter& a, Filter& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
 {
 #if defined(__x86_64__)
-    if (ahead::avx2Available)
+    if (vandrel::simd::onAvx2())
         return Filter::processPairAhead (a, b, inA, outA, inB, outB, n);
 #endif
     Filter::processPair (a, b, inA, outA, inB, outB, n);
@@ -362,7 +309,7 @@ void filterPair (Filter& a, Filter& b, const float* inA, float* outA, const floa
 void filterOne (Filter& f, const float* in, float* out, int n) noexcept
 {
 #if defined(__x86_64__)
-    if (ahead::avx2Available)
+    if (vandrel::simd::onAvx2())
         return Filter::processAhead (f, in, out, n);
 #endif
     f.process (in, out, n);
@@ -371,7 +318,7 @@ void filterOne (Filter& f, const float* in, float* out, int n) noexcept
 void blockDcPair (DCBlocker& a, float* dataA, DCBlocker& b, float* dataB, int n) noexcept
 {
 #if defined(__x86_64__)
-    if (ahead::avx2Available)
+    if (vandrel::simd::onAvx2())
         return DCBlocker::processPairAhead (a, dataA, b, dataB, n);
 #endif
     DCBlocker::processPair (a, dataA, b, dataB, n);
@@ -380,7 +327,7 @@ void blockDcPair (DCBlocker& a, float* dataA, DCBlocker& b, float* dataB, int n)
 void blockDc (DCBlocker& blocker, float* data, int n) noexcept
 {
 #if defined(__x86_64__)
-    if (ahead::avx2Available)
+    if (vandrel::simd::onAvx2())
         return blocker.processAhead (data, n);
 #endif
     blocker.process (data, n);
@@ -457,9 +404,10 @@ void PowerAmp::process (float* data, int numSamples) noexcept
         {
             int i = 0;
 #if defined(__SSE2__)
+            const bool inLanes = vandrel::simd::onSse2OrAbove();
             const RationalLanes lanes (k1, k2, k3, k4, k5, k6, linearExtra, positiveExtra);
-            for (; i + 2 <= n; i += 2)
-                lanes.firstStage (y + i, A + i, B + i);
+            if (inLanes)
+                i = lanes.firstStages (y, A, B, n);
 #endif
             for (; i < n; ++i)
             {
@@ -474,9 +422,8 @@ void PowerAmp::process (float* data, int numSamples) noexcept
             blockDcPair (dcA, A, dcB, B, n);
             i = 0;
 #if defined(__SSE2__)
-            for (; i + 4 <= n; i += 4)
-                _mm_storeu_ps (out + i, _mm_add_ps (_mm_add_ps (lanes.secondStage (_mm_loadu_ps (A + i)), lanes.secondStage (_mm_loadu_ps (B + i))),
-                                                    _mm_mul_ps (_mm_set1_ps (linearOutput), _mm_loadu_ps (y + i))));
+            if (inLanes)
+                i = lanes.outputs (A, B, y, linearOutput, out, n);
 #endif
             for (; i < n; ++i)
             {

@@ -1,5 +1,9 @@
 #include "dsp/SingleSampleProcess.h"
 
+#include "dsp/simd/RecursionsAhead.h"
+
+#include <algorithm>
+
 namespace ModellingDSP::BrastokDSP
 {
 //==============================================================================
@@ -49,6 +53,43 @@ void DCBlocker::setParameter (int index, float value)
 float DCBlocker::getParameter (int index) const
 {
     return index == 0 ? (float) timeFactor : 0.0f;
+}
+
+void DCBlocker::processPairAhead (DCBlocker& first, float* a, DCBlocker& second, float* b, int n) noexcept
+{
+#if defined(__SSE2__)
+ #if defined(__x86_64__)
+    if (vandrel::simd::onAvx2())
+    {
+        const double r[] = { first.R, second.R };
+        double* x1[] = { &first.x1, &second.x1 };
+        double* y1[] = { &first.y1, &second.y1 };
+        float* data[] = { a, b };
+        ahead::runDifferenceAvx2 (r, x1, y1, data, 2, n);
+        return;
+    }
+ #endif
+    if (vandrel::simd::onSse2OrAbove())
+        return ahead::runDifferencePair (first.R, first.x1, first.y1, a, second.R, second.x1, second.y1, b, n);
+#endif
+    processPair (first, a, second, b, n);
+}
+
+void DCBlocker::processAhead (float* data, int n) noexcept
+{
+#if defined(__x86_64__)
+    if (vandrel::simd::onAvx2())
+    {
+        double* state[] = { &x1, &y1 };
+        ahead::runDifferenceAvx2 (&R, state, state + 1, &data, 1, n);
+        return;
+    }
+#endif
+    runBesideCopy (*this, data, data, n, [] (DCBlocker& b, DCBlocker& copy, const float*, float* out, float* spare, int m)
+    {
+        std::copy_n (out, m, spare);
+        processPairAhead (b, out, copy, spare, m);
+    });
 }
 
 //==============================================================================

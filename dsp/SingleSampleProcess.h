@@ -5,7 +5,6 @@
 
 #include "dsp/JuceIncludes.h"
 #include "dsp/LinearRamp.h"
-#include "dsp/RecursionsAhead.h"
 
 #include <concepts>
 #include <cstring>
@@ -301,42 +300,12 @@ public:
         second.y1 = by;
     }
 
-#if defined(__SSE2__)
-    // processPair run four samples ahead (RecursionsAhead.h): within rounding of it, not to the bit.
-    static void processPairAhead (DCBlocker& first, float* a, DCBlocker& second, float* b, int n) noexcept
-    {
- #if defined(__x86_64__)
-        if (ahead::avx2Available)
-        {
-            const double r[] = { first.R, second.R };
-            double* x1[] = { &first.x1, &second.x1 };
-            double* y1[] = { &first.y1, &second.y1 };
-            float* data[] = { a, b };
-            ahead::runDifferenceAvx2 (r, x1, y1, data, 2, n);
-            return;
-        }
- #endif
-        ahead::runDifferencePair (first.R, first.x1, first.y1, a, second.R, second.x1, second.y1, b, n);
-    }
+    // processPair run four samples ahead (dsp/simd/RecursionsAhead.h): within rounding of it, not to the bit;
+    // processPair itself on the plain path. [audio thread]
+    static void processPairAhead (DCBlocker& first, float* a, DCBlocker& second, float* b, int n) noexcept;
 
     // processPairAhead on this blocker alone. [audio thread]
-    void processAhead (float* data, int n) noexcept
-    {
- #if defined(__x86_64__)
-        if (ahead::avx2Available)
-        {
-            double* state[] = { &x1, &y1 };
-            ahead::runDifferenceAvx2 (&R, state, state + 1, &data, 1, n);
-            return;
-        }
- #endif
-        runBesideCopy (*this, data, data, n, [] (DCBlocker& b, DCBlocker& copy, const float*, float* out, float* spare, int m)
-        {
-            std::copy_n (out, m, spare);
-            processPairAhead (b, out, copy, spare, m);
-        });
-    }
-#endif
+    void processAhead (float* data, int n) noexcept;
 
     void setParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;

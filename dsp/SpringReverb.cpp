@@ -1,5 +1,5 @@
 #include "dsp/SpringReverb.h"
-#include "dsp/VectorTanh.h"
+#include "dsp/simd/VectorTanh.h"
 
 #include <algorithm>
 #include <cmath>

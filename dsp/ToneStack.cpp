@@ -1,6 +1,7 @@
 #include "dsp/ToneStack.h"
 
 #include "dsp/AmpFilterSetup.h"
+#include "dsp/simd/SimdPath.h"
 
 #include <cmath>
 
@@ -210,7 +211,7 @@ void ToneStack::runChunks (ToneStack* const* t, float* const* data, int numSampl
             Filter::processPairAhead (t[0]->*member, t[1]->*member, in[0], out[0], in[1], out[1], n);
     };
 #if defined(__x86_64__)
-    const bool runAhead = N == 1 || ahead::avx2Available;
+    const bool runAhead = N == 1 || vandrel::simd::onAvx2();
 #else
     const bool runAhead = N == 1;
 #endif
@@ -309,7 +310,7 @@ void StereoProcessor<ToneStack>::processChannels (float* left, float* right, siz
     // do in a pair there; elsewhere the pair's packed loops would play other roundings than one stack's.
 #if defined(__x86_64__)
     const int n = (int) numSamples;
-    if (ahead::avx2Available && runInStep (first, second, left, right, numSamples, [n] (ToneStack& t, float* data) { t.process (data, n); }))
+    if (vandrel::simd::onAvx2() && runInStep (first, second, left, right, numSamples, [n] (ToneStack& t, float* data) { t.process (data, n); }))
         return;
 #endif
     ToneStack::processPair (first, left, second, right, (int) numSamples);

@@ -4,6 +4,7 @@
 #include "dsp/OnePoleSection.h"
 #include "dsp/OversamplingHost.h"
 #include "dsp/SingleSampleProcess.h"
+#include "dsp/simd/SimdPath.h"
 
 #include <cstring>
 #include <new>
@@ -74,11 +75,11 @@ public:
 
     // The block path's passes of the input stage and of the piecewise shaper (mode 0), over n samples: the input
     // gain and grid compression of x into v; shape (v + offset) - shape (offset) into g, its offsets from the
-    // grid filter's output in g. On AVX2 lanes where useAvx2 and the CPU has them (within float rounding of the
-    // sample step), else on SSE2 lanes (its arithmetic to the bit); the samples past the last group of four one
-    // by one, as the sample step. [audio thread]
-    void compressInputs (const float* x, float* v, int n, bool useAvx2) const noexcept;
-    void piecewiseDifferences (const float* v, float* g, int n, bool useAvx2) const noexcept;
+    // grid filter's output in g. On the AVX2 path in its lanes (within float rounding of the sample step), on
+    // SSE2 in its lanes (the sample step's arithmetic to the bit), on plain sample by sample; the samples past
+    // the last group of four one by one, as the sample step. [audio thread]
+    void compressInputs (const float* x, float* v, int n, vandrel::simd::SimdPath path) const noexcept;
+    void piecewiseDifferences (const float* v, float* g, int n, vandrel::simd::SimdPath path) const noexcept;
 
     float getSampleRate() const noexcept { return sampleRate; }
     const OnePoleSection& getDryOnePole() const noexcept { return dryOnePole; }

@@ -1,7 +1,7 @@
 #include "dsp/TubeChannel.h"
 
 #include "dsp/Saturation.h"
-#include "dsp/VectorTanh.h"
+#include "dsp/simd/VectorTanh.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // contenders inside one run and reports ratios (their CPU time over ours: above 1, ours is faster) and
 // real-time factors, so a loaded machine slows all alike.
 #include "dsp/PartitionedConvolution.h"
-#include "dsp/RealFft.h"
+#include "dsp/simd/RealFft.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -202,7 +202,7 @@ void BM_MultiplyAccumulate (benchmark::State& state)
         };
     };
     const std::vector<std::function<void()>> contenders {
-        path (vandrel::fft::fastestSimdPath()),
+        path (vandrel::simd::activePath()),
         [&] {
             for (int c = 0; c < calls; ++c)
             {

@@ -2,7 +2,8 @@
 // dsp/FirKernel.h, which played the pair at small blocks before), and the engines' uniform partitions
 // against a head with a tail of longer ones; each pair of contenders alternated in one run so that a loaded
 // machine slows both alike.
-#include "dsp/FirKernel.h"
+#include "dsp/simd/FirKernel.h"
+#include "dsp/simd/SimdPath.h"
 #include "dsp/FixedIRConvolver.h"
 
 #include <benchmark/benchmark.h>
@@ -40,7 +41,7 @@ struct DirectPair
     std::vector<float> taps[2];     // oldest first
     std::vector<float> history[2][2]; // per response and channel: taps - 1 past samples, then a block's tiles
     std::vector<float> out;
-    bool avx2 = vandrel::fir::avx2Supported();
+    bool avx2 = vandrel::simd::onAvx2();
 
     DirectPair (const std::vector<float>& table, double rate, int maxBlock)
     {

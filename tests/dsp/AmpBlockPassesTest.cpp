@@ -41,7 +41,7 @@ constexpr double tubeTolerance = 1.0e-6;
 double aheadTolerance()
 {
 #if defined(__x86_64__)
-    return ahead::avx2Available ? tubeTolerance : 0.0;
+    return vandrel::simd::onAvx2() ? tubeTolerance : 0.0;
 #else
     return 0.0;
 #endif
@@ -138,9 +138,9 @@ TEST (AmpBlockPasses, TubeLanePassesFollowTheSampleStep)
         grid[(size_t) i] = i < 16 ? 0.25f : (i % 3 == 0 ? 0.1f : -0.02f * (float) (i % 17));
 
     for (const auto& c : cases)
-        for (const bool avx2 : { false, true })
+        for (const auto path : { vandrel::simd::SimdPath::plain, vandrel::simd::SimdPath::sse2, vandrel::simd::SimdPath::avx2 })
         {
-            SCOPED_TRACE (std::string (c.name) + (avx2 ? ", AVX2" : ", SSE2"));
+            SCOPED_TRACE (std::string (c.name) + ", path " + std::to_string ((int) path));
             Tube t;
             for (auto [index, value] : { std::pair { 0, 0.32f }, { 1, c.bias }, { 2, c.ceiling }, { 3, c.floor }, { 4, c.drive },
                                          { 10, 1.5f }, { 11, 1.0f }, { 15, c.biasOffset } })
@@ -149,13 +149,13 @@ TEST (AmpBlockPasses, TubeLanePassesFollowTheSampleStep)
             const float step = std::max ({ 1.0f, c.ceiling, std::abs (c.floor), 13.0f }) * 0x1p-23f;
 
             std::vector<float> v ((size_t) n), vOne ((size_t) n);
-            t.compressInputs (x.data(), v.data(), n, avx2);
+            t.compressInputs (x.data(), v.data(), n, path);
             for (int i = 0; i < n; ++i)
-                t.compressInputs (x.data() + i, vOne.data() + i, 1, avx2);
+                t.compressInputs (x.data() + i, vOne.data() + i, 1, path);
             auto g = grid, gOne = grid;
-            t.piecewiseDifferences (x.data(), g.data(), n, avx2);
+            t.piecewiseDifferences (x.data(), g.data(), n, path);
             for (int i = 0; i < n; ++i)
-                t.piecewiseDifferences (x.data() + i, gOne.data() + i, 1, avx2);
+                t.piecewiseDifferences (x.data() + i, gOne.data() + i, 1, path);
 
             for (int i = 0; i < n; ++i)
             {
@@ -165,7 +165,7 @@ TEST (AmpBlockPasses, TubeLanePassesFollowTheSampleStep)
                     EXPECT_TRUE (std::isnan (v[s]) && std::isnan (g[s]) && std::isnan (gOne[s])) << "x " << x[s];
                     continue;
                 }
-                if (! avx2)
+                if (path != vandrel::simd::SimdPath::avx2)
                 {
                     ASSERT_EQ (std::bit_cast<std::uint32_t> (v[s]), std::bit_cast<std::uint32_t> (vOne[s])) << "x " << x[s];
                     ASSERT_EQ (std::bit_cast<std::uint32_t> (g[s]), std::bit_cast<std::uint32_t> (gOne[s])) << "x " << x[s];

@@ -1,5 +1,5 @@
 #include "dsp/Drive.h"
-#include "dsp/VectorAtan.h"
+#include "dsp/simd/VectorAtan.h"
 #include "tests/support/AllocGuard.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-#include "dsp/HalfBandFirKernel.h"
+#include "dsp/simd/HalfBandFirKernel.h"
+#include "dsp/simd/SimdPath.h"
 #include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ TEST (HalfBandFirKernel, BothPathsMatchThePlainSum)
 
                 for (const bool avx2 : { false, true })
                 {
-                    if (avx2 && ! vandrel::fir::avx2Supported())
+                    if (avx2 && vandrel::simd::machinePath() != vandrel::simd::SimdPath::avx2)
                         continue;
                     std::vector<float> out ((size_t) padded, 1e9f);
                     vandrel::fir::runHalfBand (avx2, taps.data(), m, 0.7f, centre ? y.data() : nullptr, x.data(), out.data(), frames);

@@ -2,7 +2,7 @@
 // partitions, in place, two channels on their own time.
 
 #include "dsp/PartitionedConvolution.h"
-#include "dsp/RealFft.h"
+#include "dsp/simd/RealFft.h"
 #include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +41,7 @@ std::vector<vandrel::fft::SimdPath> supportedPaths()
     using vandrel::fft::SimdPath;
     std::vector<SimdPath> paths;
     for (auto path : { SimdPath::plain, SimdPath::sse2, SimdPath::avx2 })
-        if (vandrel::fft::supportedSimdPath (path) == path)
+        if (vandrel::simd::supportedPath (path) == path)
             paths.push_back (path);
     return paths;
 }

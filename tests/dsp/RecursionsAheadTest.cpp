@@ -4,7 +4,7 @@
 // that rounding grows most.
 
 #include "dsp/Filter.h"
-#include "dsp/RecursionsAhead.h"
+#include "dsp/simd/RecursionsAhead.h"
 #include "tests/support/BlockPathCheck.h"
 #include "tests/support/TestSignals.h"
 
@@ -81,7 +81,7 @@ TEST (RecursionsAhead, KernelsMatchThePlainStep)
     for (const bool directForm : { false, true })
         for (const bool avx2 : { false, true })
         {
-            if (avx2 && ! ahead::avx2Available)
+            if (avx2 && vandrel::simd::machinePath() != vandrel::simd::SimdPath::avx2)
                 continue;
             for (const int count : { 1, 2 })
             {
@@ -154,7 +154,7 @@ TEST (RecursionsAhead, FirstOrderKernelsMatchThePlainStep)
 
     for (const bool avx2 : { false, true })
     {
-        if (avx2 && ! ahead::avx2Available)
+        if (avx2 && vandrel::simd::machinePath() != vandrel::simd::SimdPath::avx2)
             continue;
         for (const int count : { 1, 2 })
         {

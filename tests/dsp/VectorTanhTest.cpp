@@ -1,4 +1,4 @@
-#include "dsp/VectorTanh.h"
+#include "dsp/simd/VectorTanh.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +81,8 @@ TEST (VectorTanh, BothPathsAgreeToTheBit)
 {
     const std::vector<float> x = everyBranchInEveryLane();
     std::vector<float> sse2 (x.size()), avx2 (x.size());
-    tanhBlock (x.data(), sse2.data(), (int) x.size(), false);
-    tanhBlock (x.data(), avx2.data(), (int) x.size(), true);
+    tanhBlock (x.data(), sse2.data(), (int) x.size(), vandrel::simd::SimdPath::sse2);
+    tanhBlock (x.data(), avx2.data(), (int) x.size(), vandrel::simd::SimdPath::avx2);
     for (size_t i = 0; i < x.size(); ++i)
         ASSERT_EQ (std::bit_cast<std::uint32_t> (sse2[i]), std::bit_cast<std::uint32_t> (avx2[i])) << "tanh (" << x[i] << "), sample " << i;
 }
@@ -93,13 +93,14 @@ TEST (VectorTanh, FloatBlockIsTanhFloatToTheBit)
 {
     const std::vector<float> x = everyBranchInEveryLane();
 
-    // Both paths: AVX2 where the CPU has it, and SSE2.
-    for (const bool useAvx2 : { true, false })
+    // Every path (AVX2 where the CPU has it).
+    using vandrel::simd::SimdPath;
+    for (const SimdPath path : { SimdPath::avx2, SimdPath::sse2, SimdPath::plain })
     {
         std::vector<float> y (x.size());
-        ModellingDSP::BrastokDSP::tanhFloatBlock (x.data(), y.data(), (int) x.size(), useAvx2);
+        ModellingDSP::BrastokDSP::tanhFloatBlock (x.data(), y.data(), (int) x.size(), path);
         for (size_t i = 0; i < x.size(); ++i)
             ASSERT_EQ (std::bit_cast<std::uint32_t> (y[i]), std::bit_cast<std::uint32_t> (ModellingDSP::BrastokDSP::tanhFloat (x[i])))
-                << "tanhFloat (" << x[i] << "), AVX2 allowed " << useAvx2;
+                << "tanhFloat (" << x[i] << "), path " << (int) path;
     }
 }

@@ -11,24 +11,16 @@
 // tables built in the constructor) and one split pass. Arrays may be unaligned; 32-byte aligned ones load
 // fastest on AVX2.
 
+#include "dsp/simd/SimdPath.h"
+
 #include <memory>
 #include <vector>
 
 namespace vandrel::fft
 {
-// The instruction sets the kernels are built for. Every path gives the same result within float rounding.
-enum class SimdPath
-{
-    plain, // portable C++
-    sse2,  // every x86-64
-    avx2   // AVX2 with FMA, where the processor has them
-};
-
-// AVX2 where the processor has it (with FMA), else SSE2 on x86-64, else plain.
-SimdPath fastestSimdPath() noexcept;
-
-// A path this processor cannot run is lowered to the fastest one it can.
-SimdPath supportedSimdPath (SimdPath wanted) noexcept;
+// Every path gives the same result within float rounding; one the processor lacks is lowered
+// (simd::supportedPath).
+using simd::SimdPath;
 
 class RealFft
 {
@@ -36,8 +28,8 @@ public:
     static constexpr int minOrder = 4;  // 16 points
     static constexpr int maxOrder = 17; // 131072 points
 
-    // order is limited to minOrder .. maxOrder. path: the default is the fastest; tests pick the others.
-    explicit RealFft (int order, SimdPath path = fastestSimdPath());
+    // order is limited to minOrder .. maxOrder. path: the default is the active one; tests pick the others.
+    explicit RealFft (int order, SimdPath path = simd::activePath());
     ~RealFft();
     RealFft (RealFft&&) noexcept;
     RealFft& operator= (RealFft&&) noexcept;
@@ -68,7 +60,7 @@ void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, c
 void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, const float* hIm,
                          float* accRe, float* accIm, int bins, int partitions) noexcept;
 
-// The same on a chosen path (lowered by supportedSimdPath).
+// The same on a chosen path (lowered by simd::supportedPath).
 void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, const float* hIm,
                          float* accRe, float* accIm, int bins, int partitions, SimdPath path) noexcept;
 // Two spectra x and y against one response h: acc += sum_p x_p h_p and accY += sum_p y_p h_p, each of h's
@@ -76,5 +68,5 @@ void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, c
 // the sums may alias an input or the other sum.
 void multiplyAccumulatePair (const float* xRe, const float* xIm, const float* yRe, const float* yIm, const float* hRe,
                              const float* hIm, float* accRe, float* accIm, float* accYRe, float* accYIm, int bins,
-                             int partitions, SimdPath path = fastestSimdPath()) noexcept;
+                             int partitions, SimdPath path = simd::activePath()) noexcept;
 } // namespace vandrel::fft

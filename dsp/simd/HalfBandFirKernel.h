@@ -10,7 +10,7 @@
 // Frames are processed in tiles of halfBandTile: x is read up to paddedHalfBandFrames (frames) + 2M - 2,
 // y up to paddedHalfBandFrames (frames) - 1, and out is written up to paddedHalfBandFrames (frames) - 1.
 
-#include "dsp/FirKernel.h"
+#include "dsp/simd/FirKernel.h"
 
 namespace vandrel::fir
 {
@@ -114,7 +114,7 @@ namespace detail
 #endif
 } // namespace detail
 
-// [audio thread] No allocation. useAvx2 only where avx2Supported(); y may be null (no centre term).
+// [audio thread] No allocation. useAvx2 only where the processor has AVX2 and FMA; y may be null (no centre term).
 inline void runHalfBand (bool useAvx2, const float* taps, int m, float centre, const float* y, const float* x, float* out, int frames) noexcept
 {
     frames = paddedHalfBandFrames (frames);

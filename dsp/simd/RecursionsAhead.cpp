@@ -1,8 +1,6 @@
-#include "dsp/RecursionsAhead.h"
+#include "dsp/simd/RecursionsAhead.h"
 
 #if defined(__x86_64__)
- #include "dsp/FirKernel.h"
-
  #include <immintrin.h>
 
  #include <algorithm>
@@ -10,13 +8,6 @@
 
 namespace ModellingDSP::BrastokDSP::ahead
 {
-// Read once at load time (the CPU model initialised first: this may run before the runtime's constructor).
-const bool avx2Available = []
-{
-    __builtin_cpu_init();
-    return vandrel::fir::avx2Supported();
-}();
-
 namespace
 {
 constexpr int block = 64;

@@ -4,7 +4,7 @@
 // of std::atan. The argument is reduced to |x| <= tan (pi / 8) by the identities around tan (pi / 8) and
 // tan (3 pi / 8), then an odd polynomial of degree 9; +-pi / 2 at +-infinity, NaN stays NaN.
 
-#include "dsp/VectorMap.h"
+#include "dsp/simd/VectorMap.h"
 
 #include <cmath>
 

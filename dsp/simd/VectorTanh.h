@@ -2,12 +2,13 @@
 
 // tanh over a block, four samples at a time (SSE2, every x86-64). tanhBlock: within a few float steps of
 // std::tanh (std::tanh elsewhere): an odd polynomial below |x| = 0.625, 1 - 2 / (e^2|x| + 1) above it with a
-// range-reduced e^x, exactly +-1 from |x| = 10 on; NaN stays NaN; eight lanes a step where AVX2 runs (checked
-// once at load time), the same floats. tanhFloatBlock: tanhFloat to the bit (four lanes of doubles a step on
+// range-reduced e^x, exactly +-1 from |x| = 10 on; NaN stays NaN; eight lanes a step on the AVX2 path (SimdPath.h),
+// the same floats. tanhFloatBlock: tanhFloat to the bit (four lanes of doubles a step on
 // AVX2, two on SSE2).
 
-#include "dsp/Saturation.h"
-#include "dsp/VectorMap.h"
+#include "dsp/simd/SaturationLanes.h"
+#include "dsp/simd/SimdPath.h"
+#include "dsp/simd/VectorMap.h"
 
 #include <bit>
 #include <cmath>
@@ -170,51 +171,46 @@ namespace detail
             _mm_storeu_ps (out + i, tanhFloatLanes<TanhDoubles4> (_mm_loadu_ps (in + i)));
         return i;
     }
-
-    // Read once at load time (the CPU model initialised first: this may run before the runtime's own
-    // constructor does).
-    inline const bool tanhOnAvx2 = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
 } // namespace detail
 #endif
 
 // out[i] = tanh (in[i]) for i < n; in and out may be the same array. [audio thread] No allocation.
-// useAvx2 false keeps to the SSE2 path (for tests); both give the same floats.
-inline void tanhBlock (const float* in, float* out, int n, bool useAvx2 = true) noexcept
+// path: the active one by default; SSE2 and AVX2 give the same floats, plain runs std::tanh.
+inline void tanhBlock (const float* in, float* out, int n, vandrel::simd::SimdPath path = vandrel::simd::activePath()) noexcept
 {
+    using vandrel::simd::SimdPath;
+    path = vandrel::simd::supportedPath (path);
 #if defined(__SSE2__)
-    int i = 0;
+    if (path != SimdPath::plain)
+    {
+        int i = 0;
     #if defined(__x86_64__)
-    if (useAvx2 && detail::tanhOnAvx2)
-        i = detail::tanhEightsAvx2 (in, out, n);
+        if (path == SimdPath::avx2)
+            i = detail::tanhEightsAvx2 (in, out, n);
     #endif
-    (void) useAvx2;
-    detail::mapFours (in + i, out + i, n - i, detail::tanh4);
-#else
-    (void) useAvx2;
+        detail::mapFours (in + i, out + i, n - i, detail::tanh4);
+        return;
+    }
+#endif
     for (int i = 0; i < n; ++i)
         out[i] = std::tanh (in[i]);
-#endif
 }
 
-// out[i] = tanhFloat (in[i]) for i < n, identical to it to the bit (several samples a step where SSE2 is
-// there); in and out may be the same array. [audio thread] No allocation.
-// useAvx2 false keeps to the SSE2 path (for tests).
-inline void tanhFloatBlock (const float* in, float* out, int n, bool useAvx2 = true) noexcept
+// out[i] = tanhFloat (in[i]) for i < n, identical to it to the bit on every path (several samples a step on
+// SSE2 and AVX2); in and out may be the same array. [audio thread] No allocation.
+inline void tanhFloatBlock (const float* in, float* out, int n, vandrel::simd::SimdPath path = vandrel::simd::activePath()) noexcept
 {
+    using vandrel::simd::SimdPath;
+    path = vandrel::simd::supportedPath (path);
     int i = 0;
 #if defined(__x86_64__)
-    if (useAvx2 && detail::tanhOnAvx2)
+    if (path == SimdPath::avx2)
         i = detail::tanhFloatFoursAvx2 (in, out, n);
-#else
-    (void) useAvx2;
 #endif
 #if defined(__SSE2__)
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps (out + i, detail::tanhFloatLanes<__m128d> (_mm_loadu_ps (in + i)));
+    if (path != SimdPath::plain)
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_ps (out + i, detail::tanhFloatLanes<__m128d> (_mm_loadu_ps (in + i)));
 #endif
     for (; i < n; ++i)
         out[i] = tanhFloat (in[i]);

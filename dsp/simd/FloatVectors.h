@@ -1,0 +1,153 @@
+#pragma once
+
+// One set of float vector primitives per instruction set, the same names in each, so that a kernel is written
+// once and included into one namespace per set (see RealFftKernels.inc):
+//   Vec, width (floats per Vec), load, store (unaligned), splat, splatPair (lanes t[0] then t[1], half each),
+//   add, sub, mul, mulAdd (a b + c), mulSub (a b - c), reverse (the lanes in reverse order),
+//   storeInterleaved4 (y[4 l + j] = lane l of the j-th vector), storeHalves (the low half to lo, the high to hi),
+//   storeInterleaved2 (y[2 l + j] = lane l of the j-th vector), loadDeinterleaved2 (its inverse).
+// plain and sse2 round every product and sum; avx2's mulAdd and mulSub are fused (one rounding). The avx2
+// functions carry VANDREL_SIMD_AVX2, and so must the kernels that call them; the path is chosen at run time
+// (SimdPath.h).
+
+#if defined(__x86_64__)
+    #include <immintrin.h>
+#endif
+
+#define VANDREL_SIMD_AVX2 [[gnu::target ("avx2,fma")]]
+
+namespace vandrel::simd
+{
+namespace plain
+{
+    using Vec = float;
+    constexpr int width = 1;
+    inline Vec load (const float* p) noexcept { return *p; }
+    inline void store (float* p, Vec v) noexcept { *p = v; }
+    inline Vec splat (float x) noexcept { return x; }
+    inline Vec splatPair (const float* t) noexcept { return t[0]; }
+    inline Vec add (Vec a, Vec b) noexcept { return a + b; }
+    inline Vec sub (Vec a, Vec b) noexcept { return a - b; }
+    inline Vec mul (Vec a, Vec b) noexcept { return a * b; }
+    inline Vec mulAdd (Vec a, Vec b, Vec c) noexcept { return a * b + c; }
+    inline Vec mulSub (Vec a, Vec b, Vec c) noexcept { return a * b - c; }
+    inline Vec reverse (Vec v) noexcept { return v; }
+    inline void storeInterleaved4 (float* y, Vec a, Vec b, Vec c, Vec d) noexcept
+    {
+        y[0] = a;
+        y[1] = b;
+        y[2] = c;
+        y[3] = d;
+    }
+    inline void storeHalves (float* lo, float*, Vec v) noexcept { *lo = v; }
+    inline void storeInterleaved2 (float* y, Vec a, Vec b) noexcept
+    {
+        y[0] = a;
+        y[1] = b;
+    }
+    inline void loadDeinterleaved2 (const float* x, float* a, float* b) noexcept
+    {
+        *a = x[0];
+        *b = x[1];
+    }
+} // namespace plain
+
+#if defined(__x86_64__)
+namespace sse2
+{
+    using Vec = __m128;
+    constexpr int width = 4;
+    inline Vec load (const float* p) noexcept { return _mm_loadu_ps (p); }
+    inline void store (float* p, Vec v) noexcept { _mm_storeu_ps (p, v); }
+    inline Vec splat (float x) noexcept { return _mm_set1_ps (x); }
+    inline Vec splatPair (const float* t) noexcept { return _mm_setr_ps (t[0], t[0], t[1], t[1]); }
+    inline Vec add (Vec a, Vec b) noexcept { return _mm_add_ps (a, b); }
+    inline Vec sub (Vec a, Vec b) noexcept { return _mm_sub_ps (a, b); }
+    inline Vec mul (Vec a, Vec b) noexcept { return _mm_mul_ps (a, b); }
+    inline Vec mulAdd (Vec a, Vec b, Vec c) noexcept { return _mm_add_ps (_mm_mul_ps (a, b), c); }
+    inline Vec mulSub (Vec a, Vec b, Vec c) noexcept { return _mm_sub_ps (_mm_mul_ps (a, b), c); }
+    inline Vec reverse (Vec v) noexcept { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 1, 2, 3)); }
+    inline void storeInterleaved4 (float* y, Vec a, Vec b, Vec c, Vec d) noexcept
+    {
+        _MM_TRANSPOSE4_PS (a, b, c, d);
+        _mm_storeu_ps (y, a);
+        _mm_storeu_ps (y + 4, b);
+        _mm_storeu_ps (y + 8, c);
+        _mm_storeu_ps (y + 12, d);
+    }
+    inline void storeHalves (float* lo, float* hi, Vec v) noexcept
+    {
+        _mm_storel_pi (reinterpret_cast<__m64*> (lo), v);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (hi), v);
+    }
+    inline void storeInterleaved2 (float* y, Vec a, Vec b) noexcept
+    {
+        _mm_storeu_ps (y, _mm_unpacklo_ps (a, b));
+        _mm_storeu_ps (y + 4, _mm_unpackhi_ps (a, b));
+    }
+    inline void loadDeinterleaved2 (const float* x, float* a, float* b) noexcept
+    {
+        const __m128 lo = _mm_loadu_ps (x), hi = _mm_loadu_ps (x + 4);
+        _mm_storeu_ps (a, _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm_storeu_ps (b, _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+} // namespace sse2
+
+// ---------------------------------------------------------------------------------------------------------
+namespace avx2
+{
+    using Vec = __m256;
+    constexpr int width = 8;
+    VANDREL_SIMD_AVX2 inline Vec load (const float* p) noexcept { return _mm256_loadu_ps (p); }
+    VANDREL_SIMD_AVX2 inline void store (float* p, Vec v) noexcept { _mm256_storeu_ps (p, v); }
+    VANDREL_SIMD_AVX2 inline Vec splat (float x) noexcept { return _mm256_set1_ps (x); }
+    VANDREL_SIMD_AVX2 inline Vec splatPair (const float* t) noexcept
+    {
+        return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_set1_ps (t[0])), _mm_set1_ps (t[1]), 1);
+    }
+    VANDREL_SIMD_AVX2 inline Vec add (Vec a, Vec b) noexcept { return _mm256_add_ps (a, b); }
+    VANDREL_SIMD_AVX2 inline Vec sub (Vec a, Vec b) noexcept { return _mm256_sub_ps (a, b); }
+    VANDREL_SIMD_AVX2 inline Vec mul (Vec a, Vec b) noexcept { return _mm256_mul_ps (a, b); }
+    VANDREL_SIMD_AVX2 inline Vec mulAdd (Vec a, Vec b, Vec c) noexcept { return _mm256_fmadd_ps (a, b, c); }
+    VANDREL_SIMD_AVX2 inline Vec mulSub (Vec a, Vec b, Vec c) noexcept { return _mm256_fmsub_ps (a, b, c); }
+    VANDREL_SIMD_AVX2 inline Vec reverse (Vec v) noexcept
+    {
+        return _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0));
+    }
+    VANDREL_SIMD_AVX2 inline void storeInterleaved4 (float* y, Vec a, Vec b, Vec c, Vec d) noexcept
+    {
+        // 4 x 8 to 8 x 4: lanes 0..3 of each, then lanes 4..7.
+        const __m256 ab0 = _mm256_unpacklo_ps (a, b), ab1 = _mm256_unpackhi_ps (a, b);
+        const __m256 cd0 = _mm256_unpacklo_ps (c, d), cd1 = _mm256_unpackhi_ps (c, d);
+        const __m256 l0 = _mm256_shuffle_ps (ab0, cd0, _MM_SHUFFLE (1, 0, 1, 0));
+        const __m256 l1 = _mm256_shuffle_ps (ab0, cd0, _MM_SHUFFLE (3, 2, 3, 2));
+        const __m256 l2 = _mm256_shuffle_ps (ab1, cd1, _MM_SHUFFLE (1, 0, 1, 0));
+        const __m256 l3 = _mm256_shuffle_ps (ab1, cd1, _MM_SHUFFLE (3, 2, 3, 2));
+        _mm256_storeu_ps (y, _mm256_permute2f128_ps (l0, l1, 0x20));
+        _mm256_storeu_ps (y + 8, _mm256_permute2f128_ps (l2, l3, 0x20));
+        _mm256_storeu_ps (y + 16, _mm256_permute2f128_ps (l0, l1, 0x31));
+        _mm256_storeu_ps (y + 24, _mm256_permute2f128_ps (l2, l3, 0x31));
+    }
+    VANDREL_SIMD_AVX2 inline void storeHalves (float* lo, float* hi, Vec v) noexcept
+    {
+        _mm_storeu_ps (lo, _mm256_castps256_ps128 (v));
+        _mm_storeu_ps (hi, _mm256_extractf128_ps (v, 1));
+    }
+    VANDREL_SIMD_AVX2 inline void storeInterleaved2 (float* y, Vec a, Vec b) noexcept
+    {
+        const __m256 lo = _mm256_unpacklo_ps (a, b), hi = _mm256_unpackhi_ps (a, b);
+        _mm256_storeu_ps (y, _mm256_permute2f128_ps (lo, hi, 0x20));
+        _mm256_storeu_ps (y + 8, _mm256_permute2f128_ps (lo, hi, 0x31));
+    }
+    VANDREL_SIMD_AVX2 inline void loadDeinterleaved2 (const float* x, float* a, float* b) noexcept
+    {
+        const __m256 lo = _mm256_loadu_ps (x), hi = _mm256_loadu_ps (x + 8);
+        const __m256 even = _mm256_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m256 odd = _mm256_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1));
+        // Lanes 0 1 4 5 | 2 3 6 7 of each row to 0 .. 7.
+        _mm256_storeu_ps (a, _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (even), _MM_SHUFFLE (3, 1, 2, 0))));
+        _mm256_storeu_ps (b, _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (odd), _MM_SHUFFLE (3, 1, 2, 0))));
+    }
+} // namespace avx2
+#endif
+} // namespace vandrel::simd

@@ -1,0 +1,239 @@
+#include "dsp/simd/RealFft.h"
+
+#include "dsp/simd/FloatVectors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace vandrel::fft
+{
+namespace
+{
+// Radix-4 passes of the half-size transform, and one radix-2 pass for an odd power of two.
+constexpr int maxPasses = (RealFft::maxOrder - 1) / 2 + 1;
+
+// One pass of the complex transform: n points at stride `stride` (n * stride = the transform's size).
+struct Pass
+{
+    int n = 0;
+    int stride = 0;
+    const float* twiddles = nullptr; // radix-4 passes: w^p, w^2p, w^3p (re, im), n/4 each, w = e^(-2 pi i / n)
+};
+
+// What the kernels read: the passes of a complex transform of `half` points and the split pass's twiddles.
+struct Plan
+{
+    int half = 0;
+    int numPasses = 0;
+    Pass passes[maxPasses];
+    const float* splitRe = nullptr; // e^(-2 pi i k / size), k = 0 .. half/2
+    const float* splitIm = nullptr;
+    float* workRe = nullptr; // half floats each
+    float* workIm = nullptr;
+};
+
+// Floats on 64-byte boundaries (a cache line; whole AVX loads).
+struct AlignedFloats
+{
+    static constexpr std::align_val_t alignment { 64 };
+
+    explicit AlignedFloats (size_t count)
+        : data (static_cast<float*> (::operator new[] (std::max<size_t> (count, 1) * sizeof (float), alignment)))
+    {
+        std::fill (data, data + count, 0.0f);
+    }
+    ~AlignedFloats() { ::operator delete[] (data, alignment); }
+    AlignedFloats (const AlignedFloats&) = delete;
+    AlignedFloats& operator= (const AlignedFloats&) = delete;
+
+    float* data;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// The kernels once per instruction set, over that set's primitives (FloatVectors.h). `narrower` names the
+// next narrower set's namespace; splitInVectors whether the split pass runs at this width.
+namespace plain
+{
+    using namespace simd::plain;
+    namespace narrower = plain;
+    constexpr bool splitInVectors = true;
+#define VANDREL_FFT_TARGET
+#include "dsp/simd/RealFftKernels.inc"
+#undef VANDREL_FFT_TARGET
+} // namespace plain
+
+#if defined(__x86_64__)
+namespace sse2
+{
+    using namespace simd::sse2;
+    namespace narrower = plain;
+    constexpr bool splitInVectors = true;
+    #define VANDREL_FFT_TARGET
+    #include "dsp/simd/RealFftKernels.inc"
+    #undef VANDREL_FFT_TARGET
+} // namespace sse2
+
+namespace avx2
+{
+    using namespace simd::avx2;
+    namespace narrower = sse2;
+    // The split pass's loads start one bin past the passes' stores: at 256 bits every one straddles two
+    // of them and waits for both to retire (measured: the split runs faster on SSE2).
+    constexpr bool splitInVectors = false;
+    #define VANDREL_FFT_TARGET VANDREL_SIMD_AVX2
+    #include "dsp/simd/RealFftKernels.inc"
+    #undef VANDREL_FFT_TARGET
+} // namespace avx2
+#endif
+
+void appendTwiddles (std::vector<float>& table, int n)
+{
+    const int m = n / 4;
+    const size_t start = table.size();
+    table.resize (start + 6 * (size_t) m);
+    float* t = table.data() + start;
+    for (int j = 1; j <= 3; ++j)
+        for (int p = 0; p < m; ++p)
+        {
+            const double angle = -2.0 * M_PI * (double) (j * p) / (double) n;
+            t[(2 * j - 2) * m + p] = (float) std::cos (angle);
+            t[(2 * j - 1) * m + p] = (float) std::sin (angle);
+        }
+}
+} // namespace
+
+struct RealFft::Impl
+{
+    Impl (int order, SimdPath p)
+        : path (simd::supportedPath (p)), split ((size_t) (1 << (order - 2)) * 2 + 2), work ((size_t) 1 << order)
+    {
+        const int half = 1 << (order - 1);
+        plan.half = half;
+
+        std::vector<float> table;
+        int offsets[maxPasses] = {};
+        int n = half, stride = 1;
+        for (; n >= 4; n /= 4, stride *= 4)
+        {
+            offsets[plan.numPasses] = (int) table.size();
+            plan.passes[plan.numPasses++] = { n, stride, nullptr };
+            appendTwiddles (table, n);
+        }
+        if (n == 2)
+            plan.passes[plan.numPasses++] = { 2, stride, nullptr };
+
+        twiddles = std::make_unique<AlignedFloats> (table.size());
+        std::copy (table.begin(), table.end(), twiddles->data);
+        for (int k = 0; k < plan.numPasses; ++k)
+            if (plan.passes[k].n >= 4)
+                plan.passes[k].twiddles = twiddles->data + offsets[k];
+
+        const int mid = half / 2;
+        for (int k = 0; k <= mid; ++k)
+        {
+            const double angle = -M_PI * (double) k / (double) half;
+            split.data[k] = (float) std::cos (angle);
+            split.data[mid + 1 + k] = (float) std::sin (angle);
+        }
+        plan.splitRe = split.data;
+        plan.splitIm = split.data + mid + 1;
+        plan.workRe = work.data;
+        plan.workIm = work.data + half;
+    }
+
+    SimdPath path;
+    std::unique_ptr<AlignedFloats> twiddles;
+    AlignedFloats split, work;
+    Plan plan;
+};
+
+RealFft::RealFft (int order, SimdPath path)
+{
+    order = std::clamp (order, minOrder, maxOrder);
+    n = 1 << order;
+    impl = std::make_unique<Impl> (order, path);
+}
+
+RealFft::~RealFft() = default;
+RealFft::RealFft (RealFft&&) noexcept = default;
+RealFft& RealFft::operator= (RealFft&&) noexcept = default;
+
+SimdPath RealFft::simdPath() const noexcept { return impl->path; }
+
+void RealFft::forward (const float* in, float* re, float* im) noexcept
+{
+    switch (impl->path)
+    {
+#if defined(__x86_64__)
+        case SimdPath::avx2: avx2::forward (impl->plan, in, re, im); return;
+        case SimdPath::sse2: sse2::forward (impl->plan, in, re, im); return;
+#endif
+        default: plain::forward (impl->plan, in, re, im); return;
+    }
+}
+
+void RealFft::inverse (const float* re, const float* im, float* out) noexcept
+{
+    switch (impl->path)
+    {
+#if defined(__x86_64__)
+        case SimdPath::avx2: avx2::inverse (impl->plan, re, im, out); return;
+        case SimdPath::sse2: sse2::inverse (impl->plan, re, im, out); return;
+#endif
+        default: plain::inverse (impl->plan, re, im, out); return;
+    }
+}
+
+namespace
+{
+void multiplyAccumulateOn (SimdPath path, const float* xRe, const float* xIm, const float* hRe, const float* hIm,
+                           float* accRe, float* accIm, int bins, int partitions) noexcept
+{
+    if (bins < 1 || partitions < 1)
+        return;
+    switch (path)
+    {
+#if defined(__x86_64__)
+        case SimdPath::avx2: avx2::multiplyAccumulate (xRe, xIm, hRe, hIm, accRe, accIm, bins, partitions); return;
+        case SimdPath::sse2: sse2::multiplyAccumulate (xRe, xIm, hRe, hIm, accRe, accIm, bins, partitions); return;
+#endif
+        default: plain::multiplyAccumulate (xRe, xIm, hRe, hIm, accRe, accIm, bins, partitions); return;
+    }
+}
+} // namespace
+
+void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, const float* hIm,
+                         float* accRe, float* accIm, int bins, int partitions, SimdPath path) noexcept
+{
+    multiplyAccumulateOn (simd::supportedPath (path), xRe, xIm, hRe, hIm, accRe, accIm, bins, partitions);
+}
+
+void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, const float* hIm,
+                         float* accRe, float* accIm, int bins, int partitions) noexcept
+{
+    multiplyAccumulateOn (simd::activePath(), xRe, xIm, hRe, hIm, accRe, accIm, bins, partitions);
+}
+
+void multiplyAccumulatePair (const float* xRe, const float* xIm, const float* yRe, const float* yIm, const float* hRe,
+                             const float* hIm, float* accRe, float* accIm, float* accYRe, float* accYIm, int bins,
+                             int partitions, SimdPath path) noexcept
+{
+    if (bins < 1 || partitions < 1)
+        return;
+    switch (simd::supportedPath (path))
+    {
+#if defined(__x86_64__)
+        case SimdPath::avx2: avx2::multiplyAccumulatePair (xRe, xIm, yRe, yIm, hRe, hIm, accRe, accIm, accYRe, accYIm, bins, partitions); return;
+        case SimdPath::sse2: sse2::multiplyAccumulatePair (xRe, xIm, yRe, yIm, hRe, hIm, accRe, accIm, accYRe, accYIm, bins, partitions); return;
+#endif
+        default: plain::multiplyAccumulatePair (xRe, xIm, yRe, yIm, hRe, hIm, accRe, accIm, accYRe, accYIm, bins, partitions); return;
+    }
+}
+
+void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, const float* hIm,
+                         float* accRe, float* accIm, int bins) noexcept
+{
+    multiplyAccumulateOn (simd::activePath(), xRe, xIm, hRe, hIm, accRe, accIm, bins, 1);
+}
+} // namespace vandrel::fft

@@ -1,0 +1,41 @@
+#include "dsp/simd/SimdPath.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace vandrel::simd
+{
+SimdPath machinePath() noexcept
+{
+#if defined(__x86_64__)
+    // The CPU model initialised first: this may run from a static initialiser before the runtime's own.
+    static const SimdPath path = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma") ? SimdPath::avx2 : SimdPath::sse2;
+    }();
+    return path;
+#else
+    return SimdPath::plain;
+#endif
+}
+
+SimdPath detail::decideActivePath() noexcept
+{
+    const SimdPath machine = machinePath();
+    const char* wanted = std::getenv ("VANDREL_SIMD");
+    if (wanted == nullptr)
+        return machine;
+    if (std::strcmp (wanted, "plain") == 0)
+        return SimdPath::plain;
+    if (std::strcmp (wanted, "sse2") == 0)
+        return std::min (SimdPath::sse2, machine);
+    return machine;
+}
+
+namespace
+{
+// Decided while the library loads, not at a first call on the audio thread.
+[[maybe_unused]] const SimdPath decidedAtLoad = activePath();
+} // namespace
+} // namespace vandrel::simd

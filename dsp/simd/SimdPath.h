@@ -1,0 +1,42 @@
+#pragma once
+
+// The vector layer's one choice of instruction set. Every block's vector kernels live under dsp/simd and run
+// on the path chosen here, decided once per process; nothing else tests the processor.
+//
+// The environment variable VANDREL_SIMD (plain, sse2 or avx2), read once at the first call, lowers the path
+// for a run, so that tests run every block's plain and SSE2 code on an AVX2 machine. A path the processor
+// lacks is lowered to the fastest it has. Kernels that take a path argument (RealFft, tanhBlock) default to
+// activePath() and run any supported path a caller names.
+
+#include <algorithm>
+
+namespace vandrel::simd
+{
+enum class SimdPath
+{
+    plain, // portable C++
+    sse2,  // every x86-64
+    avx2   // AVX2 with FMA
+};
+
+namespace detail
+{
+    SimdPath decideActivePath() noexcept;
+}
+
+// AVX2 with FMA where the processor has both, else SSE2 on x86-64, else plain.
+SimdPath machinePath() noexcept;
+
+// The path the blocks run: machinePath(), or lower where VANDREL_SIMD asks.
+inline SimdPath activePath() noexcept
+{
+    static const SimdPath path = detail::decideActivePath();
+    return path;
+}
+
+// A wanted path lowered to one this processor runs.
+inline SimdPath supportedPath (SimdPath wanted) noexcept { return std::min (wanted, machinePath()); }
+
+inline bool onAvx2() noexcept { return activePath() == SimdPath::avx2; }
+inline bool onSse2OrAbove() noexcept { return activePath() >= SimdPath::sse2; }
+} // namespace vandrel::simd
