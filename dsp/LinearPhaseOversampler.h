@@ -14,7 +14,7 @@ namespace ModellingDSP::BrastokDSP
 // Runs an owner's processing function at 1, 2, 4, 8, 16 or 32 times the host rate (0 to 5 stages of 2x
 // equiripple FIR half-band filters, linear phase), changes the factor behind a fade, reports its latency
 // and keeps a delay line of that latency for the owner's power-off path. The stages run polyphase: only the
-// nonzero taps, each symmetric pair once, vectorised along the block (dsp/HalfBandFirKernel.h).
+// nonzero taps, each symmetric pair once, vectorised along the block (dsp/simd/HalfBandFirKernel.h).
 //
 // Every stage chain of the owner's range (0..largestStageCount) is built in prepare, so a change of factor
 // on the audio thread only resets the chosen chain: the requested count is applied once the fade (0.2 s of

@@ -1,5 +1,5 @@
 // The impulse pair's partitioned engines against the same responses as direct-form FIRs (the kernel of
-// dsp/FirKernel.h, which played the pair at small blocks before), and the engines' uniform partitions
+// dsp/simd/FirKernel.h, which played the pair at small blocks before), and the engines' uniform partitions
 // against a head with a tail of longer ones; each pair of contenders alternated in one run so that a loaded
 // machine slows both alike.
 #include "dsp/simd/FirKernel.h"
