@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "dsp/FirKernel.h"
 #include "nam/architectures.h"
 
 namespace nam
@@ -21,48 +20,66 @@ namespace
                  config::boolean (c, "bias", "Linear config") };
     }
 
-    // The taps run through the shared direct-form kernel, in tap order after the bias.
+    // The taps run in transposed form (kernels::fir): each input sample adds its products to the
+    // pending sums of every output it reaches, so that each output still adds bias, then its taps
+    // oldest first, as the serial sum does.
     class Linear final : public DSP
     {
     public:
-        Linear (const LinearConfig& cfg, const dspData& data, kernels::Isa kernelIsa) : DSP (data.expected_sample_rate), isa (kernelIsa)
+        Linear (const LinearConfig& cfg, const dspData& data, kernels::Isa kernelIsa)
+            : DSP (data.expected_sample_rate), isa (kernelIsa), numTaps (cfg.receptive_field)
         {
             WeightReader w (data.weights);
-            taps.resize (static_cast<std::size_t> (cfg.receptive_field));
-            // Stored oldest first, so that tap k reads the history from frame k.
-            for (int j = 0; j < cfg.receptive_field; ++j)
-                taps[static_cast<std::size_t> (cfg.receptive_field - 1 - j)] = w.next();
+            // The file gives the taps newest first: rev[m] multiplies x[n - m].
+            rev.assign (static_cast<std::size_t> (numTaps + 2 * kernels::kFirTile), 0.0f);
+            for (int m = 0; m < numTaps; ++m)
+                rev[static_cast<std::size_t> (kernels::kFirTile + m)] = w.next();
             bias = cfg.bias ? w.next() : 0.0f;
             w.expect_end();
         }
 
-        long prewarm_samples() const noexcept override { return static_cast<long> (taps.size()); }
+        long prewarm_samples() const noexcept override { return numTaps; }
 
     private:
+        // Outputs a block of n frames reaches: its own and the numTaps - 1 after it.
+        int reach (int n) const noexcept { return n + numTaps - 1; }
+        static int whole_tiles (int outputs) noexcept { return (outputs + kernels::kFirTile - 1) / kernels::kFirTile * kernels::kFirTile; }
+
         void resize_ (int maxBlock) override
         {
-            // Whole tiles past the block: the last tile reads and computes frames that are not played.
-            history.assign (taps.size() - 1 + static_cast<std::size_t> (vandrel::fir::paddedFrames (maxBlock)), 0.0f);
-            tiled.assign (static_cast<std::size_t> (vandrel::fir::paddedFrames (maxBlock)), 0.0f);
+            const long carried = numTaps - 1;
+            length = carried + kernels::buffer_slack (carried, maxBlock) + whole_tiles (reach (maxBlock));
+            pending.assign (static_cast<std::size_t> (length), 0.0f);
         }
 
-        void clear_state_() noexcept override { std::fill (history.begin(), history.end(), 0.0f); }
+        void clear_state_() noexcept override
+        {
+            std::fill (pending.begin(), pending.end(), bias);
+            start = 0;
+        }
 
         void process_ (const float* input, float* output, int n) noexcept override
         {
-            const auto past = static_cast<long> (taps.size() - 1);
-            std::copy (input, input + n, history.begin() + past);
-            const int numTaps = static_cast<int> (taps.size());
-            vandrel::fir::run (isa == kernels::Isa::Avx2Fma, taps.data(), numTaps, bias, history.data(), tiled.data(),
-                               vandrel::fir::paddedFrames (n));
-            std::copy (tiled.begin(), tiled.begin() + n, output);
-            std::copy (history.begin() + n, history.begin() + n + past, history.begin());
+            const int outputs = reach (n);
+            if (start + whole_tiles (outputs) > length)
+            {
+                // The sums begun so far move to the front.
+                std::copy (pending.begin() + start, pending.begin() + start + numTaps - 1, pending.begin());
+                start = 0;
+            }
+            float* p = pending.data() + start;
+            // Outputs this block reaches first start from the bias.
+            std::fill (p + numTaps - 1, p + whole_tiles (outputs), bias);
+            kernels::fir (isa, rev.data() + kernels::kFirTile, numTaps, input, n, p, outputs);
+            std::copy (p, p + n, output);
+            start += n;
         }
 
         const kernels::Isa isa;
-        std::vector<float> taps;    // oldest first
-        std::vector<float> history; // taps - 1 past samples, then the block (padded to whole tiles)
-        std::vector<float> tiled;   // the outputs of whole tiles
+        const int numTaps;
+        std::vector<float> rev; // the taps newest first, kFirTile zeros either side
+        std::vector<float> pending; // the sums of the outputs from `start` on
+        long length = 0, start = 0;
         float bias = 0.0f;
     };
 } // namespace
