@@ -326,76 +326,73 @@ namespace detail
 #endif
 } // namespace detail
 
+// The transposed FIR (the Linear model): each input sample adds its products to the pending sums of
+// the outputs it reaches, so that each sum still takes bias, then its taps oldest first, as a serial
+// sum does, while a tile of pending sums keeps many independent chains in flight (a direct form of
+// a short block has one per frame). A tile holds lanes * kFirVectors consecutive outputs p0 + o,
+// o = a + l * kFirVectors at slot[a * lanes + l], so that the taps a vector takes are one aligned row
+// of a table: row m holds in lane l the tap of offset m + l * kFirVectors (newest first, zero outside
+// the taps), for m in [1 - tile, taps + kFirVectors - 2].
+inline constexpr int kFirVectors = 8;
+constexpr int fir_lanes (Isa isa) noexcept { return isa == Isa::Avx512 ? 16 : isa == Isa::Avx2Fma ? 8 : 4; }
+
 namespace detail
 {
-    // R vectors V (L lanes each) of pending sums from p0 in registers through input samples [s0, s1).
-    template <typename V, int L, int R>
-    [[gnu::always_inline]] inline void fir_tile (const float* rev, const float* x, int s0, int s1, float* pending, int p0) noexcept
+    // Input samples [s0, s1) (x[s - t0]) into the tile of outputs from p0; rows points at row 0.
+    template <typename V>
+    [[gnu::always_inline]] inline void fir_tile (const float* rows, const float* x, long t0, long p0, long s0, long s1, float* slot) noexcept
     {
+        constexpr int L = sizeof (V) / sizeof (float), R = kFirVectors;
         V acc[R];
 #pragma GCC unroll 16
-        for (int r = 0; r < R; ++r)
-            std::memcpy (&acc[r], pending + p0 + r * L, sizeof (V));
-        for (int s = s0; s < s1; ++s)
+        for (int a = 0; a < R; ++a)
+            std::memcpy (&acc[a], slot + a * L, sizeof (V));
+        for (long s = s0; s < s1; ++s)
         {
-            const float xs = x[s];
-            const float* w = rev + (p0 - s);
+            const float xs = x[s - t0];
+            const float* row = rows + (p0 - s) * L;
 #pragma GCC unroll 16
-            for (int r = 0; r < R; ++r)
+            for (int a = 0; a < R; ++a)
             {
-                V wv;
-                std::memcpy (&wv, w + r * L, sizeof (V));
-                acc[r] = acc[r] + wv * xs;
+                V w;
+                std::memcpy (&w, row + a * L, sizeof (V));
+                acc[a] = acc[a] + w * xs;
             }
         }
 #pragma GCC unroll 16
-        for (int r = 0; r < R; ++r)
-            std::memcpy (pending + p0 + r * L, &acc[r], sizeof (V));
-    }
-
-    template <typename V, int L, int R>
-    [[gnu::always_inline]] inline void fir (const float* rev, int numTaps, const float* x, int n, float* pending, int outputs) noexcept
-    {
-        constexpr int tile = L * R;
-        for (int p0 = 0; p0 < outputs; p0 += tile)
-            fir_tile<V, L, R> (rev, x, std::max (0, p0 - numTaps + 1), std::min (n, p0 + tile), pending, p0);
+        for (int a = 0; a < R; ++a)
+            std::memcpy (slot + a * L, &acc[a], sizeof (V));
     }
 
     using V4 [[gnu::vector_size (16)]] = float;
-    inline void fir_portable (const float* rev, int numTaps, const float* x, int n, float* pending, int outputs) noexcept
+    inline void fir_portable (const float* rows, const float* x, long t0, long p0, long s0, long s1, float* slot) noexcept
     {
-        fir<V4, 4, 8> (rev, numTaps, x, n, pending, outputs);
+        fir_tile<V4> (rows, x, t0, p0, s0, s1, slot);
     }
 #if defined(__x86_64__)
-    [[gnu::target ("avx2,fma")]] inline void fir_avx2 (const float* rev, int numTaps, const float* x, int n, float* pending, int outputs) noexcept
+    [[gnu::target ("avx2,fma")]] inline void fir_avx2 (const float* rows, const float* x, long t0, long p0, long s0, long s1, float* slot) noexcept
     {
-        fir<V8, 8, 8> (rev, numTaps, x, n, pending, outputs);
+        fir_tile<V8> (rows, x, t0, p0, s0, s1, slot);
     }
-    VANDREL_NAM_AVX512 inline void fir_avx512 (const float* rev, int numTaps, const float* x, int n, float* pending, int outputs) noexcept
+    VANDREL_NAM_AVX512 inline void fir_avx512 (const float* rows, const float* x, long t0, long p0, long s0, long s1, float* slot) noexcept
     {
-        fir<V16, 16, 8> (rev, numTaps, x, n, pending, outputs);
+        fir_tile<V16> (rows, x, t0, p0, s0, s1, slot);
     }
 #endif
 } // namespace detail
 
-// Pending sums of outputs a tile of this many frames is padded by (each end of the taps too).
-inline constexpr int kFirTile = 128;
-
-// An FIR in transposed form: input sample s adds rev[p - s] x[s] to pending sum p, for s in [0, n)
-// and p in [0, outputs) rounded up to kFirTile, where rev[m] is tap m of the newest-first taps
-// (numTaps of them; rev is readable and zero for kFirTile floats before and after). Each sum takes
-// its products in input order, oldest tap first, as a serial sum does; the pending sums keep many
-// independent chains in flight where a direct form of a short block has only one per frame.
-inline void fir (Isa isa, const float* rev, int numTaps, const float* x, int n, float* pending, int outputs) noexcept
+// [audio thread] Adds the input samples at times [s0, s1) (x[s - t0]) to the tile of outputs from p0
+// (rows: the table's row 0, fir_lanes (isa) floats a row, aligned to them).
+inline void fir_tile (Isa isa, const float* rows, const float* x, long t0, long p0, long s0, long s1, float* slot) noexcept
 {
 #if defined(__x86_64__)
     if (isa == Isa::Avx512)
-        return detail::fir_avx512 (rev, numTaps, x, n, pending, outputs);
+        return detail::fir_avx512 (rows, x, t0, p0, s0, s1, slot);
     if (isa == Isa::Avx2Fma)
-        return detail::fir_avx2 (rev, numTaps, x, n, pending, outputs);
+        return detail::fir_avx2 (rows, x, t0, p0, s0, s1, slot);
 #endif
     (void) isa;
-    detail::fir_portable (rev, numTaps, x, n, pending, outputs);
+    detail::fir_portable (rows, x, t0, p0, s0, s1, slot);
 }
 
 inline void multiply (Isa isa, const PackedTaps& w, const float* const* x, long xStride, const Start& s, float* out, long outStride,

@@ -1,6 +1,7 @@
 // Linear: an FIR filter, y[n] = bias + sum_j w[j] x[n - j].
 
 #include <algorithm>
+#include <cstdint>
 
 #include "nam/architectures.h"
 
@@ -20,66 +21,83 @@ namespace
                  config::boolean (c, "bias", "Linear config") };
     }
 
-    // The taps run in transposed form (kernels::fir): each input sample adds its products to the
-    // pending sums of every output it reaches, so that each output still adds bias, then its taps
+    // The taps run in transposed form over tiles of pending sums (kernels::fir_tile), kept in a ring
+    // of tiles numbered by the time of their first output: each output adds bias, then its taps
     // oldest first, as the serial sum does.
     class Linear final : public DSP
     {
     public:
         Linear (const LinearConfig& cfg, const dspData& data, kernels::Isa kernelIsa)
-            : DSP (data.expected_sample_rate), isa (kernelIsa), numTaps (cfg.receptive_field)
+            : DSP (data.expected_sample_rate), isa (kernelIsa), numTaps (cfg.receptive_field), lanes (kernels::fir_lanes (isa)),
+              tile (lanes * kernels::kFirVectors)
         {
             WeightReader w (data.weights);
-            // The file gives the taps newest first: rev[m] multiplies x[n - m].
-            rev.assign (static_cast<std::size_t> (numTaps + 2 * kernels::kFirTile), 0.0f);
-            for (int m = 0; m < numTaps; ++m)
-                rev[static_cast<std::size_t> (kernels::kFirTile + m)] = w.next();
+            std::vector<float> taps (static_cast<std::size_t> (numTaps)); // newest first, as the file gives them
+            for (auto& t : taps)
+                t = w.next();
             bias = cfg.bias ? w.next() : 0.0f;
             w.expect_end();
+
+            // Row m (m from 1 - tile) of the table the tiles read, aligned to a whole row.
+            const long firstRow = 1 - tile, rowCount = numTaps + kernels::kFirVectors - 1 - firstRow;
+            table.assign (static_cast<std::size_t> ((rowCount + 1) * lanes), 0.0f);
+            const auto misalign = reinterpret_cast<std::uintptr_t> (table.data()) % (sizeof (float) * static_cast<std::size_t> (lanes));
+            float* aligned = table.data() + (misalign == 0 ? 0 : (sizeof (float) * static_cast<std::size_t> (lanes) - misalign) / sizeof (float));
+            rows = aligned - firstRow * lanes;
+            for (long m = firstRow; m < firstRow + rowCount; ++m)
+                for (int l = 0; l < lanes; ++l)
+                {
+                    const long j = m + static_cast<long> (l) * kernels::kFirVectors;
+                    rows[m * lanes + l] = j >= 0 && j < numTaps ? taps[static_cast<std::size_t> (j)] : 0.0f;
+                }
         }
 
         long prewarm_samples() const noexcept override { return numTaps; }
 
     private:
-        // Outputs a block of n frames reaches: its own and the numTaps - 1 after it.
-        int reach (int n) const noexcept { return n + numTaps - 1; }
-        static int whole_tiles (int outputs) noexcept { return (outputs + kernels::kFirTile - 1) / kernels::kFirTile * kernels::kFirTile; }
+        float* slot (long q) noexcept { return ring.data() + (q % ringTiles) * tile; }
 
         void resize_ (int maxBlock) override
         {
-            const long carried = numTaps - 1;
-            length = carried + kernels::buffer_slack (carried, maxBlock) + whole_tiles (reach (maxBlock));
-            pending.assign (static_cast<std::size_t> (length), 0.0f);
+            // Every tile a block reaches (its outputs and the numTaps - 1 after them) at once.
+            ringTiles = (numTaps + maxBlock) / tile + 3;
+            ring.assign (static_cast<std::size_t> (ringTiles * tile), 0.0f);
         }
 
         void clear_state_() noexcept override
         {
-            std::fill (pending.begin(), pending.end(), bias);
-            start = 0;
+            std::fill (ring.begin(), ring.end(), bias);
+            now = 0;
+            lastStarted = ringTiles - 1;
         }
 
         void process_ (const float* input, float* output, int n) noexcept override
         {
-            const int outputs = reach (n);
-            if (start + whole_tiles (outputs) > length)
+            const long firstTile = now / tile, lastTile = (now + n + numTaps - 2) / tile;
+            for (; lastStarted < lastTile; ++lastStarted) // a tile's slot is free once its outputs are out
+                std::fill_n (slot (lastStarted + 1), tile, bias);
+            for (long q = firstTile; q <= lastTile; ++q)
             {
-                // The sums begun so far move to the front.
-                std::copy (pending.begin() + start, pending.begin() + start + numTaps - 1, pending.begin());
-                start = 0;
+                const long p0 = q * tile, s0 = std::max (now, p0 - numTaps + 1), s1 = std::min (now + n, p0 + tile);
+                if (s0 < s1)
+                    kernels::fir_tile (isa, rows, input, now, p0, s0, s1, slot (q));
             }
-            float* p = pending.data() + start;
-            // Outputs this block reaches first start from the bias.
-            std::fill (p + numTaps - 1, p + whole_tiles (outputs), bias);
-            kernels::fir (isa, rev.data() + kernels::kFirTile, numTaps, input, n, p, outputs);
-            std::copy (p, p + n, output);
-            start += n;
+            for (int i = 0; i < n; ++i)
+            {
+                const long p = now + i, o = p % tile;
+                output[i] = slot (p / tile)[(o % kernels::kFirVectors) * lanes + o / kernels::kFirVectors];
+            }
+            now += n;
         }
 
         const kernels::Isa isa;
-        const int numTaps;
-        std::vector<float> rev; // the taps newest first, kFirTile zeros either side
-        std::vector<float> pending; // the sums of the outputs from `start` on
-        long length = 0, start = 0;
+        const int numTaps, lanes, tile;
+        std::vector<float> table; // the taps as the tiles read them (kernels.h)
+        float* rows = nullptr;    // the table's row 0
+        std::vector<float> ring;  // ringTiles tiles of pending sums, tile q at slot q % ringTiles
+        long ringTiles = 1;
+        long now = 0;             // the time of this block's first sample
+        long lastStarted = 0;     // the last tile whose sums have started (from the bias)
         float bias = 0.0f;
     };
 } // namespace
