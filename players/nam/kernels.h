@@ -102,7 +102,6 @@ inline void multiply (Isa isa, const PackedTaps& w, const float* const* x, long 
 
 namespace detail
 {
-
     // The arguments every tile shares.
     struct TileArgs
     {
