@@ -12,11 +12,18 @@ filter="${4:-.}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# name,value of the rtf_now or ms_now column of nam_bench's CSV output
+# name,unit,value of the rtf_now or ms_now column of nam_bench's CSV output (two runs: the CSV output
+# wants one set of counters per run)
 figures() {
-    "$1" --benchmark_format=csv --benchmark_filter="$filter" 2>/dev/null | awk -F, '
-        /^name,/ { for (i = 1; i <= NF; ++i) { if ($i ~ /rtf_now/) r = i; if ($i ~ /ms_now/) m = i }; next }
-        /^"/ { v = $r != "" ? $r : $m; unit = $r != "" ? "rtf" : "ms"; if (v == "" || v == 0) next; gsub (/"/, "", $1); print $1 "," unit "," v }'
+    for pass in -load_speedup load_speedup; do
+        "$1" --benchmark_format=csv --benchmark_filter="$pass" 2>/dev/null | awk -F, -v want="$filter" '
+            /^name,/ { for (i = 1; i <= NF; ++i) { if ($i ~ /rtf_now/) r = i; if ($i ~ /ms_now/) m = i }; next }
+            /^"/ {
+                gsub (/"/, "", $1); if ($1 !~ want) next
+                v = r ? $r : $m; unit = r ? "rtf" : "ms"; if (v == "" || v == 0) next
+                print $1 "," unit "," v
+            }'
+    done
 }
 
 for ((i = 0; i < rounds; ++i)); do
@@ -29,9 +36,9 @@ for ((i = 0; i < rounds; ++i)); do
 done | sort -t, -k1,1 -k5,5g | awk -F, -v n="$rounds" '
     { key = $1; row[key, ++count[key]] = $0; if (! (key in seen)) { seen[key] = 1; order[++keys] = key } }
     END {
-        printf "%-52s %6s %12s %12s %8s\n", "benchmark", "unit", "other", "this", "this/other"
+        printf "%-60s %5s %10s %10s %10s\n", "benchmark", "unit", "other", "this", "this/other"
         for (k = 1; k <= keys; ++k) {
             key = order[k]; split (row[key, int ((count[key] + 1) / 2)], f, ",")
-            printf "%-52s %6s %12.2f %12.2f %8.3f\n", f[1], f[2], f[3], f[4], f[5]
+            printf "%-60s %5s %10.2f %10.2f %10.3f\n", f[1], f[2], f[3], f[4], f[5]
         }
     }'
