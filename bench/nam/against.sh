@@ -8,18 +8,24 @@ set -euo pipefail
 other="$1"
 this="$2"
 rounds="${3:-3}"
-filter="${4:-.}"
+filter="${4:-.}" # an extended regular expression on the benchmark names
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# name,unit,value of the rtf_now or ms_now column of nam_bench's CSV output (two runs: the CSV output
-# wants one set of counters per run)
+# name,unit,value of the rtf_now or ms_now column of nam_bench's CSV output, for the benchmarks whose
+# names match the filter (the loads in a run of their own: the CSV output wants one set of counters
+# a run)
 figures() {
-    for pass in -load_speedup load_speedup; do
-        "$1" --benchmark_format=csv --benchmark_filter="$pass" 2>/dev/null | awk -F, -v want="$filter" '
+    local names runs loads
+    names="$("$1" --benchmark_list_tests | grep -E -- "$filter" || true)"
+    runs="$( (grep -v '^load_speedup' <<< "$names" || true) | paste -sd'|')"
+    loads="$( (grep '^load_speedup' <<< "$names" || true) | paste -sd'|')"
+    for pass in "$runs" "$loads"; do
+        [ -n "$pass" ] || continue
+        "$1" --benchmark_format=csv --benchmark_filter="^($pass)$" 2>/dev/null | awk -F, '
             /^name,/ { for (i = 1; i <= NF; ++i) { if ($i ~ /rtf_now/) r = i; if ($i ~ /ms_now/) m = i }; next }
             /^"/ {
-                gsub (/"/, "", $1); if ($1 !~ want) next
+                gsub (/"/, "", $1)
                 v = r ? $r : $m; unit = r ? "rtf" : "ms"; if (v == "" || v == 0) next
                 print $1 "," unit "," v
             }'

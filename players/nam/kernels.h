@@ -1,6 +1,7 @@
 #pragma once
 
-// Internal: block products on planar buffers, the inner loops of the WaveNet.
+// Internal: block products on planar buffers, the inner loops of the WaveNet and ConvNet, and the
+// Linear model's transposed FIR.
 //
 // A planar buffer keeps each channel's frames contiguous (row r, frame t at data[r * stride + t]), so
 // that every step runs along frames, SIMD-wide whatever the channel count. Blocks are processed in
