@@ -3,11 +3,13 @@
 //
 // Per model: 30 s of guitar (the plucked-string test input, repeated) at 48 kHz in blocks of 64.
 // Counters: rtf_now and rtf_before (seconds of audio per second of CPU) and speedup (before / now).
-// The WaveNets and the LSTM also run on the portable kernels (processors without AVX2 and FMA).
+// The WaveNets and the LSTM also run on the portable kernels (processors without AVX2 and FMA), the
+// standard WaveNet and the Linear model on AVX2 with FMA (processors without AVX-512).
 // ConvNet: no file of one is at hand, so a 16-channel model (dilations 1 to 256, batch norm, Tanh)
 // with random weights, built in memory for both runtimes.
 // Linear: a 2,048-tap model against the serial sum it ran as before its kernels (written out here,
 // since the frozen baseline has no Linear model).
+// Against another build of this runtime (an earlier commit), in one run: bench/nam/against.sh.
 // Load: reading the file, building the model and pre-warming it for blocks of 64; speedup is
 // before / now of the time per load.
 
@@ -105,15 +107,24 @@ nam::dspData in_memory (const char* architecture, nlohmann::json config)
     return data;
 }
 
-// A model on the portable kernels, as on processors without AVX2 and FMA.
-void model_speedup_portable (benchmark::State& state, const char* name)
+// A model on the given kernels (which this processor must run).
+void model_speedup_on (benchmark::State& state, const char* name, nam::kernels::Isa isa)
 {
+    if (! nam::kernels::supported (isa))
+    {
+        state.SkipWithError ("this processor lacks the instruction set");
+        return;
+    }
     nam::dspData data;
     nam::read_dsp_data (model_path (name), data);
-    auto now = data.architecture == "LSTM" ? nam::make_lstm_with (data, nam::kernels::Isa::Portable, kBlock)
-                                           : nam::make_wavenet_with (data, nam::kernels::Isa::Portable, kBlock);
+    auto now = data.architecture == "LSTM" ? nam::make_lstm_with (data, isa, kBlock) : nam::make_wavenet_with (data, isa, kBlock);
     compare (state, *now, name);
 }
+
+// On the portable kernels, as on processors without AVX2 and FMA.
+void model_speedup_portable (benchmark::State& state, const char* name) { model_speedup_on (state, name, nam::kernels::Isa::Portable); }
+// On AVX2 with FMA, as on processors without AVX-512.
+void model_speedup_avx2 (benchmark::State& state, const char* name) { model_speedup_on (state, name, nam::kernels::Isa::Avx2Fma); }
 
 void convnet_speedup (benchmark::State& state, bool portable)
 {
@@ -172,15 +183,20 @@ struct SerialLinear
     void finalize_ (int) {}
 };
 
-void linear_speedup (benchmark::State& state)
+void linear_speedup_on (benchmark::State& state, nam::kernels::Isa isa)
 {
+    if (! nam::kernels::supported (isa))
+    {
+        state.SkipWithError ("this processor lacks the instruction set");
+        return;
+    }
     constexpr int taps = 2048;
     std::mt19937 rng (3);
     std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
     auto data = in_memory ("Linear", { { "receptive_field", taps }, { "bias", true } });
     for (int j = 0; j <= taps; ++j)
         data.weights.push_back (dist (rng) * std::exp (-4.0f * float (j) / taps));
-    auto now = nam::get_dsp (data, kBlock);
+    auto now = nam::make_linear_with (data, isa, kBlock);
 
     SerialLinear before;
     for (int j = taps - 1; j >= 0; --j)
@@ -190,6 +206,9 @@ void linear_speedup (benchmark::State& state)
 
     run_pair (state, before, *now);
 }
+
+void linear_speedup (benchmark::State& state) { linear_speedup_on (state, nam::kernels::best_isa()); }
+void linear_speedup_avx2 (benchmark::State& state) { linear_speedup_on (state, nam::kernels::Isa::Avx2Fma); }
 
 void load_speedup (benchmark::State& state, const char* name)
 {
@@ -228,5 +247,7 @@ BENCHMARK_CAPTURE (model_speedup_portable, wavenet, "wavenet")->Unit (benchmark:
 BENCHMARK_CAPTURE (model_speedup_portable, lstm, "lstm")->Unit (benchmark::kSecond)->Iterations (5);
 BENCHMARK_CAPTURE (convnet_speedup, convnet16, false)->Unit (benchmark::kSecond)->Iterations (2);
 BENCHMARK_CAPTURE (convnet_speedup, convnet16_portable, true)->Unit (benchmark::kSecond)->Iterations (2);
+BENCHMARK_CAPTURE (model_speedup_avx2, wavenet_a1_standard, "wavenet_a1_standard")->Unit (benchmark::kSecond)->Iterations (3);
 BENCHMARK (linear_speedup)->Unit (benchmark::kSecond)->Iterations (2);
+BENCHMARK (linear_speedup_avx2)->Unit (benchmark::kSecond)->Iterations (2);
 BENCHMARK_CAPTURE (load_speedup, wavenet_a1_standard, "wavenet_a1_standard")->Unit (benchmark::kMillisecond)->Iterations (40);

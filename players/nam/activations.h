@@ -103,30 +103,6 @@ inline void apply_activation (Activation a, float* data, long count) noexcept
     }
 }
 
-#if defined(__x86_64__)
-namespace detail
-{
-    // The rational tanh on count floats (a multiple of 8), 8 lanes wide with fused multiply-add;
-    // with sum, the result is also added into sum (or, with assign, written there).
-    [[gnu::target ("avx2,fma")]] inline void tanh_avx2 (float* z, float* sum, bool assign, long count) noexcept
-    {
-        for (long i = 0; i < count; i += 8)
-        {
-            const __m256 x = _mm256_loadu_ps (z + i);
-            const __m256 x2 = _mm256_mul_ps (x, x);
-            const __m256 num = _mm256_fmadd_ps (x2, _mm256_fmadd_ps (x2, _mm256_add_ps (x2, _mm256_set1_ps (378.0f)), _mm256_set1_ps (17325.0f)),
-                                                _mm256_set1_ps (135135.0f));
-            const __m256 den = _mm256_fmadd_ps (
-                x2, _mm256_fmadd_ps (x2, _mm256_fmadd_ps (x2, _mm256_set1_ps (28.0f), _mm256_set1_ps (3150.0f)), _mm256_set1_ps (62370.0f)),
-                _mm256_set1_ps (135135.0f));
-            const __m256 y = _mm256_div_ps (_mm256_mul_ps (x, num), den);
-            _mm256_storeu_ps (z + i, y);
-            if (sum != nullptr)
-                _mm256_storeu_ps (sum + i, assign ? y : _mm256_add_ps (_mm256_loadu_ps (sum + i), y));
-        }
-    }
-} // namespace detail
-#endif
 
 // Applies an activation in place to count floats of z (a multiple of kernels::kFrameTile) and, with
 // sum, adds the result into sum (or, with assign, copies it there), in one pass where the
@@ -134,9 +110,14 @@ namespace detail
 inline void activate_into (kernels::Isa isa, Activation a, float* z, float* sum, long count, bool assign = false) noexcept
 {
 #if defined(__x86_64__)
+    if (isa == kernels::Isa::Avx512 && a == Activation::Tanh)
+    {
+        kernels::detail::tanh_avx512 (z, sum, assign, count);
+        return;
+    }
     if (isa == kernels::Isa::Avx2Fma && a == Activation::Tanh)
     {
-        detail::tanh_avx2 (z, sum, assign, count);
+        kernels::detail::tanh_avx2 (z, sum, assign, count);
         return;
     }
 #endif

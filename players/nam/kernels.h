@@ -1,6 +1,7 @@
 #pragma once
 
-// Internal: block products on planar buffers, the inner loops of the WaveNet.
+// Internal: block products on planar buffers, the inner loops of the WaveNet and ConvNet, and the
+// Linear model's transposed FIR.
 //
 // A planar buffer keeps each channel's frames contiguous (row r, frame t at data[r * stride + t]), so
 // that every step runs along frames, SIMD-wide whatever the channel count. Blocks are processed in
@@ -17,6 +18,11 @@
 #if defined(__x86_64__)
     #include <immintrin.h>
 #endif
+
+// The compiler's vectors pass only between inlined functions built for one instruction set, so
+// the calling convention of wider vectors never applies.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace nam::kernels
 {
@@ -80,7 +86,11 @@ enum class Isa
 {
     Portable, // Eigen's packets (SSE2 on x86-64)
     Avx2Fma, // 8 lanes and fused multiply-add, on x86-64 processors that have them
+    Avx512, // 16 lanes where the products run along frames, the Avx2Fma code elsewhere: the same arithmetic
 };
+
+// Whether the instruction set multiplies and adds in one rounding (every one but the portable).
+constexpr bool fused (Isa isa) noexcept { return isa != Isa::Portable; }
 
 // The fastest instruction set this processor runs.
 Isa best_isa() noexcept;
@@ -171,87 +181,230 @@ namespace detail
         }
     }
 
-#if defined(__x86_64__)
-    #define VANDREL_NAM_AVX2 [[gnu::target ("avx2,fma")]]
+    // Vectors of the compiler's own (its operators, no instruction names) for the fused paths. In a
+    // function built for FMA, a + b * c becomes one fused multiply-add (C++ contracts by default; the
+    // tests hold the 8- and 16-lane paths to the bit against each other and the serial sums). They
+    // pass between functions by memory only, and a scalar operand is broadcast by the operator.
+    using V8 [[gnu::vector_size (32)]] = float;
+    using V16 [[gnu::vector_size (64)]] = float;
 
-    // As tile(), 8 lanes wide with fused multiply-add, F registers (8 F frames) per row; the
-    // weights are read from the first lane of their packets.
-    template <int R, int F>
-    VANDREL_NAM_AVX2 [[gnu::always_inline]] inline void tile_avx2 (const float* w, const TileArgs& a, int r0, int t) noexcept
+    // As tile(), V wide with fused multiply-add: R rows by F vectors of frames from frame t, the
+    // accumulators in registers; the weights are read from the first lane of their packets.
+    template <typename V, int R, int F>
+    [[gnu::always_inline]] inline void tile_fused (const float* w, const TileArgs& a, int r0, int t) noexcept
     {
+        constexpr int L = sizeof (V) / sizeof (float);
         const Start& s = *a.s;
         const int n = a.cols;
-        __m256 acc[R][F];
+        V acc[R][F];
+#pragma GCC unroll 8
         for (int r = 0; r < R; ++r)
-        {
-            const __m256 b = _mm256_set1_ps (s.bias != nullptr ? s.bias[r0 + r] : 0.0f);
+#pragma GCC unroll 8
             for (int f = 0; f < F; ++f)
             {
-                acc[r][f] = b;
+                float b[L];
+                std::fill_n (b, L, s.bias != nullptr ? s.bias[r0 + r] : 0.0f);
+                std::memcpy (&acc[r][f], b, sizeof (V));
+                V v;
                 if (s.mix != nullptr)
-                    acc[r][f] = _mm256_fmadd_ps (_mm256_set1_ps (s.mix[r0 + r]), _mm256_loadu_ps (s.cond + t + f * 8), acc[r][f]);
+                {
+                    std::memcpy (&v, s.cond + t + f * L, sizeof (V));
+                    acc[r][f] = acc[r][f] + v * s.mix[r0 + r];
+                }
                 if (s.add != nullptr)
-                    acc[r][f] = _mm256_add_ps (acc[r][f], _mm256_loadu_ps (s.add + (r0 + r) * s.addStride + t + f * 8));
+                {
+                    std::memcpy (&v, s.add + (r0 + r) * s.addStride + t + f * L, sizeof (V));
+                    acc[r][f] = acc[r][f] + v;
+                }
             }
-        }
         for (int k = 0; k < a.taps; ++k)
         {
             const float* xk = a.x[k] + t;
             for (int j = 0; j < n; ++j, w += R * kLanes)
             {
-                __m256 wv[R];
+                float wr[R];
+#pragma GCC unroll 8
                 for (int r = 0; r < R; ++r)
-                    wv[r] = _mm256_broadcast_ss (w + r * kLanes);
+                    wr[r] = w[r * kLanes];
+#pragma GCC unroll 8
                 for (int f = 0; f < F; ++f)
                 {
-                    const __m256 xv = _mm256_loadu_ps (xk + j * a.xStride + f * 8);
+                    V xv;
+                    std::memcpy (&xv, xk + j * a.xStride + f * L, sizeof (V));
+#pragma GCC unroll 8
                     for (int r = 0; r < R; ++r)
-                        acc[r][f] = _mm256_fmadd_ps (wv[r], xv, acc[r][f]);
+                        acc[r][f] = acc[r][f] + xv * wr[r];
                 }
             }
         }
+#pragma GCC unroll 8
         for (int r = 0; r < R; ++r)
+#pragma GCC unroll 8
             for (int f = 0; f < F; ++f)
-                _mm256_storeu_ps (a.out + (r0 + r) * a.outStride + t + f * 8, acc[r][f]);
+                std::memcpy (a.out + (r0 + r) * a.outStride + t + f * L, &acc[r][f], sizeof (V));
     }
 
-    // R rows from r0 over every frame. Fewer rows take wider tiles, so that each step along the
-    // columns has 8 to 12 independent accumulators (one or two would wait on the add's latency).
-    template <int R>
-    VANDREL_NAM_AVX2 [[gnu::always_inline]] inline void rows_avx2 (const float* w, const TileArgs& a, int r0, int frames) noexcept
+    // R rows from r0 over every frame. Each step along the columns has 8 to 16 independent
+    // accumulators (one or two would wait on the add's latency): 8 lanes take wider tiles for fewer
+    // rows; 16 lanes take whole blocks of 64 frames.
+    template <typename V, int R>
+    [[gnu::always_inline]] inline void rows_fused (const float* w, const TileArgs& a, int r0, int frames) noexcept
     {
-        constexpr int F = R == 1 ? 8 : R == 4 ? 2 : 4;
+        constexpr int L = sizeof (V) / sizeof (float);
+        constexpr int F = L == 16 ? 4 : R == 1 ? 8 : R == 4 ? 2 : 4;
         int t = 0;
-        for (; t + 8 * F <= frames; t += 8 * F)
-            tile_avx2<R, F> (w, a, r0, t);
+        for (; t + L * F <= frames; t += L * F)
+            tile_fused<V, R, F> (w, a, r0, t);
         for (; t < frames; t += kFrameTile)
-            tile_avx2<R, kFrameTile / 8> (w, a, r0, t);
+            tile_fused<V, R, kFrameTile / L> (w, a, r0, t);
     }
 
-    VANDREL_NAM_AVX2 inline void multiply_avx2 (const PackedTaps& w, const TileArgs& a, int frames) noexcept
+    template <typename V>
+    [[gnu::always_inline]] inline void multiply_fused (const PackedTaps& w, const TileArgs& a, int frames) noexcept
     {
         const long rowFloats = static_cast<long> (a.taps) * a.cols * kLanes;
         const float* wp = w.data();
         int r0 = 0;
         for (; r0 + kRowTile <= w.rows(); r0 += kRowTile, wp += kRowTile * rowFloats)
-            rows_avx2<kRowTile> (wp, a, r0, frames);
+            rows_fused<V, kRowTile> (wp, a, r0, frames);
         switch (w.rows() - r0)
         {
-            case 3: rows_avx2<3> (wp, a, r0, frames); break;
-            case 2: rows_avx2<2> (wp, a, r0, frames); break;
-            case 1: rows_avx2<1> (wp, a, r0, frames); break;
+            case 3: rows_fused<V, 3> (wp, a, r0, frames); break;
+            case 2: rows_fused<V, 2> (wp, a, r0, frames); break;
+            case 1: rows_fused<V, 1> (wp, a, r0, frames); break;
             default: break;
         }
     }
-    #undef VANDREL_NAM_AVX2
+
+#if defined(__x86_64__)
+    #define VANDREL_NAM_AVX512 [[gnu::target ("avx512f,avx512vl,avx2,fma")]]
+
+    [[gnu::target ("avx2,fma")]] inline void multiply_avx2 (const PackedTaps& w, const TileArgs& a, int frames) noexcept
+    {
+        multiply_fused<V8> (w, a, frames);
+    }
+    VANDREL_NAM_AVX512 inline void multiply_avx512 (const PackedTaps& w, const TileArgs& a, int frames) noexcept
+    {
+        multiply_fused<V16> (w, a, frames);
+    }
+
+
+    // The rational tanh of the activations on count floats (a multiple of V's lanes) with fused
+    // multiply-add; with sum, the result is also added into sum (or, with assign, written there).
+    template <typename V>
+    [[gnu::always_inline]] inline void tanh_fused (float* z, float* sum, bool assign, long count) noexcept
+    {
+        constexpr long L = sizeof (V) / sizeof (float);
+        for (long i = 0; i < count; i += L)
+        {
+            V x;
+            std::memcpy (&x, z + i, sizeof (V));
+            const V x2 = x * x;
+            const V num = x2 * (x2 * (x2 + 378.0f) + 17325.0f) + 135135.0f;
+            const V den = x2 * (x2 * (x2 * 28.0f + 3150.0f) + 62370.0f) + 135135.0f;
+            const V y = (x * num) / den;
+            std::memcpy (z + i, &y, sizeof (V));
+            if (sum != nullptr && assign)
+                std::memcpy (sum + i, &y, sizeof (V));
+            else if (sum != nullptr)
+            {
+                V total;
+                std::memcpy (&total, sum + i, sizeof (V));
+                total = total + y;
+                std::memcpy (sum + i, &total, sizeof (V));
+            }
+        }
+    }
+    [[gnu::target ("avx2,fma")]] inline void tanh_avx2 (float* z, float* sum, bool assign, long count) noexcept
+    {
+        tanh_fused<V8> (z, sum, assign, count);
+    }
+    VANDREL_NAM_AVX512 inline void tanh_avx512 (float* z, float* sum, bool assign, long count) noexcept
+    {
+        tanh_fused<V16> (z, sum, assign, count);
+    }
 #endif
 } // namespace detail
+
+// The transposed FIR (the Linear model): each input sample adds its products to the pending sums of
+// the outputs it reaches, so that each sum still takes bias, then its taps oldest first, as a serial
+// sum does, while a tile of pending sums keeps many independent chains in flight (a direct form of
+// a short block has one per frame). A tile holds lanes * kFirVectors consecutive outputs p0 + o,
+// o = a + l * kFirVectors at slot[a * lanes + l], so that the taps a vector takes are one aligned row
+// of a table: row m holds in lane l the tap of offset m + l * kFirVectors (newest first, zero outside
+// the taps), for m in [1 - tile, taps + kFirVectors - 2].
+inline constexpr int kFirVectors = 8;
+constexpr int fir_lanes (Isa isa) noexcept { return isa == Isa::Avx512 ? 16 : isa == Isa::Avx2Fma ? 8 : 4; }
+
+namespace detail
+{
+    // Input samples [s0, s1) (x[s - t0]) into the tile of outputs from p0; rows points at row 0.
+    template <typename V>
+    [[gnu::always_inline]] inline void fir_tile (const float* rows, const float* x, long t0, long p0, long s0, long s1, float* slot) noexcept
+    {
+        constexpr int L = sizeof (V) / sizeof (float), R = kFirVectors;
+        V acc[R];
+#pragma GCC unroll 16
+        for (int a = 0; a < R; ++a)
+            std::memcpy (&acc[a], slot + a * L, sizeof (V));
+        for (long s = s0; s < s1; ++s)
+        {
+            const float xs = x[s - t0];
+            const float* row = rows + (p0 - s) * L;
+#pragma GCC unroll 16
+            for (int a = 0; a < R; ++a)
+            {
+                V w;
+                std::memcpy (&w, row + a * L, sizeof (V));
+                acc[a] = acc[a] + w * xs;
+            }
+        }
+#pragma GCC unroll 16
+        for (int a = 0; a < R; ++a)
+            std::memcpy (slot + a * L, &acc[a], sizeof (V));
+    }
+
+    using V4 [[gnu::vector_size (16)]] = float;
+    inline void fir_portable (const float* rows, const float* x, long t0, long p0, long s0, long s1, float* slot) noexcept
+    {
+        fir_tile<V4> (rows, x, t0, p0, s0, s1, slot);
+    }
+#if defined(__x86_64__)
+    [[gnu::target ("avx2,fma")]] inline void fir_avx2 (const float* rows, const float* x, long t0, long p0, long s0, long s1, float* slot) noexcept
+    {
+        fir_tile<V8> (rows, x, t0, p0, s0, s1, slot);
+    }
+    VANDREL_NAM_AVX512 inline void fir_avx512 (const float* rows, const float* x, long t0, long p0, long s0, long s1, float* slot) noexcept
+    {
+        fir_tile<V16> (rows, x, t0, p0, s0, s1, slot);
+    }
+#endif
+} // namespace detail
+
+// [audio thread] Adds the input samples at times [s0, s1) (x[s - t0]) to the tile of outputs from p0
+// (rows: the table's row 0, fir_lanes (isa) floats a row, aligned to them).
+inline void fir_tile (Isa isa, const float* rows, const float* x, long t0, long p0, long s0, long s1, float* slot) noexcept
+{
+#if defined(__x86_64__)
+    if (isa == Isa::Avx512)
+        return detail::fir_avx512 (rows, x, t0, p0, s0, s1, slot);
+    if (isa == Isa::Avx2Fma)
+        return detail::fir_avx2 (rows, x, t0, p0, s0, s1, slot);
+#endif
+    (void) isa;
+    detail::fir_portable (rows, x, t0, p0, s0, s1, slot);
+}
 
 inline void multiply (Isa isa, const PackedTaps& w, const float* const* x, long xStride, const Start& s, float* out, long outStride,
                int frames) noexcept
 {
     const detail::TileArgs a { w.cols(), w.taps(), x, xStride, &s, out, outStride };
 #if defined(__x86_64__)
+    if (isa == Isa::Avx512)
+    {
+        detail::multiply_avx512 (w, a, frames);
+        return;
+    }
     if (isa == Isa::Avx2Fma)
     {
         detail::multiply_avx2 (w, a, frames);
@@ -267,11 +420,16 @@ inline bool supported (Isa isa) noexcept
 #if defined(__x86_64__)
     if (isa == Isa::Avx2Fma)
         return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    if (isa == Isa::Avx512)
+        return supported (Isa::Avx2Fma) && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl");
 #endif
     return isa == Isa::Portable;
 }
 
-inline Isa best_isa() noexcept { return supported (Isa::Avx2Fma) ? Isa::Avx2Fma : Isa::Portable; }
+inline Isa best_isa() noexcept
+{
+    return supported (Isa::Avx512) ? Isa::Avx512 : supported (Isa::Avx2Fma) ? Isa::Avx2Fma : Isa::Portable;
+}
 
 inline PackedTaps::PackedTaps (const std::vector<Eigen::MatrixXf>& taps)
     : nRows (taps.empty() ? 0 : static_cast<int> (taps.front().rows())),
@@ -289,3 +447,5 @@ inline PackedTaps::PackedTaps (const std::vector<Eigen::MatrixXf>& taps)
 }
 
 } // namespace nam::kernels
+
+#pragma GCC diagnostic pop

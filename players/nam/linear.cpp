@@ -1,8 +1,8 @@
 // Linear: an FIR filter, y[n] = bias + sum_j w[j] x[n - j].
 
 #include <algorithm>
+#include <cstdint>
 
-#include "dsp/FirKernel.h"
 #include "nam/architectures.h"
 
 namespace nam
@@ -21,48 +21,83 @@ namespace
                  config::boolean (c, "bias", "Linear config") };
     }
 
-    // The taps run through the shared direct-form kernel, in tap order after the bias.
+    // The taps run in transposed form over tiles of pending sums (kernels::fir_tile), kept in a ring
+    // of tiles numbered by the time of their first output: each output adds bias, then its taps
+    // oldest first, as the serial sum does.
     class Linear final : public DSP
     {
     public:
-        Linear (const LinearConfig& cfg, const dspData& data, kernels::Isa kernelIsa) : DSP (data.expected_sample_rate), isa (kernelIsa)
+        Linear (const LinearConfig& cfg, const dspData& data, kernels::Isa kernelIsa)
+            : DSP (data.expected_sample_rate), isa (kernelIsa), numTaps (cfg.receptive_field), lanes (kernels::fir_lanes (isa)),
+              tile (lanes * kernels::kFirVectors)
         {
             WeightReader w (data.weights);
-            taps.resize (static_cast<std::size_t> (cfg.receptive_field));
-            // Stored oldest first, so that tap k reads the history from frame k.
-            for (int j = 0; j < cfg.receptive_field; ++j)
-                taps[static_cast<std::size_t> (cfg.receptive_field - 1 - j)] = w.next();
+            std::vector<float> taps (static_cast<std::size_t> (numTaps)); // newest first, as the file gives them
+            for (auto& t : taps)
+                t = w.next();
             bias = cfg.bias ? w.next() : 0.0f;
             w.expect_end();
+
+            // Row m (m from 1 - tile) of the table the tiles read, aligned to a whole row.
+            const long firstRow = 1 - tile, rowCount = numTaps + kernels::kFirVectors - 1 - firstRow;
+            table.assign (static_cast<std::size_t> ((rowCount + 1) * lanes), 0.0f);
+            const auto misalign = reinterpret_cast<std::uintptr_t> (table.data()) % (sizeof (float) * static_cast<std::size_t> (lanes));
+            float* aligned = table.data() + (misalign == 0 ? 0 : (sizeof (float) * static_cast<std::size_t> (lanes) - misalign) / sizeof (float));
+            rows = aligned - firstRow * lanes;
+            for (long m = firstRow; m < firstRow + rowCount; ++m)
+                for (int l = 0; l < lanes; ++l)
+                {
+                    const long j = m + static_cast<long> (l) * kernels::kFirVectors;
+                    rows[m * lanes + l] = j >= 0 && j < numTaps ? taps[static_cast<std::size_t> (j)] : 0.0f;
+                }
         }
 
-        long prewarm_samples() const noexcept override { return static_cast<long> (taps.size()); }
+        long prewarm_samples() const noexcept override { return numTaps; }
 
     private:
+        float* slot (long q) noexcept { return ring.data() + (q % ringTiles) * tile; }
+
         void resize_ (int maxBlock) override
         {
-            // Whole tiles past the block: the last tile reads and computes frames that are not played.
-            history.assign (taps.size() - 1 + static_cast<std::size_t> (vandrel::fir::paddedFrames (maxBlock)), 0.0f);
-            tiled.assign (static_cast<std::size_t> (vandrel::fir::paddedFrames (maxBlock)), 0.0f);
+            // Every tile a block reaches (its outputs and the numTaps - 1 after them) at once.
+            ringTiles = (numTaps + maxBlock) / tile + 3;
+            ring.assign (static_cast<std::size_t> (ringTiles * tile), 0.0f);
         }
 
-        void clear_state_() noexcept override { std::fill (history.begin(), history.end(), 0.0f); }
+        void clear_state_() noexcept override
+        {
+            std::fill (ring.begin(), ring.end(), bias);
+            now = 0;
+            lastStarted = ringTiles - 1;
+        }
 
         void process_ (const float* input, float* output, int n) noexcept override
         {
-            const auto past = static_cast<long> (taps.size() - 1);
-            std::copy (input, input + n, history.begin() + past);
-            const int numTaps = static_cast<int> (taps.size());
-            vandrel::fir::run (isa == kernels::Isa::Avx2Fma, taps.data(), numTaps, bias, history.data(), tiled.data(),
-                               vandrel::fir::paddedFrames (n));
-            std::copy (tiled.begin(), tiled.begin() + n, output);
-            std::copy (history.begin() + n, history.begin() + n + past, history.begin());
+            const long firstTile = now / tile, lastTile = (now + n + numTaps - 2) / tile;
+            for (; lastStarted < lastTile; ++lastStarted) // a tile's slot is free once its outputs are out
+                std::fill_n (slot (lastStarted + 1), tile, bias);
+            for (long q = firstTile; q <= lastTile; ++q)
+            {
+                const long p0 = q * tile, s0 = std::max (now, p0 - numTaps + 1), s1 = std::min (now + n, p0 + tile);
+                if (s0 < s1)
+                    kernels::fir_tile (isa, rows, input, now, p0, s0, s1, slot (q));
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                const long p = now + i, o = p % tile;
+                output[i] = slot (p / tile)[(o % kernels::kFirVectors) * lanes + o / kernels::kFirVectors];
+            }
+            now += n;
         }
 
         const kernels::Isa isa;
-        std::vector<float> taps;    // oldest first
-        std::vector<float> history; // taps - 1 past samples, then the block (padded to whole tiles)
-        std::vector<float> tiled;   // the outputs of whole tiles
+        const int numTaps, lanes, tile;
+        std::vector<float> table; // the taps as the tiles read them (kernels.h)
+        float* rows = nullptr;    // the table's row 0
+        std::vector<float> ring;  // ringTiles tiles of pending sums, tile q at slot q % ringTiles
+        long ringTiles = 1;
+        long now = 0;             // the time of this block's first sample
+        long lastStarted = 0;     // the last tile whose sums have started (from the bias)
         float bias = 0.0f;
     };
 } // namespace

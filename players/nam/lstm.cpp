@@ -192,7 +192,7 @@ namespace
         LSTM (const LSTMConfig& cfg, const dspData& data, kernels::Isa kernelIsa) : DSP (data.expected_sample_rate), isa (kernelIsa)
         {
             WeightReader w (data.weights);
-            const bool halfGates = isa == kernels::Isa::Avx2Fma;
+            const bool halfGates = kernels::fused (isa);
             const int h = cfg.hidden_size;
             const int groups = (h + kUnits - 1) / kUnits;
             const auto stateFloats = static_cast<std::size_t> ((groups * kUnits + 7) / 8 * 8);
@@ -365,7 +365,7 @@ namespace
         void process_ (const float* input, float* output, int n) noexcept override
         {
 #if defined(__x86_64__)
-            if (isa == kernels::Isa::Avx2Fma)
+            if (kernels::fused (isa))
             {
                 if (G == 1 && cells.size() == 1)
                     process_avx2_small (input, output, n);

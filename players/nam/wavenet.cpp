@@ -262,11 +262,12 @@ namespace
             auto sum = rows_of (headSum.data(), ch, frames, stride);
             const bool fresh = headIn.data == nullptr;
             if (! fresh)
-                sum = rows_of (headIn.data, ch, frames, headIn.stride);
+                for (int r = 0; r < ch; ++r)
+                    std::copy_n (headIn.data + r * headIn.stride, frames, headSum.data() + r * stride);
             else if (gated)
                 sum.setZero();
 
-            std::array<const float*, config::kMaxKernel> taps {};
+            std::array<const float*, config::kMaxKernel> taps; // the first `kernel` are set before each use
             for (std::size_t i = 0; i < layers.size(); ++i)
             {
                 auto& l = layers[i];

@@ -169,9 +169,19 @@ TEST (NamModel, HandMadeLinear)
     }
 }
 
+// Every instruction set this processor has, portable first.
+std::vector<nam::kernels::Isa> supported_isas()
+{
+    std::vector<nam::kernels::Isa> isas { nam::kernels::Isa::Portable };
+    for (const auto isa : { nam::kernels::Isa::Avx2Fma, nam::kernels::Isa::Avx512 })
+        if (nam::kernels::supported (isa))
+            isas.push_back (isa);
+    return isas;
+}
+
 // A receptive field of 2,048 taps on every instruction set against the serial float sum (bias, then the
 // taps oldest first) that the runtime used before its kernels: the portable kernel adds in the same
-// order and matches it bit for bit; fused multiply-add rounds once per tap, so it gets -100 dB of the peak.
+// order and matches it bit for bit; the fused ones match the same sum in fused multiply-adds bit for bit.
 TEST (NamModel, LongLinearMatchesTheSerialSum)
 {
     constexpr int taps = 2048;
@@ -184,31 +194,29 @@ TEST (NamModel, LongLinearMatchesTheSerialSum)
 
     const auto x = noise (5000, 12);
     std::vector<float> xf (x.begin(), x.end());
-    std::vector<float> serial (x.size());
-    double peak = 0.0;
+    std::vector<float> serial (x.size()), fused (x.size());
     for (std::size_t n = 0; n < x.size(); ++n)
     {
-        float acc = w[taps];
+        float acc = w[taps], accFused = w[taps];
         for (int j = taps - 1; j >= 0; --j)
-            acc += n >= std::size_t (j) ? w[std::size_t (j)] * xf[n - std::size_t (j)] : 0.0f * w[std::size_t (j)];
+        {
+            const float xj = n >= std::size_t (j) ? xf[n - std::size_t (j)] : 0.0f;
+            const float product = w[std::size_t (j)] * xj;
+            acc += product;
+            accFused = std::fma (w[std::size_t (j)], xj, accFused);
+        }
         serial[n] = acc;
-        peak = std::max (peak, std::abs (double (acc)));
+        fused[n] = accFused;
     }
 
-    for (const auto isa : { nam::kernels::Isa::Portable, nam::kernels::Isa::Avx2Fma })
+    for (const auto isa : supported_isas())
     {
-        if (! nam::kernels::supported (isa))
-            continue;
-        const bool exact = isa == nam::kernels::Isa::Portable;
+        SCOPED_TRACE ("isa " + std::to_string (static_cast<int> (isa)));
+        const auto& expected = nam::kernels::fused (isa) ? fused : serial;
         auto model = nam::make_linear_with (data, isa, 300);
         const auto y = run_blocks (*model, x, { 1, 64, 7, 300, 16 });
         for (std::size_t n = 0; n < x.size(); ++n)
-        {
-            if (exact)
-                ASSERT_EQ (float (y[n]), serial[n]) << "portable, sample " << n;
-            else
-                ASSERT_NEAR (y[n], serial[n], 1e-5 * peak) << "avx2, sample " << n;
-        }
+            ASSERT_EQ (float (y[n]), expected[n]) << "sample " << n;
         if (vandrel::test::AllocGuard::available())
         {
             std::vector<double> out (64);
@@ -284,13 +292,6 @@ nam::dspData random_model (const char* architecture, const nlohmann::json& confi
     return hand_made (architecture, config, std::move (w));
 }
 
-std::vector<nam::kernels::Isa> supported_isas()
-{
-    std::vector<nam::kernels::Isa> isas { nam::kernels::Isa::Portable };
-    if (nam::kernels::supported (nam::kernels::Isa::Avx2Fma))
-        isas.push_back (nam::kernels::Isa::Avx2Fma);
-    return isas;
-}
 
 // ConvNets against renders recorded from the block-by-block build (one product per tap, batch norm applied
 // after it), on every instruction set this processor has: with batch norm and Tanh on 16 channels, with
@@ -402,6 +403,7 @@ TEST (NamModel, EveryWaveNetKernelMatchesThePlainBuild)
                                         1.0f / std::sqrt (float (c.channels * c.kernel)), static_cast<unsigned> (c.channels));
         auto plain = nam::make_wavenet_plain (data, 40);
         const auto expected = run_blocks (*plain, in, { 40 });
+        std::vector<double> fused; // the first fused build's output, which every other one matches to the bit
         for (const auto isa : supported_isas())
         {
             SCOPED_TRACE ("isa " + std::to_string (static_cast<int> (isa)));
@@ -409,6 +411,10 @@ TEST (NamModel, EveryWaveNetKernelMatchesThePlainBuild)
             const auto got = run_blocks (*fast, in, { 40, 1, 17, 33 });
             for (std::size_t i = 0; i < in.size(); ++i)
                 ASSERT_NEAR (got[i], expected[i], 1e-5) << "sample " << i;
+            if (nam::kernels::fused (isa) && fused.empty())
+                fused = got;
+            else if (nam::kernels::fused (isa))
+                ASSERT_EQ (got, fused);
         }
     }
 }
