@@ -71,6 +71,14 @@ TEST (PresetPanelWindow, SearchFolderAndPresetClicksLoadThePreset)
         ~Render() { finish(); }
     } render { p };
 
+    // Nothing loaded yet: the save form suggests no name, never the header's placeholder.
+    window.click (editor.header.presetButton, editor.header.presetButton.getLocalBounds().getCentre());
+    window.click (panel.saveButton, { 38, 10 });
+    ASSERT_TRUE (panel.presetNameBox.isShowing());
+    EXPECT_EQ (editor.header.presetButton.text, "PRESETS");
+    EXPECT_EQ (panel.presetNameBox.getText(), "");
+    vandrel::test::clickNow (panel.cancelButton);
+
     window.click (editor.header.presetButton, editor.header.presetButton.getLocalBounds().getCentre());
     EXPECT_EQ (panel.getParentComponent(), &panel.overlay);
     EXPECT_TRUE (panel.isShowing() && panel.overlay.isShowing());
