@@ -556,14 +556,12 @@ void Cab3DComponent::showDropMessage (const juce::String& message)
 {
     dropMessage = message;
     repaint();
-    if (message.isEmpty())
-        return;
     // The message goes by itself after a while, or at the next click on the panel.
-    juce::Timer::callAfterDelay (dropMessageMs, [safe = juce::Component::SafePointer<Cab3DComponent> (this), message]
-    {
-        if (safe != nullptr && safe->dropMessage == message)
-            safe->showDropMessage ({});
-    });
+    dropMessageTimer.onTimeout = [this] { showDropMessage ({}); };
+    if (message.isEmpty())
+        dropMessageTimer.stopTimer();
+    else
+        dropMessageTimer.startTimer (dropMessageMs);
 }
 
 void Cab3DComponent::mouseDown (const juce::MouseEvent&)

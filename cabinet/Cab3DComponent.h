@@ -172,6 +172,17 @@ public:
     void showDropMessage (const juce::String& message);
     juce::String dropMessage;
     static constexpr int dropMessageMs = 6000;
+    // One shot: stops, then runs onTimeout.
+    struct OneShotTimer : juce::Timer
+    {
+        std::function<void()> onTimeout;
+        void timerCallback() override
+        {
+            stopTimer();
+            if (onTimeout)
+                onTimeout();
+        }
+    } dropMessageTimer;
 
     Cab3DDSP::Cab3DInternalProcessor& state;
     Cab3DBox stage;

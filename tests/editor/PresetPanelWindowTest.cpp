@@ -28,6 +28,7 @@ TEST (PresetPanelWindow, SearchFolderAndPresetClicksLoadThePreset)
     juce::MemoryBlock bytes;
     p.presetManager->saveState (bytes, "Slow Ab");
     routing.setValueNotifyingHost (routing.convertTo0to1 (2.0f));
+    p.presetManager->currentPresetName = PresetManager::noPresetName;  // a fresh rig: no preset loaded
     const juce::File factory (getDataFolder() + "/Presets");
     ASSERT_TRUE (factory.getChildFile ("Blues Lab").createDirectory());
     ASSERT_TRUE (factory.getChildFile ("Blues Lab/Slow Ab.zqpreset").replaceWithData (bytes.getData(), bytes.getSize()));

@@ -14,14 +14,14 @@ namespace
 // Every rig plays the default cabinet in both cabinet slots; the output level keeps the DI phrase
 // below -1 dBFS.
 const FactoryPreset presets[] = {
-    { "Clean", "Glass Clean", { { { "ChorusTrolnor" } } }, { "StimlexClean" }, { { { "ZQVerb" } } }, { { "outVolume", -2.0f } } },
+    { "Clean", "Glass Clean", { { { "ChorusTrolnor" } } }, { "StimlexClean" }, { { { "ZQVerb" } } }, { { "outVolume", -9.0f } } },
     { "Clean", "Spring Surf", {}, { "Tultis" }, { { { "Plunli" } } }, { { "outVolume", -2.0f } } },
     { "Crunch", "Plexi Crunch", { { { "Screamer" } } }, { "Kosdor1959" }, {}, { { "outVolume", -4.0f } } },
     { "Crunch", "British Edge", {}, { "Klakni" }, { { { "Grilen" } } }, { { "outVolume", -4.0f } } },
     { "Crunch", "Blues Drive", { { { "Pruksor" } } }, { "Narlo" }, { { { "ZQVerb" } } }, { { "outVolume", -4.0f } } },
     { "High Gain", "Modern Metal", { { { "Gate" }, { "Screamer" } } }, { "NisrelMetal" }, {}, { { "outVolume", -6.0f }, { "gate", -70.0f } } },
-    { "High Gain", "Lead Solo", { { { "Screamer" } } }, { "Drokzel" }, { { { "Grilen" }, { "ZQVerb" } } }, { { "outVolume", -6.0f }, { "gate", -70.0f } } },
-    { "Bass", "Bass Growl", {}, { "SLEKUS" }, { { { "Trekmar" } } }, { { "outVolume", -4.0f } } },
+    { "High Gain", "Lead Solo", { { { "Screamer" } } }, { "Drokzel" }, { { { "Grilen" }, { "ZQVerb" } } }, { { "outVolume", -17.0f }, { "gate", -70.0f } } },
+    { "Bass", "Bass Growl", {}, { "SLEKUS" }, { { { "Trekmar" } } }, { { "outVolume", -10.0f } } },
     { "Bass", "Bass Round", {}, { "REMNEL" }, { { { "BarlumEQ" } } }, { { "outVolume", -4.0f } } },
     { "Models", "Neural Drive", {}, { "NAMPlayer" }, { { { "ZQVerb" } } }, { { "outVolume", -4.0f } }, true },
     { "Models", "Snapshot Razel", {}, { "Razel" }, {}, { { "outVolume", -4.0f } } },
