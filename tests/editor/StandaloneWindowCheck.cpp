@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -177,6 +178,20 @@ struct StandaloneRun
     }
 };
 
+// Saves the window's pixels as a PNG under build/gui-snapshots/, for a person to look at.
+void savePixels (const std::vector<juce::uint32>& rgb, int width, int height, const juce::String& name)
+{
+    juce::Image image (juce::Image::RGB, width, height, false);
+    for (int y = 0; y < height && (size_t) ((y + 1) * width) <= rgb.size(); ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) (0xff000000u | rgb[(size_t) (y * width + x)])));
+    const auto file = juce::File (VANDREL_SOURCE_DIR).getChildFile ("build/gui-snapshots/Standalone." + name + ".png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
 // Whether two colours are within `tolerance` per channel.
 bool near (juce::uint32 a, juce::uint32 b, int tolerance)
 {
@@ -237,16 +252,19 @@ TEST (Standalone, FirstStartMutesTheInputUntilOneClickOnTheThemedBarUnmutesItFor
         ASSERT_TRUE (run.waitForSize ([] { return true; }));
         const int width = run.attributes.width, height = run.attributes.height;
         const auto shown = run.pixels();
-        // The bar: the 30 rows right above the editor (922 x 530 at the window's bottom).
-        const int barTop = height - 530 - 30;
-        const auto button = boxOf (shown, width, barTop, barTop + 30, orange);
-        ASSERT_FALSE (button.isEmpty());
-        EXPECT_GT (button.getX(), width / 2) << "the button sits at the bar's right end";
-        EXPECT_GE (button.getWidth(), 60);
-        EXPECT_TRUE (boxOf (shown, width, barTop, barTop + 30, paleYellow).isEmpty());
-        EXPECT_TRUE (near (shown[(size_t) (button.getCentreY() * width + 4)], dark, 6));
+        savePixels (shown, width, height, "first-start");
+        // The bar lies right above the editor (530 rows at the window's bottom), closed by an orange line
+        // across it; dark, with light text and none of JUCE's pale yellow.
+        const auto line = boxOf (shown, width, 0, height - 530 + 1, orange);
+        ASSERT_FALSE (line.isEmpty());
+        EXPECT_GE (line.getWidth(), width - 16);
+        const int barBottom = line.getBottom(), barMiddle = barBottom - 15;
+        EXPECT_TRUE (boxOf (shown, width, barBottom - 30, barBottom, paleYellow).isEmpty());
+        EXPECT_TRUE (near (shown[(size_t) (barMiddle * width + 4)], dark, 6));
+        EXPECT_LT (boxOf (shown, width, barBottom - 30, barBottom, 0xe6e6e6).getX(), width / 2) << "the text shows";
 
-        run.click (button.getCentreX(), button.getCentreY());
+        // "Unmute Input" at the bar's right end.
+        run.click (width - 4 - 55, barMiddle);
         EXPECT_TRUE (run.waitForSize ([&] { return run.attributes.height == height - 30; })) << run.attributes.height;
         unmutedHeight = run.attributes.height;
         bool finished = false;
