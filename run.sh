@@ -8,7 +8,7 @@ scripts/deps.sh
 
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANDREL_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target Vandrel_All vandrel-render vandrel-di-synth vandrel-demo-state vandrel-panel-images -j "$JOBS"
+cmake --build "$build" --target Vandrel_All vandrel-render vandrel-di-synth vandrel-demo-state vandrel-panel-images vandrel-factory-presets -j "$JOBS"
 
 artefacts="$build/plugin/Vandrel_artefacts/Release"
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"
@@ -19,6 +19,10 @@ cp -r "$artefacts/LV2/Vandrel.lv2" "$HOME/.lv2/"
 # The panel images: drawn when the layout texts or the generator changed, then installed in the shared
 # data folder as "newgfx.dat".
 "$build/tools/vandrel-panel-images/vandrel-panel-images" --install "$build/panel-images"
+
+# The factory presets and the model one of them plays, in the shared data folder ("Presets/", "NAMs/"):
+# written when missing, never over a file that is there.
+"$build/tools/factory-presets/vandrel-factory-presets" --install
 
 echo "VST3:       $HOME/.vst3/Vandrel.vst3"
 echo "LV2:        $HOME/.lv2/Vandrel.lv2"

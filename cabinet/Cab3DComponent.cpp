@@ -527,19 +527,45 @@ void Cab3DComponent::resized()
 
 void Cab3DComponent::paintOverChildren (juce::Graphics& g)
 {
-    if (! dragHover)
+    if (dragHover)
+    {
+        paintDropHint (g, getLocalBounds(), "Drag a .zqcabpacknew to install 3D Cab Packs", false);
         return;
-
-    paintDropHint (g, getLocalBounds(), "Drag a .zqcabpack to install 3D Cab Packs", false);
+    }
+    if (dropMessage.isEmpty())
+        return;
+    const auto area = getLocalBounds().withSizeKeepingCentre (getWidth(), 96);
+    g.setColour (juce::Colour (0xE0000000));
+    g.fillRoundedRectangle (area.reduced (1).toFloat(), 4.0f);
+    g.setColour (juce::Colours::white);
+    g.setFont (juce::Font (18.0f));
+    g.drawFittedText (dropMessage, area.reduced (12, 6), juce::Justification::centred, 3);
 }
 
 void Cab3DComponent::filesDropped (const juce::StringArray& files, int, int)
 {
-    // Only the first file counts; this build installs plain packs only.
+    // Only the first file counts; the editor decides what it installs and says why it did not.
     const auto file = takeDrop (files);
-    if (! file || file->isDirectory() || file->getFileExtension() != ".zqcabpacknew")
+    if (! file)
         return;
+    auto* editor = findParentComponentOfClass<BrastokGUI::Widgets::MainEditor>();
+    showDropMessage (editor != nullptr ? editor->installCabPack (file->getFullPathName()) : juce::String());
+}
 
-    if (auto* editor = findParentComponentOfClass<BrastokGUI::Widgets::MainEditor>())
-        editor->installCabPack (file->getFullPathName());
+void Cab3DComponent::showDropMessage (const juce::String& message)
+{
+    dropMessage = message;
+    repaint();
+    // The message goes by itself after a while, or at the next click on the panel.
+    dropMessageTimer.onTimeout = [this] { showDropMessage ({}); };
+    if (message.isEmpty())
+        dropMessageTimer.stopTimer();
+    else
+        dropMessageTimer.startTimer (dropMessageMs);
+}
+
+void Cab3DComponent::mouseDown (const juce::MouseEvent&)
+{
+    if (dropMessage.isNotEmpty())
+        showDropMessage ({});
 }

@@ -165,6 +165,24 @@ public:
     void resized() override;
 
     void filesDropped (const juce::StringArray& files, int, int) override;
+    void mouseDown (const juce::MouseEvent&) override;
+
+    // Shown over the panel when a dropped file was not installed, for dropMessageMs or until a click on
+    // the panel; empty: nothing shown.
+    void showDropMessage (const juce::String& message);
+    juce::String dropMessage;
+    static constexpr int dropMessageMs = 6000;
+    // One shot: stops, then runs onTimeout.
+    struct OneShotTimer : juce::Timer
+    {
+        std::function<void()> onTimeout;
+        void timerCallback() override
+        {
+            stopTimer();
+            if (onTimeout)
+                onTimeout();
+        }
+    } dropMessageTimer;
 
     Cab3DDSP::Cab3DInternalProcessor& state;
     Cab3DBox stage;

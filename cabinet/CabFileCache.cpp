@@ -233,6 +233,33 @@ juce::File CabFileCache::userCabsFolder()
     return juce::File (getAppDataFolder() + "Cabs");
 }
 
+CabFileCache::PackInstall CabFileCache::installPack (const juce::File& dropped, const juce::File& cabsFolder)
+{
+    const juce::String plainExtension (".zqcabpacknew");
+    const auto name = dropped.getFileName();
+    if (dropped.isDirectory())
+        return { {}, "\"" + name + "\" is a folder: drop a " + plainExtension + " cabinet pack" };
+    if (dropped.getFileExtension().equalsIgnoreCase (".zqcabpack"))
+        return { {}, "\"" + name + "\": enciphered .zqcabpack packs cannot be read, only " + plainExtension };
+    if (! dropped.getFileExtension().equalsIgnoreCase (plainExtension))
+        return { {}, "\"" + name + "\" is not a cabinet pack: drop a " + plainExtension + " file" };
+
+    const auto unreadable = "\"" + name + "\" does not read as a cabinet pack";
+    juce::String packName;
+    juce::MemoryBlock bytes;
+    if (readCabFileHeader (dropped, packName).isEmpty()
+        || vandrel::readFileBytes (dropped, vandrel::cabinet::maxPackFileBytes, bytes) != vandrel::ReadStatus::ok)
+        return { {}, unreadable };
+
+    // The extension in the case the cache's walk looks for.
+    const auto target = cabsFolder.getChildFile (dropped.getFileNameWithoutExtension() + plainExtension);
+    if (! vandrel::replaceFileContent (target, bytes.getData(), bytes.getSize()))
+        return { {}, "\"" + name + "\" could not be written to " + cabsFolder.getFullPathName() };
+    if (readCabFileHeader (target, packName).isEmpty())
+        return { {}, unreadable };
+    return { target, {} };
+}
+
 juce::ValueTree CabFileCache::readCacheFile()
 {
     juce::MemoryBlock bytes;

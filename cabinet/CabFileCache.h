@@ -70,6 +70,19 @@ public:
     static juce::File dataCabsFolder();
     static juce::File userCabsFolder();
 
+    // What a file dropped on a cabinet panel became: the pack written into `cabsFolder`, or the reason
+    // nothing was written, one line for the user.
+    struct PackInstall
+    {
+        juce::File installed;
+        juce::String problem;
+    };
+    // [message thread] Installs a dropped cabinet pack in the one format the cache reads: a plain pack
+    // (".zqcabpacknew", in any letter case) whose entry table reads, written whole (temporary file, then
+    // rename) as "<name>.zqcabpacknew" and read back. A folder, an enciphered ".zqcabpack", any other file
+    // and a pack that does not read are refused with their reason; nothing is written for them.
+    static PackInstall installPack (const juce::File& dropped, const juce::File& cabsFolder);
+
     static constexpr int maxPackEntries = vandrel::cabinet::maxPackEntries;
     static constexpr int maxCabinets = 20000;                      // listed by one rebuild; the rest are left out
     static constexpr size_t maxIconBytes = size_t (1) << 20;       // one icon

@@ -5,8 +5,9 @@
 #include <functional>
 
 // What the editor needs of the gear catalogue menu (the browser panel, built in browser/): the editor
-// owns one through RadeRedavuvo2AudioProcessorEditor::gearMenu and works with nothing but this. Until the
-// browser exists the member is null and every opening of the menu does nothing. [message thread]
+// owns one through RadeRedavuvo2AudioProcessorEditor::gearMenu and works with nothing but this. Its
+// constructor installs the browser (BrowserGearMenu); while the member is null (no icon cache, or a test
+// that took it out) every opening of the menu does nothing. [message thread]
 class GearMenuPort
 {
 public:

@@ -9,6 +9,7 @@
 #include "presets/MidiMenu.h"
 #include "presets/NewPresetBrowser.h"
 #include "presets/PresetBrowser.h"
+#include "presets/PresetManager.h"
 #include "processor/RadeRedavuvo2AudioProcessor.h"
 
 namespace
@@ -162,7 +163,11 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
     // The slots build their panels with the editor's widget layer and show values on its pop-up.
     RadeRedavuvo2::ZevoZeveviz::setPanelLayer (&SlotPanel::instance());
     for (auto* slot : allSlots())
+    {
         slot->valuePopup = &valuePopup;
+        // Each slot's gear change reaches the editor as its command (on the message thread).
+        slot->editorCommand = [this] (int command) { handleCommand (command); };
+    }
 
     for (auto* creator : { &preHolders, &postHolders, &cabHolders })
         viewController.viewSetters.add (creator);
@@ -241,6 +246,8 @@ RadeRedavuvo2AudioProcessorEditor::~RadeRedavuvo2AudioProcessorEditor()
     viewController.onTransition = nullptr;
     processor.ampSlot.onSettingsButton = nullptr;
     processor.ampSlot.panelBuiltCallback = nullptr;
+    for (auto* slot : allSlots())
+        slot->editorCommand = nullptr;
     if (processor.ampSlot.gearNameReceiver == &footer)
         processor.ampSlot.gearNameReceiver = nullptr;
     if (gearMenu != nullptr)
@@ -398,19 +405,29 @@ void RadeRedavuvo2AudioProcessorEditor::setSectionPower (int section, float valu
             apply (*holder);
 }
 
-void RadeRedavuvo2AudioProcessorEditor::installCabPack (juce::String filePath)
+juce::String RadeRedavuvo2AudioProcessorEditor::installCabPack (juce::String filePath)
 {
-    const juce::File file (filePath);
-    if (! file.getFileExtension().equalsIgnoreCase (".zqcabpack") || ! file.existsAsFile())
-        return;
-    const auto folder = CabFileCache::userCabsFolder();
-    folder.createDirectory();
-    // The dropped file's own name: never a path of its own.
-    file.copyFileTo (folder.getChildFile (file.getFileName()));
+    const auto result = CabFileCache::installPack (juce::File (filePath), CabFileCache::userCabsFolder());
+    if (result.installed != juce::File())
+        cabinetFilesChanged();
+    return result.problem;
+}
+
+void RadeRedavuvo2AudioProcessorEditor::cabinetFilesChanged()
+{
     if (gearMenu != nullptr)
         gearMenu->markListOutOfDate();
     else
         cabListOutOfDate = true;
+    // The cache's walk on the processor's pool; its new menu tree then reaches the gear browser.
+    auto done = laterOnMessageThread (&RadeRedavuvo2AudioProcessorEditor::cabinetCacheRebuilt);
+    processor.threadPool.addJob ([&p = processor, done] { p.rebuildCabCache(); done(); });
+}
+
+void RadeRedavuvo2AudioProcessorEditor::cabinetCacheRebuilt()
+{
+    if (gearMenu != nullptr)
+        gearMenu->setCabinetTree (processor.cabFileCache.getMenuCabCache().createCopy());
 }
 
 void RadeRedavuvo2AudioProcessorEditor::handleCommand (int command)
@@ -456,21 +473,15 @@ void RadeRedavuvo2AudioProcessorEditor::presetListsChanged()
 
 void RadeRedavuvo2AudioProcessorEditor::downloadsFinished()
 {
+    cabinetFilesChanged();
     if (gearMenu != nullptr)
-    {
-        gearMenu->markListOutOfDate();
         gearMenu->reloadMenu ("cabArray", {});
-    }
-    else
-    {
-        cabListOutOfDate = true;
-    }
-    processor.threadPool.addJob ([&p = processor] { p.rebuildCabCache(); });
 }
 
 void RadeRedavuvo2AudioProcessorEditor::showPresetPanel()
 {
-    processor.presetBrowser->openPanel (header.presetButton.text);
+    // The save form suggests the loaded preset's name, never the header's placeholder.
+    processor.presetBrowser->openPanel (processor.presetManager != nullptr ? processor.presetManager->loadedPresetName() : juce::String());
 }
 
 void RadeRedavuvo2AudioProcessorEditor::setGearMenu (std::unique_ptr<GearMenuPort> menu)

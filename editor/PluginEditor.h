@@ -51,9 +51,10 @@ public:
     void paint (juce::Graphics&) override {}
     void resized() override;
 
-    // A ".zqcabpack" file (extension in any case) is copied into the per-user "Cabs/" folder and the gear
-    // menu's cabinet list is marked out of date; any other file is ignored.
-    void installCabPack (juce::String filePath) override;
+    // A dropped plain cabinet pack is installed in the per-user "Cabs/" folder (CabFileCache::installPack),
+    // then the cabinet cache is rebuilt and its menu tree handed to the gear menu; any other file is
+    // refused with the reason the panel shows.
+    juce::String installCabPack (juce::String filePath) override;
     void handleCommand (int command) override;
 
     // Where the gear browser plugs in: the editor adds its component (hidden) to the content, the view
@@ -78,6 +79,10 @@ public:
     void presetListsChanged();
     void downloadsFinished();
     void showPresetPanel();
+    // Cabinet files arrived in "Cabs/": the gear menu's list is out of date and the cabinet cache is
+    // rebuilt on the processor's pool; cabinetCacheRebuilt then gives the gear menu the new menu tree.
+    void cabinetFilesChanged();
+    void cabinetCacheRebuilt();
 
     // The timer's work, also called by tests.
     void timerCallback() override;

@@ -217,7 +217,7 @@ void PresetManager::applyState (juce::ValueTree& state)
     // Globals the state does not name keep their values; a value that is not a finite number gives
     // the default rather than reaching the DSP as NaN.
     parameterManager.replaceState (state);
-    currentPresetName = state.hasProperty ("presetName") ? state["presetName"].toString() : juce::String ("PRESETS");
+    currentPresetName = state.hasProperty ("presetName") ? state["presetName"].toString() : juce::String (noPresetName);
 }
 
 void PresetManager::applyCabinet (ZevoZeveviz& slot, const juce::var& stored)

@@ -61,7 +61,12 @@ public:
     // legal as one folder name so that no item name leads outside `root`.
     static juce::File modulePresetFolder (const juce::File& root, const juce::String& itemName);
 
-    juce::String currentPresetName { "PRESETS" };
+    // The name a state without a preset name carries, which the header shows as its placeholder.
+    static constexpr const char* noPresetName = "PRESETS";
+    // The loaded preset's name; empty while no preset is loaded.
+    juce::String loadedPresetName() const { return currentPresetName == noPresetName ? juce::String() : currentPresetName; }
+
+    juce::String currentPresetName { noPresetName };
     BrastokGUI::DirtManager& parameterManager;
     RadeRedavuvo2::ZevoZeveviz& ampSlot;
     Slots& preSlots;

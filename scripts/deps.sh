@@ -10,6 +10,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     lilv-utils liblilv-dev xvfb xauth fonts-dejavu-core
     clang libclang-rt-14-dev lld
+    libjack-jackd2-0
     "$@"
 )
 

@@ -23,11 +23,10 @@ public:
     void resized() override;
 
     // What paint shows: the note name and octave ("A4"; empty without a note), the frequency text
-    // ("440.0 Hz", "1.23 Khz"; empty without a pitch), the arc's end in degrees and the colour mix
-    // towards red (0 in tune .. 1 at 50 cents or more).
+    // ("440.0 Hz", "1.23 Khz"; empty without a pitch) and the colour mix towards red (0 in tune .. 1 at
+    // 50 cents or more).
     juce::String noteText() const;
     juce::String frequencyText() const;
-    float arcDegrees() const { return 147.0f * centsShown / 50.0f; }
     float redMix() const;
     juce::Colour indicatorColour() const;
 

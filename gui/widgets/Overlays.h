@@ -18,8 +18,9 @@ class MainEditor
 public:
     virtual ~MainEditor() = default;
 
-    // A cabinet pack file that the user dropped on a cabinet panel.
-    virtual void installCabPack (juce::String /*filePath*/) {}
+    // A file that the user dropped on a cabinet panel: installed when it is a cabinet pack the plug-in
+    // reads. Returns what the panel shows the user when it was not (empty: installed, or nothing to say).
+    virtual juce::String installCabPack (juce::String /*filePath*/) { return {}; }
 
     // A command number: a gear slot sends 90210 after its unit changed.
     virtual void handleCommand (int /*command*/) {}

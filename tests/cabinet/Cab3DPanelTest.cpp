@@ -33,13 +33,18 @@ struct RecordingBackground : BrastokGUI::Widgets::Background
 
 struct RecordingEditor : juce::Component, BrastokGUI::Widgets::MainEditor
 {
-    void installCabPack (juce::String path) override { installed.add (path); }
+    juce::String installCabPack (juce::String path) override
+    {
+        installed.add (path);
+        return answer;
+    }
     void resized() override
     {
         for (auto* child : getChildren())
             child->setBounds (getLocalBounds());
     }
     juce::StringArray installed;
+    juce::String answer;
 };
 
 // A cabinet of `speakers` speakers at `rate`, in pack `pack`.
@@ -295,10 +300,19 @@ TEST_F (Cab3DPanelTest, ButtonsAndDropsReachTheSlotAndTheEditor)
     root.getChildFile ("B.zqcabnew").replaceWithText ("cab");
     root.getChildFile ("C.zqcabpack").replaceWithText ("old pack");
 
-    for (const auto& dropped : { root.getChildFile ("B.zqcabnew"), root.getChildFile ("C.zqcabpack"), root, pack })
+    // Every first dropped path goes to the editor, which decides; nothing dropped asks nothing.
+    for (const auto& dropped : { root.getChildFile ("B.zqcabnew"), root, pack })
         panel->filesDropped ({ dropped.getFullPathName() }, 10, 10);
     panel->filesDropped ({}, 10, 10);
-    EXPECT_EQ (editor.installed.joinIntoString (","), pack.getFullPathName());
+    EXPECT_EQ (editor.installed, juce::StringArray (root.getChildFile ("B.zqcabnew").getFullPathName(), root.getFullPathName(), pack.getFullPathName()));
+    EXPECT_EQ (panel->dropMessage, "");
+    // The editor's refusal shows on the panel; a later installed drop takes it away.
+    editor.answer = "\"C.zqcabpack\": enciphered";
+    panel->filesDropped ({ root.getChildFile ("C.zqcabpack").getFullPathName() }, 10, 10);
+    EXPECT_EQ (panel->dropMessage, editor.answer);
+    editor.answer = {};
+    panel->filesDropped ({ pack.getFullPathName() }, 10, 10);
+    EXPECT_EQ (panel->dropMessage, "");
 
     panel->fileDragEnter ({ pack.getFullPathName() }, 5, 5);
     const auto hovering = vandrel::test::snapshot (*panel, "hover");

@@ -248,7 +248,7 @@ TEST (Filter, GainByNameEndsTheRampAtOnce)
 
 TEST (Filter, DesignsAtLowHostRatesWithTheFrequencyLimited)
 {
-    // The Part kept the 44.1 kHz design below 44.1 kHz; the issue decided to design at the real rate.
+    // Below 44.1 kHz the filter is designed at the real rate, not at 44.1 kHz.
     auto f = makeFilter (6, 1000.0f, 1.0f, 6.0f, 44100.0f);
     f.prepare (32000.0f);
     const auto c = analytic (6, 1000.0, 32000.0, 1.0, 6.0);

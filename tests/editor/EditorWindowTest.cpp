@@ -1,8 +1,11 @@
 #include "tests/editor/EditorRig.h"
 
+#include "cabinet/Cab3DComponent.h"
 #include "cabinet/CabFileCache.h"
 #include "core/FolderPaths.h"
+#include "editor/BrowserGearMenu.h"
 #include "tests/support/AllocGuard.h"
+#include "tests/support/CabFixtures.h"
 #include "tests/support/MenuRows.h"
 
 #include <cstdio>
@@ -10,7 +13,6 @@
 #include <unistd.h>
 
 using vandrel::test::EditorRig;
-using vandrel::test::FakeGearMenu;
 
 namespace
 {
@@ -187,29 +189,81 @@ TEST (EditorWindow, NothingCallsIntoAClosedEditor)
     vandrel::test::pumpFor (100);
 }
 
-// A cabinet pack released on a panel: copied into the per-user "Cabs/" whatever the case of its
-// extension, and the gear menu learns that its cabinet list is out of date; other files are ignored.
-TEST (EditorWindow, InstallsDroppedCabinetPacks)
+Cab3DComponent* findCabinetPanel (juce::Component& component)
+{
+    if (auto* panel = dynamic_cast<Cab3DComponent*> (&component))
+        return panel;
+    for (auto* child : component.getChildren())
+        if (auto* panel = findCabinetPanel (*child))
+            return panel;
+    return nullptr;
+}
+
+// Files dropped on the 3D cabinet panel of a cabinet slot in the editor: a plain pack (extension in any
+// case) lands in the per-user "Cabs/" and its cabinets in the gear browser's cabinet list; a folder, an
+// enciphered pack, another file and a damaged pack write nothing and the panel says why.
+TEST (EditorWindow, CabinetPacksDroppedOnTheCabinetPanelReachTheBrowsersList)
 {
     EditorRig rig;
+    auto& p = *rig.processor;
     auto& editor = rig.open();
-    auto menu = std::make_unique<FakeGearMenu>();
-    auto* fake = menu.get();
-    editor.setGearMenu (std::move (menu));
+    auto* browser = dynamic_cast<BrowserGearMenu*> (editor.gearMenu.get());
+    ASSERT_NE (browser, nullptr);
+    vandrel::test::TestWindow window (922, 530);
+    window.addAndMakeVisible (editor);
+    editor.setBounds (0, 0, 922, 530);
+    editor.viewController.setView (2);
+    p.cabSlots[0]->setGear ("CabLoader", nullptr, false);
+    Cab3DComponent* panel = nullptr;
+    ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return (panel = findCabinetPanel (editor)) != nullptr; }, 10000));
+    ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return p.cabFileCache.cabCacheReady.load(); }, 10000));
 
     const auto drops = rig.folders.dataHome().getChildFile ("drops");
-    drops.createDirectory();
-    const auto pack = drops.getChildFile ("Studio.ZQCABPACK");
-    const auto other = drops.getChildFile ("Studio.wav");
-    ASSERT_TRUE (pack.replaceWithText ("pack bytes"));
-    ASSERT_TRUE (other.replaceWithText ("wave"));
+    const std::vector<float> response { 1.0f, 0.5f, 0.25f };
+    const auto pack = vandrel::test::plainPack ({ { "Room 2x12.zqcab", vandrel::test::cabPayload (vandrel::test::cabSettings ("Room 2x12", 2), response, 44100) } },
+                                                {}, "ZQCABNEW", "Studio Pack");
+    const auto cabs = CabFileCache::userCabsFolder();
 
-    editor.installCabPack (other.getFullPathName());
-    EXPECT_EQ (fake->outOfDate, 0);
-    editor.installCabPack (pack.getFullPathName());
-    EXPECT_EQ (CabFileCache::userCabsFolder().getChildFile ("Studio.ZQCABPACK").loadFileAsString(), "pack bytes");
-    EXPECT_FALSE (CabFileCache::userCabsFolder().getChildFile ("Studio.wav").exists());
-    EXPECT_EQ (fake->outOfDate, 1);
+    struct Refused { juce::File file; const char* says; };
+    drops.getChildFile ("Folder").createDirectory();
+    const Refused refused[] = {
+        { drops.getChildFile ("Folder"), "is a folder" },
+        { vandrel::test::writeBytes (drops.getChildFile ("Old.zqcabpack"), pack), "enciphered" },
+        { vandrel::test::writeBytes (drops.getChildFile ("Studio.wav"), pack), "is not a cabinet pack" },
+        { vandrel::test::writeBytes (drops.getChildFile ("Broken.zqcabpacknew"), juce::MemoryBlock ("ZQCABOLD", 8)), "does not read" },
+    };
+    for (const auto& c : refused)
+    {
+        panel->filesDropped ({ c.file.getFullPathName() }, 10, 10);
+        EXPECT_TRUE (panel->dropMessage.contains (c.says)) << panel->dropMessage;
+        EXPECT_TRUE (panel->dropMessage.contains (c.file.getFileName())) << panel->dropMessage;
+    }
+    EXPECT_TRUE (cabs.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty());
+    // The reason shows in a dark box across the panel's middle.
+    const auto told = vandrel::test::snapshot (*panel, "refused-drop");
+    EXPECT_LT (vandrel::test::pixelAt (told, 8, panel->getHeight() / 2 - 40).getBrightness(), 0.15f);
+
+    panel->filesDropped ({ vandrel::test::writeBytes (drops.getChildFile ("Studio.ZQCABPACKNEW"), pack).getFullPathName() }, 10, 10);
+    EXPECT_EQ (panel->dropMessage, "");
+    juce::MemoryBlock installed;
+    ASSERT_TRUE (cabs.getChildFile ("Studio.zqcabpacknew").loadFileAsData (installed));
+    EXPECT_EQ (installed, pack);
+
+    // The rebuilt cache reaches the browser, whose cabinet list then shows the pack's cabinet.
+    const auto knowsStudio = [&] { return browser->menu.cabCache.getChildWithProperty ("packName", "Studio Pack").isValid(); };
+    ASSERT_TRUE (vandrel::test::pumpUntil (knowsStudio, 10000));
+    auto& nameButton = editor.cabHolders.holders[0]->nameButton;
+    window.click (nameButton, nameButton.getLocalBounds().getCentre());
+    auto& menu = browser->menu;
+    const auto listsRoom = [&] {
+        if (! menu.isVisible() || menu.buildRunning)
+            return false;
+        for (auto* row : menu.rows)
+            if (row->name == "Room 2x12")
+                return true;
+        return false;
+    };
+    EXPECT_TRUE (vandrel::test::pumpUntil (listsRoom, 10000));
 }
 
 // The cabinet holders get their arrows once the processor's cabinet list is ready, and the arrows step

@@ -373,17 +373,24 @@ TEST (EditorActions, CallbacksReachTheirViews)
     holder.messageCallback ("cabDownload");
     EXPECT_EQ (editor.mainMenu.viewWindow.getName(), "Cab Downloader");
 
-    // Module settings: the gear-change command empties the rows; a rebuild of the amp's panel closes
-    // the settings view but not the tuner.
+    // Module settings: a gear change in a pre, post or cabinet slot empties the rows through that slot's
+    // own command; another command does not. A rebuild of the amp's panel closes the settings view but
+    // not the tuner.
     ASSERT_TRUE (putGear (p.ampSlot, "Klakni"));
     vandrel::test::pumpFor (80);
-    editor.mainMenu.showView (221);
-    EXPECT_FALSE (editor.mainMenu.moduleSettingsList.rows.isEmpty());
-    editor.handleCommand (12345);
-    EXPECT_FALSE (editor.mainMenu.moduleSettingsList.rows.isEmpty());
-    editor.handleCommand (RadeRedavuvo2::ZevoZeveviz::dropSlotPanelsCommand);
-    EXPECT_TRUE (editor.mainMenu.moduleSettingsList.rows.isEmpty());
-    EXPECT_EQ (editor.mainMenu.moduleSettingsList.content.getHeight(), 40);
+    auto& rows = editor.mainMenu.moduleSettingsList.rows;
+    struct Change { RadeRedavuvo2::ZevoZeveviz* slot; const char* gear; };
+    for (const auto& change : { Change { p.preSlots[0], "Screamer" }, Change { p.postSlots[0], "Grilen" },
+                                Change { p.cabSlots[0], "IRLoader" } })
+    {
+        editor.mainMenu.showView (221);
+        ASSERT_FALSE (rows.isEmpty());
+        editor.handleCommand (12345);
+        EXPECT_FALSE (rows.isEmpty());
+        change.slot->setGear (change.gear, nullptr, false);
+        EXPECT_TRUE (vandrel::test::pumpUntil ([&] { return rows.isEmpty(); }, 5000)) << change.gear;
+        EXPECT_EQ (editor.mainMenu.moduleSettingsList.content.getHeight(), 40);
+    }
     const auto rebuildAmpPanel = [&] { p.ampSlot.panelBuilt = false; p.ampSlot.createGUI(); };
     rebuildAmpPanel();
     EXPECT_FALSE (editor.mainMenu.viewWindow.isVisible());

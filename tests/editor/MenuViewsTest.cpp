@@ -100,6 +100,23 @@ TEST (ParameterList, RowsFollowTheSettingsAndEditTheSharedValues)
     EXPECT_EQ (list.content.getNumChildComponents(), 0);
 }
 
+// Where the tuner's coloured arc ends, read from the drawn pixels: the largest angle (degrees from the
+// top, clockwise positive when `direction` is 1, anticlockwise when -1) at which the ring of radius `r`
+// around (cx, cy) shows the indicator (a saturated colour or white), searched in 0.25 degree steps up to
+// 170 degrees; -1 when the ring shows none at the top either.
+float drawnArcEnd (const juce::Image& image, float cx, float cy, float r, int direction)
+{
+    float end = -1.0f;
+    for (float degrees = 0.0f; degrees <= 170.0f; degrees += 0.25f)
+    {
+        const float a = juce::degreesToRadians (degrees) * (float) direction;
+        const auto pixel = vandrel::test::pixelAt (image, juce::roundToInt (cx + r * std::sin (a)), juce::roundToInt (cy - r * std::cos (a)));
+        if (pixel.getSaturation() > 0.4f || pixel.getBrightness() > 0.9f)
+            end = degrees;
+    }
+    return end;
+}
+
 struct Tuner
 {
     juce::ScopedJuceInitialiser_GUI gui;
@@ -127,9 +144,16 @@ TEST (TunerView, NamesTheNoteAndSettlesTheArcOnTheDeviation)
     t.play (440.0f, 70);
     EXPECT_EQ (t.view.noteText(), "A4");
     EXPECT_EQ (t.view.frequencyText(), "440.0 Hz");
-    EXPECT_NEAR (t.view.arcDegrees(), 0.0f, 1e-3f);
     EXPECT_FLOAT_EQ (t.view.redMix(), 0.0f);
     const auto inTune = vandrel::test::snapshot (t.view, "a4-in-tune");
+    // The arc's circle: centre (170, 170), radius 142 at 340 x 340. In tune only the centre mark (+/-15
+    // degrees and its round caps) is coloured, on both sides.
+    const float cx = 146 + 24, cy = 146 + 24, radius = 142;
+    for (const int side : { 1, -1 })
+    {
+        EXPECT_GT (drawnArcEnd (inTune, cx, cy, radius, side), 14.0f) << side;
+        EXPECT_LT (drawnArcEnd (inTune, cx, cy, radius, side), 18.0f) << side;
+    }
 
     // At 432: A4, +31.77 cents; the ramp takes 60 ticks (one tick behind the reading).
     t.view.referenceBox.setSelectedId (2, juce::sendNotificationSync);
@@ -141,7 +165,6 @@ TEST (TunerView, NamesTheNoteAndSettlesTheArcOnTheDeviation)
     t.play (440.0f, 30);
     EXPECT_EQ (t.view.noteText(), "A4");
     EXPECT_NEAR (t.view.centsShown, 31.77f, 0.01f);
-    EXPECT_NEAR (t.view.arcDegrees(), 93.4f, 0.05f);
     // The same reading again leaves the ramp as it is.
     const float target = t.view.centsSmoother.getTargetValue();
     t.play (440.0f, 1);
@@ -149,11 +172,12 @@ TEST (TunerView, NamesTheNoteAndSettlesTheArcOnTheDeviation)
     EXPECT_TRUE (TunerGUI::sameTarget (target, target + target * 1e-8f));
     EXPECT_FALSE (TunerGUI::sameTarget (target, target + 0.001f));
     const auto sharp = vandrel::test::snapshot (t.view, "a4-sharp");
-    // The coloured arc: green at 0, and something else drawn right of the top when sharp.
-    const int cx = 146 + 24, cy = 146 + 24;
-    EXPECT_GT (vandrel::test::pixelAt (inTune, cx, 24 + 6).getGreen(), 200);
-    // 60 degrees on the arc's circle (radius 142): coloured when sharp, only the grey scale in tune.
-    EXPECT_NE (vandrel::test::pixelAt (sharp, cx + 123, cy - 71), vandrel::test::pixelAt (inTune, cx + 123, cy - 71));
+    // The coloured arc: green at the top in tune; sharp by 31.77 cents it is drawn to 147 * 31.77 / 50 =
+    // 93.4 degrees right of the top (its round cap adds 4 pixels, 1.6 degrees), and on the left only the
+    // centre mark.
+    EXPECT_GT (vandrel::test::pixelAt (inTune, (int) cx, 24 + 6).getGreen(), 200);
+    EXPECT_NEAR (drawnArcEnd (sharp, cx, cy, radius, 1), 93.4f + 1.6f, 1.0f);
+    EXPECT_LT (drawnArcEnd (sharp, cx, cy, radius, -1), 18.0f);
 
     // 25 cents: p = 0.8.
     t.view.centsShown = 25.0f;
@@ -170,7 +194,7 @@ TEST (TunerView, NamesTheNoteAndSettlesTheArcOnTheDeviation)
     EXPECT_EQ (t.view.frequencyText(), "");
     EXPECT_FLOAT_EQ (t.view.centsShown, kept);
     const auto silent = vandrel::test::snapshot (t.view, "no-pitch");
-    const auto top = vandrel::test::pixelAt (silent, cx, 24 + 6);
+    const auto top = vandrel::test::pixelAt (silent, (int) cx, 24 + 6);
     EXPECT_LT (std::abs ((int) top.getGreen() - (int) top.getRed()), 40);
 
     // More than half a semitone below C0: no note name, the octave 0 still written.

@@ -28,6 +28,7 @@ TEST (PresetPanelWindow, SearchFolderAndPresetClicksLoadThePreset)
     juce::MemoryBlock bytes;
     p.presetManager->saveState (bytes, "Slow Ab");
     routing.setValueNotifyingHost (routing.convertTo0to1 (2.0f));
+    p.presetManager->currentPresetName = PresetManager::noPresetName;  // a fresh rig: no preset loaded
     const juce::File factory (getDataFolder() + "/Presets");
     ASSERT_TRUE (factory.getChildFile ("Blues Lab").createDirectory());
     ASSERT_TRUE (factory.getChildFile ("Blues Lab/Slow Ab.zqpreset").replaceWithData (bytes.getData(), bytes.getSize()));
@@ -70,6 +71,14 @@ TEST (PresetPanelWindow, SearchFolderAndPresetClicksLoadThePreset)
         }
         ~Render() { finish(); }
     } render { p };
+
+    // Nothing loaded yet: the save form suggests no name, never the header's placeholder.
+    window.click (editor.header.presetButton, editor.header.presetButton.getLocalBounds().getCentre());
+    window.click (panel.saveButton, { 38, 10 });
+    ASSERT_TRUE (panel.presetNameBox.isShowing());
+    EXPECT_EQ (editor.header.presetButton.text, "PRESETS");
+    EXPECT_EQ (panel.presetNameBox.getText(), "");
+    vandrel::test::clickNow (panel.cancelButton);
 
     window.click (editor.header.presetButton, editor.header.presetButton.getLocalBounds().getCentre());
     EXPECT_EQ (panel.getParentComponent(), &panel.overlay);

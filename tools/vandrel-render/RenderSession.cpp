@@ -166,6 +166,15 @@ void processBlocks (RadeRedavuvo2AudioProcessor& processor, juce::AudioBuffer<fl
     }
 }
 
+} // namespace
+
+void playSettled (RadeRedavuvo2AudioProcessor& processor, juce::AudioBuffer<float>& audio, int frames, int blockSize)
+{
+    processBlocks (processor, audio, frames, blockSize, nullptr);
+}
+
+namespace
+{
 // Hands every write to a stream the caller keeps, so that its status can be read after the WAV writer
 // (which deletes the stream it was given) has written its final header.
 class ForwardingStream : public juce::OutputStream

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class RadeRedavuvo2AudioProcessor;
+
 namespace vandrel::render
 {
 struct Options
@@ -27,4 +29,9 @@ constexpr size_t maxInputBytes = size_t (1) << 30;
 // 768000 Hz or an input longer than an hour is refused. Returns an empty string on success, otherwise a
 // one-line reason. peakOut gets the output peak.
 juce::String renderFile (const Options& options, float& peakOut);
+
+// Plays the first `frames` frames of the stereo `audio` through the prepared processor in place, in blocks of
+// at most blockSize, running the message loop before each block until every gear build, load and analysis
+// has completed (as renderFile does), so the audio is the same on every run.
+void playSettled (RadeRedavuvo2AudioProcessor& processor, juce::AudioBuffer<float>& audio, int frames, int blockSize);
 } // namespace vandrel::render

@@ -268,7 +268,7 @@ TEST (KlanmaChannels, MasterZeroSilences)
 }
 
 // Start-up: the gain and master banks and every group are flat, although "redGain" at 5 would give the red
-// gain bank 0.5; the impedance, vintage and post-cascade banks run at their spec gains.
+// gain bank 0.5; the impedance, vintage and post-cascade banks run at their design gains.
 TEST_F (KlanmaTest, StartsWithFlatGainMasterBanksAndGroups)
 {
     for (const auto* bank : { &unit.getRedGainBank(), &unit.getGreenGainBank(), &unit.getRedMasterBank(), &unit.getOrangeMasterBank() })

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <span>
+#include <vector>
+
+// The factory presets: rigs that show the range of the gear, written as ".zqpreset" states into
+// "Presets/<folder>/" of a data folder, and the neural model one of them plays, written into "NAMs/Factory/".
+namespace vandrel::factory
+{
+// A parameter of a unit or of the rig, in its plain units.
+struct Setting
+{
+    const char* id;
+    float value;
+};
+
+// A slot's unit by catalogue name ("" leaves the slot empty) and the settings that differ from its defaults.
+struct SlotUnit
+{
+    const char* unit = "";
+    std::vector<Setting> settings {};
+};
+
+struct FactoryPreset
+{
+    const char* folder;
+    const char* name;
+    std::array<SlotUnit, 5> pre;
+    SlotUnit amp;
+    std::array<SlotUnit, 5> post;
+    std::vector<Setting> rig;  // global parameters ("outVolume", "gate", ...)
+    bool neuralModel = false;  // the amp is the model player with the factory model
+};
+
+std::span<const FactoryPreset> factoryPresets();
+
+// Where a preset and the factory model lie below a data folder.
+juce::File presetFile (const juce::File& dataFolder, const FactoryPreset& preset);
+juce::File neuralModelFile (const juce::File& dataFolder);
+
+// The factory model's file text: a small ConvNet in the neural-model format (two tanh blocks, fixed weights).
+juce::String neuralModelText();
+
+// [message thread] A preset's state bytes, every unit and parameter checked against the catalogue: a
+// name it does not build, a parameter the unit lacks or a value outside its range is a problem (the
+// bytes are then empty). `dataFolder` gives the model's path.
+juce::MemoryBlock presetState (const FactoryPreset& preset, const juce::File& dataFolder, juce::String& problem);
+
+// [message thread] Writes every preset and the model below `dataFolder`: a missing file is written (whole,
+// through a temporary file), an identical one is left, and one that differs is kept (a user's change is
+// never overwritten) and named in `kept`. Returns the problems; empty when all went well.
+juce::StringArray writeFactoryFiles (const juce::File& dataFolder, juce::StringArray& written, juce::StringArray& kept);
+} // namespace vandrel::factory
