@@ -73,7 +73,7 @@ void SlotPanel::addHelperStrip (ZevoZeveviz& slot, GearProcessor& unit)
     auto* strip = new AmpHelperMenu();
     unit.panelComponents.add (strip);
     slot.addAndMakeVisible (strip);
-    strip->setBounds (0, 60, slot.getWidth(), 41);
+    strip->setBounds (0, BrastokGUI::AmpView::helperStripTop, slot.getWidth(), BrastokGUI::AmpView::helperStripHeight);
 
     if (slot.settingsButton == nullptr)
     {
