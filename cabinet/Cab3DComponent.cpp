@@ -44,6 +44,9 @@ void Cab3DSpeaker::paint (juce::Graphics& g)
 {
     if (! picture.isValid())
         return;
+    // A cabinet picture shows its own speakers: a second, offset set of rings over them is not drawn.
+    if (auto* box = findParentComponentOfClass<Cab3DBox>(); box != nullptr && box->picture.isValid())
+        return;
 
     g.setOpacity (opacity);
     const float scale = juce::jmin ((float) getWidth() / (float) picture.getWidth(), (float) getHeight() / (float) picture.getHeight(), 1.0f);

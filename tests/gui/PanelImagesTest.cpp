@@ -314,7 +314,7 @@ TEST_F (PanelImagesTest, LabelsShowDisplayNamesInTheCaseOfTheLookAndTitlesMoveOf
 
     struct Case { const char* background; const char* title; const char* labels; };
     const Case cases[] = {
-        { "Amp.png", "Amp", "CHANNEL PRESENCE TONE" },
+        { "Amp.png", "Amp", "POWER BRIGHT CHANNEL PRESENCE TONE" }, // an amp labels its toggles too
         { "Pedal.png", "PEDAL", "CHANNEL PRESENCE TONE" },
         { "Rack.png", "Rack", "Channel Presence tone" },
         { "Player.png", "Player", "Channel Presence tone" },
