@@ -44,6 +44,19 @@ struct AmpView
     static constexpr int clearTop = helperStripTop + helperStripHeight; // below the helper strip
     static constexpr int bottom = 466;                              // the lower amp line's top
 
+    // The vertical shift (slot pixels) that brings a panel whose widgets span `widgets` (slot pixels)
+    // inside the clear rows, as far as the span fits: 0 when it lies inside already.
+    static int shiftToShow (juce::Rectangle<int> widgets) noexcept
+    {
+        if (widgets.isEmpty())
+            return 0;
+        if (widgets.getY() < clearTop)
+            return juce::jmin (clearTop - widgets.getY(), juce::jmax (0, bottom - widgets.getBottom()));
+        if (widgets.getBottom() > bottom)
+            return -juce::jmin (widgets.getBottom() - bottom, juce::jmax (0, widgets.getY() - clearTop));
+        return 0;
+    }
+
     // The rows of the slot that no band or strip covers.
     static juce::Rectangle<int> clearArea() noexcept { return { 0, clearTop, width, bottom - clearTop }; }
     // The same rows in the units of a panel whose background is `backgroundHeight` high (the slot's

@@ -1039,11 +1039,17 @@ std::vector<ImagePlan::Label> placeLabels (const std::vector<ImagePlan::Label>& 
 void planAmpFace (ImagePlan& plan)
 {
     const auto picture = juce::Rectangle<int> (plan.frameWidth, plan.frameHeight);
-    plan.shown = BrastokGUI::AmpView::clearAreaOf (picture.toFloat()).getSmallestIntegerContainer().getIntersection (picture);
-    const auto face = plan.shown.reduced (juce::jmax (4, plan.frameWidth / 120), juce::jmax (4, plan.frameHeight / 70));
     juce::Rectangle<int> used;
     for (auto r : plan.widgets)
         used = used.isEmpty() ? r : used.getUnion (r);
+    // The editor moves a panel whose widgets reach under its bands (SlotPanel): the rows it shows move
+    // the other way on the picture.
+    using AmpView = BrastokGUI::AmpView;
+    const float slotPerPixel = (float) AmpView::ampSlotHeight / (float) juce::jmax (1, plan.frameHeight);
+    const int shift = AmpView::shiftToShow ((used.toFloat() * slotPerPixel).toNearestInt());
+    plan.shown = AmpView::clearAreaOf (picture.toFloat()).translated (0.0f, (float) -shift / slotPerPixel)
+                     .getSmallestIntegerContainer().getIntersection (picture);
+    const auto face = plan.shown.reduced (juce::jmax (4, plan.frameWidth / 120), juce::jmax (4, plan.frameHeight / 70));
     if (used.isEmpty())
     {
         plan.grille = face;
@@ -1526,8 +1532,8 @@ Result generate (const std::vector<Layout>& layouts, const juce::StringArray& ic
         if (! plan.title.area.isEmpty())
             taken.push_back (plan.title.area);
         auto bounds = juce::Rectangle<int> (plan.frameWidth, plan.frameHeight).reduced (4);
-        if (! plan.controlPanel.isEmpty())
-            bounds = plan.controlPanel.reduced (4, 2);
+        if (! plan.controlPanel.isEmpty()) // on the control panel, in the rows the amp view shows
+            bounds = plan.controlPanel.getIntersection (plan.shown).reduced (4, 2);
         plan.labels = placeLabels (plan.labels, bounds, taken);
     }
 
