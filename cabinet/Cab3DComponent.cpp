@@ -44,6 +44,9 @@ void Cab3DSpeaker::paint (juce::Graphics& g)
 {
     if (! picture.isValid())
         return;
+    // A cabinet picture shows its own speakers: a second, offset set of rings over them is not drawn.
+    if (auto* box = findParentComponentOfClass<Cab3DBox>(); box != nullptr && box->picture.isValid())
+        return;
 
     g.setOpacity (opacity);
     const float scale = juce::jmin ((float) getWidth() / (float) picture.getWidth(), (float) getHeight() / (float) picture.getHeight(), 1.0f);
@@ -331,9 +334,10 @@ void MicSelectorItem::paint (juce::Graphics& g)
         g.drawRoundedRectangle (frame, 4.0f, 2.0f);
     }
 
+    // The whole name: the longest ("Condenser U47F") narrows its letters a little rather than lose its end.
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xB2));
     g.setFont (juce::Font (12.0f));
-    g.drawText (name, juce::Rectangle<int> (4, ih - 22, iw, 22), juce::Justification::centred, true);
+    g.drawFittedText (name, juce::Rectangle<int> (4, ih - 22, iw, 22).reduced (2, 0), juce::Justification::centred, 1, 0.75f);
 }
 
 //==============================================================================
@@ -502,7 +506,7 @@ void Cab3DComponent::resized()
     const int w = getWidth(), h = getHeight();
 
     stage.setBounds ((w - 96) / 2 - 127, 40, 254, 278);
-    impactAlgorithm.setBounds (52, 8, 88, 28);
+    impactAlgorithm.setBounds (28, 8, 112, 28); // wide enough for "IMPACT III" beside its arrow
     roomAlgorithm.setBounds (144, 8, 132, 28);
     phaseButton.setBounds (280, 8, 24, 28);
     irButton.setBounds (0, 8, 24, 28);

@@ -6,6 +6,7 @@
 #include "editor/DisplayFunctions.h"
 #include "editor/frame/DraggableHolder.h"
 #include "editor/slots/SlotPanel.h"
+#include "gui/layout/PanelPlacement.h"
 #include "presets/MidiMenu.h"
 #include "presets/NewPresetBrowser.h"
 #include "presets/PresetBrowser.h"
@@ -289,15 +290,17 @@ void RadeRedavuvo2AudioProcessorEditor::resized()
     constexpr int W = contentWidth, H = contentHeight, cx = W / 2, cy = H / 2;
     content.setTransform (contentTransform (getWidth(), getHeight()));
 
-    ampContainer.setBounds (cx - 461, 0, 922, 518);
+    // The amp panel's generator keeps its name plate clear of these bands (BrastokGUI::AmpView).
+    using AmpView = BrastokGUI::AmpView;
+    ampContainer.setBounds (cx - 461, 0, AmpView::width, AmpView::ampSlotHeight);
     if (processor.ampSlot.getParentComponent() == &ampContainer)
         processor.ampSlot.setBounds (ampContainer.getLocalBounds());
     header.setBounds (3, 3, 916, 55);
-    topBand.setBounds (0, 0, 922, 60);
+    topBand.setBounds (0, 0, 922, AmpView::headerBandHeight);
     footer.setBounds (280, 459, 359, 55);
-    bottomBand.setBounds (cx - 461, 470, 922, juce::jmax (cy, 205) - 205);
-    lowerAmpLine.setBounds (cx - 461, 466, 922, 4);
-    upperAmpLine.setBounds (cx - 461, 60, 922, 4);
+    bottomBand.setBounds (cx - 461, AmpView::bottom + AmpView::lineHeight, 922, juce::jmax (cy, 205) - 205);
+    lowerAmpLine.setBounds (cx - 461, AmpView::bottom, 922, AmpView::lineHeight);
+    upperAmpLine.setBounds (cx - 461, AmpView::headerBandHeight, 922, AmpView::lineHeight);
 
     const int headerBottom = header.getBottom(), footerTop = footer.getY();
     const auto layoutRow = [] (HolderCreator& creator, int top, int available)

@@ -56,6 +56,8 @@ void SlotPanel::updateComponents (ZevoZeveviz& slot)
                                                    components, slot.widgetRectangles, unit->getGuiScale());
     slot.panelScale = placement.scale;
     slot.backgroundRectangle = placement.panel;
+    if (slot.slotKind == ZevoZeveviz::ampSlotKind)
+        showBetweenTheBands (slot, components);
     slot.backgroundImage = background.image;
     slot.backgroundView.setInterceptsMouseClicks (false, false);
 
@@ -68,12 +70,28 @@ void SlotPanel::updateComponents (ZevoZeveviz& slot)
         addHelperStrip (slot, *unit);
 }
 
+void SlotPanel::showBetweenTheBands (ZevoZeveviz& slot, juce::OwnedArray<juce::Component>& widgets)
+{
+    // The amp view's header, helper strip and footer cover rows of the slot: a panel whose widgets reach
+    // under them moves, picture and widgets together, as far as its widgets fit between them.
+    juce::Rectangle<int> used;
+    for (auto* widget : widgets)
+        used = used.isEmpty() ? widget->getBounds() : used.getUnion (widget->getBounds());
+    const int shift = BrastokGUI::AmpView::shiftToShow (used);
+    if (shift == 0)
+        return;
+    for (auto* widget : widgets)
+        widget->setTopLeftPosition (widget->getPosition().translated (0, shift));
+    slot.backgroundRectangle.translate (0, shift);
+    slot.backgroundView.setBounds (slot.backgroundRectangle);
+}
+
 void SlotPanel::addHelperStrip (ZevoZeveviz& slot, GearProcessor& unit)
 {
     auto* strip = new AmpHelperMenu();
     unit.panelComponents.add (strip);
     slot.addAndMakeVisible (strip);
-    strip->setBounds (0, 60, slot.getWidth(), 41);
+    strip->setBounds (0, BrastokGUI::AmpView::helperStripTop, slot.getWidth(), BrastokGUI::AmpView::helperStripHeight);
 
     if (slot.settingsButton == nullptr)
     {

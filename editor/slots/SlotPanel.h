@@ -19,5 +19,8 @@ public:
     static bool hasHelperStrip (const juce::String& itemName);
 
 private:
+    // [message thread] On the amp slot: moves a panel whose widgets reach under the amp view's bands
+    // (BrastokGUI::AmpView) between them.
+    static void showBetweenTheBands (RadeRedavuvo2::ZevoZeveviz& slot, juce::OwnedArray<juce::Component>& widgets);
     static void addHelperStrip (RadeRedavuvo2::ZevoZeveviz& slot, GearProcessor& unit);
 };

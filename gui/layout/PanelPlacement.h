@@ -30,6 +30,44 @@ struct PanelPlacement
     juce::Rectangle<int> panel; // the background's place in the slot
 };
 
+// The amp view of the editor, in content pixels (922 x 530): the amp slot is (0, 0, 922, ampSlotHeight) and
+// its panel is placed from the slot's top, so the header band covers the panel's rows above `top`, the
+// amp helper strip the `helperStripHeight` rows from `helperStripTop`, and the footer band those from
+// `bottom` on. The editor lays its bands out from these numbers and the panel-image generator keeps
+// the name plate and the face inside `clearTop` .. `bottom`.
+struct AmpView
+{
+    static constexpr int width = 922, ampSlotHeight = 518;
+    static constexpr int headerBandHeight = 60, lineHeight = 4;
+    static constexpr int top = headerBandHeight + lineHeight;      // below the upper amp line
+    static constexpr int helperStripTop = headerBandHeight, helperStripHeight = 41;
+    static constexpr int clearTop = helperStripTop + helperStripHeight; // below the helper strip
+    static constexpr int bottom = 466;                              // the lower amp line's top
+
+    // The vertical shift (slot pixels) that brings a panel whose widgets span `widgets` (slot pixels)
+    // inside the clear rows, as far as the span fits: 0 when it lies inside already.
+    static int shiftToShow (juce::Rectangle<int> widgets) noexcept
+    {
+        if (widgets.isEmpty())
+            return 0;
+        if (widgets.getY() < clearTop)
+            return juce::jmin (clearTop - widgets.getY(), juce::jmax (0, bottom - widgets.getBottom()));
+        if (widgets.getBottom() > bottom)
+            return -juce::jmin (widgets.getBottom() - bottom, juce::jmax (0, widgets.getY() - clearTop));
+        return 0;
+    }
+
+    // The rows of the slot that no band or strip covers.
+    static juce::Rectangle<int> clearArea() noexcept { return { 0, clearTop, width, bottom - clearTop }; }
+    // The same rows in the units of a panel whose background is `backgroundHeight` high (the slot's
+    // height shows the whole background).
+    static juce::Rectangle<float> clearAreaOf (juce::Rectangle<float> background) noexcept
+    {
+        const float s = background.getHeight() / (float) ampSlotHeight;
+        return { background.getX(), background.getY() + s * (float) clearTop, background.getWidth(), s * (float) (bottom - clearTop) };
+    }
+};
+
 // To nearest, halves to even, held in the int range (NaN gives 0).
 int roundHalfEven (double value) noexcept;
 

@@ -148,6 +148,10 @@ TEST_F (Cab3DPanelTest, LaysOutAt922By518)
     }
 
     vandrel::test::snapshot (background, "panel");
+    // The default cabinet's picture shows its speakers: one set of rings, no faint second set over it.
+    ASSERT_TRUE (stage.picture.isValid());
+    for (auto* speaker : stage.speakers)
+        EXPECT_EQ (vandrel::test::maxAlpha (vandrel::test::paintToImage (*speaker)), 0);
 }
 
 TEST_F (Cab3DPanelTest, SpeakerLayoutsShowTheirSpeakersAndPackOpacity)
@@ -175,6 +179,11 @@ TEST_F (Cab3DPanelTest, SpeakerLayoutsShowTheirSpeakersAndPackOpacity)
             EXPECT_FLOAT_EQ (panel->stage.speakers[i]->opacity, c.opacity);
         }
         vandrel::test::snapshot (background, "stage-" + juce::String (c.speakers));
+        // Without a cabinet picture the rings are the speakers' own.
+        ASSERT_FALSE (panel->stage.picture.isValid());
+        for (int i = 0; i < c.speakers; ++i)
+            if (c.shown[(size_t) i])
+                EXPECT_GT (vandrel::test::maxAlpha (vandrel::test::paintToImage (*panel->stage.speakers[i])), 0) << i;
     }
 }
 

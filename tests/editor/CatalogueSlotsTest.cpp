@@ -1,6 +1,8 @@
 #include "tests/editor/EditorRig.h"
 
 #include "browser/MenuCatalogue.h"
+#include "editor/slots/AmpHelperMenu.h"
+#include "gui/GraphicsPack.h"
 #include "gui/GraphicsStore.h"
 #include "gui/layout/PanelBuilder.h"
 #include "gui/widgets/HotSpot.h"
@@ -154,6 +156,107 @@ TEST (CatalogueSlots, EveryUnitBuildsItsPanelInItsSlot)
         EXPECT_EQ (custom->getBounds(), slot.getLocalBounds()) << id;
         EXPECT_TRUE (slot.meters.isEmpty());
     }
+}
+
+// Every amp of the catalogue in the editor's amp view at 922 x 530, with the pictures the generator draws
+// for it and the helper strip shown (as under the mouse): no widget, label or name plate lies under the
+// header's band, the footer's band or the strip, and the editor's pixels over the plate are the plate's.
+TEST (CatalogueSlots, TheAmpViewShowsEveryAmpsWholeNamePlate)
+{
+    using namespace vandrel::panelimages;
+    EditorRig rig;
+    auto& p = *rig.processor;
+    auto& editor = rig.open();
+    editor.setSize (922, 530);
+    editor.viewController.setView (1);
+
+    std::vector<Layout> amps;
+    for (auto& layout : registeredLayouts())
+        if (layout.look == Look::amp)
+            amps.push_back (std::move (layout));
+    const auto result = generate (amps);
+    GraphicsStore store;
+    juce::MemoryInputStream pack (result.pack, false);
+    GraphicsPack::readRecords (pack, store);
+    auto& slot = p.ampSlot;
+    slot.graphicsStore = &store;
+
+    // What covers the amp area, in content pixels (the amp slot sits at the content's origin).
+    ASSERT_EQ (slot.getScreenPosition(), editor.content.getScreenPosition());
+    int coveredAbove = 0, coveredBelow = editor.content.getHeight();
+    for (auto* band : std::initializer_list<juce::Component*> { &editor.topBand, &editor.header, &editor.upperAmpLine })
+        coveredAbove = juce::jmax (coveredAbove, band->getBottom());
+    for (auto* band : std::initializer_list<juce::Component*> { &editor.bottomBand, &editor.footer, &editor.lowerAmpLine })
+        coveredBelow = juce::jmin (coveredBelow, band->getY());
+
+    int plates = 0;
+    for (const auto& row : MenuCatalogue::ampRows())
+    {
+        const juce::String id (row.id);
+        if (id == MenuCatalogue::headerId)
+            continue;
+        ASSERT_TRUE (buildsPanelFor (slot, id));
+        auto* unit = slot.newestProcessor;
+
+        int top = coveredAbove;
+        for (auto* c : unit->panelComponents)
+            if (auto* strip = dynamic_cast<AmpHelperMenu*> (c))
+            {
+                strip->background.setVisible (true);
+                top = juce::jmax (top, strip->getBottom());
+            }
+        const auto clear = juce::Rectangle<int> (0, top, slot.getWidth(), coveredBelow - top);
+
+        BrastokGUI::GearPanelBackground background;
+        juce::OwnedArray<juce::Component> widgets;
+        juce::Array<juce::Rectangle<int>> rectangles;
+        juce::Rectangle<int> area;
+        BrastokGUI::createComponentsFromXml (background, slot.guiXml, widgets, rectangles, area, nullptr);
+        const auto name = background.imageName.fromLastOccurrenceOf ("/", false, false);
+        const auto plan = std::find_if (result.images.begin(), result.images.end(), [&] (const auto& i) { return i.name == name; });
+        if (plan == result.images.end() || plan->look != Look::amp)
+            continue; // the players draw their own panels
+        ++plates;
+
+        int labelled = 0;
+        for (auto* c : unit->panelComponents)
+        {
+            if (dynamic_cast<AmpHelperMenu*> (c) != nullptr || ! c->isVisible() || c->getBounds() == slot.getLocalBounds())
+                continue; // the strip, and a custom panel over the whole slot
+            EXPECT_TRUE (clear.contains (c->getBounds())) << id << ": " << c->getComponentID() << " at " << c->getBounds().toString();
+            const bool switchOrKnob = dynamic_cast<BrastokGUI::Widgets::Knob*> (c) != nullptr
+                                      || dynamic_cast<BrastokGUI::Widgets::Toggle*> (c) != nullptr;
+            labelled += switchOrKnob && c->getComponentID().isNotEmpty() ? 1 : 0;
+        }
+
+        // Picture pixels to slot pixels: the panel's place and scale (pictures are drawn at twice the layout).
+        const auto inSlot = [&] (juce::Rectangle<int> r)
+        {
+            return (r.toFloat() * (slot.panelScale * 0.5f)).translated ((float) slot.backgroundRectangle.getX(), (float) slot.backgroundRectangle.getY())
+                .getSmallestIntegerContainer();
+        };
+        // Two panels stack one small widget so tightly between others that its label finds no room.
+        const int unlabelled = id == "Zevros" || id == "Klukra" ? 1 : 0;
+        EXPECT_EQ ((int) plan->labels.size(), labelled - unlabelled) << id << ": every knob and switch has its label";
+        for (const auto& label : plan->labels)
+            EXPECT_TRUE (clear.contains (inSlot (label.area))) << id << ": label " << label.text;
+
+        const auto plate = inSlot (plan->title.area);
+        ASSERT_FALSE (plate.isEmpty()) << id;
+        EXPECT_TRUE (clear.contains (plate)) << id << ": the name plate at " << plate.toString() << " lies under a band or the strip";
+
+        // The editor shows the plate exactly as the panel's picture draws it.
+        const auto shown = vandrel::test::paintToImage (editor);
+        const auto picture = vandrel::test::paintToImage (slot.backgroundView);
+        int differing = 0;
+        for (int y = plate.getY(); y < plate.getBottom(); ++y)
+            for (int x = plate.getX(); x < plate.getRight(); ++x)
+                differing += shown.getPixelAt (x, y) != picture.getPixelAt (x - slot.backgroundView.getX(), y - slot.backgroundView.getY()) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << id << ": pixels of the plate " << plate.toString() << " are covered";
+        if (differing > 0 || plates <= 3)
+            vandrel::test::saveSnapshot (shown, "amp-" + juce::File::createLegalFileName (id));
+    }
+    EXPECT_GE (plates, 5);
 }
 
 // While slots swap their gear, rebuild their panels and toggle their power, a render thread's blocks

@@ -314,6 +314,7 @@ TEST_F (PanelImagesTest, LabelsShowDisplayNamesInTheCaseOfTheLookAndTitlesMoveOf
 
     struct Case { const char* background; const char* title; const char* labels; };
     const Case cases[] = {
+        // An amp labels its toggles too, but only in the rows the amp view shows: these two lie under its header.
         { "Amp.png", "Amp", "CHANNEL PRESENCE TONE" },
         { "Pedal.png", "PEDAL", "CHANNEL PRESENCE TONE" },
         { "Rack.png", "Rack", "Channel Presence tone" },

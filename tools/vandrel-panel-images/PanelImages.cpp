@@ -390,13 +390,15 @@ void drawText (juce::Graphics& g, const ImagePlan::Label& label, juce::Colour co
     const auto font = bold ? boldFont ((float) label.area.getHeight() * 0.78f)
                            : juce::Font ((float) label.area.getHeight() * 0.78f);
     g.setFont (font);
+    // A label squeezed into a narrow gap keeps its height and narrows its letters (placeLabels).
+    constexpr float narrowest = 0.55f;
     if (engraved)
     {
         g.setColour (juce::Colours::black.withAlpha (0.7f));
-        g.drawText (label.text, label.area.toFloat().translated (1.0f, 1.0f), juce::Justification::centred, false);
+        g.drawFittedText (label.text, label.area.translated (1, 1), juce::Justification::centred, 1, narrowest);
     }
     g.setColour (colour);
-    g.drawText (label.text, label.area.toFloat(), juce::Justification::centred, false);
+    g.drawFittedText (label.text, label.area, juce::Justification::centred, 1, narrowest);
 }
 
 // Eleven marks around a knob, 0 to 10, the long ones at 0, 5 and 10: painted on the faceplate.
@@ -590,6 +592,101 @@ void drawLookFrame (juce::Graphics& g, const ImagePlan& plan, int k, float p, co
                    { juce::Colour (0xFF6E7278), juce::Colour (0xFFE8EAEE), juce::Colour (0xFF1A1A1C), juce::Colour (0xFFD9DCE0) });
 }
 
+// The cloth of an amp family's grille: a colour per family folder, woven in two diagonals.
+juce::Colour grilleClothOf (const juce::String& family)
+{
+    static const juce::uint32 cloths[] = { 0xFF4A2320, 0xFFA8946C, 0xFF2C2C2E, 0xFF5E5A54, 0xFF3A3326 };
+    return juce::Colour (cloths[(hashText (family) >> 8) % std::size (cloths)]);
+}
+
+void drawGrilleCloth (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour cloth)
+{
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (area.toNearestInt());
+    g.setGradientFill (juce::ColourGradient (cloth.brighter (0.15f), area.getTopLeft(), cloth.darker (0.35f), area.getBottomLeft(), false));
+    g.fillRect (area);
+    constexpr float step = 5.0f;
+    const float span = area.getWidth() + area.getHeight();
+    for (int direction = 0; direction < 2; ++direction)
+    {
+        g.setColour (direction == 0 ? cloth.brighter (0.6f).withAlpha (0.22f) : juce::Colours::black.withAlpha (0.25f));
+        for (float d = 0.0f; d < span; d += step)
+        {
+            const float x = area.getX() + d;
+            if (direction == 0)
+                g.drawLine (x, area.getY(), x - area.getHeight(), area.getBottom(), 1.2f);
+            else
+                g.drawLine (x - area.getHeight(), area.getY(), x, area.getBottom(), 1.2f);
+        }
+    }
+}
+
+// An amp's cabinet in the rows the amp view shows: tolex, piping around the face, the grille cloth and
+// the control panel in the family's faceplate colour with a screw at each end.
+void drawAmpCabinet (juce::Graphics& g, const ImagePlan& plan, juce::Colour plate, const Palette& c)
+{
+    const auto all = juce::Rectangle<float> ((float) plan.frameWidth, (float) plan.frameHeight);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF24221F), 0.0f, 0.0f, juce::Colour (0xFF121110), 0.0f, all.getHeight(), false));
+    g.fillAll(); // tolex
+    g.setColour (juce::Colours::white.withAlpha (0.025f));
+    for (float y = 1.0f; y < all.getHeight(); y += 3.0f) // its grain
+        g.drawHorizontalLine ((int) y, 0.0f, all.getWidth());
+
+    const auto face = (plan.shown.isEmpty() ? all.toNearestInt() : plan.shown).toFloat();
+    const float piping = juce::jmax (2.0f, face.getHeight() * 0.006f);
+    const auto pipingColour = c.accent.withSaturation (0.45f).withBrightness (0.78f);
+
+    if (! plan.grille.isEmpty())
+    {
+        const auto grille = plan.grille.toFloat();
+        drawGrilleCloth (g, grille, grilleClothOf (plan.family));
+        g.setColour (juce::Colours::black.withAlpha (0.5f)); // the baffle's shadow
+        g.drawRect (grille, piping * 1.5f);
+        g.setColour (pipingColour);
+        g.drawRoundedRectangle (grille.expanded (piping), piping * 2.0f, piping);
+    }
+
+    if (! plan.controlPanel.isEmpty())
+    {
+        const auto panel = plan.controlPanel.toFloat();
+        const float corner = juce::jmin (panel.getHeight() * 0.08f, 12.0f);
+        g.setGradientFill (juce::ColourGradient (plate.brighter (0.12f), panel.getTopLeft(), plate.darker (0.18f), panel.getBottomLeft(), false));
+        g.fillRoundedRectangle (panel, corner);
+        g.setColour (plate.darker (0.6f));
+        g.drawRoundedRectangle (panel, corner, juce::jmax (1.5f, piping * 0.8f));
+        g.setColour (plate.brighter (0.5f).withAlpha (0.6f));
+        g.drawHorizontalLine ((int) panel.getY() + 2, panel.getX() + corner, panel.getRight() - corner);
+        const float screw = juce::jlimit (4.0f, 10.0f, panel.getHeight() * 0.05f);
+        for (float x : { panel.getX() + screw * 2.2f, panel.getRight() - screw * 2.2f })
+            for (float y : { panel.getY() + screw * 2.2f, panel.getBottom() - screw * 2.2f })
+                drawScrew (g, { x, y }, screw, 0.8f);
+    }
+
+    g.setColour (pipingColour.darker (0.3f));
+    g.drawRoundedRectangle (face.expanded (piping * 2.0f), piping * 4.0f, piping);
+}
+
+// The name plate: a raised badge with the unit's name, a rule under it like a logo's underline.
+void drawNamePlate (juce::Graphics& g, const ImagePlan::Label& title, const Palette& c)
+{
+    const auto area = title.area.toFloat();
+    const float corner = area.getHeight() * 0.22f;
+    g.setColour (juce::Colours::black.withAlpha (0.45f)); // its shadow on the cloth
+    g.fillRoundedRectangle (area.translated (3.0f, 4.0f), corner);
+    g.setGradientFill (juce::ColourGradient (c.dark.withSaturation (0.5f).brighter (0.35f), area.getTopLeft(),
+                                             c.dark.withSaturation (0.5f).darker (0.3f), area.getBottomLeft(), false));
+    g.fillRoundedRectangle (area, corner);
+    const auto gold = juce::Colour (0xFFD8C690);
+    g.setColour (gold);
+    g.drawRoundedRectangle (area.reduced (1.5f), corner, juce::jmax (1.5f, area.getHeight() * 0.05f));
+    auto text = title;
+    text.area = text.area.reduced (text.area.getHeight() / 4, text.area.getHeight() / 7).translated (0, -text.area.getHeight() / 24);
+    drawText (g, text, juce::Colour (0xFFF1E6C4), false);
+    g.setColour (gold.withAlpha (0.8f));
+    const float rule = area.getBottom() - area.getHeight() * 0.16f;
+    g.drawLine (area.getX() + area.getWidth() * 0.2f, rule, area.getRight() - area.getWidth() * 0.2f, rule, juce::jmax (1.0f, area.getHeight() * 0.025f));
+}
+
 void drawLookBackground (juce::Graphics& g, const ImagePlan& plan, const Palette& c)
 {
     const float w = (float) plan.frameWidth, h = (float) plan.frameHeight, shorter = juce::jmin (w, h);
@@ -599,27 +696,13 @@ void drawLookBackground (juce::Graphics& g, const ImagePlan& plan, const Palette
 
     if (plan.look == Look::amp)
     {
-        g.fillAll (juce::Colour (0xFF181716)); // tolex
-        const float border = juce::jmax (6.0f, shorter * 0.035f);
         const auto plate = faceplateOf (plan.family);
-        g.setColour (plate);
-        g.fillRoundedRectangle (all.reduced (border), border * 0.6f);
-        g.setColour (c.accent.withSaturation (0.5f).withBrightness (0.75f)); // piping
-        g.drawRoundedRectangle (all.reduced (border * 0.55f), border * 0.8f, juce::jmax (2.0f, border * 0.18f));
+        drawAmpCabinet (g, plan, plate, c);
         ink = contrastOn (plate);
         for (const auto& knob : plan.knobs)
             drawScale (g, knob, ink);
-        if (! plan.title.area.isEmpty()) // the name plate
-        {
-            const auto area = plan.title.area.toFloat();
-            g.setColour (c.dark.withSaturation (0.5f));
-            g.fillRoundedRectangle (area, area.getHeight() * 0.2f);
-            g.setColour (juce::Colour (0xFFD8C690));
-            g.drawRoundedRectangle (area.reduced (1.5f), area.getHeight() * 0.2f, juce::jmax (1.5f, area.getHeight() * 0.05f));
-            auto text = plan.title;
-            text.area = text.area.reduced (0, text.area.getHeight() / 8);
-            drawText (g, text, juce::Colour (0xFFF1E6C4), false);
-        }
+        if (! plan.title.area.isEmpty())
+            drawNamePlate (g, plan.title, c);
     }
     else if (plan.look == Look::pedal)
     {
@@ -866,20 +949,38 @@ int textWidth (const juce::String& text, int height)
     return (int) std::ceil (boldFont ((float) height * 0.78f).getStringWidthFloat (text)) + height / 2;
 }
 
-// The title where no widget is: the highest free band, centred, else at the left or right; smaller when
-// nothing is free; none when no size fits.
+// The title where no widget is: on an amp centred on its grille cloth; else (or when the grille has no
+// room) the highest free band of the rows shown, centred, else at the left or right; smaller when nothing
+// is free; none when no size fits.
 ImagePlan::Label placeTitle (const ImagePlan& plan, const std::vector<juce::Rectangle<int>>& taken)
 {
     const auto text = titleText (plan);
     const int w = plan.frameWidth, h = plan.frameHeight;
     const int margin = juce::jmax (6, juce::jmin (w, h) / 22);
-    for (float height = juce::jlimit (16.0f, 80.0f, (float) h * 0.085f); height >= 10.0f; height *= 0.85f)
+    const bool amp = plan.look == Look::amp;
+    const auto shown = plan.shown.isEmpty() ? juce::Rectangle<int> (w, h) : plan.shown;
+    const auto sizeOf = [&] (float height)
     {
-        const int th = juce::roundToInt (height * (plan.look == Look::amp ? 1.45f : 1.2f));
-        const int tw = textWidth (text, th) + (plan.look == Look::amp ? th : 0);
+        const int th = juce::roundToInt (height * (amp ? 1.45f : 1.2f));
+        return std::pair { textWidth (text, th) + (amp ? th : 0), th };
+    };
+    const float largest = juce::jlimit (16.0f, 80.0f, (float) h * 0.085f);
+
+    if (amp && ! plan.grille.isEmpty())
+        for (float height = largest; height >= 10.0f; height *= 0.85f)
+        {
+            const auto [tw, th] = sizeOf (height);
+            const auto area = juce::Rectangle<int> (tw, th).withCentre (plan.grille.getCentre());
+            if (plan.grille.reduced (margin / 2).contains (area) && ! touchesAny (area.expanded (2), taken))
+                return { text, area };
+        }
+
+    for (float height = largest; height >= 10.0f; height *= 0.85f)
+    {
+        const auto [tw, th] = sizeOf (height);
         if (tw > w - 2 * margin)
             continue; // too long for the panel at this size
-        for (int y = margin; y + th <= h - margin; y += 2)
+        for (int y = juce::jmax (margin, shown.getY() + margin / 2); y + th <= juce::jmin (h - margin, shown.getBottom() - margin / 2); y += 2)
             for (int x : { (w - tw) / 2, margin, w - margin - tw })
                 if (juce::Rectangle<int> area (x, y, tw, th); ! touchesAny (area.expanded (2), taken))
                     return { text, area };
@@ -888,11 +989,18 @@ ImagePlan::Label placeTitle (const ImagePlan& plan, const std::vector<juce::Rect
 }
 
 // The labels of a panel's knobs and switches: below the widget, else above, right or left, where
-// nothing else is; smaller when nothing is free; none when no size fits.
+// nothing else is; smaller when nothing is free; squeezed (down to 0.6 of its width) into a gap beside
+// it when no size fits; none when even that fails.
 std::vector<ImagePlan::Label> placeLabels (const std::vector<ImagePlan::Label>& wanted, juce::Rectangle<int> bounds,
                                            std::vector<juce::Rectangle<int>> taken)
 {
     std::vector<ImagePlan::Label> placed;
+    const auto free = [&] (juce::Rectangle<int> area) { return bounds.contains (area) && ! touchesAny (area, taken); };
+    const auto place = [&] (const juce::String& text, juce::Rectangle<int> area)
+    {
+        placed.push_back ({ text, area });
+        taken.push_back (area);
+    };
     for (const auto& label : wanted)
     {
         const auto r = label.area;
@@ -905,16 +1013,57 @@ std::vector<ImagePlan::Label> placeLabels (const std::vector<ImagePlan::Label>& 
                 { r.getRight() + 2, r.getCentreY() - th / 2, tw, th },  { r.getX() - 2 - tw, r.getCentreY() - th / 2, tw, th },
             };
             for (const auto& area : candidates)
-                if (bounds.contains (area) && ! touchesAny (area, taken))
+                if (free (area))
                 {
-                    placed.push_back ({ label.text, area });
-                    taken.push_back (area);
+                    place (label.text, area);
                     done = true;
                     break;
                 }
         }
+        const int th = juce::jlimit (11, 20, r.getHeight() / 4), tw = textWidth (label.text, th);
+        for (int squeezed = tw - 2; squeezed * 10 >= tw * 6 && ! done; squeezed -= 2)
+            for (const auto& area : { juce::Rectangle<int> (r.getRight() + 2, r.getCentreY() - th / 2, squeezed, th),
+                                      juce::Rectangle<int> (r.getX() - 2 - squeezed, r.getCentreY() - th / 2, squeezed, th) })
+                if (! done && free (area))
+                {
+                    place (label.text, area);
+                    done = true;
+                }
     }
     return placed;
+}
+
+// An amp's face in the rows the editor shows of it: the control panel across the face around every
+// widget (with room for a label above and below), the grille cloth in the larger part left above or
+// below it.
+void planAmpFace (ImagePlan& plan)
+{
+    const auto picture = juce::Rectangle<int> (plan.frameWidth, plan.frameHeight);
+    juce::Rectangle<int> used;
+    for (auto r : plan.widgets)
+        used = used.isEmpty() ? r : used.getUnion (r);
+    // The editor moves a panel whose widgets reach under its bands (SlotPanel): the rows it shows move
+    // the other way on the picture.
+    using AmpView = BrastokGUI::AmpView;
+    const float slotPerPixel = (float) AmpView::ampSlotHeight / (float) juce::jmax (1, plan.frameHeight);
+    const int shift = AmpView::shiftToShow ((used.toFloat() * slotPerPixel).toNearestInt());
+    plan.shown = AmpView::clearAreaOf (picture.toFloat()).translated (0.0f, (float) -shift / slotPerPixel)
+                     .getSmallestIntegerContainer().getIntersection (picture);
+    const auto face = plan.shown.reduced (juce::jmax (4, plan.frameWidth / 120), juce::jmax (4, plan.frameHeight / 70));
+    if (used.isEmpty())
+    {
+        plan.grille = face;
+        return;
+    }
+    const int pad = juce::jmax (8, plan.frameHeight / 28); // a label's room
+    plan.controlPanel = juce::Rectangle<int> (face.getX(), used.getY() - pad, face.getWidth(), used.getHeight() + 2 * pad)
+                            .getUnion (used.expanded (pad / 2)).getIntersection (picture);
+    const int gap = juce::jmax (4, pad / 2);
+    const auto above = face.withBottom (juce::jmax (face.getY(), plan.controlPanel.getY() - gap));
+    const auto below = face.withTop (juce::jmin (face.getBottom(), plan.controlPanel.getBottom() + gap));
+    plan.grille = above.getHeight() >= below.getHeight() ? above : below;
+    if (plan.grille.getHeight() < pad)
+        plan.grille = {};
 }
 
 // The knobs and switches of a panel with the text they are labelled by, at image scale (area: the widget).
@@ -923,10 +1072,13 @@ std::vector<ImagePlan::Label> wantedLabels (const BuiltPanel& panel, const Layou
     std::vector<ImagePlan::Label> labels;
     for (int i = 0; i < panel.components.size(); ++i)
     {
-        auto* knob = dynamic_cast<const Knob*> (panel.components[i]);
-        if (knob == nullptr || knob->getComponentID().isEmpty())
+        // Knobs and switches; on an amp its toggles too (power, channel and the small switches).
+        auto* widget = panel.components[i];
+        const bool labelled = dynamic_cast<const Knob*> (widget) != nullptr
+                              || (layout.look == Look::amp && dynamic_cast<const Toggle*> (widget) != nullptr);
+        if (! labelled || widget->getComponentID().isEmpty())
             continue;
-        labels.push_back ({ labelText (layout, knob->getComponentID()), panel.rectangles[i] * 2 });
+        labels.push_back ({ labelText (layout, widget->getComponentID()), panel.rectangles[i] * 2 });
     }
     return labels;
 }
@@ -1373,11 +1525,16 @@ Result generate (const std::vector<Layout>& layouts, const juce::StringArray& ic
             plan.knobs.clear();
             plan.meters.clear();
         }
+        if (plan.look == Look::amp)
+            planAmpFace (plan);
         plan.title = placeTitle (plan, plan.widgets);
         auto taken = plan.widgets;
         if (! plan.title.area.isEmpty())
             taken.push_back (plan.title.area);
-        plan.labels = placeLabels (plan.labels, juce::Rectangle<int> (plan.frameWidth, plan.frameHeight).reduced (4), taken);
+        auto bounds = juce::Rectangle<int> (plan.frameWidth, plan.frameHeight).reduced (4);
+        if (! plan.controlPanel.isEmpty()) // on the control panel, in the rows the amp view shows
+            bounds = plan.controlPanel.getIntersection (plan.shown).reduced (4, 2);
+        plan.labels = placeLabels (plan.labels, bounds, taken);
     }
 
     std::sort (result.images.begin(), result.images.end(), [] (const ImagePlan& a, const ImagePlan& b) { return a.name < b.name; });

@@ -15,13 +15,14 @@
 namespace vandrel::panelimages
 {
 // Raise when a drawing or the layout of a picture changes: installed packs are then drawn again.
-constexpr int generatorVersion = 3;
+constexpr int generatorVersion = 4;
 
 // How a unit's panel looks: the drawing family of its layout. Player panels keep the plain look.
 enum class Look
 {
     plain,
-    amp,   // faceplate, name plate, knobs with a 0-10 scale, jewel lamp
+    amp,   // in the rows the editor's amp view shows: a control panel (knobs with a 0-10 scale, jewel
+           // lamp, every knob and switch labelled) and grille cloth with the name plate
     pedal, // enclosure in the model's colour, footswitch and LED
     rack   // rack face or mixing strip with screws, engraved labels, meter bezels
 };
@@ -100,6 +101,9 @@ struct ImagePlan
     std::vector<juce::Rectangle<int>> meters;
     std::vector<Label> labels;
     Label title;
+    // Amp background: the rows the editor's amp view shows, the control panel around the widgets and
+    // the grille cloth that carries the name plate (image pixels; empty on other looks).
+    juce::Rectangle<int> shown, controlPanel, grille;
 
     int width() const noexcept;
     int height() const noexcept;
