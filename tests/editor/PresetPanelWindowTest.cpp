@@ -38,7 +38,7 @@ TEST (PresetPanelWindow, SearchFolderAndPresetClicksLoadThePreset)
     auto& editor = rig.open();
     vandrel::test::TestWindow window (editor.getWidth(), editor.getHeight());
     window.addAndMakeVisible (editor);
-    auto& panel = *p.presetBrowser;
+    auto& panel = editor.presetBrowser;
     ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return panel.folderTree.rows.size() == 2; }, 20000)) << "no index scan";
 
     // Plays blocks until the scope ends (also when an assertion returns early).

@@ -938,3 +938,32 @@ TEST (Processor, DamagedInputSamplesLeaveTheRigPlaying)
         EXPECT_GT (level (out[1], first), -60.0) << c.name << ": the rig plays";
     }
 }
+
+// Building, preparing, playing, saving, restoring (a full rig, its gear built) and destroying the
+// processor makes no GUI object that needs a desktop: no juce::Desktop, whose creation on Linux asks the
+// desktop's settings through a child process of the host, and no child process at all.
+TEST (Processor, WithoutAnEditorMakesNoDesktopAndStartsNoChildProcess)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    vandrel::test::ScopedXdgFolders folders;
+    ASSERT_EQ (juce::Desktop::getInstanceWithoutCreating(), nullptr);
+    const auto children = vandrel::test::AllocGuard::childProcessesStarted();
+    {
+        auto processor = std::make_unique<RadeRedavuvo2AudioProcessor>();
+        const auto play = playerOf (*processor);
+        play (4);
+        const auto rig = vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam");
+        processor->setStateInformation (rig.getData(), (int) rig.getSize());
+        for (int i = 0; i < 2000 && ! processor->isGearSettled(); ++i)
+            play (1);
+        EXPECT_TRUE (processor->isGearSettled());
+        play (20);
+        juce::MemoryBlock saved;
+        processor->getStateInformation (saved);
+        EXPECT_GT (saved.getSize(), 1000u);
+        waitForCabCache (*processor);
+        processor->releaseResources();
+    }
+    EXPECT_EQ (juce::Desktop::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (vandrel::test::AllocGuard::childProcessesStarted(), children);
+}
