@@ -939,6 +939,19 @@ TEST (Processor, DamagedInputSamplesLeaveTheRigPlaying)
     }
 }
 
+namespace
+{
+// The framework's desktop singleton, or null before anything created it. JUCE 7.0.5 offers no call that
+// asks without creating it: an explicit instantiation may name the private pointer.
+template <juce::Desktop** instance>
+struct DesktopInstance
+{
+    friend juce::Desktop* existingDesktop() { return *instance; }
+};
+template struct DesktopInstance<&juce::Desktop::instance>;
+juce::Desktop* existingDesktop();
+} // namespace
+
 // Building, preparing, playing, saving, restoring (a full rig, its gear built) and destroying the
 // processor makes no GUI object that needs a desktop: no juce::Desktop, whose creation on Linux asks the
 // desktop's settings through a child process of the host, and no child process at all.
@@ -946,7 +959,7 @@ TEST (Processor, WithoutAnEditorMakesNoDesktopAndStartsNoChildProcess)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     vandrel::test::ScopedXdgFolders folders;
-    ASSERT_EQ (juce::Desktop::getInstanceWithoutCreating(), nullptr);
+    ASSERT_EQ (existingDesktop(), nullptr);
     const auto children = vandrel::test::AllocGuard::childProcessesStarted();
     {
         auto processor = std::make_unique<RadeRedavuvo2AudioProcessor>();
@@ -964,6 +977,6 @@ TEST (Processor, WithoutAnEditorMakesNoDesktopAndStartsNoChildProcess)
         waitForCabCache (*processor);
         processor->releaseResources();
     }
-    EXPECT_EQ (juce::Desktop::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (existingDesktop(), nullptr);
     EXPECT_EQ (vandrel::test::AllocGuard::childProcessesStarted(), children);
 }

@@ -188,8 +188,10 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
     return real (mutex);
 }
 
-// Futex waits are lock waits; any other system call through syscall() counts as one.
-extern "C" long syscall (long number, ...)
+// Futex waits are lock waits; any other system call through syscall() counts as one. Six arguments
+// are handed on whatever the call passed (the unused ones are never read by the kernel), which the
+// address checker would take for a read past the caller's frame.
+extern "C" __attribute__ ((no_sanitize ("address"))) long syscall (long number, ...)
 {
     static std::atomic<void*> slot { nullptr };
     va_list arguments;
