@@ -435,6 +435,9 @@ struct EditorWindow
 {
     explicit EditorWindow (Instance& plugin)
     {
+        // As hosts do: an X error (the plug-in asks for properties a window manager would make, and the
+        // test display runs none) is reported, not fatal.
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
         display = XOpenDisplay (nullptr);
         if (display == nullptr)
             return;
@@ -499,9 +502,10 @@ struct EditorWindow
 // open on a full rig. The editor's widgets follow through values they read on the message thread: in
 // 5,000 blocks the plug-in makes no allocation, no write, no lock wait and no other system call on the
 // audio thread.
-// Not run yet: on the test display the plug-in's editor inside this host ends the process with an X error
-// (BadAtom in X_ChangeProperty, atom 0) before the measurement starts. Once that is mended, run it on a
-// display (the target's CROSSCOMPILING_EMULATOR and the test_displays fixture, as vandrel_add_test GUI).
+// Not run yet. With the X error handler above the editor opens and the measured blocks show no
+// allocation, write or lock wait, but a few hundred other system calls of the plug-in remain on the
+// audio thread (kind not yet split out), the case takes minutes under the sanitizers on a loaded
+// machine, and the UI's teardown leaks. Once those are mended, run it on a display (vandrel_add_test GUI).
 TEST_F (Lv2Host, DISABLED_AnOpenEditorCostsTheAudioThreadNothingWhileTheHostAutomates)
 {
     if (! vandrel::test::AllocGuard::available())

@@ -299,9 +299,10 @@ TEST_F (Vst3Host, GearSwapsCostTheAudioThreadNoMoreThanTwiceSteadyPlay)
 // is open on a full rig. The editor's widgets follow through values they read on the message thread: in
 // 5,000 blocks the plug-in makes no allocation, no write, no lock wait and no other system call on the
 // audio thread.
-// Not run yet: on the test display the plug-in's editor inside this host ends the process with an X error
-// (BadAtom in X_ChangeProperty, atom 0) before the measurement starts. Once that is mended, run it on a
-// display (the target's CROSSCOMPILING_EMULATOR and the test_displays fixture, as vandrel_add_test GUI).
+// Not run yet: on the test display, which runs no window manager, the plug-in's editor asks for window
+// properties whose atoms do not exist, and the X library's default error handler ends the process (the
+// LV2 case installs a host's handler first; this host's JUCE needs the same). See the LV2 case for what
+// the measurement then shows. Run it on a display (vandrel_add_test GUI) once it passes.
 TEST_F (Vst3Host, DISABLED_AnOpenEditorCostsTheAudioThreadNothingWhileTheHostAutomates)
 {
     if (! vandrel::test::AllocGuard::available())
