@@ -503,9 +503,9 @@ struct EditorWindow
 // 5,000 blocks the plug-in makes no allocation, no write, no lock wait and no other system call on the
 // audio thread.
 // Not run yet. With the X error handler above the editor opens and the measured blocks show no
-// allocation, write or lock wait, but a few hundred other system calls of the plug-in remain on the
-// audio thread (kind not yet split out), the case takes minutes under the sanitizers on a loaded
-// machine, and the UI's teardown leaks. Once those are mended, run it on a display (vandrel_add_test GUI).
+// allocation, write, lock wait or memory map, but about 280 other system calls (no maps; likely futex
+// wakes of the workers that the audio thread hands work to) remain on the audio thread, the case takes
+// minutes under the sanitizers on a loaded machine, and the UI's teardown leaks. Once those are mended, run it on a display (vandrel_add_test GUI).
 TEST_F (Lv2Host, DISABLED_AnOpenEditorCostsTheAudioThreadNothingWhileTheHostAutomates)
 {
     if (! vandrel::test::AllocGuard::available())
@@ -580,5 +580,5 @@ TEST_F (Lv2Host, DISABLED_AnOpenEditorCostsTheAudioThreadNothingWhileTheHostAuto
     EXPECT_EQ (costs.allocations, 0u);
     EXPECT_EQ (costs.writes, 0u);
     EXPECT_EQ (costs.lockWaits, 0u);
-    EXPECT_EQ (costs.systemCalls, 0u);
+    EXPECT_EQ (costs.systemCalls, 0u) << "memory maps among them: " << costs.memoryMaps;
 }

@@ -359,5 +359,5 @@ TEST_F (Vst3Host, DISABLED_AnOpenEditorCostsTheAudioThreadNothingWhileTheHostAut
     EXPECT_EQ (costs.allocations, 0u);
     EXPECT_EQ (costs.writes, 0u);
     EXPECT_EQ (costs.lockWaits, 0u);
-    EXPECT_EQ (costs.systemCalls, 0u);
+    EXPECT_EQ (costs.systemCalls, 0u) << "memory maps among them: " << costs.memoryMaps;
 }
