@@ -65,7 +65,7 @@ void Cab3DMic::setParameters (juce::RangedAudioParameter* x, juce::RangedAudioPa
 {
     if (x != nullptr)
     {
-        xAttachment = std::make_unique<juce::ParameterAttachment> (*x, [this] (float value) {
+        xAttachment = std::make_unique<BrastokGUI::Widgets::ParameterLink> (*x, [this] (float value) {
             micX = value;
             place();
         });
@@ -73,7 +73,7 @@ void Cab3DMic::setParameters (juce::RangedAudioParameter* x, juce::RangedAudioPa
     }
     if (y != nullptr)
     {
-        yAttachment = std::make_unique<juce::ParameterAttachment> (*y, [this] (float value) {
+        yAttachment = std::make_unique<BrastokGUI::Widgets::ParameterLink> (*y, [this] (float value) {
             micY = value;
             place();
         });
@@ -373,7 +373,7 @@ void MicSelector::setParameter (juce::RangedAudioParameter* parameter)
 {
     if (parameter == nullptr)
         return;
-    micAttachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float value) { micChanged (value); });
+    micAttachment = std::make_unique<BrastokGUI::Widgets::ParameterLink> (*parameter, [this] (float value) { micChanged (value); });
     micAttachment->sendInitialUpdate();
 }
 
@@ -381,7 +381,7 @@ void MicSelector::setParameter45 (juce::RangedAudioParameter* parameter)
 {
     if (parameter == nullptr)
         return;
-    is45Attachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float value) { angleChanged (value); });
+    is45Attachment = std::make_unique<BrastokGUI::Widgets::ParameterLink> (*parameter, [this] (float value) { angleChanged (value); });
     is45Attachment->sendInitialUpdate();
 }
 

@@ -38,7 +38,7 @@ class Cab3DMic : public juce::Component
 public:
     explicit Cab3DMic (Cab3DDSP::Cab3DProcessing& processing);
 
-    // Binds "x" and "y"; each attachment sends its first update at once. A null parameter stays unbound.
+    // Binds "x" and "y"; each link sends its first update at once. A null parameter stays unbound.
     void setParameters (juce::RangedAudioParameter* x, juce::RangedAudioParameter* y);
 
     // The speaker area in the stage's pixels and the speaker layout code (drag limits).
@@ -62,7 +62,7 @@ public:
     float micX = 0.25f, micY = 0.25f;
     float areaX = 0, areaY = 0, areaWidth = 0, areaHeight = 0;
     int layoutCode = 4;
-    std::unique_ptr<juce::ParameterAttachment> xAttachment, yAttachment;
+    std::unique_ptr<BrastokGUI::Widgets::ParameterLink> xAttachment, yAttachment;
     Cab3DDSP::Cab3DProcessing* processing;
     juce::Image picture;
     juce::ComponentDragger dragger;
@@ -147,7 +147,7 @@ public:
     juce::Component list;
     juce::Viewport viewport;
     juce::OwnedArray<MicSelectorItem> items;
-    std::unique_ptr<juce::ParameterAttachment> micAttachment, is45Attachment;
+    std::unique_ptr<BrastokGUI::Widgets::ParameterLink> micAttachment, is45Attachment;
 
 private:
     void micChanged (float value);

@@ -55,7 +55,8 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
       footer (viewController),
       valuePopup (p.valueOverlay),
       tempoControl (p.tempo, p.wrapperType == juce::AudioProcessor::wrapperType_Standalone),
-      processor (p)
+      processor (p),
+      presetBrowser (p.presetPanel)
 {
     lookAndFeelHolder = obtainSharedLookAndFeel();
     inputMeter.leftCaption = "In";
@@ -213,11 +214,11 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
     };
     content.addAndMakeVisible (inputMeter);
     content.addAndMakeVisible (outputMeter);
-    p.presetBrowser->setVisible (false);
-    content.addChildComponent (*p.presetBrowser);
+    presetBrowser.setVisible (false);
+    content.addChildComponent (presetBrowser);
 
-    p.presetBrowser->presetManager = p.presetManager.get();
-    p.presetBrowser->onPresetSaved = [this] { presetsChanged(); };
+    presetBrowser.presetManager = p.presetManager.get();
+    presetBrowser.onPresetSaved = [this] { presetsChanged(); };
     // [scanning thread] Everything, the panel's colour included, moves to the message thread. The board
     // runs and clears the callback under its lock, so once the destructor cleared it no scan reaches
     // this editor.
@@ -259,7 +260,7 @@ RadeRedavuvo2AudioProcessorEditor::~RadeRedavuvo2AudioProcessorEditor()
         creator->detachZevoZevevizs();
     ampContainer.removeChildComponent (&processor.ampSlot);
     content.removeChildComponent (&valuePopup);
-    auto& panel = *processor.presetBrowser;
+    auto& panel = presetBrowser;
     if (auto* parent = panel.getParentComponent())
         parent->removeChildComponent (&panel);
     content.removeChildComponent (&panel.overlay);
@@ -336,11 +337,14 @@ void RadeRedavuvo2AudioProcessorEditor::resized()
     inputMeter.setBounds (16, bandTop + 18, 100, 40);
     outputMeter.setBounds (bottomBand.getWidth() - 100 - 16, inputMeter.getY(), 100, 40);
     header.setBounds (3, 2, 916, 55);
-    processor.presetBrowser->setBounds (cx - 300, header.getY() + header.presetButton.getBottom() - 4, 600, 400);
+    presetBrowser.setBounds (cx - 300, header.getY() + header.presetButton.getBottom() - 4, 600, 400);
 }
 
 void RadeRedavuvo2AudioProcessorEditor::timerCallback()
 {
+    // Values that the host or a host thread changed reach the widgets here, never from those threads.
+    BrastokGUI::Widgets::ParameterLink::deliverPendingChanges();
+
     if (! presetHookInstalled && processor.presetIndex.presetIndexReady.load())
     {
         presetHookInstalled = true;
@@ -467,7 +471,7 @@ void RadeRedavuvo2AudioProcessorEditor::presetsChanged()
 
 void RadeRedavuvo2AudioProcessorEditor::presetListsChanged()
 {
-    auto& panel = *processor.presetBrowser;
+    auto& panel = presetBrowser;
     panel.listColour = juce::Colours::white;
     panel.setPresetIndex (processor.presetIndex.lists());
     panel.repaint();
@@ -484,7 +488,7 @@ void RadeRedavuvo2AudioProcessorEditor::downloadsFinished()
 void RadeRedavuvo2AudioProcessorEditor::showPresetPanel()
 {
     // The save form suggests the loaded preset's name, never the header's placeholder.
-    processor.presetBrowser->openPanel (processor.presetManager != nullptr ? processor.presetManager->loadedPresetName() : juce::String());
+    presetBrowser.openPanel (processor.presetManager != nullptr ? processor.presetManager->loadedPresetName() : juce::String());
 }
 
 void RadeRedavuvo2AudioProcessorEditor::setGearMenu (std::unique_ptr<GearMenuPort> menu)

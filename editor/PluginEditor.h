@@ -10,6 +10,7 @@
 #include "gui/theme/NativeTheme.h"
 #include "gui/widgets/Overlays.h"
 #include "gui/widgets/VectorKnob.h"
+#include "presets/NewPresetBrowser.h"
 
 #include "core/MessageSide.h"
 
@@ -107,6 +108,7 @@ public:
     CabBorder rightCabFrame { 2.0f }, leftCabFrame { 0.7f };
     FunMeter inputMeter, outputMeter;
     RadeRedavuvo2AudioProcessor& processor;
+    NewPresetBrowser presetBrowser;  // over the processor's presetPanel; made here, never before an editor
 
 private:
     // [any thread] A function that queues `method` on the message thread, where it runs only if this

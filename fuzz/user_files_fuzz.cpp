@@ -6,7 +6,7 @@
 #include "core/SettingsFile.h"
 #include "core/StateReading.h"
 #include "presets/MidiManager.h"
-#include "presets/NewPresetBrowser.h"
+#include "presets/PresetPanelState.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static Store* store = new Store();
     static MidiManager* midi = new MidiManager (store->parameters);
-    static NewPresetBrowser* browser = new NewPresetBrowser();
+    static PresetPanelState* browser = new PresetPanelState();
     if (size == 0)
         return 0;
 

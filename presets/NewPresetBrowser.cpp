@@ -16,17 +16,14 @@ namespace
 const juce::Colour accent (0xffdc8931), grey (0xff999999);
 } // namespace
 
-NewPresetBrowser::NewPresetBrowser() : favouritesFile (getFavouritesFile(), vandrel::state::maxStateBytes)
+NewPresetBrowser::NewPresetBrowser (PresetPanelState& panelState) : state (panelState), favourites (panelState.favourites)
 {
     setVisible (false);
     warningLabel.setColour (juce::Label::textColourId, accent);
-    for (auto* toggle : { &keepGateButton, &keepRoutingButton, &keepDoublerButton, &pinButton })
-        toggle->setToggleState (false, juce::dontSendNotification);
-
-    // A file that holds no favourites tree stays on disk until the user changes the favourites.
-    if (const auto text = favouritesFile.readText(); text.isNotEmpty() && ! applyFavouritesText (text))
-        favouritesFile.markDamaged();
-    favouritesFile.setUnchangedText (favouritesText());
+    keepGateButton.setToggleState (state.keepGate, juce::dontSendNotification);
+    keepRoutingButton.setToggleState (state.keepRouting, juce::dontSendNotification);
+    keepDoublerButton.setToggleState (state.keepDoubler, juce::dontSendNotification);
+    pinButton.setToggleState (state.pin, juce::dontSendNotification);
 
     fileList.favourites = &favourites;
     folderTree.favourites = &favourites;
@@ -53,7 +50,9 @@ NewPresetBrowser::NewPresetBrowser() : favouritesFile (getFavouritesFile(), vand
     factoryButton.onClick = [this] { showFactoryPresets(); };
     userButton.onClick = [this] { showUserPresets(); };
     favouritesButton.onClick = [this] { showFavourites(); };
-    pinButton.onClick = [this] { applyPinState(); };
+    pinButton.onClick = [this] { storeToggles(); applyPinState(); };
+    for (auto* b : { &keepGateButton, &keepRoutingButton, &keepDoublerButton })
+        b->onClick = [this] { storeToggles(); };
     browseButton.onClick = [this] { openUserPresetsFolder(); };
     saveButton.onClick = [this] { openSavePanel(); };
     folderTree.onListRebuilt = [this] { applyPinState(); };
@@ -78,46 +77,17 @@ NewPresetBrowser::NewPresetBrowser() : favouritesFile (getFavouritesFile(), vand
 
 NewPresetBrowser::~NewPresetBrowser()
 {
-    favouritesFile.writeText (favouritesText());
+    storeToggles();
     if (auto* parent = overlay.getParentComponent())
         parent->removeChildComponent (&overlay);
 }
 
-juce::File NewPresetBrowser::getFavouritesFile() { return juce::File (getAppDataFolder() + "presets.ini"); }
-
-juce::String NewPresetBrowser::favouritesText() const
+void NewPresetBrowser::storeToggles()
 {
-    juce::ValueTree tree ("favtree");
-    tree.setProperty ("gate", keepGateButton.getToggleState(), nullptr);
-    tree.setProperty ("routing", keepRoutingButton.getToggleState(), nullptr);
-    tree.setProperty ("doubler", keepDoublerButton.getToggleState(), nullptr);
-    tree.setProperty ("pin", pinButton.getToggleState(), nullptr);
-    for (const auto& file : favourites)
-    {
-        juce::ValueTree entry ("favdata");
-        entry.setProperty ("filename", file.getFullPathName(), nullptr);
-        tree.appendChild (entry, nullptr);
-    }
-    return tree.toXmlString();
-}
-
-bool NewPresetBrowser::applyFavouritesText (const juce::String& text)
-{
-    const auto xml = vandrel::state::parseXml (text);
-    const auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
-    if (! tree.isValid() || ! tree.hasType ("favtree"))
-        return false;
-
-    favourites.clearQuick();
-    // The path as written: a relative or damaged one is kept and written back unchanged.
-    for (const auto& child : tree)
-        favourites.add (juce::File::createFileWithoutCheckingPath (child["filename"].toString()));
-
-    keepGateButton.setToggleState ((bool) tree.getProperty ("gate", false), juce::dontSendNotification);
-    keepRoutingButton.setToggleState ((bool) tree.getProperty ("routing", false), juce::dontSendNotification);
-    keepDoublerButton.setToggleState ((bool) tree.getProperty ("doubler", false), juce::dontSendNotification);
-    pinButton.setToggleState ((bool) tree.getProperty ("pin", false), juce::dontSendNotification);
-    return true;
+    state.keepGate = keepGateButton.getToggleState();
+    state.keepRouting = keepRoutingButton.getToggleState();
+    state.keepDoubler = keepDoublerButton.getToggleState();
+    state.pin = pinButton.getToggleState();
 }
 
 //==============================================================================

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/UserFile.h"
 #include "gui/widgets/Button.h"
 #include "gui/widgets/Overlays.h"
 #include "presets/NPFileHolder.h"
 #include "presets/PresetIndex.h"
+#include "presets/PresetPanelState.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,20 +14,15 @@
 class PresetManager;
 namespace vandrel { class ProcessLauncher; }
 
-// The preset browser panel, owned by the processor: a tool bar, a folder tree and a preset list (or the
-// save form in their place). It keeps the favourites and its four toggles in "presets.ini" (per-user
-// folder): read when it is built, written when it is destroyed. Message thread only.
+// The preset browser panel, made by the editor: a tool bar, a folder tree and a preset list (or the save
+// form in their place). Its favourites and four toggles live in the processor's PresetPanelState, which
+// reads and writes "presets.ini": the panel starts from it and gives its toggles back on every click
+// and when it goes. Message thread only.
 class NewPresetBrowser : public juce::Component, public juce::Timer
 {
 public:
-    NewPresetBrowser();
+    explicit NewPresetBrowser (PresetPanelState& state);
     ~NewPresetBrowser() override;
-
-    // The favourites and toggles as the "favtree" XML that "presets.ini" holds.
-    juce::String favouritesText() const;
-    // False (and nothing changed) when the text holds no "favtree".
-    bool applyFavouritesText (const juce::String& text);
-    static juce::File getFavouritesFile();
 
     // The editor's side: a completed index scan's lists (kept as the search's snapshot), then the
     // factory view in both lists.
@@ -67,7 +62,9 @@ public:
     std::function<void()> onPresetSaved;
     vandrel::ProcessLauncher* launcher = nullptr; // null: the system's
     juce::String saveTarget;
-    juce::Array<juce::File> saveFolders, favouriteFilesView, favouriteFoldersView, searchResults, favourites;
+    juce::Array<juce::File> saveFolders, favouriteFilesView, favouriteFoldersView, searchResults;
+    PresetPanelState& state;
+    juce::Array<juce::File>& favourites; // the state's
     std::shared_ptr<const vandrel::PresetIndexLists> presetIndex; // null until the first completed scan
     NPFileHolder fileList, folderTree;
 
@@ -97,9 +94,9 @@ private:
     juce::File factoryRoot() const;
     void showRoot (const juce::File& root);
     bool folderEditorOpen();
+    void storeToggles();
 
     std::unique_ptr<vandrel::ProcessLauncher> systemLauncher;
-    vandrel::UserFile favouritesFile;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewPresetBrowser)
 };

@@ -12,7 +12,6 @@
 #include "gui/GraphicsPack.h"
 #include "presets/MidiManager.h"
 #include "presets/MidiProcessor.h"
-#include "presets/NewPresetBrowser.h"
 #include "presets/PresetManager.h"
 
 #include <thread>
@@ -80,7 +79,6 @@ RadeRedavuvo2AudioProcessor::RadeRedavuvo2AudioProcessor()
     midiProcessor = std::make_unique<MidiProcessor> (*midiManager, parameterManager, *presetManager);
 
     iconCache = std::make_unique<IconCache>();
-    presetBrowser = std::make_unique<NewPresetBrowser>();
 
     parameterManager.addOwnerListener (*this);
 
@@ -134,7 +132,6 @@ RadeRedavuvo2AudioProcessor::~RadeRedavuvo2AudioProcessor()
     iconCache.reset();
 
     settingsFile.write (vandrel::settingsBytes (settings));
-    presetBrowser.reset();
     presetIndex.setOnPresetIndexReady (nullptr);
     forEachSlot ([] (ZevoZeveviz& slot) { slot.presetManagerHelper = nullptr; });
     midiProcessor.reset();

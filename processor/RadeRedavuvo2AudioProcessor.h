@@ -15,6 +15,7 @@
 #include "gui/theme/MySharedData.h"
 #include "gui/widgets/PopupManager.h"
 #include "presets/PresetIndex.h"
+#include "presets/PresetPanelState.h"
 
 #include <atomic>
 #include <memory>
@@ -22,7 +23,6 @@
 class MidiManager;
 class MidiProcessor;
 class PresetManager;
-class NewPresetBrowser;
 class IconCache;
 
 // The plug-in processor the host loads: global parameters, routing, gate, gains and meters around the
@@ -127,7 +127,7 @@ public:
     bool smoothGearChanges = true;
     juce::AudioBuffer<float> dryBuffer;
     vandrel::PresetIndexBoard presetIndex;  // presetNames, presetFolders, presetIndexReady, onPresetIndexReady
-    std::unique_ptr<NewPresetBrowser> presetBrowser;
+    PresetPanelState presetPanel;  // favourites and toggles of the editors' preset panels ("presets.ini")
 
     // The global parameters' list (ids, labels, ranges) that parameterManager is built from.
     static juce::String makeGlobalParameterXml();

@@ -63,7 +63,7 @@ void FooterComponent::setParameterManager (BrastokGUI::DirtManager* manager)
         auto* parameter = manager->parameterState.getParameter (powerIds[i]);
         if (parameter == nullptr)
             continue;
-        powerAttachments[(size_t) i] = std::make_unique<juce::ParameterAttachment> (*parameter, [this, i] (float value)
+        powerAttachments[(size_t) i] = std::make_unique<BrastokGUI::Widgets::ParameterLink> (*parameter, [this, i] (float value)
         {
             powerStates[(size_t) i] = (int) value;
             updateSectionButtons();

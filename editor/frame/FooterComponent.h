@@ -42,7 +42,7 @@ public:
 
     ViewAndMenuController& controller;
     BrastokGUI::DirtManager* parameterManager = nullptr;
-    std::array<std::unique_ptr<juce::ParameterAttachment>, 4> powerAttachments;
+    std::array<std::unique_ptr<BrastokGUI::Widgets::ParameterLink>, 4> powerAttachments;
     std::array<int, 4> powerStates { 1, 1, 1, 1 };
     int currentView = 1;
     std::function<void (int, float)> onPower;

@@ -76,7 +76,7 @@ MainMenu::~MainMenu()
 
 void MainMenu::addParameter (juce::RangedAudioParameter& routing)
 {
-    routingAttachment = std::make_unique<juce::ParameterAttachment> (routing, [this] (float value) { routingValue = (int) value; });
+    routingAttachment = std::make_unique<BrastokGUI::Widgets::ParameterLink> (routing, [this] (float value) { routingValue = (int) value; });
     routingAttachment->sendInitialUpdate();
 }
 

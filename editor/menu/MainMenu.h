@@ -7,6 +7,7 @@
 #include "editor/menu/ParameterList.h"
 #include "editor/menu/TunerGUI.h"
 #include "gui/ProcessLauncher.h"
+#include "gui/widgets/ParameterLink.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -69,7 +70,7 @@ public:
     int routingValue = 2;
     int resetWidth = 922, resetHeight = 518;
     std::function<void (juce::PopupMenu&)> addSettingsItems;
-    std::unique_ptr<juce::ParameterAttachment> routingAttachment;
+    std::unique_ptr<BrastokGUI::Widgets::ParameterLink> routingAttachment;
     juce::OwnedArray<RadeRedavuvo2::ZevoZeveviz>* preSlots = nullptr;
     juce::OwnedArray<RadeRedavuvo2::ZevoZeveviz>* postSlots = nullptr;
     RadeRedavuvo2::ZevoZeveviz* ampSlot = nullptr;

@@ -9,7 +9,7 @@
 // A widget that edits a gear parameter derives from ParameterBinding beside its framework component
 // and offers attachToParameter (parameter, id, manager), which does, in order:
 //     bindTo (id, manager);
-//     attachment = the framework attachment for (parameter, *this);   // the widget's own type
+//     attachment = a ParameterLink for (parameter, *this);   // never JUCE's attachments: see ParameterLink.h
 //     readAutomationNumber();
 // Its right press builds its menu with one of the makeAutomationMenu forms and shows it with
 // showAutomationMenu. Its destructor calls dismissAutomationMenu() first.

@@ -51,7 +51,7 @@ void Button::attachToParameter (juce::RangedAudioParameter& parameter, juce::Str
 {
     bindTo (id, manager);
     attachment.reset(); // the old attachment lets go of the button before the new one takes it
-    attachment = std::make_unique<juce::ButtonParameterAttachment> (parameter, *this, nullptr);
+    attachment = std::make_unique<ParameterLink> (parameter, static_cast<juce::Button&> (*this));
     attachment->sendInitialUpdate();
     readAutomationNumber();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/widgets/AutomationMenu.h"
+#include "gui/widgets/ParameterLink.h"
 #include "gui/widgets/ContentArea.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -61,7 +62,7 @@ public:
     juce::Colour textColour { 0x00000000 };
     juce::Justification justification { juce::Justification::centred };
     juce::Image onImage;                   // set directly by the code that builds the button
-    std::unique_ptr<juce::ButtonParameterAttachment> attachment;
+    std::unique_ptr<ParameterLink> attachment;
 
 private:
     bool pressTakenByAction = false; // the current press went to an action or the menu, not to the button

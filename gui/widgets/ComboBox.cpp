@@ -39,7 +39,7 @@ void ComboBox::attachToParameter (juce::RangedAudioParameter& parameter, juce::S
 {
     bindTo (id, manager);
     attachment.reset(); // the old attachment lets go of the drop-down before the new one takes it
-    attachment = std::make_unique<juce::ComboBoxParameterAttachment> (parameter, *this, nullptr);
+    attachment = std::make_unique<ParameterLink> (parameter, static_cast<juce::ComboBox&> (*this));
     attachment->sendInitialUpdate();
     readAutomationNumber();
 }

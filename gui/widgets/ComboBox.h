@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/widgets/AutomationMenu.h"
+#include "gui/widgets/ParameterLink.h"
 #include "gui/widgets/ContentArea.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -44,7 +45,7 @@ public:
     juce::Font font { 14.0f };
     juce::Colour textColour { 0xFFFFFFFF };
     juce::Justification justification { juce::Justification::centredLeft };
-    std::unique_ptr<juce::ComboBoxParameterAttachment> attachment;
+    std::unique_ptr<ParameterLink> attachment;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComboBox)

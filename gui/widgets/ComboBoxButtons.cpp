@@ -20,7 +20,7 @@ void ComboBoxButtons::attachToParameter (juce::RangedAudioParameter& parameter, 
 {
     bindTo (id, manager);
     attachment.reset();
-    attachment = std::make_unique<juce::ComboBoxParameterAttachment> (parameter, *this, nullptr);
+    attachment = std::make_unique<ParameterLink> (parameter, static_cast<juce::ComboBox&> (*this));
     attachment->sendInitialUpdate();
 
     nextButton.onClick = [this, &parameter] { step (parameter, 1); };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/widgets/AutomationMenu.h"
+#include "gui/widgets/ParameterLink.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -36,7 +37,7 @@ public:
     juce::String shownText; // the text drawn last
     juce::Font font { 14.0f };
     juce::Colour textColour { 0xFFFFFFFF };
-    std::unique_ptr<juce::ComboBoxParameterAttachment> attachment;
+    std::unique_ptr<ParameterLink> attachment;
 
 private:
     // Moves the bound parameter one step (+1 or -1), wrapping from one limit to the other.

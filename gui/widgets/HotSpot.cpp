@@ -17,7 +17,7 @@ void HotSpot::attachToParameter (juce::RangedAudioParameter& parameter, juce::St
 {
     bindTo (id, manager);
     attachment.reset();
-    attachment = std::make_unique<juce::ParameterAttachment> (parameter, [this] (float value)
+    attachment = std::make_unique<ParameterLink> (parameter, [this] (float value)
     {
         selectedIndex = std::isfinite (value) ? (int) juce::jlimit (-1.0e9f, 1.0e9f, value) : 0;
         repaint();

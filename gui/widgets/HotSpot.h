@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/widgets/AutomationMenu.h"
+#include "gui/widgets/ParameterLink.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -40,7 +41,7 @@ public:
     juce::Array<juce::Rectangle<int>> areas; // unscaled widget coordinates
     juce::Image image;
     int areaCount = 2;            // frames of the strip
-    std::unique_ptr<juce::ParameterAttachment> attachment;
+    std::unique_ptr<ParameterLink> attachment;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HotSpot)

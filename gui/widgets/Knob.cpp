@@ -23,7 +23,7 @@ void Knob::attachToParameter (juce::RangedAudioParameter& parameter, juce::Strin
 {
     bindTo (id, manager);
     attachment.reset(); // the old attachment lets go of the slider before the new one takes it
-    attachment = std::make_unique<juce::SliderParameterAttachment> (parameter, *this, nullptr);
+    attachment = std::make_unique<ParameterLink> (parameter, static_cast<juce::Slider&> (*this));
     setValue (parameter.convertFrom0to1 (parameter.getValue()), juce::sendNotificationAsync);
     readAutomationNumber();
 }

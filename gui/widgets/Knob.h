@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/widgets/AutomationMenu.h"
+#include "gui/widgets/ParameterLink.h"
 #include "gui/widgets/PopupManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -21,7 +22,7 @@ public:
     ~Knob() override;
 
     // Binds the knob to `parameter` (see AutomationMenu.h): the parameter's text conversion, limits,
-    // skew and default come with the attachment; the value follows the parameter asynchronously.
+    // skew and default come with the link; the value follows the parameter (see ParameterLink.h).
     void attachToParameter (juce::RangedAudioParameter& parameter, juce::String parameterId, DirtManager* manager);
 
     // The automation menu with "Set To Default" and the value box.
@@ -66,7 +67,7 @@ public:
     bool showMenuAtMouse = false;   // the menu opens at the mouse instead of at the knob
     juce::Image image;
     int frameCount = 60;
-    std::unique_ptr<juce::SliderParameterAttachment> attachment;
+    std::unique_ptr<ParameterLink> attachment;
     bool reverse = false;           // the value runs against the drag and the frames
     juce::WeakReference<PopupManager> popupManager;
     juce::String tagText;           // the layout's "text"; the knob does not draw it

@@ -16,7 +16,7 @@ void Toggle::attachToParameter (juce::RangedAudioParameter& parameter, juce::Str
 {
     bindTo (id, manager);
     attachment.reset();
-    attachment = std::make_unique<juce::ButtonParameterAttachment> (parameter, *this, nullptr);
+    attachment = std::make_unique<ParameterLink> (parameter, static_cast<juce::Button&> (*this));
     attachment->sendInitialUpdate();
     readAutomationNumber();
 }

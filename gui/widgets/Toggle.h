@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/widgets/AutomationMenu.h"
+#include "gui/widgets/ParameterLink.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -32,7 +33,7 @@ public:
     juce::Rectangle<int> hitTestRect; // clickable area in the toggle's coordinates
     juce::Image image;
     int frameCount = 2;
-    std::unique_ptr<juce::ButtonParameterAttachment> attachment;
+    std::unique_ptr<ParameterLink> attachment;
 
 private:
     bool pressTakenByMenu = false; // the current press opened the menu: its release is no click

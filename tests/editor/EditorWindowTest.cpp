@@ -311,6 +311,48 @@ TEST (EditorWindow, RenderingStaysAllocationFreeWithTheEditorOpen)
     // The meters show what played.
     EXPECT_NE (editor.outputMeter.rightCaption, "0db");
 }
+
+// The host moves the output level from its audio thread, as a plug-in wrapper delivers automation. That
+// thread only leaves the value behind (no allocation, no system call, the knob untouched); the next tick
+// of the editor's timer moves the knob, and its pixels show it.
+TEST (EditorWindow, KnobsFollowTheHostsAutomationOnTheEditorsTimer)
+{
+    EditorRig rig;
+    auto& p = *rig.processor;
+    rig.prepare (48000.0, 64);
+    auto& editor = rig.open();
+    auto& knob = editor.header.outputKnob;
+    knob.setSize (48, 48);
+    vandrel::test::pumpFor (50);
+    const auto before = vandrel::test::paintToImage (knob);
+    const double shown = knob.getValue();
+
+    auto& parameter = *p.parameterManager.parameterState.getParameter ("outVolume");
+    const float target = parameter.convertTo0to1 (-40.0f);
+    std::size_t allocations = 1, systemCalls = 1;
+    std::thread ([&] {
+        const vandrel::test::AllocGuard guard;
+        parameter.setValue (target);
+        parameter.sendValueChangedMessageToListeners (target);
+        allocations = guard.allocations() + guard.frees();
+        systemCalls = guard.systemCalls();
+    }).join();
+    if (vandrel::test::AllocGuard::available())
+    {
+        EXPECT_EQ (allocations, 0u);
+    }
+    EXPECT_EQ (systemCalls, 0u);
+    EXPECT_EQ (knob.getValue(), shown) << "the knob moved on the host's thread";
+
+    editor.timerCallback();
+    EXPECT_NEAR (knob.getValue(), -40.0, 0.01);
+    const auto after = vandrel::test::paintToImage (knob);
+    int changed = 0;
+    for (int y = 0; y < after.getHeight(); ++y)
+        for (int x = 0; x < after.getWidth(); ++x)
+            changed += after.getPixelAt (x, y) != before.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (changed, 20);
+}
 } // namespace
 
 namespace

@@ -401,7 +401,7 @@ TEST (EditorActions, CallbacksReachTheirViews)
     EXPECT_EQ (editor.mainMenu.viewWindow.getName(), "Amp Module Settings");
 
     // The preset panel opened twice: one overlay, holding the panel.
-    auto& panel = *p.presetBrowser;
+    auto& panel = editor.presetBrowser;
     for (int i = 0; i < 2; ++i)
         clickNow (editor.header.presetButton);
     int overlays = 0;
@@ -479,12 +479,12 @@ TEST (EditorActions, PresetScansNeverReachAClosedEditor)
     // Without its list hook the header's next poll cannot mark it ready again: the check below sees what
     // the callback did, whenever the editor's timer ticks.
     editor.header.presetListHook = {};
-    p.presetBrowser->listColour = juce::Colours::darkgrey;
+    editor.presetBrowser.listColour = juce::Colours::darkgrey;
     const auto published = std::make_shared<const vandrel::PresetIndexLists>();
     std::thread ([&] { p.presetIndex.publish (published); }).join();
-    EXPECT_EQ (p.presetBrowser->listColour, juce::Colours::darkgrey);  // nothing changed on the pool thread
-    ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return p.presetBrowser->presetIndex == published; }, 1000));
-    EXPECT_EQ (p.presetBrowser->listColour, juce::Colours::white);
+    EXPECT_EQ (editor.presetBrowser.listColour, juce::Colours::darkgrey);  // nothing changed on the pool thread
+    ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return editor.presetBrowser.presetIndex == published; }, 1000));
+    EXPECT_EQ (editor.presetBrowser.listColour, juce::Colours::white);
     EXPECT_FALSE (editor.header.ready);
 }
 

@@ -39,7 +39,7 @@ TEST (PresetPanelWindow, SearchFolderAndPresetClicksLoadThePreset)
     auto& editor = rig.open();
     vandrel::test::TestWindow window (editor.getWidth(), editor.getHeight());
     window.addAndMakeVisible (editor);
-    auto& panel = *p.presetBrowser;
+    auto& panel = editor.presetBrowser;
     ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return panel.folderTree.rows.size() == 2; }, 20000)) << "no index scan";
 
     // Plays blocks until the scope ends (also when an assertion returns early).
@@ -130,12 +130,13 @@ TEST (PresetPanelWindow, SearchFolderAndPresetClicksLoadThePreset)
     EXPECT_EQ (panel.presetNameBox.getText(), "Slow Ab");
     vandrel::test::snapshot (editor, "save-mode");
 
-    // Closed while open: the next editor gets the panel back, hidden until its preset name is clicked.
+    // Closed while open: the next editor makes a panel of its own, hidden until its preset name is
+    // clicked, over the favourites and toggles the processor kept.
     window.removeChildComponent (&editor);
     rig.editor.reset();
-    EXPECT_EQ (panel.overlay.getParentComponent(), nullptr);
     auto& second = rig.open();
-    EXPECT_EQ (panel.getParentComponent(), &second.content);
-    EXPECT_FALSE (panel.isVisible());
+    EXPECT_EQ (second.presetBrowser.getParentComponent(), &second.content);
+    EXPECT_FALSE (second.presetBrowser.isVisible());
+    EXPECT_FALSE (second.presetBrowser.pinButton.getToggleState());  // as the first panel left it
 }
 } // namespace

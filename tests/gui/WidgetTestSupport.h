@@ -6,6 +6,7 @@
 #include "core/DirtManager.h"
 #include "core/GearProcessor.h"
 #include "gui/widgets/AutomationMenu.h"
+#include "gui/widgets/ParameterLink.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -51,7 +52,7 @@ struct TestKnob : juce::Slider, BrastokGUI::Widgets::ParameterBinding
     {
         bindTo (id, m);
         attachment.reset();
-        attachment = std::make_unique<juce::SliderParameterAttachment> (parameter, *this, nullptr);
+        attachment = std::make_unique<BrastokGUI::Widgets::ParameterLink> (parameter, static_cast<juce::Slider&> (*this));
         readAutomationNumber();
     }
 
@@ -59,7 +60,7 @@ struct TestKnob : juce::Slider, BrastokGUI::Widgets::ParameterBinding
 
     juce::Label valueBox;
     BrastokGUI::Widgets::LabelHolder valueBoxHolder;
-    std::unique_ptr<juce::SliderParameterAttachment> attachment;
+    std::unique_ptr<BrastokGUI::Widgets::ParameterLink> attachment;
 };
 
 inline juce::Image solidImage (int width, int height, juce::Colour colour = juce::Colours::white)

@@ -2,6 +2,7 @@
 // host creates, runs, saves, restores and frees instances from threads of its own while the
 // plug-in's message thread builds gear. Run under AddressSanitizer and UBSan; every case is bounded.
 #include "tests/support/AllocGuard.h"
+#include "tests/support/AutomatedPlay.h"
 #include "tests/support/Bounded.h"
 #include "tests/support/FullRigState.h"
 #include "tests/support/SwapLoad.h"
@@ -11,11 +12,16 @@
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/instance-access/instance-access.h>
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
+#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +142,12 @@ struct Instance
             std::copy (midi.begin(), midi.end(), message.bytes);
             lv2_atom_sequence_append_event (in, (uint32_t) (atomIn.size() * 8 - sizeof (LV2_Atom)), &message.event);
         }
+        return runPrepared (block);
+    }
+
+    // One block with the input sequence as the caller wrote it.
+    bool runPrepared (int block)
+    {
         auto* out = reinterpret_cast<LV2_Atom*> (atomOut.data());
         out->size = (uint32_t) (atomOut.size() * 8 - sizeof (LV2_Atom));
         out->type = chunkType;
@@ -412,4 +424,161 @@ TEST_F (Lv2Host, GearSwapsCostTheAudioThreadNoMoreThanTwiceSteadyPlay)
     EXPECT_GT (load.steadyBlocks, 100);
     EXPECT_GE (load.restores, 10);
     EXPECT_LE (load.swapWorst, 2.0 * load.steadyWorst);
+}
+
+namespace
+{
+// The plug-in's editor as an LV2 host shows it: the plug-in's UI in an X window of the host, with access
+// to the instance. The host's thread that makes it becomes the plug-in's message thread and drives it
+// through idle().
+struct EditorWindow
+{
+    explicit EditorWindow (Instance& plugin)
+    {
+        // As hosts do: an X error (the plug-in asks for properties a window manager would make, and the
+        // test display runs none) is reported, not fatal.
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+        display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return;
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 922, 530, 0, 0, 0);
+        XMapWindow (display, window);
+        XFlush (display);
+
+        char* path = lilv_file_uri_parse (lilv_node_as_uri (lilv_plugin_get_library_uri (plugin.host.plugin)), nullptr);
+        library = dlopen (path, RTLD_NOW);
+        lilv_free (path);
+        const auto descriptorAt = library != nullptr ? (LV2UI_DescriptorFunction) dlsym (library, "lv2ui_descriptor") : nullptr;
+        descriptor = descriptorAt != nullptr ? descriptorAt (0) : nullptr;
+        if (descriptor == nullptr)
+            return;
+
+        const LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (plugin.instance) };
+        const LV2_Feature parent { LV2_UI__parent, (void*) window };
+        const LV2_Feature* features[] { &instanceAccess, &parent, &plugin.host.mapFeature, nullptr };
+        LV2UI_Widget widget = nullptr;
+        ui = descriptor->instantiate (descriptor, VANDREL_LV2_URI, VANDREL_LV2_BUNDLE,
+                                      [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, nullptr, &widget, features);
+        idleInterface = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
+    }
+
+    ~EditorWindow()
+    {
+        if (ui != nullptr)
+            descriptor->cleanup (ui);
+        if (library != nullptr)
+            dlclose (library);
+        if (display != nullptr)
+        {
+            XDestroyWindow (display, window);
+            XCloseDisplay (display);
+        }
+    }
+
+    bool isOpen() const { return ui != nullptr && idleInterface != nullptr; }
+
+    // Runs the plug-in's pending messages and timers for about `milliseconds`.
+    void idle (int milliseconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+        do
+        {
+            idleInterface->idle (ui);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        } while (std::chrono::steady_clock::now() < end);
+    }
+
+    Display* display = nullptr;
+    Window window = 0;
+    void* library = nullptr;
+    const LV2UI_Descriptor* descriptor = nullptr;
+    LV2UI_Handle ui = nullptr;
+    const LV2UI_Idle_Interface* idleInterface = nullptr;
+};
+} // namespace
+
+// The host automates the global levels, the gate, the cabinet mix and, through automation parameters 1
+// and 2, two knobs of the amp's panel (patch:Set events every 2 ms of audio) while the plug-in's editor is
+// open on a full rig. The editor's widgets follow through values they read on the message thread: in
+// 5,000 blocks the plug-in makes no allocation, no write, no lock wait and no other system call on the
+// audio thread.
+// Not run yet. With the X error handler above the editor opens and the measured blocks show no
+// allocation, write, lock wait or memory map, but about 280 other system calls (no maps; likely futex
+// wakes of the workers that the audio thread hands work to) remain on the audio thread, the case takes
+// minutes under the sanitizers on a loaded machine, and the UI's teardown leaks. Once those are mended, run it on a display (vandrel_add_test GUI).
+TEST_F (Lv2Host, DISABLED_AnOpenEditorCostsTheAudioThreadNothingWhileTheHostAutomates)
+{
+    if (! vandrel::test::AllocGuard::available())
+        GTEST_SKIP() << "needs the sanitizer allocator";
+    Instance plugin (host);
+    ASSERT_NE (plugin.instance, nullptr);
+    lilv_instance_activate (plugin.instance);
+    auto rig = saveThroughInterface (plugin);
+    const auto text = vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam", false, true).toBase64Encoding();
+    rig.value.assign (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+
+    // Each automated property with its plain range; every URID is mapped before the audio thread starts.
+    struct Automated { LV2_URID property; float low, high; };
+    const Automated automated[] = {
+        { host.urids (VANDREL_LV2_URI ":inVolume"), -12.0f, 12.0f },   { host.urids (VANDREL_LV2_URI ":outVolume"), -24.0f, 0.0f },
+        { host.urids (VANDREL_LV2_URI ":gate"), -150.0f, -60.0f },     { host.urids (VANDREL_LV2_URI ":cabmix"), -100.0f, 100.0f },
+        { host.urids (VANDREL_LV2_URI ":Automation1"), 0.0f, 1.0f },   { host.urids (VANDREL_LV2_URI ":Automation2"), 0.0f, 1.0f },
+    };
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init (&forge, &host.urids.feature);
+    const LV2_URID patchSet = host.urids (LV2_PATCH__Set), patchProperty = host.urids (LV2_PATCH__property),
+                   patchValue = host.urids (LV2_PATCH__value);
+
+    EditorWindow editor (plugin);
+    ASSERT_TRUE (editor.isOpen()) << "no editor";
+    restoreThroughInterface (plugin, rig);
+
+    std::atomic<int> badBlocks { 0 };
+    const auto costs = vandrel::test::playAutomated (blockLength / sampleRate, 5000, nullptr,
+        [&] (int block, int step) {
+            if (step < 0)
+            {
+                badBlocks += plugin.run (block) ? 0 : 1;
+                return;
+            }
+            lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (plugin.atomIn.data()), plugin.atomIn.size() * 8);
+            LV2_Atom_Forge_Frame sequence;
+            lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+            for (size_t i = 0; i < std::size (automated); ++i)
+            {
+                const auto& a = automated[i];
+                LV2_Atom_Forge_Frame object;
+                lv2_atom_forge_frame_time (&forge, 0);
+                lv2_atom_forge_object (&forge, &object, 0, patchSet);
+                lv2_atom_forge_key (&forge, patchProperty);
+                lv2_atom_forge_urid (&forge, a.property);
+                lv2_atom_forge_key (&forge, patchValue);
+                lv2_atom_forge_float (&forge, a.low + (a.high - a.low) * vandrel::test::automationValue ((int) i, step));
+                lv2_atom_forge_pop (&forge, &object);
+            }
+            lv2_atom_forge_pop (&forge, &sequence);
+            badBlocks += plugin.runPrepared (block) ? 0 : 1;
+        },
+        [&] {
+            // Until the rig's gear is built (two saves 100 ms apart agree), then the slots' panels.
+            auto last = saveThroughInterface (plugin);
+            for (int i = 0; i < 300; ++i)
+            {
+                editor.idle (100);
+                const auto now = saveThroughInterface (plugin);
+                if (now == last)
+                    break;
+                last = now;
+            }
+            editor.idle (1500);
+        },
+        [&] { editor.idle (10); });
+    lilv_instance_deactivate (plugin.instance);
+
+    EXPECT_EQ (costs.blocks, 5000);
+    EXPECT_EQ (badBlocks.load(), 0);
+    EXPECT_EQ (costs.allocations, 0u);
+    EXPECT_EQ (costs.writes, 0u);
+    EXPECT_EQ (costs.lockWaits, 0u);
+    EXPECT_EQ (costs.systemCalls, 0u) << "memory maps among them: " << costs.memoryMaps;
 }

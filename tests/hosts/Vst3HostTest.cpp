@@ -2,6 +2,8 @@
 // thread is this test's main thread; the plug-in runs its own message thread, so every host call
 // reaches the plug-in from a thread that is not the plug-in's message thread. Run under
 // AddressSanitizer and UBSan; every case is bounded.
+#include "tests/support/AllocGuard.h"
+#include "tests/support/AutomatedPlay.h"
 #include "tests/support/Bounded.h"
 #include "tests/support/FullRigState.h"
 #include "tests/support/SwapLoad.h"
@@ -13,68 +15,15 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstring>
-#include <dlfcn.h>
-#include <execinfo.h>
-
-extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
-                                                        void (*) (const volatile void*));
 
 namespace
 {
 constexpr int blockLength = 64;
 constexpr double sampleRate = 48000.0;
-
-// Counts heap allocations and frees made by the plug-in binary (the VST3 wrapper and the rig) on a
-// watching thread: the host's own per-block work is not the plug-in's, and neither is the dynamic
-// loader's one-time block for the plug-in's thread-local variables on a new thread. Needs the
-// sanitizer allocator.
-struct PluginAllocations
-{
-    static inline thread_local bool watching = false;
-    static inline std::atomic<int> count { 0 };
-
-    static bool fromPlugin()
-    {
-        void* frames[64];
-        const int depth = backtrace (frames, 64);
-        for (int i = 0; i < depth; ++i)
-        {
-            Dl_info info;
-            if (dladdr (frames[i], &info) == 0 || info.dli_fname == nullptr)
-                continue;
-            if (std::strstr (info.dli_fname, "ld-linux") != nullptr)
-                return false;
-            if (std::strstr (info.dli_fname, "Vandrel.so") != nullptr)
-                return true;
-        }
-        return false;
-    }
-
-    static void seen()
-    {
-        if (! watching)
-            return;
-        watching = false;  // the look-up itself must not count
-        if (fromPlugin())
-            ++count;
-        watching = true;
-    }
-
-    static bool install()
-    {
-        void* warmUp[4];
-        backtrace (warmUp, 4);  // loads the unwinder before any hook runs
-        return __sanitizer_install_malloc_and_free_hooks ([] (const volatile void*, std::size_t) { seen(); },
-                                                        [] (const volatile void*) { seen(); }) != 0;
-    }
-
-    struct Scope
-    {
-        Scope() { watching = true; }
-        ~Scope() { watching = false; }
-    };
-};
+// What the allocation guard counts: work with the plug-in binary (the VST3 wrapper and the rig) on the
+// call stack, not the host's, and not the dynamic loader's one-time block for the plug-in's
+// thread-local variables on a new thread.
+constexpr const char* pluginBinary = "Vandrel.so";
 
 struct Vst3Host : ::testing::Test
 {
@@ -153,6 +102,14 @@ struct Vst3Host : ::testing::Test
         return saved;
     }
 
+    // [host thread] Runs `fn` on the host's message thread and waits for it.
+    template <typename Fn>
+    static void onMessageThread (Fn&& fn)
+    {
+        juce::MessageManager::getInstance()->callFunctionOnMessageThread (
+            [] (void* f) -> void* { (*static_cast<Fn*> (f))(); return nullptr; }, &fn);
+    }
+
     // One block of a quiet tone with `midi`; false when the output is not finite.
     static bool play (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int block)
     {
@@ -207,7 +164,7 @@ TEST_F (Vst3Host, StateSavedAndRestoredWhileAudioRunsAndGearIsBuilt)
 
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 }, badBlocks { 0 }, restores { 0 };
-    const bool counting = PluginAllocations::install();
+    std::atomic<std::size_t> pluginAllocations { 0 };
     onHostThread ("VST3 state calls while audio runs", 120, [&] {
         plugin->prepareToPlay (sampleRate, blockLength);
         std::thread audio ([&] {
@@ -222,8 +179,10 @@ TEST_F (Vst3Host, StateSavedAndRestoredWhileAudioRunsAndGearIsBuilt)
                 if (block % 11 == 0)
                     events.addEvent (juce::MidiMessage::programChange (1, block % 5), 0);
                 {
-                    const PluginAllocations::Scope watch;
+                    // The plug-in's own: the host's per-block work is not counted.
+                    const vandrel::test::AllocGuard guard (pluginBinary);
                     badBlocks += play (*plugin, buffer, block % 2 == 0 ? events : midi, block) ? 0 : 1;
+                    pluginAllocations += guard.allocations() + guard.frees();
                 }
                 ++blocks;
                 std::this_thread::sleep_for (std::chrono::microseconds (300));
@@ -249,9 +208,9 @@ TEST_F (Vst3Host, StateSavedAndRestoredWhileAudioRunsAndGearIsBuilt)
     EXPECT_GE (restores.load(), 20);
     EXPECT_GT (blocks.load(), 100);
     EXPECT_EQ (badBlocks.load(), 0);
-    if (counting)
+    if (vandrel::test::AllocGuard::available())
     {
-        EXPECT_EQ (PluginAllocations::count.load(), 0);
+        EXPECT_EQ (pluginAllocations.load(), 0u);
     }
 }
 
@@ -333,4 +292,72 @@ TEST_F (Vst3Host, GearSwapsCostTheAudioThreadNoMoreThanTwiceSteadyPlay)
     EXPECT_GT (load.steadyBlocks, 100);
     EXPECT_GE (load.restores, 10);
     EXPECT_LE (load.swapWorst, 2.0 * load.steadyWorst);
+}
+
+// The host automates the global levels, the gate, the cabinet mix and, through automation parameters 1
+// and 2, two knobs of the amp's panel every 2 ms of audio from its audio thread while the plug-in's editor
+// is open on a full rig. The editor's widgets follow through values they read on the message thread: in
+// 5,000 blocks the plug-in makes no allocation, no write, no lock wait and no other system call on the
+// audio thread.
+// Not run yet: on the test display, which runs no window manager, the plug-in's editor asks for window
+// properties whose atoms do not exist, and the X library's default error handler ends the process (the
+// LV2 case installs a host's handler first; this host's JUCE needs the same). See the LV2 case for what
+// the measurement then shows. Run it on a display (vandrel_add_test GUI) once it passes.
+TEST_F (Vst3Host, DISABLED_AnOpenEditorCostsTheAudioThreadNothingWhileTheHostAutomates)
+{
+    if (! vandrel::test::AllocGuard::available())
+        GTEST_SKIP() << "needs the sanitizer allocator";
+    const auto state = hostStateFor (vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam", false, true));
+    auto plugin = create();
+    ASSERT_NE (plugin, nullptr);
+    std::vector<juce::AudioProcessorParameter*> automated;
+    for (const char* name : { "Input Volume", "Output Volume", "Gate Threshold", "Cab Mix", "Automation 1", "Automation 2" })
+        for (auto* parameter : plugin->getParameters())
+            if (parameter->getName (100) == name)
+                automated.push_back (parameter);
+    ASSERT_EQ (automated.size(), 6u);
+
+    vandrel::test::AudioThreadCosts costs;
+    std::atomic<int> badBlocks { 0 };
+    bool editorShown = false;
+    onHostThread ("VST3 automation with the editor open", 300, [&] {
+        plugin->prepareToPlay (sampleRate, blockLength);
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        onMessageThread ([&] {
+            editor.reset (plugin->createEditorIfNeeded());
+            if (editor == nullptr)
+                return;
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            editorShown = editor->isShowing();
+        });
+
+        juce::AudioBuffer<float> buffer (2, blockLength);
+        juce::MidiBuffer midi;
+        costs = vandrel::test::playAutomated (blockLength / sampleRate, 5000, pluginBinary,
+            [&] (int block, int step) {
+                if (step >= 0)
+                    for (size_t i = 0; i < automated.size(); ++i)
+                        automated[i]->setValue (vandrel::test::automationValue ((int) i, step));
+                badBlocks += play (*plugin, buffer, midi, block) ? 0 : 1;
+            },
+            [&] {
+                settledState (*plugin);  // the rig's gear is built
+                std::this_thread::sleep_for (std::chrono::milliseconds (1500));  // and the slots' panels
+            },
+            [] { std::this_thread::sleep_for (std::chrono::milliseconds (10)); });
+
+        onMessageThread ([&] { editor.reset(); });
+        plugin->releaseResources();
+        onMessageThread ([&] { plugin.reset(); });
+    });
+
+    EXPECT_TRUE (editorShown);
+    EXPECT_EQ (costs.blocks, 5000);
+    EXPECT_EQ (badBlocks.load(), 0);
+    EXPECT_EQ (costs.allocations, 0u);
+    EXPECT_EQ (costs.writes, 0u);
+    EXPECT_EQ (costs.lockWaits, 0u);
+    EXPECT_EQ (costs.systemCalls, 0u) << "memory maps among them: " << costs.memoryMaps;
 }

@@ -30,13 +30,14 @@ struct PanelRig
     vandrel::test::ScopedXdgFolders xdg;
     juce::File factory { getDataFolder() + "/Presets" };
     juce::File user { getUserPresetsFolder() };
+    PresetPanelState panelState;
 };
 
 // A processor whose panel is wired as the editor wires it.
 struct ProcessorRig : PanelRig
 {
     std::unique_ptr<RadeRedavuvo2AudioProcessor> processor = std::make_unique<RadeRedavuvo2AudioProcessor>();
-    NewPresetBrowser& panel = *processor->presetBrowser;
+    NewPresetBrowser panel { processor->presetPanel };
     int saves = 0;
 
     ProcessorRig()
@@ -56,10 +57,34 @@ struct ProcessorRig : PanelRig
 };
 } // namespace
 
+// The processor keeps the favourites and toggles; each editor makes its own panel over them. A panel
+// starts from what the state holds and gives a clicked toggle back at once, so the next editor's panel
+// shows what the last one left.
+TEST (NewPresetBrowserState, APanelStartsFromTheStateAndGivesItsTogglesBack)
+{
+    PanelRig rig;
+    const auto lead = rig.factory.getChildFile ("Lead.zqpreset");
+    rig.panelState.keepRouting = true;
+    rig.panelState.favourites.add (lead);
+    {
+        NewPresetBrowser first { rig.panelState };
+        EXPECT_TRUE (first.keepRoutingButton.getToggleState());
+        EXPECT_FALSE (first.pinButton.getToggleState());
+        EXPECT_EQ (first.favourites, juce::Array<juce::File> ({ lead }));
+        first.pinButton.setToggleState (true, juce::sendNotificationSync);
+        EXPECT_TRUE (rig.panelState.pin);
+        first.keepDoublerButton.setToggleState (true, juce::dontSendNotification);
+    }
+    EXPECT_TRUE (rig.panelState.keepDoubler) << "given back when the panel goes";
+    NewPresetBrowser second { rig.panelState };
+    EXPECT_TRUE (second.pinButton.getToggleState() && second.keepRoutingButton.getToggleState() && second.keepDoublerButton.getToggleState());
+    EXPECT_FALSE (second.keepGateButton.getToggleState());
+}
+
 TEST (NewPresetBrowserLayout, FollowsThePanelSizeAndStaysHiddenUntilOpened)
 {
     PanelRig rig;
-    NewPresetBrowser panel;
+    NewPresetBrowser panel { rig.panelState };
     panel.setBounds (0, 0, 600, 400);
     const struct { juce::Component& c; juce::Rectangle<int> r; } cases[] = {
         { panel.factoryButton, { 4, 4, 76, 20 } },       { panel.userButton, { 82, 4, 76, 20 } },
@@ -161,7 +186,7 @@ TEST (NewPresetBrowserSearch, FindsPresetsAndFoldersOfTheIndexSnapshot)
     lists->presetFolders.add ({ "relative/Abba.zqpreset" }); // never from a scan: skipped
     touch (rig.factory.getChildFile ("Factory.zqpreset"));
 
-    NewPresetBrowser panel;
+    NewPresetBrowser panel { rig.panelState };
     panel.setSize (600, 400);
     panel.setPresetIndex (lists);
     EXPECT_EQ (shownNames (panel.fileList), juce::StringArray ({ "Factory" }));
@@ -353,7 +378,7 @@ TEST (NewPresetBrowserBrowse, ShowsTheUserFolderThroughTheLauncher)
         bool start (const juce::StringArray& a) override { calls.add (a.joinIntoString ("|")); return true; }
         juce::StringArray calls;
     } recorder;
-    NewPresetBrowser panel;
+    NewPresetBrowser panel { rig.panelState };
     panel.launcher = &recorder;
     panel.openUserPresetsFolder();
     EXPECT_EQ (recorder.calls, juce::StringArray ({ "xdg-open|" + rig.user.getFullPathName() }));

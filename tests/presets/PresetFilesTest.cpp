@@ -1,6 +1,6 @@
 #include "core/GearProcessor.h"
 #include "presets/MidiManager.h"
-#include "presets/NewPresetBrowser.h"
+#include "presets/PresetPanelState.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +21,9 @@ TEST (PresetBrowserFile, EmptyFavouritesWriteThreeCrLfLines)
     juce::ScopedJuceInitialiser_GUI juce;
     vandrel::test::ScopedXdgFolders xdg;
     {
-        NewPresetBrowser browser;
+        PresetPanelState state;
     }
-    const auto text = NewPresetBrowser::getFavouritesFile().loadFileAsString();
+    const auto text = PresetPanelState::getFavouritesFile().loadFileAsString();
     EXPECT_EQ (text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
                      "<favtree gate=\"0\" routing=\"0\" doubler=\"0\" pin=\"0\"/>\r\n");
 }
@@ -34,18 +34,18 @@ TEST (PresetBrowserFile, FavouritesAndTogglesSurviveARestart)
     vandrel::test::ScopedXdgFolders xdg;
     const auto lead = xdg.dataHome().getChildFile ("Lead.zqpreset"), clean = xdg.dataHome().getChildFile ("Clean.zqpreset");
     {
-        NewPresetBrowser browser;
-        browser.favourites = { lead, clean };
-        browser.keepRoutingButton.setToggleState (true, juce::dontSendNotification);
+        PresetPanelState state;
+        state.favourites = { lead, clean };
+        state.keepRouting = true;
     }
-    const auto text = NewPresetBrowser::getFavouritesFile().loadFileAsString();
+    const auto text = PresetPanelState::getFavouritesFile().loadFileAsString();
     EXPECT_TRUE (text.contains ("<favtree gate=\"0\" routing=\"1\" doubler=\"0\" pin=\"0\">\r\n  <favdata filename=\"" + lead.getFullPathName()
                                 + "\"/>\r\n  <favdata filename=\"" + clean.getFullPathName() + "\"/>\r\n</favtree>"));
 
-    NewPresetBrowser again;
+    PresetPanelState again;
     EXPECT_EQ (again.favourites, juce::Array<juce::File> ({ lead, clean }));
-    EXPECT_TRUE (again.keepRoutingButton.getToggleState());
-    EXPECT_FALSE (again.keepGateButton.getToggleState());
+    EXPECT_TRUE (again.keepRouting);
+    EXPECT_FALSE (again.keepGate);
 }
 
 // What a "presets.ini" text gives: the four toggles (gate, routing, doubler, pin) and the favourite paths.
@@ -62,11 +62,11 @@ TEST (PresetBrowserFile, ReadsTogglesAndEveryChildsFilename)
     };
     for (const auto& c : cases)
     {
-        NewPresetBrowser::getFavouritesFile().replaceWithText (c.text);
-        NewPresetBrowser browser;
+        PresetPanelState::getFavouritesFile().replaceWithText (c.text);
+        PresetPanelState browser;
         juce::String toggles;
-        for (auto* b : { &browser.keepGateButton, &browser.keepRoutingButton, &browser.keepDoublerButton, &browser.pinButton })
-            toggles << (b->getToggleState() ? "1" : "0");
+        for (const bool on : { browser.keepGate, browser.keepRouting, browser.keepDoubler, browser.pin })
+            toggles << (on ? "1" : "0");
         EXPECT_EQ (toggles, c.toggles) << c.text;
         juce::StringArray paths;
         for (const auto& f : browser.favourites)

@@ -938,3 +938,45 @@ TEST (Processor, DamagedInputSamplesLeaveTheRigPlaying)
         EXPECT_GT (level (out[1], first), -60.0) << c.name << ": the rig plays";
     }
 }
+
+namespace
+{
+// The framework's desktop singleton, or null before anything created it. JUCE 7.0.5 offers no call that
+// asks without creating it: an explicit instantiation may name the private pointer.
+template <juce::Desktop** instance>
+struct DesktopInstance
+{
+    friend juce::Desktop* existingDesktop() { return *instance; }
+};
+template struct DesktopInstance<&juce::Desktop::instance>;
+juce::Desktop* existingDesktop();
+} // namespace
+
+// Building, preparing, playing, saving, restoring (a full rig, its gear built) and destroying the
+// processor makes no GUI object that needs a desktop: no juce::Desktop, whose creation on Linux asks the
+// desktop's settings through a child process of the host, and no child process at all.
+TEST (Processor, WithoutAnEditorMakesNoDesktopAndStartsNoChildProcess)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    vandrel::test::ScopedXdgFolders folders;
+    ASSERT_EQ (existingDesktop(), nullptr);
+    const auto children = vandrel::test::AllocGuard::childProcessesStarted();
+    {
+        auto processor = std::make_unique<RadeRedavuvo2AudioProcessor>();
+        const auto play = playerOf (*processor);
+        play (4);
+        const auto rig = vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam");
+        processor->setStateInformation (rig.getData(), (int) rig.getSize());
+        for (int i = 0; i < 2000 && ! processor->isGearSettled(); ++i)
+            play (1);
+        EXPECT_TRUE (processor->isGearSettled());
+        play (20);
+        juce::MemoryBlock saved;
+        processor->getStateInformation (saved);
+        EXPECT_GT (saved.getSize(), 1000u);
+        waitForCabCache (*processor);
+        processor->releaseResources();
+    }
+    EXPECT_EQ (existingDesktop(), nullptr);
+    EXPECT_EQ (vandrel::test::AllocGuard::childProcessesStarted(), children);
+}

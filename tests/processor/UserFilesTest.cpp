@@ -128,9 +128,9 @@ TEST (UserFiles, ChangedDataSetsTheDamagedFileAsideAndKeepsWhatWasTyped)
     {
         RadeRedavuvo2AudioProcessor processor;
         // The valid part of the damaged text reads as it was written.
-        ASSERT_EQ (processor.presetBrowser->favourites.size(), 2);
-        EXPECT_EQ (processor.presetBrowser->favourites[0].getFullPathName(), juce::String::fromUTF8 ("Cr\xc3\xa8me.zqpreset"));
-        processor.presetBrowser->favourites.add (juce::File::createFileWithoutCheckingPath (juce::String::fromUTF8 ("\xc3\x89t\xc3\xa9.zqpreset")));
+        ASSERT_EQ (processor.presetPanel.favourites.size(), 2);
+        EXPECT_EQ (processor.presetPanel.favourites[0].getFullPathName(), juce::String::fromUTF8 ("Cr\xc3\xa8me.zqpreset"));
+        processor.presetPanel.favourites.add (juce::File::createFileWithoutCheckingPath (juce::String::fromUTF8 ("\xc3\x89t\xc3\xa9.zqpreset")));
         processor.smoothGearChanges = false;
     }
 
@@ -144,7 +144,7 @@ TEST (UserFiles, ChangedDataSetsTheDamagedFileAsideAndKeepsWhatWasTyped)
     for (const auto* name : { "Cr\xc3\xa8me.zqpreset", "\xef\xbf\xbd.zqpreset", "\xc3\x89t\xc3\xa9.zqpreset" })
         expected.add (juce::String::fromUTF8 (name));
     juce::StringArray read;
-    for (const auto& f : again.presetBrowser->favourites)
+    for (const auto& f : again.presetPanel.favourites)
         read.add (f.getFullPathName());
     EXPECT_EQ (read, expected);
 }
@@ -157,7 +157,7 @@ TEST (UserFiles, AFullDiskLeavesEveryOldFileIntact)
         // The child changes everything it will write; no file may grow past 16 bytes.
         RadeRedavuvo2AudioProcessor processor;
         processor.smoothGearChanges = true;
-        processor.presetBrowser->favourites.add (juce::File::createFileWithoutCheckingPath ("Another.zqpreset"));
+        processor.presetPanel.favourites.add (juce::File::createFileWithoutCheckingPath ("Another.zqpreset"));
         processor.midiManager->setMidiCC ("Cab Mix", 21);
         processor.midiManager->switches.getReference (0).program = 5;
         return;

@@ -4,9 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <linux/futex.h>
 #include <memory>
+#include <mutex>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using vandrel::test::AllocGuard;
@@ -35,6 +45,91 @@ TEST (AllocGuard, CountsNewAndMallocOnThisThreadOnly)
         other.join();
     }
     EXPECT_EQ (othersAllocations, 1u);
+}
+
+// Each kind of system call counts as its kind, on the guarded thread only; a free mutex counts nothing.
+TEST (AllocGuard, CountsSystemCallsByKindOnThisThreadOnly)
+{
+    int pipeEnds[2];
+    ASSERT_EQ (pipe (pipeEnds), 0);
+    std::mutex held;
+    std::atomic<bool> holding { false };
+    std::size_t othersWrites = 1;
+    {
+        AllocGuard guard;
+        ASSERT_EQ (write (pipeEnds[1], "x", 1), 1);
+        EXPECT_EQ (guard.writes(), 1u);
+
+        void* page = mmap (nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE (page, MAP_FAILED);
+        munmap (page, 4096);
+        EXPECT_EQ (guard.memoryMaps(), 2u);
+
+        std::mutex quiet;
+        quiet.lock();
+        quiet.unlock();
+        EXPECT_EQ (guard.lockWaits(), 0u) << "a free mutex makes no system call";
+
+        // A mutex that another thread holds for 50 ms; a condition wait; a futex wait; a yield.
+        std::thread holder ([&] {
+            const std::lock_guard<std::mutex> lock (held);
+            holding = true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        });
+        while (! holding)
+            std::this_thread::yield();
+        const auto yields = guard.lockWaits();  // the spin above yields
+        held.lock();
+        held.unlock();
+        holder.join();
+        EXPECT_EQ (guard.lockWaits(), yields + 1);
+        std::condition_variable condition;
+        std::unique_lock<std::mutex> waiting (quiet);
+        condition.wait_for (waiting, std::chrono::milliseconds (1));
+        EXPECT_EQ (guard.lockWaits(), yields + 2);
+        int word = 0;
+        syscall (SYS_futex, &word, FUTEX_WAIT_PRIVATE, 1, nullptr, nullptr, 0);  // the word differs: returns at once
+        EXPECT_EQ (guard.lockWaits(), yields + 3);
+        sched_yield();
+        EXPECT_EQ (guard.lockWaits(), yields + 4);
+
+        char byte;
+        ASSERT_EQ (read (pipeEnds[0], &byte, 1), 1);
+        usleep (1);
+        EXPECT_GE (guard.systemCalls(), 9u);  // thread creation and joining may add their own
+
+        std::thread other ([&] {
+            AllocGuard inner;
+            write (pipeEnds[1], "y", 1);
+            othersWrites = inner.writes();
+        });
+        other.join();
+        EXPECT_EQ (guard.writes(), 1u);
+
+        AllocGuard elsewhere ("no-such-library.so");
+        write (pipeEnds[1], "z", 1);
+        EXPECT_EQ (elsewhere.writes(), 0u) << "not called from the named library";
+    }
+    EXPECT_EQ (othersWrites, 1u);
+    close (pipeEnds[0]);
+    close (pipeEnds[1]);
+}
+
+TEST (AllocGuard, CountsChildProcessesOfEveryThread)
+{
+    const auto before = AllocGuard::childProcessesStarted();
+    std::thread ([] {
+        pid_t child = 0;
+        char* const arguments[] = { const_cast<char*> ("true"), nullptr };
+        if (posix_spawnp (&child, "true", nullptr, nullptr, arguments, environ) == 0)
+            waitpid (child, nullptr, 0);
+    }).join();
+    EXPECT_EQ (AllocGuard::childProcessesStarted(), before + 1);
+    if (const pid_t child = fork(); child == 0)
+        _exit (0);
+    else if (child > 0)
+        waitpid (child, nullptr, 0);
+    EXPECT_EQ (AllocGuard::childProcessesStarted(), before + 2);
 }
 
 TEST (AllocGuard, QuietCodePasses)

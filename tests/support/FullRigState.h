@@ -8,9 +8,10 @@ namespace vandrel::test
 // slots, among them every unit that loads or analyses off the audio thread (the neural-model player
 // with `model`, the Skiswen harmoniser, the Snapshot Player, the 3D cabinet and the IR loader) and two
 // oversampled ones. `other` names other units in five slots (three pre, two post), for tests that swap
-// between the two. Globals the tree does not name keep their values when it is restored. Header only:
-// the host tests, which link no code of the plug-in, use it too.
-inline juce::MemoryBlock fullRigState (const juce::String& model, bool other = false)
+// between the two. `automated` binds the amp's "gain" and "treble" to the host's automation parameters
+// 1 and 2. Globals the tree does not name keep their values when it is restored. Header only: the host
+// tests, which link no code of the plug-in, use it too.
+inline juce::MemoryBlock fullRigState (const juce::String& model, bool other = false, bool automated = false)
 {
     juce::ValueTree state ("RadeRedavuvo2");
     state.setProperty ("version", 129, nullptr);
@@ -31,7 +32,8 @@ inline juce::MemoryBlock fullRigState (const juce::String& model, bool other = f
         state.setProperty ("pedal" + juce::String (i), pre[i].toXmlString(), nullptr);
         state.setProperty ("fx" + juce::String (i), post[i].toXmlString(), nullptr);
     }
-    state.setProperty ("amp", unit ("Kosdor1959").toXmlString(), nullptr);
+    state.setProperty ("amp", (automated ? unit ("Kosdor1959", { { "automationData", "gain;1;treble;2" } }) : unit ("Kosdor1959")).toXmlString(),
+                       nullptr);
 
     const juce::ValueTree cabs[] = { unit ("CabLoader"), unit ("IRLoader") };
     for (int i = 0; i < 2; ++i)

@@ -214,7 +214,7 @@ int main (int argc, char** argv)
 
             // The preset browser panel over the editor, in list mode and in save mode.
             vandrelEditor->showPresetPanel();
-            auto& presetPanel = *processor->presetBrowser;
+            auto& presetPanel = vandrelEditor->presetBrowser;
             for (const bool saving : { false, true })
             {
                 if (saving)

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "tests/support/AllocGuard.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+namespace vandrel::test
+{
+// What a plug-in did on the audio thread over the measured blocks of playAutomated.
+struct AudioThreadCosts
+{
+    std::size_t allocations = 0, writes = 0, lockWaits = 0, memoryMaps = 0, systemCalls = 0;
+    int blocks = 0;
+};
+
+// The host's automation as a value in 0..1 for parameter `index` at automation step `step`: slow sweeps,
+// each parameter in its own phase, between 0.3 and 0.7.
+inline float automationValue (int index, int step)
+{
+    return 0.5f + 0.2f * std::sin (0.05f * (float) step + 1.3f * (float) index);
+}
+
+// An audio thread that plays blocks of `blockSeconds` at the pace of real time, as a host's does, with
+// the host's automation: `play (block, step)` plays one block and, when `step` >= 0, first sets the
+// automated parameters for that step (one step per 2 ms of audio). The calling thread runs `settle`
+// meanwhile (say, until the plug-in's gear and editor are built), then `whileMeasuring` until
+// `measuredBlocks` more blocks have played, each under an AllocGuard (named `library` only, when set).
+// The sleeps between blocks are outside the guards.
+inline AudioThreadCosts playAutomated (double blockSeconds, int measuredBlocks, const char* library,
+                                       const std::function<void (int block, int step)>& play,
+                                       const std::function<void()>& settle, const std::function<void()>& whileMeasuring)
+{
+    std::atomic<bool> measuring { false }, done { false };
+    AudioThreadCosts costs;
+    std::thread audio ([&] {
+        using Clock = std::chrono::steady_clock;
+        const auto blockLength = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockSeconds));
+        auto due = Clock::now();
+        int lastStep = -1;
+        for (int block = 0; costs.blocks < measuredBlocks; ++block)
+        {
+            const int step = (int) ((double) block * blockSeconds / 0.002);
+            const int stepNow = step != lastStep ? step : -1;
+            lastStep = step;
+            if (measuring.load())
+            {
+                AllocGuard guard (library);
+                play (block, stepNow);
+                costs.allocations += guard.allocations() + guard.frees();
+                costs.writes += guard.writes();
+                costs.lockWaits += guard.lockWaits();
+                costs.memoryMaps += guard.memoryMaps();
+                costs.systemCalls += guard.systemCalls();
+                ++costs.blocks;
+            }
+            else
+            {
+                play (block, stepNow);
+            }
+            due += blockLength;
+            std::this_thread::sleep_until (due);
+        }
+        done = true;
+    });
+    settle();
+    measuring = true;
+    while (! done.load())
+        whileMeasuring();
+    audio.join();
+    return costs;
+}
+} // namespace vandrel::test
