@@ -226,3 +226,44 @@ TEST (CabFileCache, AFailedWriteStillGivesTheMenu)
     EXPECT_TRUE (CabFileCache::cacheFile().isDirectory());
     EXPECT_FALSE (CabFileCache::readCacheFile().isValid());
 }
+
+// "CabFileCache.dat" with 200,000 empty children is refused before a node is built, by both readers; the
+// largest cache a rebuild writes (one child per listed cabinet) reads back equal.
+TEST (CabFileCache, TheCacheFileReadersAreBounded)
+{
+    vandrel::test::ScopedXdgFolders folders;
+    const auto write = [] (int children, bool named) {
+        juce::ValueTree tree ("newCabCache");
+        for (int i = 0; i < children; ++i)
+        {
+            juce::ValueTree child ("singleCab");
+            if (named)
+                child.setProperty ("name", "Cab " + juce::String (i), nullptr)
+                    .setProperty ("confx12", 2, nullptr)
+                    .setProperty ("fileName", "/home/user/.config/Brastok/Vandrel/Cabs/" + juce::String (i) + ".zqcabnew", nullptr);
+            tree.appendChild (child, nullptr);
+        }
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+        writeBytes (CabFileCache::cacheFile(), out.getMemoryBlock());
+        return tree;
+    };
+
+    write (200000, false);
+    bool usable = true;
+    vandrel::test::expectWithin ("200,000 children", 5.0, size_t (32) << 20, [&] {
+        EXPECT_FALSE (CabFileCache::readCacheFile().isValid());
+        EXPECT_FALSE (CabFileCache::findCachedCabinet ("Cab 1", usable).isValid());
+    });
+    EXPECT_FALSE (usable);
+
+    const auto largest = write (CabFileCache::maxCabinets, true);
+    juce::ValueTree read;
+    vandrel::test::expectWithin ("the largest cache", 10.0, size_t (256) << 20, [&] { read = CabFileCache::readCacheFile(); });
+    EXPECT_TRUE (read.isEquivalentTo (largest));
+    const auto last = CabFileCache::findCachedCabinet ("Cab " + juce::String (CabFileCache::maxCabinets - 1), usable);
+    EXPECT_TRUE (usable);
+    auto expected = largest.getChild (CabFileCache::maxCabinets - 1).createCopy();
+    expected.removeProperty ("confx12", nullptr);  // only texts are kept
+    EXPECT_TRUE (last.isEquivalentTo (expected));
+}
