@@ -137,7 +137,7 @@ bool NPFileHolder::buildRows (int& budget)
     while (! retiredRows.isEmpty() && budget > 0)
     {
         dropLastRow (retiredRows);
-        budget -= 1;
+        budget -= removeCost;
     }
     const int w = getWidth();
     while (retiredRows.isEmpty() && nextPending < pendingFiles.size() && budget > 0)

@@ -22,11 +22,11 @@ public:
     void createFromCustom (const juce::Array<juce::File>& files, bool folderMode);
     // The same in steps, for lists too long to build at once: beginRows takes the new entries (the
     // old rows stay until the steps remove them), then each buildRows spends at most about `budget`
-    // units (a row removed: 1, a row built and laid out: rowCost) and returns true once the list is
-    // complete and laid out (onListRebuilt has run then).
+    // units (a row removed: removeCost, a row built and laid out: rowCost) and returns true once the
+    // list is complete and laid out (onListRebuilt has run then).
     void beginRows (const juce::Array<juce::File>& files, bool folderMode);
     bool buildRows (int& budget);
-    static constexpr int rowCost = 8;
+    static constexpr int removeCost = 4, rowCost = 20;
     void layoutRows();
 
     // Sets or clears one favourite: added once (while the list holds fewer than maxFavourites),

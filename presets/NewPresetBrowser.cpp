@@ -285,6 +285,7 @@ struct NewPresetBrowser::SearchRun
     std::shared_ptr<const vandrel::PresetIndexLists> lists;
     int list = 0, path = 0;
     std::vector<Match> files, folders;
+    size_t filesSorted = 0, foldersSorted = 0;
     std::unordered_set<std::string> folderKeys;
     bool listed = false;  // matching done, rows begun
 
@@ -301,9 +302,20 @@ struct NewPresetBrowser::SearchRun
                 folders.push_back ({ std::move (key), parent });
     }
 
-    static juce::Array<juce::File> sorted (std::vector<Match>& matches)
+    // Sorts the matches added since the last call and merges them into the sorted ones before them: each
+    // slice pays for its own matches and one pass, never for a sort of the whole list. Stable, so equal
+    // keys keep the index's order.
+    static void mergeNew (std::vector<Match>& matches, size_t& sortedCount)
     {
-        std::stable_sort (matches.begin(), matches.end(), [] (const Match& a, const Match& b) { return a.key < b.key; });
+        const auto byKey = [] (const Match& a, const Match& b) { return a.key < b.key; };
+        const auto middle = matches.begin() + (std::ptrdiff_t) sortedCount;
+        std::stable_sort (middle, matches.end(), byKey);
+        std::inplace_merge (matches.begin(), middle, matches.end(), byKey);
+        sortedCount = matches.size();
+    }
+
+    static juce::Array<juce::File> filesOf (const std::vector<Match>& matches)
+    {
         juce::Array<juce::File> result;
         result.ensureStorageAllocated ((int) matches.size());
         for (const auto& m : matches)
@@ -345,7 +357,7 @@ void NewPresetBrowser::searchPresets()
             if (! continueSearch())
                 searchTimer.stopTimer();
         };
-        searchTimer.startTimer (5);
+        searchTimer.startTimer (2);
     }
 }
 
@@ -370,13 +382,15 @@ bool NewPresetBrowser::continueSearch()
                     continue;
                 }
                 run.match (paths[run.path++]);
-                --budget;
+                budget -= pathCost;
             }
+            SearchRun::mergeNew (run.files, run.filesSorted);
+            SearchRun::mergeNew (run.folders, run.foldersSorted);
             if (run.list < lists.size())
                 return true;
         }
-        auto files = SearchRun::sorted (run.files);
-        auto folders = SearchRun::sorted (run.folders);
+        auto files = SearchRun::filesOf (run.files);
+        auto folders = SearchRun::filesOf (run.folders);
         folders.insert (0, juce::File ("/" + searchRowMark + "/Search : " + run.text));
         searchResults = files;
         fileList.beginRows (files, false);

@@ -105,8 +105,9 @@ private:
         std::function<void()> tick;
         void timerCallback() override { tick(); }
     };
-    // Work units of one slice: a path matched costs 1, a row built NPFileHolder::rowCost.
-    static constexpr int searchSliceUnits = 2000;
+    // Work units of one slice (about 10 ms of CPU time under the sanitizers): a path matched costs
+    // pathCost, a row removed or built NPFileHolder's costs.
+    static constexpr int searchSliceUnits = 1000, pathCost = 10;
     void stopSearch();
 
     juce::File factoryRoot() const;
