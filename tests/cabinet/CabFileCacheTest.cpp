@@ -232,24 +232,19 @@ TEST (CabFileCache, AFailedWriteStillGivesTheMenu)
 TEST (CabFileCache, TheCacheFileReadersAreBounded)
 {
     vandrel::test::ScopedXdgFolders folders;
-    const auto write = [] (int children, bool named) {
-        juce::ValueTree tree ("newCabCache");
-        for (int i = 0; i < children; ++i)
-        {
-            juce::ValueTree child ("singleCab");
-            if (named)
-                child.setProperty ("name", "Cab " + juce::String (i), nullptr)
-                    .setProperty ("confx12", 2, nullptr)
-                    .setProperty ("fileName", "/home/user/.config/Brastok/Vandrel/Cabs/" + juce::String (i) + ".zqcabnew", nullptr);
-            tree.appendChild (child, nullptr);
-        }
-        juce::MemoryOutputStream out;
-        tree.writeToStream (out);
-        writeBytes (CabFileCache::cacheFile(), out.getMemoryBlock());
-        return tree;
-    };
-
-    write (200000, false);
+    // The hostile file in the tree's binary form: no properties, 200,000 children of one-letter type with
+    // nothing else (4 bytes each).
+    juce::MemoryOutputStream hostile;
+    hostile.writeString ("newCabCache");
+    hostile.writeCompressedInt (0);
+    hostile.writeCompressedInt (200000);
+    for (int i = 0; i < 200000; ++i)
+    {
+        hostile.writeString ("a");
+        hostile.writeCompressedInt (0);
+        hostile.writeCompressedInt (0);
+    }
+    writeBytes (CabFileCache::cacheFile(), hostile.getMemoryBlock());
     bool usable = true;
     vandrel::test::expectWithin ("200,000 children", 5.0, size_t (32) << 20, [&] {
         EXPECT_FALSE (CabFileCache::readCacheFile().isValid());
@@ -257,7 +252,14 @@ TEST (CabFileCache, TheCacheFileReadersAreBounded)
     });
     EXPECT_FALSE (usable);
 
-    const auto largest = write (CabFileCache::maxCabinets, true);
+    juce::ValueTree largest ("newCabCache");
+    for (int i = 0; i < CabFileCache::maxCabinets; ++i)
+        largest.appendChild (juce::ValueTree ("singleCab", { { "name", "Cab " + juce::String (i) }, { "confx12", 2 },
+                                                             { "fileName", "/home/user/.config/Brastok/Vandrel/Cabs/" + juce::String (i) + ".zqcabnew" } }),
+                             nullptr);
+    juce::MemoryOutputStream out;
+    largest.writeToStream (out);
+    writeBytes (CabFileCache::cacheFile(), out.getMemoryBlock());
     juce::ValueTree read;
     vandrel::test::expectWithin ("the largest cache", 10.0, size_t (256) << 20, [&] { read = CabFileCache::readCacheFile(); });
     EXPECT_TRUE (read.isEquivalentTo (largest));

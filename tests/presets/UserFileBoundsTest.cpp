@@ -143,17 +143,22 @@ TEST (UserFileBounds, MidiIniIsBoundedAndLinear)
 {
     MidiRig rig;
     const auto map = MidiManager::getMidiIniFile();
-    juce::MemoryOutputStream large;
-    while (large.getDataSize() < 60 * MB)
-        large << "Input Volume;7;Cab Mix;21;Unknown;1;";
-    writeBytes (map, large.getData(), large.getDataSize());
+    const auto pairs = juce::String::repeatedString ("Input Volume;7;Cab Mix;21;Unknown;1;", 30000);
+    {
+        juce::FileOutputStream out (map);
+        ASSERT_TRUE (out.openedOk());
+        out.truncate();
+        while ((size_t) out.getPosition() < 60 * MB)
+            out.write (pairs.toRawUTF8(), pairs.getNumBytesAsUTF8());
+    }
+    const auto largeSize = map.getSize();
     expectWithin ("a 60 MB midi.ini", 5.0, 16 * MB, [&] {
         MidiManager midi (rig.parameters);
         EXPECT_EQ (midi.getMidiCC (0), -1);
     });
-    EXPECT_EQ ((size_t) map.getSize(), large.getDataSize());
+    EXPECT_EQ (map.getSize(), largeSize);
 
-    large.reset();
+    juce::MemoryOutputStream large;
     while (large.getDataSize() < MidiManager::maxMidiMapBytes - 64)
         large << "Input Volume;7;Cab Mix;21;x;1;";
     writeBytes (map, large.getData(), large.getDataSize());
@@ -164,7 +169,7 @@ TEST (UserFileBounds, MidiIniIsBoundedAndLinear)
 }
 
 // 10,000 preset folders match each keystroke: the first slice runs in the keystroke, the rest on the
-// message loop; none holds the message thread for 50 ms of CPU time, and the lists end up whole.
+// panel's timer; none holds the message thread for 50 ms of CPU time, and the lists end up whole.
 TEST (UserFileBounds, SearchNeverHoldsTheMessageThread)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -196,8 +201,9 @@ TEST (UserFileBounds, SearchNeverHoldsTheMessageThread)
                    && panel.folderTree.rows[0]->file.getFileName() == "Search : " + typed
                    && panel.folderTree.content.getNumChildComponents() == folders + 1;
         };
-        for (const auto end = juce::Time::getMillisecondCounter() + 120000; ! complete() && juce::Time::getMillisecondCounter() < end;)
-            measure ([] { juce::MessageManager::getInstance()->runDispatchLoopUntil (1); });
+        // The slices as the panel's timer runs them (no message loop here: nothing else is measured).
+        for (bool more = true; more;)
+            measure ([&] { more = panel.continueSearch(); });
         ASSERT_TRUE (complete()) << typed;
         EXPECT_EQ (panel.searchResults.size(), folders);
         EXPECT_EQ (panel.folderTree.rows[1]->file.getFileName(), "Rock Set 00000");
