@@ -7,34 +7,19 @@
 #include "cabinet/CabFileCache.h"
 #include "cabinet/IconCache.h"
 #include "core/FolderPaths.h"
-#include "core/GearProcessor.h"
 #include "core/SettingsFile.h"
+#include "fuzz/UserFolderStore.h"
 #include "presets/MidiManager.h"
 #include "presets/NewPresetBrowser.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 
 namespace
 {
-struct Store
+struct Store : vandrel::fuzz::UserFolderStore
 {
-    Store()
-    {
-        const auto folder = juce::File::createTempFile ("user-file-owners-fuzz");
-        folder.createDirectory();
-        ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    ModellingDSP::ProcessorBase owner;
-    BrastokGUI::DirtManager parameters { owner, "RadeRedavuvo2", R"(<Parameters>
-  <parameter id="inVolume" label="Input Volume" min="-70" max="26"/>
-  <parameter id="cabmix" label="Cab Mix" min="-100" max="100"/>
-</Parameters>)" };
     IconCache icons;
 };
 
