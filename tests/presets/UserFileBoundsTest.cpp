@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <sys/resource.h>
 #include <limits>
 #include <unistd.h>
 
@@ -37,11 +37,13 @@ void writeBytes (const juce::File& file, const void* data, size_t size)
     ASSERT_TRUE (file.replaceWithData (data, size)) << file.getFullPathName();
 }
 
+// User CPU time of this thread: the work of the code measured, without the kernel's time for the
+// sanitizer's page faults, which a loaded machine spreads unevenly.
 double threadCpuSeconds()
 {
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return (double) usage.ru_utime.tv_sec + (double) usage.ru_utime.tv_usec * 1e-6;
 }
 
 struct MidiRig
