@@ -47,7 +47,7 @@ AmpMenu::AmpMenu (IconCache& icons)
         file.create();
     if (const auto bytes = favouritesStore.read(); ! bytes.isEmpty())
     {
-        if (const auto tree = vandrel::state::readBinaryTree (bytes); tree.hasType ("favs"))
+        if (const auto tree = vandrel::state::readBinaryTree (bytes, favouritesLimits); tree.hasType ("favs"))
             favourites = tree.createCopy();
         else
             favouritesStore.markDamaged();

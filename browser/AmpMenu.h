@@ -3,6 +3,7 @@
 #include "browser/MenuCatalogue.h"
 #include "browser/MenuRows.h"
 #include "core/MessageSide.h"
+#include "core/StateReading.h"
 #include "core/UserFile.h"
 #include "gui/widgets/Button.h"
 
@@ -165,6 +166,9 @@ public:
     // The favourites file and the largest one read.
     static juce::File favouritesFile();
     static constexpr size_t maxFavouritesBytes = size_t (4) << 20;
+    // What the favourites tree may hold: one "favs" node with a property per row name ever starred
+    // (the catalogue has a few hundred rows; names of older catalogues stay), no children.
+    static constexpr vandrel::state::TreeLimits favouritesLimits { maxFavouritesBytes, 16, 2048 };
 
 private:
     void startBuild (const juce::String& listName);

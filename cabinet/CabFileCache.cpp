@@ -150,7 +150,7 @@ juce::ValueTree CabFileCache::findCachedCabinet (const juce::String& name, bool&
     usable = false;
     juce::MemoryBlock bytes;
     if (vandrel::readFileBytes (cacheFile(), vandrel::state::maxStateBytes, bytes) != vandrel::ReadStatus::ok
-        || ! vandrel::state::isWellFormedBinaryTree (bytes.getData(), bytes.getSize()))
+        || ! vandrel::state::isWellFormedBinaryTree (bytes.getData(), bytes.getSize(), cacheFileLimits))
         return {};
 
     // Checked above: every count and size below lies inside the bytes, and nesting is bounded.
@@ -265,7 +265,7 @@ juce::ValueTree CabFileCache::readCacheFile()
     juce::MemoryBlock bytes;
     if (vandrel::readFileBytes (cacheFile(), vandrel::state::maxStateBytes, bytes) != vandrel::ReadStatus::ok)
         return {};
-    return vandrel::state::readBinaryTree (bytes);
+    return vandrel::state::readBinaryTree (bytes, cacheFileLimits);
 }
 
 juce::ValueTree CabFileCache::getMenuCabCache() const

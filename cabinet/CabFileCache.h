@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cabinet/CabinetFiles.h"
+#include "core/StateReading.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -87,6 +88,9 @@ public:
     static constexpr int maxCabinets = 20000;                      // listed by one rebuild; the rest are left out
     static constexpr size_t maxIconBytes = size_t (1) << 20;       // one icon
     static constexpr size_t maxMenuIconBytes = size_t (32) << 20;  // all icons of the menu
+    // What the cache file may hold: the root and at most maxCabinets children of four properties, with
+    // room to spare; a larger tree is refused before a node is built.
+    static constexpr vandrel::state::TreeLimits cacheFileLimits { vandrel::state::maxStateBytes, 2 * (size_t) maxCabinets + 1, 16 };
 
 private:
     std::mutex rebuildLock;

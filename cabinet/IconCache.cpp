@@ -60,15 +60,14 @@ void readIconCache (const void* data, size_t size, IconCacheContent& content, co
     }
 }
 
-IconCache::IconCache()
+IconCache::IconCache() : loader ([this] { load(); })
 {
-    pool.addJob ([this] { load(); });
 }
 
 IconCache::~IconCache()
 {
     keepGoing = false;
-    pool.removeAllJobs (true, -1);
+    loader.join();
 }
 
 void IconCache::load()

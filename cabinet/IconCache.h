@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <thread>
 
 // The lists of "cabCache.cac": a keyed list of item lists, an extra item list and a table of records
 // (name, text, 32-bit value, data), the five record lists index-aligned.
@@ -25,9 +26,10 @@ struct IconCacheContent
 // of the data whatever the count says. Stops early, keeping what it has, once keepGoing is false.
 void readIconCache (const void* data, size_t size, IconCacheContent& content, const std::atomic<bool>& keepGoing);
 
-// The cabinet icon cache: "cabCache.cac" in the shared data folder, read on the cache's own one-thread pool
-// when it is built (a missing file is created empty). The lists are for reading once isLoaded() is true;
-// nothing writes them after that.
+// The cabinet icon cache: "cabCache.cac" in the shared data folder, read on the cache's own thread when it
+// is built (a missing file is created empty). The thread is joined, never stopped with a time limit: the
+// framework's pools kill a thread that has not ended within their wait, which aborts a loaded process.
+// The lists are for reading once isLoaded() is true; nothing writes them after that.
 class IconCache : public IconCacheContent
 {
 public:
@@ -43,7 +45,7 @@ private:
 
     std::atomic<bool> keepGoing { true };
     std::atomic<bool> loaded { false };
-    juce::ThreadPool pool { 1 };
+    std::thread loader;
 
     JUCE_DECLARE_NON_COPYABLE (IconCache)
 };

@@ -353,24 +353,26 @@ void DirtManager::setAutomationString (const juce::String& text)
     if (text.isEmpty())
         return;
 
-    // One pass over the pairs with an index of the ids, and one publication: a long text (a hostile
-    // state) costs time in proportion to its length.
-    const auto tokens = vandrel::state::splitFields (text);
+    // One pass over the fields, read one at a time, with an index of the ids, and one publication: a long
+    // text (a hostile state) costs time in proportion to its length and no memory per field. Ids that are
+    // no parameter here are kept (and saved back) up to maxAutomationBindings in all.
+    vandrel::state::FieldReader fields (text);
     std::unordered_map<juce::String, int> indexOf;
     for (int i = automationBindings.size(); --i >= 0;)
         indexOf[automationBindings.getReference (i).parameterId] = i;
 
-    for (int i = 0; i < tokens.size(); i += 2)
+    juce::String id, numberText;
+    while (fields.next (id))
     {
-        const int number = i + 1 < tokens.size() ? vandrel::state::readInteger (tokens[i + 1]) : 0;
-        if (const auto found = indexOf.find (tokens[i]); found != indexOf.end())
+        const int number = fields.next (numberText) ? vandrel::state::readInteger (numberText) : 0;
+        if (const auto found = indexOf.find (id); found != indexOf.end())
         {
             automationBindings.getReference (found->second).automationNumber = number;
         }
-        else
+        else if (automationBindings.size() < maxAutomationBindings || parameterState.getParameter (id) != nullptr)
         {
-            indexOf.emplace (tokens[i], automationBindings.size());
-            automationBindings.add ({ tokens[i], number });
+            indexOf.emplace (id, automationBindings.size());
+            automationBindings.add ({ id, number });
         }
     }
     publishBindings();

@@ -92,6 +92,9 @@ public:
     juce::AudioProcessorValueTreeState parameterState;
 
     static constexpr int numAutomationParameters = 18;
+    // Bindings read from a text for ids that are no parameter of this owner (another version's, a damaged
+    // state's) are kept up to this count in all; the editor binds only real parameters, a few dozen.
+    static constexpr int maxAutomationBindings = 1 << 17;
 
 private:
     juce::AudioProcessorValueTreeState::ParameterLayout parseParameterXml (const juce::String& text);

@@ -1,6 +1,8 @@
 #include "core/SafeFileWrite.h"
 #include "dsp/FileAccess.h"
 
+#include <filesystem>
+
 namespace vandrel
 {
 bool replaceFileContent (const juce::File& target, const void* data, size_t numBytes)
@@ -13,10 +15,57 @@ bool replaceFileContent (const juce::File& target, const void* data, size_t numB
     return problem.empty();
 }
 
+bool isFreeName (const juce::File& file)
+{
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status (file.getFullPathName().toStdString(), error);
+    return status.type() == std::filesystem::file_type::not_found;
+}
+
+bool resolvesInside (const juce::File& file, const juce::File& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path path (file.getFullPathName().toStdString());
+    // The kernel's own bound on links followed in one lookup.
+    for (int links = 0;; ++links)
+    {
+        const auto parent = fs::weakly_canonical (path.parent_path(), error);
+        if (error)
+            return false;
+        path = parent / path.filename();
+        if (! fs::is_symlink (fs::symlink_status (path, error)))
+            break;
+        const auto target = fs::read_symlink (path, error);
+        if (error || links == 40)
+            return false;
+        path = target.is_absolute() ? target : parent / target;
+    }
+    const auto base = fs::weakly_canonical (fs::path (folder.getFullPathName().toStdString()), error);
+    if (error)
+        return false;
+    const auto relative = path.lexically_normal().lexically_relative (base);
+    return ! relative.empty() && *relative.begin() != ".." && *relative.begin() != ".";
+}
+
+// One pass over the UTF-8 bytes: the framework's String::replace copies the whole text per match.
 juce::MemoryBlock textFileBytes (const juce::String& text)
 {
-    const auto crlf = text.replace ("\r\n", "\n").replace ("\n", "\r\n");
-    return { crlf.toRawUTF8(), crlf.getNumBytesAsUTF8() };
+    const auto* s = text.toRawUTF8();
+    const auto n = text.getNumBytesAsUTF8();
+    juce::MemoryOutputStream out (n + n / 8 + 16);
+    size_t start = 0;  // first byte not written yet
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (s[i] != '\n')
+            continue;
+        const auto end = i > start && s[i - 1] == '\r' ? i - 1 : i;  // a CR LF stays one line end
+        out.write (s + start, end - start);
+        out.write ("\r\n", 2);
+        start = i + 1;
+    }
+    out.write (s + start, n - start);
+    return out.getMemoryBlock();
 }
 
 bool replaceFileText (const juce::File& target, const juce::String& text)

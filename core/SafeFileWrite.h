@@ -9,6 +9,14 @@ namespace vandrel
 // Creates the parent folder when missing. Returns false (and leaves the old file) when it fails.
 bool replaceFileContent (const juce::File& target, const void* data, size_t numBytes);
 
+// True when nothing at all is at the path: no file, no folder, no symlink (not even a dangling one,
+// which juce::File::exists does not see and a write would follow).
+bool isFreeName (const juce::File& file);
+
+// True when the path, with every symlink on it followed (a dangling last one too), lies inside
+// `folder` (itself resolved). A write to a path for which this is false would land elsewhere.
+bool resolvesInside (const juce::File& file, const juce::File& folder);
+
 // Text form: UTF-8 without a byte-order mark, every line end written as CR LF.
 bool replaceFileText (const juce::File& target, const juce::String& text);
 

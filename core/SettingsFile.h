@@ -19,6 +19,11 @@ juce::ValueTree readSettingsTree (UserFile& file);
 // unless the bytes were empty.
 juce::ValueTree settingsFromBytes (const juce::MemoryBlock& bytes, bool& whole);
 
+// A whole number kept in the settings (a window size): `fallback` when the property is missing, is no
+// number or is beyond the int range (NaN, 1e300: a cast of those to int is undefined), else the number
+// rounded and clamped to [minimum, maximum].
+int settingsInteger (const juce::ValueTree& settings, const juce::Identifier& name, int fallback, int minimum, int maximum);
+
 // The tree in file form.
 juce::MemoryBlock settingsBytes (const juce::ValueTree& settings);
 } // namespace vandrel

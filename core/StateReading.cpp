@@ -17,11 +17,11 @@ namespace
 class TreeChecker
 {
 public:
-    TreeChecker (const void* d, size_t n) : data (static_cast<const uint8_t*> (d)), size (n) {}
+    TreeChecker (const void* d, size_t n, const TreeLimits& l) : data (static_cast<const uint8_t*> (d)), size (n), limits (l) {}
 
     bool tree (int depth)
     {
-        if (depth > maxNesting)
+        if (depth > maxNesting || ++nodes > limits.maxNodes)
             return false;
 
         size_t typeLength = 0;
@@ -29,7 +29,7 @@ public:
             return false;
 
         uint32_t numProperties = 0;
-        if (! count (numProperties) || numProperties > (uint32_t) maxTreeProperties)
+        if (! count (numProperties) || numProperties > (uint32_t) juce::jmax (0, limits.maxProperties))
             return false;
         for (uint32_t i = 0; i < numProperties; ++i)
         {
@@ -151,7 +151,8 @@ private:
 
     const uint8_t* data;
     size_t size;
-    size_t position = 0;
+    const TreeLimits& limits;
+    size_t position = 0, nodes = 0;
     std::unordered_set<std::string_view> names;
 };
 
@@ -203,6 +204,7 @@ struct XmlShape
     std::uint64_t attributeCopyBytes = 0;
     int mostAttributes = 0;     // on one element
     size_t distinctNames = 0;   // element and attribute names
+    size_t elements = 0;
 };
 
 XmlShape xmlShape (const juce::String& text)
@@ -235,10 +237,14 @@ XmlShape xmlShape (const juce::String& text)
                 {
                     inTag = true;
                     attributes = 0;
-                    if (*p == '/')
+                    const bool closing = *p == '/';
+                    if (closing)
                         ++p;
                     if (const auto name = readName (p); ! name.empty())
+                    {
                         names.insert (name);
+                        shape.elements += closing ? 0 : 1;
+                    }
                 }
                 continue;
             }
@@ -347,20 +353,47 @@ bool isValidUtf8 (const char* text, size_t numBytes) noexcept
 juce::StringArray splitFields (const juce::String& text)
 {
     juce::StringArray fields;
-    if (text.isEmpty())
-        return fields;
-    auto start = text.getCharPointer();
-    for (auto p = start;; ++p)
-    {
-        const auto c = *p;
-        if (c == ';' || c == 0)
-        {
-            fields.add (juce::String (start, p));
-            if (c == 0)
-                return fields;
-            start = p + 1;
-        }
-    }
+    FieldReader reader (text);
+    for (juce::String field; reader.next (field);)
+        fields.add (field);
+    return fields;
+}
+
+FieldReader::FieldReader (const juce::String& text) noexcept
+    : position (text.getCharPointer()), done (text.isEmpty())
+{
+}
+
+bool FieldReader::next (juce::String& field)
+{
+    if (done)
+        return false;
+    auto end = position;
+    while (*end != 0 && *end != ';')
+        ++end;
+    field = juce::String (position, end);
+    done = *end == 0;
+    position = done ? end : end + 1;
+    return true;
+}
+
+bool readIntegerInRange (const juce::String& text, int minimum, int maximum, int& result) noexcept
+{
+    if (! isIntegerText (text))
+        return false;
+    auto p = text.getCharPointer();
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    // Saturates past the int range: every such value is out of range anyway.
+    juce::int64 value = 0;
+    for (; *p != 0; ++p)
+        value = juce::jmin (value * 10 + (*p - '0'), (juce::int64) 1 << 40);
+    value = negative ? -value : value;
+    if (value < minimum || value > maximum)
+        return false;
+    result = (int) value;
+    return true;
 }
 
 bool isIntegerText (const juce::String& text) noexcept
@@ -391,27 +424,27 @@ int readInteger (const juce::String& text) noexcept
     return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(), (juce::int64) std::numeric_limits<int>::max(), value);
 }
 
-bool isWellFormedBinaryTree (const void* data, size_t numBytes)
+bool isWellFormedBinaryTree (const void* data, size_t numBytes, const TreeLimits& limits)
 {
-    if (data == nullptr || numBytes == 0 || numBytes > maxStateBytes)
+    if (data == nullptr || numBytes == 0 || numBytes > juce::jmin (limits.maxBytes, maxStateBytes))
         return false;
-    TreeChecker checker (data, numBytes);
+    TreeChecker checker (data, numBytes, limits);
     return checker.tree (0);
 }
 
-juce::ValueTree readBinaryTree (const void* data, size_t numBytes)
+juce::ValueTree readBinaryTree (const void* data, size_t numBytes, const TreeLimits& limits)
 {
-    if (! isWellFormedBinaryTree (data, numBytes))
+    if (! isWellFormedBinaryTree (data, numBytes, limits))
         return {};
     return juce::ValueTree::readFromData (data, numBytes);
 }
 
-juce::ValueTree readBinaryTree (const juce::MemoryBlock& block)
+juce::ValueTree readBinaryTree (const juce::MemoryBlock& block, const TreeLimits& limits)
 {
-    return readBinaryTree (block.getData(), block.getSize());
+    return readBinaryTree (block.getData(), block.getSize(), limits);
 }
 
-std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text)
+std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, size_t maxElements)
 {
     if (text.isEmpty() || text.getNumBytesAsUTF8() > maxStateBytes || xmlNesting (text) > maxNesting)
         return nullptr;
@@ -427,7 +460,8 @@ std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text)
     if (! referencesAreWellFormed (text))
         return nullptr;
     if (const auto shape = xmlShape (text); shape.attributeCopyBytes > maxXmlAttributeCopyBytes
-                                            || shape.mostAttributes > maxTreeProperties || shape.distinctNames > (size_t) maxDistinctNames)
+                                            || shape.mostAttributes > maxTreeProperties || shape.distinctNames > (size_t) maxDistinctNames
+                                            || shape.elements > maxElements)
         return nullptr;
     return juce::parseXML (text);
 }

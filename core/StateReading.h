@@ -22,15 +22,27 @@ constexpr int maxNesting = 48;
 constexpr int maxTreeProperties = 128;
 constexpr int maxDistinctNames = 4096;
 
+// What one kind of tree may hold: a file the plug-in writes gets limits well above what it ever writes,
+// so a hostile file is refused before the framework builds a node for each of its children (hundreds
+// of bytes each, from one to three bytes of input).
+struct TreeLimits
+{
+    size_t maxBytes = maxStateBytes;
+    // Nodes in the whole tree, the root included. A full rig state holds a few hundred.
+    size_t maxNodes = 100000;
+    int maxProperties = maxTreeProperties;  // per node
+};
+
 // True when the bytes hold one complete binary value tree that the framework reader consumes
 // without reading past the end, without counts larger than the bytes left, with valid UTF-8
 // names and texts, no nesting deeper than maxNesting, at most maxTreeProperties properties per node
-// and maxDistinctNames distinct names. Bytes after the tree are allowed.
-bool isWellFormedBinaryTree (const void* data, size_t numBytes);
+// and maxDistinctNames distinct names, within `limits` (which replace the byte and property bounds).
+// Bytes after the tree are allowed.
+bool isWellFormedBinaryTree (const void* data, size_t numBytes, const TreeLimits& limits = {});
 
 // The tree, or an invalid tree when the bytes are not well formed.
-juce::ValueTree readBinaryTree (const void* data, size_t numBytes);
-juce::ValueTree readBinaryTree (const juce::MemoryBlock& block);
+juce::ValueTree readBinaryTree (const void* data, size_t numBytes, const TreeLimits& limits = {});
+juce::ValueTree readBinaryTree (const juce::MemoryBlock& block, const TreeLimits& limits = {});
 
 // Copying the framework's XML parser may do for references inside attribute values (see parseXml): a
 // saved state's texts need a few kB of it.
@@ -39,7 +51,8 @@ constexpr std::uint64_t maxXmlAttributeCopyBytes = std::uint64_t (1) << 28;
 // Parses an XML text; null when it is too long, nests too deep, holds so many references in long
 // attribute values that parsing would copy more than maxXmlAttributeCopyBytes, has an element with more
 // than maxTreeProperties attributes or more than maxDistinctNames distinct names, or does not parse.
-std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text);
+// At most `maxElements` elements in all (a file kind with a smaller bound passes its own).
+std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, size_t maxElements = TreeLimits().maxNodes);
 
 // The XML text inside binary data (a 32-bit little-endian magic 0x21324356, a 32-bit little-endian
 // length, then UTF-8 text); empty when the bytes are not in that form, the length is below 1 or
@@ -59,6 +72,25 @@ bool isValidUtf8 (const char* data, size_t numBytes) noexcept;
 // Fields of a ";"-separated text (MIDI map, scenes, automation bindings), split in one pass with no
 // quoting. An empty text gives no field; a text ending in ";" gives a last empty field.
 juce::StringArray splitFields (const juce::String& text);
+
+// The same fields read one at a time, for texts too long to hold as a list: memory stays that of one
+// field. Not copyable: it points into the text it was given, which must outlive it.
+class FieldReader
+{
+public:
+    explicit FieldReader (const juce::String& text) noexcept;
+    // The next field; false once every field was read.
+    bool next (juce::String& field);
+
+private:
+    juce::CharPointer_UTF8 position;
+    bool done;
+    JUCE_DECLARE_NON_COPYABLE (FieldReader)
+};
+
+// The whole text as a decimal integer (isIntegerText) in [minimum, maximum]; false, and `result`
+// untouched, for anything else: no digits, other characters, a value out of range however long.
+bool readIntegerInRange (const juce::String& text, int minimum, int maximum, int& result) noexcept;
 
 // True when the whole text is a decimal integer: an optional sign and at least one digit, nothing else.
 bool isIntegerText (const juce::String& text) noexcept;

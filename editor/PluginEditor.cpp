@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "core/SettingsFile.h"
 
 #include "cabinet/CabFileCache.h"
 #include "core/FolderPaths.h"
@@ -106,11 +107,13 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
             mainMenu.showView (1989);
     });
 
-    const int width = p.settings.getProperty ("width", contentWidth);
-    const int height = p.settings.getProperty ("height", contentHeight);
+    // The saved size, as the resize limits allow it; a size that is no number gives the design size.
+    constexpr int minWidth = 230, minHeight = 132, maxWidth = 7376, maxHeight = 4240;
+    const int width = vandrel::settingsInteger (p.settings, "width", contentWidth, minWidth, maxWidth);
+    const int height = vandrel::settingsInteger (p.settings, "height", contentHeight, minHeight, maxHeight);
     setSize (width, height);
     setResizable (true, true);
-    setResizeLimits (230, 132, 7376, 4240);
+    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
     getConstrainer()->setFixedAspectRatio ((double) ((float) contentWidth / (float) contentHeight));
     setBoundsConstrained (getBounds());
     mainMenu.resetHeight = contentHeight;

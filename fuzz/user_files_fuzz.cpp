@@ -2,35 +2,18 @@
 // scene list, the favourites ("presets.ini") or the settings ("settings.ini"), the rest is the file.
 // What is read is written back; the written form reads back to itself and counts as whole.
 
-#include "core/GearProcessor.h"
 #include "core/SettingsFile.h"
 #include "core/StateReading.h"
+#include "fuzz/UserFolderStore.h"
 #include "presets/MidiManager.h"
 #include "presets/PresetPanelState.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace
 {
-struct Store
-{
-    Store()
-    {
-        const auto folder = juce::File::createTempFile ("user-files-fuzz");
-        folder.createDirectory();
-        ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    ModellingDSP::ProcessorBase owner;
-    BrastokGUI::DirtManager parameters { owner, "RadeRedavuvo2", R"(<Parameters>
-  <parameter id="inVolume" label="Input Volume" min="-70" max="26"/>
-  <parameter id="cabmix" label="Cab Mix" min="-100" max="100"/>
-</Parameters>)" };
-};
+using Store = vandrel::fuzz::UserFolderStore;
 
 void check (bool condition)
 {

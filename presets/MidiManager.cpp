@@ -2,6 +2,8 @@
 #include "core/FolderPaths.h"
 #include "core/StateReading.h"
 
+#include <limits>
+
 namespace
 {
 juce::File iniFile (const char* name)
@@ -23,8 +25,8 @@ juce::int64 packScene (int index, int program) noexcept
 
 MidiManager::MidiManager (BrastokGUI::DirtManager& manager)
     : parameterManager (&manager), numParameters (manager.parameterLabels.size()),
-      midiFile (getMidiIniFile(), vandrel::state::maxStateBytes),
-      scenesFile (getScenesIniFile(), vandrel::state::maxStateBytes)
+      midiFile (getMidiIniFile(), maxMidiMapBytes),
+      scenesFile (getScenesIniFile(), maxScenesBytes)
 {
     parameterNames = manager.parameterLabels;
     parameterIds = manager.parameterIds;
@@ -111,19 +113,21 @@ juce::String MidiManager::scenesToString() const
 
 namespace
 {
-// Calls take (first, second) for each pair of fields. A lone first field at the end gets an empty
-// second one; the empty field after a final ";" (how every written text ends) is no pair. Returns
-// false when a pair was incomplete or `take` refused one.
+// Calls take (first, second) for each pair of fields, read one at a time. A lone first field at the end
+// gets an empty second one; the empty field after a final ";" (how every written text ends) is no pair.
+// Returns false when a pair was incomplete or `take` refused one.
 template <typename Take>
-bool forEachPair (const juce::StringArray& fields, Take&& take)
+bool forEachPair (const juce::String& text, Take&& take)
 {
+    vandrel::state::FieldReader fields (text);
+    juce::String first, second;
     bool whole = true;
-    for (int i = 0; i < fields.size(); i += 2)
+    while (fields.next (first))
     {
-        if (i == fields.size() - 1 && fields[i].isEmpty())
+        const bool complete = fields.next (second);
+        if (! complete && first.isEmpty())
             break;
-        const bool complete = i + 1 < fields.size();
-        whole = take (fields[i], complete ? fields[i + 1] : juce::String()) && complete && whole;
+        whole = take (first, complete ? second : juce::String()) && complete && whole;
     }
     return whole;
 }
@@ -131,8 +135,18 @@ bool forEachPair (const juce::StringArray& fields, Take&& take)
 
 bool MidiManager::loadMidiMapFromString (const juce::String& text)
 {
-    const bool whole = forEachPair (vandrel::state::splitFields (text), [this] (const juce::String& name, const juce::String& number) {
-        return setMidiCC (name, vandrel::state::readInteger (number)) >= 0 && vandrel::state::isIntegerText (number);
+    // A number is taken only when the file form keeps it: -1 (no binding) or a controller number. Others
+    // (below -1, past the int range) are refused rather than stored as something the next save changes.
+    const bool whole = forEachPair (text, [this] (const juce::String& name, const juce::String& number) {
+        constexpr int largest = std::numeric_limits<int>::max();
+        int cc = 0;
+        if (vandrel::state::readIntegerInRange (number, -1, largest, cc))
+            return setMidiCC (name, cc) >= 0;
+        // Not a plain number: read like atoi (no digits give 0) when the value is one to keep; the pair
+        // never counts as whole.
+        if (const int value = vandrel::state::readInteger (number); value >= -1 && value < largest)
+            setMidiCC (name, value);
+        return false;
     });
     rebuildRequested = true;
     return whole;
@@ -142,11 +156,15 @@ bool MidiManager::loadScenesFromString (const juce::String& text)
 {
     applyPendingSceneEdits();  // a learn that is still in flight belongs to the old table
     switches.clearQuick();
-    const bool whole = forEachPair (vandrel::state::splitFields (text), [this] (const juce::String& path, const juce::String& number) {
+    const bool whole = forEachPair (text, [this] (const juce::String& path, const juce::String& number) {
         if (! path.containsIgnoreCase (".zqpreset") || path.length() > maxPathLength || ! juce::File::isAbsolutePath (path))
             return false;
-        switches.add ({ juce::File (path), vandrel::state::readInteger (number) });
-        return vandrel::state::isIntegerText (number);
+        // A number the scene text cannot carry back (negative, past the int range) still makes its switch,
+        // but the text does not count as whole, so the file is kept as it is.
+        int program = 0;
+        const bool kept = vandrel::state::readIntegerInRange (number, 0, std::numeric_limits<int>::max(), program);
+        switches.add ({ juce::File (path), kept ? program : vandrel::state::readInteger (number) });
+        return kept;
     });
     publishScenes();
     rebuildRequested = true;

@@ -29,6 +29,11 @@ public:
     // Scenes beyond this count are kept and saved but cannot be recalled by MIDI.
     static constexpr int maxRecallableScenes = 512;
 
+    // Largest MIDI map and scene texts read from a file. A map names each parameter at most once (a few
+    // kB); scenes are added one by one by the user (about 40 bytes each). A larger file is refused whole.
+    static constexpr size_t maxMidiMapBytes = size_t (1) << 20;
+    static constexpr size_t maxScenesBytes = size_t (16) << 20;
+
     // Copies the parameter manager's labels and ids, then reads "midi.ini" and "scenes.ini".
     explicit MidiManager (BrastokGUI::DirtManager& manager);
     // Writes "midi.ini" and "scenes.ini".

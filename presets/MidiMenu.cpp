@@ -219,7 +219,7 @@ void MidiMenu::loadFile (const juce::String& path, bool scenes)
     // A file that cannot be read whole counts as an empty text.
     juce::MemoryBlock bytes;
     if (juce::File::isAbsolutePath (path))
-        vandrel::readFileBytes (juce::File (path), vandrel::state::maxStateBytes, bytes);
+        vandrel::readFileBytes (juce::File (path), scenes ? MidiManager::maxScenesBytes : MidiManager::maxMidiMapBytes, bytes);
     const auto text = vandrel::state::textFromBytes (bytes.getData(), bytes.getSize());
     if (scenes)
         midiManager.loadScenesFromString (text);

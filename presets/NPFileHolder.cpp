@@ -24,9 +24,22 @@ NPFileHolder::~NPFileHolder()
 
 void NPFileHolder::deleteRows()
 {
-    for (int i = rows.size(); --i >= 0;)
-        rows.remove (i);
-    rows.clear();
+    pendingFiles.clear();
+    nextPending = 0;
+    for (auto* list : { &rows, &retiredRows })
+        while (! list->isEmpty())
+            dropLastRow (*list);
+}
+
+void NPFileHolder::dropLastRow (juce::OwnedArray<FileBrowserItem>& list)
+{
+    // Rows are content's children in list order: the last one leaves by its index, without the
+    // search of the children that deleting a child does (quadratic over a long list).
+    auto* row = list.getLast();
+    const int last = content.getNumChildComponents() - 1;
+    if (last >= 0 && content.getChildComponent (last) == row)
+        content.removeChildComponent (last);
+    list.removeLast();
 }
 
 void NPFileHolder::sortByPath (juce::Array<juce::File>& files)
@@ -44,7 +57,7 @@ void NPFileHolder::setFavourite (juce::Array<juce::File>& list, const juce::File
                 list.remove (i);
             return;
         }
-    if (on)
+    if (on && list.size() < maxFavourites)
         list.add (file);
 }
 
@@ -65,44 +78,83 @@ void NPFileHolder::createFromCustom (const juce::Array<juce::File>& files, bool 
 {
     deleteRows();
     for (const auto& file : files)
-    {
-        auto* row = rows.add (new FileBrowserItem (file, false, false));
-        row->onClick = [this, row]
-        {
-            for (auto* other : rows)
-                if (other != row && other->isSelected)
-                {
-                    other->isSelected = false;
-                    other->repaint();
-                }
-            if (onItemClicked)
-                onItemClicked (row);
-        };
-        if (favourites != nullptr && file.exists())
-        {
-            row->showFavouriteStar = true;
-            for (const auto& f : *favourites)
-                row->isFavourite = row->isFavourite || samePath (f, file);
-            row->onFavouriteToggled = [this, file] (bool on)
-            {
-                if (favourites != nullptr)
-                    setFavourite (*favourites, file, on);
-            };
-        }
-        if (folderMode)
-        {
-            row->hoverActionEnabled = true;
-            row->onHover = [row]
-            {
-                if (row->onClick)
-                    row->onClick();
-                row->isSelected = true;
-                row->repaint();
-            };
-        }
-    }
+        addRow (file, folderMode);
     if (onListRebuilt)
         onListRebuilt();
+}
+
+void NPFileHolder::addRow (const juce::File& file, bool folderMode)
+{
+    auto* row = rows.add (new FileBrowserItem (file, false, false));
+    row->onClick = [this, row]
+    {
+        for (auto* other : rows)
+            if (other != row && other->isSelected)
+            {
+                other->isSelected = false;
+                other->repaint();
+            }
+        if (onItemClicked)
+            onItemClicked (row);
+    };
+    if (favourites != nullptr && file.exists())
+    {
+        row->showFavouriteStar = true;
+        for (const auto& f : *favourites)
+            row->isFavourite = row->isFavourite || samePath (f, file);
+        row->onFavouriteToggled = [this, file] (bool on)
+        {
+            if (favourites != nullptr)
+                setFavourite (*favourites, file, on);
+        };
+    }
+    if (folderMode)
+    {
+        row->hoverActionEnabled = true;
+        row->onHover = [row]
+        {
+            if (row->onClick)
+                row->onClick();
+            row->isSelected = true;
+            row->repaint();
+        };
+    }
+}
+
+void NPFileHolder::beginRows (const juce::Array<juce::File>& files, bool folderMode)
+{
+    // Old rows after any still retired: content holds them in that order.
+    for (auto* row : rows)
+        retiredRows.add (row);
+    rows.clearQuick (false);
+    pendingFiles = files;
+    pendingFolderMode = folderMode;
+    nextPending = 0;
+}
+
+bool NPFileHolder::buildRows (int& budget)
+{
+    while (! retiredRows.isEmpty() && budget > 0)
+    {
+        dropLastRow (retiredRows);
+        budget -= removeCost;
+    }
+    const int w = getWidth();
+    while (retiredRows.isEmpty() && nextPending < pendingFiles.size() && budget > 0)
+    {
+        addRow (pendingFiles.getReference (nextPending++), pendingFolderMode);
+        auto* row = rows.getLast();
+        content.addAndMakeVisible (row);
+        row->setBounds (0, 22 * (rows.size() - 1), w, 22);
+        budget -= rowCost;
+    }
+    if (! retiredRows.isEmpty() || nextPending < pendingFiles.size())
+        return false;
+    pendingFiles.clear();
+    content.setSize (w, 22 * rows.size());
+    if (onListRebuilt)
+        onListRebuilt();
+    return true;
 }
 
 void NPFileHolder::layoutRows()

@@ -8,12 +8,25 @@
 #include "gui/ProcessLauncher.h"
 #include "presets/PresetManager.h"
 
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
 const juce::String NewPresetBrowser::searchRowMark = "Brastok_Search";
 const juce::String NewPresetBrowser::favouritesRowMark = "Brastok_Favourites";
 
 namespace
 {
 const juce::Colour accent (0xffdc8931), grey (0xff999999);
+const juce::String linkTakenWarning = "Name Taken by a Link!";
+
+// True when writing to `path` would follow a symlink out of the user presets folder.
+bool leadsOutside (const juce::String& path)
+{
+    const juce::File root (getUserPresetsFolder());
+    return juce::File::isAbsolutePath (path) && ! vandrel::resolvesInside (juce::File (path), root);
+}
 } // namespace
 
 NewPresetBrowser::NewPresetBrowser (PresetPanelState& panelState) : state (panelState), favourites (panelState.favourites)
@@ -93,6 +106,7 @@ void NewPresetBrowser::storeToggles()
 //==============================================================================
 void NewPresetBrowser::setPresetIndex (std::shared_ptr<const vandrel::PresetIndexLists> lists)
 {
+    stopSearch();
     presetIndex = std::move (lists);
     const auto root = factoryRoot();
     fileList.createFromFolder (root, false);
@@ -191,6 +205,7 @@ juce::File NewPresetBrowser::factoryRoot() const { return juce::File (getDataFol
 
 void NewPresetBrowser::showRoot (const juce::File& root)
 {
+    stopSearch();
     setPanelVisibility (false);
     folderTree.createFromFolder (root, true);
     folderTree.layoutRows();
@@ -203,6 +218,7 @@ void NewPresetBrowser::showUserPresets() { showRoot (juce::File (getUserPresetsF
 
 void NewPresetBrowser::showFavourites()
 {
+    stopSearch();
     setPanelVisibility (false);
     favouriteFilesView.clearQuick();
     favouriteFoldersView.clearQuick();
@@ -224,8 +240,68 @@ void NewPresetBrowser::applyPinState()
         row->hoverActionEnabled = ! pinned;
 }
 
+// One search: the matches gathered path by path, each with its sort key (the full path in capitals, as
+// the case-insensitive path order compares), then the rows built a slice at a time.
+struct NewPresetBrowser::SearchRun
+{
+    struct Match
+    {
+        std::string key;
+        juce::File file;
+    };
+
+    juce::String text, query;
+    std::shared_ptr<const vandrel::PresetIndexLists> lists;
+    int list = 0, path = 0;
+    std::vector<Match> files, folders;
+    size_t filesSorted = 0, foldersSorted = 0;
+    std::unordered_set<std::string> folderKeys;
+    bool listed = false;  // matching done, rows begun
+
+    void match (const juce::String& fullPath)
+    {
+        if (! juce::File::isAbsolutePath (fullPath))
+            return;
+        const juce::File file (fullPath);
+        if (file.getFileNameWithoutExtension().toLowerCase().contains (query))
+            files.push_back ({ file.getFullPathName().toUpperCase().toStdString(), file });
+        const auto parent = file.getParentDirectory();
+        if (parent.getFileNameWithoutExtension().toLowerCase().contains (query))
+            if (auto key = parent.getFullPathName().toUpperCase().toStdString(); folderKeys.insert (key).second)
+                folders.push_back ({ std::move (key), parent });
+    }
+
+    // Sorts the matches added since the last call and merges them into the sorted ones before them: each
+    // slice pays for its own matches and one pass, never for a sort of the whole list. Stable, so equal
+    // keys keep the index's order.
+    static void mergeNew (std::vector<Match>& matches, size_t& sortedCount)
+    {
+        const auto byKey = [] (const Match& a, const Match& b) { return a.key < b.key; };
+        const auto middle = matches.begin() + (std::ptrdiff_t) sortedCount;
+        std::stable_sort (middle, matches.end(), byKey);
+        std::inplace_merge (matches.begin(), middle, matches.end(), byKey);
+        sortedCount = matches.size();
+    }
+
+    static juce::Array<juce::File> filesOf (const std::vector<Match>& matches)
+    {
+        juce::Array<juce::File> result;
+        result.ensureStorageAllocated ((int) matches.size());
+        for (const auto& m : matches)
+            result.add (m.file);
+        return result;
+    }
+};
+
+void NewPresetBrowser::stopSearch()
+{
+    searchTimer.stopTimer();
+    searchRun.reset();
+}
+
 void NewPresetBrowser::searchPresets()
 {
+    stopSearch();
     const auto text = searchBox.getText();
     setPanelVisibility (false);
     const auto query = text.trim().toLowerCase();
@@ -240,30 +316,63 @@ void NewPresetBrowser::searchPresets()
     }
 
     // The snapshot of the last completed scan: a later scan replaces the pointer, never these lists.
-    juce::Array<juce::File> files, folders;
-    if (const auto lists = presetIndex)
-        for (const auto& folderPaths : lists->presetFolders)
-            for (const auto& path : folderPaths)
+    searchRun = std::make_unique<SearchRun>();
+    searchRun->text = text;
+    searchRun->query = query;
+    searchRun->lists = presetIndex;
+    if (continueSearch())
+    {
+        searchTimer.tick = [this] {
+            if (! continueSearch())
+                searchTimer.stopTimer();
+        };
+        searchTimer.startTimer (2);
+    }
+}
+
+bool NewPresetBrowser::continueSearch()
+{
+    if (searchRun == nullptr)
+        return false;
+    auto& run = *searchRun;
+    int budget = searchSliceUnits;
+    if (! run.listed)
+    {
+        if (run.lists != nullptr)
+        {
+            const auto& lists = run.lists->presetFolders;
+            while (budget > 0 && run.list < lists.size())
             {
-                if (! juce::File::isAbsolutePath (path))
+                const auto& paths = lists.getReference (run.list);
+                if (run.path >= paths.size())
+                {
+                    ++run.list;
+                    run.path = 0;
                     continue;
-                const juce::File file (path);
-                if (file.getFileNameWithoutExtension().toLowerCase().contains (query))
-                    files.add (file);
-                const auto parent = file.getParentDirectory();
-                if (parent.getFileNameWithoutExtension().toLowerCase().contains (query)
-                    && std::none_of (folders.begin(), folders.end(), [&] (const juce::File& f)
-                                     { return f.getFullPathName().equalsIgnoreCase (parent.getFullPathName()); }))
-                    folders.add (parent);
+                }
+                run.match (paths[run.path++]);
+                budget -= pathCost;
             }
-    NPFileHolder::sortByPath (files);
-    NPFileHolder::sortByPath (folders);
-    folders.insert (0, juce::File ("/" + searchRowMark + "/Search : " + text));
-    searchResults = files;
-    fileList.createFromCustom (files, false);
-    fileList.layoutRows();
-    folderTree.createFromCustom (folders, true);
-    folderTree.layoutRows();
+            SearchRun::mergeNew (run.files, run.filesSorted);
+            SearchRun::mergeNew (run.folders, run.foldersSorted);
+            if (run.list < lists.size())
+                return true;
+        }
+        auto files = SearchRun::filesOf (run.files);
+        auto folders = SearchRun::filesOf (run.folders);
+        folders.insert (0, juce::File ("/" + searchRowMark + "/Search : " + run.text));
+        searchResults = files;
+        fileList.beginRows (files, false);
+        folderTree.beginRows (folders, true);
+        budget -= (int) (run.files.size() + run.folders.size()) / 16;
+        run.listed = true;
+    }
+    if (budget > 0 && fileList.buildRows (budget) && folderTree.buildRows (budget))
+    {
+        searchRun.reset();
+        return false;
+    }
+    return true;
 }
 
 void NewPresetBrowser::onFolderRowClicked (FileBrowserItem* row)
@@ -322,6 +431,7 @@ void NewPresetBrowser::openUserPresetsFolder()
 //==============================================================================
 void NewPresetBrowser::openSavePanel()
 {
+    stopSearch();
     presetNameBox.setText (currentPresetName, true);
     setPanelVisibility (true);
     if (presetNameBox.isShowing())
@@ -362,6 +472,8 @@ void NewPresetBrowser::checkPresetName()
         target = folder.getFullPathName() + "/" + name + ".zqpreset";
         if (empty)
             warning = "Preset Name Empty!";
+        else if (leadsOutside (target))
+            warning = linkTakenWarning;
         else if (juce::File::isAbsolutePath (target) && juce::File (target).exists())
             warning = "File Will Overwrite!";
     }
@@ -370,6 +482,8 @@ void NewPresetBrowser::checkPresetName()
         target = getUserPresetsFolder() + folderBox.getText().trim() + "/" + name + ".zqpreset";
         if (empty)
             warning = "Preset Name Empty!";
+        else if (leadsOutside (target))
+            warning = linkTakenWarning;
     }
     warningLabel.setText (warning, juce::dontSendNotification);
     saveTarget = target;
@@ -442,6 +556,12 @@ void NewPresetBrowser::savePreset()
     if (! vandrel::isPlainName (name) || ! inside)
     {
         warningLabel.setText ("Preset Not Saved!", juce::dontSendNotification);
+        return;
+    }
+    // A symlink (of the file or its folder) to somewhere outside the user presets makes the name taken.
+    if (leadsOutside (saveTarget))
+    {
+        warningLabel.setText (linkTakenWarning, juce::dontSendNotification);
         return;
     }
 

@@ -37,7 +37,12 @@ public:
     void showUserPresets();
     void showFavourites();
     void applyPinState();
+    // Starts a search of the index snapshot for the search box's text; the first slice runs at once, the
+    // rest on a short timer (see continueSearch), so a large index never holds up a keystroke.
     void searchPresets();
+    // [message thread] Runs the next slice of a search in progress (the timer calls it); false when no
+    // search is left to run.
+    bool continueSearch();
     void onFolderRowClicked (FileBrowserItem* row);
     void onPresetRowClicked (FileBrowserItem* row);
     void openUserPresetsFolder();
@@ -91,11 +96,24 @@ public:
     juce::Colour listColour { juce::Colours::darkgrey };
 
 private:
+    struct SearchRun;
+    struct SliceTimer : juce::Timer
+    {
+        std::function<void()> tick;
+        void timerCallback() override { tick(); }
+    };
+    // Work units of one slice (about 10 ms of CPU time under the sanitizers): a path matched costs
+    // pathCost, a row removed or built NPFileHolder's costs.
+    static constexpr int searchSliceUnits = 1000, pathCost = 10;
+    void stopSearch();
+
     juce::File factoryRoot() const;
     void showRoot (const juce::File& root);
     bool folderEditorOpen();
     void storeToggles();
 
+    std::unique_ptr<SearchRun> searchRun;
+    SliceTimer searchTimer;
     std::unique_ptr<vandrel::ProcessLauncher> systemLauncher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewPresetBrowser)

@@ -36,9 +36,18 @@ void convertInPlace (const juce::File& file, const juce::MemoryBlock& original, 
     if (! state::readBinaryTree (out.getData(), out.getDataSize()).hasType ("RadeRedavuvo2"))
         return;
 
-    auto backup = juce::File (file.getFullPathName() + ".bak");
-    if (backup.exists())
-        backup = backup.getNonexistentSibling();
+    // A name that holds anything, a symlink too (dangling or not), is taken: the copy never goes
+    // through a link to somewhere else.
+    const auto folder = file.getParentDirectory();
+    if (! resolvesInside (file, folder))
+        return;  // a link to a file elsewhere is left as it is
+    auto backup = folder.getChildFile (file.getFileName() + ".bak");
+    for (int i = 2; ! isFreeName (backup); ++i)
+    {
+        if (i > 1000)
+            return;
+        backup = folder.getChildFile (file.getFileName() + " (" + juce::String (i) + ").bak");
+    }
     if (! replaceFileContent (backup, original.getData(), original.getSize()))
         return;
     replaceFileContent (file, out.getData(), out.getDataSize());

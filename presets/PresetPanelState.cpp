@@ -37,7 +37,8 @@ juce::String PresetPanelState::favouritesText() const
 
 bool PresetPanelState::applyFavouritesText (const juce::String& text)
 {
-    const auto xml = vandrel::state::parseXml (text);
+    // The root and one element per favourite.
+    const auto xml = vandrel::state::parseXml (text, (size_t) maxFavourites + 1);
     const auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
     if (! tree.isValid() || ! tree.hasType ("favtree"))
         return false;

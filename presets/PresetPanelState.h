@@ -20,6 +20,9 @@ public:
     bool applyFavouritesText (const juce::String& text);
     static juce::File getFavouritesFile();
 
+    // Favourites kept, and read from "presets.ini": far more than anyone stars, few enough that a
+    // hostile file costs little.
+    static constexpr int maxFavourites = 20000;
     juce::Array<juce::File> favourites;
     bool keepGate = false, keepRouting = false, keepDoubler = false, pin = false;
 

@@ -226,3 +226,46 @@ TEST (CabFileCache, AFailedWriteStillGivesTheMenu)
     EXPECT_TRUE (CabFileCache::cacheFile().isDirectory());
     EXPECT_FALSE (CabFileCache::readCacheFile().isValid());
 }
+
+// "CabFileCache.dat" with 200,000 empty children is refused before a node is built, by both readers; the
+// largest cache a rebuild writes (one child per listed cabinet) reads back equal.
+TEST (CabFileCache, TheCacheFileReadersAreBounded)
+{
+    vandrel::test::ScopedXdgFolders folders;
+    // The hostile file in the tree's binary form: no properties, 200,000 children of one-letter type with
+    // nothing else (4 bytes each).
+    juce::MemoryOutputStream hostile;
+    hostile.writeString ("newCabCache");
+    hostile.writeCompressedInt (0);
+    hostile.writeCompressedInt (200000);
+    for (int i = 0; i < 200000; ++i)
+    {
+        hostile.writeString ("a");
+        hostile.writeCompressedInt (0);
+        hostile.writeCompressedInt (0);
+    }
+    writeBytes (CabFileCache::cacheFile(), hostile.getMemoryBlock());
+    bool usable = true;
+    vandrel::test::expectWithin ("200,000 children", 5.0, size_t (32) << 20, [&] {
+        EXPECT_FALSE (CabFileCache::readCacheFile().isValid());
+        EXPECT_FALSE (CabFileCache::findCachedCabinet ("Cab 1", usable).isValid());
+    });
+    EXPECT_FALSE (usable);
+
+    juce::ValueTree largest ("newCabCache");
+    for (int i = 0; i < CabFileCache::maxCabinets; ++i)
+        largest.appendChild (juce::ValueTree ("singleCab", { { "name", "Cab " + juce::String (i) }, { "confx12", 2 },
+                                                             { "fileName", "/home/user/.config/Brastok/Vandrel/Cabs/" + juce::String (i) + ".zqcabnew" } }),
+                             nullptr);
+    juce::MemoryOutputStream out;
+    largest.writeToStream (out);
+    writeBytes (CabFileCache::cacheFile(), out.getMemoryBlock());
+    juce::ValueTree read;
+    vandrel::test::expectWithin ("the largest cache", 10.0, size_t (256) << 20, [&] { read = CabFileCache::readCacheFile(); });
+    EXPECT_TRUE (read.isEquivalentTo (largest));
+    const auto last = CabFileCache::findCachedCabinet ("Cab " + juce::String (CabFileCache::maxCabinets - 1), usable);
+    EXPECT_TRUE (usable);
+    auto expected = largest.getChild (CabFileCache::maxCabinets - 1).createCopy();
+    expected.removeProperty ("confx12", nullptr);  // only texts are kept
+    EXPECT_TRUE (last.isEquivalentTo (expected));
+}

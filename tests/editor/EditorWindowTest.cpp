@@ -9,6 +9,7 @@
 #include "tests/support/MenuRows.h"
 
 #include <cstdio>
+#include <limits>
 #include <thread>
 #include <unistd.h>
 
@@ -32,7 +33,11 @@ TEST (EditorWindow, ScalesTheContentAndRestoresTheStoredSize)
     }
 
     struct SizeCase { juce::var w, h; int expectedW, expectedH; };
-    const SizeCase sizes[] = { { {}, {}, 922, 530 }, { 100, 100, 230, 132 }, { 1844, 1060, 1844, 1060 } };
+    // Sizes read from "settings.ini" may be anything: what no int holds gives the design size.
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const SizeCase sizes[] = { { {}, {}, 922, 530 }, { 100, 100, 230, 132 }, { 1844, 1060, 1844, 1060 },
+                               { 1e300, 1e300, 922, 530 }, { nan, nan, 922, 530 },
+                               { "wide", true, 922, 530 }, { 1844.4, 1060.0, 1844, 1060 } };
     for (const auto& c : sizes)
     {
         EditorRig rig;

@@ -2,6 +2,7 @@
 #include "core/FolderPaths.h"
 #include "core/SafeFileWrite.h"
 #include "core/ZevoZeveviz.h"
+#include "tests/support/CostMeter.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestFolders.h"
 
@@ -214,4 +215,24 @@ TEST_F (ModulePresets, ResetRebuildsTheUnitWithDefaults)
     ASSERT_NE (change ([&] { slot.setGear ("Bare", nullptr, false); }), nullptr);
     EXPECT_EQ (change ([&] { helper.doAction (&slot, 7); }), nullptr);
     EXPECT_EQ (slot.getRequestedGearName(), "Bare");
+}
+
+// A module preset with 10 MB of automation bindings loads in time and memory in proportion to what it
+// keeps: its own parameter's binding, and other ids only up to the owner's bound.
+TEST_F (ModulePresets, TenMegabytesOfAutomationDataStayBounded)
+{
+    juce::MemoryOutputStream bindings;
+    bindings << "level;3";
+    for (int i = 0; bindings.getDataSize() < (size_t (10) << 20); ++i)
+        bindings << ";gone" << i << ";" << (i % 18 + 1);
+    const auto file = write (userRoot.getChildFile ("Foo/Busy.zqpreset"),
+                             "<Foo automationData=\"" + bindings.toString() + "\"><PARAM id=\"level\" value=\"2\"/></Foo>");
+
+    GearProcessor* loaded = nullptr;
+    vandrel::test::expectWithin ("10 MB of automation data", 30.0, size_t (400) << 20,
+                                 [&] { loaded = change ([&] { helper.loadModulePreset (&slot, file); }); });
+    ASSERT_NE (loaded, nullptr);
+    const auto& manager = unit().manager;
+    EXPECT_EQ (manager.getAutomationNumber ("level"), 3);
+    EXPECT_EQ (manager.getAutomationBindings().size(), BrastokGUI::DirtManager::maxAutomationBindings);
 }

@@ -352,3 +352,32 @@ TEST (PresetIndex, RenderingStaysAllocationFreeWhileScansConvertAndModulePresets
     EXPECT_TRUE (vandrel::state::readBinaryTree (bytesOf (rig.user.getChildFile ("s0/p0.zqpreset"))).hasType ("RadeRedavuvo2"));
     EXPECT_EQ (allocations.load(), 0u);
 }
+
+// A ".bak" name taken by a symlink (dangling or not) is passed over: the original goes to the next free
+// name beside the preset and nothing is written through the link. A preset that is itself a link to a
+// file elsewhere is left as it is.
+TEST (PresetIndex, ConversionWritesNothingThroughALink)
+{
+    IndexRig rig;
+    const auto original = xmlInBinary (siblingXml);
+    const auto outside = rig.folders.dataHome().getChildFile ("outside");
+    outside.createDirectory();
+    const auto sibling = write (rig.user.getChildFile ("Sib.zqpreset"), original);
+    const auto elsewhere = write (outside.getChildFile ("Far.zqpreset"), original);
+    const auto linkTo = [] (const juce::File& target, const juce::File& link) {
+        ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    };
+    linkTo (outside.getChildFile ("gone.bak"), rig.user.getChildFile ("Sib.zqpreset.bak"));
+    linkTo (outside.getChildFile ("old.bak"), rig.user.getChildFile ("Sib.zqpreset (2).bak"));
+    write (outside.getChildFile ("old.bak"), juce::MemoryBlock ("old", 3));
+    linkTo (elsewhere, rig.user.getChildFile ("Far.zqpreset"));
+
+    rig.scan();
+
+    EXPECT_TRUE (vandrel::state::readBinaryTree (bytesOf (sibling)).hasType ("RadeRedavuvo2"));
+    EXPECT_EQ (bytesOf (rig.user.getChildFile ("Sib.zqpreset (3).bak")), original);
+    EXPECT_FALSE (outside.getChildFile ("gone.bak").exists());
+    EXPECT_EQ (bytesOf (outside.getChildFile ("old.bak")), juce::MemoryBlock ("old", 3));
+    EXPECT_EQ (bytesOf (elsewhere), original);
+    EXPECT_FALSE (rig.user.getChildFile ("Far.zqpreset.bak").exists());
+}
