@@ -68,7 +68,7 @@ IconCache::IconCache()
 IconCache::~IconCache()
 {
     keepGoing = false;
-    pool.removeAllJobs (true, -1);
+    pool.removeAllJobs();
 }
 
 void IconCache::load()

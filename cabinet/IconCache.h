@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/OnDemandPool.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -43,7 +45,7 @@ private:
 
     std::atomic<bool> keepGoing { true };
     std::atomic<bool> loaded { false };
-    juce::ThreadPool pool { 1 };
+    vandrel::OnDemandPool pool;
 
     JUCE_DECLARE_NON_COPYABLE (IconCache)
 };

@@ -189,6 +189,8 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
     p.ampSlot.gearNameReceiver = &footer;
     header.presetManager = p.presetManager.get();
 
+    // The slots' panel work (builds, meters) runs on this timer while the editor is open.
+    slotTicker->attachDriver();
     startTimer (16);
 
     if (p.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
@@ -234,6 +236,7 @@ RadeRedavuvo2AudioProcessorEditor::~RadeRedavuvo2AudioProcessorEditor()
     processor.settings.setProperty ("width", getWidth(), nullptr);
     processor.settings.setProperty ("height", getHeight(), nullptr);
     stopTimer();
+    slotTicker->detachDriver();
 
     // Nothing the processor keeps may call into this editor from here on.
     processor.presetIndex.setOnPresetIndexReady (nullptr);
@@ -331,6 +334,8 @@ void RadeRedavuvo2AudioProcessorEditor::resized()
 
 void RadeRedavuvo2AudioProcessorEditor::timerCallback()
 {
+    slotTicker->drive();
+
     if (! presetHookInstalled && processor.presetIndex.presetIndexReady.load())
     {
         presetHookInstalled = true;
