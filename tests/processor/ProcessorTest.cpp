@@ -1000,8 +1000,10 @@ TEST (Processor, IdleRigWakesNothing)
     p.presetBrowser.reset();
     rig.pump (200);
 
+    // JUCE's image cache, which holds the rig's pictures, looks at them every two seconds: at most once in
+    // a window of 1.5 s. Nothing else may wake.
     const int ticksBefore = RadeRedavuvo2::SlotTicker::ticksSoFar();
-    EXPECT_EQ (messageWakeUpsWhilePlaying (p, 2.0), 0);
+    EXPECT_LE (messageWakeUpsWhilePlaying (p, 1.5), 1);
     EXPECT_EQ (RadeRedavuvo2::SlotTicker::ticksSoFar(), ticksBefore);
 
     p.postSlots[0]->setGear ("none", nullptr, false);
@@ -1012,6 +1014,6 @@ TEST (Processor, IdleRigWakesNothing)
 
     rig.pump (200);
     const int ticksAfterChange = RadeRedavuvo2::SlotTicker::ticksSoFar();
-    EXPECT_EQ (messageWakeUpsWhilePlaying (p, 0.5), 0);
+    EXPECT_LE (messageWakeUpsWhilePlaying (p, 0.5), 1);
     EXPECT_EQ (RadeRedavuvo2::SlotTicker::ticksSoFar(), ticksAfterChange);
 }
