@@ -1,6 +1,7 @@
 #include "core/ZevoZeveviz.h"
 
 #include "core/PresetManagerHelper.h"
+#include "core/SlotTicker.h"
 
 #include "dsp/FiniteSamples.h"
 #include "dsp/LinearRamp.h"
@@ -24,14 +25,14 @@ ZevoZeveviz::ZevoZeveviz (std::function<void()> fadeRequest, bool isDraggable)
     backgroundView.setInterceptsMouseClicks (false, false);
     powerValue.addListener (this);
     localPowerValue.addListener (this);
-    startTimer (33);
+    ticker->add (*this);
 }
 
 ZevoZeveviz::~ZevoZeveviz()
 {
     const MessageSideLock messageSide;
     alive.revoke();
-    stopTimer();
+    ticker->remove (*this);
     powerValue.removeListener (this);
     localPowerValue.removeListener (this);
     powerValue.referTo (localPowerValue);  // let go of the unit's parameter value first
@@ -166,6 +167,7 @@ void ZevoZeveviz::processBlock (const juce::dsp::ProcessContextReplacing<float>&
     {
         context.getOutputBlock().clear();
         unitFaulted.store (true, std::memory_order_release);
+        ticker->wakeFromAudio();
     }
 
     if (unit->guiRebuildRequest == 1)
@@ -460,6 +462,7 @@ void ZevoZeveviz::runBuildStep (juce::String name, std::optional<juce::ValueTree
     withholdStagedUnit();
     if (processors.size() >= 2)
         retiredProcessors.add (processors.removeAndReturn (1));
+    ticker->serve (*this);
 
     auto* staged = processors.add (unit.release());
     stagedGearName = unitName;
@@ -626,7 +629,18 @@ juce::Component* ZevoZeveviz::addCustomPanel()
     return custom;
 }
 
-void ZevoZeveviz::timerCallback()
+bool ZevoZeveviz::hasPendingWork() const noexcept
+{
+    return getParentComponent() != nullptr || ! retiredProcessors.isEmpty() || unitFaulted.load (std::memory_order_acquire);
+}
+
+void ZevoZeveviz::parentHierarchyChanged()
+{
+    if (getParentComponent() != nullptr)
+        ticker->serve (*this);
+}
+
+void ZevoZeveviz::runPendingWork()
 {
     if (guiRebuildPending.load (std::memory_order_acquire) && newestProcessor != nullptr && getParentComponent() != nullptr)
     {

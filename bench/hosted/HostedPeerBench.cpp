@@ -1,0 +1,449 @@
+// Our plug-in beside Guitarix's, as a host runs them: the VST3 and LV2 bundles as built, and Guitarix's
+// amp and cabinet LV2 plug-ins, each loaded through JUCE's hosting classes in a process of its own.
+//
+//   bench_hosted_peer [--seconds S]
+//
+// Each case plays, at the pace of real time (a block, then a block period of sleep, as a host's callback),
+// at 48 kHz in blocks of 16, 64 and 512 samples and at 96 kHz in blocks of 64:
+//   - "mono DI": one plucked-string DI line copied to both channels;
+//   - "stereo": two different DI lines, one per channel.
+// Our side is the default rig (a fresh instance, as a host first loads it). Guitarix's side is its stereo
+// amp, then its cabinet on each channel (the chain of bench/peer), every control at its default.
+//
+// A side's cost per block is the CPU time of every thread of its process while it plays (the audio
+// thread and every thread the plug-ins started, read from the process's own clock), less the LV2 host's
+// worker thread (JUCE's, one per process, which polls every millisecond whatever is loaded: the host's
+// overhead, neither plug-in's). The whole process's figure is printed beside it. Only ratios are printed:
+// the machine may be loaded. Each case and side runs in a fresh process (this program with --side).
+//
+// After Guitarix's side has played, each cabinet plays an impulse: a response shorter than 10 ms means
+// its convolver stopped (it could not keep up), which the row says, as it says how often Guitarix
+// printed "convolver didn't run".
+//
+// Last, our default rig's paced cost over its cost with the blocks back to back (no sleep), through VST3.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+const char* const ampUri = "http://guitarix.sourceforge.net/plugins/gx_amp_stereo#GUITARIX_ST";
+const char* const cabinetUri = "http://guitarix.sourceforge.net/plugins/gx_cabinet#CABINET";
+
+double clockSeconds (clockid_t clock)
+{
+    timespec now {};
+    if (clock_gettime (clock, &now) != 0)
+        return -1.0;
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
+
+// The CPU clock of one thread of this process (its id's complement shifted by three, the per-thread bit
+// and the scheduler clock).
+double threadSeconds (pid_t tid) { return clockSeconds ((clockid_t) ((~(unsigned) tid << 3) | 6u)); }
+
+std::vector<pid_t> processThreads()
+{
+    std::vector<pid_t> ids;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/task", error))
+        ids.push_back ((pid_t) std::atoi (entry.path().filename().c_str()));
+    std::sort (ids.begin(), ids.end());
+    return ids;
+}
+
+// A guitar DI line: plucked strings (a delay line with a two-point average), a new note every 0.4 s, with a
+// little pick noise; `voice` picks the notes, so two voices make a true stereo pair.
+class DiLine
+{
+public:
+    DiLine (double rate, int voice) : sampleRate (rate), random ((juce::int64) (1234 + voice)), voiceNumber (voice) {}
+
+    float next()
+    {
+        if (untilNextNote-- <= 0)
+            pluck();
+        const auto n = delay.size();
+        const float out = delay[position];
+        const float after = delay[(position + 1) % n];
+        delay[position] = 0.4985f * (out + after);
+        position = (position + 1) % n;
+        return 0.3f * out;
+    }
+
+private:
+    void pluck()
+    {
+        static constexpr float notes[] = { 82.4f, 110.0f, 146.8f, 196.0f, 246.9f, 329.6f, 98.0f, 130.8f };
+        const float f = notes[(size_t) (noteIndex++ * (voiceNumber == 0 ? 3 : 5) + voiceNumber) % std::size (notes)];
+        delay.assign ((size_t) std::max (2.0, sampleRate / f), 0.0f);
+        for (auto& s : delay)
+            s = random.nextFloat() * 2.0f - 1.0f;
+        position = 0;
+        untilNextNote = (int) (0.4 * sampleRate);
+    }
+
+    double sampleRate;
+    juce::Random random;
+    int voiceNumber;
+    int noteIndex = 0;
+    std::vector<float> delay { 0.0f, 0.0f };
+    size_t position = 0;
+    int untilNextNote = 0;
+};
+
+// One stereo input block after another: the DI on both channels, or two different DI lines.
+class Input
+{
+public:
+    Input (double rate, int blockSize, bool stereo) : left (rate, 0), right (rate, 1), pair (stereo), buffer (2, blockSize) {}
+
+    juce::AudioBuffer<float>& next()
+    {
+        auto* l = buffer.getWritePointer (0);
+        auto* r = buffer.getWritePointer (1);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            l[i] = left.next();
+            r[i] = pair ? right.next() : l[i];
+        }
+        return buffer;
+    }
+
+private:
+    DiLine left, right;
+    bool pair;
+    juce::AudioBuffer<float> buffer;
+};
+
+// What one side loads and plays.
+class Side
+{
+public:
+    virtual ~Side() = default;
+    virtual void play (juce::AudioBuffer<float>& stereo) = 0;
+    // Guitarix: whether both cabinets still convolve.
+    virtual bool stillConvolves() { return true; }
+};
+
+std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormat& format, const juce::String& file,
+                                                        double rate, int blockSize)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, file);
+    if (found.isEmpty())
+    {
+        std::printf ("error: %s: no plug-in found\n", file.toRawUTF8());
+        return nullptr;
+    }
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*found[0], rate, blockSize, error);
+    if (instance == nullptr)
+    {
+        std::printf ("error: %s: %s\n", file.toRawUTF8(), error.toRawUTF8());
+        return nullptr;
+    }
+    instance->enableAllBuses();
+    instance->setPlayConfigDetails (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels(), rate, blockSize);
+    instance->prepareToPlay (rate, blockSize);
+    return instance;
+}
+
+class OursSide : public Side
+{
+public:
+    explicit OursSide (std::unique_ptr<juce::AudioPluginInstance> p) : plugin (std::move (p)) {}
+    void play (juce::AudioBuffer<float>& stereo) override { plugin->processBlock (stereo, midi); }
+
+private:
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    juce::MidiBuffer midi;
+};
+
+class GuitarixSide : public Side
+{
+public:
+    GuitarixSide (juce::AudioPluginFormat& format, double rate, int blockSize) : sampleRate (rate), block (blockSize)
+    {
+        amp = instantiate (format, ampUri, rate, blockSize);
+        for (auto& cabinet : cabinets)
+            cabinet = instantiate (format, cabinetUri, rate, blockSize);
+    }
+
+    bool isValid() const { return amp != nullptr && cabinets[0] != nullptr && cabinets[1] != nullptr; }
+
+    void play (juce::AudioBuffer<float>& stereo) override
+    {
+        amp->processBlock (stereo, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            playCabinet (ch, stereo.getWritePointer (ch), stereo.getNumSamples());
+    }
+
+    // After 0.1 s of silence each cabinet plays an impulse, paced, and must still answer 10 ms later.
+    bool stillConvolves() override
+    {
+        const int blocksPerTenth = (int) (0.1 * sampleRate) / block + 1;
+        std::vector<float> samples ((size_t) block);
+        const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (block / sampleRate));
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            int lastAudible = -1;
+            auto next = Clock::now();
+            for (int b = -blocksPerTenth; b < blocksPerTenth; ++b)
+            {
+                std::fill (samples.begin(), samples.end(), 0.0f);
+                if (b == 0)
+                    samples[0] = 1.0f;
+                playCabinet (ch, samples.data(), block);
+                for (int i = 0; i < block; ++i)
+                    if (b >= 0 && std::abs (samples[(size_t) i]) > 1.0e-6f)
+                        lastAudible = b * block + i;
+                next += period;
+                std::this_thread::sleep_until (next);
+            }
+            if (lastAudible < (int) (0.01 * sampleRate))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    void playCabinet (int ch, float* samples, int n)
+    {
+        juce::AudioBuffer<float> mono (&samples, 1, n);
+        cabinets[ch]->processBlock (mono, midi);
+    }
+
+    double sampleRate;
+    int block;
+    std::unique_ptr<juce::AudioPluginInstance> amp, cabinets[2];
+    juce::MidiBuffer midi;
+};
+
+// Plays `count` blocks, paced or back to back; returns the CPU seconds of the whole process and of the
+// threads in `host` over them.
+struct Spent
+{
+    double process = 0.0, host = 0.0;
+};
+
+Spent playBlocks (Side& side, Input& input, double rate, int blockSize, int count, bool paced, const std::vector<pid_t>& host)
+{
+    const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockSize / rate));
+    const auto hostSeconds = [&host]
+    {
+        double total = 0.0;
+        for (const auto tid : host)
+            total += std::max (0.0, threadSeconds (tid));
+        return total;
+    };
+    const double process0 = clockSeconds (CLOCK_PROCESS_CPUTIME_ID), host0 = hostSeconds();
+    auto next = Clock::now();
+    for (int i = 0; i < count; ++i)
+    {
+        side.play (input.next());
+        if (paced)
+        {
+            next += period;
+            std::this_thread::sleep_until (next);
+        }
+    }
+    // Work the plug-ins' threads finish after the last block.
+    std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    return { clockSeconds (CLOCK_PROCESS_CPUTIME_ID) - process0, hostSeconds() - host0 };
+}
+
+// The child: loads one side, plays it in for two seconds, measures, and prints one line:
+//   result <cost per block> <whole-process cost per block> <1: cabinets still convolve>
+int runSide (const juce::String& which, double rate, int blockSize, bool stereo, bool paced, double seconds)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::ScopedNoDenormals noDenormals;
+    juce::VST3PluginFormat vst3;
+    juce::LV2PluginFormat lv2;
+
+    // JUCE's LV2 host starts its worker thread before it instantiates the first plug-in: the first thread
+    // that appears while the first LV2 plug-in is created.
+    const auto before = processThreads();
+    std::unique_ptr<Side> side;
+    if (which == "vst3")
+    {
+        auto bundle = juce::File (VANDREL_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+        if (auto p = instantiate (vst3, bundle.getFullPathName(), rate, blockSize))
+            side = std::make_unique<OursSide> (std::move (p));
+    }
+    else if (which == "lv2")
+    {
+        if (auto p = instantiate (lv2, VANDREL_LV2_URI, rate, blockSize))
+            side = std::make_unique<OursSide> (std::move (p));
+    }
+    else
+    {
+        auto gx = std::make_unique<GuitarixSide> (lv2, rate, blockSize);
+        if (gx->isValid())
+            side = std::move (gx);
+    }
+    if (side == nullptr)
+        return 1;
+
+    std::vector<pid_t> host;
+    if (which != "vst3")
+    {
+        const auto after = processThreads();
+        std::vector<pid_t> started;
+        std::set_difference (after.begin(), after.end(), before.begin(), before.end(), std::back_inserter (started));
+        if (! started.empty())
+            host.push_back (started.front());
+    }
+
+    Input input (rate, blockSize, stereo);
+    // Played in at the pace of real time: the default gear is built and swapped in, Guitarix's convolver
+    // threads start (its first blocks four times further apart, as bench/peer plays them).
+    const int perSecond = (int) rate / blockSize;
+    if (which == "gx")
+        for (int i = 0; i < perSecond / 4; ++i)
+        {
+            side->play (input.next());
+            std::this_thread::sleep_for (std::chrono::duration<double> (4.0 * blockSize / rate));
+        }
+    playBlocks (*side, input, rate, blockSize, 2 * perSecond, true, host);
+
+    const int count = std::max (1, (int) (seconds * perSecond));
+    const auto spent = playBlocks (*side, input, rate, blockSize, count, paced, host);
+    const bool convolves = side->stillConvolves();
+    std::printf ("result %.9g %.9g %d\n", (spent.process - spent.host) / count, spent.process / count, convolves ? 1 : 0);
+    std::fflush (stdout);
+    // Guitarix's convolver threads may still run when their plug-in is freed: nothing is unloaded.
+    std::_Exit (0);
+}
+
+struct Result
+{
+    double cost = 0.0, wholeProcess = 0.0;
+    bool ran = false, convolves = true;
+    int lateCount = 0;  // Guitarix's "convolver didn't run"
+};
+
+Result runChild (const juce::String& side, double rate, int blockSize, bool stereo, bool paced, double seconds)
+{
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        juce::ChildProcess child;
+        if (! child.start (juce::StringArray { self, "--side", side, juce::String (rate), juce::String (blockSize),
+                                               stereo ? "stereo" : "mono", paced ? "paced" : "tight", juce::String (seconds) },
+                           juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            return {};
+        juce::StringArray lines;
+        lines.addLines (child.readAllProcessOutput());
+        Result r;
+        for (const auto& line : lines)
+        {
+            if (line.startsWith ("convolver didn't run"))
+                ++r.lateCount;
+            else if (line.startsWith ("error:"))
+                std::printf ("  %s (%s)\n", line.toRawUTF8(), side.toRawUTF8());
+            else if (line.startsWith ("result "))
+            {
+                const auto t = juce::StringArray::fromTokens (line, " ", "");
+                r.cost = t[1].getDoubleValue();
+                r.wholeProcess = t[2].getDoubleValue();
+                r.convolves = t[3] == "1";
+                r.ran = true;
+            }
+        }
+        if (r.ran)
+            return r;
+    }
+    return {};
+}
+
+void runAll (double seconds)
+{
+    // The children find no user files of ours and our LV2 bundle beside the system's.
+    const auto home = juce::File::createTempFile ("hosted-bench");
+    home.createDirectory();
+    setenv ("XDG_DATA_HOME", home.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", home.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+    const auto* systemPath = std::getenv ("LV2_PATH");
+    const juce::String lv2Path = juce::String (VANDREL_LV2_BUNDLE).upToLastOccurrenceOf ("/", false, false) + ":"
+                                 + (systemPath != nullptr ? juce::String (systemPath) : juce::String ("/usr/lib/lv2:/usr/local/lib/lv2"));
+    setenv ("LV2_PATH", lv2Path.toRawUTF8(), 1);
+
+    std::printf ("Hosted, each side in a process of its own, blocks paced at real time, %.0f s per case\n", seconds);
+    std::printf ("cost: CPU of every thread of the process but JUCE's LV2 host worker; whole: every thread\n");
+    std::printf ("%7s %6s %-8s %12s %12s %12s %12s  %s\n", "rate", "block", "input", "VST3 / gx", "LV2 / gx",
+                 "VST3 whole", "LV2 whole", "Guitarix");
+    const std::pair<double, int> cases[] = { { 48000.0, 16 }, { 48000.0, 64 }, { 48000.0, 512 }, { 96000.0, 64 } };
+    for (const auto& [rate, blockSize] : cases)
+        for (const bool stereo : { false, true })
+        {
+            const auto gx = runChild ("gx", rate, blockSize, stereo, true, seconds);
+            const auto vst3 = runChild ("vst3", rate, blockSize, stereo, true, seconds);
+            const auto lv2 = runChild ("lv2", rate, blockSize, stereo, true, seconds);
+            juce::String note;
+            if (! gx.ran)
+                note = "did not run";
+            else if (! gx.convolves)
+                note = "its convolver could not keep up: cabinets stopped";
+            if (gx.lateCount > 0)
+                note << (note.isEmpty() ? "" : "; ") << "\"convolver didn't run\" " << gx.lateCount << " times";
+            const auto ratio = [&] (const Result& ours, bool whole)
+            {
+                if (! ours.ran || ! gx.ran)
+                    return juce::String ("-");
+                return juce::String ((whole ? ours.wholeProcess / gx.wholeProcess : ours.cost / gx.cost), 3);
+            };
+            std::printf ("%7.0f %6d %-8s %12s %12s %12s %12s  %s\n", rate, blockSize, stereo ? "stereo" : "mono DI",
+                         ratio (vst3, false).toRawUTF8(), ratio (lv2, false).toRawUTF8(), ratio (vst3, true).toRawUTF8(),
+                         ratio (lv2, true).toRawUTF8(), note.isEmpty() ? "ok" : note.toRawUTF8());
+        }
+
+    std::printf ("\nOur default rig through VST3, mono DI at 48 kHz: paced cost / back-to-back cost\n");
+    for (const int blockSize : { 64, 512 })
+    {
+        const auto paced = runChild ("vst3", 48000.0, blockSize, false, true, seconds);
+        const auto tight = runChild ("vst3", 48000.0, blockSize, false, false, seconds);
+        if (paced.ran && tight.ran)
+            std::printf ("%7d samples: %.3f\n", blockSize, paced.cost / tight.cost);
+        else
+            std::printf ("%7d samples: did not run\n", blockSize);
+    }
+    home.deleteRecursively();
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    std::setvbuf (stdout, nullptr, _IOLBF, 0);
+    double seconds = 4.0;
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        if (arg == "--side" && i + 6 < argc)
+            return runSide (argv[i + 1], juce::String (argv[i + 2]).getDoubleValue(), juce::String (argv[i + 3]).getIntValue(),
+                            juce::String (argv[i + 4]) == "stereo", juce::String (argv[i + 5]) == "paced",
+                            juce::jlimit (0.5, 60.0, juce::String (argv[i + 6]).getDoubleValue()));
+        if (arg == "--seconds" && i + 1 < argc)
+            seconds = juce::jlimit (0.5, 60.0, juce::String (argv[++i]).getDoubleValue());
+        else
+        {
+            std::fprintf (stderr, "usage: %s [--seconds S]\n", argv[0]);
+            return 2;
+        }
+    }
+    runAll (seconds);
+    return 0;
+}
