@@ -12,7 +12,7 @@ float EnvelopeFollower::timeToCoefficient (float ms) const noexcept
 
 void EnvelopeFollower::prepare (float newSampleRate) noexcept
 {
-    sampleRate = sampleRateCopy = newSampleRate;
+    sampleRate = newSampleRate;
     rmsCoefficient = 1.0f - std::exp (-628.31854f / newSampleRate);
     meanSquare = 0.0f;
     attackCoefficient = timeToCoefficient (attackMs);

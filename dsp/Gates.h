@@ -25,7 +25,6 @@ struct EnvelopeFollower
     int holdCounter = 0;
     float meanSquare = 0.0f;
     float rmsCoefficient = 1.0f - std::exp (-628.31854f / 44100.0f); // a 100 Hz one-pole on the square
-    float sampleRateCopy = 44100.0f;
 
     // Stores the rate, recomputes every coefficient and the hold length, clears the envelope and the RMS state
     // (the hold counter is kept).
