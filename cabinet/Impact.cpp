@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+
 namespace ModellingDSP
 {
 namespace
@@ -48,10 +50,10 @@ inline float followPeak (BrastokDSP::EnvelopeFollower& f, float x) noexcept
 
 void designFilter (BrastokDSP::Filter& filter, int type, float frequency, float q, float gainDb)
 {
-    filter.setParameter (2, (float) type);
-    filter.setParameter (0, frequency);
-    filter.setParameter (1, q);
-    filter.setParameter (3, gainDb);
+    filter.setParameter (FilterParam::type, (float) type);
+    filter.setParameter (FilterParam::frequency, frequency);
+    filter.setParameter (FilterParam::q, q);
+    filter.setParameter (FilterParam::gain, gainDb);
     filter.prepare (44100.0f);
 }
 } // namespace
@@ -62,7 +64,7 @@ Impact::Impact()
     designFilter (toneLow, 6, 60.0f, 0.7f, 8.0f);
 
     detector.prepare (44100.0f);
-    setParameter (1, 0.0f);
+    setParameter (ImpactParam::algorithm, 0.0f);
 }
 
 void Impact::prepare (float newSampleRate)
@@ -144,13 +146,13 @@ void Impact::runChunks (Impact* const* units, float* const* data, int numSamples
 
 void Impact::setParameter (int index, float value)
 {
-    if (index == 0)
+    if (index == ImpactParam::amount)
     {
         sensitivity = value * 0.08f;
         const float db = -1.1f * value;
         outputGain = db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
     }
-    else if (index == 1)
+    else if (index == ImpactParam::algorithm)
     {
         algorithm = std::isfinite (value) ? (int) juce::jlimit (-1.0e6f, 1.0e6f, value) : -1;
 
@@ -167,9 +169,9 @@ void Impact::setParameter (int index, float value)
 
 float Impact::getParameter (int index) const
 {
-    if (index == 0)
+    if (index == ImpactParam::amount)
         return sensitivity / 0.08f;
-    if (index == 1)
+    if (index == ImpactParam::algorithm)
         return (float) algorithm;
     return 0.0f;
 }

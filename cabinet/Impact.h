@@ -5,6 +5,15 @@
 
 namespace ModellingDSP
 {
+// Impact's parameter numbers (setParameter, getParameter).
+namespace ImpactParam
+{
+enum : int
+{
+    amount = 0, algorithm = 1
+};
+}
+
 // Level-dependent attack emphasis of the cabinet units: a bass- and treble-boosted copy of the input,
 // saturated by tanh, is mixed back in proportion to the input's envelope, and the whole is lowered as the
 // amount rises. Parameters: 0 amount (0..1.5; the units pass "impact" / 100), 1 algorithm (0..5: the

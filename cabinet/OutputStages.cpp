@@ -1,5 +1,7 @@
 #include "cabinet/OutputStages.h"
 
+namespace ImpactParam = ModellingDSP::ImpactParam;
+
 CabOutputStages::CabOutputStages (bool halfLevel) : impactAtHalfLevel (halfLevel)
 {
     level.setGainLinear (1.0f);
@@ -68,9 +70,9 @@ bool CabOutputStages::parameterChanged (const juce::String& id, float v) noexcep
     else if (id == "pan")
         balance.setPan (juce::jlimit (-1.0f, 1.0f, v / 100.0f));
     else if (id == "impact")
-        impact.setParameter (0, v / 100.0f);
+        impact.setParameter (ImpactParam::amount, v / 100.0f);
     else if (id == "impactalgo")
-        impact.setParameter (1, (float) (int) v);
+        impact.setParameter (ImpactParam::algorithm, (float) (int) v);
     else if (id == "power")
         power = (int) v == 1;
     else if (id == "phase")

@@ -8,10 +8,10 @@ namespace ModellingDSP::BrastokDSP
 // blocks' constructors and prepares; designs in place, so it never allocates.
 inline void setUpFilter (Filter& filter, int type, float frequency, float q, float gainDb, float sampleRate)
 {
-    filter.setParameter (2, (float) type);
-    filter.setParameter (0, frequency);
-    filter.setParameter (1, q);
-    filter.setParameter (3, gainDb);
+    filter.setParameter (FilterParam::type, (float) type);
+    filter.setParameter (FilterParam::frequency, frequency);
+    filter.setParameter (FilterParam::q, q);
+    filter.setParameter (FilterParam::gain, gainDb);
     filter.prepare (sampleRate);
 }
 } // namespace ModellingDSP::BrastokDSP

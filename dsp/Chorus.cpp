@@ -58,16 +58,16 @@ void Chorus::setParameter (int index, float value)
 {
     switch (index)
     {
-        case 0: baseDelay.setTarget (value); break;
-        case 1: rate.setTarget (value); break;
-        case 2: depth.setTarget (value); break;
-        case 3: mix = value; break;
-        case 4: feedback = value; break;
-        case 5: width = value; break;
-        case 6: tone.setTarget (value); break;
-        case 7: lfoOffset.setTarget (value); break;
-        case 8: lfoShape.setTarget (value); break;
-        case 9: voices = (int) value; break;
+        case ChorusParam::baseDelay: baseDelay.setTarget (value); break;
+        case ChorusParam::rate: rate.setTarget (value); break;
+        case ChorusParam::depth: depth.setTarget (value); break;
+        case ChorusParam::mix: mix = value; break;
+        case ChorusParam::feedback: feedback = value; break;
+        case ChorusParam::width: width = value; break;
+        case ChorusParam::tone: tone.setTarget (value); break;
+        case ChorusParam::lfoOffset: lfoOffset.setTarget (value); break;
+        case ChorusParam::lfoShape: lfoShape.setTarget (value); break;
+        case ChorusParam::voices: voices = (int) value; break;
         default: break;
     }
 }
@@ -76,16 +76,16 @@ float Chorus::getParameter (int index) const
 {
     switch (index)
     {
-        case 0: return baseDelay.getCurrent();
-        case 1: return rate.getCurrent();
-        case 2: return depth.getCurrent();
-        case 3: return mix;
-        case 4: return feedback;
-        case 5: return width;
-        case 6: return tone.getCurrent();
-        case 7: return lfoOffset.getCurrent();
-        case 8: return lfoShape.getCurrent();
-        case 9: return (float) voices;
+        case ChorusParam::baseDelay: return baseDelay.getCurrent();
+        case ChorusParam::rate: return rate.getCurrent();
+        case ChorusParam::depth: return depth.getCurrent();
+        case ChorusParam::mix: return mix;
+        case ChorusParam::feedback: return feedback;
+        case ChorusParam::width: return width;
+        case ChorusParam::tone: return tone.getCurrent();
+        case ChorusParam::lfoOffset: return lfoOffset.getCurrent();
+        case ChorusParam::lfoShape: return lfoShape.getCurrent();
+        case ChorusParam::voices: return (float) voices;
         default: return 0.0f;
     }
 }

@@ -7,6 +7,16 @@
 
 namespace ModellingDSP::BrastokDSP
 {
+// Chorus's parameter numbers (setParameter, getParameter).
+namespace ChorusParam
+{
+enum : int
+{
+    baseDelay = 0, rate = 1, depth = 2, mix = 3, feedback = 4, width = 5, tone = 6, lfoOffset = 7, lfoShape = 8,
+    voices = 9
+};
+}
+
 // One to three modulated taps of one delay line with negative feedback (the fed-back sample is
 // soft-limited above full scale, so the loop stays bounded for every voices and feedback setting), a
 // tilt tone around a 600 Hz one-pole and a constant-power dry/wet mix. Parameters (indices outside 0..9 ignored):

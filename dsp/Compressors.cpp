@@ -154,16 +154,16 @@ void AnalogCompressor::setParameter (int index, float value)
 {
     switch (index)
     {
-        case 0: core.threshold = value; break;
-        case 1: core.setRatio (value, false); break;
-        case 2: core.setAttack (follower, value); break;
-        case 3: core.setRelease (follower, value); break;
-        case 4: follower.setHoldMs (value); break;
-        case 5: core.setKneeWidth (value); break;
-        case 6: core.mode = (int) value; break;
-        case 7: core.setTimeShape (follower, value); break;
-        case 8: follower.detector = (int) value; break;
-        case 9:
+        case CompressorParam::threshold: core.threshold = value; break;
+        case CompressorParam::ratio: core.setRatio (value, false); break;
+        case CompressorParam::attack: core.setAttack (follower, value); break;
+        case CompressorParam::release: core.setRelease (follower, value); break;
+        case CompressorParam::hold: follower.setHoldMs (value); break;
+        case CompressorParam::kneeWidth: core.setKneeWidth (value); break;
+        case CompressorParam::mode: core.mode = (int) value; break;
+        case CompressorParam::timeShape: core.setTimeShape (follower, value); break;
+        case CompressorParam::detector: follower.detector = (int) value; break;
+        case CompressorParam::sideChain:
             core.sideChainValue = value;
             designSideChainShelf();
             break;
@@ -175,16 +175,16 @@ float AnalogCompressor::getParameter (int index) const
 {
     switch (index)
     {
-        case 0: return core.threshold;
-        case 1: return core.ratio;
-        case 2: return follower.attackMs;
-        case 3: return follower.releaseMs;
-        case 4: return follower.holdMs;
-        case 5: return core.kneeWidth;
-        case 6: return (float) core.mode;
-        case 7: return core.timeShape;
-        case 8: return (float) follower.detector;
-        case 9: return core.sideChainValue;
+        case CompressorParam::threshold: return core.threshold;
+        case CompressorParam::ratio: return core.ratio;
+        case CompressorParam::attack: return follower.attackMs;
+        case CompressorParam::release: return follower.releaseMs;
+        case CompressorParam::hold: return follower.holdMs;
+        case CompressorParam::kneeWidth: return core.kneeWidth;
+        case CompressorParam::mode: return (float) core.mode;
+        case CompressorParam::timeShape: return core.timeShape;
+        case CompressorParam::detector: return (float) follower.detector;
+        case CompressorParam::sideChain: return core.sideChainValue;
         default: return 0.0f;
     }
 }

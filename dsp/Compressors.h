@@ -72,6 +72,16 @@ struct CompressorCore
     int mode = 1;
 };
 
+// AnalogCompressor's parameter numbers (setParameter, getParameter).
+namespace CompressorParam
+{
+enum : int
+{
+    threshold = 0, ratio = 1, attack = 2, release = 3, hold = 4, kneeWidth = 5, mode = 6, timeShape = 7,
+    detector = 8, sideChain = 9
+};
+}
+
 // Soft-knee compressor with three detector topologies: mode 0 the envelope follower, mode 1 the
 // attack/release smoother on the gain reduction, mode 2 the decoupled smoother; other modes pass.
 // Parameters: 0 threshold dB, 1 ratio, 2 attack ms, 3 release ms, 4 hold ms, 5 knee width dB, 6 mode,

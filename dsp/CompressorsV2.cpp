@@ -89,8 +89,8 @@ void AnalogCompressorV2::setParameter (int index, float value)
 {
     switch (index)
     {
-        case 0: core.threshold = value; break;
-        case 1:
+        case CompressorV2Param::threshold: core.threshold = value; break;
+        case CompressorV2Param::ratio:
         {
             // The slope is 1 / r - 1: a magnitude below 1 (0 would give an infinite slope) is taken as 1.
             const float magnitude = std::max (std::abs (value), 1.0f);
@@ -98,11 +98,11 @@ void AnalogCompressorV2::setParameter (int index, float value)
             ratioCopy = magnitude;
             break;
         }
-        case 2: core.setAttack (follower1, value); break;
-        case 3: core.setRelease (follower1, value); break;
-        case 4: follower1.setHoldMs (value); break;
-        case 5: core.setKneeWidth (value); break;
-        case 6:
+        case CompressorV2Param::attack: core.setAttack (follower1, value); break;
+        case CompressorV2Param::release: core.setRelease (follower1, value); break;
+        case CompressorV2Param::hold: follower1.setHoldMs (value); break;
+        case CompressorV2Param::kneeWidth: core.setKneeWidth (value); break;
+        case CompressorV2Param::mode:
         {
             const int previousMode = core.mode;
             core.mode = (int) value;
@@ -116,16 +116,16 @@ void AnalogCompressorV2::setParameter (int index, float value)
             }
             break;
         }
-        case 7: core.setTimeShape (follower1, value); break;
-        case 8: follower1.detector = (int) value; break;
-        case 9: core.sideChainValue = value; break;
-        case 10: follower1Exponent = value; break;
-        case 11: mix.setTarget (value); break;
-        case 12: follower1.linearRelease = value == 1.0f; break;
-        case 13: secondStageOn = value == 1.0f; break;
-        case 14: follower2.setAttackMs (value); break;
-        case 15: follower2.setReleaseMs (value); break;
-        case 16:
+        case CompressorV2Param::timeShape: core.setTimeShape (follower1, value); break;
+        case CompressorV2Param::detector: follower1.detector = (int) value; break;
+        case CompressorV2Param::sideChain: core.sideChainValue = value; break;
+        case CompressorV2Param::follower1Exponent: follower1Exponent = value; break;
+        case CompressorV2Param::mix: mix.setTarget (value); break;
+        case CompressorV2Param::linearRelease: follower1.linearRelease = value == 1.0f; break;
+        case CompressorV2Param::secondStageOn: secondStageOn = value == 1.0f; break;
+        case CompressorV2Param::attack2: follower2.setAttackMs (value); break;
+        case CompressorV2Param::release2: follower2.setReleaseMs (value); break;
+        case CompressorV2Param::shape2:
         {
             follower2Shape = value;
             const int i = shapeIndex (value);
@@ -135,31 +135,31 @@ void AnalogCompressorV2::setParameter (int index, float value)
             follower2.setReleaseMs (follower2.releaseMs);
             break;
         }
-        case 17: follower2.detector = (int) value; break;
-        case 18: fixedBlendWeight = value; break;
-        case 19: follower2Exponent = value; break;
-        case 20: gainExponent = value; break;
-        case 21: feedbackAmount = value; break;
-        case 22: stored22 = value; break;
-        case 23: releaseModulationOn = value != 0.0f; break;
-        case 24: releaseModulationScale = value; break;
-        case 25: adaptiveBlendOn = value != 0.0f; break;
-        case 26: blendScale = value; break;
-        case 27: detectorOffset = value; break;
-        case 28: stored28 = value; break;
-        case 29: keyGainShaping = value; break;
-        case 30: stage2TimesStage1 = value == 1.0f; break;
-        case 31: programReleaseOn = value == 1.0f; break;
-        case 32:
+        case CompressorV2Param::detector2: follower2.detector = (int) value; break;
+        case CompressorV2Param::fixedBlendWeight: fixedBlendWeight = value; break;
+        case CompressorV2Param::follower2Exponent: follower2Exponent = value; break;
+        case CompressorV2Param::gainExponent: gainExponent = value; break;
+        case CompressorV2Param::feedbackAmount: feedbackAmount = value; break;
+        case CompressorV2Param::stored22: stored22 = value; break;
+        case CompressorV2Param::releaseModulationOn: releaseModulationOn = value != 0.0f; break;
+        case CompressorV2Param::releaseModulationScale: releaseModulationScale = value; break;
+        case CompressorV2Param::adaptiveBlendOn: adaptiveBlendOn = value != 0.0f; break;
+        case CompressorV2Param::blendScale: blendScale = value; break;
+        case CompressorV2Param::detectorOffset: detectorOffset = value; break;
+        case CompressorV2Param::stored28: stored28 = value; break;
+        case CompressorV2Param::keyGainShaping: keyGainShaping = value; break;
+        case CompressorV2Param::stage2TimesStage1: stage2TimesStage1 = value == 1.0f; break;
+        case CompressorV2Param::programReleaseOn: programReleaseOn = value == 1.0f; break;
+        case CompressorV2Param::programLowDb:
             programLowDb = value;
             programLow = dbToGain (value);
             break;
-        case 33:
+        case CompressorV2Param::programHighDb:
             programHighDb = value;
             programHigh = dbToGain (value);
             break;
-        case 34: programCurve = value; break;
-        case 35: programTimeMs = value; break;
+        case CompressorV2Param::programCurve: programCurve = value; break;
+        case CompressorV2Param::programTimeMs: programTimeMs = value; break;
         default: break;
     }
 }
@@ -168,42 +168,42 @@ float AnalogCompressorV2::getParameter (int index) const
 {
     switch (index)
     {
-        case 0: return core.threshold;
-        case 1: return core.ratio;
-        case 2: return follower1.attackMs;
-        case 3: return follower1.releaseMs;
-        case 4: return follower1.holdMs;
-        case 5: return core.kneeWidth;
-        case 6: return (float) core.mode;
-        case 7: return core.timeShape;
-        case 8: return (float) follower1.detector;
-        case 9: return core.sideChainValue;
-        case 10: return follower1Exponent;
-        case 11: return mix.getTarget();
-        case 12: return follower1.linearRelease ? 1.0f : 0.0f;
-        case 13: return secondStageOn ? 1.0f : 0.0f;
-        case 14: return follower2.attackMs;
-        case 15: return follower2.releaseMs;
-        case 16: return follower2Shape;
-        case 17: return (float) follower2.detector;
-        case 18: return fixedBlendWeight;
-        case 19: return follower2Exponent;
-        case 20: return gainExponent;
-        case 21: return feedbackAmount;
-        case 22: return stored22;
-        case 23: return releaseModulationOn ? 1.0f : 0.0f;
-        case 24: return releaseModulationScale;
-        case 25: return adaptiveBlendOn ? 1.0f : 0.0f;
-        case 26: return blendScale;
-        case 27: return detectorOffset;
-        case 28: return stored28;
-        case 29: return keyGainShaping;
-        case 30: return stage2TimesStage1 ? 1.0f : 0.0f;
-        case 31: return programReleaseOn ? 1.0f : 0.0f;
-        case 32: return programLowDb;
-        case 33: return programHighDb;
-        case 34: return programCurve;
-        case 35: return programTimeMs;
+        case CompressorV2Param::threshold: return core.threshold;
+        case CompressorV2Param::ratio: return core.ratio;
+        case CompressorV2Param::attack: return follower1.attackMs;
+        case CompressorV2Param::release: return follower1.releaseMs;
+        case CompressorV2Param::hold: return follower1.holdMs;
+        case CompressorV2Param::kneeWidth: return core.kneeWidth;
+        case CompressorV2Param::mode: return (float) core.mode;
+        case CompressorV2Param::timeShape: return core.timeShape;
+        case CompressorV2Param::detector: return (float) follower1.detector;
+        case CompressorV2Param::sideChain: return core.sideChainValue;
+        case CompressorV2Param::follower1Exponent: return follower1Exponent;
+        case CompressorV2Param::mix: return mix.getTarget();
+        case CompressorV2Param::linearRelease: return follower1.linearRelease ? 1.0f : 0.0f;
+        case CompressorV2Param::secondStageOn: return secondStageOn ? 1.0f : 0.0f;
+        case CompressorV2Param::attack2: return follower2.attackMs;
+        case CompressorV2Param::release2: return follower2.releaseMs;
+        case CompressorV2Param::shape2: return follower2Shape;
+        case CompressorV2Param::detector2: return (float) follower2.detector;
+        case CompressorV2Param::fixedBlendWeight: return fixedBlendWeight;
+        case CompressorV2Param::follower2Exponent: return follower2Exponent;
+        case CompressorV2Param::gainExponent: return gainExponent;
+        case CompressorV2Param::feedbackAmount: return feedbackAmount;
+        case CompressorV2Param::stored22: return stored22;
+        case CompressorV2Param::releaseModulationOn: return releaseModulationOn ? 1.0f : 0.0f;
+        case CompressorV2Param::releaseModulationScale: return releaseModulationScale;
+        case CompressorV2Param::adaptiveBlendOn: return adaptiveBlendOn ? 1.0f : 0.0f;
+        case CompressorV2Param::blendScale: return blendScale;
+        case CompressorV2Param::detectorOffset: return detectorOffset;
+        case CompressorV2Param::stored28: return stored28;
+        case CompressorV2Param::keyGainShaping: return keyGainShaping;
+        case CompressorV2Param::stage2TimesStage1: return stage2TimesStage1 ? 1.0f : 0.0f;
+        case CompressorV2Param::programReleaseOn: return programReleaseOn ? 1.0f : 0.0f;
+        case CompressorV2Param::programLowDb: return programLowDb;
+        case CompressorV2Param::programHighDb: return programHighDb;
+        case CompressorV2Param::programCurve: return programCurve;
+        case CompressorV2Param::programTimeMs: return programTimeMs;
         default: return 0.0f;
     }
 }

@@ -7,6 +7,21 @@
 
 namespace ModellingDSP::BrastokDSP
 {
+// AnalogCompressorV2's parameter numbers (setParameter, getParameter).
+namespace CompressorV2Param
+{
+enum : int
+{
+    threshold = 0, ratio = 1, attack = 2, release = 3, hold = 4, kneeWidth = 5, mode = 6, timeShape = 7,
+    detector = 8, sideChain = 9, follower1Exponent = 10, mix = 11, linearRelease = 12, secondStageOn = 13,
+    attack2 = 14, release2 = 15, shape2 = 16, detector2 = 17, fixedBlendWeight = 18, follower2Exponent = 19,
+    gainExponent = 20, feedbackAmount = 21, stored22 = 22, releaseModulationOn = 23,
+    releaseModulationScale = 24, adaptiveBlendOn = 25, blendScale = 26, detectorOffset = 27, stored28 = 28,
+    keyGainShaping = 29, stage2TimesStage1 = 30, programReleaseOn = 31, programLowDb = 32, programHighDb = 33,
+    programCurve = 34, programTimeMs = 35
+};
+}
+
 // Feedback compressor: a feed-forward/feedback detector blend, a gain-dependent key, program-dependent
 // release, an optional second detector stage blended with the first, a dry/wet mix and a gain-reduction
 // meter with its own ballistics. Modes 0 (level domain) and 1 (gain domain) are the feedback model,

@@ -24,10 +24,10 @@ void LowHigh::setParameter (int index, float value)
 {
     switch (index)
     {
-        case 0: lowAmount = mapAmount (value); break;
-        case 1: highAmount = mapAmount (value); break;
-        case 2: lowSplitFrequency = value; prepare (sampleRate); break;
-        case 3: highSplitFrequency = value; prepare (sampleRate); break;
+        case LowHighParam::lowAmount: lowAmount = mapAmount (value); break;
+        case LowHighParam::highAmount: highAmount = mapAmount (value); break;
+        case LowHighParam::lowSplitFrequency: lowSplitFrequency = value; prepare (sampleRate); break;
+        case LowHighParam::highSplitFrequency: highSplitFrequency = value; prepare (sampleRate); break;
         default: break;
     }
 }
@@ -36,10 +36,10 @@ float LowHigh::getParameter (int index) const
 {
     switch (index)
     {
-        case 0: return lowAmount;
-        case 1: return highAmount;
-        case 2: return lowSplitFrequency;
-        case 3: return highSplitFrequency;
+        case LowHighParam::lowAmount: return lowAmount;
+        case LowHighParam::highAmount: return highAmount;
+        case LowHighParam::lowSplitFrequency: return lowSplitFrequency;
+        case LowHighParam::highSplitFrequency: return highSplitFrequency;
         default: return 0.0f;
     }
 }
@@ -71,12 +71,12 @@ void Scratcher::setParameter (int index, float value)
 {
     switch (index)
     {
-        case 0:
-            highPass.setParameter (0, value);
-            lowPass.setParameter (0, value);
+        case ScratcherParam::frequency:
+            highPass.setParameter (OnePoleParam::cutoff, value);
+            lowPass.setParameter (OnePoleParam::cutoff, value);
             break;
-        case 1: amount = value; break;
-        case 2: highPassMode = value == 1.0f; break;
+        case ScratcherParam::amount: amount = value; break;
+        case ScratcherParam::highPassMode: highPassMode = value == 1.0f; break;
         default: break;
     }
 
@@ -87,9 +87,9 @@ float Scratcher::getParameter (int index) const
 {
     switch (index)
     {
-        case 0: return highPass.getParameter (0);
-        case 1: return amount;
-        case 2: return highPassMode ? 1.0f : 0.0f;
+        case ScratcherParam::frequency: return highPass.getParameter (OnePoleParam::cutoff);
+        case ScratcherParam::amount: return amount;
+        case ScratcherParam::highPassMode: return highPassMode ? 1.0f : 0.0f;
         default: return 0.0f;
     }
 }
@@ -105,7 +105,7 @@ template <>
 StereoProcessor<Scratcher>::StereoProcessor()
 {
     for (int i = 0; i < 2; ++i)
-        processors.add (new Scratcher())->setParameter (0, 1985.0f);
+        processors.add (new Scratcher())->setParameter (ScratcherParam::frequency, 1985.0f);
 }
 
 // The pairs' loops here, where the step is visible and inlines.
@@ -124,10 +124,10 @@ void StereoProcessor<Scratcher>::processChannels (float* left, float* right, siz
 //==============================================================================
 ScreamerDistortion::ScreamerDistortion()
 {
-    gridFilter.setParameter (2, 9.0f);
-    gridFilter.setParameter (0, gridFrequency);
-    gridFilter.setParameter (1, 0.7f);
-    toneOnePole.setParameter (0, toneFrequency);
+    gridFilter.setParameter (FilterParam::type, 9.0f);
+    gridFilter.setParameter (FilterParam::frequency, gridFrequency);
+    gridFilter.setParameter (FilterParam::q, 0.7f);
+    toneOnePole.setParameter (OnePoleParam::cutoff, toneFrequency);
     ScreamerDistortion::prepare (44100.0f);
 }
 
@@ -144,17 +144,17 @@ void ScreamerDistortion::setParameter (int index, float value)
 {
     switch (index)
     {
-        case 0: driveA = value; break;
-        case 1: driveB = value; break;
-        case 2: offset = value; break;
-        case 3: positiveFactor = value; break;
-        case 4: cleanMix = value; break;
-        case 5: level = value; break;
-        case 6: gridFrequency = value; gridFilter.setParameter (0, value); break;
-        case 7: shiftDepth = value; break;
-        case 8: compressionKnee = value; break;
-        case 9: mode = std::isfinite (value) ? (int) std::clamp (value, -1000.0f, 1000.0f) : -1; break;
-        case 10: toneFrequency = value; toneOnePole.setParameter (0, value); break;
+        case ScreamerParam::driveA: driveA = value; break;
+        case ScreamerParam::driveB: driveB = value; break;
+        case ScreamerParam::offset: offset = value; break;
+        case ScreamerParam::positiveFactor: positiveFactor = value; break;
+        case ScreamerParam::cleanMix: cleanMix = value; break;
+        case ScreamerParam::level: level = value; break;
+        case ScreamerParam::gridFrequency: gridFrequency = value; gridFilter.setParameter (FilterParam::frequency, value); break;
+        case ScreamerParam::shiftDepth: shiftDepth = value; break;
+        case ScreamerParam::compressionKnee: compressionKnee = value; break;
+        case ScreamerParam::mode: mode = std::isfinite (value) ? (int) std::clamp (value, -1000.0f, 1000.0f) : -1; break;
+        case ScreamerParam::toneFrequency: toneFrequency = value; toneOnePole.setParameter (OnePoleParam::cutoff, value); break;
         default: break;
     }
 }
@@ -163,17 +163,17 @@ float ScreamerDistortion::getParameter (int index) const
 {
     switch (index)
     {
-        case 0: return driveA;
-        case 1: return driveB;
-        case 2: return offset;
-        case 3: return positiveFactor;
-        case 4: return cleanMix;
-        case 5: return level;
-        case 6: return gridFrequency;
-        case 7: return shiftDepth;
-        case 8: return compressionKnee;
-        case 9: return (float) mode;
-        case 10: return toneFrequency;
+        case ScreamerParam::driveA: return driveA;
+        case ScreamerParam::driveB: return driveB;
+        case ScreamerParam::offset: return offset;
+        case ScreamerParam::positiveFactor: return positiveFactor;
+        case ScreamerParam::cleanMix: return cleanMix;
+        case ScreamerParam::level: return level;
+        case ScreamerParam::gridFrequency: return gridFrequency;
+        case ScreamerParam::shiftDepth: return shiftDepth;
+        case ScreamerParam::compressionKnee: return compressionKnee;
+        case ScreamerParam::mode: return (float) mode;
+        case ScreamerParam::toneFrequency: return toneFrequency;
         default: return 0.0f;
     }
 }

@@ -8,6 +8,15 @@
 
 namespace ModellingDSP::BrastokDSP
 {
+// LowHigh's parameter numbers (setParameter, getParameter).
+namespace LowHighParam
+{
+enum : int
+{
+    lowAmount = 0, highAmount = 1, lowSplitFrequency = 2, highSplitFrequency = 3
+};
+}
+
 // Two-knob low/high balance around a one-pole crossover. Knob values 0..1 map to gains 0..8 (1 at the
 // middle); while either gain is below 0.1 the crossover moves to the high split frequency.
 // Parameters: 0 low amount (knob), 1 high amount (knob), 2 low split Hz, 3 high split Hz.
@@ -35,6 +44,15 @@ private:
     float sampleRate = 44100.0f;
 };
 
+// Scratcher's parameter numbers (setParameter, getParameter).
+namespace ScratcherParam
+{
+enum : int
+{
+    frequency = 0, amount = 1, highPassMode = 2
+};
+}
+
 // Adds a rectified, one-pole filtered copy of the signal (upper harmonics), scaled by sqrt(44100 / fs) so
 // the added level does not depend on the rate. Parameters: 0 frequency Hz, 1 amount, 2 high-pass mode
 // (on when the value is exactly 1; off: the low band).
@@ -59,6 +77,16 @@ private:
     OnePoleHP highPass;
     OnePoleLP lowPass;
 };
+
+// ScreamerDistortion's parameter numbers (setParameter, getParameter).
+namespace ScreamerParam
+{
+enum : int
+{
+    driveA = 0, driveB = 1, offset = 2, positiveFactor = 3, cleanMix = 4, level = 5, gridFrequency = 6,
+    shiftDepth = 7, compressionKnee = 8, mode = 9, toneFrequency = 10
+};
+}
 
 // Drive stage of the overdrive pedals and bass amps, run oversampled through
 // StereoProcessorOversampled<ScreamerDistortion>. Parameters: 0 drive A, 1 drive B (drive = 1 + A B),

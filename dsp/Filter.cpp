@@ -345,10 +345,10 @@ void Filter::setParameter (int index, float value)
 {
     switch (index)
     {
-        case 0: frequency = value; break;
-        case 1: q = value; break;
-        case 2: type = std::isfinite (value) ? (int) std::clamp (value, -1000.0f, 1000.0f) : -1; break; // toward zero
-        case 3:
+        case FilterParam::frequency: frequency = value; break;
+        case FilterParam::q: q = value; break;
+        case FilterParam::type: type = std::isfinite (value) ? (int) std::clamp (value, -1000.0f, 1000.0f) : -1; break; // toward zero
+        case FilterParam::gain:
             gain = value;
             gainRamp.setTarget (value);
             if (smoothGain)
@@ -383,10 +383,10 @@ float Filter::getParameter (int index) const
 {
     switch (index)
     {
-        case 0: return frequency;
-        case 1: return q;
-        case 2: return (float) type;
-        case 3: return gain;
+        case FilterParam::frequency: return frequency;
+        case FilterParam::q: return q;
+        case FilterParam::type: return (float) type;
+        case FilterParam::gain: return gain;
         default: return 0.0f;
     }
 }

@@ -134,6 +134,15 @@ struct MatchedBiquad : BiquadSection
 // leave its coefficients as they were. Frequency in Hz (limited to 0.45 x rate), gain in dB.
 void designMatchedBiquad (MatchedBiquad& record, int type, double frequency, double sampleRate, double q, double gainDb) noexcept;
 
+// Filter's parameter numbers (setParameter, getParameter).
+namespace FilterParam
+{
+enum : int
+{
+    frequency = 0, q = 1, type = 2, gain = 3
+};
+}
+
 // The general-purpose filter block of 14 types (parameter 2):
 //  0 low-pass, 1 high-pass, 3 band-pass, 4 notch, 6 peak, 8 high shelf (the framework's IIR forms);
 //  2 band-pass (peak gain q), 5 all-pass, 7 and 12 low shelf, 13 high shelf (cookbook direct form);

@@ -21,10 +21,10 @@ FilterBank::FilterBank (const float* bandList, int numValues)
         for (auto* list : { &left, &right })
         {
             auto* f = list->add (new Filter());
-            f->setParameter (2, v[0]);
-            f->setParameter (0, v[1]);
-            f->setParameter (1, v[2]);
-            f->setParameter (3, v[3]);
+            f->setParameter (FilterParam::type, v[0]);
+            f->setParameter (FilterParam::frequency, v[1]);
+            f->setParameter (FilterParam::q, v[2]);
+            f->setParameter (FilterParam::gain, v[3]);
             f->setEnabled (on);
             f->prepare (44100.0f);
         }
@@ -119,8 +119,8 @@ void FilterBank::applyFactor (float newFactor)
     for (int i = 0; i < left.size(); ++i)
     {
         const float g = gains.getUnchecked (i) * factor;
-        left.getUnchecked (i)->setParameter (3, g);
-        right.getUnchecked (i)->setParameter (3, g);
+        left.getUnchecked (i)->setParameter (FilterParam::gain, g);
+        right.getUnchecked (i)->setParameter (FilterParam::gain, g);
     }
 }
 

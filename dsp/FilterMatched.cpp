@@ -29,10 +29,10 @@ void FilterMatched::setParameter (int index, float value)
 {
     switch (index)
     {
-        case 0: record.frequency = value; break;
-        case 1: record.q = value; break;
-        case 2: record.type = (int) value; break;
-        case 3: record.gain = value; break;
+        case FilterMatchedParam::frequency: record.frequency = value; break;
+        case FilterMatchedParam::q: record.q = value; break;
+        case FilterMatchedParam::type: record.type = (int) value; break;
+        case FilterMatchedParam::gain: record.gain = value; break;
         default: break;
     }
     redesign();
@@ -42,10 +42,10 @@ float FilterMatched::getParameter (int index) const
 {
     switch (index)
     {
-        case 0: return (float) record.frequency;
-        case 1: return (float) record.q;
-        case 2: return (float) record.type;
-        case 3: return (float) record.gain;
+        case FilterMatchedParam::frequency: return (float) record.frequency;
+        case FilterMatchedParam::q: return (float) record.q;
+        case FilterMatchedParam::type: return (float) record.type;
+        case FilterMatchedParam::gain: return (float) record.gain;
         default: return 0.0f;
     }
 }
@@ -61,12 +61,12 @@ void ProportionalQMatchedCompat::setParameter (int index, float value)
 {
     switch (index)
     {
-        case 0: filter.setParameter (0, value); break;
-        case 1:
+        case ProportionalQMatchedParam::frequency: filter.setParameter (FilterMatchedParam::frequency, value); break;
+        case ProportionalQMatchedParam::gain:
             gain = value;
             applyGain();
             break;
-        case 2:
+        case ProportionalQMatchedParam::fixedQ:
             fixedQ = value == 1.0f;
             applyGain();
             break;
@@ -78,9 +78,9 @@ float ProportionalQMatchedCompat::getParameter (int index) const
 {
     switch (index)
     {
-        case 0: return filter.getParameter (0);
-        case 1: return gain;
-        case 2: return fixedQ ? 1.0f : 0.0f;
+        case ProportionalQMatchedParam::frequency: return filter.getParameter (FilterMatchedParam::frequency);
+        case ProportionalQMatchedParam::gain: return gain;
+        case ProportionalQMatchedParam::fixedQ: return fixedQ ? 1.0f : 0.0f;
         default: return 0.0f;
     }
 }

@@ -4,6 +4,15 @@
 
 namespace ModellingDSP::BrastokDSP
 {
+// FilterMatched's parameter numbers (setParameter, getParameter).
+namespace FilterMatchedParam
+{
+enum : int
+{
+    frequency = 0, q = 1, type = 2, gain = 3
+};
+}
+
 // One biquad designed by designMatchedBiquad (6 matched peaking, 7 low shelf, 8 high shelf among its types),
 // run in direct form I in double. Parameters: 0 frequency (Hz), 1 Q, 2 type (truncated), 3 gain (dB);
 // every change redesigns at once, in place. A new block is a 20 kHz low-pass, Q 0.7, designed for 44100 Hz;
@@ -28,6 +37,15 @@ private:
 
     MatchedBiquad record;
 };
+
+// ProportionalQMatchedCompat's parameter numbers (setParameter, getParameter).
+namespace ProportionalQMatchedParam
+{
+enum : int
+{
+    frequency = 0, gain = 1, fixedQ = 2
+};
+}
 
 // A matched peaking band whose Q is 0.7, or, with the fixed-Q flag cleared, follows its gain: 0.7 |gain| / 12
 // held between 0.11 and 0.7. Parameters: 0 frequency (Hz), 1 gain (dB), 2 fixed Q (on at exactly 1); other

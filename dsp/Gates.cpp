@@ -12,7 +12,7 @@ float EnvelopeFollower::timeToCoefficient (float ms) const noexcept
 
 void EnvelopeFollower::prepare (float newSampleRate) noexcept
 {
-    sampleRate = sampleRateCopy = newSampleRate;
+    sampleRate = newSampleRate;
     rmsCoefficient = 1.0f - std::exp (-628.31854f / newSampleRate);
     meanSquare = 0.0f;
     attackCoefficient = timeToCoefficient (attackMs);
@@ -88,13 +88,13 @@ void SimpleGate::setParameter (int index, float value)
 {
     switch (index)
     {
-        case 0: follower.setAttackMs (value); break;
-        case 1: follower.setReleaseMs (value); break;
-        case 2:
+        case SimpleGateParam::attack: follower.setAttackMs (value); break;
+        case SimpleGateParam::release: follower.setReleaseMs (value); break;
+        case SimpleGateParam::threshold:
             thresholdDb = value;
             threshold = value > -100.0f ? std::pow (10.0f, value * 0.05f) : 0.0f;
             break;
-        case 3: follower.setHoldMs (value); break;
+        case SimpleGateParam::hold: follower.setHoldMs (value); break;
         default: break;
     }
 }
@@ -103,10 +103,10 @@ float SimpleGate::getParameter (int index) const
 {
     switch (index)
     {
-        case 0: return follower.attackMs;
-        case 1: return follower.releaseMs;
-        case 2: return thresholdDb;
-        case 3: return follower.holdMs;
+        case SimpleGateParam::attack: return follower.attackMs;
+        case SimpleGateParam::release: return follower.releaseMs;
+        case SimpleGateParam::threshold: return thresholdDb;
+        case SimpleGateParam::hold: return follower.holdMs;
         default: return 0.0f;
     }
 }
@@ -137,7 +137,7 @@ float SimpleGate::detect (float sideChain) noexcept
 //==============================================================================
 OneKnobGate::OneKnobGate()
 {
-    setParameter (0, -150.0f);
+    setParameter (OneKnobGateParam::threshold, -150.0f);
     prepare (44100.0f); // usable before the first prepare
 }
 
@@ -159,7 +159,7 @@ float OneKnobGate::processSample (float x)
 
 void OneKnobGate::setParameter (int index, float value)
 {
-    if (index == 0)
+    if (index == OneKnobGateParam::threshold)
     {
         thresholdDb = value;
         threshold = std::pow (10.0f, value / 20.0f);
@@ -172,11 +172,11 @@ StereoProcessor<OneKnobGate>::StereoProcessor()
     for (int i = 0; i < 2; ++i)
     {
         auto* gate = processors.add (new OneKnobGate());
-        gate->smoother.setParameter (0, 20000.0f);
-        gate->smoother.setParameter (1, 0.7f);
+        gate->smoother.setParameter (FilterParam::frequency, 20000.0f);
+        gate->smoother.setParameter (FilterParam::q, 0.7f);
         gate->smoother.prepare (44100.0f);
         gate->prepare (44100.0f);
-        gate->setParameter (0, -150.0f);
+        gate->setParameter (OneKnobGateParam::threshold, -150.0f);
     }
 }
 //==============================================================================
@@ -184,10 +184,10 @@ void SampleGate::setParameter (int index, float value)
 {
     switch (index)
     {
-        case 0: follower.setAttackMs (value); break;
-        case 1: follower.setReleaseMs (value); break;
-        case 2: threshold = value > -100.0f ? std::pow (10.0f, value / 20.0f) : 0.0f; break;
-        case 3: follower.setHoldMs (value); break;
+        case SampleGateParam::attack: follower.setAttackMs (value); break;
+        case SampleGateParam::release: follower.setReleaseMs (value); break;
+        case SampleGateParam::threshold: threshold = value > -100.0f ? std::pow (10.0f, value / 20.0f) : 0.0f; break;
+        case SampleGateParam::hold: follower.setHoldMs (value); break;
         default: break;
     }
 }
@@ -196,10 +196,10 @@ float SampleGate::getParameter (int index) const
 {
     switch (index)
     {
-        case 0: return follower.attackMs;
-        case 1: return follower.releaseMs;
-        case 2: return threshold;
-        case 3: return follower.holdMs;
+        case SampleGateParam::attack: return follower.attackMs;
+        case SampleGateParam::release: return follower.releaseMs;
+        case SampleGateParam::threshold: return threshold;
+        case SampleGateParam::hold: return follower.holdMs;
         default: return 0.0f;
     }
 }

@@ -25,7 +25,6 @@ struct EnvelopeFollower
     int holdCounter = 0;
     float meanSquare = 0.0f;
     float rmsCoefficient = 1.0f - std::exp (-628.31854f / 44100.0f); // a 100 Hz one-pole on the square
-    float sampleRateCopy = 44100.0f;
 
     // Stores the rate, recomputes every coefficient and the hold length, clears the envelope and the RMS state
     // (the hold counter is kept).
@@ -89,6 +88,15 @@ inline float EnvelopeFollower::process (float x, float p, float a, float b) noex
     return p == 1.0f ? envelope : std::pow (envelope, p);
 }
 
+// SimpleGate's parameter numbers (setParameter, getParameter).
+namespace SimpleGateParam
+{
+enum : int
+{
+    attack = 0, release = 1, threshold = 2, hold = 3
+};
+}
+
 // Noise gate with a band-limited side chain (22 Hz high-pass, 22 kHz low-pass, prewarped), a threshold with
 // an optional soft window and a floor, and an envelope follower that smooths the gain.
 // Parameters: 0 attack (ms), 1 release (ms), 2 threshold (dB; at or below -100 the threshold is 0), 3 hold (ms).
@@ -117,6 +125,15 @@ public:
     MatchedBiquad highPass, lowPass, spareHighPass, spareLowPass;
     float thresholdDb = -100.0f; // as set through parameter 2
 };
+
+// SampleGate's parameter numbers (setParameter, getParameter).
+namespace SampleGateParam
+{
+enum : int
+{
+    attack = 0, release = 1, threshold = 2, hold = 3
+};
+}
 
 // Per-sample gate: fully open while |x| exceeds the threshold, closed otherwise, the open/closed target
 // smoothed by an envelope follower (attack, hold, release). Parameters: 0 attack ms, 1 release ms,
@@ -149,6 +166,15 @@ private:
     EnvelopeFollower follower;
 };
 
+// OneKnobGate's parameter numbers (setParameter, getParameter).
+namespace OneKnobGateParam
+{
+enum : int
+{
+    threshold = 0
+};
+}
+
 // One-parameter gate (threshold in dB, parameter 0) whose open/closed decision is smoothed by a low-pass
 // Filter at speed x 10 Hz. At or below -149 dB it is off and passes the input bit for bit.
 class OneKnobGate : public SingleSampleProcess
@@ -160,7 +186,7 @@ public:
     float processSample (float x) override;
     void setParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
-    float getParameter (int index) const override { return index == 0 ? thresholdDb : 0.0f; }
+    float getParameter (int index) const override { return index == OneKnobGateParam::threshold ? thresholdDb : 0.0f; }
 
     float getGateGain() const noexcept { return gateGain; }
     Filter& getSmoother() noexcept { return smoother; }

@@ -8,7 +8,7 @@ InputCap::InputCap()
 {
     gain.setCurrentAndTarget (1.0f);
     setUpFilter (filter, 9, 5.0f, 0.7f, 0.0f, 44100.0f);
-    capOnePole.setParameter (0, capFrequency);
+    capOnePole.setParameter (OnePoleParam::cutoff, capFrequency);
     capOnePole.prepare (44100.0f);
 }
 
@@ -16,7 +16,7 @@ void InputCap::prepare (float newSampleRate)
 {
     sampleRate = newSampleRate;
     filter.prepare (newSampleRate);
-    capOnePole.setParameter (0, capFrequency); // used up to 20000 Hz
+    capOnePole.setParameter (OnePoleParam::cutoff, capFrequency); // used up to 20000 Hz
     capOnePole.prepare (newSampleRate);
     gain.reset (newSampleRate, 0.02); // ramps of 20 ms; a running ramp ends at its target
 }
@@ -25,25 +25,25 @@ void InputCap::setParameter (int index, float value)
 {
     switch (index)
     {
-        case 0:
+        case InputCapParam::capFrequency:
             capFrequency = value;
-            filter.setParameter (0, value);
+            filter.setParameter (FilterParam::frequency, value);
             break;
-        case 1: filter.setParameter (1, value); break;
-        case 2: capOn = value == 1.0f; break;
-        case 3:
+        case InputCapParam::q: filter.setParameter (FilterParam::q, value); break;
+        case InputCapParam::capOn: capOn = value == 1.0f; break;
+        case InputCapParam::mode:
             mode = (int) value;
             if (mode == 1)
-                filter.setParameter (2, 9.0f);
+                filter.setParameter (FilterParam::type, 9.0f);
             else if (mode == 2)
-                filter.setParameter (2, 10.0f);
+                filter.setParameter (FilterParam::type, 10.0f);
             else if (mode == 3)
-                filter.setParameter (2, 11.0f);
+                filter.setParameter (FilterParam::type, 11.0f);
             break;
-        case 4: gain.setTarget (value); break;
-        case 5: lowerGain = value; break;
-        case 6: upperGain = value; break;
-        case 7: brightWeight = value; break;
+        case InputCapParam::gain: gain.setTarget (value); break;
+        case InputCapParam::lowerGain: lowerGain = value; break;
+        case InputCapParam::upperGain: upperGain = value; break;
+        case InputCapParam::brightWeight: brightWeight = value; break;
         default: break;
     }
 
@@ -56,14 +56,14 @@ float InputCap::getParameter (int index) const
 {
     switch (index)
     {
-        case 0: return capFrequency;
-        case 1: return filter.getParameter (1);
-        case 2: return capOn ? 1.0f : 0.0f;
-        case 3: return (float) mode;
-        case 4: return gain.getTarget();
-        case 5: return lowerGain;
-        case 6: return upperGain;
-        case 7: return brightWeight;
+        case InputCapParam::capFrequency: return capFrequency;
+        case InputCapParam::q: return filter.getParameter (FilterParam::q);
+        case InputCapParam::capOn: return capOn ? 1.0f : 0.0f;
+        case InputCapParam::mode: return (float) mode;
+        case InputCapParam::gain: return gain.getTarget();
+        case InputCapParam::lowerGain: return lowerGain;
+        case InputCapParam::upperGain: return upperGain;
+        case InputCapParam::brightWeight: return brightWeight;
         default: return 0.0f;
     }
 }

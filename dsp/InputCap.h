@@ -6,6 +6,15 @@
 
 namespace ModellingDSP::BrastokDSP
 {
+// InputCap's parameter numbers (setParameter, getParameter).
+namespace InputCapParam
+{
+enum : int
+{
+    capFrequency = 0, q = 1, capOn = 2, mode = 3, gain = 4, lowerGain = 5, upperGain = 6, brightWeight = 7
+};
+}
+
 // The amp's input stage: a smoothed input gain g with a gain-dependent split, as a coupling or bright
 // capacitor behaves while the gain knob turns. Modes: 0 one-pole split (the high band gains at most the
 // lower gain), 1 low boost and 2 high cut growing with g between the lower and upper gains, 3 band split;

@@ -36,7 +36,7 @@ PowerAmp::PowerAmp()
     setUpFilter (extraFilter, 9, 100.0f, 0.5f, 0.0f, 44100.0f);
     dcA.prepare (44100.0f);
     dcB.prepare (44100.0f);
-    inputOnePole.setParameter (0, 81.0f);
+    inputOnePole.setParameter (OnePoleParam::cutoff, 81.0f);
     inputOnePole.prepare (44100.0f);
 }
 
@@ -64,90 +64,90 @@ void PowerAmp::setParameter (int index, float value)
 {
     switch (index)
     {
-        case 0: model = (int) value; break;
-        case 1: inputGain = value; break;
-        case 2: outputGain = value; break;
-        case 3: positiveExtra = value; break;
-        case 4: linearExtra = value; break;
-        case 5: linearOutput = value; break;
-        case 6:
+        case PowerAmpParam::model: model = (int) value; break;
+        case PowerAmpParam::inputGain: inputGain = value; break;
+        case PowerAmpParam::outputGain: outputGain = value; break;
+        case PowerAmpParam::positiveExtra: positiveExtra = value; break;
+        case PowerAmpParam::linearExtra: linearExtra = value; break;
+        case PowerAmpParam::linearOutput: linearOutput = value; break;
+        case PowerAmpParam::presenceDepthMode:
             presenceDepthMode = (int) value;
             if (value == 1.0f)
             {
-                presenceFilter.setParameter (2, 3.0f);
-                depthFilter.setParameter (2, 3.0f);
+                presenceFilter.setParameter (FilterParam::type, 3.0f);
+                depthFilter.setParameter (FilterParam::type, 3.0f);
             }
             else if (value == 2.0f)
             {
-                presenceFilter.setParameter (2, 8.0f); // high shelf
-                depthFilter.setParameter (2, 7.0f);    // low shelf
+                presenceFilter.setParameter (FilterParam::type, 8.0f); // high shelf
+                depthFilter.setParameter (FilterParam::type, 7.0f);    // low shelf
             }
             break;
-        case 7: presenceFilter.setParameter (1, value); break;
-        case 8: presenceFilter.setParameter (0, value); break;
-        case 9:
+        case PowerAmpParam::presenceQ: presenceFilter.setParameter (FilterParam::q, value); break;
+        case PowerAmpParam::presenceFrequency: presenceFilter.setParameter (FilterParam::frequency, value); break;
+        case PowerAmpParam::presence:
             presence = value;
-            presenceFilter.setParameter (3, value);
+            presenceFilter.setParameter (FilterParam::gain, value);
             break;
-        case 10: depthFilter.setParameter (1, value); break;
-        case 11: depthFilter.setParameter (0, value); break;
-        case 12:
+        case PowerAmpParam::depthQ: depthFilter.setParameter (FilterParam::q, value); break;
+        case PowerAmpParam::depthFrequency: depthFilter.setParameter (FilterParam::frequency, value); break;
+        case PowerAmpParam::depth:
             depth = value;
-            depthFilter.setParameter (3, value);
+            depthFilter.setParameter (FilterParam::gain, value);
             break;
-        case 13:
+        case PowerAmpParam::master:
         {
             master = value;
             const float r = value < shelfThreshold ? 0.0f : (std::min (value, 1.0f) - shelfThreshold) / shelfThreshold;
-            shelfA.setParameter (3, -maximumCut * r);
-            shelfB.setParameter (3, -maximumCut * shelfBRatio * r);
+            shelfA.setParameter (FilterParam::gain, -maximumCut * r);
+            shelfB.setParameter (FilterParam::gain, -maximumCut * shelfBRatio * r);
             break;
         }
-        case 14: shelfUse = (int) value; break;
-        case 15: break;
-        case 16: maximumCut = value; break;
-        case 17:
-            shelfA.setParameter (0, value);
-            shelfB.setParameter (0, value);
+        case PowerAmpParam::shelfUse: shelfUse = (int) value; break;
+        case PowerAmpParam::unused15: break;
+        case PowerAmpParam::maximumCut: maximumCut = value; break;
+        case PowerAmpParam::shelfFrequency:
+            shelfA.setParameter (FilterParam::frequency, value);
+            shelfB.setParameter (FilterParam::frequency, value);
             break;
-        case 18: shelfBRatio = value; break;
-        case 19:
-            shelfA.setParameter (1, value);
-            shelfB.setParameter (1, value);
+        case PowerAmpParam::shelfBRatio: shelfBRatio = value; break;
+        case PowerAmpParam::shelfQ:
+            shelfA.setParameter (FilterParam::q, value);
+            shelfB.setParameter (FilterParam::q, value);
             break;
-        case 20: k1 = value; break;
-        case 21: k2 = value; break;
-        case 22: k3 = value; break;
-        case 23: k4 = value; break;
-        case 24: k5 = value; break;
-        case 25: k6 = value; break;
-        case 26: inputOnePoleOn = value != 0.0f; break;
-        case 27: inputOnePoleMix = value; break;
-        case 28:
-            inputOnePole.setParameter (0, value); // used up to 20000 Hz, at the stored rate
+        case PowerAmpParam::k1: k1 = value; break;
+        case PowerAmpParam::k2: k2 = value; break;
+        case PowerAmpParam::k3: k3 = value; break;
+        case PowerAmpParam::k4: k4 = value; break;
+        case PowerAmpParam::k5: k5 = value; break;
+        case PowerAmpParam::k6: k6 = value; break;
+        case PowerAmpParam::inputOnePoleOn: inputOnePoleOn = value != 0.0f; break;
+        case PowerAmpParam::inputOnePoleMix: inputOnePoleMix = value; break;
+        case PowerAmpParam::inputOnePoleFrequency:
+            inputOnePole.setParameter (OnePoleParam::cutoff, value); // used up to 20000 Hz, at the stored rate
             break;
-        case 29: inputOnePoleOutput = (int) value; break;
-        case 30: extraFilter.setParameter (0, value); break;
-        case 31: extraFilterMix = value; break;
-        case 32: extraFilter.setParameter (1, value); break;
-        case 33:
+        case PowerAmpParam::inputOnePoleOutput: inputOnePoleOutput = (int) value; break;
+        case PowerAmpParam::extraFilterFrequency: extraFilter.setParameter (FilterParam::frequency, value); break;
+        case PowerAmpParam::extraFilterMix: extraFilterMix = value; break;
+        case PowerAmpParam::extraFilterQ: extraFilter.setParameter (FilterParam::q, value); break;
+        case PowerAmpParam::extraFilterUse:
         {
             const int n = (int) value;
             if (n == 1)
-                extraFilter.setParameter (2, 10.0f);
+                extraFilter.setParameter (FilterParam::type, 10.0f);
             else if (n == 2)
-                extraFilter.setParameter (2, 9.0f);
+                extraFilter.setParameter (FilterParam::type, 9.0f);
             else if (n == 3)
-                extraFilter.setParameter (2, 2.0f);
+                extraFilter.setParameter (FilterParam::type, 2.0f);
             extraFilterUse = n;
             break;
         }
-        case 34: dryAtanWeight = value; break;
-        case 35:
-            dcA.setParameter (0, value); // clears the blockers' state
-            dcB.setParameter (0, value);
+        case PowerAmpParam::dryAtanWeight: dryAtanWeight = value; break;
+        case PowerAmpParam::dcTimeFactor:
+            dcA.setParameter (DCBlockerParam::timeFactor, value); // clears the blockers' state
+            dcB.setParameter (DCBlockerParam::timeFactor, value);
             break;
-        case 36: bypass = value == 1.0f; break;
+        case PowerAmpParam::bypass: bypass = value == 1.0f; break;
         default: break;
     }
 }
@@ -167,15 +167,15 @@ void PowerAmp::setParameter (const juce::String& name, float value)
     else if (name == "handlePresenceAndDepth")
         presenceDepthMode = (int) value; // the filter types stay
     else if (name == "presenceQ")
-        presenceFilter.setParameter (1, value);
+        presenceFilter.setParameter (FilterParam::q, value);
     else if (name == "presenceFreq")
-        presenceFilter.setParameter (0, value);
+        presenceFilter.setParameter (FilterParam::frequency, value);
     else if (name == "presence")
         presence = value; // the filter gain stays
     else if (name == "depthQ")
-        depthFilter.setParameter (1, value);
+        depthFilter.setParameter (FilterParam::q, value);
     else if (name == "depthFreq")
-        depthFilter.setParameter (0, value);
+        depthFilter.setParameter (FilterParam::frequency, value);
     else if (name == "depth")
         depth = value;
 }
@@ -184,42 +184,42 @@ float PowerAmp::getParameter (int index) const
 {
     switch (index)
     {
-        case 0: return (float) model;
-        case 1: return inputGain;
-        case 2: return outputGain;
-        case 3: return positiveExtra;
-        case 4: return linearExtra;
-        case 5: return linearOutput;
-        case 6: return (float) presenceDepthMode;
-        case 7: return presenceFilter.getParameter (1);
-        case 8: return presenceFilter.getParameter (0);
-        case 9: return presence;
-        case 10: return depthFilter.getParameter (1);
-        case 11: return depthFilter.getParameter (0);
-        case 12: return depth;
-        case 13: return master;
-        case 14: return (float) shelfUse;
-        case 16: return maximumCut;
-        case 17: return shelfA.getParameter (0);
-        case 18: return shelfBRatio;
-        case 19: return shelfA.getParameter (1);
-        case 20: return k1;
-        case 21: return k2;
-        case 22: return k3;
-        case 23: return k4;
-        case 24: return k5;
-        case 25: return k6;
-        case 26: return inputOnePoleOn ? 1.0f : 0.0f;
-        case 27: return inputOnePoleMix;
-        case 28: return inputOnePole.getParameter (0);
-        case 29: return (float) inputOnePoleOutput;
-        case 30: return extraFilter.getParameter (0);
-        case 31: return extraFilterMix;
-        case 32: return extraFilter.getParameter (1);
-        case 33: return (float) extraFilterUse;
-        case 34: return dryAtanWeight;
-        case 35: return dcA.getParameter (0);
-        case 36: return bypass ? 1.0f : 0.0f;
+        case PowerAmpParam::model: return (float) model;
+        case PowerAmpParam::inputGain: return inputGain;
+        case PowerAmpParam::outputGain: return outputGain;
+        case PowerAmpParam::positiveExtra: return positiveExtra;
+        case PowerAmpParam::linearExtra: return linearExtra;
+        case PowerAmpParam::linearOutput: return linearOutput;
+        case PowerAmpParam::presenceDepthMode: return (float) presenceDepthMode;
+        case PowerAmpParam::presenceQ: return presenceFilter.getParameter (FilterParam::q);
+        case PowerAmpParam::presenceFrequency: return presenceFilter.getParameter (FilterParam::frequency);
+        case PowerAmpParam::presence: return presence;
+        case PowerAmpParam::depthQ: return depthFilter.getParameter (FilterParam::q);
+        case PowerAmpParam::depthFrequency: return depthFilter.getParameter (FilterParam::frequency);
+        case PowerAmpParam::depth: return depth;
+        case PowerAmpParam::master: return master;
+        case PowerAmpParam::shelfUse: return (float) shelfUse;
+        case PowerAmpParam::maximumCut: return maximumCut;
+        case PowerAmpParam::shelfFrequency: return shelfA.getParameter (FilterParam::frequency);
+        case PowerAmpParam::shelfBRatio: return shelfBRatio;
+        case PowerAmpParam::shelfQ: return shelfA.getParameter (FilterParam::q);
+        case PowerAmpParam::k1: return k1;
+        case PowerAmpParam::k2: return k2;
+        case PowerAmpParam::k3: return k3;
+        case PowerAmpParam::k4: return k4;
+        case PowerAmpParam::k5: return k5;
+        case PowerAmpParam::k6: return k6;
+        case PowerAmpParam::inputOnePoleOn: return inputOnePoleOn ? 1.0f : 0.0f;
+        case PowerAmpParam::inputOnePoleMix: return inputOnePoleMix;
+        case PowerAmpParam::inputOnePoleFrequency: return inputOnePole.getParameter (OnePoleParam::cutoff);
+        case PowerAmpParam::inputOnePoleOutput: return (float) inputOnePoleOutput;
+        case PowerAmpParam::extraFilterFrequency: return extraFilter.getParameter (FilterParam::frequency);
+        case PowerAmpParam::extraFilterMix: return extraFilterMix;
+        case PowerAmpParam::extraFilterQ: return extraFilter.getParameter (FilterParam::q);
+        case PowerAmpParam::extraFilterUse: return (float) extraFilterUse;
+        case PowerAmpParam::dryAtanWeight: return dryAtanWeight;
+        case PowerAmpParam::dcTimeFactor: return dcA.getParameter (DCBlockerParam::timeFactor);
+        case PowerAmpParam::bypass: return bypass ? 1.0f : 0.0f;
         default: return 0.0f;
     }
 }
@@ -457,16 +457,16 @@ void PowerAmp::process (float* data, int numSamples) noexcept
 //==============================================================================
 PowerAmpSingle::PowerAmpSingle()
 {
-    masterOnePole.setParameter (0, masterSplitFrequency);
-    presenceOnePole.setParameter (0, presenceFrequency);
-    depthOnePole.setParameter (0, depthFrequency);
+    masterOnePole.setParameter (OnePoleParam::cutoff, masterSplitFrequency);
+    presenceOnePole.setParameter (OnePoleParam::cutoff, presenceFrequency);
+    depthOnePole.setParameter (OnePoleParam::cutoff, depthFrequency);
     prepare (44100.0f);
 }
 
 void PowerAmpSingle::setUpSplitOnePoles()
 {
-    presenceOnePole.setParameter (0, presenceFrequency);
-    depthOnePole.setParameter (0, depthFrequency);
+    presenceOnePole.setParameter (OnePoleParam::cutoff, presenceFrequency);
+    depthOnePole.setParameter (OnePoleParam::cutoff, depthFrequency);
 }
 
 void PowerAmpSingle::prepare (float newSampleRate)
@@ -482,19 +482,19 @@ void PowerAmpSingle::setParameter (int index, float value)
 {
     switch (index)
     {
-        case 0: maximumMasterBoost = value; break;
-        case 1: drive = value; break;
-        case 2: unityPosition = value; break;
-        case 3:
+        case PowerAmpSingleParam::maximumMasterBoost: maximumMasterBoost = value; break;
+        case PowerAmpSingleParam::drive: drive = value; break;
+        case PowerAmpSingleParam::unityPosition: unityPosition = value; break;
+        case PowerAmpSingleParam::masterSplitFrequency:
             masterSplitFrequency = value;
-            masterOnePole.setParameter (0, value);
+            masterOnePole.setParameter (OnePoleParam::cutoff, value);
             break;
-        case 4: presenceDepthOn = value != 0.0f; break;
-        case 5: presenceFrequency = value; setUpSplitOnePoles(); break;
-        case 6: depthFrequency = value; setUpSplitOnePoles(); break;
-        case 7: presenceMaximum = value; setUpSplitOnePoles(); break;
-        case 8: depthMaximum = value; setUpSplitOnePoles(); break;
-        case 9:
+        case PowerAmpSingleParam::presenceDepthOn: presenceDepthOn = value != 0.0f; break;
+        case PowerAmpSingleParam::presenceFrequency: presenceFrequency = value; setUpSplitOnePoles(); break;
+        case PowerAmpSingleParam::depthFrequency: depthFrequency = value; setUpSplitOnePoles(); break;
+        case PowerAmpSingleParam::presenceMaximum: presenceMaximum = value; setUpSplitOnePoles(); break;
+        case PowerAmpSingleParam::depthMaximum: depthMaximum = value; setUpSplitOnePoles(); break;
+        case PowerAmpSingleParam::master:
         {
             // Below the unity position the master falls 12 dB towards 0 and then linearly to silence; above it
             // the master boosts up to the maximum while the output gives back half of that.
@@ -516,10 +516,10 @@ void PowerAmpSingle::setParameter (int index, float value)
             masterPosition = p;
             break;
         }
-        case 10: positiveGain = value; break;
-        case 11: depthGain = value < 0.5f ? 2.0f * value : toGain (2.0f * (value - 0.5f) * depthMaximum); break;
-        case 12: presenceGain = value < 0.5f ? 2.0f * value : toGain (2.0f * (value - 0.5f) * presenceMaximum); break;
-        case 13: outputCompensation = value; break;
+        case PowerAmpSingleParam::positiveGain: positiveGain = value; break;
+        case PowerAmpSingleParam::depth: depthGain = value < 0.5f ? 2.0f * value : toGain (2.0f * (value - 0.5f) * depthMaximum); break;
+        case PowerAmpSingleParam::presence: presenceGain = value < 0.5f ? 2.0f * value : toGain (2.0f * (value - 0.5f) * presenceMaximum); break;
+        case PowerAmpSingleParam::outputCompensation: outputCompensation = value; break;
         default: break;
     }
 }
@@ -528,20 +528,20 @@ float PowerAmpSingle::getParameter (int index) const
 {
     switch (index)
     {
-        case 0: return maximumMasterBoost;
-        case 1: return drive;
-        case 2: return unityPosition;
-        case 3: return masterSplitFrequency;
-        case 4: return presenceDepthOn ? 1.0f : 0.0f;
-        case 5: return presenceFrequency;
-        case 6: return depthFrequency;
-        case 7: return presenceMaximum;
-        case 8: return depthMaximum;
-        case 9: return masterPosition;
-        case 10: return positiveGain;
-        case 11: return depthGain;
-        case 12: return presenceGain;
-        case 13: return outputCompensation;
+        case PowerAmpSingleParam::maximumMasterBoost: return maximumMasterBoost;
+        case PowerAmpSingleParam::drive: return drive;
+        case PowerAmpSingleParam::unityPosition: return unityPosition;
+        case PowerAmpSingleParam::masterSplitFrequency: return masterSplitFrequency;
+        case PowerAmpSingleParam::presenceDepthOn: return presenceDepthOn ? 1.0f : 0.0f;
+        case PowerAmpSingleParam::presenceFrequency: return presenceFrequency;
+        case PowerAmpSingleParam::depthFrequency: return depthFrequency;
+        case PowerAmpSingleParam::presenceMaximum: return presenceMaximum;
+        case PowerAmpSingleParam::depthMaximum: return depthMaximum;
+        case PowerAmpSingleParam::master: return masterPosition;
+        case PowerAmpSingleParam::positiveGain: return positiveGain;
+        case PowerAmpSingleParam::depth: return depthGain;
+        case PowerAmpSingleParam::presence: return presenceGain;
+        case PowerAmpSingleParam::outputCompensation: return outputCompensation;
         default: return 0.0f;
     }
 }

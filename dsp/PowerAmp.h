@@ -5,6 +5,21 @@
 
 namespace ModellingDSP::BrastokDSP
 {
+// PowerAmp's parameter numbers (setParameter, getParameter).
+namespace PowerAmpParam
+{
+enum : int
+{
+    model = 0, inputGain = 1, outputGain = 2, positiveExtra = 3, linearExtra = 4, linearOutput = 5,
+    presenceDepthMode = 6, presenceQ = 7, presenceFrequency = 8, presence = 9, depthQ = 10, depthFrequency = 11,
+    depth = 12, master = 13, shelfUse = 14, unused15 = 15, maximumCut = 16, shelfFrequency = 17,
+    shelfBRatio = 18, shelfQ = 19, k1 = 20, k2 = 21, k3 = 22, k4 = 23, k5 = 24, k6 = 25, inputOnePoleOn = 26,
+    inputOnePoleMix = 27, inputOnePoleFrequency = 28, inputOnePoleOutput = 29, extraFilterFrequency = 30,
+    extraFilterMix = 31, extraFilterQ = 32, extraFilterUse = 33, dryAtanWeight = 34, dcTimeFactor = 35,
+    bypass = 36
+};
+}
+
 // Push-pull power stage of the fixed-chain and impulse-pair amps: presence/depth filters, low shelves that
 // cut the bass as the master rises, an optional input one-pole, a rational (model 0) or arctangent
 // (other models) push-pull pair, an optional rectified extra filter, output and dry gains.
@@ -60,6 +75,17 @@ private:
     int extraFilterUse = 0;
     float extraFilterMix = 1.0f;
 };
+
+// PowerAmpSingle's parameter numbers (setParameter, getParameter).
+namespace PowerAmpSingleParam
+{
+enum : int
+{
+    maximumMasterBoost = 0, drive = 1, unityPosition = 2, masterSplitFrequency = 3, presenceDepthOn = 4,
+    presenceFrequency = 5, depthFrequency = 6, presenceMaximum = 7, depthMaximum = 8, master = 9,
+    positiveGain = 10, depth = 11, presence = 12, outputCompensation = 13
+};
+}
 
 // Compact push-pull stage of the core-based amps: presence/depth split by one-poles, a master with its own
 // knob curve (index 9), an asymmetric tanh pair, a DC blocker and an output tanh. Parameters 0..13.

@@ -26,9 +26,9 @@ void ProportionalQ::setParameter (int index, float value)
 {
     switch (index)
     {
-        case 0: band.setParameter (0, value); break;
-        case 1: applyGain (value); break;
-        case 2:
+        case ProportionalQParam::frequency: band.setParameter (FilterParam::frequency, value); break;
+        case ProportionalQParam::gain: applyGain (value); break;
+        case ProportionalQParam::fixedQ:
             fixedQ = value == 1.0f;
             applyGain (gain);
             break;
@@ -40,9 +40,9 @@ float ProportionalQ::getParameter (int index) const
 {
     switch (index)
     {
-        case 0: return band.getParameter (0);
-        case 1: return gain;
-        case 2: return fixedQ ? 1.0f : 0.0f;
+        case ProportionalQParam::frequency: return band.getParameter (FilterParam::frequency);
+        case ProportionalQParam::gain: return gain;
+        case ProportionalQParam::fixedQ: return fixedQ ? 1.0f : 0.0f;
         default: return 0.0f;
     }
 }
@@ -50,7 +50,7 @@ float ProportionalQ::getParameter (int index) const
 void ProportionalQ::applyGain (float gainDb) noexcept
 {
     gain = gainDb;
-    band.setParameter (3, gainDb);
-    band.setParameter (1, fixedQ ? 0.7f : proportionalQ (gainDb));
+    band.setParameter (FilterParam::gain, gainDb);
+    band.setParameter (FilterParam::q, fixedQ ? 0.7f : proportionalQ (gainDb));
 }
 } // namespace ModellingDSP::BrastokDSP

@@ -4,6 +4,15 @@
 
 namespace ModellingDSP::BrastokDSP
 {
+// ProportionalQ's parameter numbers (setParameter, getParameter).
+namespace ProportionalQParam
+{
+enum : int
+{
+    frequency = 0, gain = 1, fixedQ = 2
+};
+}
+
 // A peaking band (Filter type 6) whose Q is 0.7, or, with the fixed-Q flag cleared, follows its gain:
 // 0.7 |gain| / 12 held between 0.11 and 0.7 (narrower at larger boosts and cuts). Parameters: 0 frequency
 // (Hz), 1 gain (dB), 2 fixed Q (on at exactly 1). Every change redesigns at once, without allocating.
@@ -21,7 +30,7 @@ public:
     float getParameter (int index) const override;
 
     // The Q the band is designed with.
-    float getQ() const noexcept { return band.getParameter (1); }
+    float getQ() const noexcept { return band.getParameter (FilterParam::q); }
     static float proportionalQ (float gainDb) noexcept;
 
 private:

@@ -180,18 +180,18 @@ void ReverbTank::setSize (float percent)
     applySize (setting * 0.95f + 0.05f);
 }
 
-void ReverbTank::setLowPassCutoff (float hz) { lowPass.setParameter (0, hz); }
+void ReverbTank::setLowPassCutoff (float hz) { lowPass.setParameter (OnePoleParam::cutoff, hz); }
 
 void ReverbTank::setHighPassCutoff (float hz)
 {
     for (auto& f : highPass)
-        f.setParameter (0, hz);
+        f.setParameter (OnePoleParam::cutoff, hz);
 }
 
 void ReverbTank::setTone (float tone0to1)
 {
     for (auto& f : tone)
-        f.setParameter (0, tone0to1);
+        f.setParameter (ToneControlParam::tone, tone0to1);
 }
 
 float ReverbTank::processSample (float x, float* right) noexcept

@@ -102,23 +102,23 @@ void SimpleDelay::setParameter (int index, float value)
 {
     if (index >= 0 && index <= 7)
         ramps[(size_t) index].setTarget (value);
-    else if (index == 8)
+    else if (index == SimpleDelayParam::maximumDelay)
     {
         maxDelayMs = value;
         resizeLine (2.0f * value);
     }
-    else if (index == 9)
-        toneControl.setParameter (0, value);
+    else if (index == SimpleDelayParam::tone)
+        toneControl.setParameter (ToneControlParam::tone, value);
 }
 
 float SimpleDelay::getParameter (int index) const
 {
     if (index >= 0 && index <= 7)
         return ramps[(size_t) index].getTarget();
-    if (index == 8)
+    if (index == SimpleDelayParam::maximumDelay)
         return maxDelayMs;
-    if (index == 9)
-        return toneControl.getParameter (0);
+    if (index == SimpleDelayParam::tone)
+        return toneControl.getParameter (ToneControlParam::tone);
     return 0.0f;
 }
 } // namespace ModellingDSP::BrastokDSP

@@ -8,6 +8,16 @@
 
 namespace ModellingDSP::BrastokDSP
 {
+// SimpleDelay's parameter numbers (setParameter, getParameter).
+namespace SimpleDelayParam
+{
+enum : int
+{
+    tap1Time = 0, tap2Time = 1, tap3Time = 2, tap2Gain = 3, tap3Gain = 4, timeOffset = 5, feedback = 6, mix = 7,
+    maximumDelay = 8, tone = 9
+};
+}
+
 // A feedback delay line read by three taps, the tilt tone control on their sum and an equal-power dry/wet
 // crossfade: the block behind every delay unit.
 //

@@ -20,7 +20,7 @@ void OnePoleLP::prepare (float newSampleRate)
 
 void OnePoleLP::setParameter (int index, float value)
 {
-    if (index == 0)
+    if (index == OnePoleParam::cutoff)
         frequency = value;
 
     // Any index recomputes the coefficients from the stored frequency and rate.
@@ -29,7 +29,7 @@ void OnePoleLP::setParameter (int index, float value)
 
 float OnePoleLP::getParameter (int index) const
 {
-    return index == 0 ? frequency : 0.0f;
+    return index == OnePoleParam::cutoff ? frequency : 0.0f;
 }
 
 //==============================================================================
@@ -43,7 +43,7 @@ void DCBlocker::prepare (float newSampleRate)
 
 void DCBlocker::setParameter (int index, float value)
 {
-    if (index == 0)
+    if (index == DCBlockerParam::timeFactor)
     {
         timeFactor = value;
         prepare ((float) sampleRate);
@@ -52,7 +52,7 @@ void DCBlocker::setParameter (int index, float value)
 
 float DCBlocker::getParameter (int index) const
 {
-    return index == 0 ? (float) timeFactor : 0.0f;
+    return index == DCBlockerParam::timeFactor ? (float) timeFactor : 0.0f;
 }
 
 void DCBlocker::processPairAhead (DCBlocker& first, float* a, DCBlocker& second, float* b, int n) noexcept
@@ -135,12 +135,12 @@ void SimpleToneControl::process (float* data, int n) noexcept
 
 void SimpleToneControl::setParameter (int index, float value)
 {
-    if (index == 0)
+    if (index == ToneControlParam::tone)
         tone.setTarget (value);
 }
 
 float SimpleToneControl::getParameter (int index) const
 {
-    return index == 0 ? tone.getTarget() : 0.0f;
+    return index == ToneControlParam::tone ? tone.getTarget() : 0.0f;
 }
 } // namespace ModellingDSP::BrastokDSP

@@ -202,6 +202,15 @@ public:
     juce::OwnedArray<T> processors;
 };
 
+// OnePoleLP's parameter numbers (setParameter, getParameter).
+namespace OnePoleParam
+{
+enum : int
+{
+    cutoff = 0
+};
+}
+
 // One-pole low-pass with the constant 3 x fs in place of the usual 2 x fs (its corner lies below the nominal
 // cutoff; DC gain exactly 1). Parameter 0: cutoff in Hz, used up to 20000.
 class OnePoleLP : public SingleSampleProcess
@@ -249,6 +258,15 @@ class OnePoleHP final : public OnePoleLP
 public:
     float processSample (float x) override { return x - lowPass (x); }
 };
+
+// DCBlocker's parameter numbers (setParameter, getParameter).
+namespace DCBlockerParam
+{
+enum : int
+{
+    timeFactor = 0
+};
+}
 
 // DC blocker y = x - x1 + R y1 in double, R from a time factor (parameter 0): v = fs / 1000 x factor x
 // 4.535147... samples (200 x factor at 44100 Hz), R = (v - 1) / v. prepare clears the state.
@@ -320,6 +338,15 @@ private:
     double x1 = 0.0, y1 = 0.0;
 };
 
+// PostBias's parameter numbers (setParameter, getParameter).
+namespace PostBiasParam
+{
+enum : int
+{
+    gain = 0
+};
+}
+
 // Half-wave gain: positive samples are multiplied by the gain (parameter 0, linear), others pass unchanged.
 class PostBias : public SingleSampleProcess
 {
@@ -328,15 +355,24 @@ public:
     float processSample (float x) override { return x > 0.0f ? x * gain : x; }
     void setParameter (int index, float value) override
     {
-        if (index == 0)
+        if (index == PostBiasParam::gain)
             gain = value;
     }
     using SingleSampleProcess::setParameter;
-    float getParameter (int index) const override { return index == 0 ? gain : 0.0f; }
+    float getParameter (int index) const override { return index == PostBiasParam::gain ? gain : 0.0f; }
 
 private:
     float gain = 0.0f;
 };
+
+// SimpleToneControl's parameter numbers (setParameter, getParameter).
+namespace ToneControlParam
+{
+enum : int
+{
+    tone = 0
+};
+}
 
 // Tilt tone control around a fixed 600 Hz one-pole: tone 0 gives twice the low band, 0.5 the input exactly,
 // 1 twice the high band. Parameter 0 (tone, 0..1) ramps over floor(0.02 x fs) samples.

@@ -32,13 +32,13 @@ void SisvaSingle::setParameter (int index, float value)
 {
     switch (index)
     {
-        case 0:
+        case SisvaSingleParam::drive:
             driveIn = 1.0f + 3.0f * value;
             driveUp = 1.0f + 6.0f * value;
             break;
-        case 1: upGain = value / 10.0f; break;
-        case 2: downGain = 2.0f * value / 10.0f; break;
-        case 3: cleanGain = value / 10.0f; break;
+        case SisvaSingleParam::upGain: upGain = value / 10.0f; break;
+        case SisvaSingleParam::downGain: downGain = 2.0f * value / 10.0f; break;
+        case SisvaSingleParam::cleanGain: cleanGain = value / 10.0f; break;
         default: break;
     }
 }
@@ -47,10 +47,10 @@ float SisvaSingle::getParameter (int index) const
 {
     switch (index)
     {
-        case 0: return driveIn;
-        case 1: return upGain;
-        case 2: return downGain;
-        case 3: return cleanGain;
+        case SisvaSingleParam::drive: return driveIn;
+        case SisvaSingleParam::upGain: return upGain;
+        case SisvaSingleParam::downGain: return downGain;
+        case SisvaSingleParam::cleanGain: return cleanGain;
         default: return 0.0f;
     }
 }

@@ -5,6 +5,15 @@
 
 namespace ModellingDSP::BrastokDSP
 {
+// SisvaSingle's parameter numbers (setParameter, getParameter).
+namespace SisvaSingleParam
+{
+enum : int
+{
+    drive = 0, upGain = 1, downGain = 2, cleanGain = 3
+};
+}
+
 // Octave fuzz voice: clean input, plus an octave up (the part above a 600 Hz one-pole split, rectified
 // through cos (10 |h|), DC-blocked and arctangent-driven) and an octave down (a flip-flop that turns over
 // on every second sign change of the driven, 60 Hz low-passed input, gating its positive half, smoothed

@@ -12,10 +12,10 @@ namespace
     // Retunes a section only where its frequency or Q moved, then designs it at the rate.
     void retune (Filter& section, float frequency, float q, float sampleRate)
     {
-        if (section.getParameter (0) != frequency)
-            section.setParameter (0, frequency);
-        if (section.getParameter (1) != q)
-            section.setParameter (1, q);
+        if (section.getParameter (FilterParam::frequency) != frequency)
+            section.setParameter (FilterParam::frequency, frequency);
+        if (section.getParameter (FilterParam::q) != q)
+            section.setParameter (FilterParam::q, q);
         section.prepare (sampleRate);
     }
 } // namespace
@@ -41,8 +41,8 @@ void ToneStack::prepare (float newSampleRate)
     tiltHigh.prepare (newSampleRate);
     tiltLow.prepare (newSampleRate);
     tilt = juce::jlimit (-1.0f, 1.0f, 2.0f * mid - 1.0f);
-    tiltHigh.setParameter (0, 22.0f);
-    tiltLow.setParameter (0, 22000.0f); // the one-pole uses at most 20000 Hz
+    tiltHigh.setParameter (OnePoleParam::cutoff, 22.0f);
+    tiltLow.setParameter (OnePoleParam::cutoff, 22000.0f); // the one-pole uses at most 20000 Hz
 
     // The tilt corners move on curved tapers: the low-pass from 22 kHz down to 234 Hz, the high band
     // from 22 Hz up to 1064 Hz.
@@ -51,14 +51,14 @@ void ToneStack::prepare (float newSampleRate)
         float u = std::min (std::abs (1.0f - std::abs (tilt)), 1.0f);
         if (u > 0.0f)
             u = std::pow (u, 1.0f / 0.1696615f);
-        tiltLow.setParameter (0, 234.0f + 21766.0f * u);
+        tiltLow.setParameter (OnePoleParam::cutoff, 234.0f + 21766.0f * u);
     }
     else if (tilt > 0.0f)
     {
         float u = std::min (std::abs (tilt), 1.0f);
         if (u > 0.0f)
             u = std::pow (u, 1.0f / 0.3922482f);
-        tiltHigh.setParameter (0, 22.0f + 1042.0f * u);
+        tiltHigh.setParameter (OnePoleParam::cutoff, 22.0f + 1042.0f * u);
     }
 }
 
@@ -66,25 +66,25 @@ void ToneStack::setParameter (int index, float value)
 {
     switch (index)
     {
-        case 0: lowPathWeight = value; break;
-        case 1: trebleWeight = value; break;
-        case 2: midWeight = value; break;
-        case 3: trebleFrequency = value; break;
-        case 4: bassFrequency = value; break;
-        case 5: midFrequency = value; break;
-        case 6: lowFrequency = value; break;
-        case 7: toneQ = value; break;
-        case 8: bassQ = value; break;
-        case 9: bass = juce::jlimit (0.06f, 1.0f, value); break;
-        case 10: mid = juce::jlimit (0.14f, 1.0f, value); break;
-        case 11: treble = value; break;
-        case 12: bass = value; break;
-        case 13: mid = value; break;
-        case 14: directWeight = value; break;
-        case 15: trebleSkewCentre = value; break;
-        case 16: kind = (int) value; break;
-        case 17: threeBand = value == 1.0f; break;
-        case 18: noSkew = value == 1.0f; break;
+        case ToneStackParam::lowPathWeight: lowPathWeight = value; break;
+        case ToneStackParam::trebleWeight: trebleWeight = value; break;
+        case ToneStackParam::midWeight: midWeight = value; break;
+        case ToneStackParam::trebleFrequency: trebleFrequency = value; break;
+        case ToneStackParam::bassFrequency: bassFrequency = value; break;
+        case ToneStackParam::midFrequency: midFrequency = value; break;
+        case ToneStackParam::lowFrequency: lowFrequency = value; break;
+        case ToneStackParam::toneQ: toneQ = value; break;
+        case ToneStackParam::bassQ: bassQ = value; break;
+        case ToneStackParam::bassKnob: bass = juce::jlimit (0.06f, 1.0f, value); break;
+        case ToneStackParam::midKnob: mid = juce::jlimit (0.14f, 1.0f, value); break;
+        case ToneStackParam::treble: treble = value; break;
+        case ToneStackParam::bass: bass = value; break;
+        case ToneStackParam::mid: mid = value; break;
+        case ToneStackParam::directWeight: directWeight = value; break;
+        case ToneStackParam::trebleSkewCentre: trebleSkewCentre = value; break;
+        case ToneStackParam::kind: kind = (int) value; break;
+        case ToneStackParam::threeBand: threeBand = value == 1.0f; break;
+        case ToneStackParam::noSkew: noSkew = value == 1.0f; break;
         default: break;
     }
 
@@ -95,23 +95,23 @@ float ToneStack::getParameter (int index) const
 {
     switch (index)
     {
-        case 0: return lowPathWeight;
-        case 1: return trebleWeight;
-        case 2: return midWeight;
-        case 3: return trebleFrequency;
-        case 4: return bassFrequency;
-        case 5: return midFrequency;
-        case 6: return lowFrequency;
-        case 7: return toneQ;
-        case 8: return bassQ;
-        case 9: case 12: return bass;
-        case 10: case 13: return mid;
-        case 11: return treble;
-        case 14: return directWeight;
-        case 15: return trebleSkewCentre;
-        case 16: return (float) kind;
-        case 17: return threeBand ? 1.0f : 0.0f;
-        case 18: return noSkew ? 1.0f : 0.0f;
+        case ToneStackParam::lowPathWeight: return lowPathWeight;
+        case ToneStackParam::trebleWeight: return trebleWeight;
+        case ToneStackParam::midWeight: return midWeight;
+        case ToneStackParam::trebleFrequency: return trebleFrequency;
+        case ToneStackParam::bassFrequency: return bassFrequency;
+        case ToneStackParam::midFrequency: return midFrequency;
+        case ToneStackParam::lowFrequency: return lowFrequency;
+        case ToneStackParam::toneQ: return toneQ;
+        case ToneStackParam::bassQ: return bassQ;
+        case ToneStackParam::bassKnob: case ToneStackParam::bass: return bass;
+        case ToneStackParam::midKnob: case ToneStackParam::mid: return mid;
+        case ToneStackParam::treble: return treble;
+        case ToneStackParam::directWeight: return directWeight;
+        case ToneStackParam::trebleSkewCentre: return trebleSkewCentre;
+        case ToneStackParam::kind: return (float) kind;
+        case ToneStackParam::threeBand: return threeBand ? 1.0f : 0.0f;
+        case ToneStackParam::noSkew: return noSkew ? 1.0f : 0.0f;
         default: return 0.0f;
     }
 }

@@ -5,6 +5,17 @@
 
 namespace ModellingDSP::BrastokDSP
 {
+// ToneStack's parameter numbers (setParameter, getParameter).
+namespace ToneStackParam
+{
+enum : int
+{
+    lowPathWeight = 0, trebleWeight = 1, midWeight = 2, trebleFrequency = 3, bassFrequency = 4,
+    midFrequency = 5, lowFrequency = 6, toneQ = 7, bassQ = 8, bassKnob = 9, midKnob = 10, treble = 11,
+    bass = 12, mid = 13, directWeight = 14, trebleSkewCentre = 15, kind = 16, threeBand = 17, noSkew = 18
+};
+}
+
 // The amp's bass/mid/treble network: a passive-stack model of five state-variable sections (default), a
 // plain low/mid/high split (index 17) or a one-knob tilt driven by the mid value (kind 1, index 16).
 // Every parameter change re-prepares the block at the stored rate; that redesigns in place and never
@@ -26,8 +37,8 @@ public:
     void process (float* data, int n) noexcept;
 
     float getTilt() const noexcept { return tilt; }
-    float getTiltHighFrequency() const noexcept { return tiltHigh.getParameter (0); }
-    float getTiltLowFrequency() const noexcept { return tiltLow.getParameter (0); }
+    float getTiltHighFrequency() const noexcept { return tiltHigh.getParameter (OnePoleParam::cutoff); }
+    float getTiltLowFrequency() const noexcept { return tiltLow.getParameter (OnePoleParam::cutoff); }
 
 private:
     // The passive stack's output from its sections' outputs for input x.

@@ -32,9 +32,9 @@ void Tremolo::setParameter (int index, float value)
 {
     switch (index)
     {
-        case 0: wave.setTarget (value); break;
-        case 1: rate.setTarget (rateFor (value)); break;
-        case 2: depth.setTarget (value); break;
+        case TremoloParam::wave: wave.setTarget (value); break;
+        case TremoloParam::rate: rate.setTarget (rateFor (value)); break;
+        case TremoloParam::depth: depth.setTarget (value); break;
         default: break;
     }
 }

@@ -4,6 +4,15 @@
 
 namespace ModellingDSP::BrastokDSP
 {
+// Tremolo's parameter numbers (setParameter, getParameter).
+namespace TremoloParam
+{
+enum : int
+{
+    wave = 0, rate = 1, depth = 2
+};
+}
+
 // Amplitude tremolo: the sample times a low-frequency gain that blends a triangle (wave 0) into a square
 // softened by an 11.3 Hz second-order low-pass (wave 1). Parameters, each gliding over floor (0.02 x rate)
 // samples (a target equal to the present one starts nothing): 0 wave 0..1; 1 rate, 0..1 mapped to

@@ -171,20 +171,20 @@ Tube::Tube()
 {
     updateDriveNormalisation();
 
-    gridFilter.setParameter (2, 9.0f);
-    gridFilter.setParameter (0, gridFrequency);
-    gridFilter.setParameter (1, gridQ);
-    gridFilter.setParameter (3, 0.0f);
+    gridFilter.setParameter (FilterParam::type, 9.0f);
+    gridFilter.setParameter (FilterParam::frequency, gridFrequency);
+    gridFilter.setParameter (FilterParam::q, gridQ);
+    gridFilter.setParameter (FilterParam::gain, 0.0f);
 
-    lowPassFilter.setParameter (2, 0.0f);
-    lowPassFilter.setParameter (0, lowPassFrequency);
-    lowPassFilter.setParameter (1, 0.707f);
-    lowPassFilter.setParameter (3, 0.0f);
+    lowPassFilter.setParameter (FilterParam::type, 0.0f);
+    lowPassFilter.setParameter (FilterParam::frequency, lowPassFrequency);
+    lowPassFilter.setParameter (FilterParam::q, 0.707f);
+    lowPassFilter.setParameter (FilterParam::gain, 0.0f);
 
-    shelfFilter.setParameter (2, 12.0f);
-    shelfFilter.setParameter (0, shelfFrequency);
-    shelfFilter.setParameter (1, 0.7f);
-    shelfFilter.setParameter (3, -1.0f);
+    shelfFilter.setParameter (FilterParam::type, 12.0f);
+    shelfFilter.setParameter (FilterParam::frequency, shelfFrequency);
+    shelfFilter.setParameter (FilterParam::q, 0.7f);
+    shelfFilter.setParameter (FilterParam::gain, -1.0f);
 
     Tube::prepare (44100.0f);
 }
@@ -205,27 +205,27 @@ void Tube::setParameter (int index, float value)
 {
     switch (index)
     {
-        case 0: shiftDepth = value; break;
-        case 1: bias = value; break;
-        case 2: ceiling = value; break;
-        case 3: floor = value; break;
-        case 4: drive = value; updateDriveNormalisation(); break;
-        case 5: gridFrequency = value; gridFilter.setParameter (0, value); break;
-        case 6: gridQ = value; gridFilter.setParameter (1, value); break;
-        case 7: dryGain = value; break;
-        case 8:
+        case TubeParam::shiftDepth: shiftDepth = value; break;
+        case TubeParam::bias: bias = value; break;
+        case TubeParam::ceiling: ceiling = value; break;
+        case TubeParam::floor: floor = value; break;
+        case TubeParam::drive: drive = value; updateDriveNormalisation(); break;
+        case TubeParam::gridFrequency: gridFrequency = value; gridFilter.setParameter (FilterParam::frequency, value); break;
+        case TubeParam::gridQ: gridQ = value; gridFilter.setParameter (FilterParam::q, value); break;
+        case TubeParam::dryGain: dryGain = value; break;
+        case TubeParam::dryHighPassCutoff:
             dryHighPassCutoff = value;
             dryOnePole.setup (std::min (value, 20000.0f), sampleRate);
             break;
-        case 9: outputDcTimeFactor = value; outputDcBlocker.setParameter (0, value); break; // clears its state
-        case 10: inputGainA = value; break;
-        case 11: inputGainB = value; break;
-        case 12: filterPlacement = std::isfinite (value) ? (int) std::clamp (value, -1000.0f, 1000.0f) : 0; break;
-        case 13: shelfFrequency = value; shelfFilter.setParameter (0, value); break;
-        case 14: lowPassFrequency = value; lowPassFilter.setParameter (0, value); break;
-        case 15: biasOffset = value; break;
-        case 16: positiveGain = value; break;
-        case 17: shaperMode = std::isfinite (value) ? (int) std::clamp (value, -1000.0f, 1000.0f) : 0; break;
+        case TubeParam::outputDcTimeFactor: outputDcTimeFactor = value; outputDcBlocker.setParameter (DCBlockerParam::timeFactor, value); break; // clears its state
+        case TubeParam::inputGainA: inputGainA = value; break;
+        case TubeParam::inputGainB: inputGainB = value; break;
+        case TubeParam::filterPlacement: filterPlacement = std::isfinite (value) ? (int) std::clamp (value, -1000.0f, 1000.0f) : 0; break;
+        case TubeParam::shelfFrequency: shelfFrequency = value; shelfFilter.setParameter (FilterParam::frequency, value); break;
+        case TubeParam::lowPassFrequency: lowPassFrequency = value; lowPassFilter.setParameter (FilterParam::frequency, value); break;
+        case TubeParam::biasOffset: biasOffset = value; break;
+        case TubeParam::positiveGain: positiveGain = value; break;
+        case TubeParam::shaperMode: shaperMode = std::isfinite (value) ? (int) std::clamp (value, -1000.0f, 1000.0f) : 0; break;
         default: break;
     }
 }
@@ -234,24 +234,24 @@ float Tube::getParameter (int index) const
 {
     switch (index)
     {
-        case 0: return shiftDepth;
-        case 1: return bias;
-        case 2: return ceiling;
-        case 3: return floor;
-        case 4: return drive;
-        case 5: return gridFrequency;
-        case 6: return gridQ;
-        case 7: return dryGain;
-        case 8: return dryHighPassCutoff;
-        case 9: return outputDcTimeFactor;
-        case 10: return inputGainA;
-        case 11: return inputGainB;
-        case 12: return (float) filterPlacement;
-        case 13: return shelfFrequency;
-        case 14: return lowPassFrequency;
-        case 15: return biasOffset;
-        case 16: return positiveGain;
-        case 17: return (float) shaperMode;
+        case TubeParam::shiftDepth: return shiftDepth;
+        case TubeParam::bias: return bias;
+        case TubeParam::ceiling: return ceiling;
+        case TubeParam::floor: return floor;
+        case TubeParam::drive: return drive;
+        case TubeParam::gridFrequency: return gridFrequency;
+        case TubeParam::gridQ: return gridQ;
+        case TubeParam::dryGain: return dryGain;
+        case TubeParam::dryHighPassCutoff: return dryHighPassCutoff;
+        case TubeParam::outputDcTimeFactor: return outputDcTimeFactor;
+        case TubeParam::inputGainA: return inputGainA;
+        case TubeParam::inputGainB: return inputGainB;
+        case TubeParam::filterPlacement: return (float) filterPlacement;
+        case TubeParam::shelfFrequency: return shelfFrequency;
+        case TubeParam::lowPassFrequency: return lowPassFrequency;
+        case TubeParam::biasOffset: return biasOffset;
+        case TubeParam::positiveGain: return positiveGain;
+        case TubeParam::shaperMode: return (float) shaperMode;
         default: return 0.0f;
     }
 }

@@ -45,6 +45,17 @@ private:
     void differences (const float* pairs, const float* u, const float* o, float* out, int m, float k) const noexcept;
 };
 
+// Tube's parameter numbers (setParameter, getParameter).
+namespace TubeParam
+{
+enum : int
+{
+    shiftDepth = 0, bias = 1, ceiling = 2, floor = 3, drive = 4, gridFrequency = 5, gridQ = 6, dryGain = 7,
+    dryHighPassCutoff = 8, outputDcTimeFactor = 9, inputGainA = 10, inputGainB = 11, filterPlacement = 12,
+    shelfFrequency = 13, lowPassFrequency = 14, biasOffset = 15, positiveGain = 16, shaperMode = 17
+};
+}
+
 // One preamp triode stage: input gain, soft compression above the bias, a bias that follows a slow low-pass
 // of the signal, one of four shapers, a DC blocker, optional fixed filters, asymmetric output gain and an
 // inverting output with an optional dry path. Numbered parameters 0..17 (see setParameter).

@@ -245,7 +245,7 @@ void TubeChannel::setParameter (Setting setting, float value) noexcept
                 s.dcOff2Cutoff = value;
                 s.gridFilter2.setup (value, sampleRate);
                 break;
-            case Setting::dcBlock: s.dcBlocker.setParameter (0, value); break;
+            case Setting::dcBlock: s.dcBlocker.setParameter (DCBlockerParam::timeFactor, value); break;
             case Setting::gain:
                 s.gainRamp.setTarget (value > -100.0f ? std::pow (10.0f, value * 0.05f) : 0.0f);
                 break;

@@ -97,14 +97,14 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
     content.setSize (contentWidth, contentHeight);
     content.addAndMakeVisible (pedalStrip);
     content.addAndMakeVisible (effectsStrip);
-    preHolders.createHolders (1, &p.preSlots, &content, {});
-    postHolders.createHolders (2, &p.postSlots, &content, {});
+    preHolders.createHolders (SectionKind::pre, &p.preSlots, &content, {});
+    postHolders.createHolders (SectionKind::post, &p.postSlots, &content, {});
     content.addAndMakeVisible (leftCabFrame);
     content.addAndMakeVisible (rightCabFrame);
-    cabHolders.createHolders (3, &p.cabSlots, &content, [this] (juce::String message)
+    cabHolders.createHolders (SectionKind::cabinet, &p.cabSlots, &content, [this] (juce::String message)
     {
         if (message == "cabDownload")
-            mainMenu.showView (1989);
+            mainMenu.showView (MenuView::cabDownloader);
     });
 
     // The saved size, as the resize limits allow it; a size that is no number gives the design size.
@@ -134,9 +134,9 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
     content.addAndMakeVisible (cabMixSlider);
     content.addAndMakeVisible (lowerAmpLine);
 
-    viewController.setMenuButton (0, 0, &footer.nameButton);
+    viewController.setMenuButton (SectionKind::amp, 0, &footer.nameButton);
     const auto sections = footer.sectionButtons();
-    for (int v = 0; v < 4; ++v)
+    for (int v = EditorView::prePedals; v <= EditorView::postEffects; ++v)
         viewController.setViewButton (v, sections[(size_t) v]);
 
     // The main menu's views.
@@ -176,24 +176,24 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
 
     for (auto* creator : { &preHolders, &postHolders, &cabHolders })
         viewController.viewSetters.add (creator);
-    viewController.addToView (&ampContainer, 1);
-    viewController.addToView (&lowerAmpLine, 1);
-    viewController.addToView (&upperAmpLine, 1);
-    viewController.addToView (&pedalStrip, 0);
-    viewController.addToView (&effectsStrip, 3);
-    viewController.addToView (&rightCabFrame, 2);
-    viewController.addToView (&leftCabFrame, 2);
-    viewController.addToView (&cabMixSlider, 2);
+    viewController.addToView (&ampContainer, EditorView::amp);
+    viewController.addToView (&lowerAmpLine, EditorView::amp);
+    viewController.addToView (&upperAmpLine, EditorView::amp);
+    viewController.addToView (&pedalStrip, EditorView::prePedals);
+    viewController.addToView (&effectsStrip, EditorView::postEffects);
+    viewController.addToView (&rightCabFrame, EditorView::cabinets);
+    viewController.addToView (&leftCabFrame, EditorView::cabinets);
+    viewController.addToView (&cabMixSlider, EditorView::cabinets);
     viewController.viewMirror = &p.editorView;
     viewController.setView (p.editorView);
 
     // The downloads end on the downloader's thread: the gear menu's cabinet list and the cabinet cache
     // are rebuilt from the message thread, the cache's folder walk on the processor's pool.
     mainMenu.cabDownloader.onComplete = laterOnMessageThread (&RadeRedavuvo2AudioProcessorEditor::downloadsFinished);
-    p.ampSlot.onSettingsButton = [this] { mainMenu.showView (221); };
+    p.ampSlot.onSettingsButton = [this] { mainMenu.showView (MenuView::moduleSettings); };
     p.ampSlot.panelBuiltCallback = [this] { closeSettingsViews(); };
 
-    footer.onPower = [this] (int section, float value) { setSectionPower (section, value); };
+    footer.onPower = [this] (int view, float value) { setSectionPower (view, value); };
     footer.setParameterManager (manager);
 
     p.ampSlot.gearNameReceiver = &footer;
@@ -403,7 +403,7 @@ void RadeRedavuvo2AudioProcessorEditor::stepCabinet (int index, int direction)
     slot->setGear ("CAB:" + entries.getReference (target).name, nullptr, false);
 }
 
-void RadeRedavuvo2AudioProcessorEditor::setSectionPower (int section, float value)
+void RadeRedavuvo2AudioProcessorEditor::setSectionPower (int view, float value)
 {
     const float alpha = (int) value != 0 ? 1.0f : 127.0f / 255.0f;
     const auto apply = [alpha] (juce::Component& c)
@@ -411,8 +411,11 @@ void RadeRedavuvo2AudioProcessorEditor::setSectionPower (int section, float valu
         if (c.getAlpha() != alpha)
             c.setAlpha (alpha);
     };
-    HolderCreator* creator = section == 0 ? &preHolders : section == 2 ? &cabHolders : section == 3 ? &postHolders : nullptr;
-    if (section == 1)
+    HolderCreator* creator = view == EditorView::prePedals ? &preHolders
+                           : view == EditorView::cabinets ? &cabHolders
+                           : view == EditorView::postEffects ? &postHolders
+                                                             : nullptr;
+    if (view == EditorView::amp)
         apply (ampContainer);
     else if (creator != nullptr)
         for (auto* holder : creator->holders)

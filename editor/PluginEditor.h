@@ -66,8 +66,8 @@ public:
 
     // Steps cabinet holder `index` to the previous (-1) or next (+1) cabinet of the processor's list.
     void stepCabinet (int index, int direction);
-    // Dims a section's holders (0 pre, 2 cabinets, 3 post) or the amp area (1) while it is off.
-    void setSectionPower (int section, float value);
+    // Dims the holders or the amp area of a view's section (EditorView, the footer's order) while it is off.
+    void setSectionPower (int view, float value);
 
     // The amp slot, then the pre-amp, post-amp and cabinet slots.
     juce::Array<RadeRedavuvo2::ZevoZeveviz*> allSlots() const;
@@ -98,7 +98,7 @@ public:
     FooterComponent footer;
     BrastokGUI::Widgets::PopupManager& valuePopup;
     GradientComponent content;
-    HolderCreator preHolders { 0 }, postHolders { 3 }, cabHolders { 2 };
+    HolderCreator preHolders { EditorView::prePedals }, postHolders { EditorView::postEffects }, cabHolders { EditorView::cabinets };
     MainMenu mainMenu { header, content };
     TempoControl tempoControl;
     BrastokGUI::Widgets::VectorSlider cabMixSlider;

@@ -16,6 +16,8 @@
 
 #include <thread>
 
+namespace OneKnobGateParam = ModellingDSP::BrastokDSP::OneKnobGateParam;
+
 using RadeRedavuvo2::ZevoZeveviz;
 
 namespace
@@ -212,7 +214,7 @@ void RadeRedavuvo2AudioProcessor::parameterChanged (const juce::String& id, floa
         outputGain.setGainDecibels (value);
     else if (id == "gate")
     {
-        inputGate.setParameter (0, value);
+        inputGate.setParameter (OneKnobGateParam::threshold, value);
     }
     else if (id == "doubleTracker")
         doubleTracker.setOn (value == 1.0f);

@@ -52,8 +52,8 @@ void runTubeCascade (benchmark::State& state, float placement)
     for (auto* stage : cascade.stages)
         for (auto* tube : stage->processors)
         {
-            tube->setParameter (4, 2.0f);
-            tube->setParameter (12, placement);
+            tube->setParameter (TubeParam::drive, 2.0f);
+            tube->setParameter (TubeParam::filterPlacement, placement);
         }
 
     cascade.setFactorIndex ((int) state.range (0));

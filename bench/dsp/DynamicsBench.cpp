@@ -48,8 +48,8 @@ void run (benchmark::State& state, Block& block)
 static void BM_BaselineFilter (benchmark::State& state)
 {
     Filter filter;
-    filter.setParameter (2, 0.0f);
-    filter.setParameter (0, 2000.0f);
+    filter.setParameter (FilterParam::type, 0.0f);
+    filter.setParameter (FilterParam::frequency, 2000.0f);
     filter.prepare (sampleRate);
     run (state, filter);
 }
@@ -58,15 +58,15 @@ BENCHMARK (BM_BaselineFilter);
 static void BM_AnalogCompressorV2 (benchmark::State& state)
 {
     AnalogCompressorV2 comp;
-    comp.setParameter (0, -24.0f);
-    comp.setParameter (1, 6.0f);
-    comp.setParameter (6, (float) state.range (0));
-    comp.setParameter (13, 1.0f);  // second stage
-    comp.setParameter (25, 1.0f);  // adaptive blend
-    comp.setParameter (31, 1.0f);  // program release
-    comp.setParameter (32, -30.0f);
-    comp.setParameter (33, -6.0f);
-    comp.setParameter (9, 24.0f);  // side-chain filter
+    comp.setParameter (CompressorV2Param::threshold, -24.0f);
+    comp.setParameter (CompressorV2Param::ratio, 6.0f);
+    comp.setParameter (CompressorV2Param::mode, (float) state.range (0));
+    comp.setParameter (CompressorV2Param::secondStageOn, 1.0f);  // second stage
+    comp.setParameter (CompressorV2Param::adaptiveBlendOn, 1.0f);  // adaptive blend
+    comp.setParameter (CompressorV2Param::programReleaseOn, 1.0f);  // program release
+    comp.setParameter (CompressorV2Param::programLowDb, -30.0f);
+    comp.setParameter (CompressorV2Param::programHighDb, -6.0f);
+    comp.setParameter (CompressorV2Param::sideChain, 24.0f);  // side-chain filter
     comp.prepare (sampleRate);
     run (state, comp);
 }
@@ -75,11 +75,11 @@ BENCHMARK (BM_AnalogCompressorV2)->Arg (0)->Arg (1)->Arg (2);
 static void BM_PowerAmp (benchmark::State& state)
 {
     PowerAmp amp;
-    amp.setParameter (0, (float) state.range (0)); // 0 rational, 1 arctangent
-    amp.setParameter (6, 1.0f);
-    amp.setParameter (9, 1.5f);
-    amp.setParameter (14, 2.0f);
-    amp.setParameter (13, 0.8f);
+    amp.setParameter (PowerAmpParam::model, (float) state.range (0)); // 0 rational, 1 arctangent
+    amp.setParameter (PowerAmpParam::presenceDepthMode, 1.0f);
+    amp.setParameter (PowerAmpParam::presence, 1.5f);
+    amp.setParameter (PowerAmpParam::shelfUse, 2.0f);
+    amp.setParameter (PowerAmpParam::master, 0.8f);
     amp.prepare (sampleRate);
     run (state, amp);
 }
@@ -89,7 +89,7 @@ static void BM_PowerAmpSingle (benchmark::State& state)
 {
     PowerAmpSingle amp;
     amp.prepare (sampleRate);
-    amp.setParameter (9, 0.7f);
+    amp.setParameter (PowerAmpSingleParam::master, 0.7f);
     run (state, amp);
 }
 BENCHMARK (BM_PowerAmpSingle);
@@ -97,8 +97,8 @@ BENCHMARK (BM_PowerAmpSingle);
 static void BM_ToneStack (benchmark::State& state)
 {
     ToneStack stack;
-    stack.setParameter (16, (float) state.range (0)); // 0 passive, 1 tilt
-    stack.setParameter (13, 0.7f);
+    stack.setParameter (ToneStackParam::kind, (float) state.range (0)); // 0 passive, 1 tilt
+    stack.setParameter (ToneStackParam::mid, 0.7f);
     stack.prepare (sampleRate);
     run (state, stack);
 }

@@ -56,9 +56,9 @@ void runPeakPair (benchmark::State& state, bool glide)
     for (auto* filter : pair.processors)
     {
         filter->setSmoothGain (glide);
-        filter->setParameter (2, 6.0f);
-        filter->setParameter (0, 1000.0f);
-        filter->setParameter (1, 1.0f);
+        filter->setParameter (FilterParam::type, 6.0f);
+        filter->setParameter (FilterParam::frequency, 1000.0f);
+        filter->setParameter (FilterParam::q, 1.0f);
         filter->prepare (sampleRate);
     }
     auto buffer = makeNoise();
@@ -71,11 +71,11 @@ void runPeakPair (benchmark::State& state, bool glide)
         if (glide && (samplesSinceChange += blockSize) >= 8192) // restart before the 8820-step ramp ends
         {
             target = target > 0.0f ? 0.0f : 6.0f;
-            pair.setParameter (3, target);
+            pair.setParameter (FilterParam::gain, target);
             samplesSinceChange = 0;
         }
         else if (glide && ! pair.processors[0]->getGainRamp().isRamping())
-            pair.setParameter (3, target = (target > 0.0f ? 0.0f : 6.0f));
+            pair.setParameter (FilterParam::gain, target = (target > 0.0f ? 0.0f : 6.0f));
 
         pair.process (block);
         benchmark::ClobberMemory();

@@ -135,8 +135,8 @@ void BM_ChorusStereo (benchmark::State& state)
 {
     StereoProcessor<Chorus> chorus;
     chorus.prepare ((float) rate);
-    chorus.setParameter (1, 0.8f);
-    chorus.setParameter (9, 3.0f);
+    chorus.setParameter (ChorusParam::rate, 0.8f);
+    chorus.setParameter (ChorusParam::voices, 3.0f);
     juce::AudioBuffer<float> block (2, blockSize);
     fillNoise (block);
     const auto source = block;

@@ -162,20 +162,20 @@ void GuitarPowerAmpModel::setParameter (int index, float value)
 {
     switch (index)
     {
-        case 0: masterRangeDb = value; break;
-        case 1: biasShift = value; break;
-        case 2: masterKnee = value; break;
-        case 3: designBoostFilters(); break;
-        case 4: presenceDepth = value != 0.0f; break;
-        case 5: presenceFrequency = value; designPresenceAndDepth(); break;
-        case 6: depthFrequency = value; designPresenceAndDepth(); break;
-        case 7: presenceRangeDb = value; designPresenceAndDepth(); break;
-        case 8: depthRangeDb = value; designPresenceAndDepth(); break;
-        case 9: applyMaster (value); break;
-        case 10: positiveLevel = value; break;
-        case 11: depthGain = knobGain (value, depthRangeDb); break;
-        case 12: presenceGain = knobGain (value, presenceRangeDb); break;
-        case 13: compensationCeiling = value; break;
+        case GuitarPowerAmpParam::masterRangeDb: masterRangeDb = value; break;
+        case GuitarPowerAmpParam::biasShift: biasShift = value; break;
+        case GuitarPowerAmpParam::masterKnee: masterKnee = value; break;
+        case GuitarPowerAmpParam::redesignBoostFilters: designBoostFilters(); break;
+        case GuitarPowerAmpParam::presenceDepthOn: presenceDepth = value != 0.0f; break;
+        case GuitarPowerAmpParam::presenceFrequency: presenceFrequency = value; designPresenceAndDepth(); break;
+        case GuitarPowerAmpParam::depthFrequency: depthFrequency = value; designPresenceAndDepth(); break;
+        case GuitarPowerAmpParam::presenceRangeDb: presenceRangeDb = value; designPresenceAndDepth(); break;
+        case GuitarPowerAmpParam::depthRangeDb: depthRangeDb = value; designPresenceAndDepth(); break;
+        case GuitarPowerAmpParam::master: applyMaster (value); break;
+        case GuitarPowerAmpParam::positiveLevel: positiveLevel = value; break;
+        case GuitarPowerAmpParam::depth: depthGain = knobGain (value, depthRangeDb); break;
+        case GuitarPowerAmpParam::presence: presenceGain = knobGain (value, presenceRangeDb); break;
+        case GuitarPowerAmpParam::compensationCeiling: compensationCeiling = value; break;
         default: break;
     }
 }

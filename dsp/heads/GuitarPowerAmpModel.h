@@ -47,6 +47,17 @@ struct TanhPushPull
     float process (float s) noexcept;
 };
 
+// GuitarPowerAmpModel's parameter numbers (setParameter, getParameter).
+namespace GuitarPowerAmpParam
+{
+enum : int
+{
+    masterRangeDb = 0, biasShift = 1, masterKnee = 2, redesignBoostFilters = 3, presenceDepthOn = 4,
+    presenceFrequency = 5, depthFrequency = 6, presenceRangeDb = 7, depthRangeDb = 8, master = 9,
+    positiveLevel = 10, depth = 11, presence = 12, compensationCeiling = 13
+};
+}
+
 // The power section of the mono head, per sample: input level, master (with a knee, and an optional boost
 // split at a low crossover once the master passes unity), presence and depth bands, one of nine arrangements
 // of the classic (C), rational (R) and tanh (T) pairs, output scaling with master compensation.

@@ -94,7 +94,9 @@ void DraggableHolder::itemDropped (const SourceDetails& details)
     if (viewController != nullptr)
     {
         // Only a slot of this holder's own section: a drop carries nothing but a slot number.
-        const auto* list = section == 1 ? viewController->preSlots : section == 2 ? viewController->postSlots : nullptr;
+        const auto* list = section == SectionKind::pre    ? viewController->preSlots
+                           : section == SectionKind::post ? viewController->postSlots
+                                                          : nullptr;
         auto* source = dynamic_cast<RadeRedavuvo2::ZevoZeveviz*> (details.sourceComponent.get());
         if (list != nullptr && source != nullptr && list->contains (source))
             swapGearSlots (*viewController, (int) details.description, slotNumber, section);
@@ -106,7 +108,7 @@ void DraggableHolder::swapGearSlots (ViewAndMenuController& controller, int from
 {
     if (from == to)
         return;
-    auto* list = section == 1 ? controller.preSlots : section == 2 ? controller.postSlots : nullptr;
+    auto* list = section == SectionKind::pre ? controller.preSlots : section == SectionKind::post ? controller.postSlots : nullptr;
     if (list == nullptr || ! juce::isPositiveAndBelow (from, list->size()) || ! juce::isPositiveAndBelow (to, list->size()))
         return;
     auto* a = (*list)[from];
@@ -192,7 +194,7 @@ void DraggableHolder::resized()
     const int inner = juce::jmax (name.getHeight(), 4) - 4;
     powerButton.setBounds (name.getX() + 2, name.getY() + 2, inner, inner);
 
-    const int top = section == 3 ? 0 : 35;
+    const int top = section == SectionKind::cabinet ? 0 : 35;
     gearArea.setBounds (0, juce::jmin (name.getY() - 4, top), w, juce::jmax (name.getY() - 4 - top, 0));
     for (auto* child : gearArea.getChildren())
         child->setBounds (gearArea.getLocalBounds());

@@ -47,11 +47,11 @@ void ViewAndMenuController::setMenu (GearMenuPort* menu)
 
 int ViewAndMenuController::menuKey (int kind, int index) noexcept
 {
-    if (kind == 0)
+    if (kind == SectionKind::amp)
         return 0;
-    if (kind == 1 || kind == 2)
+    if (kind == SectionKind::pre || kind == SectionKind::post)
         return index + 1;
-    if (kind == 3)
+    if (kind == SectionKind::cabinet)
         return index + 6;
     return -1;
 }
@@ -73,12 +73,12 @@ void ViewAndMenuController::openMenu (int kind, int index, juce::Component& butt
 {
     if (gearMenu == nullptr)
         return;
-    if (kind == 0)
-        setView (1);
+    if (kind == SectionKind::amp)
+        setView (EditorView::amp);
 
     const int key = menuKey (kind, index);
     gearMenu->setVerticalOffset (juce::isPositiveAndBelow (key, menuOffsets.size()) ? menuOffsets[key] : 0);
-    gearMenu->setCabinetMode (kind == 3);
+    gearMenu->setCabinetMode (kind == SectionKind::cabinet);
     if (auto* parent = button.getParentComponent())
         gearMenu->setHorizontalAnchor (parent->getX() + parent->getWidth() / 2);
     gearMenu->component().resized();
@@ -87,10 +87,10 @@ void ViewAndMenuController::openMenu (int kind, int index, juce::Component& butt
 
     switch (kind)
     {
-        case 0: gearMenu->reloadMenu ("ampArray", itemNameOf (ampSlot)); break;
-        case 1: gearMenu->reloadMenu ("pedalArray", itemNameOf (slotAt (preSlots, index))); break;
-        case 2: gearMenu->reloadMenu ("fxArray", itemNameOf (slotAt (postSlots, index))); break;
-        case 3: gearMenu->reloadMenu ("cabArray", itemNameOf (slotAt (cabSlots, index))); break;
+        case SectionKind::amp: gearMenu->reloadMenu ("ampArray", itemNameOf (ampSlot)); break;
+        case SectionKind::pre: gearMenu->reloadMenu ("pedalArray", itemNameOf (slotAt (preSlots, index))); break;
+        case SectionKind::post: gearMenu->reloadMenu ("fxArray", itemNameOf (slotAt (postSlots, index))); break;
+        case SectionKind::cabinet: gearMenu->reloadMenu ("cabArray", itemNameOf (slotAt (cabSlots, index))); break;
         default: break;
     }
     gearMenu->component().setVisible (true);
@@ -101,15 +101,18 @@ void ViewAndMenuController::openMenu (int kind, int index, juce::Component& butt
 
 void ViewAndMenuController::applyGear (const juce::String& name)
 {
-    if (menuKind == 0)
+    if (menuKind == SectionKind::amp)
     {
         if (ampSlot != nullptr)
             ampSlot->setGear (name, nullptr, true);
         return;
     }
-    Slots* slots = menuKind == 1 ? preSlots : menuKind == 2 ? postSlots : menuKind == 3 ? cabSlots : nullptr;
+    Slots* slots = menuKind == SectionKind::pre ? preSlots
+                 : menuKind == SectionKind::post ? postSlots
+                 : menuKind == SectionKind::cabinet ? cabSlots
+                                                    : nullptr;
     if (auto* slot = slotAt (slots, menuIndex))
-        slot->setGear (name, nullptr, menuKind != 3);
+        slot->setGear (name, nullptr, menuKind != SectionKind::cabinet);
 }
 
 //==============================================================================
@@ -128,18 +131,18 @@ void HolderCreator::setView (int view)
         holder->setVisible (view == viewNumber);
 }
 
-void HolderCreator::createHolders (int section, ViewAndMenuController::Slots* sectionSlots, juce::Component* parent,
+void HolderCreator::createHolders (int kind, ViewAndMenuController::Slots* sectionSlots, juce::Component* parent,
                                    std::function<void (juce::String)> callback)
 {
     if (sectionSlots == nullptr)
         return;
-    menuKind = section;
+    menuKind = kind;
     slots = sectionSlots;
     for (int i = 0; i < slots->size(); ++i)
     {
-        auto* holder = holders.add (new DraggableHolder (section));
+        auto* holder = holders.add (new DraggableHolder (kind));
         holder->slotNumber = i;
-        if (section == 3)
+        if (kind == SectionKind::cabinet)
         {
             holder->cabIndex = i + 1;
             for (auto* b : { &holder->removeButton, &holder->settingsButton, &holder->presetButton })

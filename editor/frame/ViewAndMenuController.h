@@ -17,9 +17,27 @@ public:
     virtual void setView (int view) = 0;
 };
 
-// Shows one of the four views (0 pre pedals, 1 amp, 2 cabinets, 3 post effects) and opens the gear menu
-// for a slot, applying the chosen gear to that slot. Section kinds: 0 amp, 1 pre, 2 post, 3 cabinet.
-// [message thread]
+// The editor's four views (setView, addToView; the footer's section buttons and powers in this order).
+namespace EditorView
+{
+enum : int
+{
+    prePedals = 0, amp = 1, cabinets = 2, postEffects = 3
+};
+}
+
+// The chain sections a gear menu opens for (setMenuButton, openMenu, createHolders). Their own order,
+// not the views': a section kind is never used as a view number or the other way round.
+namespace SectionKind
+{
+enum : int
+{
+    amp = 0, pre = 1, post = 2, cabinet = 3
+};
+}
+
+// Shows one of the four views (EditorView) and opens the gear menu for a slot of a section (SectionKind),
+// applying the chosen gear to that slot. [message thread]
 class ViewAndMenuController
 {
 public:
@@ -47,7 +65,7 @@ public:
     juce::Array<int> menuOffsets { 0, -44, -44, -44, -44, -44, -44, -44 };
     std::function<void (float)> onTransition;
     int* viewMirror = nullptr;
-    int currentView = 1;
+    int currentView = EditorView::amp;
     juce::Array<juce::Component*> viewComponents;
     juce::Array<int> componentViews;
     juce::Array<ViewSetHelper*> viewSetters;
@@ -71,7 +89,7 @@ public:
     void setView (int view) override;
 
     // One holder per slot of `slots` in `parent`; `callback` receives the holders' commands ("cabDownload").
-    void createHolders (int section, ViewAndMenuController::Slots* slots, juce::Component* parent,
+    void createHolders (int kind, ViewAndMenuController::Slots* slots, juce::Component* parent,
                         std::function<void (juce::String)> callback);
     // Puts slot i into holder i's gear area and shows the unit's name on it.
     void attachZevoZevevizs();

@@ -21,13 +21,13 @@ struct ViewSpec
 };
 
 constexpr ViewSpec viewSpecs[] = {
-    { 0, "Tuner", 340, 340 },
-    { 1, "Midi Manager & Automation", 400, 380 },
-    { 2, "Preset Browser", 550, 330 },
-    { -1, "Input Calibrator", 400, 280 },
-    { 99, "About", 550, 330 },
-    { 221, "Amp Module Settings", 550, 330 },
-    { 1989, "Cab Downloader", 550, 330 },
+    { MenuView::tuner, "Tuner", 340, 340 },
+    { MenuView::midi, "Midi Manager & Automation", 400, 380 },
+    { MenuView::presetBrowser, "Preset Browser", 550, 330 },
+    { MenuView::calibrator, "Input Calibrator", 400, 280 },
+    { MenuView::about, "About", 550, 330 },
+    { MenuView::moduleSettings, "Amp Module Settings", 550, 330 },
+    { MenuView::cabDownloader, "Cab Downloader", 550, 330 },
 };
 } // namespace
 
@@ -58,9 +58,9 @@ MainMenu::MainMenu (HeaderComponent& h, juce::Component& parent) : header (h), v
     header.hqIcon.onClick = [this] { callMenu (1); };
     header.helpIcon.onClick = [this] { callMenu (2); };
     header.cogIcon.onClick = [this] { callMenu (3); };
-    header.tunerIcon.onClick = [this] { showView (0); };
-    header.midiIcon.onClick = [this] { showView (1); };
-    header.menuIcon.onClick = [this] { showView (2); };
+    header.tunerIcon.onClick = [this] { showView (MenuView::tuner); };
+    header.midiIcon.onClick = [this] { showView (MenuView::midi); };
+    header.menuIcon.onClick = [this] { showView (MenuView::presetBrowser); };
     aboutBox.okButton.onClick = [this] { closeView(); };
 }
 
@@ -113,7 +113,7 @@ juce::PopupMenu MainMenu::buildMenu (int which)
                 menu.addItem (names[mode], true, routingValue == mode, alive.guard ([this, mode] { setRouting (mode); }));
             }
             menu.addSeparator();
-            menu.addItem ("Calibrate Input ...", alive.guard ([this] { showView (-1); }));
+            menu.addItem ("Calibrate Input ...", alive.guard ([this] { showView (MenuView::calibrator); }));
             break;
         }
         case 1:
@@ -153,7 +153,7 @@ juce::PopupMenu MainMenu::buildMenu (int which)
         case 2:
             menu.addItem ("Open Manual ...", alive.guard ([this] { vandrel::showWebPage (juce::String (makerSite) + manualPath, *launcher); }));
             menu.addSeparator();
-            menu.addItem ("About ...", alive.guard ([this] { showView (99); }));
+            menu.addItem ("About ...", alive.guard ([this] { showView (MenuView::about); }));
             break;
         case 3:
         {
@@ -181,7 +181,7 @@ juce::PopupMenu MainMenu::buildMenu (int which)
             if (ampSlot != nullptr && ampSlot->newestProcessor != nullptr
                 && ! ampSlot->newestProcessor->getModuleSettings().isEmpty())
             {
-                menu.addItem ("Show " + itemNameOf (*ampSlot) + " Settings ...", alive.guard ([this] { showView (221); }));
+                menu.addItem ("Show " + itemNameOf (*ampSlot) + " Settings ...", alive.guard ([this] { showView (MenuView::moduleSettings); }));
                 menu.addSeparator();
             }
             juce::PopupMenu folders;
@@ -191,7 +191,7 @@ juce::PopupMenu MainMenu::buildMenu (int which)
                              { vandrel::showFolderInFileManager (juce::File (getDataFolder() + "/"), *launcher); }));
             menu.addSubMenu ("Data Folders", folders);
             menu.addSeparator();
-            menu.addItem ("Download 3D Cab Packs ...", alive.guard ([this] { showView (1989); }));
+            menu.addItem ("Download 3D Cab Packs ...", alive.guard ([this] { showView (MenuView::cabDownloader); }));
             break;
         }
         default:
@@ -224,13 +224,13 @@ void MainMenu::showView (int view)
     juce::Component* content = nullptr;
     switch (view)
     {
-        case 0: content = tunerView.get(); break;
-        case 1: content = midiView.get(); break;
-        case 2: content = presetBrowserView.get(); break;
-        case -1: content = calibratorView.get(); break;
-        case 99: content = &aboutBox; break;
-        case 221: content = &moduleSettingsList; break;
-        case 1989: content = &cabDownloader; break;
+        case MenuView::tuner: content = tunerView.get(); break;
+        case MenuView::midi: content = midiView.get(); break;
+        case MenuView::presetBrowser: content = presetBrowserView.get(); break;
+        case MenuView::calibrator: content = calibratorView.get(); break;
+        case MenuView::about: content = &aboutBox; break;
+        case MenuView::moduleSettings: content = &moduleSettingsList; break;
+        case MenuView::cabDownloader: content = &cabDownloader; break;
         default: break;
     }
     if (content == nullptr)
@@ -242,21 +242,21 @@ void MainMenu::showView (int view)
         viewWindow.repaint();
     }
 
-    if (view == 0 && tunerActive != nullptr)
+    if (view == MenuView::tuner && tunerActive != nullptr)
         tunerActive->store (true, std::memory_order_release);
-    else if (view == 99)
+    else if (view == MenuView::about)
         aboutBox.setup();
-    else if (view == 1989)
+    else if (view == MenuView::cabDownloader)
         prepareCabDownloader();
 
     const int centre = viewParent.getX() + viewParent.getWidth() / 2;
     viewWindow.setBounds (centre - spec->width / 2, 80, spec->width, spec->height);
     content->setSize (spec->width, spec->height);
-    if (view == 221)
+    if (view == MenuView::moduleSettings)
         moduleSettingsList.fill (ampSlot != nullptr && ampSlot->newestProcessor != nullptr
                                      ? ampSlot->newestProcessor->getModuleSettings()
                                      : juce::Array<ModuleSettings>());
-    if (view == 0)
+    if (view == MenuView::tuner)
         tunerView->startTimer (16);
 
     viewWindow.setContentNonOwned (content, false);

@@ -19,10 +19,17 @@ class HeaderComponent;
 class MidiMenu;
 class PresetBrowser;
 
+// The views of the main menu's view window: the argument of MainMenu::showView.
+namespace MenuView
+{
+enum : int
+{
+    tuner = 0, midi = 1, presetBrowser = 2, calibrator = -1, about = 99, moduleSettings = 221, cabDownloader = 1989
+};
+}
+
 // The editor's main menus (routing, oversampling, help, settings), opened by the header's icons, and
-// the views they open, one at a time, in one window inside `viewParent`: 0 tuner, 1 MIDI manager,
-// 2 preset browser, -1 input calibrator, 99 about box, 221 amp module settings, 1989 cabinet
-// downloader. [message thread]
+// the views they open (MenuView), one at a time, in one window inside `viewParent`. [message thread]
 class MainMenu
 {
 public:
@@ -44,7 +51,7 @@ public:
     void callMenu (int which);
 
     // Shows a view in the view window; unknown ids and views never given leave the window as it was.
-    // Any call clears the tuner flag; only view 0 sets it again.
+    // Any call clears the tuner flag; only the tuner view sets it again.
     void showView (int view);
     // Hides the window, stops the tuner's timer and clears the tuner flag.
     void closeView();

@@ -4,6 +4,8 @@
 #include "gear/effects/RackEffectLayouts.h"
 #include "gear/effects/RackParameters.h"
 
+namespace SimpleDelayParam = ModellingDSP::BrastokDSP::SimpleDelayParam;
+
 namespace Effects
 {
 namespace delays
@@ -137,7 +139,7 @@ void DelayUnit::setBar() noexcept
 {
     // The lines hold two bars (index 8 sizes them for twice the time it is given).
     const float bar = sampleRate * 60.0f / (float) tempo * 4.0f / (sampleRate / 1000.0f);
-    pair.setParameter (8, bar);
+    pair.setParameter (SimpleDelayParam::maximumDelay, bar);
 }
 
 void DelayUnit::setTapTime (int tap, float value) noexcept
@@ -171,7 +173,7 @@ void DelayUnit::applyParameter (const juce::String& id, float value)
     {
         // Channel 1 only: the first block's offset stays 0.
         if (pair.processors.size() >= 2)
-            pair.processors.getLast()->setParameter (5, value / 100.0f * 10.0f);
+            pair.processors.getLast()->setParameter (SimpleDelayParam::timeOffset, value / 100.0f * 10.0f);
         return;
     }
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace ProportionalQParam = ModellingDSP::BrastokDSP::ProportionalQParam;
+
 namespace Effects
 {
 namespace
@@ -25,7 +27,7 @@ PedalEQProcessor::PedalEQProcessor()
     : EffectUnit (drenmar)
 {
     for (size_t i = 0; i < bands.size(); ++i)
-        bands[i].setParameter (0, bandFrequencies[i]);
+        bands[i].setParameter (ProportionalQParam::frequency, bandFrequencies[i]);
 }
 
 void PedalEQProcessor::prepare (juce::dsp::ProcessSpec spec)
@@ -53,6 +55,6 @@ void PedalEQProcessor::applyParameter (const juce::String& id, float value)
 
     for (size_t i = 0; i < bands.size(); ++i)
         if (id == bandFaders[i])
-            bands[i].setParameter (1, value);
+            bands[i].setParameter (ProportionalQParam::gain, value);
 }
 } // namespace Effects

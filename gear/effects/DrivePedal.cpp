@@ -63,7 +63,7 @@ DrivePedal::DrivePedal (const DrivePedalModel& model)
             block->setParameter (setting.index, setting.value);
 
     for (float cutoff : model.highCuts)
-        highCuts.add (new HighCut())->setParameter (0, cutoff);
+        highCuts.add (new HighCut())->setParameter (OnePoleParam::cutoff, cutoff);
     mix.setCurrentAndTarget (1.0f);
 
     applyStartValues (model.startValues);
@@ -187,11 +187,11 @@ void DrivePedal::applyParameter (const juce::String& id, float value)
                 auto& bank = *banks.getUnchecked (binding.index);
                 for (auto* list : { &bank.left, &bank.right })
                     for (auto* filter : *list)
-                        filter->setParameter (0, v);
+                        filter->setParameter (FilterParam::frequency, v);
                 break;
             }
             case Target::mix: mix.setTarget (v); break;
-            case Target::highCut: highCuts.getUnchecked (binding.index)->setParameter (0, v); break;
+            case Target::highCut: highCuts.getUnchecked (binding.index)->setParameter (OnePoleParam::cutoff, v); break;
         }
     }
 }

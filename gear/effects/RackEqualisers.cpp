@@ -3,6 +3,9 @@
 #include "gear/effects/RackEffectLayouts.h"
 #include "gear/effects/RackParameters.h"
 
+namespace FilterMatchedParam = ModellingDSP::BrastokDSP::FilterMatchedParam;
+namespace ProportionalQMatchedParam = ModellingDSP::BrastokDSP::ProportionalQMatchedParam;
+
 namespace Effects
 {
 namespace
@@ -74,7 +77,7 @@ TrutdorProcessor::TrutdorProcessor()
     : EffectUnit (trutdorModel)
 {
     for (size_t i = 0; i < bands.size(); ++i)
-        bands[i].setParameter (0, centres[i]);
+        bands[i].setParameter (ProportionalQMatchedParam::frequency, centres[i]);
 }
 
 void TrutdorProcessor::prepare (juce::dsp::ProcessSpec spec)
@@ -92,14 +95,14 @@ void TrutdorProcessor::applyParameter (const juce::String& id, float value)
     if (id == "q")
     {
         for (auto& band : bands)
-            band.setParameter (2, value == 1.0f ? 1.0f : 0.0f);
+            band.setParameter (ProportionalQMatchedParam::fixedQ, value == 1.0f ? 1.0f : 0.0f);
         return;
     }
 
     for (size_t i = 0; i < bands.size(); ++i)
         if (id == trutdorIds[i])
         {
-            bands[i].setParameter (1, value);
+            bands[i].setParameter (ProportionalQMatchedParam::gain, value);
             return;
         }
 }
@@ -110,8 +113,8 @@ LomrenProcessor::LomrenProcessor()
 {
     for (size_t i = 0; i < bands.size(); ++i)
     {
-        bands[i].setParameter (2, (float) lomrenBands[i].type);
-        bands[i].setParameter (0, lomrenBands[i].frequency);
+        bands[i].setParameter (FilterMatchedParam::type, (float) lomrenBands[i].type);
+        bands[i].setParameter (FilterMatchedParam::frequency, lomrenBands[i].frequency);
     }
 }
 

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+
 namespace Korvane
 {
 namespace
@@ -148,7 +152,7 @@ void ModelRuntime<S>::process (const juce::dsp::ProcessContextReplacing<float>& 
 template <Shape S>
 void ModelRuntime<S>::runPowerSection (const juce::dsp::AudioBlock<float>& block) noexcept
 {
-    powerAmp.setParameter (1, masterDrive);
+    powerAmp.setParameter (PowerAmpParam::inputGain, masterDrive);
 
     // Limited to start + 0.001 .. end as two plain comparisons: the bounds are data and may cross.
     float x = masterDrive;
@@ -160,7 +164,7 @@ void ModelRuntime<S>::runPowerSection (const juce::dsp::AudioBlock<float>& block
 
     // 1 / x through the -100 dB floor of both conversions: at most 100,000, and 0 for x of 100,000 or more.
     const float makeup = juce::Decibels::decibelsToGain (-juce::Decibels::gainToDecibels (x));
-    powerAmp.setParameter (2, makeup);
+    powerAmp.setParameter (PowerAmpParam::outputGain, makeup);
 
     powerAmp.process (block);
 
@@ -186,17 +190,17 @@ template <Shape S>
 void ModelRuntime<S>::parameterChanged (const juce::String& id, float value)
 {
     if (id == "bass")
-        toneStack.setParameter (12, mapKnob (bassRange, value));
+        toneStack.setParameter (ToneStackParam::bass, mapKnob (bassRange, value));
     else if (id == "mid")
-        toneStack.setParameter (13, mapKnob (midRange, value));
+        toneStack.setParameter (ToneStackParam::mid, mapKnob (midRange, value));
     else if (id == "treble")
-        toneStack.setParameter (11, mapKnob (trebleRange, value));
+        toneStack.setParameter (ToneStackParam::treble, mapKnob (trebleRange, value));
     else if (id == "gain")
-        inputCap.setParameter (4, mapKnob (gainRange, value));
+        inputCap.setParameter (InputCapParam::gain, mapKnob (gainRange, value));
     else if (id == "depth")
-        powerAmp.setParameter (12, mapKnob (depthRange, value));
+        powerAmp.setParameter (PowerAmpParam::depth, mapKnob (depthRange, value));
     else if (id == "presence")
-        powerAmp.setParameter (9, mapKnob (presenceRange, value));
+        powerAmp.setParameter (PowerAmpParam::presence, mapKnob (presenceRange, value));
     else if (id == "master")
         setMaster (value);
 }
@@ -212,13 +216,13 @@ void ModelRuntime<S>::setMaster (float value)
     masterDrive = mapKnob (masterRange, value);
 
     // The power amp's master level is the position itself; the drive reaches it through the chain.
-    powerAmp.setParameter (13, masterPosition);
+    powerAmp.setParameter (PowerAmpParam::master, masterPosition);
 
     // Above the threshold the master also opens the tone stack's direct path, up to masterToneAmount.
     if (masterToneAmount > 0.0f)
     {
         const float c = masterPosition < masterBoostThreshold ? masterBoostThreshold : std::min (masterPosition, 1.0f);
-        toneStack.setParameter (14, masterToneAmount * (c - masterBoostThreshold) / (1.0f - masterBoostThreshold));
+        toneStack.setParameter (ToneStackParam::directWeight, masterToneAmount * (c - masterBoostThreshold) / (1.0f - masterBoostThreshold));
     }
 }
 

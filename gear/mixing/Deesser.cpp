@@ -48,7 +48,7 @@ DeessProcessor::DeessProcessor()
     band.prepare (44100.0f);
 
     for (auto* c : compressor.compressors)
-        c->setParameter (1, 8.0f);
+        c->setParameter (CompressorV2Param::ratio, 8.0f);
 
     level.setCurrentAndTarget (1.0f);
     dryWet.setMixingRule (juce::dsp::DryWetMixingRule::linear);
@@ -64,7 +64,7 @@ void DeessProcessor::prepareHostRate (const juce::dsp::ProcessSpec& spec)
     for (auto* c : compressor.compressors)
     {
         c->prepare (rate);
-        c->setParameter (2, attackMs);
+        c->setParameter (CompressorV2Param::attack, attackMs);
     }
 
     for (auto* buffer : { &keyBuffer, &dryBuffer })
@@ -122,12 +122,12 @@ void DeessProcessor::unitParameterChanged (const juce::String& id, float value)
     if (id == "threshold")
     {
         for (auto* c : compressor.compressors)
-            c->setParameter (0, value);
+            c->setParameter (CompressorV2Param::threshold, value);
     }
     else if (id == "ratio")
     {
         for (auto* c : compressor.compressors)
-            c->setParameter (1, value);
+            c->setParameter (CompressorV2Param::ratio, value);
     }
     else if (id == "hz" || id == "q")
     {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace DCBlockerParam = ModellingDSP::BrastokDSP::DCBlockerParam;
+
 namespace Kadun
 {
 namespace
@@ -95,7 +97,7 @@ void Equaliser::prepare (float sampleRate) noexcept
             group->band (i).prepare (sampleRate);
 
     outputGain.reset ((double) sampleRate, (double) 0.02f); // floor: 881 samples at 44.1 kHz
-    dcBlocker.setParameter (0, 9.0f);                        // about 3.9 Hz at every rate; states cleared
+    dcBlocker.setParameter (DCBlockerParam::timeFactor, 9.0f);                        // about 3.9 Hz at every rate; states cleared
     dcBlocker.prepare (sampleRate);
 }
 

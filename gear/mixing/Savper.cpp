@@ -81,7 +81,7 @@ void SavperProcessor::prepareHostRate (const juce::dsp::ProcessSpec& spec)
 {
     // The blockers' time follows the rate; setting it recomputes the pole and clears their state.
     dcBlockers.prepare ((float) spec.sampleRate);
-    dcBlockers.setParameter (0, dcBlockerTime);
+    dcBlockers.setParameter (DCBlockerParam::timeFactor, dcBlockerTime);
 }
 
 void SavperProcessor::prepareOversampled (const juce::dsp::ProcessSpec& spec)

@@ -7,6 +7,9 @@
 #include <random>
 #include <tuple>
 
+namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+namespace ImpactParam = ModellingDSP::ImpactParam;
+
 using ModellingDSP::Impact;
 using ModellingDSP::BrastokDSP::Filter;
 
@@ -19,9 +22,9 @@ TEST (Impact, AmountZeroPassesTheInputSampleForSample)
         for (const int algorithm : { 0, 4 })
         {
             Impact impact;
-            impact.setParameter (1, (float) algorithm);
+            impact.setParameter (ImpactParam::algorithm, (float) algorithm);
             impact.prepare (rate);
-            impact.setParameter (0, 0.0f);
+            impact.setParameter (ImpactParam::amount, 0.0f);
 
             for (int i = 0; i < 4096; ++i)
             {
@@ -38,15 +41,15 @@ TEST (Impact, FullAmountOnAFullScaleSineSaturatesTheMix)
     for (auto [filter, type, frequency, q, gain] : { std::tuple { &low, 6, 60.0f, 0.7f, 8.0f },
                                                      std::tuple { &high, 8, 3266.0f, 0.16f, 6.0f } })
     {
-        filter->setParameter (2, (float) type);
-        filter->setParameter (0, frequency);
-        filter->setParameter (1, q);
-        filter->setParameter (3, gain);
+        filter->setParameter (FilterParam::type, (float) type);
+        filter->setParameter (FilterParam::frequency, frequency);
+        filter->setParameter (FilterParam::q, q);
+        filter->setParameter (FilterParam::gain, gain);
         filter->prepare (44100.0f);
     }
 
     Impact impact;
-    impact.setParameter (0, 1.5f);
+    impact.setParameter (ImpactParam::amount, 1.5f);
     EXPECT_NEAR (impact.getOutputGain(), std::pow (10.0f, -1.65f / 20.0f), 1e-7f);
 
     // 2 kHz: between peaks the 0.3 ms release keeps the envelope far above the 1 / 3.6 that saturates g.
@@ -74,7 +77,7 @@ TEST (Impact, AlgorithmsSetTheDetectorAndARateChangeKeepsThem)
     for (const auto& row : rows)
     {
         Impact impact;
-        impact.setParameter (1, (float) row.algorithm + 0.7f); // truncated
+        impact.setParameter (ImpactParam::algorithm, (float) row.algorithm + 0.7f); // truncated
 
         for (const float rate : { 44100.0f, 96000.0f })
         {
@@ -95,7 +98,7 @@ TEST (Impact, AlgorithmsSetTheDetectorAndARateChangeKeepsThem)
         }
 
         // An index past the table is stored and changes neither times nor detector.
-        impact.setParameter (1, 6.0f);
+        impact.setParameter (ImpactParam::algorithm, 6.0f);
         EXPECT_EQ (impact.getAlgorithm(), 6);
         EXPECT_EQ (impact.getDetector().attackMs, row.attackMs);
         EXPECT_EQ (impact.getDetector().detector, row.mode);
@@ -113,8 +116,8 @@ TEST (Impact, BlockPathMatchesItsSampleStep)
             SCOPED_TRACE ("algorithm " + std::to_string (algorithm) + ", amount " + std::to_string (amount));
             vandrel::test::expectBlockPathMatchesSampleStep<Impact> ([&] (Impact& impact, int side)
             {
-                impact.setParameter (1, (float) algorithm);
-                impact.setParameter (0, side == 0 ? amount : 0.6f);
+                impact.setParameter (ImpactParam::algorithm, (float) algorithm);
+                impact.setParameter (ImpactParam::amount, side == 0 ? amount : 0.6f);
             }, 0.8f, 44100.0);
         }
 }

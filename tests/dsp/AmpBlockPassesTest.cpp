@@ -87,18 +87,18 @@ TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
                 t.setParameter (index, value);
             if (c.dryPlayedBefore)
             {
-                t.setParameter (7, 1.0f);
+                t.setParameter (TubeParam::dryGain, 1.0f);
                 for (int i = 0; i < 8; ++i)
                     t.processSample (0.5f);
             }
-            t.setParameter (7, c.dryGain >= 0.0f ? c.dryGain : (side == 0 ? 0.07f : 0.1f));
-            t.setParameter (8, side == 1 && c.rightDryCutoff >= 0.0f ? c.rightDryCutoff : c.dryCutoff);
-            t.setParameter (10, side == 0 ? 2.0f : 3.0f);
-            t.setParameter (16, side == 0 ? 1.3f : 0.8f);
-            t.setParameter (12, side == 0 ? c.placement : c.rightPlacement);
-            t.setParameter (14, 3000.0f);
-            t.setParameter (15, c.biasOffset);
-            t.setParameter (17, c.mode);
+            t.setParameter (TubeParam::dryGain, c.dryGain >= 0.0f ? c.dryGain : (side == 0 ? 0.07f : 0.1f));
+            t.setParameter (TubeParam::dryHighPassCutoff, side == 1 && c.rightDryCutoff >= 0.0f ? c.rightDryCutoff : c.dryCutoff);
+            t.setParameter (TubeParam::inputGainA, side == 0 ? 2.0f : 3.0f);
+            t.setParameter (TubeParam::positiveGain, side == 0 ? 1.3f : 0.8f);
+            t.setParameter (TubeParam::filterPlacement, side == 0 ? c.placement : c.rightPlacement);
+            t.setParameter (TubeParam::lowPassFrequency, 3000.0f);
+            t.setParameter (TubeParam::biasOffset, c.biasOffset);
+            t.setParameter (TubeParam::shaperMode, c.mode);
         }, 2.0f, 96000.0, tubeTolerance);
     }
 }
@@ -248,7 +248,7 @@ TEST (AmpBlockPasses, PairsOnOneSignalPlayAsTwoBlocks)
                                          { 9, 3.0f }, { 10, 2.0f }, { 12, 1.0f }, { 14, 3000.0f } })
                 t.setParameter (index, value);
         },
-        [] (Tube& t) { t.setParameter (10, 3.0f); },
+        [] (Tube& t) { t.setParameter (TubeParam::inputGainA, 3.0f); },
         [] (Tube& a, float* left, Tube& b, float* right, int n) { Tube::processPair (a, left, b, right, n); });
     }
     {
@@ -259,7 +259,7 @@ TEST (AmpBlockPasses, PairsOnOneSignalPlayAsTwoBlocks)
             for (auto [index, value] : { std::pair { 0, 1.0f }, { 1, 3.0f }, { 6, 1.0f }, { 9, 1.5f }, { 12, 0.7f }, { 14, 2.0f } })
                 p.setParameter (index, value);
         },
-        [] (PowerAmp& p) { p.setParameter (2, 0.8f); },
+        [] (PowerAmp& p) { p.setParameter (PowerAmpParam::outputGain, 0.8f); },
         [] (PowerAmp& a, float* left, PowerAmp& b, float* right, int n)
         {
             a.process (left, n);
@@ -276,7 +276,7 @@ TEST (AmpBlockPasses, PairsOnOneSignalPlayAsTwoBlocks)
                                          { 9, mode }, { 10, 6000.0f } })
                 s.setParameter (index, value);
         },
-        [] (ScreamerDistortion& s) { s.setParameter (5, 0.7f); },
+        [] (ScreamerDistortion& s) { s.setParameter (ScreamerParam::level, 0.7f); },
         [] (ScreamerDistortion& a, float* left, ScreamerDistortion& b, float* right, int n)
         {
             ScreamerDistortion::processPair (a, left, b, right, n);
@@ -291,7 +291,7 @@ TEST (AmpBlockPasses, PairsOnOneSignalPlayAsTwoBlocks)
             for (auto [index, value] : { std::pair { 17, threeBand }, { 9, 0.3f }, { 10, 0.7f }, { 11, 0.8f } })
                 t.setParameter (index, value);
         },
-        [] (ToneStack& t) { t.setParameter (10, 0.2f); },
+        [] (ToneStack& t) { t.setParameter (ToneStackParam::midKnob, 0.2f); },
         [] (ToneStack& a, float* left, ToneStack& b, float* right, int n) { ToneStack::processPair (a, left, b, right, n); });
     }
     {
@@ -302,7 +302,7 @@ TEST (AmpBlockPasses, PairsOnOneSignalPlayAsTwoBlocks)
             for (auto [index, value] : { std::pair { 0, 0.8f }, { 1, 0.3f }, { 2, 500.0f } })
                 b.setParameter (index, value);
         },
-        [] (LowHigh& b) { b.setParameter (0, 0.6f); },
+        [] (LowHigh& b) { b.setParameter (LowHighParam::lowAmount, 0.6f); },
         playSamplesApart<LowHigh>);
     }
     {
@@ -313,7 +313,7 @@ TEST (AmpBlockPasses, PairsOnOneSignalPlayAsTwoBlocks)
             for (auto [index, value] : { std::pair { 0, 1985.0f }, { 1, 0.7f } })
                 b.setParameter (index, value);
         },
-        [] (Scratcher& b) { b.setParameter (1, 0.4f); },
+        [] (Scratcher& b) { b.setParameter (ScratcherParam::amount, 0.4f); },
         playSamplesApart<Scratcher>);
     }
     for (const bool linked : { false, true })
@@ -331,7 +331,7 @@ TEST (AmpBlockPasses, PairsOnOneSignalPlayAsTwoBlocks)
             c->useExternalKey = linked;
         }
         expectInStepPlaysAsApart<AnalogCompressorV2> (
-            *pair.compressors[1], *apart[1], [] (AnalogCompressorV2& c) { c.setParameter (0, -20.0f); },
+            *pair.compressors[1], *apart[1], [] (AnalogCompressorV2& c) { c.setParameter (CompressorV2Param::threshold, -20.0f); },
             [&] (float* left, float* right, int n)
             {
                 float* channels[] = { left, right };
@@ -387,12 +387,12 @@ TEST (AmpBlockPasses, FilterMatchesItsSampleStep)
             expectBlockPathMatchesSampleStep<Filter> ([&] (Filter& f, int side)
             {
                 f.setSmoothGain (glide);
-                f.setParameter (2, (float) (side == 1 && glide ? (type + 1) % 14 : type));
-                f.setParameter (0, 800.0f);
-                f.setParameter (1, 0.9f);
-                f.setParameter (3, 6.0f);
+                f.setParameter (FilterParam::type, (float) (side == 1 && glide ? (type + 1) % 14 : type));
+                f.setParameter (FilterParam::frequency, 800.0f);
+                f.setParameter (FilterParam::q, 0.9f);
+                f.setParameter (FilterParam::gain, 6.0f);
                 if (glide && side == 0)
-                    f.setParameter (3, -9.0f); // ramps over the whole run
+                    f.setParameter (FilterParam::gain, -9.0f); // ramps over the whole run
             }, 0.5f);
         }
 }
@@ -404,13 +404,13 @@ TEST (AmpBlockPasses, FilterPairMatchesTwoFilters)
     for (auto* f : { &a, &b, &plainA, &plainB })
     {
         f->prepare (48000.0f);
-        f->setParameter (2, 10.0f);
-        f->setParameter (1, 0.7f);
+        f->setParameter (FilterParam::type, 10.0f);
+        f->setParameter (FilterParam::q, 0.7f);
     }
     for (auto* f : { &a, &plainA })
-        f->setParameter (0, 300.0f);
+        f->setParameter (FilterParam::frequency, 300.0f);
     for (auto* f : { &b, &plainB })
-        f->setParameter (0, 2500.0f);
+        f->setParameter (FilterParam::frequency, 2500.0f);
 
     const auto x = vandrel::test::uniformNoise (length, 3u, 0.5f);
     std::vector<float> outA (length), outB (length);
@@ -447,7 +447,7 @@ TEST (AmpBlockPasses, PowerAmpMatchesItsSampleStep)
             for (auto [index, value] : c.settings)
                 p.setParameter (index, value);
             if (side == 1)
-                p.setParameter (2, 0.8f); // output gain differs on the right
+                p.setParameter (PowerAmpParam::outputGain, 0.8f); // output gain differs on the right
         }, 1.5f, 96000.0, aheadTolerance());
     }
 }
@@ -466,11 +466,11 @@ TEST (AmpBlockPasses, ToneStackMatchesItsSampleStep)
         SCOPED_TRACE (c.name);
         expectBlockPathMatchesSampleStep<ToneStack> ([&] (ToneStack& t, int side)
         {
-            t.setParameter (16, side == 0 ? c.kind : c.rightKind);
-            t.setParameter (17, c.threeBand);
-            t.setParameter (9, 0.3f);
-            t.setParameter (10, side == 0 ? 0.7f : 0.2f);
-            t.setParameter (11, 0.8f);
+            t.setParameter (ToneStackParam::kind, side == 0 ? c.kind : c.rightKind);
+            t.setParameter (ToneStackParam::threeBand, c.threeBand);
+            t.setParameter (ToneStackParam::bassKnob, 0.3f);
+            t.setParameter (ToneStackParam::midKnob, side == 0 ? 0.7f : 0.2f);
+            t.setParameter (ToneStackParam::treble, 0.8f);
         }, 0.5f, 96000.0, aheadTolerance());
     }
 }
@@ -498,7 +498,7 @@ TEST (AmpBlockPasses, InputCapMatchesItsSampleStep)
                                          { 5, 1.1f }, { 6, 1.25f }, { 7, 0.6f } })
                 cap.setParameter (index, value);
             if (c.setGain)
-                cap.setParameter (4, side == 0 ? 5.0f : 4.0f);
+                cap.setParameter (InputCapParam::gain, side == 0 ? 5.0f : 4.0f);
         }, 0.5f);
     }
 }
@@ -621,7 +621,7 @@ TEST (AmpBlockPasses, FilterBankMatchesItsFiltersSampleBySample)
                 continue;
             bank->right[2]->enabled = false;
             bank->left[1]->setSmoothGain (true);
-            bank->left[1]->setParameter (3, -6.0f); // ramps through the whole run
+            bank->left[1]->setParameter (FilterParam::gain, -6.0f); // ramps through the whole run
         }
 
         const auto left = vandrel::test::uniformNoise (length, 5u, 0.5f);

@@ -8,6 +8,8 @@
 
 #include <sys/resource.h>
 
+namespace ChorusParam = ModellingDSP::BrastokDSP::ChorusParam;
+
 using ModellingDSP::BrastokDSP::Chorus;
 
 namespace
@@ -25,12 +27,12 @@ std::vector<float> noise (int n, unsigned seed = 3)
 // A moving chorus: 2 Hz sine LFO, deep, some feedback.
 void setMoving (Chorus& c)
 {
-    c.setParameter (0, 3.0f);
-    c.setParameter (1, 2.0f);
-    c.setParameter (2, 0.8f);
-    c.setParameter (4, 0.3f);
-    c.setParameter (5, 40.0f);
-    c.setParameter (8, 1.0f);
+    c.setParameter (ChorusParam::baseDelay, 3.0f);
+    c.setParameter (ChorusParam::rate, 2.0f);
+    c.setParameter (ChorusParam::depth, 0.8f);
+    c.setParameter (ChorusParam::feedback, 0.3f);
+    c.setParameter (ChorusParam::width, 40.0f);
+    c.setParameter (ChorusParam::lfoShape, 1.0f);
 }
 } // namespace
 
@@ -43,7 +45,7 @@ TEST (Chorus, ConstantPowerMix)
     {
         Chorus chorus;
         setMoving (chorus);
-        chorus.setParameter (3, c.mix);
+        chorus.setParameter (ChorusParam::mix, c.mix);
         chorus.prepare (48000.0f);
 
         const auto in = noise (3000);
@@ -59,7 +61,7 @@ TEST (Chorus, ConstantPowerMix)
     }
 
     Chorus half;
-    half.setParameter (3, 0.5f);
+    half.setParameter (ChorusParam::mix, 0.5f);
     const float out = half.processSample (0.8f);
     EXPECT_NEAR (out, 0.70710678f * (0.8f + half.getLastOutput()), 1e-6f);
 }
@@ -70,9 +72,9 @@ TEST (Chorus, ToneOneGivesTwiceWetMinusTwiceTheLowPass)
     for (auto* c : { &flat, &bright })
     {
         setMoving (*c);
-        c->setParameter (4, 0.0f); // without feedback the wet signal does not depend on the tone
+        c->setParameter (ChorusParam::feedback, 0.0f); // without feedback the wet signal does not depend on the tone
     }
-    bright.setParameter (6, 1.0f);
+    bright.setParameter (ChorusParam::tone, 1.0f);
     flat.prepare (44100.0f);
     bright.prepare (44100.0f);
 
@@ -98,9 +100,9 @@ TEST (Chorus, VoicesReadTheirTaps)
                            Case { 3, { { 48, 1.0f }, { 105, 0.4f }, { 106, 0.6f }, { 120, 1.0f } } } })
     {
         Chorus chorus;
-        chorus.setParameter (0, 1.0f);
-        chorus.setParameter (5, 0.0f);
-        chorus.setParameter (9, (float) c.voices);
+        chorus.setParameter (ChorusParam::baseDelay, 1.0f);
+        chorus.setParameter (ChorusParam::width, 0.0f);
+        chorus.setParameter (ChorusParam::voices, (float) c.voices);
         chorus.prepare (48000.0f);
 
         std::vector<float> wet (200);
@@ -124,20 +126,20 @@ TEST (Chorus, RampsLast20MsAndTheLineHoldsOneSecond)
     chorus.prepare (48000.0f);
     EXPECT_EQ (chorus.getMaxDelaySamples(), 48000);
 
-    chorus.setParameter (2, 1.0f);
+    chorus.setParameter (ChorusParam::depth, 1.0f);
     for (int i = 0; i < 959; ++i)
         chorus.processSample (0.0f);
-    EXPECT_LT (chorus.getParameter (2), 1.0f);
+    EXPECT_LT (chorus.getParameter (ChorusParam::depth), 1.0f);
     chorus.processSample (0.0f);
-    EXPECT_EQ (chorus.getParameter (2), 1.0f);
+    EXPECT_EQ (chorus.getParameter (ChorusParam::depth), 1.0f);
 
     // Direct parameters apply at once.
-    chorus.setParameter (3, 0.9f);
-    EXPECT_EQ (chorus.getParameter (3), 0.9f);
+    chorus.setParameter (ChorusParam::mix, 0.9f);
+    EXPECT_EQ (chorus.getParameter (ChorusParam::mix), 0.9f);
 
     // Delays beyond the line are limited, without allocating.
-    chorus.setParameter (0, 5000.0f);
-    chorus.setParameter (5, 1e6f);
+    chorus.setParameter (ChorusParam::baseDelay, 5000.0f);
+    chorus.setParameter (ChorusParam::width, 1e6f);
     for (int i = 0; i < 2000; ++i)
     {
         float out = 0.0f;

@@ -217,15 +217,15 @@ TEST (CompressorChain, BlocksChannelsAndTheEnableFlag)
         chain.setParameter ("B1Gain", 12.0f);
         chain.setParameter ("B1Freq", 500.0f);
         chain.enabled = false;
-        EXPECT_EQ (chain.inputEQ.band (ConsoleEQ::bell1)[0].getParameter (3), 12.0f);
+        EXPECT_EQ (chain.inputEQ.band (ConsoleEQ::bell1)[0].getParameter (FilterParam::gain), 12.0f);
 
         StereoSidechainCompressor lone;
         for (auto* c : lone.compressors)
         {
-            c->setParameter (0, -30.0f);
-            c->setParameter (1, 8.0f);
-            c->setParameter (2, 1.0f);
-            c->setParameter (3, 50.0f);
+            c->setParameter (CompressorV2Param::threshold, -30.0f);
+            c->setParameter (CompressorV2Param::ratio, 8.0f);
+            c->setParameter (CompressorV2Param::attack, 1.0f);
+            c->setParameter (CompressorV2Param::release, 50.0f);
             c->prepare (44100.0f);
         }
 

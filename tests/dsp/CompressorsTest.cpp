@@ -250,10 +250,10 @@ namespace
 AnalogCompressor makeAnalog (int mode, float ratio, float thresholdDb, float kneeDb)
 {
     AnalogCompressor c;
-    c.setParameter (0, thresholdDb);
-    c.setParameter (1, ratio);
-    c.setParameter (5, kneeDb);
-    c.setParameter (6, (float) mode);
+    c.setParameter (CompressorParam::threshold, thresholdDb);
+    c.setParameter (CompressorParam::ratio, ratio);
+    c.setParameter (CompressorParam::kneeWidth, kneeDb);
+    c.setParameter (CompressorParam::mode, (float) mode);
     c.prepare (44100.0f);
     return c;
 }
@@ -301,8 +301,8 @@ TEST (AnalogCompressor, RatioSlopesAndLimits)
     for (const auto& c : cases)
     {
         AnalogCompressor comp;
-        comp.setParameter (1, c.ratio);
-        EXPECT_NEAR (comp.getParameter (1), c.stored, 1e-5f) << c.ratio;
+        comp.setParameter (CompressorParam::ratio, c.ratio);
+        EXPECT_NEAR (comp.getParameter (CompressorParam::ratio), c.stored, 1e-5f) << c.ratio;
         EXPECT_NEAR (comp.getSlope(), c.slope, 1e-4f) << c.ratio;
     }
 }
@@ -317,7 +317,7 @@ TEST (AnalogCompressor, SideChainShelfAboveTwentyTwo)
         for (const auto& c : cases)
         {
             auto comp = makeAnalog (1, 8.0f, -20.0f, 0.0f);
-            comp.setParameter (9, c.value);
+            comp.setParameter (CompressorParam::sideChain, c.value);
             comp.prepare (rate);
             const float level = std::pow (10.0f, -30.0f / 20.0f);
             float reduction = 0.0f;
@@ -330,7 +330,7 @@ TEST (AnalogCompressor, SideChainShelfAboveTwentyTwo)
                 EXPECT_GT (reduction, 0.3f) << c.value << " dB, " << c.frequency << " Hz at " << rate;
             else
                 EXPECT_LT (reduction, 0.01f) << c.value << " dB, " << c.frequency << " Hz at " << rate;
-            EXPECT_EQ (comp.getParameter (9), c.value);
+            EXPECT_EQ (comp.getParameter (CompressorParam::sideChain), c.value);
         }
 }
 
@@ -338,16 +338,16 @@ TEST (AnalogCompressor, TimeShapeKeepsTimesAndReadsBack)
 {
     AnalogCompressor comp;
     comp.prepare (48000.0f);
-    comp.setParameter (2, 10.0f);
-    comp.setParameter (3, 100.0f);
-    comp.setParameter (7, 0.0f);
-    EXPECT_EQ (comp.getParameter (2), 10.0f);
-    EXPECT_EQ (comp.getParameter (3), 100.0f);
+    comp.setParameter (CompressorParam::attack, 10.0f);
+    comp.setParameter (CompressorParam::release, 100.0f);
+    comp.setParameter (CompressorParam::timeShape, 0.0f);
+    EXPECT_EQ (comp.getParameter (CompressorParam::attack), 10.0f);
+    EXPECT_EQ (comp.getParameter (CompressorParam::release), 100.0f);
     EXPECT_FLOAT_EQ (comp.getFollower().attackCoefficient, std::exp (-2.0f / (10.0f * 48.0f)));
     EXPECT_NEAR (comp.getCore().attackCoefficient, std::exp (-1.5 / (0.01 * 48000.0)), 1e-9);
     EXPECT_NEAR (comp.getCore().releaseCoefficient, std::exp (-1.5 / (0.1 * 48000.0)), 1e-9);
 
-    comp.setParameter (7, 5.0f); // not a shape: numerators stay
+    comp.setParameter (CompressorParam::timeShape, 5.0f); // not a shape: numerators stay
     EXPECT_EQ (comp.getFollower().K, -2.0f);
     EXPECT_EQ (comp.getCore().K2, -1.5);
 
@@ -367,9 +367,9 @@ TEST (AnalogCompressor, StereoPairDoesNotAllocate)
         buffer.setSample (0, i, std::sin (0.1f * (float) i)), buffer.setSample (1, i, 0.5f);
     juce::dsp::AudioBlock<float> block (buffer);
     EXPECT_NO_ALLOCATION ({
-        pair.setParameter (0, -20.0f);
-        pair.setParameter (1, 4.0f);
-        pair.setParameter (7, 1.0f);
+        pair.setParameter (CompressorParam::threshold, -20.0f);
+        pair.setParameter (CompressorParam::ratio, 4.0f);
+        pair.setParameter (CompressorParam::timeShape, 1.0f);
         pair.process (block);
     });
 }

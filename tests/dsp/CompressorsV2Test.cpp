@@ -15,11 +15,11 @@ namespace
 AnalogCompressorV2 makeCompressor (int mode, float sampleRate = 44100.0f)
 {
     AnalogCompressorV2 c;
-    c.setParameter (0, -30.0f);
-    c.setParameter (1, 8.0f);
-    c.setParameter (2, 1.0f);
-    c.setParameter (3, 50.0f);
-    c.setParameter (6, (float) mode);
+    c.setParameter (CompressorV2Param::threshold, -30.0f);
+    c.setParameter (CompressorV2Param::ratio, 8.0f);
+    c.setParameter (CompressorV2Param::attack, 1.0f);
+    c.setParameter (CompressorV2Param::release, 50.0f);
+    c.setParameter (CompressorV2Param::mode, (float) mode);
     c.prepare (sampleRate);
     return c;
 }
@@ -37,8 +37,8 @@ TEST (AnalogCompressorV2, RatioSlopes)
     for (const auto& c : cases)
     {
         AnalogCompressorV2 comp;
-        comp.setParameter (1, c.value);
-        EXPECT_NEAR (comp.getParameter (1), c.stored, 1e-5f) << c.value;
+        comp.setParameter (CompressorV2Param::ratio, c.value);
+        EXPECT_NEAR (comp.getParameter (CompressorV2Param::ratio), c.stored, 1e-5f) << c.value;
         EXPECT_NEAR (comp.getSlope(), c.slope, 1e-4f) << c.value;
     }
 }
@@ -48,7 +48,7 @@ TEST (AnalogCompressorV2, MixZeroPassesWhileDetectorsRun)
     for (const int mode : { 0, 1, 2 })
     {
         auto comp = makeCompressor (mode);
-        comp.setParameter (11, 0.0f);
+        comp.setParameter (CompressorV2Param::mix, 0.0f);
         comp.prepare (44100.0f); // the mix lands on 0
         for (int i = 0; i < 4410; ++i)
         {
@@ -78,8 +78,8 @@ TEST (AnalogCompressorV2, FeedbackAmountOneDetectsOnlyPreviousOutput)
     for (const int mode : { 0, 1 })
     {
         auto comp = makeCompressor (mode);
-        comp.setParameter (21, 1.0f);
-        comp.setParameter (27, 0.3f); // an offset on the key must vanish too
+        comp.setParameter (CompressorV2Param::feedbackAmount, 1.0f);
+        comp.setParameter (CompressorV2Param::detectorOffset, 0.3f); // an offset on the key must vanish too
         for (int i = 0; i < 2000; ++i)
         {
             const float before = comp.getPreviousOutput();
@@ -91,8 +91,8 @@ TEST (AnalogCompressorV2, FeedbackAmountOneDetectsOnlyPreviousOutput)
     // At twice the rate half of it is fed back: d = 0.5 key + 0.5 previous output, the key being
     // x (1 - g) with the gain-shaping term off and g the previous gain (previous output / x).
     auto comp = makeCompressor (1, 88200.0f);
-    comp.setParameter (21, 1.0f);
-    comp.setParameter (29, 0.0f);
+    comp.setParameter (CompressorV2Param::feedbackAmount, 1.0f);
+    comp.setParameter (CompressorV2Param::keyGainShaping, 0.0f);
     for (int i = 0; i < 100; ++i)
     {
         comp.processSample (0.5f);
@@ -148,10 +148,10 @@ TEST (AnalogCompressorV2, ProgramReleaseWithEmptyRangeIsAStep)
 {
     // low = high = -20 dB: keys below release at the base time, keys at or above add the whole program time.
     auto base = makeCompressor (1);
-    base.setParameter (31, 1.0f);
-    base.setParameter (32, -20.0f);
-    base.setParameter (33, -20.0f);
-    base.setParameter (35, 500.0f);
+    base.setParameter (CompressorV2Param::programReleaseOn, 1.0f);
+    base.setParameter (CompressorV2Param::programLowDb, -20.0f);
+    base.setParameter (CompressorV2Param::programHighDb, -20.0f);
+    base.setParameter (CompressorV2Param::programTimeMs, 500.0f);
     const float k = base.getFollower (0).K;
 
     struct Case { float key; float releaseMs; };
@@ -185,12 +185,12 @@ TEST (AnalogCompressorV2, ParametersReadBackAndProcessingDoesNotAllocate)
     }
 
     auto c = makeCompressor (1);
-    c.setParameter (13, 1.0f);
-    c.setParameter (25, 1.0f);
-    c.setParameter (31, 1.0f);
-    c.setParameter (23, 1.0f);
+    c.setParameter (CompressorV2Param::secondStageOn, 1.0f);
+    c.setParameter (CompressorV2Param::adaptiveBlendOn, 1.0f);
+    c.setParameter (CompressorV2Param::programReleaseOn, 1.0f);
+    c.setParameter (CompressorV2Param::releaseModulationOn, 1.0f);
     EXPECT_NO_ALLOCATION ({
-        c.setParameter (11, 0.5f);
+        c.setParameter (CompressorV2Param::mix, 0.5f);
         for (int i = 0; i < 512; ++i)
             c.processSample (sine (i));
     });
@@ -202,8 +202,8 @@ TEST (StereoSidechainCompressor, LinkedPairKeysOnMeanAndMetersTheMean)
     pair.linked = true;
     for (auto* c : pair.compressors)
     {
-        c->setParameter (0, -30.0f);
-        c->setParameter (1, 8.0f);
+        c->setParameter (CompressorV2Param::threshold, -30.0f);
+        c->setParameter (CompressorV2Param::ratio, 8.0f);
         c->prepare (44100.0f);
     }
 
@@ -257,9 +257,9 @@ TEST (AnalogCompressorV2, QuietSignalPassesRightAfterPrepare)
     for (const int mode : { 0, 1 })
     {
         AnalogCompressorV2 comp;
-        comp.setParameter (0, -20.0f);
-        comp.setParameter (1, 4.0f);
-        comp.setParameter (6, (float) mode);
+        comp.setParameter (CompressorV2Param::threshold, -20.0f);
+        comp.setParameter (CompressorV2Param::ratio, 4.0f);
+        comp.setParameter (CompressorV2Param::mode, (float) mode);
         comp.prepare (44100.0f);
         for (int i = 1; i < 441; ++i)
         {
@@ -282,7 +282,7 @@ TEST (AnalogCompressorV2, EnvelopesKeepTheirLevelInAndOutOfTheGainDomain)
         comp.processSample (sine (i));
     const float before = std::abs (comp.processSample (0.8f)) / 0.8f;
     ASSERT_LT (before, 0.5f);
-    comp.setParameter (6, 0.0f); // the level domain reads the held gain as a level: a reduction carries on
+    comp.setParameter (CompressorV2Param::mode, 0.0f); // the level domain reads the held gain as a level: a reduction carries on
     const float after = std::abs (comp.processSample (0.8f)) / 0.8f;
     EXPECT_GT (after, 0.1f);
     EXPECT_LT (after, 0.8f);
@@ -298,16 +298,16 @@ TEST (StereoSidechainCompressor, PairStepsMatchEachCompressorAlone)
         AnalogCompressorV2 aloneLeft, aloneRight;
         for (auto* c : { pair.compressors[0], pair.compressors[1], &aloneLeft, &aloneRight })
         {
-            c->setParameter (0, -30.0f);
-            c->setParameter (1, 8.0f);
-            c->setParameter (6, (float) mode);
-            c->setParameter (13, 1.0f);  // second stage
-            c->setParameter (18, 0.4f);  // its blend
-            c->setParameter (20, 1.3f);  // gain shaping
-            c->setParameter (21, 0.3f);  // feedback
-            c->setParameter (31, 1.0f);  // program release
-            c->setParameter (34, 2.0f);
-            c->setParameter (35, 300.0f);
+            c->setParameter (CompressorV2Param::threshold, -30.0f);
+            c->setParameter (CompressorV2Param::ratio, 8.0f);
+            c->setParameter (CompressorV2Param::mode, (float) mode);
+            c->setParameter (CompressorV2Param::secondStageOn, 1.0f);  // second stage
+            c->setParameter (CompressorV2Param::fixedBlendWeight, 0.4f);  // its blend
+            c->setParameter (CompressorV2Param::gainExponent, 1.3f);  // gain shaping
+            c->setParameter (CompressorV2Param::feedbackAmount, 0.3f);  // feedback
+            c->setParameter (CompressorV2Param::programReleaseOn, 1.0f);  // program release
+            c->setParameter (CompressorV2Param::programCurve, 2.0f);
+            c->setParameter (CompressorV2Param::programTimeMs, 300.0f);
             c->prepare (48000.0f);
         }
 

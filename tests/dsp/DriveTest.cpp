@@ -17,19 +17,19 @@ TEST (LowHigh, KnobMappingAndCrossoverSwitch)
                            Case { 0.75f, 4.5f } })
     {
         LowHigh lh;
-        lh.setParameter (0, c.knob);
-        EXPECT_FLOAT_EQ (lh.getParameter (0), c.amount) << c.knob;
-        lh.setParameter (1, c.knob);
-        EXPECT_FLOAT_EQ (lh.getParameter (1), c.amount) << c.knob;
+        lh.setParameter (LowHighParam::lowAmount, c.knob);
+        EXPECT_FLOAT_EQ (lh.getParameter (LowHighParam::lowAmount), c.amount) << c.knob;
+        lh.setParameter (LowHighParam::highAmount, c.knob);
+        EXPECT_FLOAT_EQ (lh.getParameter (LowHighParam::highAmount), c.amount) << c.knob;
     }
 
     LowHigh lh;
-    lh.setParameter (2, 300.0f);
-    lh.setParameter (3, 3000.0f);
-    EXPECT_EQ (lh.getParameter (2), 300.0f);
-    EXPECT_EQ (lh.getParameter (3), 3000.0f);
+    lh.setParameter (LowHighParam::lowSplitFrequency, 300.0f);
+    lh.setParameter (LowHighParam::highSplitFrequency, 3000.0f);
+    EXPECT_EQ (lh.getParameter (LowHighParam::lowSplitFrequency), 300.0f);
+    EXPECT_EQ (lh.getParameter (LowHighParam::highSplitFrequency), 3000.0f);
     EXPECT_EQ (lh.getCrossover(), 300.0f);
-    lh.setParameter (1, 0.04f); // high amount 0.08 < 0.1
+    lh.setParameter (LowHighParam::highAmount, 0.04f); // high amount 0.08 < 0.1
     EXPECT_EQ (lh.getCrossover(), 3000.0f);
 }
 
@@ -56,12 +56,12 @@ TEST (Scratcher, AmountRateFactorAndStereoDefaults)
         ASSERT_EQ (s.processSample (x), x);
     }
 
-    s.setParameter (1, 0.5f);
-    s.setParameter (2, 0.0f);
-    EXPECT_EQ (s.getParameter (1), 0.5f);
-    EXPECT_EQ (s.getParameter (2), 0.0f);
-    s.setParameter (2, 1.0f);
-    EXPECT_EQ (s.getParameter (2), 1.0f);
+    s.setParameter (ScratcherParam::amount, 0.5f);
+    s.setParameter (ScratcherParam::highPassMode, 0.0f);
+    EXPECT_EQ (s.getParameter (ScratcherParam::amount), 0.5f);
+    EXPECT_EQ (s.getParameter (ScratcherParam::highPassMode), 0.0f);
+    s.setParameter (ScratcherParam::highPassMode, 1.0f);
+    EXPECT_EQ (s.getParameter (ScratcherParam::highPassMode), 1.0f);
     // Rectified: never below the input.
     for (int i = 0; i < 50; ++i)
     {
@@ -70,8 +70,8 @@ TEST (Scratcher, AmountRateFactorAndStereoDefaults)
     }
 
     StereoProcessor<Scratcher> pair;
-    EXPECT_EQ (pair.processors[0]->getParameter (0), 1985.0f);
-    EXPECT_EQ (pair.processors[1]->getParameter (0), 1985.0f);
+    EXPECT_EQ (pair.processors[0]->getParameter (ScratcherParam::frequency), 1985.0f);
+    EXPECT_EQ (pair.processors[1]->getParameter (ScratcherParam::frequency), 1985.0f);
 }
 
 TEST (ScreamerDistortion, ParametersReadBackByIndex)
@@ -83,8 +83,8 @@ TEST (ScreamerDistortion, ParametersReadBackByIndex)
         s.setParameter (i, v);
         EXPECT_EQ (s.getParameter (i), v) << i;
     }
-    s.setParameter (9, 1.8f);
-    EXPECT_EQ (s.getParameter (9), 1.0f);
+    s.setParameter (ScreamerParam::mode, 1.8f);
+    EXPECT_EQ (s.getParameter (ScreamerParam::mode), 1.0f);
 }
 
 // First samples of fresh blocks: the DC blocker passes its first input unchanged.
@@ -103,17 +103,17 @@ TEST (ScreamerDistortion, DefaultsAndSaturation)
     for (const auto& c : cases)
     {
         ScreamerDistortion s;
-        s.setParameter (4, c.cleanMix);
-        s.setParameter (3, c.positive);
-        s.setParameter (10, c.tone);
+        s.setParameter (ScreamerParam::cleanMix, c.cleanMix);
+        s.setParameter (ScreamerParam::positiveFactor, c.positive);
+        s.setParameter (ScreamerParam::toneFrequency, c.tone);
         s.prepare (44100.0f);
         EXPECT_NEAR (s.processSample (c.x), c.expected, 1e-5f) << c.name;
     }
 
     // Below 22 kHz the tone one-pole smooths the shaped part.
     ScreamerDistortion toned;
-    toned.setParameter (4, 0.0f);
-    toned.setParameter (10, 1000.0f);
+    toned.setParameter (ScreamerParam::cleanMix, 0.0f);
+    toned.setParameter (ScreamerParam::toneFrequency, 1000.0f);
     EXPECT_LT (std::abs (toned.processSample (-0.5f)), 0.5f * c05);
 }
 
@@ -123,8 +123,8 @@ TEST (ScreamerDistortion, OversampledPairDoesNotAllocate)
     pedal.prepare ({ 44100.0, 128, 2 });
     for (auto* s : pedal.processors)
     {
-        s->setParameter (0, 20.0f);
-        s->setParameter (9, 2.0f);
+        s->setParameter (ScreamerParam::driveA, 20.0f);
+        s->setParameter (ScreamerParam::mode, 2.0f);
     }
     pedal.setFactorIndex (3);
 

@@ -55,14 +55,14 @@ TEST (FilterBank, BandListLayout)
     EXPECT_FALSE (two.left[0]->enabled);
     EXPECT_FALSE (two.right[0]->enabled);
     EXPECT_TRUE (two.left[1]->enabled);
-    EXPECT_EQ (two.left[1]->getParameter (2), 0.0f);
-    EXPECT_EQ (two.left[1]->getParameter (0), 200.0f);
+    EXPECT_EQ (two.left[1]->getParameter (FilterParam::type), 0.0f);
+    EXPECT_EQ (two.left[1]->getParameter (FilterParam::frequency), 200.0f);
     EXPECT_EQ (two.gains[0], 3.0f);
 
     // Seven numbers: the incomplete second band is ignored.
     FilterBank one ({ 7.9f, 300.0f, 0.7f, 4.0f, 1.0f, 6.0f, 1000.0f });
     ASSERT_EQ (one.getNumBands(), 1);
-    EXPECT_EQ (one.left[0]->getParameter (2), 7.0f);
+    EXPECT_EQ (one.left[0]->getParameter (FilterParam::type), 7.0f);
 
     FilterBank none ({ 1.0f, 2.0f, 3.0f });
     EXPECT_EQ (none.getNumBands(), 0);
@@ -76,7 +76,7 @@ TEST (FilterBank, MonoUsesLeftListOnlyAndExtraChannelsAreUntouched)
 {
     FilterBank bank (peakBands ({ { 6.0f, 1.0f }, { -4.0f, 1.0f } }));
     bank.prepare (48000.0f);
-    bank.right[0]->setParameter (3, 12.0f); // the right list differs
+    bank.right[0]->setParameter (FilterParam::gain, 12.0f); // the right list differs
 
     Buffer mono (1, 512);
     Filter reference0 = *bank.left[0], reference1 = *bank.left[1];
@@ -128,17 +128,17 @@ TEST (FilterGroup, AmountScalesTheBanks)
 {
     const auto bank1 = peakBands ({ { 8.0f, 1.0f }, { -6.0f, 1.0f } });
     FilterGroup group (bank1.getRawDataPointer(), bank1.size(), peakBands ({ { 4.0f, 1.0f } }));
-    EXPECT_EQ (group.bank1.left[0]->getParameter (3), 0.0f); // starts flat
-    EXPECT_EQ (group.bank2.left[0]->getParameter (3), 0.0f);
+    EXPECT_EQ (group.bank1.left[0]->getParameter (FilterParam::gain), 0.0f); // starts flat
+    EXPECT_EQ (group.bank2.left[0]->getParameter (FilterParam::gain), 0.0f);
 
     struct Case { float knob, bank1Factor, bank2Factor; };
     for (auto c : { Case { 0.75f, 0.5f, 0.0f }, Case { 0.25f, 0.0f, 0.5f }, Case { 1.7f, 1.0f, 0.0f },
                     Case { -3.0f, 0.0f, 1.0f }, Case { 0.5f, 0.0f, 0.0f } })
     {
         EXPECT_NO_ALLOCATION (group.setAmount (c.knob));
-        EXPECT_FLOAT_EQ (group.bank1.left[0]->getParameter (3), 8.0f * c.bank1Factor) << c.knob;
-        EXPECT_FLOAT_EQ (group.bank1.right[1]->getParameter (3), -6.0f * c.bank1Factor) << c.knob;
-        EXPECT_FLOAT_EQ (group.bank2.right[0]->getParameter (3), 4.0f * c.bank2Factor) << c.knob;
+        EXPECT_FLOAT_EQ (group.bank1.left[0]->getParameter (FilterParam::gain), 8.0f * c.bank1Factor) << c.knob;
+        EXPECT_FLOAT_EQ (group.bank1.right[1]->getParameter (FilterParam::gain), -6.0f * c.bank1Factor) << c.knob;
+        EXPECT_FLOAT_EQ (group.bank2.right[0]->getParameter (FilterParam::gain), 4.0f * c.bank2Factor) << c.knob;
         EXPECT_FLOAT_EQ (group.getAmount(), 2.0f * juce::jlimit (0.0f, 1.0f, c.knob) - 1.0f) << c.knob;
     }
 }

@@ -42,10 +42,10 @@ double measuredMagnitude (SingleSampleProcess& p, double f, double fs, int lengt
 Filter makeFilter (int type, float f, float q, float gainDb, float fs)
 {
     Filter filter;
-    filter.setParameter (0, f);
-    filter.setParameter (1, q);
-    filter.setParameter (2, (float) type);
-    filter.setParameter (3, gainDb);
+    filter.setParameter (FilterParam::frequency, f);
+    filter.setParameter (FilterParam::q, q);
+    filter.setParameter (FilterParam::type, (float) type);
+    filter.setParameter (FilterParam::gain, gainDb);
     filter.prepare (fs);
     return filter;
 }
@@ -115,16 +115,16 @@ double svfMagnitude (int type, double f0, double q, double f, double fs)
 TEST (Filter, TypeParameterTruncatesTowardZero)
 {
     Filter f;
-    f.setParameter (2, 2.9f);
-    EXPECT_EQ (f.getParameter (2), 2.0f);
-    f.setParameter (2, -0.5f);
-    EXPECT_EQ (f.getParameter (2), 0.0f);
-    f.setParameter (0, 1234.0f);
-    f.setParameter (1, 2.5f);
-    f.setParameter (3, -4.0f);
-    EXPECT_EQ (f.getParameter (0), 1234.0f);
-    EXPECT_EQ (f.getParameter (1), 2.5f);
-    EXPECT_EQ (f.getParameter (3), -4.0f);
+    f.setParameter (FilterParam::type, 2.9f);
+    EXPECT_EQ (f.getParameter (FilterParam::type), 2.0f);
+    f.setParameter (FilterParam::type, -0.5f);
+    EXPECT_EQ (f.getParameter (FilterParam::type), 0.0f);
+    f.setParameter (FilterParam::frequency, 1234.0f);
+    f.setParameter (FilterParam::q, 2.5f);
+    f.setParameter (FilterParam::gain, -4.0f);
+    EXPECT_EQ (f.getParameter (FilterParam::frequency), 1234.0f);
+    EXPECT_EQ (f.getParameter (FilterParam::q), 2.5f);
+    EXPECT_EQ (f.getParameter (FilterParam::gain), -4.0f);
 }
 
 struct ResponseCase
@@ -213,24 +213,24 @@ TEST (Filter, SmoothGainReachesTargetAfterTheRamp)
 {
     Filter f;
     f.setSmoothGain (true);
-    f.setParameter (2, 6.0f);
-    f.setParameter (0, 1000.0f);
-    f.setParameter (1, 1.0f);
+    f.setParameter (FilterParam::type, 6.0f);
+    f.setParameter (FilterParam::frequency, 1000.0f);
+    f.setParameter (FilterParam::q, 1.0f);
     f.prepare (44100.0f);
-    f.setParameter (3, 6.0f);
+    f.setParameter (FilterParam::gain, 6.0f);
     EXPECT_TRUE (f.getGainRamp().isRamping());
     EXPECT_EQ (f.getGainRamp().getRemainingSteps(), 8820);
 
     EXPECT_NO_ALLOCATION (for (int i = 0; i < 8819; ++i) f.processSample (0.0f));
-    EXPECT_NEAR (f.getParameter (3), 6.0f * 8819.0f / 8820.0f, 1e-3f); // float accumulation of the steps
-    EXPECT_LT (f.getParameter (3), 6.0f);
-    const auto nearSix = analytic (6, 1000.0, 44100.0, 1.0, f.getParameter (3));
+    EXPECT_NEAR (f.getParameter (FilterParam::gain), 6.0f * 8819.0f / 8820.0f, 1e-3f); // float accumulation of the steps
+    EXPECT_LT (f.getParameter (FilterParam::gain), 6.0f);
+    const auto nearSix = analytic (6, 1000.0, 44100.0, 1.0, f.getParameter (FilterParam::gain));
     EXPECT_NEAR (f.getIIRSection().b0, nearSix[0] / nearSix[3], 1e-6);
 
     // The last step lands on the target and designs it (a plain step count would stop one step short).
     f.processSample (0.0f);
     EXPECT_FALSE (f.getGainRamp().isRamping());
-    EXPECT_EQ (f.getParameter (3), 6.0f);
+    EXPECT_EQ (f.getParameter (FilterParam::gain), 6.0f);
     const auto six = analytic (6, 1000.0, 44100.0, 1.0, 6.0);
     EXPECT_NEAR (f.getIIRSection().b0, six[0] / six[3], 1e-12);
 }
@@ -238,7 +238,7 @@ TEST (Filter, SmoothGainReachesTargetAfterTheRamp)
 TEST (Filter, GainByNameEndsTheRampAtOnce)
 {
     Filter f;
-    f.setParameter (2, 6.0f);
+    f.setParameter (FilterParam::type, 6.0f);
     f.prepare (44100.0f);
     f.setParameter ("gain", 9.0f);
     EXPECT_FALSE (f.getGainRamp().isRamping());
@@ -265,8 +265,8 @@ TEST (Filter, RedesignDoesNotAllocate)
     Filter f;
     f.prepare (48000.0f);
     EXPECT_NO_ALLOCATION (for (int type = 0; type <= 13; ++type) {
-        f.setParameter (2, (float) type);
-        f.setParameter (3, (float) type - 6.0f);
+        f.setParameter (FilterParam::type, (float) type);
+        f.setParameter (FilterParam::gain, (float) type - 6.0f);
         f.processSample (0.1f);
     });
 }

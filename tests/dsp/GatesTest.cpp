@@ -58,9 +58,9 @@ TEST (SimpleGate, HoldAt48kHzHolds2400Samples)
 {
     SimpleGate gate;
     gate.prepare (48000.0f);
-    gate.setParameter (3, 50.0f);
+    gate.setParameter (SimpleGateParam::hold, 50.0f);
     EXPECT_EQ (gate.follower.holdSamples, 2400);
-    EXPECT_EQ (gate.getParameter (3), 50.0f);
+    EXPECT_EQ (gate.getParameter (SimpleGateParam::hold), 50.0f);
 
     auto& env = gate.follower;
     for (int i = 0; i < 10; ++i)
@@ -74,9 +74,9 @@ TEST (SimpleGate, HoldAt48kHzHolds2400Samples)
 TEST (SimpleGate, FloorAndOpening)
 {
     SimpleGate gate;
-    gate.setParameter (0, 1.0f);
-    gate.setParameter (1, 20.0f);
-    gate.setParameter (2, -20.0f);
+    gate.setParameter (SimpleGateParam::attack, 1.0f);
+    gate.setParameter (SimpleGateParam::release, 20.0f);
+    gate.setParameter (SimpleGateParam::threshold, -20.0f);
     gate.setFloor (0.2f);
     gate.prepare (44100.0f);
     EXPECT_NEAR (gate.threshold, 0.1f, 1e-7f);
@@ -95,14 +95,14 @@ TEST (SimpleGate, FloorAndOpening)
     EXPECT_NO_ALLOCATION (for (; i < 44100; ++i) g = gate.processSample (0.01f * std::sin (2.0f * juce::MathConstants<float>::pi * 1000.0f * (float) i / 44100.0f)));
     EXPECT_NEAR (gate.gain, 0.2f, 1e-4f);
 
-    gate.setParameter (2, -120.0f);
+    gate.setParameter (SimpleGateParam::threshold, -120.0f);
     EXPECT_EQ (gate.threshold, 0.0f);
 }
 
 TEST (SimpleGate, SoftWindowInterpolates)
 {
     SimpleGate gate;
-    gate.setParameter (0, 0.001f); // practically instant attack
+    gate.setParameter (SimpleGateParam::attack, 0.001f); // practically instant attack
     gate.prepare (44100.0f);
     gate.threshold = 0.5f;
     gate.setWindow (0.2f);
@@ -118,7 +118,7 @@ TEST (SimpleGate, SoftWindowInterpolates)
 TEST (OneKnobGate, OffIsBitExact)
 {
     StereoProcessor<OneKnobGate> gates;
-    EXPECT_EQ (gates[0].getParameter (0), -150.0f);
+    EXPECT_EQ (gates[0].getParameter (OneKnobGateParam::threshold), -150.0f);
     EXPECT_NEAR (gates[0].threshold, 3.1622776e-8f, 1e-14f);
     juce::Random rng (3);
     for (int i = 0; i < 2000; ++i)
@@ -132,7 +132,7 @@ TEST (OneKnobGate, ClosesOnSilenceAndOpensOnABurstThroughTheSmoother)
 {
     OneKnobGate gate;
     gate.prepare (48000.0f);
-    gate.setParameter (0, -60.0f);
+    gate.setParameter (OneKnobGateParam::threshold, -60.0f);
 
     // Reference: the 10 Hz, q 0.5 low-pass of the open/closed decision.
     Filter reference;
@@ -153,14 +153,14 @@ TEST (OneKnobGate, SwitchingOffFreezesTheSmoother)
 {
     OneKnobGate gate;
     gate.prepare (44100.0f);
-    gate.setParameter (0, -40.0f);
+    gate.setParameter (OneKnobGateParam::threshold, -40.0f);
     for (int i = 0; i < 1000; ++i)
         gate.processSample (0.5f);
     const float g = gate.getGateGain();
-    gate.setParameter (0, -150.0f);
+    gate.setParameter (OneKnobGateParam::threshold, -150.0f);
     for (int i = 0; i < 1000; ++i)
         gate.processSample (0.5f);
-    gate.setParameter (0, -40.0f);
+    gate.setParameter (OneKnobGateParam::threshold, -40.0f);
     Filter copy = gate.getSmoother();
     const float expected = copy.processSample (1.0f);
     gate.processSample (0.5f);

@@ -34,8 +34,8 @@ TEST (GuitarPowerAmpModel, MasterLaw)
         GuitarPowerAmpModel model;
         model.masterKnee = c.knee;
         model.masterRangeDb = c.rangeDb;
-        model.setParameter (13, c.ceiling);
-        model.setParameter (9, c.master);
+        model.setParameter (GuitarPowerAmpParam::compensationCeiling, c.ceiling);
+        model.setParameter (GuitarPowerAmpParam::master, c.master);
         EXPECT_NEAR (model.masterGain, c.gain, 1e-5f * std::max (1.0f, c.gain)) << "master " << c.master;
         EXPECT_NEAR (model.masterCompensation, c.compensation, 1e-5f) << "master " << c.master;
         EXPECT_NEAR (model.masterOverKnee, c.overKnee, 1e-6f) << "master " << c.master;
@@ -53,7 +53,7 @@ TEST (GuitarPowerAmpModel, PresenceAndDepthKnobs)
     for (const auto& c : cases)
     {
         GuitarPowerAmpModel model;
-        model.setParameter (8, 27.1445f);
+        model.setParameter (GuitarPowerAmpParam::depthRangeDb, 27.1445f);
         model.setParameter (c.index, c.value);
         EXPECT_NEAR (c.index == 11 ? model.depthGain : model.presenceGain, c.gain, 1e-4f * c.gain + 1e-7f)
             << c.index << " at " << c.value;
@@ -65,7 +65,7 @@ TEST (GuitarPowerAmpModel, IndexThreeIgnoresItsValueAndIndexFourteenChangesNothi
 {
     GuitarPowerAmpModel model;
     model.boostSplitFrequency = 80.0f;
-    model.setParameter (3, 5000.0f);
+    model.setParameter (GuitarPowerAmpParam::redesignBoostFilters, 5000.0f);
     EXPECT_EQ (model.boostSplitFilter.cutoff, 80.0f);
     EXPECT_EQ (model.boostSmoothFilter.cutoff, 20000.0f);
 
@@ -163,8 +163,8 @@ TEST (GuitarPowerAmpModel, EveryModeIsFiniteAndAllocationFree)
         EXPECT_NO_ALLOCATION ({
             for (float x : input)
                 peak = std::max (peak, std::abs (model.processSample (x)));
-            model.setParameter (9, 0.3f);
-            model.setParameter (5, 8000.0f);
+            model.setParameter (GuitarPowerAmpParam::master, 0.3f);
+            model.setParameter (GuitarPowerAmpParam::presenceFrequency, 8000.0f);
             model.prepare (44100.0f);
         });
         EXPECT_TRUE (std::isfinite (peak)) << mode;

@@ -15,8 +15,8 @@ InputCap makeCap (int mode, float sampleRate = 44100.0f)
 {
     InputCap cap;
     cap.prepare (sampleRate);
-    cap.setParameter (2, 1.0f);
-    cap.setParameter (3, (float) mode);
+    cap.setParameter (InputCapParam::capOn, 1.0f);
+    cap.setParameter (InputCapParam::mode, (float) mode);
     return cap;
 }
 } // namespace
@@ -30,19 +30,19 @@ TEST (InputCap, ParametersReadBack)
     for (int index = 0; index < 8; ++index)
         EXPECT_FLOAT_EQ (cap.getParameter (index), values[index]) << index;
 
-    cap.setParameter (2, 0.5f); // on only for exactly 1
-    EXPECT_EQ (cap.getParameter (2), 0.0f);
+    cap.setParameter (InputCapParam::capOn, 0.5f); // on only for exactly 1
+    EXPECT_EQ (cap.getParameter (InputCapParam::capOn), 0.0f);
 }
 
 TEST (InputCap, GainIsImmediateInModeZeroAndRampsTwentyMsInModeOne)
 {
     auto cap0 = makeCap (0);
-    cap0.setParameter (4, 2.0f);
+    cap0.setParameter (InputCapParam::gain, 2.0f);
     EXPECT_FALSE (cap0.getGainRamp().isRamping());
     EXPECT_FLOAT_EQ (cap0.getGainRamp().getCurrent(), 2.0f);
 
     auto cap1 = makeCap (1);
-    cap1.setParameter (4, 2.0f);
+    cap1.setParameter (InputCapParam::gain, 2.0f);
     EXPECT_TRUE (cap1.getGainRamp().isRamping());
     EXPECT_EQ (cap1.getGainRamp().getRemainingSteps(), 882);
     for (int i = 0; i < 881; ++i)
@@ -56,13 +56,13 @@ TEST (InputCap, PassThroughCases)
 {
     // Mode above 3 with the cap on: untouched, no gain.
     auto cap = makeCap (4);
-    cap.setParameter (4, 3.0f);
+    cap.setParameter (InputCapParam::gain, 3.0f);
     for (int i = 0; i < 900; ++i)
         ASSERT_EQ (cap.processSample (0.25f), 0.25f);
 
     // Cap off: gain only.
     InputCap off;
-    off.setParameter (4, 3.0f);
+    off.setParameter (InputCapParam::gain, 3.0f);
     EXPECT_FLOAT_EQ (off.processSample (0.25f), 0.75f);
 }
 
@@ -74,9 +74,9 @@ TEST (InputCap, ModeZeroKeepsHighBandAtLowerGain)
     for (const float g : { 0.5f, 1.0f, 4.0f })
     {
         auto cap = makeCap (0);
-        cap.setParameter (4, g);
+        cap.setParameter (InputCapParam::gain, g);
         OnePoleLP reference;
-        reference.setParameter (0, 1000.0f);
+        reference.setParameter (OnePoleParam::cutoff, 1000.0f);
         reference.prepare (44100.0f);
 
         for (int i = 0; i < 512; ++i)
@@ -95,9 +95,9 @@ TEST (InputCap, EmptyGainRangeGivesPlainGain)
     for (const int mode : { 1, 2 })
     {
         auto cap = makeCap (mode);
-        cap.setParameter (5, 2.0f);
-        cap.setParameter (6, 2.0f);
-        cap.setParameter (4, 2.0f);
+        cap.setParameter (InputCapParam::lowerGain, 2.0f);
+        cap.setParameter (InputCapParam::upperGain, 2.0f);
+        cap.setParameter (InputCapParam::gain, 2.0f);
         for (int i = 0; i < 1000; ++i)
             cap.processSample (0.0f); // let the gain ramp finish
         for (int i = 0; i < 64; ++i)
@@ -113,10 +113,10 @@ TEST (InputCap, BrightFilterGrowsWithGain)
     // Mode 2 (high cut): at the top of the range the high-passed part is taken away entirely, leaving the
     // low band times g; at the bottom the input passes times g.
     auto cap = makeCap (2);
-    cap.setParameter (0, 500.0f);
-    cap.setParameter (5, 1.0f);
-    cap.setParameter (6, 10.0f);
-    cap.setParameter (4, 10.0f);
+    cap.setParameter (InputCapParam::capFrequency, 500.0f);
+    cap.setParameter (InputCapParam::lowerGain, 1.0f);
+    cap.setParameter (InputCapParam::upperGain, 10.0f);
+    cap.setParameter (InputCapParam::gain, 10.0f);
     for (int i = 0; i < 2000; ++i)
         cap.processSample (0.0f);
 

@@ -104,13 +104,13 @@ TEST (LowRateStability, ChorusFeedbackLoopStaysBoundedForEverySetting)
         {
             Chorus chorus;
             chorus.prepare ((float) rate);
-            chorus.setParameter (0, 7.0f);   // base delay, ms
-            chorus.setParameter (1, 0.5f);   // rate, Hz
-            chorus.setParameter (2, 1.0f);   // depth
-            chorus.setParameter (3, 1.0f);   // mix
-            chorus.setParameter (4, s.feedback);
-            chorus.setParameter (6, s.tone);
-            chorus.setParameter (9, (float) s.voices);
+            chorus.setParameter (ChorusParam::baseDelay, 7.0f);   // base delay, ms
+            chorus.setParameter (ChorusParam::rate, 0.5f);   // rate, Hz
+            chorus.setParameter (ChorusParam::depth, 1.0f);   // depth
+            chorus.setParameter (ChorusParam::mix, 1.0f);   // mix
+            chorus.setParameter (ChorusParam::feedback, s.feedback);
+            chorus.setParameter (ChorusParam::tone, s.tone);
+            chorus.setParameter (ChorusParam::voices, (float) s.voices);
             // Full-scale input: the line's input stays within 1 + 2 |feedback|, so the taps and the tone
             // stage (at most 4 times its input) bound the output.
             EXPECT_LT (burstPeak (rate, 2.0, [&] (float* x, int n) {

@@ -21,40 +21,40 @@ TEST (PowerAmp, MasterSetsShelfCutsAndPresenceFactor)
     for (const auto& c : cases)
     {
         PowerAmp amp;
-        amp.setParameter (13, c.master);
+        amp.setParameter (PowerAmpParam::master, c.master);
         EXPECT_NEAR (amp.getMasterFactor(), c.factor, 1e-6f) << c.master;
-        EXPECT_NEAR (amp.getShelfA().getParameter (3), c.shelfA, 1e-4f) << c.master;
-        EXPECT_NEAR (amp.getShelfB().getParameter (3), c.shelfB, 1e-4f) << c.master;
-        EXPECT_FLOAT_EQ (amp.getParameter (13), c.master);
+        EXPECT_NEAR (amp.getShelfA().getParameter (FilterParam::gain), c.shelfA, 1e-4f) << c.master;
+        EXPECT_NEAR (amp.getShelfB().getParameter (FilterParam::gain), c.shelfB, 1e-4f) << c.master;
+        EXPECT_FLOAT_EQ (amp.getParameter (PowerAmpParam::master), c.master);
     }
 }
 
 TEST (PowerAmp, ModeOnePresenceAddsDoubledBandPassWithWeight)
 {
     PowerAmp amp;
-    amp.setParameter (6, 1.0f);
-    amp.setParameter (9, 2.0f);
+    amp.setParameter (PowerAmpParam::presenceDepthMode, 1.0f);
+    amp.setParameter (PowerAmpParam::presence, 2.0f);
     EXPECT_FLOAT_EQ (amp.getPresenceDepthWeight(), 1.3f);
-    EXPECT_EQ (amp.getPresenceFilter().getParameter (2), 3.0f);
+    EXPECT_EQ (amp.getPresenceFilter().getParameter (FilterParam::type), 3.0f);
 
-    amp.setParameter (1, 0.5f); // input gain below 1 weighs the terms by itself
+    amp.setParameter (PowerAmpParam::inputGain, 0.5f); // input gain below 1 weighs the terms by itself
     EXPECT_FLOAT_EQ (amp.getPresenceDepthWeight(), 0.5f);
-    amp.setParameter (1, 1.0f);
-    amp.setParameter (6, 2.0f); // shelving mode: 0.4 of the boost, shelf types
+    amp.setParameter (PowerAmpParam::inputGain, 1.0f);
+    amp.setParameter (PowerAmpParam::presenceDepthMode, 2.0f); // shelving mode: 0.4 of the boost, shelf types
     EXPECT_FLOAT_EQ (amp.getPresenceDepthWeight(), 1.12f);
-    EXPECT_EQ (amp.getPresenceFilter().getParameter (2), 8.0f);
-    EXPECT_EQ (amp.getDepthFilter().getParameter (2), 7.0f);
+    EXPECT_EQ (amp.getPresenceFilter().getParameter (FilterParam::type), 8.0f);
+    EXPECT_EQ (amp.getDepthFilter().getParameter (FilterParam::type), 7.0f);
 
     // With mode 1, bypass returns input gain x (x + presence x band-pass + depth x band-pass).
     PowerAmp bypassed;
     Filter reference;
-    reference.setParameter (2, 3.0f);
-    reference.setParameter (0, 1000.0f);
-    reference.setParameter (1, 0.55f);
+    reference.setParameter (FilterParam::type, 3.0f);
+    reference.setParameter (FilterParam::frequency, 1000.0f);
+    reference.setParameter (FilterParam::q, 0.55f);
     reference.prepare (44100.0f);
-    bypassed.setParameter (6, 1.0f);
-    bypassed.setParameter (9, 2.0f);
-    bypassed.setParameter (36, 1.0f);
+    bypassed.setParameter (PowerAmpParam::presenceDepthMode, 1.0f);
+    bypassed.setParameter (PowerAmpParam::presence, 2.0f);
+    bypassed.setParameter (PowerAmpParam::bypass, 1.0f);
     std::mt19937 rng (7);
     std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
     for (int i = 0; i < 256; ++i)
@@ -68,13 +68,13 @@ TEST (PowerAmp, ModeOnePresenceAddsDoubledBandPassWithWeight)
 TEST (PowerAmp, BypassModeZeroIsInputGain)
 {
     PowerAmp amp;
-    amp.setParameter (36, 1.0f);
-    amp.setParameter (1, 0.7f);
+    amp.setParameter (PowerAmpParam::bypass, 1.0f);
+    amp.setParameter (PowerAmpParam::inputGain, 0.7f);
     for (const float x : { -0.9f, 0.0f, 0.3f, 2.0f })
         EXPECT_FLOAT_EQ (amp.processSample (x), 0.7f * x);
 
-    amp.setParameter (36, 0.5f); // anything but exactly 1 switches bypass off
-    EXPECT_EQ (amp.getParameter (36), 0.0f);
+    amp.setParameter (PowerAmpParam::bypass, 0.5f); // anything but exactly 1 switches bypass off
+    EXPECT_EQ (amp.getParameter (PowerAmpParam::bypass), 0.0f);
 }
 
 TEST (PowerAmp, ExtraFilterUseAndType)
@@ -85,9 +85,9 @@ TEST (PowerAmp, ExtraFilterUseAndType)
     for (const auto& c : cases)
     {
         PowerAmp amp;
-        amp.setParameter (33, c.value);
-        EXPECT_EQ (amp.getExtraFilter().getParameter (2), c.type) << c.value;
-        EXPECT_EQ (amp.getParameter (33), c.use) << c.value;
+        amp.setParameter (PowerAmpParam::extraFilterUse, c.value);
+        EXPECT_EQ (amp.getExtraFilter().getParameter (FilterParam::type), c.type) << c.value;
+        EXPECT_EQ (amp.getParameter (PowerAmpParam::extraFilterUse), c.use) << c.value;
     }
 }
 
@@ -95,15 +95,15 @@ TEST (PowerAmp, PresenceByNameKeepsFilterGain)
 {
     PowerAmp amp;
     amp.setParameter ("presence", 3.0f);
-    EXPECT_EQ (amp.getParameter (9), 3.0f);
-    EXPECT_EQ (amp.getPresenceFilter().getParameter (3), 0.0f);
-    amp.setParameter (9, 4.0f);
-    EXPECT_EQ (amp.getPresenceFilter().getParameter (3), 4.0f);
+    EXPECT_EQ (amp.getParameter (PowerAmpParam::presence), 3.0f);
+    EXPECT_EQ (amp.getPresenceFilter().getParameter (FilterParam::gain), 0.0f);
+    amp.setParameter (PowerAmpParam::presence, 4.0f);
+    EXPECT_EQ (amp.getPresenceFilter().getParameter (FilterParam::gain), 4.0f);
 
     amp.setParameter ("presenceFreq", 2500.0f);
-    EXPECT_EQ (amp.getParameter (8), 2500.0f);
+    EXPECT_EQ (amp.getParameter (PowerAmpParam::presenceFrequency), 2500.0f);
     amp.setParameter ("def", 1.9f);
-    EXPECT_EQ (amp.getParameter (0), 1.0f);
+    EXPECT_EQ (amp.getParameter (PowerAmpParam::model), 1.0f);
 }
 
 TEST (PowerAmp, ParametersReadBack)
@@ -117,8 +117,8 @@ TEST (PowerAmp, ParametersReadBack)
         amp.setParameter (index, value);
         EXPECT_FLOAT_EQ (amp.getParameter (index), value) << index;
     }
-    amp.setParameter (26, 0.2f);
-    EXPECT_EQ (amp.getParameter (26), 1.0f);
+    amp.setParameter (PowerAmpParam::inputOnePoleOn, 0.2f);
+    EXPECT_EQ (amp.getParameter (PowerAmpParam::inputOnePoleOn), 1.0f);
     amp.setParameter (37, 5.0f); // ignored
     EXPECT_EQ (amp.getParameter (37), 0.0f);
 }
@@ -128,19 +128,19 @@ TEST (PowerAmp, BothModelsStayFiniteAndDoNotAllocate)
     for (const float model : { 0.0f, 1.0f })
     {
         PowerAmp amp;
-        amp.setParameter (0, model);
-        amp.setParameter (6, 1.0f);
-        amp.setParameter (9, 1.5f);
-        amp.setParameter (14, 2.0f);
-        amp.setParameter (26, 1.0f);
-        amp.setParameter (33, 2.0f);
-        amp.setParameter (34, 0.1f);
+        amp.setParameter (PowerAmpParam::model, model);
+        amp.setParameter (PowerAmpParam::presenceDepthMode, 1.0f);
+        amp.setParameter (PowerAmpParam::presence, 1.5f);
+        amp.setParameter (PowerAmpParam::shelfUse, 2.0f);
+        amp.setParameter (PowerAmpParam::inputOnePoleOn, 1.0f);
+        amp.setParameter (PowerAmpParam::extraFilterUse, 2.0f);
+        amp.setParameter (PowerAmpParam::dryAtanWeight, 0.1f);
         amp.prepare (48000.0f);
 
         float peak = 0.0f;
         EXPECT_NO_ALLOCATION ({
-            amp.setParameter (13, 0.9f);
-            amp.setParameter (8, 3000.0f);
+            amp.setParameter (PowerAmpParam::master, 0.9f);
+            amp.setParameter (PowerAmpParam::presenceFrequency, 3000.0f);
             for (int i = 0; i < 4800; ++i)
             {
                 const float y = amp.processSample (0.8f * std::sin (0.05f * (float) i));
@@ -155,9 +155,9 @@ TEST (PowerAmp, BothModelsStayFiniteAndDoNotAllocate)
 TEST (PowerAmp, ArctangentModelWithZeroDriveStaysFinite)
 {
     PowerAmp amp;
-    amp.setParameter (0, 1.0f);
-    amp.setParameter (1, 0.0f); // input gain 0 is the arctangent drive
-    amp.setParameter (34, 0.5f);
+    amp.setParameter (PowerAmpParam::model, 1.0f);
+    amp.setParameter (PowerAmpParam::inputGain, 0.0f); // input gain 0 is the arctangent drive
+    amp.setParameter (PowerAmpParam::dryAtanWeight, 0.5f);
     for (int i = 0; i < 512; ++i)
     {
         const float x = std::sin (0.01f * (float) i);
@@ -170,15 +170,15 @@ TEST (PowerAmp, ArctangentModelWithZeroDriveStaysFinite)
 TEST (PowerAmpSingle, KnobMappings)
 {
     PowerAmpSingle amp;
-    amp.setParameter (12, 0.25f);
-    EXPECT_FLOAT_EQ (amp.getParameter (12), 0.5f);
-    amp.setParameter (12, 1.0f);
-    EXPECT_NEAR (amp.getParameter (12), 1.9953f, 1e-4f);
-    amp.setParameter (11, 0.75f);
-    EXPECT_NEAR (amp.getParameter (11), std::pow (10.0f, 3.0f / 20.0f), 1e-5f);
+    amp.setParameter (PowerAmpSingleParam::presence, 0.25f);
+    EXPECT_FLOAT_EQ (amp.getParameter (PowerAmpSingleParam::presence), 0.5f);
+    amp.setParameter (PowerAmpSingleParam::presence, 1.0f);
+    EXPECT_NEAR (amp.getParameter (PowerAmpSingleParam::presence), 1.9953f, 1e-4f);
+    amp.setParameter (PowerAmpSingleParam::depth, 0.75f);
+    EXPECT_NEAR (amp.getParameter (PowerAmpSingleParam::depth), std::pow (10.0f, 3.0f / 20.0f), 1e-5f);
 
     // Master curve around the unity position t = 0.5 with a 6 dB maximum boost.
-    amp.setParameter (0, 6.0f);
+    amp.setParameter (PowerAmpSingleParam::maximumMasterBoost, 6.0f);
     struct Case { float p, master, output; };
     const Case cases[] = { { 0.25f, 0.50119f, 1.0f },
                            { 0.1f, std::pow (10.0f, -9.6f / 20.0f) * 0.4f, 1.0f },
@@ -187,16 +187,16 @@ TEST (PowerAmpSingle, KnobMappings)
                            { 0.0f, 0.0f, 1.0f } };
     for (const auto& c : cases)
     {
-        amp.setParameter (9, c.p);
+        amp.setParameter (PowerAmpSingleParam::master, c.p);
         EXPECT_NEAR (amp.getMaster(), c.master, 1e-4f) << c.p;
         EXPECT_NEAR (amp.getOutputGain(), c.output, 1e-4f) << c.p;
-        EXPECT_FLOAT_EQ (amp.getParameter (9), c.p);
+        EXPECT_FLOAT_EQ (amp.getParameter (PowerAmpSingleParam::master), c.p);
     }
 
     // Continuous at t / 2 from both sides.
-    amp.setParameter (9, 0.2499f);
+    amp.setParameter (PowerAmpSingleParam::master, 0.2499f);
     const float below = amp.getMaster();
-    amp.setParameter (9, 0.25f);
+    amp.setParameter (PowerAmpSingleParam::master, 0.25f);
     EXPECT_NEAR (below, amp.getMaster(), 1e-3f);
 }
 
@@ -204,10 +204,10 @@ TEST (PowerAmpSingle, ProcessesAsymmetricallyWithoutAllocation)
 {
     PowerAmpSingle amp;
     amp.prepare (48000.0f);
-    amp.setParameter (10, 0.5f);
+    amp.setParameter (PowerAmpSingleParam::positiveGain, 0.5f);
     float maxPos = 0.0f, maxNeg = 0.0f;
     EXPECT_NO_ALLOCATION ({
-        amp.setParameter (9, 0.8f);
+        amp.setParameter (PowerAmpSingleParam::master, 0.8f);
         for (int i = 0; i < 9600; ++i)
         {
             const float y = amp.processSample (3.0f * std::sin (0.02f * (float) i));
@@ -234,11 +234,11 @@ TEST (PowerAmpSingle, StereoBlockMatchesProcessSampleToTheBit)
             PowerAmpSingle single[2];
             auto voice = [&c] (PowerAmpSingle& amp) {
                 amp.prepare (96000.0f);
-                amp.setParameter (0, 6.0f);
-                amp.setParameter (1, 0.4f);
-                amp.setParameter (4, c.presenceDepth);
-                amp.setParameter (10, 0.7f);
-                amp.setParameter (9, c.masterKnob);
+                amp.setParameter (PowerAmpSingleParam::maximumMasterBoost, 6.0f);
+                amp.setParameter (PowerAmpSingleParam::drive, 0.4f);
+                amp.setParameter (PowerAmpSingleParam::presenceDepthOn, c.presenceDepth);
+                amp.setParameter (PowerAmpSingleParam::positiveGain, 0.7f);
+                amp.setParameter (PowerAmpSingleParam::master, c.masterKnob);
             };
             for (auto* amp : block.processors)
                 voice (*amp);

@@ -209,10 +209,10 @@ TEST (RecursionsAhead, FiltersMatchTheirSampleStep)
             for (auto* f : { &fast[side], &plain[side] })
             {
                 f->prepare (side == 0 ? 192000.0f : 48000.0f);
-                f->setParameter (2, (float) (side == 0 ? leftType : rightType));
-                f->setParameter (0, side == 0 ? 40.0f : 3000.0f);
-                f->setParameter (1, 0.9f);
-                f->setParameter (3, 6.0f);
+                f->setParameter (FilterParam::type, (float) (side == 0 ? leftType : rightType));
+                f->setParameter (FilterParam::frequency, side == 0 ? 40.0f : 3000.0f);
+                f->setParameter (FilterParam::q, 0.9f);
+                f->setParameter (FilterParam::gain, 6.0f);
             }
         const auto left = vandrel::test::uniformNoise (length, 5u, 0.5f), right = vandrel::test::uniformNoise (length, 6u, 0.5f);
         std::vector<float> expected[2] = { left, right };

@@ -80,7 +80,7 @@ TEST (StereoProcessor, ProcessDoesNotAllocate)
 {
     StereoProcessor<SimpleToneControl> stereo;
     stereo.prepare (48000.0f);
-    stereo.setParameter (0, 0.8f);
+    stereo.setParameter (ToneControlParam::tone, 0.8f);
     Channels ch (2, 256);
     EXPECT_NO_ALLOCATION (stereo.process (ch.block()));
 }
@@ -88,9 +88,9 @@ TEST (StereoProcessor, ProcessDoesNotAllocate)
 TEST (OnePole, CutoffIsLimitedTo20kHz)
 {
     OnePoleLP lp;
-    lp.setParameter (0, 30000.0f);
+    lp.setParameter (OnePoleParam::cutoff, 30000.0f);
     EXPECT_FLOAT_EQ (lp.getCutoff(), 20000.0f);
-    EXPECT_FLOAT_EQ (lp.getParameter (0), 30000.0f);
+    EXPECT_FLOAT_EQ (lp.getParameter (OnePoleParam::cutoff), 30000.0f);
 
     const float w = 6.2831855f * 20000.0f;
     const float inv = 1.0f / (3.0f * 44100.0f + w);
@@ -103,7 +103,7 @@ TEST (OnePole, OtherIndexRecomputesFromStoredFrequency)
     OnePoleLP lp; // defaults: frequency 20, coefficients of 81 Hz
     EXPECT_FLOAT_EQ (lp.getCutoff(), 81.0f);
     lp.setParameter (1, 5000.0f);
-    EXPECT_FLOAT_EQ (lp.getParameter (0), 20.0f);
+    EXPECT_FLOAT_EQ (lp.getParameter (OnePoleParam::cutoff), 20.0f);
     EXPECT_FLOAT_EQ (lp.getCutoff(), 20.0f);
 }
 
@@ -111,8 +111,8 @@ TEST (OnePole, LowPassHasUnityDcGainAndHighPassRemovesDc)
 {
     OnePoleLP lp;
     OnePoleHP hp;
-    lp.setParameter (0, 1000.0f);
-    hp.setParameter (0, 1000.0f);
+    lp.setParameter (OnePoleParam::cutoff, 1000.0f);
+    hp.setParameter (OnePoleParam::cutoff, 1000.0f);
     lp.prepare (48000.0f);
     hp.prepare (48000.0f);
     float yl = 0, yh = 0;
@@ -131,7 +131,7 @@ TEST (DCBlocker, CoefficientAndDecay)
     EXPECT_DOUBLE_EQ (dc.getR(), (double) 0.995f);
     dc.prepare (44100.0f);
     EXPECT_NEAR (dc.getR(), 0.998333, 1e-6);
-    EXPECT_FLOAT_EQ (dc.getParameter (0), 3.0f);
+    EXPECT_FLOAT_EQ (dc.getParameter (DCBlockerParam::timeFactor), 3.0f);
 
     float y = 1.0f;
     for (int i = 0; i < 44100; ++i)
@@ -145,7 +145,7 @@ TEST (DCBlocker, TimeFactorChangeClearsState)
     dc.prepare (44100.0f);
     for (int i = 0; i < 100; ++i)
         dc.processSample (0.7f);
-    dc.setParameter (0, 1.0f);
+    dc.setParameter (DCBlockerParam::timeFactor, 1.0f);
     EXPECT_NEAR (dc.getR(), 0.995, 1e-6);
     // Fresh state: the first output equals the input.
     EXPECT_FLOAT_EQ (dc.processSample (0.25f), 0.25f);
@@ -160,8 +160,8 @@ TEST (PostBias, DefaultGainZeroesPositiveHalf)
         EXPECT_EQ (pb.processSample (x), x) << x;
     EXPECT_TRUE (std::isnan (pb.processSample (std::nanf (""))));
 
-    pb.setParameter (0, 0.5f);
-    EXPECT_FLOAT_EQ (pb.getParameter (0), 0.5f);
+    pb.setParameter (PostBiasParam::gain, 0.5f);
+    EXPECT_FLOAT_EQ (pb.getParameter (PostBiasParam::gain), 0.5f);
     EXPECT_FLOAT_EQ (pb.processSample (0.8f), 0.4f);
 }
 
@@ -182,8 +182,8 @@ TEST (SimpleToneControl, RampOfHalfToOneTakes881Samples)
     SimpleToneControl tone;
     tone.prepare (44100.0f);
     EXPECT_EQ (tone.getToneRamp().getStepsPerRamp(), 881);
-    tone.setParameter (0, 1.0f);
-    EXPECT_FLOAT_EQ (tone.getParameter (0), 1.0f);
+    tone.setParameter (ToneControlParam::tone, 1.0f);
+    EXPECT_FLOAT_EQ (tone.getParameter (ToneControlParam::tone), 1.0f);
 
     for (int i = 0; i < 880; ++i)
         tone.processSample (0.0f);
@@ -198,8 +198,8 @@ TEST (SimpleToneControl, ExtremesGiveTwiceTheBands)
 {
     // Tone 1 is 2 (x - y) and tone 0 is 2 y with y the 600 Hz low-pass: at DC tone 0 doubles, tone 1 removes.
     SimpleToneControl low, high;
-    low.setParameter (0, 0.0f);
-    high.setParameter (0, 1.0f);
+    low.setParameter (ToneControlParam::tone, 0.0f);
+    high.setParameter (ToneControlParam::tone, 1.0f);
     low.prepare (44100.0f);
     high.prepare (44100.0f);
     float yl = 0, yh = 0;
@@ -216,11 +216,11 @@ TEST (SimpleToneControl, ApproximatelyEqualTargetStartsNoRamp)
 {
     SimpleToneControl tone;
     tone.prepare (44100.0f);
-    tone.setParameter (0, 0.5f);
+    tone.setParameter (ToneControlParam::tone, 0.5f);
     EXPECT_FALSE (tone.getToneRamp().isRamping());
-    tone.setParameter (0, std::nextafter (0.5f, 1.0f));
+    tone.setParameter (ToneControlParam::tone, std::nextafter (0.5f, 1.0f));
     EXPECT_FALSE (tone.getToneRamp().isRamping());
-    tone.setParameter (0, 0.51f);
+    tone.setParameter (ToneControlParam::tone, 0.51f);
     EXPECT_TRUE (tone.getToneRamp().isRamping());
 }
 

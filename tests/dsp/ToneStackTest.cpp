@@ -60,9 +60,9 @@ TEST (ToneStack, PassiveResponseMatchesAnalyticTransferFunction)
     ToneStack stack;
     stack.prepare ((float) fs);
     // Knobs at 5 of 10.
-    stack.setParameter (9, 0.5f);
-    stack.setParameter (10, 0.5f);
-    stack.setParameter (11, 0.5f);
+    stack.setParameter (ToneStackParam::bassKnob, 0.5f);
+    stack.setParameter (ToneStackParam::midKnob, 0.5f);
+    stack.setParameter (ToneStackParam::treble, 0.5f);
 
     for (const double probe : { 100.0, 1000.0, 5000.0 })
     {
@@ -84,11 +84,11 @@ TEST (ToneStack, TrebleSkewAboveMidHalf)
 {
     // mid 0.51, treble 1: the skewed treble is 0.5 + 2 x 0.5 x (1 - 0.7 x 0.51), and both level factors apply.
     ToneStack skewed, reference;
-    skewed.setParameter (13, 0.51f);
-    skewed.setParameter (11, 1.0f);
-    reference.setParameter (13, 0.51f);
-    reference.setParameter (11, (float) (0.5 + 1.0 * (1.0 - 0.7 * 0.51f)));
-    reference.setParameter (18, 1.0f);
+    skewed.setParameter (ToneStackParam::mid, 0.51f);
+    skewed.setParameter (ToneStackParam::treble, 1.0f);
+    reference.setParameter (ToneStackParam::mid, 0.51f);
+    reference.setParameter (ToneStackParam::treble, (float) (0.5 + 1.0 * (1.0 - 0.7 * 0.51f)));
+    reference.setParameter (ToneStackParam::noSkew, 1.0f);
 
     const double factor = (1.0 - 0.21 * (2.0 * 0.51f - 1.0)) * (1.0 - 0.21);
     std::mt19937 rng (3);
@@ -108,17 +108,17 @@ TEST (ToneStack, TiltFollowsMidAtPrepare)
     for (const auto& c : cases)
     {
         ToneStack stack;
-        stack.setParameter (16, 1.0f);
-        stack.setParameter (13, c.mid);
+        stack.setParameter (ToneStackParam::kind, 1.0f);
+        stack.setParameter (ToneStackParam::mid, c.mid);
         stack.prepare ((float) fs);
         EXPECT_NEAR (stack.getTiltHighFrequency(), c.highHz, 1e-3f) << c.mid;
         EXPECT_NEAR (stack.getTiltLowFrequency(), c.lowHz, 1e-3f) << c.mid;
 
         OnePoleHP high;
-        high.setParameter (0, c.highHz);
+        high.setParameter (OnePoleParam::cutoff, c.highHz);
         high.prepare ((float) fs);
         OnePoleLP low;
-        low.setParameter (0, c.lowHz);
+        low.setParameter (OnePoleParam::cutoff, c.lowHz);
         low.prepare ((float) fs);
 
         std::mt19937 rng (11);
@@ -135,11 +135,11 @@ TEST (ToneStack, TiltFollowsMidAtPrepare)
 TEST (ToneStack, ThreeBandSplitsIntoLowMidHigh)
 {
     ToneStack stack;
-    stack.setParameter (17, 1.0f);
+    stack.setParameter (ToneStackParam::threeBand, 1.0f);
     // All three weights 1: low + mid + high add back to the input.
-    stack.setParameter (12, 1.0f);
-    stack.setParameter (13, 1.0f);
-    stack.setParameter (11, 1.0f);
+    stack.setParameter (ToneStackParam::bass, 1.0f);
+    stack.setParameter (ToneStackParam::mid, 1.0f);
+    stack.setParameter (ToneStackParam::treble, 1.0f);
     std::mt19937 rng (5);
     std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
     for (int i = 0; i < 256; ++i)

@@ -20,10 +20,10 @@ TEST (Tube, ParametersReadBackByIndex)
         EXPECT_EQ (t.getParameter (i), v) << "index " << i;
     }
 
-    t.setParameter (17, 2.9f);
-    EXPECT_EQ (t.getParameter (17), 2.0f); // truncated toward zero
-    t.setParameter (12, -1.7f);
-    EXPECT_EQ (t.getParameter (12), -1.0f);
+    t.setParameter (TubeParam::shaperMode, 2.9f);
+    EXPECT_EQ (t.getParameter (TubeParam::shaperMode), 2.0f); // truncated toward zero
+    t.setParameter (TubeParam::filterPlacement, -1.7f);
+    EXPECT_EQ (t.getParameter (TubeParam::filterPlacement), -1.0f);
     t.setParameter (18, 5.0f); // ignored
     EXPECT_EQ (t.getParameter (18), 0.0f);
 }
@@ -40,14 +40,14 @@ TEST (Tube, DefaultSmallSignalGain)
 TEST (Tube, ModeZeroBelowTheFloorGivesAPositiveConstant)
 {
     Tube t;
-    t.setParameter (0, 0.0f); // no grid-filter offset
+    t.setParameter (TubeParam::shiftDepth, 0.0f); // no grid-filter offset
     t.prepare (44100.0f);
     EXPECT_FLOAT_EQ (t.processSample (-10.0f), 1.5f);
 
     // The floor holds for any input below it (before the DC blocker starts to pull).
     Tube u;
-    u.setParameter (0, 0.0f);
-    u.setParameter (3, -2.0f);
+    u.setParameter (TubeParam::shiftDepth, 0.0f);
+    u.setParameter (TubeParam::floor, -2.0f);
     EXPECT_FLOAT_EQ (u.processSample (-50.0f), 2.0f);
 }
 
@@ -73,11 +73,11 @@ TEST (Tube, Shapers)
     for (const auto& c : cases)
     {
         Tube t;
-        t.setParameter (17, (float) c.mode);
-        t.setParameter (4, c.drive);
-        t.setParameter (1, c.bias);
-        t.setParameter (2, c.ceiling);
-        t.setParameter (3, c.floor);
+        t.setParameter (TubeParam::shaperMode, (float) c.mode);
+        t.setParameter (TubeParam::drive, c.drive);
+        t.setParameter (TubeParam::bias, c.bias);
+        t.setParameter (TubeParam::ceiling, c.ceiling);
+        t.setParameter (TubeParam::floor, c.floor);
         EXPECT_NEAR (t.shape (c.u), c.expected, 1e-6f) << c.name;
     }
 }
@@ -118,9 +118,9 @@ TEST (Tube, DryPathOnePoleOnlyAbove22Hz)
     for (const auto& c : { Case { 22.0f, false }, Case { 10.0f, false }, Case { 100.0f, true } })
     {
         Tube t;
-        t.setParameter (10, 0.0f); // no shaped path: y = S(offset) - S(offset) = 0
-        t.setParameter (7, 1.0f);
-        t.setParameter (8, c.cutoff);
+        t.setParameter (TubeParam::inputGainA, 0.0f); // no shaped path: y = S(offset) - S(offset) = 0
+        t.setParameter (TubeParam::dryGain, 1.0f);
+        t.setParameter (TubeParam::dryHighPassCutoff, c.cutoff);
 
         float maxDiff = 0.0f;
         for (int i = 0; i < 64; ++i)
@@ -144,7 +144,7 @@ TEST (Tube, IndexNineClearsTheOutputDcBlocker)
         used.processSample (0.2f);
     EXPECT_GT (std::abs (used.processSample (0.2f) - first), 0.01f);
 
-    used.setParameter (9, 3.0f);
+    used.setParameter (TubeParam::outputDcTimeFactor, 3.0f);
     EXPECT_FLOAT_EQ (used.processSample (0.2f), first);
 }
 
@@ -161,7 +161,7 @@ TEST (Tube, CascadeRunsEveryStageAtTheOversampledRate)
 
     for (auto* stage : cascade.stages)
         for (auto* tube : stage->processors)
-            tube->setParameter (4, 2.0f);
+            tube->setParameter (TubeParam::drive, 2.0f);
 
     std::vector<float> l (256), r (256);
     float* ch[] = { l.data(), r.data() };

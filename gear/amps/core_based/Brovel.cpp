@@ -98,7 +98,7 @@ BrovelUnit::BrovelUnit (const Amps::AmpModel& model, const BrovelChannelData& ul
                    return list;
                }())
 {
-    gate.setParameter (0, -100.0f); // dB: the parameter's default
+    gate.setParameter (OneKnobGateParam::threshold, -100.0f); // dB: the parameter's default
 }
 
 const BrovelChannel& BrovelUnit::getBrovelChannel (int choiceValue) const
@@ -124,7 +124,7 @@ void BrovelUnit::routeParameter (const juce::String& id, float value)
     if (id == "channel")
         choice = (int) value;
     else if (id == "gate")
-        gate.setParameter (0, value);
+        gate.setParameter (OneKnobGateParam::threshold, value);
 
     for (const auto& channel : channels)
         channel->parameterChanged (id, value);

@@ -49,7 +49,7 @@ void BumfenChannel::parameterChanged (const juce::String& id, float value)
     {
         // The treble corner sits lowest at the middle of the knob and 2300 Hz higher at either end.
         if (data.trebleMovesCorner)
-            toneStack.setParameter (3, std::abs (4600.0f * value / 10.0f - 2300.0f) + 1375.22f);
+            toneStack.setParameter (ToneStackParam::trebleFrequency, std::abs (4600.0f * value / 10.0f - 2300.0f) + 1375.22f);
         setTreble (value);
     }
     else if (id == masterId)

@@ -20,15 +20,15 @@ MutzelChannel::MutzelChannel (const MutzelChannelData& channelData)
 {
     jassert (data.table != nullptr);
 
-    toneStack.setParameter (18, 1.0f); // no treble and mid interaction
+    toneStack.setParameter (ToneStackParam::noSkew, 1.0f); // no treble and mid interaction
 
-    powerAmp.setParameter (3, 22.0f);  // Hz: the band a master boost leaves alone
-    powerAmp.setParameter (0, data.masterBoostDb);
-    powerAmp.setParameter (9, 0.5f);   // master position, after its boost
-    powerAmp.setParameter (8, 6.0f);   // dB depth and presence maxima
-    powerAmp.setParameter (7, 6.0f);
-    powerAmp.setParameter (5, 6000.0f); // Hz presence and depth splits
-    powerAmp.setParameter (6, 300.0f);
+    powerAmp.setParameter (PowerAmpSingleParam::masterSplitFrequency, 22.0f);  // Hz: the band a master boost leaves alone
+    powerAmp.setParameter (PowerAmpSingleParam::maximumMasterBoost, data.masterBoostDb);
+    powerAmp.setParameter (PowerAmpSingleParam::master, 0.5f);   // master position, after its boost
+    powerAmp.setParameter (PowerAmpSingleParam::depthMaximum, 6.0f);   // dB depth and presence maxima
+    powerAmp.setParameter (PowerAmpSingleParam::presenceMaximum, 6.0f);
+    powerAmp.setParameter (PowerAmpSingleParam::presenceFrequency, 6000.0f); // Hz presence and depth splits
+    powerAmp.setParameter (PowerAmpSingleParam::depthFrequency, 300.0f);
 
     setLevel (0.5f);
 
@@ -52,29 +52,29 @@ void MutzelChannel::parameterChanged (const juce::String& id, float value)
     if (id == "gain")
         cores.setGain (v);
     else if (id == "bass")
-        toneStack.setParameter (12, bassRange.convertFrom0to1 (v));
+        toneStack.setParameter (ToneStackParam::bass, bassRange.convertFrom0to1 (v));
     else if (id == "mid")
-        toneStack.setParameter (13, midRange.convertFrom0to1 (v));
+        toneStack.setParameter (ToneStackParam::mid, midRange.convertFrom0to1 (v));
     else if (id == "treble")
-        toneStack.setParameter (11, trebleRange.convertFrom0to1 (v));
+        toneStack.setParameter (ToneStackParam::treble, trebleRange.convertFrom0to1 (v));
     else if (id == "presence")
-        powerAmp.setParameter (12, v);
+        powerAmp.setParameter (PowerAmpSingleParam::presence, v);
     else if (id == "depth")
-        powerAmp.setParameter (11, v);
+        powerAmp.setParameter (PowerAmpSingleParam::depth, v);
     else if (id == "master")
     {
         if (data.masterMovesPowerAmp)
         {
             // Half the knob reaches the power amp's unity point; the upper half only goes on to 0.8.
-            powerAmp.setParameter (9, v <= 0.5f ? v : 0.5f + 2.0f * 0.3f * (v - 0.5f));
+            powerAmp.setParameter (PowerAmpSingleParam::master, v <= 0.5f ? v : 0.5f + 2.0f * 0.3f * (v - 0.5f));
             return;
         }
 
         setLevel (levelRange.convertFrom0to1 (v));
         const float above = std::max (v - 0.5f, 0.0f);
-        toneStack.setParameter (14, 2.0f * data.dryPerMaster * above);
+        toneStack.setParameter (ToneStackParam::directWeight, 2.0f * data.dryPerMaster * above);
         if (data.biasPerMaster > 0.0f)
-            powerAmp.setParameter (1, 0.1f + 2.0f * data.biasPerMaster * above);
+            powerAmp.setParameter (PowerAmpSingleParam::drive, 0.1f + 2.0f * data.biasPerMaster * above);
     }
 }
 

@@ -17,10 +17,10 @@ NisrelChannel::NisrelChannel (const NisrelChannelData& channelData)
       bandRange (Taper { 0.0f, 1.5f, 0.63093f }.toRange())
 {
     // The three-band split: treble above a 649 Hz high-pass, bass below a 280 Hz low-pass, mid between.
-    toneStack.setParameter (3, 649.0f);
-    toneStack.setParameter (6, 280.0f);
-    toneStack.setParameter (17, 1.0f);
-    toneStack.setParameter (18, 1.0f);
+    toneStack.setParameter (ToneStackParam::trebleFrequency, 649.0f);
+    toneStack.setParameter (ToneStackParam::lowFrequency, 280.0f);
+    toneStack.setParameter (ToneStackParam::threeBand, 1.0f);
+    toneStack.setParameter (ToneStackParam::noSkew, 1.0f);
 
     for (const char* id : { "gain", "bass", "mid", "treble", "master" })
         parameterChanged (id, 5.0f);
@@ -42,11 +42,11 @@ void NisrelChannel::parameterChanged (const juce::String& id, float value)
         inputGain = std::pow (10.0f, (48.0f * s - 24.0f) / 20.0f);
     }
     else if (id == "bass")
-        toneStack.setParameter (12, bandRange.convertFrom0to1 (p));
+        toneStack.setParameter (ToneStackParam::bass, bandRange.convertFrom0to1 (p));
     else if (id == "mid")
-        toneStack.setParameter (13, bandRange.convertFrom0to1 (p));
+        toneStack.setParameter (ToneStackParam::mid, bandRange.convertFrom0to1 (p));
     else if (id == "treble")
-        toneStack.setParameter (11, bandRange.convertFrom0to1 (p));
+        toneStack.setParameter (ToneStackParam::treble, bandRange.convertFrom0to1 (p));
     else if (id == "master")
         master.setGainLinear (p > 0.5f ? 3.0f * p - 1.0f : p); // 0.5 at knob 5, 2 at knob 10
     else if (id == "limiter")

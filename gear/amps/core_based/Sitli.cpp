@@ -40,10 +40,10 @@ SitliChannel::SitliChannel (const SitliChannelData& channelData)
 {
     for (size_t i = 0; i < bands.size(); ++i)
     {
-        bands[i].setParameter (2, 6.0f); // peak
-        bands[i].setParameter (0, equaliser[i].frequency);
-        bands[i].setParameter (1, equaliser[i].q);
-        bands[i].setParameter (3, equaliser[i].gainDb);
+        bands[i].setParameter (FilterParam::type, 6.0f); // peak
+        bands[i].setParameter (FilterParam::frequency, equaliser[i].frequency);
+        bands[i].setParameter (FilterParam::q, equaliser[i].q);
+        bands[i].setParameter (FilterParam::gain, equaliser[i].gainDb);
     }
 
     parameterChanged (data.gainId, 5.0f);
@@ -60,7 +60,7 @@ void SitliChannel::parameterChanged (const juce::String& id, float value)
 
     for (size_t i = 0; i < bands.size(); ++i)
         if (id == equaliser[i].id)
-            return bands[i].setParameter (3, value);
+            return bands[i].setParameter (FilterParam::gain, value);
 
     if (is (data.eqId))
         eqOn = on;
@@ -71,11 +71,11 @@ void SitliChannel::parameterChanged (const juce::String& id, float value)
     else if (is (data.trebleId))
         setTreble (value);
     else if (is (data.shiftTrebleId))
-        toneStack.setParameter (3, on ? 480.0f : 1877.09f); // Hz
+        toneStack.setParameter (ToneStackParam::trebleFrequency, on ? 480.0f : 1877.09f); // Hz
     else if (is (data.shiftBassId))
     {
-        toneStack.setParameter (4, on ? 33.1f : 55.91f); // Hz
-        toneStack.setParameter (8, on ? 0.3f : 0.12f);
+        toneStack.setParameter (ToneStackParam::bassFrequency, on ? 33.1f : 55.91f); // Hz
+        toneStack.setParameter (ToneStackParam::bassQ, on ? 0.3f : 0.12f);
     }
     else if (is (data.brightId))
     {
@@ -83,7 +83,7 @@ void SitliChannel::parameterChanged (const juce::String& id, float value)
         cores.applyCapSettings();
     }
     else if (is (data.midWeightId))
-        toneStack.setParameter (2, midWeightRange.convertFrom0to1 (p) / 10.0f);
+        toneStack.setParameter (ToneStackParam::midWeight, midWeightRange.convertFrom0to1 (p) / 10.0f);
     else if (is (data.gainId))
         cores.setGain (gainRange ? gainRange->convertFrom0to1 (p) / 10.0f : value / 10.0f);
     else if (id == "master")

@@ -13,17 +13,17 @@ SixBandEq::SixBandEq()
 {
     for (size_t i = 0; i < bands.size(); ++i)
     {
-        bands[i].setParameter (2, 6.0f); // peak
-        bands[i].setParameter (0, centres[i]);
-        bands[i].setParameter (3, 0.0f);
-        bands[i].setParameter (1, 0.5f);
+        bands[i].setParameter (FilterParam::type, 6.0f); // peak
+        bands[i].setParameter (FilterParam::frequency, centres[i]);
+        bands[i].setParameter (FilterParam::gain, 0.0f);
+        bands[i].setParameter (FilterParam::q, 0.5f);
     }
 }
 
 void SixBandEq::setGain (int band, float gainDb)
 {
     if (band >= 0 && band < (int) bands.size())
-        bands[(size_t) band].setParameter (3, gainDb);
+        bands[(size_t) band].setParameter (FilterParam::gain, gainDb);
 }
 
 void SixBandEq::prepare (float sampleRate)
@@ -69,7 +69,7 @@ void SkumnisChannel::parameterChanged (const juce::String& id, float value)
             return eq.setGain (band, value);
 
     if (is (data.shiftId))
-        toneStack.setParameter (2, on ? 0.58f : 0.4f); // the mid band's weight
+        toneStack.setParameter (ToneStackParam::midWeight, on ? 0.58f : 0.4f); // the mid band's weight
     else if (is (data.boostId))
         boost = on;
     else if (is (data.bankId))

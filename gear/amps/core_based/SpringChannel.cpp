@@ -46,14 +46,14 @@ SpringChannel::SpringChannel (const SpringChannelData& channelData)
     if (data.chorus)
     {
         auto& pair = chorus.emplace();
-        pair.setParameter (3, 0.0f);     // mix
-        pair.setParameter (6, 0.5f);     // neutral tone
-        pair.setParameter (1, 3.672f);   // Hz
-        pair.setParameter (2, 1.4f);     // depth
-        pair.setParameter (0, 22.0f);    // ms
-        pair.setParameter (5, 24.0f);    // samples of sweep
-        pair[1].setParameter (7, 0.4f);  // the right sweep 0.4 cycles behind
-        pair.setParameter (8, 1.0f);     // sine
+        pair.setParameter (ChorusParam::mix, 0.0f);     // mix
+        pair.setParameter (ChorusParam::tone, 0.5f);     // neutral tone
+        pair.setParameter (ChorusParam::rate, 3.672f);   // Hz
+        pair.setParameter (ChorusParam::depth, 1.4f);     // depth
+        pair.setParameter (ChorusParam::baseDelay, 22.0f);    // ms
+        pair.setParameter (ChorusParam::width, 24.0f);    // samples of sweep
+        pair[1].setParameter (ChorusParam::lfoOffset, 0.4f);  // the right sweep 0.4 cycles behind
+        pair.setParameter (ChorusParam::lfoShape, 1.0f);     // sine
     }
 
     for (const char* id : { "gain", "bass", "mid", "treble", "depth", "presence", "master" })
@@ -70,7 +70,7 @@ void SpringChannel::parameterChanged (const juce::String& id, float value)
     {
         if (chorus)
         {
-            chorus->setParameter (3, value * 0.5f / 10.0f);
+            chorus->setParameter (ChorusParam::mix, value * 0.5f / 10.0f);
             chorusAmount = value;
         }
     }

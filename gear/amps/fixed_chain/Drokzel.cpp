@@ -87,8 +87,8 @@ DrokzelChannel::DrokzelChannel (bool isHighGain)
     for (auto* stage : tubes.stages)
         for (const auto& c : tubeConstants)
             stage->setParameter (c.index, c.value);
-    tubes.stages[secondStage]->setParameter (11, 1.0f);
-    toneStack.setParameter (11, 0.15f);
+    tubes.stages[secondStage]->setParameter (TubeParam::inputGainB, 1.0f);
+    toneStack.setParameter (ToneStackParam::treble, 0.15f);
     convolver.normalise = highGain;
     for (const auto& c : powerAmpConstants)
         powerAmp.setParameter (c.index, c.value);
@@ -104,18 +104,18 @@ void DrokzelChannel::parameterChanged (const juce::String& id, float value)
         const double target = highGain ? 300.0 * std::pow ((double) p, (double) 2.43047f)
                                        : 33.0 * std::pow ((double) p, (double) 1.66f);
         gainStage.setTarget ((float) target);
-        tubes.stages[secondStage]->setParameter (10, juce::jlimit (1.0f, 2.0f, 3.0f * p));
+        tubes.stages[secondStage]->setParameter (TubeParam::inputGainA, juce::jlimit (1.0f, 2.0f, 3.0f * p));
     }
     else if (id == "bass")
-        toneStack.setParameter (9, p);
+        toneStack.setParameter (ToneStackParam::bassKnob, p);
     else if (id == "mid")
-        toneStack.setParameter (10, p);
+        toneStack.setParameter (ToneStackParam::midKnob, p);
     else if (id == "treble")
-        toneStack.setParameter (11, trebleRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p)));
+        toneStack.setParameter (ToneStackParam::treble, trebleRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p)));
     else if (id == "depth")
-        powerAmp.setParameter (12, 2.0f * juce::jlimit (0.0f, 1.0f, p));
+        powerAmp.setParameter (PowerAmpParam::depth, 2.0f * juce::jlimit (0.0f, 1.0f, p));
     else if (id == "presence")
-        powerAmp.setParameter (9, juce::jlimit (0.0f, 1.0f, p));
+        powerAmp.setParameter (PowerAmpParam::presence, juce::jlimit (0.0f, 1.0f, p));
     else if (id == "master")
     {
         master = p;
@@ -124,9 +124,9 @@ void DrokzelChannel::parameterChanged (const juce::String& id, float value)
     else if (id == "bright")
         bright = std::isfinite (value) && (int) juce::jlimit (-2.0f, 2.0f, value) != 0;
     else if (id == "shift")
-        toneStack.setParameter (2, value == 1.0f ? 0.25f : 0.42f);
+        toneStack.setParameter (ToneStackParam::midWeight, value == 1.0f ? 0.25f : 0.42f);
     else if (id == "boost")
-        tubes.stages[secondStage]->setParameter (11, value == 1.0f ? 3.0f : 1.0f);
+        tubes.stages[secondStage]->setParameter (TubeParam::inputGainB, value == 1.0f ? 3.0f : 1.0f);
 }
 
 void DrokzelChannel::prepare (double sampleRate, int maximumBlockSize)
@@ -179,8 +179,8 @@ void DrokzelChannel::process (const juce::dsp::ProcessContextReplacing<float>& c
     toneStack.process (block);
 
     // The drive moves the clipping point; the level takes the drive back out.
-    powerAmp.setParameter (1, drive);
-    powerAmp.setParameter (2, getPowerAmpLevel());
+    powerAmp.setParameter (PowerAmpParam::inputGain, drive);
+    powerAmp.setParameter (PowerAmpParam::outputGain, getPowerAmpLevel());
     powerAmp.process (block);
     block.multiplyBy (getLevelBoost());
 

@@ -6,6 +6,10 @@
 
 #include <cmath>
 
+namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+
 namespace FixedChain
 {
 namespace flotrel
@@ -59,10 +63,10 @@ namespace
     // Type, Hz, Q, dB, then designed at 44.1 kHz until the owner prepares it.
     void design (Filter& filter, int type, float frequency, float q, float gainDb)
     {
-        filter.setParameter (2, (float) type);
-        filter.setParameter (0, frequency);
-        filter.setParameter (1, q);
-        filter.setParameter (3, gainDb);
+        filter.setParameter (FilterParam::type, (float) type);
+        filter.setParameter (FilterParam::frequency, frequency);
+        filter.setParameter (FilterParam::q, q);
+        filter.setParameter (FilterParam::gain, gainDb);
         filter.prepare (44100.0f);
     }
 
@@ -105,20 +109,20 @@ void FlotrelInput::setParameter (int index, float value)
 {
     switch (index)
     {
-        case 0: bandFilter.setParameter (0, frequencyRange.convertFrom0to1 (value)); break;
-        case 1: bandFilter.setParameter (1, qRange.convertFrom0to1 (value)); break;
-        case 2: boostOn = value == 1.0f; break;
-        case 3:
+        case FlotrelInputParam::centre: bandFilter.setParameter (FilterParam::frequency, frequencyRange.convertFrom0to1 (value)); break;
+        case FlotrelInputParam::q: bandFilter.setParameter (FilterParam::q, qRange.convertFrom0to1 (value)); break;
+        case FlotrelInputParam::boostOn: boostOn = value == 1.0f; break;
+        case FlotrelInputParam::boostGain:
         {
             // Flat up to the gain knob's middle, then up to the range's top at 10.
             const float t = value < 0.5f ? 0.0f : (std::min (value, 1.0f) - 0.5f) * 2.0f;
             const float g = boostRange.convertFrom0to1 (t);
-            boostShelf.setParameter (3, g);
+            boostShelf.setParameter (FilterParam::gain, g);
             const double makeupDb = -0.5 * (double) g;
             boostMakeup = makeupDb > -100.0 ? (float) std::pow (10.0, makeupDb / 20.0) : 0.0f;
             break;
         }
-        case 4: brightOn = value == 1.0f; break;
+        case FlotrelInputParam::brightOn: brightOn = value == 1.0f; break;
         default: break;
     }
 }
@@ -128,7 +132,7 @@ Flotrel::Flotrel (const StandardChannelData& voicing)
 {
     tubes.stagesInUse = 5;
     // The middle of the gain knob, which the standard channel's opening call gave the input stage only.
-    inputVoicing.setParameter (3, 0.5f);
+    inputVoicing.setParameter (FlotrelInputParam::boostGain, 0.5f);
 }
 
 void Flotrel::parameterChanged (const juce::String& id, float value)
@@ -139,13 +143,13 @@ void Flotrel::parameterChanged (const juce::String& id, float value)
     const bool on = value == 1.0f;
 
     if (id == "attack")
-        inputVoicing.setParameter (0, p);
+        inputVoicing.setParameter (FlotrelInputParam::centre, p);
     else if (id == "clarity")
-        inputVoicing.setParameter (1, p);
+        inputVoicing.setParameter (FlotrelInputParam::q, p);
     else if (id == "_boost")
-        inputVoicing.setParameter (2, on ? 1.0f : 0.0f);
+        inputVoicing.setParameter (FlotrelInputParam::boostOn, on ? 1.0f : 0.0f);
     else if (id == "bright")
-        inputVoicing.setParameter (4, on ? 1.0f : 0.0f);
+        inputVoicing.setParameter (FlotrelInputParam::brightOn, on ? 1.0f : 0.0f);
     else if (id == "lead")
     {
         lead = on;
@@ -161,16 +165,16 @@ void Flotrel::parameterChanged (const juce::String& id, float value)
     else if (id == "ride")
         setOnEveryStage (1, rideKnee (p));
     else if (id == "mids")
-        toneStack.setParameter (2, (float) ((double) (a * (f > 0.0f ? 0.55f : -0.3f)) + 0.4));
+        toneStack.setParameter (ToneStackParam::midWeight, (float) ((double) (a * (f > 0.0f ? 0.55f : -0.3f)) + 0.4));
     else if (id == "highs")
-        toneStack.setParameter (3, (float) ((double) (a * (f > 0.0f ? 3260.0f : -840.0f)) + 1649.15));
+        toneStack.setParameter (ToneStackParam::trebleFrequency, (float) ((double) (a * (f > 0.0f ? 3260.0f : -840.0f)) + 1649.15));
     else if (id == "bias")
-        powerAmp.setParameter (5, p * 3.6f - 1.8f);
+        powerAmp.setParameter (PowerAmpParam::linearOutput, p * 3.6f - 1.8f);
     else
     {
         StandardChannel::parameterChanged (id, value);
         if (id == "gain")
-            inputVoicing.setParameter (3, p);
+            inputVoicing.setParameter (FlotrelInputParam::boostGain, p);
     }
 }
 

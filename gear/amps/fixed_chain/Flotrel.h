@@ -13,6 +13,15 @@ namespace flotrel
     extern const FixedChainModel model;
 } // namespace flotrel
 
+// FlotrelInput's parameter numbers (setParameter, getParameter).
+namespace FlotrelInputParam
+{
+enum : int
+{
+    centre = 0, q = 1, boostOn = 2, boostGain = 3, brightOn = 4
+};
+}
+
 // The input voicing of Flotrel, one per audio channel: a band-pass whose centre and Q follow "attack" and
 // "clarity", then optionally a 9.9 dB dip at 104.767 Hz ("bright") and a low shelf that grows with the gain
 // knob above its middle, with a make-up taking back half its gain in level ("_boost").

@@ -5,6 +5,11 @@
 
 #include <cmath>
 
+namespace PostBiasParam = ModellingDSP::BrastokDSP::PostBiasParam;
+namespace ScratcherParam = ModellingDSP::BrastokDSP::ScratcherParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+namespace TubeParam = ModellingDSP::BrastokDSP::TubeParam;
+
 namespace FixedChain
 {
 namespace klakni
@@ -108,10 +113,10 @@ KlakniChannel::KlakniChannel (int channelKind)
       cleanGainRange (0.42364338f, 2.3523395f),
       sweepRange (0.2f, 0.85f, 0.0f, 0.5635579f)
 {
-    scratcher.setParameter (0, 12640.0f);
-    scratcher.setParameter (1, 2.9f);
-    scratcher.setParameter (2, 0.0f); // low-pass mode: the band below the cutoff
-    postBias.setParameter (0, 1.3281f);
+    scratcher.setParameter (ScratcherParam::frequency, 12640.0f);
+    scratcher.setParameter (ScratcherParam::amount, 2.9f);
+    scratcher.setParameter (ScratcherParam::highPassMode, 0.0f); // low-pass mode: the band below the cutoff
+    postBias.setParameter (PostBiasParam::gain, 1.3281f);
 
     // The other knobs rest where their blocks start: gc 0.39, bass, mid and treble 0.5, the tilt gains 1.
     for (const char* id : { "gain", "master", "depth", "presence" })
@@ -143,14 +148,14 @@ void KlakniChannel::parameterChanged (const juce::String& id, float value)
     if (id == "gain")
         setGain (p);
     else if (id == "sweep")
-        toneStack.setParameter (2, sweepRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p)));
+        toneStack.setParameter (ToneStackParam::midWeight, sweepRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p)));
     else if (id == "kill")
         tight = ! std::isnan (value) && std::trunc (value) != 0.0f;
     // Clamped by the tone stack to 0.06..1 and 0.14..1.
     else if (id == "bass")
-        toneStack.setParameter (9, p);
+        toneStack.setParameter (ToneStackParam::bassKnob, p);
     else if (id == "mid")
-        toneStack.setParameter (10, p);
+        toneStack.setParameter (ToneStackParam::midKnob, p);
     else
         StandardChannel::parameterChanged (id, value); // treble, low, high, depth, presence, master
 }
@@ -168,10 +173,10 @@ void KlakniChannel::applyTubeSettings() noexcept
     for (int i = 0; i < tubes.stages.size(); ++i)
     {
         auto& stage = *tubes.stages.getUnchecked (i);
-        stage.setParameter (10, i == 1 ? (clean ? cleanStageGain : stageGain) : (clean ? 1.0f : 1.5f));
-        stage.setParameter (4, clean ? 0.5f : 0.7f);
+        stage.setParameter (TubeParam::inputGainA, i == 1 ? (clean ? cleanStageGain : stageGain) : (clean ? 1.0f : 1.5f));
+        stage.setParameter (TubeParam::drive, clean ? 0.5f : 0.7f);
         if (i == 1)
-            stage.setParameter (11, clean ? (cleanStageGain - 1.0f) * 4.14f / 0.45000005f + 1.0f : 5.14f);
+            stage.setParameter (TubeParam::inputGainB, clean ? (cleanStageGain - 1.0f) * 4.14f / 0.45000005f + 1.0f : 5.14f);
     }
 }
 

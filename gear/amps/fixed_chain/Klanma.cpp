@@ -156,21 +156,21 @@ KlanmaProcessor::KlanmaProcessor()
     // No knob call: the fields match the declared defaults, and the gain and master banks start flat until
     // their knob first moves.
     redGainBank.applyFactor (0.0f);
-    redPostBias.setParameter (0, 1.22f);
-    redPowerAmp.setParameter (3, 0.0f);
+    redPostBias.setParameter (PostBiasParam::gain, 1.22f);
+    redPowerAmp.setParameter (PowerAmpParam::positiveExtra, 0.0f);
     redMasterBank.applyFactor (0.0f);
-    redScratcher.setParameter (1, 2.28f);
-    redScratcher.setParameter (0, 12796.9f);
+    redScratcher.setParameter (ScratcherParam::amount, 2.28f);
+    redScratcher.setParameter (ScratcherParam::frequency, 12796.9f);
     for (const auto& c : cascadeConstants)
         setEveryStage (redCascade, c.index, c.value);
 
-    orangeCascade.stages[3]->setParameter (16, 0.95f);
+    orangeCascade.stages[3]->setParameter (TubeParam::positiveGain, 0.95f);
     for (const auto& c : cascadeConstants)
         setEveryStage (orangeCascade, c.index, c.value);
-    orangeScratcher.setParameter (1, 5.82f);
-    orangeScratcher.setParameter (0, 12140.0f);
-    orangePostBias.setParameter (0, 1.267f);
-    orangePowerAmp.setParameter (3, 0.0f);
+    orangeScratcher.setParameter (ScratcherParam::amount, 5.82f);
+    orangeScratcher.setParameter (ScratcherParam::frequency, 12140.0f);
+    orangePostBias.setParameter (PostBiasParam::gain, 1.267f);
+    orangePowerAmp.setParameter (PowerAmpParam::positiveExtra, 0.0f);
     orangeMasterBank.applyFactor (0.0f);
     greenGainBank.applyFactor (0.0f);
 }
@@ -222,7 +222,7 @@ void KlanmaProcessor::parameterChanged (const juce::String& id, float value)
     {
         redMaster = x;
         redMasterBank.applyFactor (masterBankFactor (x));
-        redPowerAmp.setParameter (3, std::max (x, 0.5f) - 0.5f);
+        redPowerAmp.setParameter (PowerAmpParam::positiveExtra, std::max (x, 0.5f) - 0.5f);
     }
     else if (id == "redLevel")
         redLevel = decibels (value);
@@ -250,7 +250,7 @@ void KlanmaProcessor::parameterChanged (const juce::String& id, float value)
     {
         orangeMaster = x;
         orangeMasterBank.applyFactor (masterBankFactor (x));
-        orangePowerAmp.setParameter (3, std::max (x, 0.5f) - 0.5f);
+        orangePowerAmp.setParameter (PowerAmpParam::positiveExtra, std::max (x, 0.5f) - 0.5f);
     }
     else if (id == "impedance")
     {
@@ -327,7 +327,7 @@ void KlanmaProcessor::processRed (const juce::dsp::ProcessContextReplacing<float
     const auto& block = context.getOutputBlock();
     const float m = redMaster;
 
-    redCascade.stages[secondStage]->setParameter (11, secondStageGain);
+    redCascade.stages[secondStage]->setParameter (TubeParam::inputGainB, secondStageGain);
     block.multiplyBy (inputScale);
     block.multiplyBy (redDrive * 0.1f * 1.94f);
     block.multiplyBy (inputGain);
@@ -363,7 +363,7 @@ void KlanmaProcessor::processOrangeOrGreen (const juce::dsp::ProcessContextRepla
     const bool g = green;
     auto& convolver = g ? greenConvolver : mainConvolver;
 
-    orangeCascade.stages[secondStage]->setParameter (11, secondStageGain);
+    orangeCascade.stages[secondStage]->setParameter (TubeParam::inputGainB, secondStageGain);
     block.multiplyBy (inputScale);
     block.multiplyBy (inputGain);
     if (g)
@@ -379,7 +379,7 @@ void KlanmaProcessor::processOrangeOrGreen (const juce::dsp::ProcessContextRepla
     // These settings stay in the blocks: the cascade carries the drive of whichever channel ran last.
     orangeCascade.stagesInUse = g ? greenStages : stagesBuilt;
     setEveryStage (orangeCascade, 4, g ? 0.3f : 0.7f);
-    orangeScratcher.setParameter (1, g ? 0.0f : orangeScratchAmount());
+    orangeScratcher.setParameter (ScratcherParam::amount, g ? 0.0f : orangeScratchAmount());
     if (! g)
         orangeScratcher.process (block);
     orangeCascade.process (context);

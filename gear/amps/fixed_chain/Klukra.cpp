@@ -116,7 +116,7 @@ void Klukra::parameterChanged (const juce::String& id, float value)
     if (id == "lead")
         tubes.stagesInUse = on ? 8 : 3;
     else if (id == "_boost")
-        inputCap.setParameter (2, on ? 1.0f : 0.0f);
+        inputCap.setParameter (InputCapParam::capOn, on ? 1.0f : 0.0f);
     else if (id == "bright")
     {
         bright = on;
@@ -143,11 +143,11 @@ void Klukra::parameterChanged (const juce::String& id, float value)
         setOnEveryStage (7, on ? -0.6f : 0.0f);
     }
     else if (id == "mids")
-        toneStack.setParameter (6, 172.762f + a * (s > 0.0f ? 60.0f : -40.0f));
+        toneStack.setParameter (ToneStackParam::lowFrequency, 172.762f + a * (s > 0.0f ? 60.0f : -40.0f));
     else if (id == "highs")
-        toneStack.setParameter (3, 2034.95f + a * (s > 0.0f ? 760.0f : -240.0f));
+        toneStack.setParameter (ToneStackParam::trebleFrequency, 2034.95f + a * (s > 0.0f ? 760.0f : -240.0f));
     else if (id == "bias")
-        powerAmp.setParameter (5, s);
+        powerAmp.setParameter (PowerAmpParam::linearOutput, s);
     else
         StandardChannel::parameterChanged (id, value);
 }

@@ -72,13 +72,13 @@ KosdorChannel::KosdorChannel()
                                      { 9, 3.0f }, { 10, 1.0f } })
             stage->setParameter (index, value);
     }
-    tubes.stages[1]->setParameter (11, 5.14f);
+    tubes.stages[1]->setParameter (TubeParam::inputGainB, 5.14f);
 
     for (auto [index, value] : { std::pair { 0, 0.3f }, { 1, 0.66f }, { 2, 0.39f }, { 3, 1354.81f }, { 4, 8.0f },
                                  { 5, 337.637f }, { 6, 219.222f }, { 7, 0.5f }, { 8, 0.6f } })
         toneStack.setParameter (index, value);
 
-    powerAmp.setParameter (3, 0.0f);
+    powerAmp.setParameter (PowerAmpParam::positiveExtra, 0.0f);
 
     innerPrepare = [this] { prepareMiddle(); };
 }
@@ -90,11 +90,11 @@ void KosdorChannel::parameterChanged (const juce::String& id, float value)
     if (id == "gain")
         inputGain = gainTaper.convertFrom0to1 (x);
     else if (id == "bass")
-        toneStack.setParameter (9, x);
+        toneStack.setParameter (ToneStackParam::bassKnob, x);
     else if (id == "mid")
-        toneStack.setParameter (10, x);
+        toneStack.setParameter (ToneStackParam::midKnob, x);
     else if (id == "treble")
-        toneStack.setParameter (11, x);
+        toneStack.setParameter (ToneStackParam::treble, x);
     else if (id == "presence")
         presence.applyFactor (2.0f * x - 1.0f);
     else if (id == "master")

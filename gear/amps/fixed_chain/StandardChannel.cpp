@@ -47,10 +47,10 @@ StandardChannel::StandardChannel (const StandardChannelData& channelData)
     {
         lowPair.emplace();
         highPair.emplace();
-        lowPair->setParameter (2, data.lowPairSplits[0]);
-        lowPair->setParameter (3, data.lowPairSplits[1]);
-        highPair->setParameter (2, data.highPairSplits[0]);
-        highPair->setParameter (3, data.highPairSplits[1]);
+        lowPair->setParameter (LowHighParam::lowSplitFrequency, data.lowPairSplits[0]);
+        lowPair->setParameter (LowHighParam::highSplitFrequency, data.lowPairSplits[1]);
+        highPair->setParameter (LowHighParam::lowSplitFrequency, data.highPairSplits[0]);
+        highPair->setParameter (LowHighParam::highSplitFrequency, data.highPairSplits[1]);
     }
     if (! data.tightBands.empty())
         tightBank.emplace (data.tightBands.data(), (int) data.tightBands.size());
@@ -77,10 +77,10 @@ void StandardChannel::setMaster (float m)
 {
     master = m;
     drive = driveRange.convertFrom0to1 (m);
-    powerAmp.setParameter (13, m);
+    powerAmp.setParameter (PowerAmpParam::master, m);
 
     if (data.toneDryAmount > 0.0f)
-        toneStack.setParameter (14, data.toneDryAmount * shareAbove (m, data.levelThreshold));
+        toneStack.setParameter (ToneStackParam::directWeight, data.toneDryAmount * shareAbove (m, data.levelThreshold));
 }
 
 void StandardChannel::setOnEveryStage (int index, float value)
@@ -96,11 +96,11 @@ void StandardChannel::parameterChanged (const juce::String& id, float value)
     if (knobBank && id == data.knobBank.id)
         knobBank->applyFactor (data.knobBank.scale * p + data.knobBank.offset);
     else if (id == "bass")
-        toneStack.setParameter (12, bassRange.convertFrom0to1 (p));
+        toneStack.setParameter (ToneStackParam::bass, bassRange.convertFrom0to1 (p));
     else if (id == data.midId)
-        toneStack.setParameter (13, midRange.convertFrom0to1 (p));
+        toneStack.setParameter (ToneStackParam::mid, midRange.convertFrom0to1 (p));
     else if (id == "treble")
-        toneStack.setParameter (11, trebleRange.convertFrom0to1 (p));
+        toneStack.setParameter (ToneStackParam::treble, trebleRange.convertFrom0to1 (p));
     else if (id == data.gainId)
     {
         float knob = value;
@@ -108,16 +108,16 @@ void StandardChannel::parameterChanged (const juce::String& id, float value)
             knob = 5.0f + (knob - 5.0f) * (data.gainKnobTop - 5.0f) / 5.0f;
         const float position = knob / 10.0f;
 
-        inputCap.setParameter (4, gainRange.convertFrom0to1 (position));
+        inputCap.setParameter (InputCapParam::gain, gainRange.convertFrom0to1 (position));
 
         if (data.stageGainEnabled && data.stageGainIndex >= 0 && data.stageGainIndex < tubes.stages.size())
             tubes.stages.getUnchecked (data.stageGainIndex)
-                ->setParameter (10, stageGainRange.convertFrom0to1 (shareAbove (position, data.stageGainThreshold)));
+                ->setParameter (TubeParam::inputGainA, stageGainRange.convertFrom0to1 (shareAbove (position, data.stageGainThreshold)));
     }
     else if (id == data.depthId)
-        powerAmp.setParameter (12, depthRange.convertFrom0to1 (p));
+        powerAmp.setParameter (PowerAmpParam::depth, depthRange.convertFrom0to1 (p));
     else if (id == "presence")
-        powerAmp.setParameter (9, presenceRange.convertFrom0to1 (p));
+        powerAmp.setParameter (PowerAmpParam::presence, presenceRange.convertFrom0to1 (p));
     else if (id == data.masterId)
     {
         switch (data.masterCurve)
@@ -136,19 +136,19 @@ void StandardChannel::parameterChanged (const juce::String& id, float value)
         // Positions come from an int parameter; anything outside the list does nothing.
         const int n = std::isfinite (value) ? (int) juce::jlimit (-1.0f, 1.0e6f, value) : -1;
         if (n >= 0 && n < (int) data.aggressionGains.size() && tubes.stages.size() > 1)
-            tubes.stages.getUnchecked (1)->setParameter (10, data.aggressionGains[(size_t) n]);
+            tubes.stages.getUnchecked (1)->setParameter (TubeParam::inputGainA, data.aggressionGains[(size_t) n]);
     }
     else if (lowPair && id == "low")
-        lowPair->setParameter (0, p);
+        lowPair->setParameter (LowHighParam::lowAmount, p);
     else if (highPair && id == "high")
-        highPair->setParameter (1, p);
+        highPair->setParameter (LowHighParam::highAmount, p);
     else if (tightBank && id == "tight")
         tight = value == 1.0f;
     else if (data.toneStackSwitch && id == "prepost")
         toneStackAhead = value == 1.0f;
     else if (data.focusMid && id == "focus")
     {
-        toneStack.setParameter (2, focusRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p)));
+        toneStack.setParameter (ToneStackParam::midWeight, focusRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p)));
 
         // Computed in double, as the trim law is written.
         if (data.focusTrim > 0.0f)
@@ -221,8 +221,8 @@ void StandardChannel::applyInputGain (const juce::dsp::AudioBlock<float>& block)
 void StandardChannel::applyPowerSection (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     // The drive moves the clipping point; the level takes the drive back out.
-    powerAmp.setParameter (1, drive);
-    powerAmp.setParameter (2, getPowerAmpLevel());
+    powerAmp.setParameter (PowerAmpParam::inputGain, drive);
+    powerAmp.setParameter (PowerAmpParam::outputGain, getPowerAmpLevel());
     powerAmp.process (block);
     block.multiplyBy (getLevelBoost());
 }

@@ -157,8 +157,8 @@ void BrenviChannelParts::processToneGroups (const juce::dsp::AudioBlock<float>& 
 
 void BrenviChannelParts::processPowerAmp (const juce::dsp::AudioBlock<float>& block) noexcept
 {
-    powerAmp.setParameter (1, postLevel);
-    powerAmp.setParameter (2, postCompensation);
+    powerAmp.setParameter (PowerAmpParam::inputGain, postLevel);
+    powerAmp.setParameter (PowerAmpParam::outputGain, postCompensation);
     powerAmp.process (block);
 }
 
@@ -207,9 +207,9 @@ void BrenviChannelParts::setPost (float v)
     postCompensation = s < 100.0f ? std::pow (10.0f, -s / 20.0f) : 0.0f;
 }
 
-void BrenviChannelParts::setResonance (float v) { powerAmp.setParameter (12, 3.0f * skewed (v, 1.3136925f)); }
+void BrenviChannelParts::setResonance (float v) { powerAmp.setParameter (PowerAmpParam::depth, 3.0f * skewed (v, 1.3136925f)); }
 
-void BrenviChannelParts::setPresence (float v) { powerAmp.setParameter (9, skewed (v, 0.37794647f)); }
+void BrenviChannelParts::setPresence (float v) { powerAmp.setParameter (PowerAmpParam::presence, skewed (v, 0.37794647f)); }
 
 //==============================================================================
 RedChannelBrenvi::RedChannelBrenvi()
@@ -221,7 +221,7 @@ RedChannelBrenvi::RedChannelBrenvi()
       preLowerCurve (rangeWithCentre (0.0f, 0.5f, 0.0821f)),
       convolver (vandrel::impulse_tables::BrenviRed, irALength)
 {
-    overloadStage.setParameter (0, 1.325f);
+    overloadStage.setParameter (PostBiasParam::gain, 1.325f);
 }
 
 void RedChannelBrenvi::setPre (float v)

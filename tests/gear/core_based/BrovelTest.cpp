@@ -10,6 +10,10 @@
 #include <functional>
 #include <map>
 
+namespace OneKnobGateParam = ModellingDSP::BrastokDSP::OneKnobGateParam;
+namespace PowerAmpSingleParam = ModellingDSP::BrastokDSP::PowerAmpSingleParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+
 using namespace vandrel::test::core_based;
 using CoreBased::BrovelChannel;
 using CoreBased::BrovelUnit;
@@ -126,13 +130,13 @@ TEST_F (BrovelTest, KnobsReachTheirChannels)
     using Probe = std::function<float (const BrovelChannel&)>;
     const Probe volume = [] (auto& c) { return c.getVolume(); };
     const Probe volumeReturn = [] (auto& c) { return c.getVolumeReturn(); };
-    const Probe toneDry = [] (auto& c) { return c.getToneStack()[1].getParameter (14); };
-    const Probe toneBass = [] (auto& c) { return c.getToneStack()[1].getParameter (12); };
-    const Probe toneMid = [] (auto& c) { return c.getToneStack()[1].getParameter (13); };
-    const Probe treble = [] (auto& c) { return c.getToneStack()[1].getParameter (11); };
-    const Probe ampMaster = [] (auto& c) { return c.getPowerAmp()[1].getParameter (9); };
-    const Probe presence = [] (auto& c) { return c.getPowerAmp()[1].getParameter (12); };
-    const Probe depth = [] (auto& c) { return c.getPowerAmp()[0].getParameter (11); };
+    const Probe toneDry = [] (auto& c) { return c.getToneStack()[1].getParameter (ToneStackParam::directWeight); };
+    const Probe toneBass = [] (auto& c) { return c.getToneStack()[1].getParameter (ToneStackParam::bass); };
+    const Probe toneMid = [] (auto& c) { return c.getToneStack()[1].getParameter (ToneStackParam::mid); };
+    const Probe treble = [] (auto& c) { return c.getToneStack()[1].getParameter (ToneStackParam::treble); };
+    const Probe ampMaster = [] (auto& c) { return c.getPowerAmp()[1].getParameter (PowerAmpSingleParam::master); };
+    const Probe presence = [] (auto& c) { return c.getPowerAmp()[1].getParameter (PowerAmpSingleParam::presence); };
+    const Probe depth = [] (auto& c) { return c.getPowerAmp()[0].getParameter (PowerAmpSingleParam::depth); };
     const Probe coreGain = [] (auto& c) { return c.getCores().right.gainPosition; };
     const Probe fat = [] (auto& c) { return c.isFat() ? 1.0f : 0.0f; };
 
@@ -217,7 +221,7 @@ TEST_F (BrovelTest, ChannelPlaysFromTheNextBlockAndResumesItsOwnState)
         rig.set ("ultrafat", 1.0f);
 
         ModellingDSP::BrastokDSP::StereoProcessor<ModellingDSP::BrastokDSP::OneKnobGate> gate;
-        gate.setParameter (0, -100.0f);
+        gate.setParameter (OneKnobGateParam::threshold, -100.0f);
         gate.prepare (48000.0f);
         std::map<int, std::unique_ptr<BrovelChannel>> reference;
         for (const auto& [choice, data] : brand.channels)

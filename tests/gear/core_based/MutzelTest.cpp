@@ -10,6 +10,9 @@
 #include <cmath>
 #include <functional>
 
+namespace PowerAmpSingleParam = ModellingDSP::BrastokDSP::PowerAmpSingleParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+
 using namespace vandrel::test::core_based;
 using CoreBased::MutzelChannel;
 using vandrel::test::GearUnitRig;
@@ -114,12 +117,12 @@ TEST_F (MutzelTest, EachChannelPlaysItsOwnTable)
 TEST_F (MutzelTest, KnobsReachTheBlocks)
 {
     using Probe = std::function<float (const MutzelChannel&)>;
-    const Probe bass = [] (auto& c) { return c.getToneStack()[1].getParameter (12); };
-    const Probe mid = [] (auto& c) { return c.getToneStack()[1].getParameter (13); };
-    const Probe treble = [] (auto& c) { return c.getToneStack()[1].getParameter (11); };
-    const Probe dry = [] (auto& c) { return c.getToneStack()[1].getParameter (14); };
-    const Probe ampMaster = [] (auto& c) { return c.getPowerAmp()[1].getParameter (9); };
-    const Probe ampBias = [] (auto& c) { return c.getPowerAmp()[1].getParameter (1); };
+    const Probe bass = [] (auto& c) { return c.getToneStack()[1].getParameter (ToneStackParam::bass); };
+    const Probe mid = [] (auto& c) { return c.getToneStack()[1].getParameter (ToneStackParam::mid); };
+    const Probe treble = [] (auto& c) { return c.getToneStack()[1].getParameter (ToneStackParam::treble); };
+    const Probe dry = [] (auto& c) { return c.getToneStack()[1].getParameter (ToneStackParam::directWeight); };
+    const Probe ampMaster = [] (auto& c) { return c.getPowerAmp()[1].getParameter (PowerAmpSingleParam::master); };
+    const Probe ampBias = [] (auto& c) { return c.getPowerAmp()[1].getParameter (PowerAmpSingleParam::drive); };
     const Probe level = [] (auto& c) { return c.getLevel(); };
     const Probe levelGain = [] (auto& c) { return c.getLevelGain(); };
     const Probe levelReturn = [] (auto& c) { return c.getLevelReturn(); };
@@ -198,12 +201,12 @@ TEST_F (MutzelTest, PresenceAndDepthMoveThePowerAmpBands)
     unit->deliverPendingParameterChanges();
 
     const auto& amp = mutzelChannel (*unit, 0).getPowerAmp()[0];
-    EXPECT_FLOAT_EQ (amp.getParameter (12), 0.4f);                   // presence gain 2 v below half
-    EXPECT_FLOAT_EQ (amp.getParameter (11), std::pow (10.0f, 6.0f / 20.0f)); // depth maximum 6 dB at full
-    EXPECT_FLOAT_EQ (amp.getParameter (5), 6000.0f);
-    EXPECT_FLOAT_EQ (amp.getParameter (6), 300.0f);
-    EXPECT_FLOAT_EQ (amp.getParameter (0), 60.5f);
-    EXPECT_FLOAT_EQ (mutzelChannel (*make ("Strusnar"), 1).getPowerAmp()[0].getParameter (0), 100.5f);
+    EXPECT_FLOAT_EQ (amp.getParameter (PowerAmpSingleParam::presence), 0.4f);                   // presence gain 2 v below half
+    EXPECT_FLOAT_EQ (amp.getParameter (PowerAmpSingleParam::depth), std::pow (10.0f, 6.0f / 20.0f)); // depth maximum 6 dB at full
+    EXPECT_FLOAT_EQ (amp.getParameter (PowerAmpSingleParam::presenceFrequency), 6000.0f);
+    EXPECT_FLOAT_EQ (amp.getParameter (PowerAmpSingleParam::depthFrequency), 300.0f);
+    EXPECT_FLOAT_EQ (amp.getParameter (PowerAmpSingleParam::maximumMasterBoost), 60.5f);
+    EXPECT_FLOAT_EQ (mutzelChannel (*make ("Strusnar"), 1).getPowerAmp()[0].getParameter (PowerAmpSingleParam::maximumMasterBoost), 100.5f);
 }
 
 // A master at 0 takes the level stage to 0: nothing of the input reaches the power amp or IR B.

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+
 using namespace vandrel::test::core_based;
 using CoreBased::NisrelChannel;
 using vandrel::test::GearUnitRig;
@@ -58,9 +60,9 @@ TEST_F (NisrelTest, ParameterListAndStartState)
         EXPECT_FLOAT_EQ (channel.getMaster().getGainLinear(), 0.5f);
         for (int index : { 11, 12, 13 })
             EXPECT_FLOAT_EQ (channel.getToneStack()[0].getParameter (index), 0.5f) << name << " " << index;
-        EXPECT_EQ (channel.getToneStack()[1].getParameter (17), 1.0f);
-        EXPECT_EQ (channel.getToneStack()[1].getParameter (3), 649.0f);
-        EXPECT_EQ (channel.getToneStack()[1].getParameter (6), 280.0f);
+        EXPECT_EQ (channel.getToneStack()[1].getParameter (ToneStackParam::threeBand), 1.0f);
+        EXPECT_EQ (channel.getToneStack()[1].getParameter (ToneStackParam::trebleFrequency), 649.0f);
+        EXPECT_EQ (channel.getToneStack()[1].getParameter (ToneStackParam::lowFrequency), 280.0f);
     }
 }
 

@@ -8,6 +8,9 @@
 
 #include <functional>
 
+namespace PowerAmpSingleParam = ModellingDSP::BrastokDSP::PowerAmpSingleParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+
 using namespace vandrel::test::core_based;
 using CoreBased::PrarsorChannel;
 using vandrel::test::GearUnitRig;
@@ -73,14 +76,14 @@ TEST_F (PrarsorTest, ParameterListsAndPanels)
 TEST_F (PrarsorTest, KnobsReachTheToneStackAndPowerAmp)
 {
     using Probe = std::function<float (const PrarsorChannel&)>;
-    const Probe bass = [] (auto& c) { return c.getToneStack()[1].getParameter (12); };
-    const Probe mid = [] (auto& c) { return c.getToneStack()[1].getParameter (13); };
-    const Probe treble = [] (auto& c) { return c.getToneStack()[0].getParameter (11); };
-    const Probe dry = [] (auto& c) { return c.getToneStack()[1].getParameter (14); };
-    const Probe ampMaster = [] (auto& c) { return c.getPowerAmp()[1].getParameter (9); };
-    const Probe compensation = [] (auto& c) { return c.getPowerAmp()[1].getParameter (13); };
-    const Probe boost = [] (auto& c) { return c.getPowerAmp()[0].getParameter (0); };
-    const Probe depth = [] (auto& c) { return c.getPowerAmp()[1].getParameter (11); };
+    const Probe bass = [] (auto& c) { return c.getToneStack()[1].getParameter (ToneStackParam::bass); };
+    const Probe mid = [] (auto& c) { return c.getToneStack()[1].getParameter (ToneStackParam::mid); };
+    const Probe treble = [] (auto& c) { return c.getToneStack()[0].getParameter (ToneStackParam::treble); };
+    const Probe dry = [] (auto& c) { return c.getToneStack()[1].getParameter (ToneStackParam::directWeight); };
+    const Probe ampMaster = [] (auto& c) { return c.getPowerAmp()[1].getParameter (PowerAmpSingleParam::master); };
+    const Probe compensation = [] (auto& c) { return c.getPowerAmp()[1].getParameter (PowerAmpSingleParam::outputCompensation); };
+    const Probe boost = [] (auto& c) { return c.getPowerAmp()[0].getParameter (PowerAmpSingleParam::maximumMasterBoost); };
+    const Probe depth = [] (auto& c) { return c.getPowerAmp()[1].getParameter (PowerAmpSingleParam::depth); };
     const Probe coreGain = [] (auto& c) { return c.getCores().left.gainPosition; };
 
     struct Case

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+
 using namespace vandrel::test::core_based;
 using CoreBased::SitliChannel;
 using CoreBased::SitliProcessor;
@@ -73,8 +75,8 @@ TEST_F (SitliTest, KnobsReachTheirChannels)
     const Probe gain = [] (auto& c) { return c.getCores().right.gainPosition; };
     const Probe bright = [] (auto& c) { return c.getCores().left.capEnabled ? 1.0f : 0.0f; };
     const Probe eq = [] (auto& c) { return c.isEqOn() ? 1.0f : 0.0f; };
-    const Probe lowBand = [] (auto& c) { return c.getBand (0)[1].getParameter (3); };
-    const Probe highBand = [] (auto& c) { return c.getBand (4)[0].getParameter (3); };
+    const Probe lowBand = [] (auto& c) { return c.getBand (0)[1].getParameter (FilterParam::gain); };
+    const Probe highBand = [] (auto& c) { return c.getBand (4)[0].getParameter (FilterParam::gain); };
 
     struct Case
     {

@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+namespace PowerAmpSingleParam = ModellingDSP::BrastokDSP::PowerAmpSingleParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+
 using namespace vandrel::test::core_based;
 using CoreBased::SkumnisChannel;
 using CoreBased::SkumnisProcessor;
@@ -72,8 +76,8 @@ TEST_F (SkumnisTest, ParameterListPanelAndStartState)
     EXPECT_FLOAT_EQ (amp.getSkumnisChannel (clean).getVolumeGain(), 1.0f);
     for (int index : { 11, 12, 13 })
         EXPECT_FLOAT_EQ (amp.getSkumnisChannel (clean).getToneStack()[0].getParameter (index), 0.5f) << index;
-    EXPECT_FLOAT_EQ (amp.getSkumnisChannel (lead).getToneStack()[0].getParameter (12), 0.8f);
-    EXPECT_FLOAT_EQ (amp.getSkumnisChannel (lead).getToneStack()[0].getParameter (11), 0.25f);
+    EXPECT_FLOAT_EQ (amp.getSkumnisChannel (lead).getToneStack()[0].getParameter (ToneStackParam::bass), 0.8f);
+    EXPECT_FLOAT_EQ (amp.getSkumnisChannel (lead).getToneStack()[0].getParameter (ToneStackParam::treble), 0.25f);
 
     // Lead's pre-core convolver holds table 1 (its IR A plays at high gain); Clean has none.
     unit->prepare ({ 44100.0, 256, 2 });
@@ -89,14 +93,14 @@ TEST_F (SkumnisTest, KnobsReachTheirChannels)
     using Probe = std::function<float (const SkumnisChannel&)>;
     const Probe volumeGain = [] (auto& c) { return c.getVolumeGain(); };
     const Probe postGain = [] (auto& c) { return c.getPostGain(); };
-    const Probe drive = [] (auto& c) { return c.getPowerAmp()[1].getParameter (1); };
-    const Probe ampMaster = [] (auto& c) { return c.getPowerAmp()[0].getParameter (9); };
-    const Probe positiveScale = [] (auto& c) { return c.getPowerAmp()[1].getParameter (10); };
-    const Probe midWeight = [] (auto& c) { return c.getToneStack()[1].getParameter (2); };
-    const Probe bass = [] (auto& c) { return c.getToneStack()[0].getParameter (12); };
-    const Probe middle = [] (auto& c) { return c.getToneStack()[0].getParameter (13); };
-    const Probe treble = [] (auto& c) { return c.getToneStack()[0].getParameter (11); };
-    const Probe band3 = [] (auto& c) { return c.getEq().getBand (2)[1].getParameter (3); };
+    const Probe drive = [] (auto& c) { return c.getPowerAmp()[1].getParameter (PowerAmpSingleParam::drive); };
+    const Probe ampMaster = [] (auto& c) { return c.getPowerAmp()[0].getParameter (PowerAmpSingleParam::master); };
+    const Probe positiveScale = [] (auto& c) { return c.getPowerAmp()[1].getParameter (PowerAmpSingleParam::positiveGain); };
+    const Probe midWeight = [] (auto& c) { return c.getToneStack()[1].getParameter (ToneStackParam::midWeight); };
+    const Probe bass = [] (auto& c) { return c.getToneStack()[0].getParameter (ToneStackParam::bass); };
+    const Probe middle = [] (auto& c) { return c.getToneStack()[0].getParameter (ToneStackParam::mid); };
+    const Probe treble = [] (auto& c) { return c.getToneStack()[0].getParameter (ToneStackParam::treble); };
+    const Probe band3 = [] (auto& c) { return c.getEq().getBand (2)[1].getParameter (FilterParam::gain); };
     const Probe boost = [] (auto& c) { return c.isBoosted() ? 1.0f : 0.0f; };
     const Probe highGain = [] (auto& c) { return c.isHighGain() ? 1.0f : 0.0f; };
     const Probe bank = [] (auto& c) { return c.isBankOn() ? 1.0f : 0.0f; };

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+
 using namespace vandrel::test::core_based;
 using CoreBased::SpatlaLead;
 using CoreBased::SpatlaProcessor;
@@ -60,8 +62,8 @@ TEST_F (SpatlaTest, MasterAndBassKnobs)
 {
     using Probe = std::function<float (const SpatlaLead&)>;
     const Probe master = [] (auto& c) { return c.getMasterLevel(); };
-    const Probe bass = [] (auto& c) { return c.getToneStack()[0].getParameter (12); };
-    const Probe mid = [] (auto& c) { return c.getToneStack()[0].getParameter (13); };
+    const Probe bass = [] (auto& c) { return c.getToneStack()[0].getParameter (ToneStackParam::bass); };
+    const Probe mid = [] (auto& c) { return c.getToneStack()[0].getParameter (ToneStackParam::mid); };
     const Probe boost = [] (auto& c) { return c.isBoosted() ? 1.0f : 0.0f; };
 
     struct Case

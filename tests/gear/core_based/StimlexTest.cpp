@@ -9,6 +9,10 @@
 #include <cmath>
 #include <functional>
 
+namespace ChorusParam = ModellingDSP::BrastokDSP::ChorusParam;
+namespace PowerAmpSingleParam = ModellingDSP::BrastokDSP::PowerAmpSingleParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+
 using namespace vandrel::test::core_based;
 using CoreBased::SpringChannel;
 using vandrel::test::GearUnitRig;
@@ -74,14 +78,14 @@ TEST_F (StimlexTest, KnobsReachTheirBlocks)
     using Probe = std::function<float (const SpringChannel&)>;
     const Probe inputDb = [] (auto& c) { return decibels (c.getCores().left.gain); };
     const Probe makeupDb = [] (auto& c) { return decibels (c.getCores().right.makeup); };
-    const Probe mid = [] (auto& c) { return c.getToneStack()[1].getParameter (13); };
-    const Probe ampMaster = [] (auto& c) { return c.getPowerAmp()[1].getParameter (9); };
-    const Probe presence = [] (auto& c) { return c.getPowerAmp()[0].getParameter (12); };
-    const Probe depth = [] (auto& c) { return c.getPowerAmp()[1].getParameter (11); };
-    const Probe compensation = [] (auto& c) { return c.getPowerAmp()[0].getParameter (13); };
+    const Probe mid = [] (auto& c) { return c.getToneStack()[1].getParameter (ToneStackParam::mid); };
+    const Probe ampMaster = [] (auto& c) { return c.getPowerAmp()[1].getParameter (PowerAmpSingleParam::master); };
+    const Probe presence = [] (auto& c) { return c.getPowerAmp()[0].getParameter (PowerAmpSingleParam::presence); };
+    const Probe depth = [] (auto& c) { return c.getPowerAmp()[1].getParameter (PowerAmpSingleParam::depth); };
+    const Probe compensation = [] (auto& c) { return c.getPowerAmp()[0].getParameter (PowerAmpSingleParam::outputCompensation); };
     const Probe dryLevel = [] (auto& c) { return c.getSpring().getReverb().dryGain; };
     const Probe wetLevel = [] (auto& c) { return c.getSpring().getReverb().wetGain; };
-    const Probe chorusMix = [] (auto& c) { return c.getChorus() != nullptr ? (*c.getChorus())[1].getParameter (3) : -1.0f; };
+    const Probe chorusMix = [] (auto& c) { return c.getChorus() != nullptr ? (*c.getChorus())[1].getParameter (ChorusParam::mix) : -1.0f; };
     const Probe chorusAmount = [] (auto& c) { return c.getChorusAmount(); };
 
     struct Case

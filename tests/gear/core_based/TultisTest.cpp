@@ -10,6 +10,9 @@
 #include <cmath>
 #include <functional>
 
+namespace PowerAmpSingleParam = ModellingDSP::BrastokDSP::PowerAmpSingleParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+
 using namespace vandrel::test::core_based;
 using CoreBased::SpringChannel;
 using CoreBased::TultisProcessor;
@@ -76,13 +79,13 @@ TEST_F (TultisTest, KnobsReachTheirChannel)
     const auto lead = [] (std::function<float (const SpringChannel&)> f) { return Probe ([f] (TultisProcessor& u) { return f (u.getLead()); }); };
     const auto rhythm = [] (std::function<float (const SpringChannel&)> f) { return Probe ([f] (TultisProcessor& u) { return f (u.getRhythm()); }); };
     const auto gain = [] (auto& c) { return c.getCores().right.gainPosition; };
-    const auto bass = [] (auto& c) { return c.getToneStack()[1].getParameter (12); };
-    const auto mid = [] (auto& c) { return c.getToneStack()[1].getParameter (13); };
-    const auto treble = [] (auto& c) { return c.getToneStack()[0].getParameter (11); };
-    const auto dry = [] (auto& c) { return c.getToneStack()[0].getParameter (14); };
-    const auto ampMaster = [] (auto& c) { return c.getPowerAmp()[1].getParameter (9); };
-    const auto presence = [] (auto& c) { return c.getPowerAmp()[0].getParameter (12); };
-    const auto depth = [] (auto& c) { return c.getPowerAmp()[1].getParameter (11); };
+    const auto bass = [] (auto& c) { return c.getToneStack()[1].getParameter (ToneStackParam::bass); };
+    const auto mid = [] (auto& c) { return c.getToneStack()[1].getParameter (ToneStackParam::mid); };
+    const auto treble = [] (auto& c) { return c.getToneStack()[0].getParameter (ToneStackParam::treble); };
+    const auto dry = [] (auto& c) { return c.getToneStack()[0].getParameter (ToneStackParam::directWeight); };
+    const auto ampMaster = [] (auto& c) { return c.getPowerAmp()[1].getParameter (PowerAmpSingleParam::master); };
+    const auto presence = [] (auto& c) { return c.getPowerAmp()[0].getParameter (PowerAmpSingleParam::presence); };
+    const auto depth = [] (auto& c) { return c.getPowerAmp()[1].getParameter (PowerAmpSingleParam::depth); };
     const auto dryLevel = [] (auto& c) { return c.getSpring().getReverb().dryGain; };
     const auto wetLevel = [] (auto& c) { return c.getSpring().getReverb().wetGain; };
     const Probe playing = [] (TultisProcessor& u) { return (float) u.getSelector().getActiveChannel(); };

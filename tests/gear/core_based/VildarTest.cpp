@@ -8,6 +8,9 @@
 
 #include <functional>
 
+namespace PowerAmpSingleParam = ModellingDSP::BrastokDSP::PowerAmpSingleParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+
 using namespace vandrel::test::core_based;
 using CoreBased::Vildar;
 using CoreBased::VildarProcessor;
@@ -62,12 +65,12 @@ TEST_F (VildarTest, ParameterListAndPanel)
 TEST_F (VildarTest, TwoIdsReachOnlyTheSecondChannel)
 {
     using Probe = std::function<float (const Vildar&)>;
-    const Probe bass = [] (auto& c) { return c.getToneStack()[1].getParameter (12); };
-    const Probe mid = [] (auto& c) { return c.getToneStack()[0].getParameter (13); };
-    const Probe treble = [] (auto& c) { return c.getToneStack()[1].getParameter (11); };
-    const Probe dry = [] (auto& c) { return c.getToneStack()[1].getParameter (14); };
-    const Probe ampMaster = [] (auto& c) { return c.getPowerAmp()[1].getParameter (9); };
-    const Probe presence = [] (auto& c) { return c.getPowerAmp()[1].getParameter (12); };
+    const Probe bass = [] (auto& c) { return c.getToneStack()[1].getParameter (ToneStackParam::bass); };
+    const Probe mid = [] (auto& c) { return c.getToneStack()[0].getParameter (ToneStackParam::mid); };
+    const Probe treble = [] (auto& c) { return c.getToneStack()[1].getParameter (ToneStackParam::treble); };
+    const Probe dry = [] (auto& c) { return c.getToneStack()[1].getParameter (ToneStackParam::directWeight); };
+    const Probe ampMaster = [] (auto& c) { return c.getPowerAmp()[1].getParameter (PowerAmpSingleParam::master); };
+    const Probe presence = [] (auto& c) { return c.getPowerAmp()[1].getParameter (PowerAmpSingleParam::presence); };
     const Probe watts = [] (auto& c) { return c.isWattsOn() ? 1.0f : 0.0f; };
     const Probe bold = [] (auto& c) { return c.isBold() ? 1.0f : 0.0f; };
     const Probe mode = [] (auto& c) { return (float) c.getMode(); };

@@ -1,6 +1,8 @@
 #include "gear/effects/Drenmar.h"
 #include "tests/gear/effects/UnitLaws.h"
 
+namespace ProportionalQParam = ModellingDSP::BrastokDSP::ProportionalQParam;
+
 using namespace vandrel::test;
 using Effects::PedalEQProcessor;
 
@@ -12,7 +14,7 @@ struct Drenmar : ::testing::Test
 };
 
 using Probe = std::function<float (const PedalEQProcessor&)>;
-Probe bandGain (int band) { return [band] (const PedalEQProcessor& u) { return u.getBand (band, 1).getParameter (1); }; }
+Probe bandGain (int band) { return [band] (const PedalEQProcessor& u) { return u.getBand (band, 1).getParameter (ProportionalQParam::gain); }; }
 Probe bandQ (int band) { return [band] (const PedalEQProcessor& u) { return u.getBand (band, 0).getQ(); }; }
 Probe outputTarget() { return [] (const PedalEQProcessor& u) { return u.getOutput().getTarget(); }; }
 
@@ -87,14 +89,14 @@ TEST_F (Drenmar, ProportionalQWithTheFixedFlagCleared)
                           Case { 1.0f, 0.11f }, Case { -1.0f, 0.11f }, Case { 6.0f, 0.35f } })
     {
         ModellingDSP::BrastokDSP::ProportionalQ band;
-        band.setParameter (0, 1000.0f);
-        band.setParameter (1, c.gain);
+        band.setParameter (ProportionalQParam::frequency, 1000.0f);
+        band.setParameter (ProportionalQParam::gain, c.gain);
         EXPECT_EQ (band.getQ(), 0.7f) << c.gain;
-        band.setParameter (2, 0.0f);
+        band.setParameter (ProportionalQParam::fixedQ, 0.0f);
         EXPECT_NEAR (band.getQ(), c.q, 1e-6f) << c.gain;
-        band.setParameter (1, c.gain); // a new gain keeps the flag
+        band.setParameter (ProportionalQParam::gain, c.gain); // a new gain keeps the flag
         EXPECT_NEAR (band.getQ(), c.q, 1e-6f) << c.gain;
-        band.setParameter (2, 1.0f);
+        band.setParameter (ProportionalQParam::fixedQ, 1.0f);
         EXPECT_EQ (band.getQ(), 0.7f) << c.gain;
     }
 }

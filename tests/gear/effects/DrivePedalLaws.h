@@ -55,7 +55,7 @@ inline PedalProbe groupFilterGain (int group, int bank, int filter)
     return [group, bank, filter] (const Effects::DrivePedal& u)
     {
         const auto& g = u.getGroup (group);
-        return (bank == 1 ? g.bank1 : g.bank2).left[filter]->getParameter (3);
+        return (bank == 1 ? g.bank1 : g.bank2).left[filter]->getParameter (ModellingDSP::BrastokDSP::FilterParam::gain);
     };
 }
 

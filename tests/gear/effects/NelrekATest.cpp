@@ -1,6 +1,8 @@
 #include "gear/effects/NelrekA.h"
 #include "tests/gear/effects/DrivePedalLaws.h"
 
+namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+
 using namespace vandrel::test;
 using namespace Effects::nelrekA;
 
@@ -51,7 +53,7 @@ TEST_F (NelrekA, KnobLaws)
         { "tone", 10.0f, rampTarget (numlenMembers::toneCompensation), 0.5f, 0.0f, "compensation" },
         { "z", 1.0f, bankFactor (numlenMembers::input), 0.35f, 0.0f, "input bank" },
         { "z", 0.0f, bankFactor (numlenMembers::input), 1.0f, 0.0f, "input bank" },
-        { "z", 1.0f, [] (const Effects::DrivePedal& u) { return u.getBank (numlenMembers::input).left[0]->getParameter (3); },
+        { "z", 1.0f, [] (const Effects::DrivePedal& u) { return u.getBank (numlenMembers::input).left[0]->getParameter (FilterParam::gain); },
           -17.8799f * 0.35f, 1e-5f, "first input shelf" },
     };
     checkLaws ("Numlen", numlen);

@@ -8,6 +8,9 @@
 
 #include <cmath>
 
+namespace FilterMatchedParam = ModellingDSP::BrastokDSP::FilterMatchedParam;
+namespace ProportionalQMatchedParam = ModellingDSP::BrastokDSP::ProportionalQMatchedParam;
+
 using namespace vandrel::test;
 
 namespace
@@ -76,7 +79,7 @@ TEST_F (RackEqualisers, TrutdorQFollowsTheGainWhileQIsOff)
 
         // Back the other way: the gain stays.
         unit.parameterChanged ("q", 1.0f - c.q);
-        EXPECT_EQ (unit.getBand (5)[1].getParameter (1), c.gain);
+        EXPECT_EQ (unit.getBand (5)[1].getParameter (ProportionalQMatchedParam::gain), c.gain);
         EXPECT_EQ (unit.getBand (5)[1].getFilter().getRecord().gain, (double) c.gain);
     }
 }
@@ -99,8 +102,8 @@ TEST_F (RackEqualisers, LomrenKeepsItsShelves)
     for (int band = 0; band < 5; ++band)
         for (int block = 0; block < 2; ++block)
         {
-            EXPECT_EQ (unit.getBand (band)[block].getParameter (2), (float) types[band]) << band;
-            EXPECT_EQ (unit.getBand (band)[block].getParameter (0), 2500.0f) << band;
+            EXPECT_EQ (unit.getBand (band)[block].getParameter (FilterMatchedParam::type), (float) types[band]) << band;
+            EXPECT_EQ (unit.getBand (band)[block].getParameter (FilterMatchedParam::frequency), 2500.0f) << band;
         }
 }
 

@@ -2,6 +2,8 @@
 #include "resources/ImpulseTables.h"
 #include "tests/gear/effects/DrivePedalLaws.h"
 
+namespace ScreamerParam = ModellingDSP::BrastokDSP::ScreamerParam;
+
 using namespace vandrel::test;
 using namespace Effects::spelzor;
 
@@ -158,5 +160,5 @@ TEST_F (Spelzor, DriveIsInaudibleOnTheBoost)
     boosts.plainRig.set ("drive", 0.0f);
     boosts.changedRig.set ("drive", 10.0f);
     boosts.expectSameOutputs (4);
-    EXPECT_EQ (boosts.changed->getClipper().processors[0]->getParameter (0), 333.45f);
+    EXPECT_EQ (boosts.changed->getClipper().processors[0]->getParameter (ScreamerParam::driveA), 333.45f);
 }

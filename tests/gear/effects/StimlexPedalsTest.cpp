@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+
 using namespace vandrel::test;
 using Effects::StimlexCompProcessor;
 using Effects::StimlexDelayProcessor;
@@ -204,6 +206,6 @@ TEST_F (StimlexPedals, SpectrumBandIsFlatAtZeroAndBoostsAtItsCentre)
         rig.runInBlocks (sine, { 512 });
         EXPECT_NEAR (decibels (rmsOf (sine, 0, 8192, 8192) / rmsOf (input, 0, 8192, 8192)), c.balance, 0.05f)
             << c.balance << " dB at " << c.centre << " Hz, " << c.rate << " Hz";
-        EXPECT_EQ (unit->getBlock (0).getParameter (1), 0.24321f);
+        EXPECT_EQ (unit->getBlock (0).getParameter (FilterParam::q), 0.24321f);
     }
 }

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <map>
 
+namespace ChorusParam = ModellingDSP::BrastokDSP::ChorusParam;
+namespace CompressorParam = ModellingDSP::BrastokDSP::CompressorParam;
+namespace TremoloParam = ModellingDSP::BrastokDSP::TremoloParam;
+
 using namespace vandrel::test;
 using Effects::ChorusProcessor;
 using Effects::PruksorProcessor;
@@ -57,7 +61,7 @@ TEST_F (StompPedals, TremoloRateAndDepthAsPlayed)
         EXPECT_NEAR (1.0 / period, c.hz, c.tolerance) << "\"rate\" " << c.knob;
         for (size_t d : dips)
             EXPECT_LT (gains[d], 1e-3f) << "\"rate\" " << c.knob;
-        EXPECT_NEAR (unit->getBlock (0).getParameter (1), c.hz, 1e-3f * c.hz);
+        EXPECT_NEAR (unit->getBlock (0).getParameter (TremoloParam::rate), c.hz, 1e-3f * c.hz);
     }
 }
 
@@ -106,7 +110,7 @@ TEST_F (StompPedals, ChorusLaws)
         rig.prepare (44100.0, 512);
         rig.set ("rate", knob);
         rig.playNoise (4);
-        EXPECT_NEAR (unit->getBlock (0).getParameter (1), hz, 1e-5f) << knob;
+        EXPECT_NEAR (unit->getBlock (0).getParameter (ChorusParam::rate), hz, 1e-5f) << knob;
     }
 }
 
@@ -143,7 +147,7 @@ TEST_F (StompPedals, ChorusWetAndDryGainsAsPlayed)
 TEST_F (StompPedals, PruksorLaws)
 {
     using Probe = std::function<float (const PruksorProcessor&)>;
-    const Probe threshold = [] (const PruksorProcessor& u) { return u.getBlock (0).getParameter (0); };
+    const Probe threshold = [] (const PruksorProcessor& u) { return u.getBlock (0).getParameter (CompressorParam::threshold); };
     const auto ramp = [] (int index) -> Probe { return [index] (const PruksorProcessor& u) { return u.getRamp (index).getTarget(); }; };
     const UnitLaw<PruksorProcessor> cases[] = {
         { "sensitivity", 0.0f, threshold, 0.0f, 0.0f, "threshold, dB" },

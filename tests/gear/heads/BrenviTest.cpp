@@ -126,8 +126,8 @@ TEST_F (BrenviTest, KnobMappings)
     const auto redLevel = [] (BrenviProcessor& u) { return u.getRedChannel().postLevel; };
     const auto redCompensation = [] (BrenviProcessor& u) { return u.getRedChannel().postCompensation; };
     const auto greenLevel = [] (BrenviProcessor& u) { return u.getGreenChannel().postLevel; };
-    const auto redDepth = [] (BrenviProcessor& u) { return u.getRedChannel().powerAmp.processors[1]->getParameter (12); };
-    const auto greenPresence = [] (BrenviProcessor& u) { return u.getGreenChannel().powerAmp.processors[0]->getParameter (9); };
+    const auto redDepth = [] (BrenviProcessor& u) { return u.getRedChannel().powerAmp.processors[1]->getParameter (PowerAmpParam::depth); };
+    const auto greenPresence = [] (BrenviProcessor& u) { return u.getGreenChannel().powerAmp.processors[0]->getParameter (PowerAmpParam::presence); };
     const auto redHigh = [] (BrenviProcessor& u) { return u.getRedChannel().highValue; };
 
     const Case cases[] = {

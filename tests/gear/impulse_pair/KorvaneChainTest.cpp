@@ -5,6 +5,9 @@
 #include <cmath>
 #include <optional>
 
+namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+
 using namespace korvane_test;
 
 namespace
@@ -70,7 +73,7 @@ TEST (KorvaneChain, ConvolverScalesFollowTheRateTheConvolverWasPreparedFor)
         ModelRuntime<Shape::pairOnly> model (d);
 
         Blocks::InputCap reference;
-        reference.setParameter (4, model.getInputCap()[0].getParameter (4));
+        reference.setParameter (InputCapParam::gain, model.getInputCap()[0].getParameter (InputCapParam::gain));
         if (c.rate)
         {
             model.prepare (*c.rate, 256);
@@ -171,9 +174,9 @@ TEST (KorvaneChain, PowerAmpGetsTheDriveAndItsReciprocalEveryBlock)
 
         for (int k = 0; k < 2; ++k)
         {
-            EXPECT_EQ (model.getPowerAmp()[k].getParameter (1), model.getMasterDrive()) << c.what;
-            EXPECT_NEAR (model.getPowerAmp()[k].getParameter (1), c.expectedIn, 1e-6f * std::abs (c.expectedIn)) << c.what;
-            EXPECT_NEAR (model.getPowerAmp()[k].getParameter (2), c.expectedOut, c.tolerance) << c.what;
+            EXPECT_EQ (model.getPowerAmp()[k].getParameter (PowerAmpParam::inputGain), model.getMasterDrive()) << c.what;
+            EXPECT_NEAR (model.getPowerAmp()[k].getParameter (PowerAmpParam::inputGain), c.expectedIn, 1e-6f * std::abs (c.expectedIn)) << c.what;
+            EXPECT_NEAR (model.getPowerAmp()[k].getParameter (PowerAmpParam::outputGain), c.expectedOut, c.tolerance) << c.what;
         }
     }
 }
@@ -207,8 +210,8 @@ TEST (KorvaneChain, ToneStackAndPowerSectionRunOnlyWhenTheirFlagIsExactlyOne)
 
         const Blocks::PowerAmp fresh;
         const bool runs = flag == 1;
-        EXPECT_EQ (model.getPowerAmp()[0].getParameter (1), runs ? 0.045f : fresh.getParameter (1));
-        EXPECT_EQ (model.getPowerAmp()[1].getParameter (2) == fresh.getParameter (2), ! runs);
+        EXPECT_EQ (model.getPowerAmp()[0].getParameter (PowerAmpParam::inputGain), runs ? 0.045f : fresh.getParameter (PowerAmpParam::inputGain));
+        EXPECT_EQ (model.getPowerAmp()[1].getParameter (PowerAmpParam::outputGain) == fresh.getParameter (PowerAmpParam::outputGain), ! runs);
         EXPECT_EQ (fullOutput (d, 10.0f) == fullOutput (d, 5.0f), ! runs);
     }
 }

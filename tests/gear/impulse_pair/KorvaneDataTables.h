@@ -181,13 +181,13 @@ inline void expectKnobRanges (const char* name, const ModelKnobs& k, std::functi
             std::function<float()> read;
         };
         const Knob all[] = {
-            { "gain", k.gain, m.getGainRange(), [&] { return m.getInputCap()[1].getParameter (4); } },
+            { "gain", k.gain, m.getGainRange(), [&] { return m.getInputCap()[1].getParameter (Korvane::Blocks::InputCapParam::gain); } },
             { "master", k.master, m.getMasterRange(), [&] { return m.getMasterDrive(); } },
-            { "presence", k.presence, m.getPresenceRange(), [&] { return m.getPowerAmp()[1].getParameter (9); } },
-            { "depth", k.depth, m.getDepthRange(), [&] { return m.getPowerAmp()[1].getParameter (12); } },
-            { "bass", k.bass, m.getBassRange(), [&] { return m.getToneStack()[1].getParameter (12); } },
-            { "mid", k.mid, m.getMidRange(), [&] { return m.getToneStack()[1].getParameter (13); } },
-            { "treble", k.treble, m.getTrebleRange(), [&] { return m.getToneStack()[1].getParameter (11); } },
+            { "presence", k.presence, m.getPresenceRange(), [&] { return m.getPowerAmp()[1].getParameter (Korvane::Blocks::PowerAmpParam::presence); } },
+            { "depth", k.depth, m.getDepthRange(), [&] { return m.getPowerAmp()[1].getParameter (Korvane::Blocks::PowerAmpParam::depth); } },
+            { "bass", k.bass, m.getBassRange(), [&] { return m.getToneStack()[1].getParameter (Korvane::Blocks::ToneStackParam::bass); } },
+            { "mid", k.mid, m.getMidRange(), [&] { return m.getToneStack()[1].getParameter (Korvane::Blocks::ToneStackParam::mid); } },
+            { "treble", k.treble, m.getTrebleRange(), [&] { return m.getToneStack()[1].getParameter (Korvane::Blocks::ToneStackParam::treble); } },
         };
         for (const auto& knob : all)
         {

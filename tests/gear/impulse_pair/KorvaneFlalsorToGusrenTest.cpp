@@ -9,6 +9,9 @@
 
 #include <functional>
 
+namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+
 using namespace Korvane;
 using namespace vandrel::test;
 
@@ -37,7 +40,7 @@ TEST_F (KorvaneFlalsorToGusren, FlalsorRightAfterConstruction)
 {
     Amps::Flalsor m;
     for (auto* block : m.getInputCap().processors)
-        EXPECT_NEAR (block->getParameter (4), 6.0f, 1e-5f);
+        EXPECT_NEAR (block->getParameter (InputCapParam::gain), 6.0f, 1e-5f);
     EXPECT_NEAR (m.getMasterDrive(), 0.02f, 1e-6f);
     EXPECT_EQ (m.getMasterPosition(), 0.5f);
     expectPairHolds (m.getPowerAmp(), 13, 0.5f, "PowerAmp");
@@ -85,7 +88,7 @@ TEST_F (KorvaneFlalsorToGusren, MasterBoostToneStackShareAndTaper)
         EXPECT_EQ (m.getMasterDrive(), m.getMasterRange().convertFrom0to1 (c.position));
         expectPairHolds (m.getPowerAmp(), 13, m.getMasterPosition(), "PowerAmp");
         for (auto* block : m.getToneStack().processors)
-            EXPECT_NEAR (block->getParameter (14), c.toneStackShare, 1e-6f);
+            EXPECT_NEAR (block->getParameter (ToneStackParam::directWeight), c.toneStackShare, 1e-6f);
 
         auto withoutBoost = *c.data;
         withoutBoost.masterBoostDb = 0.0f;

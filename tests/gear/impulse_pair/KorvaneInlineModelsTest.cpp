@@ -14,6 +14,10 @@
 #include <cmath>
 #include <limits>
 
+namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+namespace TubeParam = ModellingDSP::BrastokDSP::TubeParam;
+
 using namespace Korvane;
 using vandrel::test::GearUnitRig;
 
@@ -183,7 +187,7 @@ TEST_F (KorvaneInlineModels, MembersRangesAndBlockConstantsReadBack)
                 const auto& stages = m.getTubeCascade().stages;
                 for (int s = 0; s < stages.size(); ++s)
                     for (auto* tube : stages[s]->processors)
-                        EXPECT_EQ (tube->getParameter (11), s == 1 ? 5.14f : 1.0f) << "stage " << s;
+                        EXPECT_EQ (tube->getParameter (TubeParam::inputGainB), s == 1 ? 5.14f : 1.0f) << "stage " << s;
             }
         });
     }
@@ -212,9 +216,9 @@ TEST_F (KorvaneInlineModels, KnobMiddlesAndTheTaperedMaster)
         vandrel::test::withModelRuntime (unit->getModel(), [&] (const auto& m)
         {
             for (auto* block : m.getInputCap().processors)
-                EXPECT_NEAR (block->getParameter (4), c.inputGain, 1e-4f * c.inputGain);
+                EXPECT_NEAR (block->getParameter (InputCapParam::gain), c.inputGain, 1e-4f * c.inputGain);
             EXPECT_NEAR (m.getMasterDrive(), c.masterDrive, 1e-6f);
-            EXPECT_NEAR (m.getPowerAmp()[0].getParameter (9), c.presence, 1e-4f);
+            EXPECT_NEAR (m.getPowerAmp()[0].getParameter (PowerAmpParam::presence), c.presence, 1e-4f);
             EXPECT_EQ (m.getMasterPosition(), 0.5f);
         });
 

@@ -5,6 +5,9 @@
 #include <functional>
 #include <optional>
 
+namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+
 using namespace korvane_test;
 
 namespace
@@ -103,10 +106,10 @@ TEST (KorvaneMapping, OtherIdsChangeNothingAndEqualValuesAreSentAgain)
     // A value equal to the last one still goes out: overwrite the block behind the model's back and send
     // the same knob value again.
     m.parameterChanged ("bass", 3.0f);
-    const float sent = m.getToneStack()[1].getParameter (12);
-    m.getToneStack()[1].setParameter (12, 0.99f);
+    const float sent = m.getToneStack()[1].getParameter (ToneStackParam::bass);
+    m.getToneStack()[1].setParameter (ToneStackParam::bass, 0.99f);
     m.parameterChanged ("bass", 3.0f);
-    EXPECT_EQ (m.getToneStack()[1].getParameter (12), sent);
+    EXPECT_EQ (m.getToneStack()[1].getParameter (ToneStackParam::bass), sent);
 }
 
 // The master's second path: above the threshold it opens the tone stack's direct share, up to the amount at
@@ -135,12 +138,12 @@ TEST (KorvaneMapping, MasterDrivesTheToneStackDirectShareAboveTheThreshold)
         d.masterBoostThreshold = c.threshold;
         d.masterToneAmount = c.amount;
         Full m (d);
-        m.getToneStack()[0].setParameter (14, 0.77f);
-        m.getToneStack()[1].setParameter (14, 0.77f);
+        m.getToneStack()[0].setParameter (ToneStackParam::directWeight, 0.77f);
+        m.getToneStack()[1].setParameter (ToneStackParam::directWeight, 0.77f);
 
         m.parameterChanged ("master", c.master);
         for (int block = 0; block < 2; ++block)
-            EXPECT_NEAR (m.getToneStack()[block].getParameter (14), c.expected.value_or (0.77f), 1e-6f);
+            EXPECT_NEAR (m.getToneStack()[block].getParameter (ToneStackParam::directWeight), c.expected.value_or (0.77f), 1e-6f);
     }
 
     // Outside the knob's scale the position is kept as it is; the range and the tone path clamp.
@@ -149,7 +152,7 @@ TEST (KorvaneMapping, MasterDrivesTheToneStackDirectShareAboveTheThreshold)
     Full m (d);
     m.parameterChanged ("master", 12.0f);
     EXPECT_FLOAT_EQ (m.getMasterPosition(), 1.2f);
-    EXPECT_FLOAT_EQ (m.getPowerAmp()[0].getParameter (13), 1.2f);
+    EXPECT_FLOAT_EQ (m.getPowerAmp()[0].getParameter (PowerAmpParam::master), 1.2f);
     EXPECT_EQ (m.getMasterDrive(), m.getMasterRange().end);
 }
 
@@ -174,8 +177,8 @@ TEST (KorvaneMapping, TaperedMastersBendTheUpperHalfOfTheKnob)
         Full m (d);
         m.parameterChanged ("master", c.master);
         EXPECT_FLOAT_EQ (m.getMasterPosition(), c.position);
-        EXPECT_FLOAT_EQ (m.getPowerAmp()[1].getParameter (13), c.position);
+        EXPECT_FLOAT_EQ (m.getPowerAmp()[1].getParameter (PowerAmpParam::master), c.position);
         EXPECT_EQ (m.getMasterDrive(), m.getMasterRange().convertFrom0to1 (m.getMasterPosition()));
-        EXPECT_NEAR (m.getToneStack()[1].getParameter (14), 0.33f * std::max (0.0f, c.position - 0.5f) / 0.5f, 1e-6f);
+        EXPECT_NEAR (m.getToneStack()[1].getParameter (ToneStackParam::directWeight), 0.33f * std::max (0.0f, c.position - 0.5f) / 0.5f, 1e-6f);
     }
 }

@@ -8,6 +8,11 @@
 #include <set>
 #include <string>
 
+namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+namespace TubeParam = ModellingDSP::BrastokDSP::TubeParam;
+
 using namespace korvane_test;
 
 namespace
@@ -111,16 +116,16 @@ void expectKnobMiddles (int stageCount)
     const Blocks::PowerAmp freshPowerAmp;
     for (int k = 0; k < 2; ++k)
     {
-        EXPECT_EQ (m.getPowerAmp()[k].getParameter (13), 0.5f);
-        EXPECT_EQ (m.getPowerAmp()[k].getParameter (12), freshPowerAmp.getParameter (12)) << "depth is not set";
-        EXPECT_EQ (m.getPowerAmp()[k].getParameter (9), m.getPresenceRange().convertFrom0to1 (0.5f));
-        EXPECT_EQ (m.getInputCap()[k].getParameter (4), m.getGainRange().convertFrom0to1 (0.5f));
-        EXPECT_EQ (m.getToneStack()[k].getParameter (11), m.getTrebleRange().convertFrom0to1 (0.5f));
-        EXPECT_EQ (m.getToneStack()[k].getParameter (12), m.getBassRange().convertFrom0to1 (0.5f));
-        EXPECT_EQ (m.getToneStack()[k].getParameter (13), m.getMidRange().convertFrom0to1 (0.5f));
+        EXPECT_EQ (m.getPowerAmp()[k].getParameter (PowerAmpParam::master), 0.5f);
+        EXPECT_EQ (m.getPowerAmp()[k].getParameter (PowerAmpParam::depth), freshPowerAmp.getParameter (PowerAmpParam::depth)) << "depth is not set";
+        EXPECT_EQ (m.getPowerAmp()[k].getParameter (PowerAmpParam::presence), m.getPresenceRange().convertFrom0to1 (0.5f));
+        EXPECT_EQ (m.getInputCap()[k].getParameter (InputCapParam::gain), m.getGainRange().convertFrom0to1 (0.5f));
+        EXPECT_EQ (m.getToneStack()[k].getParameter (ToneStackParam::treble), m.getTrebleRange().convertFrom0to1 (0.5f));
+        EXPECT_EQ (m.getToneStack()[k].getParameter (ToneStackParam::bass), m.getBassRange().convertFrom0to1 (0.5f));
+        EXPECT_EQ (m.getToneStack()[k].getParameter (ToneStackParam::mid), m.getMidRange().convertFrom0to1 (0.5f));
     }
-    EXPECT_NEAR (m.getInputCap()[0].getParameter (4), 6.0f, 1e-3f) << "0 to 23 centred at 6";
-    EXPECT_NEAR (m.getPowerAmp()[0].getParameter (9), 0.0f, 1e-4f) << "-8 to 12 centred at 0";
+    EXPECT_NEAR (m.getInputCap()[0].getParameter (InputCapParam::gain), 6.0f, 1e-3f) << "0 to 23 centred at 6";
+    EXPECT_NEAR (m.getPowerAmp()[0].getParameter (PowerAmpParam::presence), 0.0f, 1e-4f) << "-8 to 12 centred at 0";
 
     if constexpr (hasTubeCascade (S))
     {
@@ -169,15 +174,15 @@ TEST (KorvaneModel, BlockConstantsReachBothBlocksOfEveryStageOrOfOneStage)
     for (int s = 0; s < stages.size(); ++s)
         for (auto* tube : stages[s]->processors)
         {
-            EXPECT_EQ (tube->getParameter (0), 0.4f) << s;
-            EXPECT_EQ (tube->getParameter (11), s == 1 ? 5.14f : 1.0f) << s;
-            EXPECT_EQ (tube->getParameter (4), freshTube.getParameter (4)) << s;
+            EXPECT_EQ (tube->getParameter (TubeParam::shiftDepth), 0.4f) << s;
+            EXPECT_EQ (tube->getParameter (TubeParam::inputGainB), s == 1 ? 5.14f : 1.0f) << s;
+            EXPECT_EQ (tube->getParameter (TubeParam::drive), freshTube.getParameter (TubeParam::drive)) << s;
         }
     for (int k = 0; k < 2; ++k)
     {
-        EXPECT_EQ (m.getToneStack()[k].getParameter (3), 1600.0f);
-        EXPECT_EQ (m.getPowerAmp()[k].getParameter (20), 1.7f);
-        EXPECT_EQ (m.getInputCap()[k].getParameter (0), 800.0f);
+        EXPECT_EQ (m.getToneStack()[k].getParameter (ToneStackParam::trebleFrequency), 1600.0f);
+        EXPECT_EQ (m.getPowerAmp()[k].getParameter (PowerAmpParam::k1), 1.7f);
+        EXPECT_EQ (m.getInputCap()[k].getParameter (InputCapParam::capFrequency), 800.0f);
     }
 
     // A shape without stages (or with an empty cascade) takes tube constants without effect.
@@ -188,7 +193,7 @@ TEST (KorvaneModel, BlockConstantsReachBothBlocksOfEveryStageOrOfOneStage)
     auto pair = fixture (Shape::pairOnly);
     pair.constants = constants;
     ModelRuntime<Shape::pairOnly> pairOnly (pair);
-    EXPECT_EQ (pairOnly.getPowerAmp()[1].getParameter (20), 1.7f);
+    EXPECT_EQ (pairOnly.getPowerAmp()[1].getParameter (PowerAmpParam::k1), 1.7f);
 }
 
 TEST (KorvaneModel, DescriptorProblemsAreRefusedByName)

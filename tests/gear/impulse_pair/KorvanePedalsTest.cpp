@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+
 using namespace Korvane;
 using namespace vandrel::test;
 
@@ -156,13 +158,13 @@ TEST_F (KorvanePedals, TheUnitsGainFloorReachesTheInputStage)
         {
             const float expected = atZero > 0.0f ? atZero : m.getGainRange().convertFrom0to1 (0.08f);
             for (auto* block : m.getInputCap().processors)
-                EXPECT_NEAR (block->getParameter (4), expected, 1e-4f * expected) << name;
+                EXPECT_NEAR (block->getParameter (InputCapParam::gain), expected, 1e-4f * expected) << name;
         });
     }
 
     KorvaneProcessor amp ("Rikvik");
     amp.parameterChanged ("gain", 0.0f);
-    withModelRuntime (amp.getModel(), [] (const auto& m) { EXPECT_EQ (m.getInputCap()[0].getParameter (4), 0.0f); });
+    withModelRuntime (amp.getModel(), [] (const auto& m) { EXPECT_EQ (m.getInputCap()[0].getParameter (InputCapParam::gain), 0.0f); });
 }
 
 // With the power amp in bypass the master is a plain level: its drive 0.04, 1 and 2 at 0, 5 and 10 scales the

@@ -17,6 +17,10 @@
 #include <functional>
 #include <memory>
 
+namespace CompressorV2Param = ModellingDSP::BrastokDSP::CompressorV2Param;
+namespace DCBlockerParam = ModellingDSP::BrastokDSP::DCBlockerParam;
+namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+
 using vandrel::test::GearUnitRig;
 using vandrel::test::MenuRow;
 using vandrel::test::expectMenuRows;
@@ -247,10 +251,10 @@ TEST_F (ChainCompressorsTest, TrekmarKnobLaws)
         const auto what = juce::String (c.choice) + " " + juce::String (c.attack) + " " + juce::String (c.release);
         for (const auto* comp : unit.getChain().compressor.compressors)
         {
-            EXPECT_NEAR (comp->getParameter (2), c.attackMs, 1e-4f * c.attackMs) << what;
+            EXPECT_NEAR (comp->getParameter (CompressorV2Param::attack), c.attackMs, 1e-4f * c.attackMs) << what;
             if (c.releaseMs > 0.0f)
-                EXPECT_NEAR (comp->getParameter (3), c.releaseMs, 1e-4f * c.releaseMs) << what;
-            EXPECT_NEAR (comp->getParameter (26), c.autoMax, 1e-6f) << what;
+                EXPECT_NEAR (comp->getParameter (CompressorV2Param::release), c.releaseMs, 1e-4f * c.releaseMs) << what;
+            EXPECT_NEAR (comp->getParameter (CompressorV2Param::blendScale), c.autoMax, 1e-6f) << what;
         }
     }
 
@@ -261,13 +265,13 @@ TEST_F (ChainCompressorsTest, TrekmarKnobLaws)
     rig.set ("release", 7.0f);
     rig.set ("ratio", 4.0f);
     unit.deliverPendingParameterChanges();
-    EXPECT_NEAR (leftCompressor (unit).getParameter (3), 10.5f, 1e-4f);
-    EXPECT_NEAR (leftCompressor (unit).getParameter (0), -55.0f, 1e-6f);
+    EXPECT_NEAR (leftCompressor (unit).getParameter (CompressorV2Param::release), 10.5f, 1e-4f);
+    EXPECT_NEAR (leftCompressor (unit).getParameter (CompressorV2Param::threshold), -55.0f, 1e-6f);
     rig.set ("ratio", 0.0f);
     unit.deliverPendingParameterChanges();
-    EXPECT_NEAR (leftCompressor (unit).getParameter (3), 30.0f, 1e-4f);
-    EXPECT_NEAR (leftCompressor (unit).getParameter (2), 0.8f, 1e-5f);
-    EXPECT_NEAR (leftCompressor (unit).getParameter (0), -48.0f, 1e-6f);
+    EXPECT_NEAR (leftCompressor (unit).getParameter (CompressorV2Param::release), 30.0f, 1e-4f);
+    EXPECT_NEAR (leftCompressor (unit).getParameter (CompressorV2Param::attack), 0.8f, 1e-5f);
+    EXPECT_NEAR (leftCompressor (unit).getParameter (CompressorV2Param::threshold), -48.0f, 1e-6f);
 }
 
 TEST_F (ChainCompressorsTest, TrekmarLinkMovesOutputOnTheMessageThread)
@@ -402,10 +406,10 @@ TEST_F (ChainCompressorsTest, TrekmarMenus)
 TEST_F (ChainCompressorsTest, SpuraLaws)
 {
     SpuraProcessor fresh;
-    EXPECT_NEAR (leftCompressor (fresh).getParameter (0), -34.115f, 1e-3f);
+    EXPECT_NEAR (leftCompressor (fresh).getParameter (CompressorV2Param::threshold), -34.115f, 1e-3f);
     EXPECT_NEAR (juce::Decibels::gainToDecibels (fresh.getMakeUpGain().getTarget()), -30.34f, 1e-2f);
-    EXPECT_NEAR (leftCompressor (fresh).getParameter (1), 3.3f, 1e-6f);
-    EXPECT_NEAR (leftCompressor (fresh).getParameter (5), 8.0f, 1e-6f);
+    EXPECT_NEAR (leftCompressor (fresh).getParameter (CompressorV2Param::ratio), 3.3f, 1e-6f);
+    EXPECT_NEAR (leftCompressor (fresh).getParameter (CompressorV2Param::kneeWidth), 8.0f, 1e-6f);
     EXPECT_TRUE (fresh.getChain().enabled);
     EXPECT_TRUE (fresh.getChain().compressor.linked);
 
@@ -451,7 +455,7 @@ TEST_F (ChainCompressorsTest, SavperLaws)
 
     // A fresh unit compresses at 4.5 until "compression" arrives; then the chain takes it negative.
     SavperProcessor unit;
-    EXPECT_NEAR (leftCompressor (unit).getParameter (1), 4.5f, 1e-6f);
+    EXPECT_NEAR (leftCompressor (unit).getParameter (CompressorV2Param::ratio), 4.5f, 1e-6f);
     EXPECT_NEAR (leftCompressor (unit).getSlope(), 1.0f / 4.5f - 1.0f, 1e-6f);
     GearUnitRig rig (unit);
     rig.prepare (44100.0, 64);
@@ -468,16 +472,16 @@ TEST_F (ChainCompressorsTest, SavperLaws)
     for (const auto b : { Band { ConsoleEQ::bell1, 80.0f, -3.0f }, Band { ConsoleEQ::highShelf, 7578.9497f, -8.0f }, Band { ConsoleEQ::bell2, 600.0f, 0.0f } })
         for (int filter = 0; filter < 2; ++filter)
         {
-            EXPECT_EQ (chain.inputEQ.band (b.band)[filter].getParameter (3), b.before);
-            EXPECT_EQ (chain.outputEQ.band (b.band)[filter].getParameter (3), -b.before);
-            EXPECT_EQ (chain.outputEQ.band (b.band)[filter].getParameter (0), b.frequency);
+            EXPECT_EQ (chain.inputEQ.band (b.band)[filter].getParameter (FilterParam::gain), b.before);
+            EXPECT_EQ (chain.outputEQ.band (b.band)[filter].getParameter (FilterParam::gain), -b.before);
+            EXPECT_EQ (chain.outputEQ.band (b.band)[filter].getParameter (FilterParam::frequency), b.frequency);
         }
     EXPECT_TRUE (chain.compressor.linked);
 
     // DC blockers: time 5 from the first prepare, R = 0.999 at 44.1 kHz.
     for (const auto* blocker : unit.getDcBlockers().processors)
     {
-        EXPECT_EQ (blocker->getParameter (0), 5.0f);
+        EXPECT_EQ (blocker->getParameter (DCBlockerParam::timeFactor), 5.0f);
         EXPECT_NEAR (blocker->getR(), 0.999, 1e-7);
     }
 

@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+namespace CompressorV2Param = ModellingDSP::BrastokDSP::CompressorV2Param;
+
 using vandrel::test::GearUnitRig;
 
 namespace
@@ -77,11 +79,11 @@ TEST_F (DeesserTest, IdentityAndPanel)
     // Ratio 8 from construction, attack 2 ms from the first prepare.
     DeessProcessor fresh;
     for (const auto* c : fresh.getCompressor().compressors)
-        EXPECT_EQ (c->getParameter (1), 8.0f);
+        EXPECT_EQ (c->getParameter (CompressorV2Param::ratio), 8.0f);
     GearUnitRig rig (fresh);
     rig.prepare (48000.0, 64);
     for (const auto* c : fresh.getCompressor().compressors)
-        EXPECT_EQ (c->getParameter (2), 2.0f);
+        EXPECT_EQ (c->getParameter (CompressorV2Param::attack), 2.0f);
 }
 
 TEST_F (DeesserTest, PowerKeyMixAndTheSharedKey)
@@ -128,8 +130,8 @@ TEST_F (DeesserTest, PowerKeyMixAndTheSharedKey)
     EXPECT_LT (pressed.getRMSLevel (1, 4096, 4096), 0.6f * input.getRMSLevel (1, 4096, 4096));
     for (const auto* c : unit->getCompressor().compressors)
     {
-        EXPECT_EQ (c->getParameter (0), -30.0f);
-        EXPECT_EQ (c->getParameter (1), 10.0f);
+        EXPECT_EQ (c->getParameter (CompressorV2Param::threshold), -30.0f);
+        EXPECT_EQ (c->getParameter (CompressorV2Param::ratio), 10.0f);
     }
 
     // The meter compares the compressor's output with the input.

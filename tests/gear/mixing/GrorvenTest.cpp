@@ -8,6 +8,8 @@
 #include <cmath>
 #include <complex>
 
+namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+
 using vandrel::test::GearUnitRig;
 using ModellingDSP::BrastokDSP::Filter;
 
@@ -31,7 +33,7 @@ double magnitudeDb (double b0, double b1, double b2, double a1, double a2, doubl
 double magnitudeDb (const Filter& f, double frequency)
 {
     const double rate = f.getSampleRate();
-    if ((int) f.getParameter (2) == 5)
+    if ((int) f.getParameter (FilterParam::type) == 5)
     {
         const auto& s = f.getDirectFormSection();
         return magnitudeDb (s.b0, s.b1, s.b2, s.a1, s.a2, frequency, rate);
@@ -186,7 +188,7 @@ TEST_F (GrorvenTest, SpeedFilterSets)
         const auto& set = unit.getSpeedFilters (c.speed);
         ASSERT_EQ (set.getNumBands(), 7);
         const auto& lowPass = *set.right[5];
-        EXPECT_EQ ((int) lowPass.getParameter (2), 0) << c.speed;
+        EXPECT_EQ ((int) lowPass.getParameter (FilterParam::type), 0) << c.speed;
         EXPECT_EQ (lowPass.enabled, c.on) << c.speed;
         EXPECT_NEAR (magnitudeDb (lowPass, c.frequency), 20.0 * std::log10 (c.q), 0.01) << c.speed;
         for (int band = 0; band < 7; ++band)
@@ -196,5 +198,5 @@ TEST_F (GrorvenTest, SpeedFilterSets)
     // The head bump and the sub-sonic high-pass move up with the speed.
     for (int speed = 1; speed < 3; ++speed)
         for (int band : { 1, 2 })
-            EXPECT_LT (unit.getSpeedFilters (speed).left[band]->getParameter (0), unit.getSpeedFilters (speed + 1).left[band]->getParameter (0));
+            EXPECT_LT (unit.getSpeedFilters (speed).left[band]->getParameter (FilterParam::frequency), unit.getSpeedFilters (speed + 1).left[band]->getParameter (FilterParam::frequency));
 }

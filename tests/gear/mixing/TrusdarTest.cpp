@@ -14,6 +14,8 @@
 #include <cmath>
 #include <span>
 
+namespace CompressorV2Param = ModellingDSP::BrastokDSP::CompressorV2Param;
+
 using vandrel::test::GearUnitRig;
 using ModellingDSP::BrastokDSP::AnalogCompressorV2;
 
@@ -136,9 +138,9 @@ TEST_F (TrusdarTest, KnobLaws)
         unit.deliverPendingParameterChanges();
         for (int c = 0; c < 2; ++c)
         {
-            EXPECT_NEAR (compressorOf (unit, c).getParameter (2), a.ms, 1e-5f) << a.knob;
-            EXPECT_NEAR (compressorOf (unit, c).getParameter (21), a.fgain, 1e-5f) << a.knob;
-            EXPECT_NEAR (compressorOf (unit, c).getParameter (3), unit.releaseMsFor (a.knob), 1e-3f) << a.knob;
+            EXPECT_NEAR (compressorOf (unit, c).getParameter (CompressorV2Param::attack), a.ms, 1e-5f) << a.knob;
+            EXPECT_NEAR (compressorOf (unit, c).getParameter (CompressorV2Param::feedbackAmount), a.fgain, 1e-5f) << a.knob;
+            EXPECT_NEAR (compressorOf (unit, c).getParameter (CompressorV2Param::release), unit.releaseMsFor (a.knob), 1e-3f) << a.knob;
         }
         EXPECT_NEAR (unit.getInputGain().getTarget(), std::pow (10.0f, unit.inputDbFor (a.knob) / 20.0f), 1e-6f);
     }
@@ -163,13 +165,13 @@ TEST_F (TrusdarTest, RatioPositionsAndMeter)
         for (auto [index, value] : { std::pair { 1, r.ratio }, { 5, r.knee }, { 20, r.gainCurve }, { 0, r.threshold }, { 35, r.dAmount } })
             EXPECT_FLOAT_EQ (c.getParameter (index), value) << position << " " << index;
         EXPECT_FLOAT_EQ (TrusdarProcessor::makeUpFor (position), r.makeUp);
-        EXPECT_FLOAT_EQ (c.getParameter (33), position == 4 ? 0.0f : -18.0f) << position;
+        EXPECT_FLOAT_EQ (c.getParameter (CompressorV2Param::programHighDb), position == 4 ? 0.0f : -18.0f) << position;
     }
-    EXPECT_FLOAT_EQ (compressorOf (unit).getParameter (34), 7.4262896f); // position 6
-    EXPECT_FLOAT_EQ (compressorOf (unit).getParameter (18), 0.0f);
+    EXPECT_FLOAT_EQ (compressorOf (unit).getParameter (CompressorV2Param::programCurve), 7.4262896f); // position 6
+    EXPECT_FLOAT_EQ (compressorOf (unit).getParameter (CompressorV2Param::fixedBlendWeight), 0.0f);
     unit.setRatio (5);
-    EXPECT_FLOAT_EQ (compressorOf (unit).getParameter (34), 1.0f);
-    EXPECT_FLOAT_EQ (compressorOf (unit).getParameter (18), 0.53f);
+    EXPECT_FLOAT_EQ (compressorOf (unit).getParameter (CompressorV2Param::programCurve), 1.0f);
+    EXPECT_FLOAT_EQ (compressorOf (unit).getParameter (CompressorV2Param::fixedBlendWeight), 0.53f);
 
     // 9.5 dB of reduction: mark 10 at position 5, mark 4 with the 4 dB offset at position 2.
     const float reduction = 1.0f - std::pow (10.0f, -9.5f / 20.0f);

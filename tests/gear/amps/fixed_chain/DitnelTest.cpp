@@ -3,6 +3,11 @@
 
 #include <cmath>
 
+namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+
 using namespace FixedChain;
 using namespace vandrel::test;
 
@@ -88,9 +93,9 @@ TEST_F (DitnelTest, BalanceScalesTheVoicingBank)
                 for (const auto* list : { &bank.left, &bank.right })
                 {
                     const auto* filter = (*list)[band];
-                    EXPECT_EQ (filter->getParameter (0), frequencies[band]);
-                    EXPECT_EQ (filter->getParameter (2), 6.0f); // peak
-                    EXPECT_NEAR (filter->getParameter (3), full[band] * knob / 10.0f, 1e-6f) << index << " knob " << knob;
+                    EXPECT_EQ (filter->getParameter (FilterParam::frequency), frequencies[band]);
+                    EXPECT_EQ (filter->getParameter (FilterParam::type), 6.0f); // peak
+                    EXPECT_NEAR (filter->getParameter (FilterParam::gain), full[band] * knob / 10.0f, 1e-6f) << index << " knob " << knob;
                     EXPECT_FALSE (filter->getSmoothGain());
                 }
         }
@@ -120,8 +125,8 @@ TEST_F (DitnelTest, MasterTaperDriveAndBoost)
         auto& ch = channel (c.index);
         EXPECT_NEAR (ch.getMaster(), c.master, 2e-6f) << c.index << " " << c.knob;
         EXPECT_NEAR (dB (ch.getLevelBoost()), c.boostDb, 1e-4f) << c.index << " " << c.knob;
-        EXPECT_NEAR (ch.getToneStack()[1].getParameter (14), c.knob == 10.0f ? 0.05f : 0.0f, 1e-7f);
-        EXPECT_EQ (ch.getPowerAmp()[0].getParameter (13), ch.getMaster());
+        EXPECT_NEAR (ch.getToneStack()[1].getParameter (ToneStackParam::directWeight), c.knob == 10.0f ? 0.05f : 0.0f, 1e-7f);
+        EXPECT_EQ (ch.getPowerAmp()[0].getParameter (PowerAmpParam::master), ch.getMaster());
     }
 }
 
@@ -132,19 +137,19 @@ TEST_F (DitnelTest, RenamedKnobs)
     for (int index = 0; index < 3; ++index)
     {
         auto& c = channel (index);
-        EXPECT_NEAR (c.getInputCap()[0].getParameter (4), gains[index], 1e-3f) << index;
-        EXPECT_NEAR (c.getPowerAmp()[0].getParameter (9), 0.0f, 1e-5f) << index;
-        EXPECT_NEAR (c.getPowerAmp()[0].getParameter (12), 0.0f, 1e-5f) << index;
-        EXPECT_NEAR (c.getToneStack()[0].getParameter (13), 0.5f, 1e-6f) << index;
+        EXPECT_NEAR (c.getInputCap()[0].getParameter (InputCapParam::gain), gains[index], 1e-3f) << index;
+        EXPECT_NEAR (c.getPowerAmp()[0].getParameter (PowerAmpParam::presence), 0.0f, 1e-5f) << index;
+        EXPECT_NEAR (c.getPowerAmp()[0].getParameter (PowerAmpParam::depth), 0.0f, 1e-5f) << index;
+        EXPECT_NEAR (c.getToneStack()[0].getParameter (ToneStackParam::mid), 0.5f, 1e-6f) << index;
 
         c.parameterChanged ("mid", 10.0f);
         c.parameterChanged ("depth", 10.0f);
-        EXPECT_NEAR (c.getToneStack()[0].getParameter (13), 0.5f, 1e-6f) << index;
-        EXPECT_NEAR (c.getPowerAmp()[0].getParameter (12), 0.0f, 1e-5f) << index;
+        EXPECT_NEAR (c.getToneStack()[0].getParameter (ToneStackParam::mid), 0.5f, 1e-6f) << index;
+        EXPECT_NEAR (c.getPowerAmp()[0].getParameter (PowerAmpParam::depth), 0.0f, 1e-5f) << index;
         c.parameterChanged ("middle", 10.0f);
         c.parameterChanged ("resonance", 10.0f);
-        EXPECT_NEAR (c.getToneStack()[0].getParameter (13), 0.85f, 1e-6f) << index;
-        EXPECT_NEAR (c.getPowerAmp()[0].getParameter (12), 6.0f, 1e-5f) << index;
+        EXPECT_NEAR (c.getToneStack()[0].getParameter (ToneStackParam::mid), 0.85f, 1e-6f) << index;
+        EXPECT_NEAR (c.getPowerAmp()[0].getParameter (PowerAmpParam::depth), 6.0f, 1e-5f) << index;
     }
 }
 

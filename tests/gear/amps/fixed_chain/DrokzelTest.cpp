@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+
 using namespace FixedChain;
 using namespace vandrel::test;
 
@@ -102,10 +106,10 @@ TEST_F (DrokzelTest, SwitchesFollowTheirRules)
     {
         set ("cleanshift", value);
         set ("cleanboost", value);
-        EXPECT_EQ (clean().getToneStack()[0].getParameter (2), gc) << value;
+        EXPECT_EQ (clean().getToneStack()[0].getParameter (ToneStackParam::midWeight), gc) << value;
         EXPECT_EQ (tubeValue (clean(), 1, 11), g2) << value;
         EXPECT_EQ (tubeValue (clean(), 0, 11), 1.0f) << value;
-        EXPECT_EQ (drive().getToneStack()[1].getParameter (2), 0.42f) << "the drive channel keeps its own";
+        EXPECT_EQ (drive().getToneStack()[1].getParameter (ToneStackParam::midWeight), 0.42f) << "the drive channel keeps its own";
     }
     set ("cleanbright", 1.0f);
     EXPECT_TRUE (clean().isBright());
@@ -115,15 +119,15 @@ TEST_F (DrokzelTest, SwitchesFollowTheirRules)
 // Knob laws of the tone stack and power amp, and the master's drive, level and boost.
 TEST_F (DrokzelTest, KnobLawsAndMaster)
 {
-    EXPECT_NEAR (drive().getToneStack()[0].getParameter (11), 0.15f, 1e-6f); // construction value
+    EXPECT_NEAR (drive().getToneStack()[0].getParameter (ToneStackParam::treble), 0.15f, 1e-6f); // construction value
     set ("treble", 10.0f);
-    EXPECT_NEAR (drive().getToneStack()[0].getParameter (11), 1.0f, 1e-6f);
+    EXPECT_NEAR (drive().getToneStack()[0].getParameter (ToneStackParam::treble), 1.0f, 1e-6f);
     set ("treble", 5.0f);
-    EXPECT_NEAR (drive().getToneStack()[0].getParameter (11), 0.15f, 1e-5f);
+    EXPECT_NEAR (drive().getToneStack()[0].getParameter (ToneStackParam::treble), 0.15f, 1e-5f);
     set ("depth", 10.0f);
-    EXPECT_EQ (drive().getPowerAmp()[0].getParameter (12), 2.0f);
+    EXPECT_EQ (drive().getPowerAmp()[0].getParameter (PowerAmpParam::depth), 2.0f);
     set ("presence", 3.0f);
-    EXPECT_FLOAT_EQ (drive().getPowerAmp()[1].getParameter (9), 0.3f);
+    EXPECT_FLOAT_EQ (drive().getPowerAmp()[1].getParameter (PowerAmpParam::presence), 0.3f);
 
     struct Case
     {
@@ -151,7 +155,7 @@ TEST_F (DrokzelTest, VariantsDifferInOutputStagesAndNormalising)
     EXPECT_FALSE (clean().getConvolver().normalise);
     EXPECT_EQ (drive().getTubes().getStageCount(), 7);
     EXPECT_EQ (clean().getTubes().getStageCount(), 4);
-    EXPECT_EQ (drive().getBrightBank().left[0]->getParameter (3), 12.66f);
+    EXPECT_EQ (drive().getBrightBank().left[0]->getParameter (FilterParam::gain), 12.66f);
 }
 
 // At gain 0 the channel plays silence; at 5 the same noise comes out.

@@ -8,6 +8,10 @@
 #include <array>
 #include <cmath>
 
+namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+
 using namespace FixedChain;
 using namespace vandrel::test;
 
@@ -99,8 +103,8 @@ TEST_F (FlotrelTest, KnobsAtTheirMiddleKeepTheConstructorsValues)
 {
     EXPECT_EQ (channel().getStagesInUse(), 5);
     EXPECT_EQ (everyStage (17), 0.0f);
-    EXPECT_EQ (voicing().getBandFilter().getParameter (0), 4706.54f);
-    EXPECT_EQ (voicing().getBandFilter().getParameter (1), 0.55f);
+    EXPECT_EQ (voicing().getBandFilter().getParameter (FilterParam::frequency), 4706.54f);
+    EXPECT_EQ (voicing().getBandFilter().getParameter (FilterParam::q), 0.55f);
     EXPECT_FALSE (voicing().isBoostOn() || voicing().isBrightOn());
     const auto before = blockSettings();
     for (const char* id : { "shape", "ride", "mids", "highs", "bias", "attack", "clarity", "gain", "bass", "mid", "treble", "presence",
@@ -110,8 +114,8 @@ TEST_F (FlotrelTest, KnobsAtTheirMiddleKeepTheConstructorsValues)
     ASSERT_EQ (after.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i)
         EXPECT_NEAR (after[i], before[i], 1e-3f * std::max (1.0f, std::abs (before[i]))) << "setting " << i;
-    EXPECT_NEAR (voicing().getBandFilter().getParameter (0), 4706.54f, 0.01f);
-    EXPECT_NEAR (voicing().getBandFilter().getParameter (1), 0.55f, 1e-6f);
+    EXPECT_NEAR (voicing().getBandFilter().getParameter (FilterParam::frequency), 4706.54f, 0.01f);
+    EXPECT_NEAR (voicing().getBandFilter().getParameter (FilterParam::q), 0.55f, 1e-6f);
     EXPECT_EQ (voicing().getBoostMakeup(), 1.0f);
 }
 
@@ -154,11 +158,11 @@ TEST_F (FlotrelTest, KnobLaws)
         {
             case ceiling: got = everyStage (2); break;
             case knee: got = everyStage (1); break;
-            case gc: got = channel().getToneStack()[1].getParameter (2); break;
-            case fA: got = channel().getToneStack()[1].getParameter (3); break;
-            case direct: got = channel().getPowerAmp()[1].getParameter (5); break;
-            case bandHz: got = voicing (1).getBandFilter().getParameter (0); break;
-            case bandQ: got = voicing (1).getBandFilter().getParameter (1); break;
+            case gc: got = channel().getToneStack()[1].getParameter (ToneStackParam::midWeight); break;
+            case fA: got = channel().getToneStack()[1].getParameter (ToneStackParam::trebleFrequency); break;
+            case direct: got = channel().getPowerAmp()[1].getParameter (PowerAmpParam::linearOutput); break;
+            case bandHz: got = voicing (1).getBandFilter().getParameter (FilterParam::frequency); break;
+            case bandQ: got = voicing (1).getBandFilter().getParameter (FilterParam::q); break;
         }
         EXPECT_NEAR (got, c.value, 1e-4f * std::max (1.0f, std::abs (c.value))) << c.id << " " << c.knob;
     }
@@ -170,7 +174,7 @@ TEST_F (FlotrelTest, MasterGivesItsBoostAndDryAmount)
     {
         set ("master", knob);
         EXPECT_NEAR (dB (channel().getLevelBoost()), boostDb, 1e-5f) << knob;
-        EXPECT_NEAR (channel().getToneStack()[0].getParameter (14), dry, 1e-7f) << knob;
+        EXPECT_NEAR (channel().getToneStack()[0].getParameter (ToneStackParam::directWeight), dry, 1e-7f) << knob;
     }
     // The power amp's level undoes its drive, clamped to 0.001 .. 0.18.
     set ("master", 0.0f);
@@ -187,20 +191,20 @@ TEST_F (FlotrelTest, BoostShelfAndBrightDip)
     for (float gain : { 0.0f, 3.0f, 5.0f })
     {
         set ("gain", gain);
-        EXPECT_EQ (voicing().getBoostShelf().getParameter (3), 0.0f) << gain;
+        EXPECT_EQ (voicing().getBoostShelf().getParameter (FilterParam::gain), 0.0f) << gain;
         EXPECT_EQ (voicing().getBoostMakeup(), 1.0f) << gain;
     }
     set ("gain", 10.0f);
     EXPECT_TRUE (voicing().isBoostOn());
-    EXPECT_NEAR (voicing().getBoostShelf().getParameter (3), 28.161036f, 1e-5f);
-    EXPECT_EQ (voicing().getBoostShelf().getParameter (0), 401.43f);
-    EXPECT_EQ (voicing().getBoostShelf().getParameter (2), 7.0f);
+    EXPECT_NEAR (voicing().getBoostShelf().getParameter (FilterParam::gain), 28.161036f, 1e-5f);
+    EXPECT_EQ (voicing().getBoostShelf().getParameter (FilterParam::frequency), 401.43f);
+    EXPECT_EQ (voicing().getBoostShelf().getParameter (FilterParam::type), 7.0f);
     EXPECT_NEAR (voicing().getBoostMakeup(), std::pow (10.0, -28.161036 / 40.0), 1e-7);
     EXPECT_NEAR (voicing().getBoostMakeup(), 0.197685f, 1e-6f);
 
     // Heard: the same block with and without the dip, at the dip's centre.
     FlotrelInput plain, bright;
-    bright.setParameter (4, 1.0f);
+    bright.setParameter (FlotrelInputParam::brightOn, 1.0f);
     for (auto* block : { &plain, &bright })
         block->prepare (44100.0f);
     EXPECT_NEAR (dB (gainAt (bright, 104.767)) - dB (gainAt (plain, 104.767)), -9.9f, 0.05f);

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <thread>
 
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+
 using namespace FixedChain;
 using vandrel::test::GearUnitRig;
 
@@ -54,13 +56,13 @@ TEST_F (HovdarTest, PrefixedIdsReachOnlyTheirChannel)
 {
     rig.set ("cleanbass", 2.0f);
     unit.deliverPendingParameterChanges();
-    EXPECT_NEAR (channel (0).getToneStack()[0].getParameter (12), 0.2f, 1e-6f);
-    EXPECT_EQ (channel (1).getToneStack()[0].getParameter (12), 0.5f);
+    EXPECT_NEAR (channel (0).getToneStack()[0].getParameter (ToneStackParam::bass), 0.2f, 1e-6f);
+    EXPECT_EQ (channel (1).getToneStack()[0].getParameter (ToneStackParam::bass), 0.5f);
 
     rig.set ("bass", 8.0f);
     unit.deliverPendingParameterChanges();
-    EXPECT_NEAR (channel (1).getToneStack()[1].getParameter (12), 0.8f, 1e-6f);
-    EXPECT_NEAR (channel (0).getToneStack()[1].getParameter (12), 0.2f, 1e-6f);
+    EXPECT_NEAR (channel (1).getToneStack()[1].getParameter (ToneStackParam::bass), 0.8f, 1e-6f);
+    EXPECT_NEAR (channel (0).getToneStack()[1].getParameter (ToneStackParam::bass), 0.2f, 1e-6f);
 
     // Changes wait for the next block.
     rig.set ("cleanmaster", 10.0f);

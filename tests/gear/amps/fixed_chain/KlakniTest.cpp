@@ -3,6 +3,13 @@
 
 #include <cmath>
 
+namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+namespace LowHighParam = ModellingDSP::BrastokDSP::LowHighParam;
+namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+namespace ScratcherParam = ModellingDSP::BrastokDSP::ScratcherParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+namespace TubeParam = ModellingDSP::BrastokDSP::TubeParam;
+
 using namespace FixedChain;
 using namespace vandrel::test;
 
@@ -58,9 +65,9 @@ TEST_F (KlakniTest, AnswersAsTheKlakniUnit)
         for (int side = 0; side < 2; ++side)
         {
             const auto& scratcher = c.getScratcher()[side];
-            EXPECT_FLOAT_EQ (scratcher.getParameter (0), 12640.0f);
-            EXPECT_FLOAT_EQ (scratcher.getParameter (1), 2.9f);
-            EXPECT_EQ (scratcher.getParameter (2), 0.0f) << "low-pass mode";
+            EXPECT_FLOAT_EQ (scratcher.getParameter (ScratcherParam::frequency), 12640.0f);
+            EXPECT_FLOAT_EQ (scratcher.getParameter (ScratcherParam::amount), 2.9f);
+            EXPECT_EQ (scratcher.getParameter (ScratcherParam::highPassMode), 0.0f) << "low-pass mode";
         }
     }
 
@@ -139,15 +146,15 @@ TEST_F (KlakniTest, GainLawAndTubeSettings)
                 for (int side : { 0, 1 })
                 {
                     const auto& tube = (*stages[stage])[side];
-                    EXPECT_EQ (tube.getParameter (4), clean ? 0.5f : 0.7f);
+                    EXPECT_EQ (tube.getParameter (TubeParam::drive), clean ? 0.5f : 0.7f);
                     if (stage != 1)
                     {
-                        EXPECT_EQ (tube.getParameter (10), clean ? 1.0f : 1.5f);
-                        EXPECT_EQ (tube.getParameter (11), 1.0f);
+                        EXPECT_EQ (tube.getParameter (TubeParam::inputGainA), clean ? 1.0f : 1.5f);
+                        EXPECT_EQ (tube.getParameter (TubeParam::inputGainB), 1.0f);
                         continue;
                     }
-                    EXPECT_NEAR (tube.getParameter (10), clean ? c.cleanStageGain : c.stageGain, 1e-6f);
-                    EXPECT_NEAR (tube.getParameter (11), clean ? c.cleanG2 : 5.14f, 2e-6f);
+                    EXPECT_NEAR (tube.getParameter (TubeParam::inputGainA), clean ? c.cleanStageGain : c.stageGain, 1e-6f);
+                    EXPECT_NEAR (tube.getParameter (TubeParam::inputGainB), clean ? c.cleanG2 : 5.14f, 2e-6f);
                 }
         }
     }
@@ -179,10 +186,10 @@ TEST_F (KlakniTest, KillBanks)
         for (const auto* list : { &bank.left, &bank.right })
         {
             const auto* peak = list->getFirst();
-            EXPECT_EQ (peak->getParameter (2), 6.0f);
-            EXPECT_EQ (peak->getParameter (0), index == 2 ? 5550.0f : 550.0f);
-            EXPECT_EQ (peak->getParameter (1), 0.5f);
-            EXPECT_FLOAT_EQ (peak->getParameter (3), index == 2 ? 9.66f : 6.66f);
+            EXPECT_EQ (peak->getParameter (FilterParam::type), 6.0f);
+            EXPECT_EQ (peak->getParameter (FilterParam::frequency), index == 2 ? 5550.0f : 550.0f);
+            EXPECT_EQ (peak->getParameter (FilterParam::q), 0.5f);
+            EXPECT_FLOAT_EQ (peak->getParameter (FilterParam::gain), index == 2 ? 9.66f : 6.66f);
         }
 
         for (auto [value, on] : { std::pair { 1.0f, true }, { 0.5f, false }, { 1.5f, true }, { 0.0f, false } })
@@ -213,14 +220,14 @@ TEST_F (KlakniTest, DepthPresenceAndMaster)
             auto& c = channel (index);
             for (int side : { 0, 1 })
             {
-                EXPECT_NEAR (c.getPowerAmp()[side].getParameter (12), k.shelfDb, 1e-5f) << index << " " << k.knob;
-                EXPECT_NEAR (c.getPowerAmp()[side].getParameter (9), k.shelfDb, 1e-5f) << index << " " << k.knob;
-                EXPECT_EQ (c.getPowerAmp()[side].getParameter (13), k.knob / 10.0f);
+                EXPECT_NEAR (c.getPowerAmp()[side].getParameter (PowerAmpParam::depth), k.shelfDb, 1e-5f) << index << " " << k.knob;
+                EXPECT_NEAR (c.getPowerAmp()[side].getParameter (PowerAmpParam::presence), k.shelfDb, 1e-5f) << index << " " << k.knob;
+                EXPECT_EQ (c.getPowerAmp()[side].getParameter (PowerAmpParam::master), k.knob / 10.0f);
             }
             EXPECT_NEAR (dB (c.getLevelBoost()), k.boostDb, 1e-4f) << index << " " << k.knob;
             EXPECT_NEAR (c.getDrive(), k.drive, 1e-5f) << index << " " << k.knob;
             EXPECT_NEAR (c.getPowerAmpLevel(), 1.0f / std::max (k.drive, 0.001f), 0.01f / std::max (k.drive, 0.001f));
-            EXPECT_EQ (c.getToneStack()[0].getParameter (14), 0.0f) << "master sets no dry amount";
+            EXPECT_EQ (c.getToneStack()[0].getParameter (ToneStackParam::directWeight), 0.0f) << "master sets no dry amount";
         }
 }
 
@@ -234,11 +241,11 @@ TEST_F (KlakniTest, ToneKnobs)
             for (const char* id : { "bass", "mid", "treble", "low", "high" })
                 set (idOf (index, id), knob);
             auto& c = channel (index);
-            EXPECT_NEAR (c.getToneStack()[1].getParameter (9), bass, 1e-6f);
-            EXPECT_NEAR (c.getToneStack()[1].getParameter (10), mid, 1e-6f);
-            EXPECT_NEAR (c.getToneStack()[1].getParameter (11), knob / 10.0f, 1e-6f);
-            EXPECT_EQ (c.getLowPair()->processors[0]->getParameter (0), tilt);
-            EXPECT_EQ (c.getHighPair()->processors[1]->getParameter (1), tilt);
+            EXPECT_NEAR (c.getToneStack()[1].getParameter (ToneStackParam::bassKnob), bass, 1e-6f);
+            EXPECT_NEAR (c.getToneStack()[1].getParameter (ToneStackParam::midKnob), mid, 1e-6f);
+            EXPECT_NEAR (c.getToneStack()[1].getParameter (ToneStackParam::treble), knob / 10.0f, 1e-6f);
+            EXPECT_EQ (c.getLowPair()->processors[0]->getParameter (LowHighParam::lowAmount), tilt);
+            EXPECT_EQ (c.getHighPair()->processors[1]->getParameter (LowHighParam::highAmount), tilt);
         }
 }
 
@@ -259,14 +266,14 @@ TEST_F (KlakniTest, SweepSettingMovesChannelZeroOnly)
     EXPECT_EQ (settings[1].extraText, "");
 
     for (int index = 0; index < 3; ++index)
-        EXPECT_NEAR (channel (index).getToneStack()[0].getParameter (2), 0.39f, 1e-6f);
+        EXPECT_NEAR (channel (index).getToneStack()[0].getParameter (ToneStackParam::midWeight), 0.39f, 1e-6f);
     for (auto [knob, gc] : { std::pair { 0.0f, 0.2f }, { 10.0f, 0.85f }, { 5.0f, 0.39f }, { 7.5f, 0.2f + 0.65f * std::pow (0.75f, 1.0f / 0.5635579f) } })
     {
         settings.getReference (1).value = knob;
         unit.deliverPendingParameterChanges();
-        EXPECT_NEAR (channel (0).getToneStack()[1].getParameter (2), gc, 1e-3f) << knob;
-        EXPECT_NEAR (channel (1).getToneStack()[0].getParameter (2), 0.39f, 1e-6f) << knob;
-        EXPECT_NEAR (channel (2).getToneStack()[0].getParameter (2), 0.39f, 1e-6f) << knob;
+        EXPECT_NEAR (channel (0).getToneStack()[1].getParameter (ToneStackParam::midWeight), gc, 1e-3f) << knob;
+        EXPECT_NEAR (channel (1).getToneStack()[0].getParameter (ToneStackParam::midWeight), 0.39f, 1e-6f) << knob;
+        EXPECT_NEAR (channel (2).getToneStack()[0].getParameter (ToneStackParam::midWeight), 0.39f, 1e-6f) << knob;
     }
 }
 

@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+namespace ScratcherParam = ModellingDSP::BrastokDSP::ScratcherParam;
+
 using namespace FixedChain;
 using namespace vandrel::test;
 using Channel = KlanmaProcessor::Channel;
@@ -24,14 +28,14 @@ struct KlanmaTest : ::testing::Test
 
 float dB (float gain) { return 20.0f * std::log10 (gain); }
 
-float gainOf (const ModellingDSP::BrastokDSP::FilterBank& bank, int band) { return bank.left[band]->getParameter (3); }
+float gainOf (const ModellingDSP::BrastokDSP::FilterBank& bank, int band) { return bank.left[band]->getParameter (FilterParam::gain); }
 
 // Every filter of the bank at 0 dB.
 bool isFlat (const ModellingDSP::BrastokDSP::FilterBank& bank)
 {
     for (const auto* list : { &bank.left, &bank.right })
         for (auto* f : *list)
-            if (f->getParameter (3) != 0.0f)
+            if (f->getParameter (FilterParam::gain) != 0.0f)
                 return false;
     return true;
 }
@@ -222,7 +226,7 @@ TEST_F (KlanmaTest, ImpedanceScalesItsBankAndGain)
         EXPECT_NEAR (unit.getImpedanceGain(), gain, 1e-3f) << value;
         EXPECT_EQ (unit.getImpedanceBank().getFactor(), factor) << value;
         EXPECT_NEAR (gainOf (unit.getImpedanceBank(), 0), 9.037886f * factor, 1e-5f) << value;
-        EXPECT_NEAR (unit.getImpedanceBank().right[2]->getParameter (3), -1.711259f * factor, 1e-5f) << value;
+        EXPECT_NEAR (unit.getImpedanceBank().right[2]->getParameter (FilterParam::gain), -1.711259f * factor, 1e-5f) << value;
     }
 }
 
@@ -247,8 +251,8 @@ TEST_F (KlanmaTest, MasterActsThroughGainBankAsymmetryAndTanh)
             EXPECT_NEAR (KlanmaProcessor::masterTanh (m), c.tanh, 1e-3f) << c.knob;
         for (const auto* bank : { &unit.getRedMasterBank(), &unit.getOrangeMasterBank() })
             EXPECT_NEAR (gainOf (*bank, 0), c.bankDb, 0.01f) << c.knob;
-        EXPECT_NEAR (unit.getRedPowerAmp()[0].getParameter (3), c.asymmetry, 1e-6f) << c.knob;
-        EXPECT_NEAR (unit.getOrangePowerAmp()[1].getParameter (3), c.asymmetry, 1e-6f) << c.knob;
+        EXPECT_NEAR (unit.getRedPowerAmp()[0].getParameter (PowerAmpParam::positiveExtra), c.asymmetry, 1e-6f) << c.knob;
+        EXPECT_NEAR (unit.getOrangePowerAmp()[1].getParameter (PowerAmpParam::positiveExtra), c.asymmetry, 1e-6f) << c.knob;
     }
 }
 
@@ -327,7 +331,7 @@ TEST_F (KlanmaTest, GreenAndOrangeSetTheSharedCascadeEachBlock)
     const auto& cascade = unit.getOrangeCascade();
     EXPECT_EQ (cascade.stagesInUse, 8);
     EXPECT_EQ (tubeValue (cascade, 7, 4), 0.7f);
-    EXPECT_NEAR (unit.getOrangeScratcher()[0].getParameter (1), 3.88f, 1e-3f);
+    EXPECT_NEAR (unit.getOrangeScratcher()[0].getParameter (ScratcherParam::amount), 3.88f, 1e-3f);
     EXPECT_EQ (tubeValue (cascade, 1, 11), 3.42f);
 
     rig.set ("greenChannel", 1.0f);
@@ -335,7 +339,7 @@ TEST_F (KlanmaTest, GreenAndOrangeSetTheSharedCascadeEachBlock)
     EXPECT_EQ (cascade.stagesInUse, 3);
     EXPECT_EQ (tubeValue (cascade, 0, 4), 0.3f);
     EXPECT_EQ (tubeValue (cascade, 7, 4), 0.3f);
-    EXPECT_EQ (unit.getOrangeScratcher()[1].getParameter (1), 0.0f);
+    EXPECT_EQ (unit.getOrangeScratcher()[1].getParameter (ScratcherParam::amount), 0.0f);
 
     // Red leaves the orange cascade as green left it.
     rig.set ("orangeRedChannel", 1.0f);

@@ -6,6 +6,11 @@
 
 #include <cmath>
 
+namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+
 using namespace FixedChain;
 using namespace vandrel::test;
 
@@ -160,7 +165,7 @@ TEST_F (KlukraTest, AttackClarityAndBrightSetTheirFilters)
         { "clarity", 5.0f, &clarity.bank1, 138.66f, 0.37f, 0.0f },   { "clarity", 5.0f, &clarity.bank2, 138.66f, 0.37f, 0.0f },
         { "bright", 1.0f, &bright, 9479.32f, 0.3f, 3.0f },           { "bright", 0.0f, &bright, 9479.32f, 0.3f, 0.0f },
     };
-    EXPECT_EQ (bright.left[0]->getParameter (3), 0.0f); // flat after construction
+    EXPECT_EQ (bright.left[0]->getParameter (FilterParam::gain), 0.0f); // flat after construction
     for (const auto& p : probes)
     {
         SCOPED_TRACE (juce::String (p.id) + " " + juce::String (p.knob));
@@ -168,10 +173,10 @@ TEST_F (KlukraTest, AttackClarityAndBrightSetTheirFilters)
         for (const auto* list : { &p.bank->left, &p.bank->right })
         {
             const auto* filter = list->getFirst();
-            EXPECT_EQ (filter->getParameter (2), 6.0f);
-            EXPECT_EQ (filter->getParameter (0), p.hz);
-            EXPECT_EQ (filter->getParameter (1), p.q);
-            EXPECT_NEAR (filter->getParameter (3), p.gainDb, 1e-5f);
+            EXPECT_EQ (filter->getParameter (FilterParam::type), 6.0f);
+            EXPECT_EQ (filter->getParameter (FilterParam::frequency), p.hz);
+            EXPECT_EQ (filter->getParameter (FilterParam::q), p.q);
+            EXPECT_NEAR (filter->getParameter (FilterParam::gain), p.gainDb, 1e-5f);
             EXPECT_FALSE (filter->getSmoothGain());
         }
     }
@@ -208,12 +213,12 @@ TEST_F (KlukraTest, MidsHighsBiasAndBoost)
     for (auto [knob, direct] : { std::pair { 0.0f, -1.0f }, { 5.0f, 0.0f }, { 10.0f, 1.0f } })
     {
         set ("bias", knob);
-        EXPECT_EQ (crunch().getPowerAmp()[0].getParameter (5), direct) << knob;
+        EXPECT_EQ (crunch().getPowerAmp()[0].getParameter (PowerAmpParam::linearOutput), direct) << knob;
     }
-    EXPECT_EQ (crunch().getInputCap()[1].getParameter (2), 0.0f);
+    EXPECT_EQ (crunch().getInputCap()[1].getParameter (InputCapParam::capOn), 0.0f);
     set ("_boost", 1.0f);
-    EXPECT_EQ (crunch().getInputCap()[1].getParameter (2), 1.0f);
-    EXPECT_EQ (clean().getInputCap()[1].getParameter (2), 0.0f);
+    EXPECT_EQ (crunch().getInputCap()[1].getParameter (InputCapParam::capOn), 1.0f);
+    EXPECT_EQ (clean().getInputCap()[1].getParameter (InputCapParam::capOn), 0.0f);
 }
 
 // Each channel acts on its own ids only; the three ids nothing reads change nothing at all.
@@ -258,10 +263,10 @@ TEST_F (KlukraTest, ChannelsKeepToTheirOwnIds)
 TEST_F (KlukraTest, CleanChannelStartsAtItsBlockDefaults)
 {
     const auto& tone = clean().getToneStack()[0];
-    EXPECT_EQ (tone.getParameter (17), 1.0f);
+    EXPECT_EQ (tone.getParameter (ToneStackParam::threeBand), 1.0f);
     for (int index : { 9, 10, 11 })
         EXPECT_EQ (tone.getParameter (index), 0.5f) << index;
-    EXPECT_EQ (clean().getInputCap()[0].getParameter (4), 1.0f);
+    EXPECT_EQ (clean().getInputCap()[0].getParameter (InputCapParam::gain), 1.0f);
     EXPECT_EQ (clean().getTubes().getStageCount(), 0);
 
     struct Case { const char* id; int block; int index; float value; };
@@ -273,9 +278,9 @@ TEST_F (KlukraTest, CleanChannelStartsAtItsBlockDefaults)
         EXPECT_NEAR (got, c.value, 1e-6f) << c.id;
     }
     set ("greenbass", 10.0f);
-    EXPECT_NEAR (tone.getParameter (9), 1.5f, 1e-6f);
+    EXPECT_NEAR (tone.getParameter (ToneStackParam::bassKnob), 1.5f, 1e-6f);
     set ("greengain", 10.0f);
-    EXPECT_NEAR (clean().getInputCap()[0].getParameter (4), 3.5f, 1e-6f);
+    EXPECT_NEAR (clean().getInputCap()[0].getParameter (InputCapParam::gain), 3.5f, 1e-6f);
 }
 
 // The clean channel runs no stage, so no oversampling choice reaches its sound: bit for bit.

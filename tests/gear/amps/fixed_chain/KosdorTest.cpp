@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+namespace TubeParam = ModellingDSP::BrastokDSP::TubeParam;
+
 using namespace FixedChain;
 using vandrel::test::GearUnitRig;
 
@@ -40,10 +44,10 @@ TEST_F (KosdorTest, AnswersAsTheKosdorUnit)
     EXPECT_NEAR (channel.getInputGain(), 0.7263107f, 1e-6f);
     EXPECT_EQ (channel.getMasterGain(), 1.0f);
     EXPECT_EQ (channel.getMasterCompensation(), 1.0f);
-    EXPECT_EQ (channel.getPresence().left[0]->getParameter (3), 0.0f);
-    EXPECT_EQ (channel.getTubes().stages[1]->processors[1]->getParameter (11), 5.14f);
-    EXPECT_EQ (channel.getTubes().stages[2]->processors[0]->getParameter (11), 1.0f);
-    EXPECT_EQ (channel.getToneStack()[0].getParameter (8), 0.6f);
+    EXPECT_EQ (channel.getPresence().left[0]->getParameter (FilterParam::gain), 0.0f);
+    EXPECT_EQ (channel.getTubes().stages[1]->processors[1]->getParameter (TubeParam::inputGainB), 5.14f);
+    EXPECT_EQ (channel.getTubes().stages[2]->processors[0]->getParameter (TubeParam::inputGainB), 1.0f);
+    EXPECT_EQ (channel.getToneStack()[0].getParameter (ToneStackParam::bassQ), 0.6f);
 }
 
 TEST_F (KosdorTest, KnobsMapToGainsFiltersAndTheToneStack)
@@ -73,18 +77,18 @@ TEST_F (KosdorTest, KnobsMapToGainsFiltersAndTheToneStack)
             case Probe::masterDb: value = dB (channel.getMasterGain()); break;
             case Probe::compensationDb: value = dB (channel.getMasterCompensation()); break;
             case Probe::inputGain: value = channel.getInputGain(); break;
-            case Probe::presenceDb: value = channel.getPresence().right[0]->getParameter (3); break;
-            case Probe::bass: value = channel.getToneStack()[1].getParameter (9); break;
-            case Probe::mid: value = channel.getToneStack()[1].getParameter (10); break;
+            case Probe::presenceDb: value = channel.getPresence().right[0]->getParameter (FilterParam::gain); break;
+            case Probe::bass: value = channel.getToneStack()[1].getParameter (ToneStackParam::bassKnob); break;
+            case Probe::mid: value = channel.getToneStack()[1].getParameter (ToneStackParam::midKnob); break;
         }
         EXPECT_NEAR (value, c.expected, c.tolerance) << c.id << " " << c.knob;
     }
 
     // The shelf itself: 1820 Hz, q 0.45, type 8.
     const auto& shelf = *channel.getPresence().left[0];
-    EXPECT_EQ (shelf.getParameter (0), 1820.0f);
-    EXPECT_EQ (shelf.getParameter (1), 0.45f);
-    EXPECT_EQ (shelf.getParameter (2), 8.0f);
+    EXPECT_EQ (shelf.getParameter (FilterParam::frequency), 1820.0f);
+    EXPECT_EQ (shelf.getParameter (FilterParam::q), 0.45f);
+    EXPECT_EQ (shelf.getParameter (FilterParam::type), 8.0f);
 
     rig.set ("master", 0.0f);
     unit.deliverPendingParameterChanges();

@@ -9,6 +9,10 @@
 
 #include <cstring>
 
+namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+
 using namespace FixedChain;
 using vandrel::test::GearUnitRig;
 
@@ -125,7 +129,7 @@ TEST_F (SkokzorTest, MasterCurveAndWhereTheBoostStarts)
     for (auto* c : { &lead(), &crunch() })
     {
         EXPECT_NEAR (c->getMaster(), 0.000625f, 1e-7f);
-        EXPECT_NEAR (c->getPowerAmp()[0].getParameter (13), 0.000625f, 1e-7f);
+        EXPECT_NEAR (c->getPowerAmp()[0].getParameter (PowerAmpParam::master), 0.000625f, 1e-7f);
     }
 
     struct Case
@@ -147,7 +151,7 @@ TEST_F (SkokzorTest, MasterCurveAndWhereTheBoostStarts)
             if (c.drive >= 0.0f)
                 EXPECT_NEAR (channel->getDrive(), c.drive, 1e-6f) << c.knob;
             EXPECT_NEAR (channel->getLevelBoost(), c.boost, 1e-6f) << c.knob;
-            EXPECT_NEAR (channel->getToneStack()[1].getParameter (14), c.dry, 1e-7f) << c.knob;
+            EXPECT_NEAR (channel->getToneStack()[1].getParameter (ToneStackParam::directWeight), c.dry, 1e-7f) << c.knob;
         }
     }
 }
@@ -194,13 +198,13 @@ TEST_F (SkokzorTest, WideAndAggressionSwitches)
 
 TEST_F (SkokzorTest, KnobsAtRestAndUnreadParameters)
 {
-    EXPECT_NEAR (lead().getInputCap()[0].getParameter (4), 6.0f, 1e-4f);
-    EXPECT_NEAR (crunch().getInputCap()[1].getParameter (4), 3.0f, 1e-4f);
+    EXPECT_NEAR (lead().getInputCap()[0].getParameter (InputCapParam::gain), 6.0f, 1e-4f);
+    EXPECT_NEAR (crunch().getInputCap()[1].getParameter (InputCapParam::gain), 3.0f, 1e-4f);
     for (auto* c : { &lead(), &crunch() })
     {
-        EXPECT_NEAR (c->getPowerAmp()[0].getParameter (9), 0.0f, 1e-6f);
-        EXPECT_NEAR (c->getPowerAmp()[1].getParameter (12), 0.0f, 1e-6f);
-        EXPECT_NEAR (c->getToneStack()[0].getParameter (13), 0.5f, 1e-6f);
+        EXPECT_NEAR (c->getPowerAmp()[0].getParameter (PowerAmpParam::presence), 0.0f, 1e-6f);
+        EXPECT_NEAR (c->getPowerAmp()[1].getParameter (PowerAmpParam::depth), 0.0f, 1e-6f);
+        EXPECT_NEAR (c->getToneStack()[0].getParameter (ToneStackParam::mid), 0.5f, 1e-6f);
         EXPECT_EQ (c->getData().inputGain, 0.5f);
         EXPECT_FALSE (c->getData().inputGainMagnitude);
     }

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+namespace TubeParam = ModellingDSP::BrastokDSP::TubeParam;
+
 using namespace FixedChain;
 
 namespace
@@ -30,14 +35,14 @@ float read (StandardChannel& channel, Probe probe)
             auto buffer = vandrel::test::noiseBuffer (2, 64, 0.1f);
             juce::dsp::AudioBlock<float> block (buffer);
             channel.process (juce::dsp::ProcessContextReplacing<float> (block));
-            return channel.getPowerAmp()[1].getParameter (2);
+            return channel.getPowerAmp()[1].getParameter (PowerAmpParam::outputGain);
         }
         case Probe::levelBoost: return channel.getLevelBoost();
-        case Probe::toneDry: return channel.getToneStack()[0].getParameter (14);
-        case Probe::inputGain: return channel.getInputCap()[1].getParameter (4);
-        case Probe::toneMid: return channel.getToneStack()[1].getParameter (13);
-        case Probe::presence: return channel.getPowerAmp()[0].getParameter (9);
-        case Probe::depth: return channel.getPowerAmp()[1].getParameter (12);
+        case Probe::toneDry: return channel.getToneStack()[0].getParameter (ToneStackParam::directWeight);
+        case Probe::inputGain: return channel.getInputCap()[1].getParameter (InputCapParam::gain);
+        case Probe::toneMid: return channel.getToneStack()[1].getParameter (ToneStackParam::mid);
+        case Probe::presence: return channel.getPowerAmp()[0].getParameter (PowerAmpParam::presence);
+        case Probe::depth: return channel.getPowerAmp()[1].getParameter (PowerAmpParam::depth);
     }
     return 0.0f;
 }
@@ -103,18 +108,18 @@ TEST (StandardChannel, BuildsWithTheModelConstantsAndTheMiddleKnobs)
     for (auto* stage : rythm.getTubes().stages)
         for (auto* tube : stage->processors)
         {
-            EXPECT_EQ (tube->getParameter (1), 1.13262f);
-            EXPECT_EQ (tube->getParameter (9), 3.5f);
-            EXPECT_EQ (tube->getParameter (2), 4.0f);
+            EXPECT_EQ (tube->getParameter (TubeParam::bias), 1.13262f);
+            EXPECT_EQ (tube->getParameter (TubeParam::outputDcTimeFactor), 3.5f);
+            EXPECT_EQ (tube->getParameter (TubeParam::ceiling), 4.0f);
         }
-    EXPECT_EQ (lead.getToneStack()[1].getParameter (3), 1247.12f);
-    EXPECT_EQ (lead.getPowerAmp()[1].getParameter (6), 2.0f);
-    EXPECT_EQ (lead.getPowerAmp()[0].getParameter (11), 204.0f);
-    EXPECT_EQ (lead.getInputCap()[0].getParameter (2), 0.0f);
-    EXPECT_EQ (lead.getInputCap()[1].getParameter (0), 100.04f);
+    EXPECT_EQ (lead.getToneStack()[1].getParameter (ToneStackParam::trebleFrequency), 1247.12f);
+    EXPECT_EQ (lead.getPowerAmp()[1].getParameter (PowerAmpParam::presenceDepthMode), 2.0f);
+    EXPECT_EQ (lead.getPowerAmp()[0].getParameter (PowerAmpParam::depthFrequency), 204.0f);
+    EXPECT_EQ (lead.getInputCap()[0].getParameter (InputCapParam::capOn), 0.0f);
+    EXPECT_EQ (lead.getInputCap()[1].getParameter (InputCapParam::capFrequency), 100.04f);
     // Knobs at 5 after construction: bass 0.5, mid 0.5 (rhythm taper), treble 0.5.
-    EXPECT_FLOAT_EQ (rythm.getToneStack()[0].getParameter (12), 0.5f);
-    EXPECT_NEAR (rythm.getToneStack()[0].getParameter (13), 0.5f, 1e-6f);
+    EXPECT_FLOAT_EQ (rythm.getToneStack()[0].getParameter (ToneStackParam::bass), 0.5f);
+    EXPECT_NEAR (rythm.getToneStack()[0].getParameter (ToneStackParam::mid), 0.5f, 1e-6f);
     EXPECT_EQ (lead.getConvolver().getIrALength(), 1024);
 }
 

@@ -4,6 +4,11 @@
 #include <array>
 #include <cmath>
 
+namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+
 using namespace FixedChain;
 using namespace vandrel::test;
 
@@ -102,16 +107,16 @@ TEST_F (StatvakTest, FocusSweepsTheMidPeak)
 {
     for (int index = 0; index < 3; ++index)
     {
-        EXPECT_EQ (channel (index).getKnobBank()->left[0]->getParameter (3), 0.0f); // flat after construction
+        EXPECT_EQ (channel (index).getKnobBank()->left[0]->getParameter (FilterParam::gain), 0.0f); // flat after construction
         for (auto [knob, gain] : { std::pair { 0.0f, -2.52f }, { 5.0f, 0.0f }, { 10.0f, 2.52f } })
         {
             set (juce::String (prefixes[index]) + "focus", knob);
             for (const auto* list : { &channel (index).getKnobBank()->left, &channel (index).getKnobBank()->right })
             {
                 const auto* peak = list->getFirst();
-                EXPECT_EQ (peak->getParameter (0), 923.5f);
-                EXPECT_EQ (peak->getParameter (2), 6.0f);
-                EXPECT_NEAR (peak->getParameter (3), gain, 1e-6f) << index << " focus " << knob;
+                EXPECT_EQ (peak->getParameter (FilterParam::frequency), 923.5f);
+                EXPECT_EQ (peak->getParameter (FilterParam::type), 6.0f);
+                EXPECT_NEAR (peak->getParameter (FilterParam::gain), gain, 1e-6f) << index << " focus " << knob;
                 EXPECT_FALSE (peak->getSmoothGain());
             }
         }
@@ -195,17 +200,17 @@ TEST_F (StatvakTest, MasterBoostsAndDryAmount)
         {
             set (juce::String (prefixes[index]) + "master", knob);
             EXPECT_NEAR (dB (channel (index).getLevelBoost()), boost, 1e-4f) << index << " " << knob;
-            EXPECT_NEAR (channel (index).getToneStack()[0].getParameter (14), dry, 1e-7f) << index << " " << knob;
+            EXPECT_NEAR (channel (index).getToneStack()[0].getParameter (ToneStackParam::directWeight), dry, 1e-7f) << index << " " << knob;
         }
         auto& c = channel (index);
-        EXPECT_NEAR (c.getPowerAmp()[0].getParameter (9), 0.0f, 1e-5f) << index;
-        EXPECT_NEAR (c.getToneStack()[0].getParameter (13), 0.5f, 1e-6f) << index;
+        EXPECT_NEAR (c.getPowerAmp()[0].getParameter (PowerAmpParam::presence), 0.0f, 1e-5f) << index;
+        EXPECT_NEAR (c.getToneStack()[0].getParameter (ToneStackParam::mid), 0.5f, 1e-6f) << index;
         c.parameterChanged ("depth", 5.0f);
-        EXPECT_NEAR (c.getPowerAmp()[0].getParameter (12), 0.0f, 1e-5f) << index;
+        EXPECT_NEAR (c.getPowerAmp()[0].getParameter (PowerAmpParam::depth), 0.0f, 1e-5f) << index;
     }
     const float gains[] = { 599.219f, 1799.219f, 2943.066f };
     for (int index = 0; index < 3; ++index)
-        EXPECT_NEAR (channel (index).getInputCap()[1].getParameter (4), gains[index], 0.01f) << index;
+        EXPECT_NEAR (channel (index).getInputCap()[1].getParameter (InputCapParam::gain), gains[index], 0.01f) << index;
 }
 
 // Power off passes the block untouched, input shelf included; the ids that nothing reads are unheard.

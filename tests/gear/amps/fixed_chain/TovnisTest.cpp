@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+
 using namespace FixedChain;
 using namespace vandrel::test;
 
@@ -109,13 +113,13 @@ TEST_F (TovnisTest, FocusSetsTheMidPathAndThePostToneGain)
     for (const auto& c : cases)
     {
         set (c.index, "focus", c.knob);
-        EXPECT_NEAR (channel (c.index).getToneStack()[1].getParameter (2), c.mid, 2e-6f) << c.index << " " << c.knob;
+        EXPECT_NEAR (channel (c.index).getToneStack()[1].getParameter (ToneStackParam::midWeight), c.mid, 2e-6f) << c.index << " " << c.knob;
         EXPECT_FLOAT_EQ (channel (c.index).getPostToneGain(), c.post) << c.index << " " << c.knob;
     }
 
     // The constructor's mid path is what the knob's middle gives.
     TovnisProcessor fresh;
-    EXPECT_EQ (channelOf (fresh, 0).getToneStack()[0].getParameter (2), 0.39f);
+    EXPECT_EQ (channelOf (fresh, 0).getToneStack()[0].getParameter (ToneStackParam::midWeight), 0.39f);
 }
 
 // The lead bends its master below knob 5 (2.5 gives 0.01); the boost and the tone stack's dry amount start
@@ -143,7 +147,7 @@ TEST_F (TovnisTest, MasterCurvesBoostsAndDryAmount)
     {
         set (c.index, "master", c.knob);
         EXPECT_NEAR (dB (channel (c.index).getLevelBoost()), c.boostDb, 1e-4f) << c.index << " " << c.knob;
-        EXPECT_NEAR (channel (c.index).getToneStack()[0].getParameter (14), c.dry, 1e-6f) << c.index << " " << c.knob;
+        EXPECT_NEAR (channel (c.index).getToneStack()[0].getParameter (ToneStackParam::directWeight), c.dry, 1e-6f) << c.index << " " << c.knob;
     }
 }
 
@@ -155,17 +159,17 @@ TEST_F (TovnisTest, KnobsAtTheirMiddle)
     for (int index = 0; index < 3; ++index)
     {
         auto& c = channel (index);
-        EXPECT_NEAR (c.getInputCap()[1].getParameter (4), gains[index], 1e-3f) << index;
-        EXPECT_NEAR (c.getPowerAmp()[0].getParameter (9), 0.0f, 1e-5f) << index;
-        EXPECT_NEAR (c.getPowerAmp()[1].getParameter (12), 0.0f, 1e-5f) << index;
-        EXPECT_NEAR (c.getToneStack()[0].getParameter (13), 0.5f, 1e-6f) << index;
+        EXPECT_NEAR (c.getInputCap()[1].getParameter (InputCapParam::gain), gains[index], 1e-3f) << index;
+        EXPECT_NEAR (c.getPowerAmp()[0].getParameter (PowerAmpParam::presence), 0.0f, 1e-5f) << index;
+        EXPECT_NEAR (c.getPowerAmp()[1].getParameter (PowerAmpParam::depth), 0.0f, 1e-5f) << index;
+        EXPECT_NEAR (c.getToneStack()[0].getParameter (ToneStackParam::mid), 0.5f, 1e-6f) << index;
         EXPECT_EQ (c.getStagesInUse(), stages[index]);
     }
     // "depth" is not a Tovnis knob: "resonance" sets the power amp's depth.
     set (0, "resonance", 10.0f);
-    EXPECT_NEAR (channel (0).getPowerAmp()[0].getParameter (12), 3.8f, 1e-5f);
+    EXPECT_NEAR (channel (0).getPowerAmp()[0].getParameter (PowerAmpParam::depth), 3.8f, 1e-5f);
     channel (0).parameterChanged ("depth", 0.0f);
-    EXPECT_NEAR (channel (0).getPowerAmp()[0].getParameter (12), 3.8f, 1e-5f);
+    EXPECT_NEAR (channel (0).getPowerAmp()[0].getParameter (PowerAmpParam::depth), 3.8f, 1e-5f);
 }
 
 // A mono block runs only the first block of every pair: after it, silence on two channels leaves the second

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+namespace TubeParam = ModellingDSP::BrastokDSP::TubeParam;
+
 using namespace FixedChain;
 using vandrel::test::GearUnitRig;
 
@@ -76,19 +81,19 @@ TEST_F (LeadRhythmModels, TutkelKnobsReadBack)
     auto& lead = channel (unit, 1);
 
     // At rest (knob 5).
-    EXPECT_NEAR (lead.getInputCap()[0].getParameter (4), 1213.67f, 0.01f);
-    EXPECT_NEAR (rythm.getInputCap()[1].getParameter (4), 970.936f, 0.01f);
+    EXPECT_NEAR (lead.getInputCap()[0].getParameter (InputCapParam::gain), 1213.67f, 0.01f);
+    EXPECT_NEAR (rythm.getInputCap()[1].getParameter (InputCapParam::gain), 970.936f, 0.01f);
     for (auto* c : { &lead, &rythm })
     {
-        EXPECT_NEAR (c->getToneStack()[0].getParameter (13), 0.5f, 1e-6f);
-        EXPECT_NEAR (c->getToneStack()[1].getParameter (11), 0.5f, 1e-6f);
-        EXPECT_NEAR (c->getPowerAmp()[0].getParameter (9), 0.0f, 1e-5f);
+        EXPECT_NEAR (c->getToneStack()[0].getParameter (ToneStackParam::mid), 0.5f, 1e-6f);
+        EXPECT_NEAR (c->getToneStack()[1].getParameter (ToneStackParam::treble), 0.5f, 1e-6f);
+        EXPECT_NEAR (c->getPowerAmp()[0].getParameter (PowerAmpParam::presence), 0.0f, 1e-5f);
         EXPECT_NEAR (c->getDrive(), 0.0055f, 1e-6f);
         EXPECT_EQ (c->getStagesInUse(), 7);
         for (auto* stage : c->getTubes().stages)
         {
-            EXPECT_EQ ((*stage)[0].getParameter (12), 2.0f) << "filters after the shaper";
-            EXPECT_EQ ((*stage)[1].getParameter (13), 80.0f);
+            EXPECT_EQ ((*stage)[0].getParameter (TubeParam::filterPlacement), 2.0f) << "filters after the shaper";
+            EXPECT_EQ ((*stage)[1].getParameter (TubeParam::shelfFrequency), 80.0f);
         }
     }
 
@@ -100,9 +105,9 @@ TEST_F (LeadRhythmModels, TutkelKnobsReadBack)
         std::function<float (StandardChannel&)> read;
         float expected, tolerance;
     };
-    const auto treble = [] (StandardChannel& c) { return c.getToneStack()[1].getParameter (11); };
-    const auto mid = [] (StandardChannel& c) { return c.getToneStack()[0].getParameter (13); };
-    const auto dry = [] (StandardChannel& c) { return c.getToneStack()[1].getParameter (14); };
+    const auto treble = [] (StandardChannel& c) { return c.getToneStack()[1].getParameter (ToneStackParam::treble); };
+    const auto mid = [] (StandardChannel& c) { return c.getToneStack()[0].getParameter (ToneStackParam::mid); };
+    const auto dry = [] (StandardChannel& c) { return c.getToneStack()[1].getParameter (ToneStackParam::directWeight); };
     const Case cases[] = {
         { "treble", 0.0f, 1, treble, 0.1f, 1e-7f },
         { "cleantreble", 0.0f, 0, treble, 0.1f, 1e-7f },
@@ -131,8 +136,8 @@ TEST_F (LeadRhythmModels, NarloChannelsDifferOnlyInGainsAndTables)
     auto& rythm = channel (unit, 0);
     auto& lead = channel (unit, 1);
 
-    EXPECT_NEAR (lead.getInputCap()[0].getParameter (4), 599.219f, 0.01f);
-    EXPECT_NEAR (rythm.getInputCap()[0].getParameter (4), 599.219f, 0.01f);
+    EXPECT_NEAR (lead.getInputCap()[0].getParameter (InputCapParam::gain), 599.219f, 0.01f);
+    EXPECT_NEAR (rythm.getInputCap()[0].getParameter (InputCapParam::gain), 599.219f, 0.01f);
 
     const std::pair<const char*, float> knobs[] = { { "gain", 7.3f },   { "bass", 2.0f },     { "mid", 8.8f },   { "treble", 1.5f },
                                                     { "depth", 9.1f }, { "presence", 3.3f }, { "master", 6.4f } };

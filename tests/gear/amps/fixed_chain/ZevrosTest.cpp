@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+namespace TubeParam = ModellingDSP::BrastokDSP::TubeParam;
+
 using namespace FixedChain;
 using vandrel::test::GearUnitRig;
 
@@ -116,8 +120,8 @@ TEST_F (ZevrosTest, GainKnobs)
     auto& clean = channel (0);
     auto& lead = channel (1);
     auto& boost = channel (2);
-    const auto gainOf = [] (StandardChannel& c) { return c.getInputCap()[1].getParameter (4); };
-    const auto stage3 = [&clean] { return (*clean.getTubes().stages[3])[1].getParameter (10); };
+    const auto gainOf = [] (StandardChannel& c) { return c.getInputCap()[1].getParameter (InputCapParam::gain); };
+    const auto stage3 = [&clean] { return (*clean.getTubes().stages[3])[1].getParameter (TubeParam::inputGainA); };
 
     // At rest: each channel's ceiling; the clean channel's fourth stage at 0.8, the others at 1.
     EXPECT_NEAR (gainOf (clean), 500.0f, 0.01f);
@@ -125,7 +129,7 @@ TEST_F (ZevrosTest, GainKnobs)
     EXPECT_NEAR (gainOf (boost), 465.9578f, 0.01f);
     EXPECT_EQ (stage3(), 0.8f);
     for (int s = 0; s < 3; ++s)
-        EXPECT_EQ ((*clean.getTubes().stages[s])[0].getParameter (10), 1.0f);
+        EXPECT_EQ ((*clean.getTubes().stages[s])[0].getParameter (TubeParam::inputGainA), 1.0f);
 
     // Knob 10 counts as 7.8 in the lead channels, never the range ends; 7.5 as 6.4.
     deliver ("gain", 10.0f);
@@ -158,20 +162,20 @@ TEST_F (ZevrosTest, MasterKnobsAndTheTrebleReference)
             const float expected = knob > 3.0f ? std::pow (10.0f, boostDb[i] / 20.0f) : 1.0f;
             EXPECT_NEAR (channel (i).getLevelBoost(), expected, 1e-4f * expected) << i << " at " << knob;
             EXPECT_EQ (channel (i).getMaster(), knob / 10.0f);
-            EXPECT_EQ (channel (i).getToneStack()[0].getParameter (14), 0.0f) << "no dry share";
+            EXPECT_EQ (channel (i).getToneStack()[0].getParameter (ToneStackParam::directWeight), 0.0f) << "no dry share";
         }
     }
 
     for (int i = 0; i < 3; ++i)
     {
         const auto& tone = channel (i).getToneStack()[1];
-        EXPECT_NEAR (tone.getParameter (11), -0.0615156f, 1e-6f);
-        EXPECT_NEAR (tone.getParameter (11), tone.getParameter (15), 1e-6f);
-        EXPECT_EQ (tone.getParameter (5), 289.373f);
+        EXPECT_NEAR (tone.getParameter (ToneStackParam::treble), -0.0615156f, 1e-6f);
+        EXPECT_NEAR (tone.getParameter (ToneStackParam::treble), tone.getParameter (ToneStackParam::trebleSkewCentre), 1e-6f);
+        EXPECT_EQ (tone.getParameter (ToneStackParam::midFrequency), 289.373f);
     }
     deliver ("mid", 10.0f);
-    EXPECT_NEAR (channel (0).getToneStack()[0].getParameter (13), 0.4545f, 1e-6f);
-    EXPECT_NEAR (channel (2).getToneStack()[0].getParameter (13), 0.606f, 1e-6f);
+    EXPECT_NEAR (channel (0).getToneStack()[0].getParameter (ToneStackParam::mid), 0.4545f, 1e-6f);
+    EXPECT_NEAR (channel (2).getToneStack()[0].getParameter (ToneStackParam::mid), 0.606f, 1e-6f);
 }
 
 // Each knob pair belongs to its own channels: the others' settings do not move.
