@@ -57,14 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const std::function<void()> owners[] = {
         settingsOwner,
-        [] { NewPresetBrowser panel; },
+        [] { PresetPanelState state; },
         [] { AmpMenu menu (store->icons); },
         [] { MidiManager midi (store->parameters); },
         [] { MidiManager midi (store->parameters); },
         cacheOwner,
     };
     const juce::File files[] = {
-        juce::File (getAppDataFolder() + "settings.ini"), NewPresetBrowser::getFavouritesFile(), AmpMenu::favouritesFile(),
+        juce::File (getAppDataFolder() + "settings.ini"), PresetPanelState::getFavouritesFile(), AmpMenu::favouritesFile(),
         MidiManager::getMidiIniFile(), MidiManager::getScenesIniFile(), CabFileCache::cacheFile(),
     };
     const auto which = (size_t) data[0] % std::size (owners);

@@ -10,7 +10,8 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     lilv-utils liblilv-dev xvfb xauth fonts-dejavu-core
     clang libclang-rt-14-dev lld
-    libjack-jackd2-0
+    # JACK's client library and ALSA's JACK plug-in, as on a guitarist's machine: the tests must pass with them.
+    libjack-jackd2-0 libasound2-plugins
     "$@"
 )
 

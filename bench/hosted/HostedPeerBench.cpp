@@ -22,6 +22,8 @@
 //
 // Last, our default rig's paced cost over its cost with the blocks back to back (no sleep), through VST3.
 
+#include "bench/support/ProcessClocks.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
@@ -42,27 +44,9 @@ using Clock = std::chrono::steady_clock;
 const char* const ampUri = "http://guitarix.sourceforge.net/plugins/gx_amp_stereo#GUITARIX_ST";
 const char* const cabinetUri = "http://guitarix.sourceforge.net/plugins/gx_cabinet#CABINET";
 
-double clockSeconds (clockid_t clock)
-{
-    timespec now {};
-    if (clock_gettime (clock, &now) != 0)
-        return -1.0;
-    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
-}
-
-// The CPU clock of one thread of this process (its id's complement shifted by three, the per-thread bit
-// and the scheduler clock).
-double threadSeconds (pid_t tid) { return clockSeconds ((clockid_t) ((~(unsigned) tid << 3) | 6u)); }
-
-std::vector<pid_t> processThreads()
-{
-    std::vector<pid_t> ids;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/task", error))
-        ids.push_back ((pid_t) std::atoi (entry.path().filename().c_str()));
-    std::sort (ids.begin(), ids.end());
-    return ids;
-}
+using vandrel::bench::clockSeconds;
+using vandrel::bench::processThreads;
+using vandrel::bench::threadSeconds;
 
 // A guitar DI line: plucked strings (a delay line with a two-point average), a new note every 0.4 s, with a
 // little pick noise; `voice` picks the notes, so two voices make a true stereo pair.

@@ -48,6 +48,7 @@
 // factors only.
 
 #include "bench/support/CatalogueUnits.h"
+#include "bench/support/ProcessClocks.h"
 #include "bench/support/ProcessorRig.h"
 #include "bench/support/SlotPlayer.h"
 
@@ -70,23 +71,8 @@ using Clock = std::chrono::steady_clock;
 const char* const ampUri = "http://guitarix.sourceforge.net/plugins/gx_amp_stereo#GUITARIX_ST";
 const char* const cabinetUri = "http://guitarix.sourceforge.net/plugins/gx_cabinet#CABINET";
 
-double cpuSeconds (clockid_t clock)
-{
-    timespec now {};
-    clock_gettime (clock, &now);
-    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
-}
-
-// The kernel ids of this process's threads, sorted.
-std::vector<pid_t> processThreads()
-{
-    std::vector<pid_t> ids;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/task", error))
-        ids.push_back ((pid_t) std::atoi (entry.path().filename().c_str()));
-    std::sort (ids.begin(), ids.end());
-    return ids;
-}
+using vandrel::bench::processThreads;
+const auto cpuSeconds = vandrel::bench::clockSeconds;
 
 // Reads the CPU time of some of this process's threads through the kernel's per-thread clocks (the clock id
 // of a thread id: its complement shifted by three, the per-thread bit and the scheduler clock): those in
@@ -122,12 +108,7 @@ public:
     }
 
 private:
-    static double seconds (pid_t tid)
-    {
-        const auto clock = (clockid_t) ((~(unsigned) tid << 3) | 6u);
-        timespec now {};
-        return clock_gettime (clock, &now) == 0 ? (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec : -1.0;
-    }
+    static double seconds (pid_t tid) { return vandrel::bench::threadSeconds (tid); }
 
     std::vector<pid_t> listed;
     bool complement;

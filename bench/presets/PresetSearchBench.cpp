@@ -15,7 +15,8 @@ namespace
 struct SearchRig
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    NewPresetBrowser panel;
+    PresetPanelState state;
+    NewPresetBrowser panel { state };
     int typed = 0;
 
     explicit SearchRig (int folders)

@@ -575,10 +575,6 @@ TEST_F (Lv2Host, DISABLED_AnOpenEditorCostsTheAudioThreadNothingWhileTheHostAuto
         [&] { editor.idle (10); });
     lilv_instance_deactivate (plugin.instance);
 
-    EXPECT_EQ (costs.blocks, 5000);
     EXPECT_EQ (badBlocks.load(), 0);
-    EXPECT_EQ (costs.allocations, 0u);
-    EXPECT_EQ (costs.writes, 0u);
-    EXPECT_EQ (costs.lockWaits, 0u);
-    EXPECT_EQ (costs.systemCalls, 0u) << "memory maps among them: " << costs.memoryMaps;
+    vandrel::test::expectOnlyAudioWork (costs, 5000);
 }

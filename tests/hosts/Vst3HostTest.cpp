@@ -354,10 +354,6 @@ TEST_F (Vst3Host, DISABLED_AnOpenEditorCostsTheAudioThreadNothingWhileTheHostAut
     });
 
     EXPECT_TRUE (editorShown);
-    EXPECT_EQ (costs.blocks, 5000);
     EXPECT_EQ (badBlocks.load(), 0);
-    EXPECT_EQ (costs.allocations, 0u);
-    EXPECT_EQ (costs.writes, 0u);
-    EXPECT_EQ (costs.lockWaits, 0u);
-    EXPECT_EQ (costs.systemCalls, 0u) << "memory maps among them: " << costs.memoryMaps;
+    vandrel::test::expectOnlyAudioWork (costs, 5000);
 }

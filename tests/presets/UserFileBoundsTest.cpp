@@ -64,25 +64,25 @@ TEST (UserFileBounds, PresetFavouritesAreLinearBoundedAndReadBackEqual)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     vandrel::test::ScopedXdgFolders xdg;
-    const auto file = NewPresetBrowser::getFavouritesFile();
+    const auto file = PresetPanelState::getFavouritesFile();
 
     juce::Array<juce::File> favourites;
     for (int i = 0; i < NPFileHolder::maxFavourites; ++i)
         favourites.add (juce::File ("/home/user/presets/Folder " + juce::String (i % 97) + "/Preset & <" + juce::String (i) + ">.zqpreset"));
     {
-        auto panel = std::make_unique<NewPresetBrowser>();
-        panel->favourites = favourites;
-        panel->keepDoublerButton.setToggleState (true, juce::dontSendNotification);
+        auto state = std::make_unique<PresetPanelState>();
+        state->favourites = favourites;
+        state->keepDoubler = true;
         // The last star past the limit is not kept: the file would not be read back.
-        NPFileHolder::setFavourite (panel->favourites, juce::File ("/one/more.zqpreset"), true);
-        EXPECT_EQ (panel->favourites.size(), NPFileHolder::maxFavourites);
-        expectWithin ("writing 20,000 favourites", 10.0, 64 * MB, [&] { panel.reset(); });
+        NPFileHolder::setFavourite (state->favourites, juce::File ("/one/more.zqpreset"), true);
+        EXPECT_EQ (state->favourites.size(), NPFileHolder::maxFavourites);
+        expectWithin ("writing 20,000 favourites", 10.0, 64 * MB, [&] { state.reset(); });
     }
     const auto written = bytesOf (file);
-    std::unique_ptr<NewPresetBrowser> again;
-    expectWithin ("reading 20,000 favourites", 10.0, 128 * MB, [&] { again = std::make_unique<NewPresetBrowser>(); });
+    std::unique_ptr<PresetPanelState> again;
+    expectWithin ("reading 20,000 favourites", 10.0, 128 * MB, [&] { again = std::make_unique<PresetPanelState>(); });
     EXPECT_EQ (again->favourites, favourites);
-    EXPECT_TRUE (again->keepDoublerButton.getToggleState());
+    EXPECT_TRUE (again->keepDoubler);
     again.reset();
     EXPECT_EQ (bytesOf (file), written);
 
@@ -93,9 +93,9 @@ TEST (UserFileBounds, PresetFavouritesAreLinearBoundedAndReadBackEqual)
     hostile << "</favtree>\r\n";
     writeBytes (file, hostile.getData(), hostile.getDataSize());
     expectWithin ("refusing 200,000 favourites", 5.0, 64 * MB, [&] {
-        NewPresetBrowser refused;
+        PresetPanelState refused;
         EXPECT_TRUE (refused.favourites.isEmpty());
-        EXPECT_FALSE (refused.keepGateButton.getToggleState());
+        EXPECT_FALSE (refused.keepGate);
     });
     EXPECT_EQ (bytesOf (file), hostile.getMemoryBlock()) << "unchanged favourites leave the file as it was";
 }
@@ -184,7 +184,8 @@ TEST (UserFileBounds, SearchNeverHoldsTheMessageThread)
         lists->presetFolders.add ({ folder + "/Take.zqpreset", folder + "/Rocker.zqpreset" });
     }
 
-    NewPresetBrowser panel;
+    PresetPanelState state;
+    NewPresetBrowser panel (state);
     panel.setSize (600, 400);
     panel.setPresetIndex (lists);
 
@@ -235,7 +236,8 @@ TEST (UserFileBounds, TheSaveFormWritesNoLinkToOutside)
     ASSERT_EQ (symlink (outside.getFullPathName().toRawUTF8(), user.getChildFile ("Away").getFullPathName().toRawUTF8()), 0);
 
     RadeRedavuvo2AudioProcessor processor;
-    NewPresetBrowser panel;
+    PresetPanelState state;
+    NewPresetBrowser panel (state);
     panel.presetManager = processor.presetManager.get();
     int saves = 0;
     panel.onPresetSaved = [&saves] { ++saves; };

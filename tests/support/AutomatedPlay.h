@@ -2,6 +2,8 @@
 
 #include "tests/support/AllocGuard.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -16,6 +18,17 @@ struct AudioThreadCosts
     std::size_t allocations = 0, writes = 0, lockWaits = 0, memoryMaps = 0, systemCalls = 0;
     int blocks = 0;
 };
+
+// The audio thread played `blocks` blocks and did nothing of the plug-in's but audio: no allocation, no
+// write, no lock wait, no other system call.
+inline void expectOnlyAudioWork (const AudioThreadCosts& costs, int blocks)
+{
+    EXPECT_EQ (costs.blocks, blocks);
+    EXPECT_EQ (costs.allocations, 0u);
+    EXPECT_EQ (costs.writes, 0u);
+    EXPECT_EQ (costs.lockWaits, 0u);
+    EXPECT_EQ (costs.systemCalls, 0u) << "memory maps among them: " << costs.memoryMaps;
+}
 
 // The host's automation as a value in 0..1 for parameter `index` at automation step `step`: slow sweeps,
 // each parameter in its own phase, between 0.3 and 0.7.
