@@ -72,10 +72,13 @@ public:
     explicit TreeFlush (juce::AudioProcessorValueTreeState& s) : state (s) {}
     ~TreeFlush() override { stopTimer(); }
 
-    // [any thread] One exchange and one load; the first change of an idle spell wakes the message side.
+    // [any thread] One exchange and one load; the first change of an idle spell made on the message thread
+    // wakes the message side. A change from another thread (the host's audio thread) only marks the tree
+    // stale: a wake-up there would be a system call. Whoever reads the tree brings it up to date first
+    // (copyState, as saving a slot's state does).
     void parameterChanged (const juce::String&, float) override
     {
-        if (! stale.exchange (true) && ! ticking.load())
+        if (! stale.exchange (true) && ! ticking.load() && juce::MessageManager::existsAndIsCurrentThread())
             wake.request();
     }
 

@@ -383,11 +383,12 @@ TEST (CabLoader, ALargeCacheFileCostsItsBytesNotATreePerCabinet)
 {
     CabinetFolders fixture;
 
-    // 200,000 children (8 MB), then the real entry of "Beta" last.
+    // The largest cache the reader takes (the root and 2 * maxCabinets children, 1.6 MB), the real entry of
+    // "Beta" last. A larger one is refused (CabFileCacheTest).
     juce::MemoryOutputStream out;
     out.writeString ("newCabCache");
     out.writeCompressedInt (0);
-    const int filler = 200000;
+    const int filler = 2 * CabFileCache::maxCabinets - 1;
     out.writeCompressedInt (filler + 1);
     for (int i = 0; i < filler; ++i)
     {
@@ -407,7 +408,7 @@ TEST (CabLoader, ALargeCacheFileCostsItsBytesNotATreePerCabinet)
     ASSERT_TRUE (CabFileCache::cacheFile().replaceWithData (out.getData(), out.getDataSize()));
 
     CabLoaderProcessor unit;
-    vandrel::test::expectWithin ("a cabinet named in a cache of 200,000 children", 5.0, size_t (64) << 20,
+    vandrel::test::expectWithin ("a cabinet named in a cache of 40,000 children", 5.0, size_t (64) << 20,
                                  [&] { unit.loadCab ("Beta"); });
     EXPECT_EQ (unit.getCurrentItemName(), "Beta");
     ASSERT_TRUE (settle (unit));
