@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <limits>
+
 #include <cstdint>
 #include <memory>
 
@@ -28,8 +30,10 @@ constexpr int maxDistinctNames = 4096;
 struct TreeLimits
 {
     size_t maxBytes = maxStateBytes;
-    // Nodes in the whole tree, the root included. A full rig state holds a few hundred.
-    size_t maxNodes = 100000;
+    // Nodes in the whole tree, the root included. No bound by default: a host's state and a preset are
+    // bounded by their bytes (their readers cost time and memory in proportion to them); the per-user
+    // file kinds pass their own.
+    size_t maxNodes = std::numeric_limits<size_t>::max();
     int maxProperties = maxTreeProperties;  // per node
 };
 
