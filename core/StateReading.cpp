@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <vector>
 #include <unordered_set>
 #include <limits>
 
@@ -31,12 +32,21 @@ public:
         uint32_t numProperties = 0;
         if (! count (numProperties) || numProperties > (uint32_t) juce::jmax (0, limits.maxProperties))
             return false;
+        // A node's property names are distinct in every tree the framework writes; a repeated one makes
+        // its reader compare the two values, which for two empty binary values is undefined behaviour.
+        nodeNames.clear();
         for (uint32_t i = 0; i < numProperties; ++i)
         {
             size_t nameLength = 0;
-            if (! string (nameLength) || nameLength == 0 || ! knownName (nameLength) || ! value (depth + 1))
+            if (! string (nameLength) || nameLength == 0 || ! knownName (nameLength))
+                return false;
+            nodeNames.emplace_back (reinterpret_cast<const char*> (data + position - nameLength - 1), nameLength);
+            if (! value (depth + 1))
                 return false;
         }
+        std::sort (nodeNames.begin(), nodeNames.end());
+        if (std::adjacent_find (nodeNames.begin(), nodeNames.end()) != nodeNames.end())
+            return false;
 
         uint32_t numChildren = 0;
         if (! count (numChildren))
@@ -154,6 +164,7 @@ private:
     const TreeLimits& limits;
     size_t position = 0, nodes = 0;
     std::unordered_set<std::string_view> names;
+    std::vector<std::string_view> nodeNames;  // the property names of the node being read
 };
 
 // Length of the well-formed reference at p (p[0] == '&'): one of the five named ones (any case, as

@@ -83,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     owners[which]();
     juce::MemoryBlock second;
     file.loadFileAsData (second);
-    check (first == second);
+    // (Two empty blocks hold no data pointer: compare their sizes first.)
+    check (first.getSize() == second.getSize() && (first.isEmpty() || first == second));
     return 0;
 }

@@ -97,6 +97,7 @@ TEST (StateReading, HostileCountsAndNestingAreRefused)
         { "broken UTF-8 in a name", bytes ({ 'T', 0, 1, 1, 0xe2, 0x82, 0, 0, 0 }) },
         { "string running past the end", bytes ({ 'T', 0, 1, 1, 'p', 0, 1, 100, 5, 'a', 'b' }) },
         { "nesting of 200 trees", deep },
+        { "one property name twice (two empty binary values)", bytes ({ 'T', 0, 1, 2, 'p', 0, 1, 1, 8, 'p', 0, 1, 1, 8, 0 }) },
     };
     for (const auto& c : cases)
     {
