@@ -8,15 +8,17 @@
 
 namespace vandrel
 {
-// Background jobs run one at a time, in order, on a thread that exists only while jobs are queued or
-// running: idle, no thread waits or wakes (a juce::ThreadPool thread polls its queue every 500 ms).
+// Background jobs run one at a time, in order, on one thread made for the first job and kept until the
+// pool goes. Idle, that thread blocks on a condition without a time-out: nothing waits or wakes (a
+// juce::ThreadPool thread polls its queue every 500 ms), and no thread is made and ended per job, whose
+// stack mappings would cost every thread of the process (the audio thread's included) a TLB shoot-down.
 // Jobs use only their own data, as pool jobs do (see MessageSideLock).
 class OnDemandPool
 {
 public:
     OnDemandPool() = default;
     // Waits for the running job; queued jobs are dropped.
-    ~OnDemandPool() { removeAllJobs(); }
+    ~OnDemandPool();
 
     // [any thread, a job included] Queues `job` behind the others.
     void addJob (std::function<void()> job);
@@ -32,9 +34,10 @@ private:
     void run();
 
     mutable std::mutex lock;
-    std::condition_variable idle;
+    std::condition_variable idle, wake;
     std::deque<std::function<void()>> jobs;
-    bool working = false;  // the worker has a job or is taking the next one
+    bool running = false;   // the worker runs a job
+    bool stopping = false;  // the pool is going: the worker ends
     std::thread worker;
 };
 } // namespace vandrel
