@@ -1,7 +1,6 @@
 #include "core/ZevoZeveviz.h"
 
 #include "core/PresetManagerHelper.h"
-#include "core/SlotTicker.h"
 
 #include "dsp/FiniteSamples.h"
 #include "dsp/LinearRamp.h"
@@ -25,14 +24,14 @@ ZevoZeveviz::ZevoZeveviz (std::function<void()> fadeRequest, bool isDraggable)
     backgroundView.setInterceptsMouseClicks (false, false);
     powerValue.addListener (this);
     localPowerValue.addListener (this);
-    ticker->add (*this);
+    startTimer (33);
 }
 
 ZevoZeveviz::~ZevoZeveviz()
 {
     const MessageSideLock messageSide;
     alive.revoke();
-    ticker->remove (*this);
+    stopTimer();
     powerValue.removeListener (this);
     localPowerValue.removeListener (this);
     powerValue.referTo (localPowerValue);  // let go of the unit's parameter value first
@@ -167,7 +166,6 @@ void ZevoZeveviz::processBlock (const juce::dsp::ProcessContextReplacing<float>&
     {
         context.getOutputBlock().clear();
         unitFaulted.store (true, std::memory_order_release);
-        ticker->wakeFromAudio();
     }
 
     if (unit->guiRebuildRequest == 1)
@@ -462,7 +460,6 @@ void ZevoZeveviz::runBuildStep (juce::String name, std::optional<juce::ValueTree
     withholdStagedUnit();
     if (processors.size() >= 2)
         retiredProcessors.add (processors.removeAndReturn (1));
-    ticker->serve (*this);
 
     auto* staged = processors.add (unit.release());
     stagedGearName = unitName;
@@ -629,18 +626,7 @@ juce::Component* ZevoZeveviz::addCustomPanel()
     return custom;
 }
 
-bool ZevoZeveviz::hasPendingWork() const noexcept
-{
-    return getParentComponent() != nullptr || ! retiredProcessors.isEmpty() || unitFaulted.load (std::memory_order_acquire);
-}
-
-void ZevoZeveviz::parentHierarchyChanged()
-{
-    if (getParentComponent() != nullptr)
-        ticker->serve (*this);
-}
-
-void ZevoZeveviz::runPendingWork()
+void ZevoZeveviz::timerCallback()
 {
     if (guiRebuildPending.load (std::memory_order_acquire) && newestProcessor != nullptr && getParentComponent() != nullptr)
     {

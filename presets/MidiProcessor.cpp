@@ -28,6 +28,7 @@ MidiProcessor::MidiProcessor (MidiManager& m, BrastokGUI::DirtManager& parameter
     for (int i = 0; i < midi.getNumParameters(); ++i)
         parameters.push_back (parameterManager.parameterState.getParameter (midi.parameterIds[i]));
     midi.publishScenes();
+    startTimer (10);
 }
 
 MidiProcessor::MidiProcessor (MidiManager& m, BrastokGUI::DirtManager& parameterManager, PresetManager& presets)
@@ -37,7 +38,7 @@ MidiProcessor::MidiProcessor (MidiManager& m, BrastokGUI::DirtManager& parameter
 {
 }
 
-MidiProcessor::~MidiProcessor() = default;
+MidiProcessor::~MidiProcessor() { stopTimer(); }
 
 void MidiProcessor::processMidi (const juce::MidiBuffer& buffer, int numSamples) noexcept
 {
@@ -99,7 +100,6 @@ void MidiProcessor::handleEvent (const juce::uint8* data, int numBytes) noexcept
         if (! taken && sceneIndex >= 0)
         {
             midi.learnSceneNumber (sceneIndex, number);
-            handOverWake.request();
             midi.learnIndex.compare_exchange_strong (learn, -1);
             learn = midi.learnIndex.load (std::memory_order_acquire);
         }
@@ -123,7 +123,6 @@ void MidiProcessor::recallScene (int number) noexcept
         if (midi.sceneHasPreset (i) && midi.sceneLoadGuard.compare_exchange_strong (idle, 1))
             pendingLoad.store ((juce::int64) (((juce::uint64) (juce::uint32) i << 32) | (juce::uint32) number),
                                std::memory_order_release);
-        handOverWake.request();
         return;
     }
 }

@@ -130,7 +130,7 @@ RadeRedavuvo2AudioProcessor::~RadeRedavuvo2AudioProcessor()
     settings.setProperty ("smooth", smoothGearChanges ? 1 : 0, nullptr);
 
     // Background jobs use the members below: stop them before anything is released.
-    threadPool.removeAllJobs();
+    threadPool.removeAllJobs (true, -1);
     iconCache.reset();
 
     settingsFile.write (vandrel::settingsBytes (settings));

@@ -2,7 +2,6 @@
 
 #include "dsp/Compressors.h"
 #include "dsp/FilterBank.h"
-#include "core/AudioWakeUp.h"
 #include "gear/mixing/ChainCompressor.h"
 
 #include <juce_events/juce_events.h>
@@ -19,9 +18,10 @@
 //   host rate:    x25 -> blend with the dry copy, delayed by the oversampler's latency
 //
 // The link: an "input" change on the audio thread hands the linked "output" value to the message thread
-// lock-free and wakes it (AudioWakeUp), which sets it as one change gesture with host notification. A value
+// lock-free; the unit's 20 ms timer sets it there as one change gesture with host notification. A value
 // that a state restore wrote (slot text, preset, host state) never moves "output".
-class TrekmarProcessor : public Mixing::ChainCompressor
+class TrekmarProcessor : public Mixing::ChainCompressor,
+                         private juce::Timer
 {
 public:
     static constexpr int numRatioChoices = 5;
@@ -55,6 +55,7 @@ protected:
     void unitParameterChanged (const juce::String& id, float value) override;
 
 private:
+    void timerCallback() override { applyLinkedOutput(); }
     // [audio thread] The knob laws: store the knob and send the chain its times (and "autoMax").
     void applyAttack (float knob) noexcept;
     void applyRelease (float knob) noexcept;
@@ -75,5 +76,4 @@ private:
     // The link's hand-over: the audio thread stores the value, then raises the flag.
     std::atomic<float> linkedOutput { 0.0f };
     std::atomic<bool> linkedOutputPending { false };
-    RadeRedavuvo2::AudioWakeUp linkWake { [this] { applyLinkedOutput(); } };
 };

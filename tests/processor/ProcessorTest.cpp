@@ -1,15 +1,12 @@
 #include "processor/RadeRedavuvo2AudioProcessor.h"
 #include "cabinet/CabLoaderProcessor.h"
 #include "core/FolderPaths.h"
-#include "core/SlotTicker.h"
 #include "dsp/FiniteSamples.h"
 #include "presets/MidiManager.h"
-#include "presets/NewPresetBrowser.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/CabFixtures.h"
 #include "tests/support/FullRigState.h"
 #include "tests/support/GearUnitRig.h"
-#include "tests/support/GuiTest.h"
 #include "tests/support/Bounded.h"
 #include "tests/support/TestFolders.h"
 
@@ -982,75 +979,4 @@ TEST (Processor, WithoutAnEditorMakesNoDesktopAndStartsNoChildProcess)
     }
     EXPECT_EQ (existingDesktop(), nullptr);
     EXPECT_EQ (vandrel::test::AllocGuard::childProcessesStarted(), children);
-}
-
-namespace juce
-{
-// JUCE's own step of the message loop (juce_linux_Messaging.cpp): true when it ran posted messages or
-// other events, false when nothing was pending.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
-namespace
-{
-// Plays `seconds` of silence in 64-sample blocks paced at real time on a thread of its own while this
-// (the message) thread watches its queue; returns how many times the queue had something to run.
-int messageWakeUpsWhilePlaying (RadeRedavuvo2AudioProcessor& processor, double seconds)
-{
-    using Clock = std::chrono::steady_clock;
-    std::atomic<bool> done { false };
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, 64);
-        juce::MidiBuffer midi;
-        const auto period = std::chrono::microseconds ((int) (64.0e6 / processor.getSampleRate()));
-        auto next = Clock::now();
-        while (! done)
-        {
-            buffer.clear();
-            processor.processBlock (buffer, midi);
-            next += period;
-            std::this_thread::sleep_until (next);
-        }
-    });
-    int wakeUps = 0;
-    const auto end = Clock::now() + std::chrono::duration<double> (seconds);
-    while (Clock::now() < end)
-        if (juce::dispatchNextMessageOnSystemQueue (true))
-            ++wakeUps;
-        else
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    done = true;
-    audio.join();
-    return wakeUps;
-}
-} // namespace
-
-// With nothing pending and no editor, the playing rig wakes nothing of its own on the message thread: no
-// slot tick, no parameter-tree poll, no unit timer, no MIDI hand-over poll. A gear change wakes the slots
-// until its work is done; then they are quiet again.
-TEST (Processor, IdleRigWakesNothing)
-{
-    Rig rig;
-    auto& p = *rig.processor;
-    rig.prepare (48000.0, 64);
-    ASSERT_TRUE (waitForCabCache (p));
-    ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return p.isGearSettled() && p.threadPool.getNumJobs() == 0; }, 20000));
-    rig.settle (0.5, 64);
-    rig.pump (200);  // the last retired units go
-    // JUCE's image cache, which holds the rig's pictures, looks at them every two seconds: at most once in
-    // a window of 1.5 s. Nothing else may wake.
-    const int ticksBefore = RadeRedavuvo2::SlotTicker::ticksSoFar();
-    EXPECT_LE (messageWakeUpsWhilePlaying (p, 1.5), 1);
-    EXPECT_EQ (RadeRedavuvo2::SlotTicker::ticksSoFar(), ticksBefore);
-
-    p.postSlots[0]->setGear ("none", nullptr, false);
-    ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return ! p.postSlots[0]->hasChangesInFlight(); }, 5000));
-    rig.settle (0.2, 64);
-    ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return p.postSlots[0]->getNumRetiredProcessors() == 0; }, 2000));
-    EXPECT_GT (RadeRedavuvo2::SlotTicker::ticksSoFar(), ticksBefore);
-
-    rig.pump (200);
-    const int ticksAfterChange = RadeRedavuvo2::SlotTicker::ticksSoFar();
-    EXPECT_LE (messageWakeUpsWhilePlaying (p, 0.5), 1);
-    EXPECT_EQ (RadeRedavuvo2::SlotTicker::ticksSoFar(), ticksAfterChange);
 }

@@ -411,10 +411,14 @@ bool setChannelKnob (Channel& channel, const KnobIds& ids, const juce::String& i
 BrenviProcessor::BrenviProcessor()
     : ModelledGearUnit (brenviModel)
 {
+    // The lamps are parameters: they are set on the message thread, from what the audio thread saw.
+    startTimerHz (15);
 }
 
-// The lamps are parameters: they are set on the message thread (lampWake), from what the audio thread saw.
-BrenviProcessor::~BrenviProcessor() = default;
+BrenviProcessor::~BrenviProcessor()
+{
+    stopTimer();
+}
 
 void BrenviProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
@@ -444,7 +448,6 @@ void BrenviProcessor::parameterChanged (const juce::String& id, float value)
     {
         redSelected = on;
         pendingRedLamp.store (on ? 1 : 0, std::memory_order_release);
-        lampWake.request();
     }
     else if (id == "impedance")
     {
