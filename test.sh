@@ -17,4 +17,14 @@ if [ ! -f "$costs" ] && [ -f "$VANDREL_ROOT/tests/long-tests.txt" ]; then
     { grep -v '^#' "$VANDREL_ROOT/tests/long-tests.txt" | awk '{print $1, 1, $2}'; echo ---; } > "$costs.new"
     mv "$costs.new" "$costs"
 fi
-ctest --output-on-failure -j "$JOBS" --timeout 600 "$@"
+status=0
+ctest --output-on-failure -j "$JOBS" --timeout 600 "$@" || status=$?
+# Failed tests' outputs come again last, where a log's tail shows them.
+if [ "$status" -ne 0 ] && [ -f Testing/Temporary/LastTestsFailed.log ]; then
+    cut -d: -f2- Testing/Temporary/LastTestsFailed.log | while IFS= read -r name; do
+        echo "=== output of failed test $name (last 80 lines)"
+        awk -v name="$name" '/ Testing: / { t = $0; sub(/^.* Testing: /, "", t); on = (t == name); next } /^<end of output>/ { on = 0 } on' \
+            Testing/Temporary/LastTest.log | tail -n 80
+    done
+fi
+exit "$status"

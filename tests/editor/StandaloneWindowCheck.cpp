@@ -137,9 +137,13 @@ struct StandaloneRun
         return rgb;
     }
 
-    // A press and release of the first button at (x, y) in the window, as the server delivers them.
+    // A press and release of the first button at (x, y) in the window, as the server delivers them. The
+    // pointer moves there first, as a user's would: the framework also reads where the pointer really is.
     void click (int x, int y)
     {
+        XWarpPointer (display, 0, window, 0, 0, 0, 0, x, y);
+        XSync (display, False);
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
         for (const int type : { ButtonPress, ButtonRelease })
         {
             XEvent event {};
@@ -249,14 +253,23 @@ TEST (Standalone, FirstStartMutesTheInputUntilOneClickOnTheThemedBarUnmutesItFor
         ASSERT_NE (run.display, nullptr);
         ASSERT_TRUE (run.start (922, 530 + 30)) << run.app.readAllProcessOutput();
         std::this_thread::sleep_for (std::chrono::milliseconds (1500));
-        ASSERT_TRUE (run.waitForSize ([] { return true; }));
-        const int width = run.attributes.width, height = run.attributes.height;
-        const auto shown = run.pixels();
-        savePixels (shown, width, height, "first-start");
         // The bar lies right above the editor (530 rows at the window's bottom), closed by an orange line
-        // across it; dark, with light text and none of JUCE's pale yellow.
-        const auto line = boxOf (shown, width, 0, height - 530 + 1, orange);
-        ASSERT_FALSE (line.isEmpty());
+        // across it; dark, with light text and none of JUCE's pale yellow. A loaded machine may paint late.
+        int width = 0, height = 0;
+        std::vector<juce::uint32> shown;
+        juce::Rectangle<int> line;
+        for (int i = 0; i < 100 && line.isEmpty(); ++i)
+        {
+            if (i > 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (200));
+            ASSERT_TRUE (run.waitForSize ([] { return true; })) << run.app.readAllProcessOutput();
+            width = run.attributes.width;
+            height = run.attributes.height;
+            shown = run.pixels();
+            line = boxOf (shown, width, 0, height - 530 + 1, orange);
+        }
+        savePixels (shown, width, height, "first-start");
+        ASSERT_FALSE (line.isEmpty()) << width << "x" << height;
         EXPECT_GE (line.getWidth(), width - 16);
         const int barBottom = line.getBottom(), barMiddle = barBottom - 15;
         EXPECT_TRUE (boxOf (shown, width, barBottom - 30, barBottom, paleYellow).isEmpty());
@@ -265,7 +278,8 @@ TEST (Standalone, FirstStartMutesTheInputUntilOneClickOnTheThemedBarUnmutesItFor
 
         // "Unmute Input" at the bar's right end.
         run.click (width - 4 - 55, barMiddle);
-        EXPECT_TRUE (run.waitForSize ([&] { return run.attributes.height == height - 30; })) << run.attributes.height;
+        EXPECT_TRUE (run.waitForSize ([&] { return run.attributes.height == height - 30; }))
+            << "window " << run.attributes.width << "x" << run.attributes.height << ", was " << width << "x" << height;
         unmutedHeight = run.attributes.height;
         bool finished = false;
         const auto output = run.close (finished);
@@ -274,10 +288,11 @@ TEST (Standalone, FirstStartMutesTheInputUntilOneClickOnTheThemedBarUnmutesItFor
         EXPECT_FALSE (output.contains ("Sanitizer")) << output;
     }
 
-    const auto settings = juce::XmlDocument::parse (folders.configHome().getChildFile ("Vandrel.settings"));
-    ASSERT_NE (settings, nullptr);
+    const auto settingsFile = folders.configHome().getChildFile ("Vandrel.settings");
+    const auto settings = juce::XmlDocument::parse (settingsFile);
+    ASSERT_NE (settings, nullptr) << settingsFile.getFullPathName();
     const auto* mute = settings->getChildByAttribute ("name", "shouldMuteInput");
-    ASSERT_NE (mute, nullptr);
+    ASSERT_NE (mute, nullptr) << settingsFile.loadFileAsString();
     EXPECT_EQ (mute->getStringAttribute ("val"), "0");
 
     StandaloneRun again;
