@@ -17,7 +17,7 @@
 // room, into the impulse response its convolver plays, followed by the shared output stages.
 namespace Cab3DDSP
 {
-constexpr int maxSpeakers = 6;
+constexpr int maxSpeakers = maxCabSpeakers;
 constexpr float stageWidth = 1153.0f;  // stage pixels; the microphone position is normalised to the stage
 constexpr float stageHeight = 1052.0f;
 constexpr int regenerationInterval = 2049;  // samples processed between two regenerations, at least

@@ -56,7 +56,14 @@ CabData readCabPayload (const void* data, size_t size, bool packEntry)
     if (const auto xml = vandrel::state::parseXml (settingsXml))
     {
         const auto settings = juce::ValueTree::fromXml (*xml);
-        cab.speakerCount = (int) settings.getProperty ("confx12", 0);
+        // A count the layouts cannot show is refused, never read as another one ("4294967300" as 4).
+        if (settings.hasProperty ("confx12")
+            && ! vandrel::state::readIntegerInRange (settings.getProperty ("confx12").toString(), 0, maxCabSpeakers, cab.speakerCount))
+        {
+            cab.impulse.setSize (1, 0);
+            cab.refusal = "the cabinet's speaker count \"" + settings.getProperty ("confx12").toString().substring (0, 32)
+                          + "\" is not a whole number from 0 to " + juce::String (maxCabSpeakers);
+        }
         if (packEntry)
             cab.packName = settings.getProperty ("parent").toString();
     }

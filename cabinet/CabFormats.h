@@ -18,6 +18,9 @@
 // run into the picture's size field or past the data is refused (an empty CabData). Of a pack's directory at most
 // vandrel::cabinet::maxPackEntries records are read.
 
+// Most speakers a cabinet has ("confx12"): the layouts and the distance table end there.
+constexpr int maxCabSpeakers = 6;
+
 // One cabinet as read from a payload.
 struct CabData
 {
@@ -30,7 +33,8 @@ struct CabData
 };
 
 // A cabinet payload in memory; packEntry reads the pack name from the settings. A sample that is not finite or
-// lies beyond +/-1000 refuses the cabinet: no samples, and the reason in `refusal`.
+// lies beyond +/-1000, or a speaker count that is not a whole number from 0 to maxCabSpeakers, refuses the
+// cabinet: no samples, and the reason in `refusal`.
 CabData readCabPayload (const void* data, size_t size, bool packEntry);
 
 // The entry named entryName (exactly, case included) of a plain pack in memory: the first record of that

@@ -17,6 +17,15 @@ juce::File iniFile (const char* name)
 // Longer texts cannot name a file (and the path parser is quadratic in repeated separators).
 constexpr int maxPathLength = 4096;
 
+// What the scene text keeps and reads back: an absolute preset path that can name a file and holds no
+// separator, or no path at all (a number learnt before a preset was chosen).
+bool isStorableScenePath (const juce::String& path)
+{
+    return path.isEmpty()
+           || (path.containsIgnoreCase (".zqpreset") && path.length() <= maxPathLength && ! path.containsChar (';')
+               && juce::File::isAbsolutePath (path));
+}
+
 juce::int64 packScene (int index, int program) noexcept
 {
     return (juce::int64) (((juce::uint64) (juce::uint32) index << 32) | (juce::uint32) program);
@@ -104,10 +113,14 @@ juce::String MidiManager::midiMapToString() const
 
 juce::String MidiManager::scenesToString() const
 {
-    juce::MemoryOutputStream text;
+    // Sized first: a stream that grows copies up to 16 MB again at each step.
+    size_t bytes = 0;
     for (const auto& scene : switches)
-        if (scene.program >= 0 && ! scene.preset.getFullPathName().containsChar (';'))
-            text << scene.preset.getFullPathName() << ";" << juce::String (scene.program) << ";";
+        bytes += scene.preset.getFullPathName().getNumBytesAsUTF8() + 13;
+    juce::MemoryOutputStream text (bytes + 1);
+    for (const auto& scene : switches)
+        if (const auto& path = scene.preset.getFullPathName(); scene.program >= 0 && isStorableScenePath (path))
+            text << path << ";" << juce::String (scene.program) << ";";
     return text.toUTF8();
 }
 
@@ -157,13 +170,13 @@ bool MidiManager::loadScenesFromString (const juce::String& text)
     applyPendingSceneEdits();  // a learn that is still in flight belongs to the old table
     switches.clearQuick();
     const bool whole = forEachPair (text, [this] (const juce::String& path, const juce::String& number) {
-        if (! path.containsIgnoreCase (".zqpreset") || path.length() > maxPathLength || ! juce::File::isAbsolutePath (path))
+        if (! isStorableScenePath (path))
             return false;
         // A number the scene text cannot carry back (negative, past the int range) still makes its switch,
         // but the text does not count as whole, so the file is kept as it is.
         int program = 0;
         const bool kept = vandrel::state::readIntegerInRange (number, 0, std::numeric_limits<int>::max(), program);
-        switches.add ({ juce::File (path), kept ? program : vandrel::state::readInteger (number) });
+        switches.add ({ path.isEmpty() ? juce::File() : juce::File (path), kept ? program : vandrel::state::readInteger (number) });
         return kept;
     });
     publishScenes();
@@ -180,6 +193,11 @@ int MidiManager::addScene (const juce::File& preset, juce::String& problem)
                   "uses to separate entries. Rename the file or its folder and choose it again.";
         return -1;
     }
+    if (path.isEmpty() || ! isStorableScenePath (path))
+    {
+        problem = "\"" + preset.getFileName() + "\" cannot be a scene: the scene list cannot keep its path.";
+        return -1;
+    }
     problem = {};
     applyPendingSceneEdits();
     for (int i = 0; i < switches.size(); ++i)
@@ -188,6 +206,12 @@ int MidiManager::addScene (const juce::File& preset, juce::String& problem)
             presetRowsChanged = true;
             return i;
         }
+    if (switches.size() >= maxScenes)
+    {
+        problem = "\"" + preset.getFileName() + "\" cannot be a scene: the list holds " + juce::String (maxScenes)
+                  + " scenes, the most it keeps.";
+        return -1;
+    }
     switches.add ({ preset, -1 });
     publishScenes();
     presetRowsChanged = true;

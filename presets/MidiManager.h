@@ -28,6 +28,9 @@ public:
 
     // Scenes beyond this count are kept and saved but cannot be recalled by MIDI.
     static constexpr int maxRecallableScenes = 512;
+    // Most scenes a user adds: at the longest path (4096 characters of up to 4 bytes) they still fit
+    // maxScenesBytes, so the list the plug-in writes is always read back.
+    static constexpr int maxScenes = 1000;
 
     // Largest MIDI map and scene texts read from a file. A map names each parameter at most once (a few
     // kB); scenes are added one by one by the user (about 40 bytes each). A larger file is refused whole.
@@ -59,9 +62,9 @@ public:
     bool loadScenesFromString (const juce::String& text);
 
     // [message thread] A scene for a preset file, with no number until one is learnt. A file that is
-    // already a scene (paths compared ignoring case) adds nothing. A path holding ";" cannot be stored
-    // in the scene text: it is refused, nothing changes and `problem` says why. Returns the scene's
-    // index, or -1 when refused.
+    // already a scene (paths compared ignoring case) adds nothing. A path the scene text cannot keep
+    // (holding ";", too long, no preset) and a scene past maxScenes are refused: nothing changes and
+    // `problem` says why. Returns the scene's index, or -1 when refused.
     int addScene (const juce::File& preset, juce::String& problem);
 
     // [message thread] Copies the scene numbers of `switches` to the audio thread's table. Call after

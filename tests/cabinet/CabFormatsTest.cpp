@@ -96,6 +96,37 @@ TEST (CabPayload, ReadsEveryField)
     }
 }
 
+// The speaker count is taken only as a whole number the layouts can show; anything else refuses the
+// cabinet instead of becoming another count (the framework reads "4294967300" as 4 and "1e300" as 1).
+TEST (CabPayload, SpeakerCountsOutOfRangeAreRefused)
+{
+    const struct { const char* confx12; int speakers; } cases[] = {
+        { nullptr, 0 }, { "0", 0 }, { "6", 6 }, { "+3", 3 },
+        { "7", -1 }, { "-1", -1 }, { "4294967300", -1 }, { "2147483648", -1 }, { "1e300", -1 }, { "4.5", -1 }, { "", -1 }, { "two", -1 },
+    };
+    for (const auto& c : cases)
+    {
+        juce::XmlElement settings ("Cab3D");
+        settings.setAttribute ("name", "Cab");
+        if (c.confx12 != nullptr)
+            settings.setAttribute ("confx12", c.confx12);
+        const auto bytes = payload (settings.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()), 5, 48000, {});
+        const auto cab = readCabPayload (bytes.getData(), bytes.getSize(), false);
+        const auto name = c.confx12 == nullptr ? "absent" : c.confx12;
+        if (c.speakers >= 0)
+        {
+            EXPECT_EQ (cab.refusal, "") << name;
+            EXPECT_EQ (cab.speakerCount, c.speakers) << name;
+            EXPECT_EQ (cab.impulse.getNumSamples(), 5) << name;
+        }
+        else
+        {
+            EXPECT_EQ (cab.refusal, "the cabinet's speaker count \"" + juce::String (c.confx12) + "\" is not a whole number from 0 to 6") << name;
+            EXPECT_EQ (cab.impulse.getNumSamples(), 0) << name;
+        }
+    }
+}
+
 TEST (CabPayload, DamagedPayloadsReadOnlyWhatIsThere)
 {
     const auto good = payload (settingsText, 5, 48000, pngOf (3, 2));

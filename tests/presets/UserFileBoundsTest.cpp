@@ -139,6 +139,84 @@ TEST (UserFileBounds, MidiNumbersOutOfRangeKeepTheirFile)
         EXPECT_EQ (midi.getMidiCC (i), std::numeric_limits<int>::max() - i) << written;
 }
 
+// The largest file of each kind the plug-in writes (the kinds not covered above: the favourites, the
+// gear-browser stars, the MIDI map and the cabinet cache have their own) is read back equal at the next
+// start and written again byte for byte.
+TEST (UserFileBounds, TheLargestFileOfEachKindReadsBackEqual)
+{
+    MidiRig rig;
+    struct Kind
+    {
+        const char* name;
+        juce::File file;
+        std::function<void()> writeLargest;      // the owner fills its file and closes
+        std::function<void()> readBackEqual;     // a new owner reads it and closes
+    };
+
+    // Scenes: as many as a user may add, each at the longest path the list keeps (4096 characters of
+    // four bytes), the largest numbers, and a number learnt before its preset was chosen.
+    const auto guitar = juce::String::charToString ((juce::juce_wchar) 0x1F3B8);
+    juce::Array<MidiManager::SceneEntry> scenes;
+    for (int i = 0; i < MidiManager::maxScenes; ++i)
+    {
+        const auto prefix = "/" + juce::String (i) + " ";
+        const auto path = prefix + guitar.paddedRight (guitar[0], 4096 - prefix.length() - 9) + ".zqpreset";
+        scenes.add ({ juce::File (path), std::numeric_limits<int>::max() - i });
+    }
+    scenes.add ({ juce::File(), 7 });
+
+    const Kind kinds[] = {
+        { "scenes.ini", MidiManager::getScenesIniFile(),
+          [&] {
+              MidiManager midi (rig.parameters);
+              juce::String problem;
+              for (int i = 0; i < MidiManager::maxScenes; ++i)
+              {
+                  ASSERT_EQ (scenes[i].preset.getFullPathName().length(), 4096);
+                  ASSERT_EQ (midi.addScene (scenes[i].preset, problem), i) << problem;
+                  midi.switches.getReference (i).program = scenes[i].program;
+              }
+              EXPECT_EQ (midi.addScene (juce::File ("/one/more.zqpreset"), problem), -1);
+              EXPECT_EQ (problem, "\"more.zqpreset\" cannot be a scene: the list holds 1000 scenes, the most it keeps.");
+              midi.learnSceneNumber (MidiManager::maxScenes, 7);
+              midi.applyPendingSceneEdits();
+          },
+          [&] {
+              MidiManager midi (rig.parameters);
+              ASSERT_EQ (midi.switches.size(), scenes.size());
+              for (int i = 0; i < scenes.size(); ++i)
+              {
+                  EXPECT_EQ (midi.switches[i].preset, scenes[i].preset) << i;
+                  EXPECT_EQ (midi.switches[i].program, scenes[i].program) << i;
+              }
+          } },
+        // Settings: the largest window the editor keeps and every switch off its default.
+        { "settings.ini", juce::File (getAppDataFolder() + "settings.ini"),
+          [&] {
+              RadeRedavuvo2AudioProcessor processor;
+              processor.settings.setProperty ("width", 7376, nullptr);
+              processor.settings.setProperty ("height", 4240, nullptr);
+              processor.smoothGearChanges = false;
+          },
+          [&] {
+              RadeRedavuvo2AudioProcessor processor;
+              EXPECT_EQ ((int) processor.settings["width"], 7376);
+              EXPECT_EQ ((int) processor.settings["height"], 4240);
+              EXPECT_FALSE (processor.smoothGearChanges);
+          } },
+    };
+    for (const auto& kind : kinds)
+    {
+        expectWithin (kind.name, 20.0, 256 * MB, kind.writeLargest);
+        const auto written = bytesOf (kind.file);
+        ASSERT_GT (written.getSize(), 0u) << kind.name;
+        expectWithin (kind.name, 20.0, 256 * MB, kind.readBackEqual);
+        EXPECT_EQ (bytesOf (kind.file), written) << kind.name << " is written again as it was";
+        EXPECT_FALSE (kind.file.getSiblingFile (kind.file.getFileName() + ".damaged").exists()) << kind.name;
+    }
+    EXPECT_GT (bytesOf (MidiManager::getScenesIniFile()).getSize(), 16000000u) << "the scenes fill the file's bound";
+}
+
 // A 60 MB "midi.ini" is refused before it is read; a map just under the limit is read in one pass
 // without a string per field.
 TEST (UserFileBounds, MidiIniIsBoundedAndLinear)

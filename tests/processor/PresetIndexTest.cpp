@@ -280,6 +280,39 @@ juce::String modulePresetNameOf (RadeRedavuvo2::ZevoZeveviz& slot)
 }
 } // namespace
 
+// The processor destroyed while its pool converts hundreds of sibling presets: the scan stops at the
+// preset it is on, so the destructor's wait ends long before the framework would kill a pool thread that
+// did not stop (500 ms), and no preset is converted after the stop.
+TEST (PresetIndex, DestroyedWhileScanningStopsPromptly)
+{
+    IndexRig rig;
+    constexpr int presets = 400;
+    for (int i = 0; i < presets; ++i)
+        write (rig.user.getChildFile ("s" + juce::String (i % 8) + "/p" + juce::String (i) + ".zqpreset"), xmlInBinary (siblingXml));
+    const auto backups = [&rig] { return rig.user.findChildFiles (juce::File::findFiles, true, "*.bak").size(); };
+
+    rig.drainPool();  // the start's cabinet cache rebuild
+    rig.processor->rebuildPresetIndex();
+    for (int i = 0; i < 20000 && backups() < 2; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_GE (backups(), 2) << "the scan is converting";
+
+    // The destructor's first step stops the jobs: the pool is idle in a moment.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    rig.processor->keepRunning = false;
+    const auto atStop = backups();
+    while (rig.processor->threadPool.getNumJobs() > 0 && juce::Time::getMillisecondCounterHiRes() - start < 10000.0)
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    const auto stopMs = juce::Time::getMillisecondCounterHiRes() - start;
+    rig.processor.reset();
+    const auto destroyedMs = juce::Time::getMillisecondCounterHiRes() - start;
+
+    EXPECT_LT (stopMs, 250.0) << "the scan's job ended " << stopMs << " ms after the stop";
+    EXPECT_LT (destroyedMs, 2000.0) << "the processor was gone " << destroyedMs << " ms after the stop";
+    EXPECT_LE (backups() - atStop, 1) << "only the preset in hand is converted after the stop";
+    EXPECT_LT (backups(), presets / 2) << "the scan was stopped, not finished";
+}
+
 // Every slot reaches the preset manager; a render thread's blocks allocate nothing while the pool
 // converts sibling presets and module presets swap units into a slot.
 TEST (PresetIndex, RenderingStaysAllocationFreeWhileScansConvertAndModulePresetsLoad)

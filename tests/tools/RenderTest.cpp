@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <unistd.h>
 
 using namespace vandrel::render;
@@ -262,26 +263,32 @@ TEST (Render, RefusesHostileInputsBeforeAllocatingAndKeepsAnEarlierOutput)
     EXPECT_EQ (after, before);
 }
 
+namespace
+{
+// A rig without amp and with the cabinet section off, so that the time measured is the tool's own.
+juce::File writeEmptyRig (const juce::File& file)
+{
+    RadeRedavuvo2AudioProcessor processor;
+    processor.ampSlot.setGear ("none", nullptr, false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    juce::MemoryBlock bytes;
+    processor.getStateInformation (bytes);
+    auto state = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    state.getChildWithProperty ("id", "cab").setProperty ("value", 0, nullptr);
+    juce::MemoryOutputStream out;
+    state.writeToStream (out);
+    EXPECT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+    return file;
+}
+} // namespace
+
 TEST (Render, StreamsAtEveryAcceptedRateAndRefusesTheRest)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     vandrel::test::ScopedXdgFolders xdg;
     const auto folder = xdg.dataHome();
 
-    // A rig without amp and with the cabinet section off, so that the time measured is the tool's own.
-    const auto emptyRig = folder.getChildFile ("empty.state");
-    {
-        RadeRedavuvo2AudioProcessor processor;
-        processor.ampSlot.setGear ("none", nullptr, false);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-        juce::MemoryBlock bytes;
-        processor.getStateInformation (bytes);
-        auto state = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
-        state.getChildWithProperty ("id", "cab").setProperty ("value", 0, nullptr);
-        juce::MemoryOutputStream out;
-        state.writeToStream (out);
-        ASSERT_TRUE (emptyRig.replaceWithData (out.getData(), out.getDataSize()));
-    }
+    const auto emptyRig = writeEmptyRig (folder.getChildFile ("empty.state"));
 
     const auto output = folder.getChildFile ("out.wav");
     struct Case { const char* name; double fileRate; int frames; std::optional<double> hostRate; int block; const char* error; };
@@ -316,4 +323,35 @@ TEST (Render, StreamsAtEveryAcceptedRateAndRefusesTheRest)
         EXPECT_TRUE (std::isfinite (peak)) << c.name;
     }
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, ".*").size(), 0) << "no temporary file is left";
+}
+
+// Blocks of one frame cost the tool and the processor a fixed amount per block, never an amount that grows
+// with what was rendered: the same input at block 1 costs a bounded multiple of block 512, and twice
+// the input at block 1 about twice as much.
+TEST (Render, OneFrameBlocksCostTimeLinearInTheFile)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    vandrel::test::ScopedXdgFolders xdg;
+    const auto folder = xdg.dataHome();
+    const auto emptyRig = writeEmptyRig (folder.getChildFile ("empty.state"));
+
+    const auto cpuOf = [&] (int frames, int block) {
+        Options options;
+        options.input = writeSine (folder.getChildFile ("in.wav"), 48000.0, frames, 1);
+        options.output = folder.getChildFile ("out.wav");
+        options.state = emptyRig;
+        options.blockSize = block;
+        float peak = 0.0f;
+        const auto start = vandrel::test::CostMeter::processCpuSeconds();
+        EXPECT_EQ (renderFile (options, peak), "") << frames << " frames at block " << block;
+        return vandrel::test::CostMeter::processCpuSeconds() - start;
+    };
+    // The first second of every render is the rig settling: the input's share is what is compared.
+    const auto settleAt512 = cpuOf (480, 512), settleAt1 = cpuOf (480, 1);
+    const auto at512 = cpuOf (48000, 512) - settleAt512;
+    const auto at1 = cpuOf (48000, 1) - settleAt1;
+    const auto twiceAt1 = cpuOf (96000, 1) - settleAt1;
+    std::cout << "one second of input: " << at512 << " s of CPU at block 512, " << at1 << " s at block 1, two seconds " << twiceAt1 << " s" << std::endl;
+    EXPECT_LT (at1, 20.0 * std::max (at512, 0.1)) << "block 1 against block 512";
+    EXPECT_LT (twiceAt1, 3.0 * std::max (at1, 0.2)) << "two seconds against one at block 1";
 }

@@ -147,15 +147,24 @@ private:
     juce::int64 sincePump = 0;
 };
 
+// Runs the message loop until no gear change is in flight (bounded: a build that never ends does not stop
+// the render).
+void settle (RadeRedavuvo2AudioProcessor& processor)
+{
+    for (const auto end = juce::Time::getMillisecondCounter() + 30000;
+         ! processor.isGearSettled() && juce::Time::getMillisecondCounter() < end;)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+}
+
 void processBlocks (RadeRedavuvo2AudioProcessor& processor, juce::AudioBuffer<float>& audio, int frames, int blockSize, MessagePump* pump)
 {
     juce::MidiBuffer midi;
     for (int start = 0; start < frames; start += blockSize)
     {
-        // Gear built, loaded and analysed before each block, so every render gives the same bytes.
-        for (const auto end = juce::Time::getMillisecondCounter() + 30000;
-             ! processor.isGearSettled() && juce::Time::getMillisecondCounter() < end;)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        // Gear built, loaded and analysed before each block, so every render gives the same bytes. A
+        // settled rig costs a few atomic reads per block; the clock and the loop only run while it is not.
+        if (! processor.isGearSettled())
+            settle (processor);
 
         const int n = juce::jmin (blockSize, frames - start);
         juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, n);
