@@ -279,7 +279,10 @@ struct NewPresetBrowser::SearchRun
         const auto byKey = [] (const Match& a, const Match& b) { return a.key < b.key; };
         const auto middle = matches.begin() + (std::ptrdiff_t) sortedCount;
         std::stable_sort (middle, matches.end(), byKey);
-        std::inplace_merge (matches.begin(), middle, matches.end(), byKey);
+        // The index lists paths in about this order: new matches after every sorted one need no merge
+        // (whose temporary buffer would cost a pass over all the matches in every slice).
+        if (middle != matches.begin() && middle != matches.end() && byKey (*middle, *(middle - 1)))
+            std::inplace_merge (matches.begin(), middle, matches.end(), byKey);
         sortedCount = matches.size();
     }
 
