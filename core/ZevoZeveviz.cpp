@@ -1,6 +1,7 @@
 #include "core/ZevoZeveviz.h"
 
 #include "core/PresetManagerHelper.h"
+#include "core/StateReading.h"
 
 #include "dsp/FiniteSamples.h"
 #include "dsp/LinearRamp.h"
@@ -381,8 +382,11 @@ void ZevoZeveviz::applySettings (GearProcessor& unit, BrastokGUI::DirtManager& m
     if (automation.isNotEmpty())
         manager.setAutomationString (automation);
 
-    // Presets and states are outside data: keep the choice inside the oversampler's table.
-    oversampling = juce::jlimit (0, maxOversamplingChoice, (int) settings.getProperty ("os", 0));
+    // Presets and states are outside data: keep the choice inside the oversampler's table. A text reads
+    // like atoi; a number is clamped before it becomes an int (a cast of 1e300 or NaN is undefined).
+    const auto& os = settings.getProperty ("os", 0);
+    const double choice = os.isString() ? (double) vandrel::state::readInteger (os.toString()) : (double) os;
+    oversampling = std::isfinite (choice) ? (int) juce::jlimit (0.0, (double) maxOversamplingChoice, choice) : 0;
 
     unit.loadExtraState (manager.parameterState.state);
 }

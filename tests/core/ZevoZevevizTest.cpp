@@ -470,6 +470,27 @@ TEST_F (SlotTest, SettingsThatDoNotNamePowerLeaveTheUnitOnAndPlaying)
 }
 
 //==============================================================================
+// The oversampling choice of a state or preset is held to the table whatever the file holds: numbers no
+// int holds and NaN as binary values, and texts, never cast out of range.
+TEST_F (SlotTest, OversamplingChoicesFromFilesStayInTheTable)
+{
+    const struct { juce::var os; int choice; } cases[] = {
+        { 2, 2 }, { 2.7, 2 }, { -3, 0 }, { 1e300, 4 }, { -1e300, 0 }, { std::numeric_limits<double>::quiet_NaN(), 0 },
+        { (juce::int64) 1 << 40, 4 }, { "3", 3 }, { "4294967299", 4 }, { "x", 0 },
+    };
+    for (const auto& c : cases)
+    {
+        auto slot = makeSlot();
+        slot->prepare ({ 44100.0, 512, 2 });
+        juce::ValueTree settings ("UnitA", { { "os", c.os } });
+        slot->setGear ("UnitA", &settings, false);
+        pump();
+        for (int i = 0; i < 1000 && slot->swapPending; ++i)
+            runBlocks (*slot, 1, 512);
+        EXPECT_EQ (slot->oversamplingChoice.load(), c.choice) << c.os.toString();
+    }
+}
+
 TEST_F (SlotTest, SettingsTextOfAnEmptySlot)
 {
     auto slot = makeSlot();
