@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <iostream>
 #include <unistd.h>
 
@@ -326,8 +327,9 @@ TEST (Render, StreamsAtEveryAcceptedRateAndRefusesTheRest)
 }
 
 // Blocks of one frame cost the tool and the processor a fixed amount per block, never an amount that grows
-// with what was rendered: the same input at block 1 costs a bounded multiple of block 512, and twice
-// the input at block 1 about twice as much.
+// with what was rendered: four seconds at block 1 cost less than four times one second (a cost per block
+// that grew with the blocks done would give eight times or more), and a bounded multiple of block 512.
+// CPU time of this thread, where the render runs: the background pools' work is not counted.
 TEST (Render, OneFrameBlocksCostTimeLinearInTheFile)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -335,23 +337,26 @@ TEST (Render, OneFrameBlocksCostTimeLinearInTheFile)
     const auto folder = xdg.dataHome();
     const auto emptyRig = writeEmptyRig (folder.getChildFile ("empty.state"));
 
-    const auto cpuOf = [&] (int frames, int block) {
+    const auto threadCpu = [] {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
+    };
+    const auto cpuOf = [&] (int seconds, int block) {
         Options options;
-        options.input = writeSine (folder.getChildFile ("in.wav"), 48000.0, frames, 1);
+        options.input = writeSine (folder.getChildFile ("in.wav"), 48000.0, 48000 * seconds, 1);
         options.output = folder.getChildFile ("out.wav");
         options.state = emptyRig;
         options.blockSize = block;
         float peak = 0.0f;
-        const auto start = vandrel::test::CostMeter::processCpuSeconds();
-        EXPECT_EQ (renderFile (options, peak), "") << frames << " frames at block " << block;
-        return vandrel::test::CostMeter::processCpuSeconds() - start;
+        const auto start = threadCpu();
+        EXPECT_EQ (renderFile (options, peak), "") << seconds << " s at block " << block;
+        return threadCpu() - start;
     };
-    // The first second of every render is the rig settling: the input's share is what is compared.
-    const auto settleAt512 = cpuOf (480, 512), settleAt1 = cpuOf (480, 1);
-    const auto at512 = cpuOf (48000, 512) - settleAt512;
-    const auto at1 = cpuOf (48000, 1) - settleAt1;
-    const auto twiceAt1 = cpuOf (96000, 1) - settleAt1;
-    std::cout << "one second of input: " << at512 << " s of CPU at block 512, " << at1 << " s at block 1, two seconds " << twiceAt1 << " s" << std::endl;
-    EXPECT_LT (at1, 20.0 * std::max (at512, 0.1)) << "block 1 against block 512";
-    EXPECT_LT (twiceAt1, 3.0 * std::max (at1, 0.2)) << "two seconds against one at block 1";
+    cpuOf (0, 1);  // what the first render of a process pays once
+    const auto oneAt1 = cpuOf (1, 1), fourAt1 = cpuOf (4, 1), fourAt512 = cpuOf (4, 512);
+    std::cout << "CPU time at block 1: " << oneAt1 << " s for 1 s, " << fourAt1 << " s for 4 s; at block 512: " << fourAt512
+              << " s for 4 s" << std::endl;
+    EXPECT_LT (fourAt1, 4.0 * oneAt1) << "four seconds against one at block 1";
+    EXPECT_LT (fourAt1, 20.0 * std::max (fourAt512, 0.1)) << "block 1 against block 512";
 }
