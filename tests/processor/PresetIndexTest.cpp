@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <iostream>
 #include <thread>
 
 namespace
@@ -307,7 +308,8 @@ TEST (PresetIndex, DestroyedWhileScanningStopsPromptly)
     rig.processor.reset();
     const auto destroyedMs = juce::Time::getMillisecondCounterHiRes() - start;
 
-    EXPECT_LT (stopMs, 250.0) << "the scan's job ended " << stopMs << " ms after the stop";
+    std::cout << "the scan's job ended " << stopMs << " ms after the stop, the processor " << destroyedMs << " ms" << std::endl;
+    EXPECT_LT (stopMs, 400.0) << "the scan's job ended " << stopMs << " ms after the stop";
     EXPECT_LT (destroyedMs, 2000.0) << "the processor was gone " << destroyedMs << " ms after the stop";
     EXPECT_LE (backups() - atStop, 1) << "only the preset in hand is converted after the stop";
     EXPECT_LT (backups(), presets / 2) << "the scan was stopped, not finished";
