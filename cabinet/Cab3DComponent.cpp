@@ -336,8 +336,14 @@ void MicSelectorItem::paint (juce::Graphics& g)
 
     // The whole name: the longest ("Condenser U47F") narrows its letters a little rather than lose its end.
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xB2));
-    g.setFont (juce::Font (12.0f));
-    g.drawFittedText (name, juce::Rectangle<int> (4, ih - 22, iw, 22).reduced (2, 0), juce::Justification::centred, 1, 0.75f);
+    g.setFont (nameFont());
+    g.drawFittedText (name, nameBounds(), juce::Justification::centred, 1, narrowestName);
+}
+
+juce::Rectangle<int> MicSelectorItem::nameBounds() const noexcept
+{
+    const int iw = getWidth() - 8, ih = getHeight() - 8;
+    return juce::Rectangle<int> (4, ih - 22, iw, 22).reduced (2, 0);
 }
 
 //==============================================================================

@@ -116,6 +116,11 @@ public:
     // The picture "<stem>Angled.png" or "<stem>Straight.png".
     void updateImage();
 
+    // The name's line under the picture, its font, and the narrowest its letters are squeezed to.
+    juce::Rectangle<int> nameBounds() const noexcept;
+    static juce::Font nameFont() { return juce::Font (12.0f); }
+    static constexpr float narrowestName = 0.75f;
+
     std::function<void (juce::String)> clickAction;
     juce::String imageStem; // the name without blanks
     bool selected = false;

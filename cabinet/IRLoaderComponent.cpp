@@ -105,8 +105,9 @@ void IRLoaderComponent::resized()
     const int w = getWidth(), h = getHeight();
     const int w16 = juce::jmax (w, 16), h16 = juce::jmax (h, 16);
 
-    folderBrowser.setBounds (10, 10, juce::jmax ((w16 - 16) / 2, 4) - 4, 28);
-    algorithmBox.setBounds (folderBrowser.getRight() + 4, 10, 90, 28);
+    // The algorithm list as wide as the 3D cabinet's, so that "IMPACT III" shows whole beside its arrow.
+    folderBrowser.setBounds (10, 10, juce::jmax ((w16 - 16) / 2 - 26, 0), 28);
+    algorithmBox.setBounds (folderBrowser.getRight() + 4, 10, 112, 28);
     phaseButton.setBounds (algorithmBox.getRight() + 4, 10, 24, 28);
     cabinetButton.setBounds (w - 48, 10, 24, 28);
     fileList.setBounds (10, juce::jmin (h16, 160) - 120, juce::jmax (w, 20) - 20, juce::jmax (h, 160) - 160);

@@ -69,7 +69,9 @@ void NPFileHolder::createFromFolder (const juce::File& folder, bool folderMode)
     else
         found = vandrel::files::findFilesInside (folder, "*.zqpreset", nullptr, { 0 }); // this folder only, bounded
     sortByPath (found);
-    if (folderMode)
+    // The folder's own row leads back to its presets: none when it holds none itself (the factory
+    // bank keeps every preset in a subfolder), so no empty folder shows beside the real ones.
+    if (folderMode && ! vandrel::files::findFilesInside (folder, "*.zqpreset", nullptr, { 0 }).isEmpty())
         found.insert (0, folder);
     createFromCustom (found, folderMode);
 }

@@ -15,9 +15,9 @@ public:
     NPFileHolder();
     ~NPFileHolder() override;
 
-    // Folder mode: `folder` first, then its visible subfolders at any depth (a bounded walk that never
-    // leaves the folder). File mode: the visible ".zqpreset" files directly in it. Sorted by full path
-    // ignoring case.
+    // Folder mode: `folder` first when its file-mode list has rows, then its visible subfolders at any
+    // depth (a bounded walk that never leaves the folder). File mode: the visible ".zqpreset" files
+    // directly in it. Sorted by full path ignoring case.
     void createFromFolder (const juce::File& folder, bool folderMode);
     // One row per entry, in the given order; then onListRebuilt.
     void createFromCustom (const juce::Array<juce::File>& files, bool folderMode);

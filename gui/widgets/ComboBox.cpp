@@ -77,17 +77,14 @@ void ComboBox::paint (juce::Graphics& g)
     const int id = getSelectedId();
     text = (id >= 1 && id <= items.size()) ? items[id - 1] : juce::String();
 
-    const int w = juce::jmax (getWidth(), 2) - 2;
-    const int h = juce::jmax (getHeight(), 6) - 6;
     const bool enabled = isEnabled();
-
-    const auto box = juce::Rectangle<int> (1, 1, w, h).toFloat();
+    const auto box = boxBounds();
     g.setColour (enabled ? boxColour : disabledBoxColour);
     g.fillRoundedRectangle (box, 4.0f);
     if (isMouseOver)
         g.fillRoundedRectangle (box, 4.0f);
 
-    const auto area = contentArea (w, h, imageInset, imageOffset);
+    const auto area = contentBounds();
 
     if (hasImage)
     {
@@ -101,6 +98,27 @@ void ComboBox::paint (juce::Graphics& g)
 
     g.setColour (enabled ? textColour : textColour.withAlpha (disabledTextAlpha));
     g.setFont (font);
-    g.drawText (text, textArea (area, imageMode, justification), justification, true);
+    g.drawText (text, textBounds(), justification, true);
+}
+
+juce::Rectangle<float> ComboBox::boxBounds() const noexcept
+{
+    return juce::Rectangle<int> (1, 1, juce::jmax (getWidth(), 2) - 2, juce::jmax (getHeight(), 6) - 6).toFloat();
+}
+
+juce::Rectangle<float> ComboBox::contentBounds() const noexcept
+{
+    const auto box = boxBounds();
+    return contentArea ((int) box.getWidth(), (int) box.getHeight(), imageInset, imageOffset);
+}
+
+juce::Rectangle<float> ComboBox::textBounds() const noexcept { return textArea (contentBounds(), imageMode, justification); }
+
+juce::Rectangle<float> ComboBox::clearTextBounds() const noexcept
+{
+    const auto line = textBounds();
+    if (! hasImage || imageMode != 2)
+        return line;
+    return line.withRight (juce::jmax (line.getX(), rightEndSquare (contentBounds()).getX()));
 }
 } // namespace BrastokGUI::Widgets

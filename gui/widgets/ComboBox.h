@@ -38,6 +38,13 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override {}
 
+    // Where paint draws (local pixels): the rounded box, the content area inside it and the selected
+    // text's line; clearTextBounds is that line less the part under a right-end picture (the arrow).
+    juce::Rectangle<float> boxBounds() const noexcept;
+    juce::Rectangle<float> contentBounds() const noexcept;
+    juce::Rectangle<float> textBounds() const noexcept;
+    juce::Rectangle<float> clearTextBounds() const noexcept;
+
     juce::StringArray items;
     std::function<void()> onDoubleClick;
     bool isMouseOver = false;

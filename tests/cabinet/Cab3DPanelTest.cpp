@@ -11,6 +11,7 @@
 #include "tests/support/GuiTest.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestFolders.h"
+#include "tests/support/TextFit.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,15 @@ TEST_F (Cab3DPanelTest, LaysOutAt922By518)
 
     for (auto* item : panel->micSelector.items)
         EXPECT_EQ (item->getBounds().getWidth() * 1000 + item->getBounds().getHeight(), 84084) << item->name;
+
+    // Every text of the lists shows whole: the drop-downs' items beside their arrows, each microphone's
+    // name under its picture (its letters squeezed no narrower than the item allows).
+    vandrel::test::expectItemsFit (panel->impactAlgorithm, "impact algorithm");
+    vandrel::test::expectItemsFit (panel->roomAlgorithm, "room");
+    vandrel::test::expectItemsFit (panel->modelVersion, "model version");
+    for (auto* item : panel->micSelector.items)
+        EXPECT_LE (vandrel::test::shownWidth (item->name, MicSelectorItem::nameFont()) * MicSelectorItem::narrowestName,
+                   (float) item->nameBounds().getWidth()) << item->name;
     EXPECT_EQ (panel->micSelector.items[3]->getY(), 3 * 84);
 
     // The stage with four speakers.

@@ -5,6 +5,7 @@
 #include "tests/support/CabFixtures.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/TestFolders.h"
+#include "tests/support/TextFit.h"
 
 #include <gtest/gtest.h>
 
@@ -63,8 +64,9 @@ TEST_F (IRLoaderPanelTest, LaysOutAt600By300)
     ASSERT_NE (panel, nullptr);
     EXPECT_EQ (unit.createCustomComponent(), panel) << "one panel per unit";
 
-    EXPECT_EQ (panel->folderBrowser.getBounds(), juce::Rectangle<int> (10, 10, 288, 28));
-    EXPECT_EQ (panel->algorithmBox.getX(), 302);
+    EXPECT_EQ (panel->folderBrowser.getBounds(), juce::Rectangle<int> (10, 10, 266, 28));
+    EXPECT_EQ (panel->algorithmBox.getBounds(), juce::Rectangle<int> (280, 10, 112, 28));
+    vandrel::test::expectItemsFit (panel->algorithmBox, "algorithm");
     EXPECT_EQ (panel->phaseButton.getX(), 396);
     EXPECT_EQ (panel->cabinetButton.getX(), 552);
     EXPECT_EQ (panel->fileList.getBounds(), juce::Rectangle<int> (10, 40, 580, 140));
@@ -168,9 +170,10 @@ TEST_F (IRLoaderPanelTest, AFileDragShowsTheDropHint)
 {
     panel->fileDragEnter ({ "x.wav" }, 5, 5);
     const auto hovering = vandrel::test::snapshot (*panel, "hover");
-    EXPECT_TRUE (vandrel::test::pixelNear (hovering, 300, 20, juce::Colour (0xBF000000), 3));
+    // (394, 20): the gap between the algorithm list and the polarity button.
+    EXPECT_TRUE (vandrel::test::pixelNear (hovering, 394, 20, juce::Colour (0xBF000000), 3));
 
     panel->fileDragExit ({ "x.wav" });
     const auto plain = vandrel::test::paintToImage (*panel);
-    EXPECT_LT (vandrel::test::pixelAt (plain, 300, 20).getAlpha(), 0x40);
+    EXPECT_LT (vandrel::test::pixelAt (plain, 394, 20).getAlpha(), 0x40);
 }

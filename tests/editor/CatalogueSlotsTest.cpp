@@ -235,11 +235,14 @@ TEST (CatalogueSlots, TheAmpViewShowsEveryAmpsWholeNamePlate)
             return (r.toFloat() * (slot.panelScale * 0.5f)).translated ((float) slot.backgroundRectangle.getX(), (float) slot.backgroundRectangle.getY())
                 .getSmallestIntegerContainer();
         };
-        // Two panels stack one small widget so tightly between others that its label finds no room.
-        const int unlabelled = id == "Zevros" || id == "Klukra" ? 1 : 0;
-        EXPECT_EQ ((int) plan->labels.size(), labelled - unlabelled) << id << ": every knob and switch has its label";
+        // Every knob and switch has its label, also a small switch wedged between others (Zevros' boost on
+        // the channel plate, Klukra's crunch against the master knob).
+        EXPECT_EQ ((int) plan->labels.size(), labelled) << id << ": every knob and switch has its label";
         for (const auto& label : plan->labels)
+        {
+            EXPECT_TRUE (label.text.trim().isNotEmpty()) << id;
             EXPECT_TRUE (clear.contains (inSlot (label.area))) << id << ": label " << label.text;
+        }
 
         const auto plate = inSlot (plan->title.area);
         ASSERT_FALSE (plate.isEmpty()) << id;

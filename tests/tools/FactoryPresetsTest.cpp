@@ -6,6 +6,7 @@
 #include "editor/frame/HeaderComponent.h"
 #include "gear/GearCatalogue.h"
 #include "players/namplayer/NAMPlayerProcessor.h"
+#include "presets/NewPresetBrowser.h"
 #include "presets/PresetIndex.h"
 #include "presets/PresetManager.h"
 #include "processor/RadeRedavuvo2AudioProcessor.h"
@@ -138,6 +139,20 @@ TEST (FactoryPresets, InstallOnceKeepAUsersFileAndStepWithTheHeaderArrows)
     ASSERT_EQ (writeFactoryFiles (data, written, kept), juce::StringArray());
 
     RadeRedavuvo2AudioProcessor p;
+    // The panel's "Factory" tree: the bank's folders and nothing else (no row for the empty root).
+    {
+        NewPresetBrowser panel { p.presetPanel };
+        panel.setSize (600, 400);
+        panel.showFactoryPresets();
+        juce::StringArray shown;
+        for (auto* row : panel.folderTree.rows)
+            shown.add (row->file.getFileName());
+        auto expected = folderNames;
+        expected.sort (true);
+        EXPECT_EQ (shown, expected);
+        EXPECT_EQ (panel.fileList.rows.size(), 0);
+    }
+
     vandrel::PresetIndexScanner scanner;
     const std::atomic<bool> running { true };
     const auto lists = scanner.scan (data.getChildFile ("Presets"), juce::File (getUserPresetsFolder()), *p.presetManager, running);

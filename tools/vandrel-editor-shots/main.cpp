@@ -5,7 +5,8 @@
 // person to look at, and prints how long building and painting took.
 //   vandrel-editor-shots OUTDIR
 // The processor runs in a fresh temporary pair of user folders, so no settings of the user are read or
-// written; the installed graphics pack is read from the user's shared data folder when there is one.
+// written; the installed graphics pack and factory presets are read from the user's shared data folder when
+// it has them.
 
 #include "browser/MenuCatalogue.h"
 #include "core/FolderPaths.h"
@@ -66,8 +67,9 @@ int main (int argc, char** argv)
     if (! outFolder.createDirectory())
         return fail ("cannot create " + outFolder.getFullPathName());
 
-    // The installed graphics pack, before the user folders move to the temporary ones.
+    // The installed graphics pack and factory presets, before the user folders move to the temporary ones.
     const auto installedPack = juce::File (getDataFolder()).getChildFile ("newgfx.dat");
+    const auto installedPresets = juce::File (getDataFolder()).getChildFile ("Presets");
     juce::TemporaryFile home;
     const auto root = home.getFile();
     if (! root.createDirectory())
@@ -80,6 +82,8 @@ int main (int argc, char** argv)
         juce::File (getDataFolder()).createDirectory();
         installedPack.copyFileTo (juce::File (getDataFolder()).getChildFile ("newgfx.dat"));
     }
+    if (installedPresets.isDirectory() && ! installedPresets.copyDirectoryTo (juce::File (getDataFolder()).getChildFile ("Presets")))
+        return fail ("cannot copy " + installedPresets.getFullPathName());
 
     int written = 0;
     {

@@ -563,6 +563,23 @@ void drawPushButton (juce::Graphics& g, juce::Rectangle<float> area, bool lit, c
     g.fillEllipse (centre.x - led, centre.y - led, 2.0f * led, 2.0f * led);
 }
 
+// The chrome bat lever of the switches and toggles on amps and pedals.
+const Palette chromeLever { juce::Colour (0xFF6E7278), juce::Colour (0xFFE8EAEE), juce::Colour (0xFF1A1A1C), juce::Colour (0xFFD9DCE0) };
+
+// An amp's power switch: the pilot lamp, a jewel that glows while the amp is on, above (or, on a wide
+// face, left of) a bat toggle that is up when on.
+void drawAmpPower (juce::Graphics& g, juce::Rectangle<float> face, bool lit, const Palette& c)
+{
+    auto lever = face;
+    const auto lamp = face.getHeight() >= face.getWidth() ? lever.removeFromTop (face.getHeight() * 0.42f)
+                                                          : lever.removeFromLeft (face.getWidth() * 0.42f);
+    drawJewel (g, lamp, lit, c);
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::translation (lever.getX(), lever.getY()));
+    drawLever (g, lever.getWidth(), lever.getHeight(), lit ? 0 : 1, 2,
+               chromeLever);
+}
+
 // One frame of a knob, switch or toggle in the look of its first use.
 void drawLookFrame (juce::Graphics& g, const ImagePlan& plan, int k, float p, const Palette& c)
 {
@@ -574,7 +591,7 @@ void drawLookFrame (juce::Graphics& g, const ImagePlan& plan, int k, float p, co
     if (plan.kind == Kind::switch3)
     {
         if (plan.frames <= 3)
-            return drawLever (g, w, h, k, plan.frames, { juce::Colour (0xFF6E7278), juce::Colour (0xFFE8EAEE), juce::Colour (0xFF1A1A1C), juce::Colour (0xFFD9DCE0) });
+            return drawLever (g, w, h, k, plan.frames, chromeLever);
         return drawLookKnob (g, w, h, angleAt ((float) k / (float) (plan.frames - 1)), plan);
     }
 
@@ -582,14 +599,14 @@ void drawLookFrame (juce::Graphics& g, const ImagePlan& plan, int k, float p, co
     const auto face = (plan.face.isEmpty() ? juce::Rectangle<int> (plan.frameWidth, plan.frameHeight) : plan.face).toFloat();
     const bool power = plan.id.containsIgnoreCase ("power") || plan.id.containsIgnoreCase ("bypass");
     if (plan.look == Look::amp && power)
-        drawJewel (g, face, lit, c);
+        drawAmpPower (g, face, lit, c);
     else if (plan.look == Look::pedal && power)
         drawFootswitch (g, face, lit);
     else if (plan.look == Look::rack)
         drawPushButton (g, face, lit, c);
     else // a small bat toggle, up when on
         drawLever (g, face.getWidth(), face.getHeight(), lit ? 0 : 1, 2,
-                   { juce::Colour (0xFF6E7278), juce::Colour (0xFFE8EAEE), juce::Colour (0xFF1A1A1C), juce::Colour (0xFFD9DCE0) });
+                   chromeLever);
 }
 
 // The cloth of an amp family's grille: a colour per family folder, woven in two diagonals.
@@ -990,7 +1007,7 @@ ImagePlan::Label placeTitle (const ImagePlan& plan, const std::vector<juce::Rect
 
 // The labels of a panel's knobs and switches: below the widget, else above, right or left, where
 // nothing else is; smaller when nothing is free; squeezed (down to 0.6 of its width) into a gap beside
-// it when no size fits; none when even that fails.
+// it when no size fits; else the nearest free place a little off below or above; none when even that fails.
 std::vector<ImagePlan::Label> placeLabels (const std::vector<ImagePlan::Label>& wanted, juce::Rectangle<int> bounds,
                                            std::vector<juce::Rectangle<int>> taken)
 {
@@ -1029,6 +1046,21 @@ std::vector<ImagePlan::Label> placeLabels (const std::vector<ImagePlan::Label>& 
                     place (label.text, area);
                     done = true;
                 }
+        // A small switch wedged between others (on another switch's plate, against a knob's box): below or
+        // above it, slid along by up to half the text and moved off by up to two text heights; only for a
+        // widget that lies in the rows shown.
+        for (int h = juce::jlimit (14, 30, r.getHeight() / 4); h >= 11 && ! done && bounds.contains (r.getCentre()); h = h * 4 / 5)
+        {
+            const int w = textWidth (label.text, h);
+            for (int away = 0; away <= 2 * h && ! done; away += h / 2)
+                for (int slide : { 0, w / 4, -w / 4, w / 2, -w / 2 })
+                    for (int y : { r.getBottom() + 1 + away, r.getY() - 1 - h - away })
+                        if (const juce::Rectangle<int> area (r.getCentreX() - w / 2 + slide, y, w, h); ! done && free (area))
+                        {
+                            place (label.text, area);
+                            done = true;
+                        }
+        }
     }
     return placed;
 }

@@ -15,7 +15,7 @@
 namespace vandrel::panelimages
 {
 // Raise when a drawing or the layout of a picture changes: installed packs are then drawn again.
-constexpr int generatorVersion = 4;
+constexpr int generatorVersion = 5;
 
 // How a unit's panel looks: the drawing family of its layout. Player panels keep the plain look.
 enum class Look
