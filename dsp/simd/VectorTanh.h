@@ -6,12 +6,21 @@
 // more than one float step off; odd (tanh (-x) = -tanh x, -0 kept); exactly +-1 from |x| = 9.5 on and for
 // +-infinity; NaN passes. The arithmetic is in double (expm1 (2 |x|) from a range reduction and a series,
 // then e / (e + 2)), two lanes a register on SSE2 and four on AVX2.
-// The neural-model runtime keeps its own rational tanh (players/nam): its models were trained with it.
+// Three forms stay apart, each for a reason: tanhBlock below, the dynamics shaper's (three tanh a sample; the
+// family's form costs its units 8 to 25%): in float, within 1.3 float steps of tanh, exactly +-1 from |x| = 10,
+// the same floats on SSE2 and AVX2 (eight lanes a step), the library's tanh on the plain path; the tube's AVX2
+// shaper's fused one (TubeLanes.inc), of the family's accuracy but not its bits (the family's form costs the
+// tube cascade 9 to 16%); and the neural-model runtime's rational tanh (players/nam), which its models were
+// trained with.
 
 #include "dsp/simd/SaturationLanes.h"
 #include "dsp/simd/SimdPath.h"
+#include "dsp/simd/VectorMap.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
     #include <emmintrin.h>
@@ -25,8 +34,81 @@ namespace ModellingDSP::BrastokDSP
 #if defined(__SSE2__)
 namespace detail
 {
+    // The lane code below runs on four floats (SSE2) or, inlined into an AVX2 function, eight (and on two or
+    // four doubles likewise): one arithmetic, always inlined, so each width gives the same floats and no
+    // vector crosses a call.
     using TanhFloats4 = float __attribute__ ((vector_size (16)));
+    using TanhFloats8 = float __attribute__ ((vector_size (32)));
     using TanhDoubles4 = double __attribute__ ((vector_size (32)));
+
+    // tanhBlock's tanh lane by lane.
+    template <typename V>
+    [[gnu::always_inline]] inline V tanhLanes (const V& x) noexcept
+    {
+        using M = LaneMask<V>;
+        const M signBit = M {} + std::numeric_limits<int>::min();
+        const M sign = (M) x & signBit;
+        const V magnitude = (V) ((M) x & ~signBit);
+        // min (|x|, 10) as minps (NaN gives 10): the instruction itself on four lanes, a blend on eight.
+        V ax;
+        if constexpr (sizeof (V) == 16)
+            ax = (V) _mm_min_ps ((__m128) magnitude, _mm_set1_ps (10.0f));
+        else
+            ax = magnitude < 10.0f ? magnitude : V {} + 10.0f;
+
+        // Small arguments.
+        const V z = x * x;
+        V p = V {} + -5.70498872745e-3f;
+        p = p * z + 2.06390887954e-2f;
+        p = p * z + -5.37397155531e-2f;
+        p = p * z + 1.33314422036e-1f;
+        p = p * z + -3.33332819422e-1f;
+        const V small = (p * z) * x + x;
+
+        // e^(2|x|): 2|x| = n ln 2 + r, |r| <= ln 2 / 2. Adding 1.5 x 2^23 rounds 2|x| / ln 2 (0 to 29) to the
+        // nearest integer, ties to even (as the SSE conversion), into the low bits of the sum's mantissa.
+        constexpr float roundingShift = 0x1.8p23f;
+        const V e2 = ax + ax;
+        const V shifted = e2 * 1.44269504089f + roundingShift;
+        const V nf = shifted - roundingShift;
+        V r = e2 - nf * 0.693359375f;
+        r = r - nf * -2.12194440e-4f;
+        V q = V {} + 1.9875691500e-4f;
+        q = q * r + 1.3981999507e-3f;
+        q = q * r + 8.3334519073e-3f;
+        q = q * r + 4.1665795894e-2f;
+        q = q * r + 1.6666665459e-1f;
+        q = q * r + 5.0000001201e-1f;
+        q = ((q * r) * r + r) + 1.0f;
+        // 2^n: (n + 127) << 23, n from the sum's bits.
+        const V scale = (V) (((M) shifted - (std::bit_cast<int> (roundingShift) - 127)) << 23);
+        const V e = q * scale;
+        const V large = (V) ((M) (1.0f - 2.0f / (e + 1.0f)) | sign);
+
+        const V result = selectLanes (ax < 0.625f, small, large);
+        // NaN compares false above and would take the large branch: pass it through.
+        return selectLanes (x != x, x, result);
+    }
+
+    // tanhLanes over whole vectors of V; returns how many samples it did. Over memory, so the AVX2 caller passes
+    // no vector to it.
+    template <typename V>
+    [[gnu::always_inline]] inline int tanhVectors (const float* in, float* out, int n) noexcept
+    {
+        constexpr int width = (int) (sizeof (V) / sizeof (float));
+        int i = 0;
+        for (; i + width <= n; i += width)
+        {
+            V x;
+            std::memcpy (&x, in + i, sizeof (V));
+            const V y = tanhLanes (x);
+            std::memcpy (out + i, &y, sizeof (V));
+        }
+        return i;
+    }
+
+    // tanh4: tanhLanes on four floats (SSE2).
+    inline __m128 tanh4 (__m128 x) noexcept { return (__m128) tanhLanes ((TanhFloats4) x); }
 
     // The lanes' early cases of tanhFloat over t, the four lanes' results from the arithmetic.
     inline __m128 tanhFloatEarlyCases (__m128 x, __m128 t) noexcept
@@ -82,6 +164,12 @@ namespace detail
 #if defined(__x86_64__)
 namespace detail
 {
+    // tanhBlock's groups of eight on AVX2; returns how many samples it did.
+    [[gnu::target ("avx2")]] inline int tanhEightsAvx2 (const float* in, float* out, int n) noexcept
+    {
+        return tanhVectors<TanhFloats8> (in, out, n);
+    }
+
     // tanhFloatBlock's groups of four on AVX2; returns how many samples it did.
     [[gnu::target ("avx2")]] inline int tanhFloatFoursAvx2 (const float* in, float* out, int n) noexcept
     {
@@ -92,6 +180,29 @@ namespace detail
     }
 } // namespace detail
 #endif
+
+// out[i] = tanh (in[i]) for i < n (the dynamics shaper's form, see above); in and out may be the same array.
+// [audio thread] No allocation.
+// path: the active one by default; SSE2 and AVX2 give the same floats, plain runs std::tanh.
+inline void tanhBlock (const float* in, float* out, int n, vandrel::simd::SimdPath path = vandrel::simd::activePath()) noexcept
+{
+    using vandrel::simd::SimdPath;
+    path = vandrel::simd::supportedPath (path);
+#if defined(__SSE2__)
+    if (path != SimdPath::plain)
+    {
+        int i = 0;
+    #if defined(__x86_64__)
+        if (path == SimdPath::avx2)
+            i = detail::tanhEightsAvx2 (in, out, n);
+    #endif
+        detail::mapFours (in + i, out + i, n - i, detail::tanh4);
+        return;
+    }
+#endif
+    for (int i = 0; i < n; ++i)
+        out[i] = std::tanh (in[i]);
+}
 
 // out[i] = tanhFloat (in[i]) for i < n, identical to it to the bit on every path (several samples a step on
 // SSE2 and AVX2); in and out may be the same array. [audio thread] No allocation.

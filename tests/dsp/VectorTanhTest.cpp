@@ -10,11 +10,14 @@
 #include <limits>
 #include <vector>
 
+using ModellingDSP::BrastokDSP::tanhBlock;
+
 namespace
 {
 // Float patterns across the whole range of both signs (signalling and quiet NaN, denormals included), then a
-// table that reaches every branch (tiny, the series, the flat end at 9.5, +-0, NaN, +-inf), each entry in every
-// lane of a group of four and of eight (an odd count, laid down eight times), then a ragged tail.
+// table that reaches every branch of both functions (tiny, the polynomial and its switch at 0.625, the
+// exponential, the flat ends at 9.5 and 10, +-0, NaN, +-inf), each entry in every lane of a group of four and
+// of eight (an odd count, laid down eight times), then a ragged tail.
 std::vector<float> everyBranchInEveryLane()
 {
     std::vector<float> x;
@@ -105,6 +108,53 @@ TEST (FastTanh, StatedAccuracyOnEveryPath)
         EXPECT_TRUE (std::signbit (y[x.size() - std::size (edges) + 1])); // tanh (-0) = -0
         std::printf ("%s: largest error %.3g\n", form.name, worst);
     }
+}
+
+// Against the double-precision tanh across both branches, the switch between them, tiny and huge
+// arguments and a ragged tail: within three float steps everywhere; NaN passes and infinities give +-1.
+TEST (VectorTanh, FollowsTanhWithinAFewFloatSteps)
+{
+    std::vector<float> x;
+    for (double v = -12.0; v <= 12.0; v += 0.000731)
+        x.push_back ((float) v);
+    for (const float v : { 0.0f, -0.0f, 1.0e-30f, -3.0e-8f, 0.6249999f, 0.625f, -0.625f, 8.99f, 9.0f, 40.0f, -1.0e30f })
+        x.push_back (v);
+    x.push_back (0.3f); // 4k + 3 values: the tail runs too
+    while (x.size() % 4 != 3)
+        x.push_back (0.1f);
+
+    std::vector<float> y (x.size());
+    tanhBlock (x.data(), y.data(), (int) x.size());
+
+    double worst = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double reference = std::tanh ((double) x[i]);
+        const auto r = (float) reference;
+        const double step = std::max ((double) std::nextafter (std::abs (r), 2.0f) - std::abs (r), (double) std::numeric_limits<float>::denorm_min());
+        const double steps = std::abs ((double) y[i] - reference) / step;
+        worst = std::max (worst, steps);
+        ASSERT_LE (steps, 3.0) << "tanh (" << x[i] << ") = " << y[i] << ", not " << reference;
+    }
+    std::printf ("largest error %.2f float steps\n", worst);
+
+    float special[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity(), 0.5f };
+    tanhBlock (special, special, 4);
+    EXPECT_TRUE (std::isnan (special[0]));
+    EXPECT_EQ (special[1], 1.0f);
+    EXPECT_EQ (special[2], -1.0f);
+}
+
+// The SSE2 path (four lanes) and the AVX2 one (eight, where the CPU has it) give the same floats in every lane.
+TEST (VectorTanh, BothPathsAgreeToTheBit)
+{
+    const std::vector<float> x = everyBranchInEveryLane();
+    std::vector<float> sse2 (x.size()), avx2 (x.size());
+    tanhBlock (x.data(), sse2.data(), (int) x.size(), vandrel::simd::SimdPath::sse2);
+    tanhBlock (x.data(), avx2.data(), (int) x.size(), vandrel::simd::SimdPath::avx2);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ (std::bit_cast<std::uint32_t> (sse2[i]), std::bit_cast<std::uint32_t> (avx2[i])) << "tanh (" << x[i] << "), sample " << i;
 }
 
 // The block form of tanhFloat equals it to the bit on both paths (two or four lanes of doubles), every branch
