@@ -158,7 +158,7 @@ void TubeStage::processLanes (TubeStage* const* stages, float* const* samples, i
 
         for (int j = 0; j < N; ++j)
         {
-            tanhFloatBlock (v[j], v[j], n);
+            tanhBlock (v[j], v[j], n);
             float* x = samples[j] + start;
             for (int i = 0; i < n; ++i)
                 x[i] = output (gains[j][i], v[j][i]);
