@@ -1,6 +1,6 @@
 #pragma once
 
-// The one fast tanh of the blocks, on every path the same floats: tanhFloat (Saturation.h) for one sample,
+// The blocks' fast tanh family, the same floats on every path: tanhFloat (Saturation.h) for one sample,
 // tanhFloatLanes for four in a vector kernel, tanhFloatBlock over a block. Its accuracy: the float nearest
 // the true tanh or, rarely, its neighbour, so within 3e-8 of it (half a step of the floats near 1) and never
 // more than one float step off; odd (tanh (-x) = -tanh x, -0 kept); exactly +-1 from |x| = 9.5 on and for
