@@ -28,7 +28,8 @@ inline constexpr double ln2High = 6.93147180369123816490e-01, ln2Low = 1.9082149
 // tanh of a float without the library call: expm1 (2 |x|) in double, from a range reduction by powers of two
 // and a series for the remainder (error about 1e-13), then e / (e + 2). The result is the float nearest the
 // true value (or, rarely, its neighbour), as the library's tanhf; inline, so sample loops overlap it.
-// +-1 beyond |x| = 9.5 (where tanhf is flat too); NaN passes.
+// +-1 beyond |x| = 9.5 (where tanhf is flat too); NaN passes. The blocks' fast tanh family: its lane and block
+// forms, the same floats, and its stated accuracy are in dsp/simd/VectorTanh.h.
 inline float tanhFloat (float x) noexcept
 {
     const double a = std::abs ((double) x);

@@ -1,10 +1,18 @@
 #pragma once
 
-// tanh over a block, four samples at a time (SSE2, every x86-64). tanhBlock: within a few float steps of
-// std::tanh (std::tanh elsewhere): an odd polynomial below |x| = 0.625, 1 - 2 / (e^2|x| + 1) above it with a
-// range-reduced e^x, exactly +-1 from |x| = 10 on; NaN stays NaN; eight lanes a step on the AVX2 path (SimdPath.h),
-// the same floats. tanhFloatBlock: tanhFloat to the bit (four lanes of doubles a step on
-// AVX2, two on SSE2).
+// The blocks' fast tanh family, the same floats on every path: tanhFloat (Saturation.h) for one sample,
+// tanhFloatLanes for four in a vector kernel, tanhFloatBlock over a block. Its accuracy: the float nearest
+// the true tanh or, rarely, its neighbour, so within 3e-8 of it (half a step of the floats near 1) and never
+// more than one float step off; odd (tanh (-x) = -tanh x, -0 kept); exactly +-1 from |x| = 9.5 on and for
+// +-infinity; NaN passes. The arithmetic is in double (expm1 (2 |x|) from a range reduction and a series,
+// then e / (e + 2)), two lanes a register on SSE2 and four on AVX2.
+// Three forms stay apart, each for a reason. tanhBlock below, in float: within 1.3 float steps of tanh, exactly
+// +-1 from |x| = 10, the same floats on SSE2 and AVX2 (eight lanes a step), the library's tanh on the plain
+// path; about 1 ns a sample against the family's 3 on AVX2, so the blocks that take it over whole blocks keep it
+// (the family's form cost the dynamics shaper's units 8 to 25%, the tube channel 7.5%, the spring reverb 4.5 to
+// 6%). The tube's AVX2 shaper's fused one (TubeLanes.inc), of the family's accuracy but not its bits (the
+// family's form cost the tube cascade 9 to 16%). The neural-model runtime's rational tanh (players/nam), which
+// its models were trained with.
 
 #include "dsp/simd/SaturationLanes.h"
 #include "dsp/simd/SimdPath.h"
@@ -174,7 +182,8 @@ namespace detail
 } // namespace detail
 #endif
 
-// out[i] = tanh (in[i]) for i < n; in and out may be the same array. [audio thread] No allocation.
+// out[i] = tanh (in[i]) for i < n (the float form, see above); in and out may be the same array.
+// [audio thread] No allocation.
 // path: the active one by default; SSE2 and AVX2 give the same floats, plain runs std::tanh.
 inline void tanhBlock (const float* in, float* out, int n, vandrel::simd::SimdPath path = vandrel::simd::activePath()) noexcept
 {

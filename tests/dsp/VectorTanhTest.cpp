@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -39,6 +40,75 @@ std::vector<float> everyBranchInEveryLane()
     return x;
 }
 } // namespace
+
+// The blocks' one fast tanh holds its stated accuracy on every path, one sample (tanhFloat) and each path of
+// the block form: within 3e-8 of the true tanh and one float step over a dense sweep of [-20, 20] (both
+// tails included), odd, exactly +-1 from 9.5 on and at +-infinity, -0 kept, NaN passed.
+TEST (FastTanh, StatedAccuracyOnEveryPath)
+{
+    using ModellingDSP::BrastokDSP::tanhFloat;
+    using ModellingDSP::BrastokDSP::tanhFloatBlock;
+    using vandrel::simd::SimdPath;
+    constexpr float inf = std::numeric_limits<float>::infinity();
+
+    // The sweep, then the edges: an odd count, so the block forms' tails run too.
+    std::vector<float> x;
+    for (int i = -200000; i <= 200000; ++i)
+        x.push_back ((float) i * 1.0e-4f);
+    const float edges[] = { 0.0f, -0.0f, 1.0e-40f, 0x1p-13f, 9.499999f, 9.5f, -9.5f, 1.0e30f, inf, -inf,
+                            std::numeric_limits<float>::quiet_NaN() };
+    x.insert (x.end(), std::begin (edges), std::end (edges));
+    std::vector<float> negated (x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        negated[i] = -x[i];
+
+    struct Form
+    {
+        const char* name;
+        std::function<void (const std::vector<float>&, std::vector<float>&)> run;
+    };
+    const auto block = [] (SimdPath path) {
+        return [path] (const std::vector<float>& in, std::vector<float>& out) { tanhFloatBlock (in.data(), out.data(), (int) in.size(), path); };
+    };
+    const Form forms[] = { { "tanhFloat", [] (const std::vector<float>& in, std::vector<float>& out) {
+                               for (size_t i = 0; i < in.size(); ++i)
+                                   out[i] = tanhFloat (in[i]);
+                           } },
+                           { "block, plain", block (SimdPath::plain) },
+                           { "block, SSE2", block (SimdPath::sse2) },
+                           { "block, AVX2", block (SimdPath::avx2) } };
+
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE (form.name);
+        std::vector<float> y (x.size()), yNegated (x.size());
+        form.run (x, y);
+        form.run (negated, yNegated);
+
+        double worst = 0.0;
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            if (std::isnan (x[i]))
+            {
+                EXPECT_TRUE (std::isnan (y[i]));
+                continue;
+            }
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (yNegated[i]), std::bit_cast<std::uint32_t> (-y[i])) << "odd at " << x[i];
+            const double exact = std::tanh ((double) x[i]);
+            const double error = std::abs ((double) y[i] - exact);
+            worst = std::max (worst, error);
+            const auto nearest = (float) exact;
+            const double step = std::max ((double) std::nextafter (std::abs (nearest), 2.0f) - std::abs (nearest),
+                                          (double) std::numeric_limits<float>::denorm_min());
+            ASSERT_LE (error, 3.0e-8) << "tanh (" << x[i] << ") = " << y[i];
+            ASSERT_LE (error, step) << "tanh (" << x[i] << ") = " << y[i];
+            if (std::abs (x[i]) >= 9.5f)
+                ASSERT_EQ (y[i], std::copysign (1.0f, x[i])) << x[i];
+        }
+        EXPECT_TRUE (std::signbit (y[x.size() - std::size (edges) + 1])); // tanh (-0) = -0
+        std::printf ("%s: largest error %.3g\n", form.name, worst);
+    }
+}
 
 // Against the double-precision tanh across both branches, the switch between them, tiny and huge
 // arguments and a ragged tail: within three float steps everywhere; NaN passes and infinities give +-1.
