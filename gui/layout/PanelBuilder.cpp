@@ -204,4 +204,19 @@ void createComponentsFromXml (GearPanelBackground& background, const juce::Strin
         }
     }
 }
+
+juce::StringArray layoutImageNames (const juce::String& layoutText)
+{
+    juce::StringArray imageNames;
+    const auto root = juce::parseXML (layoutText);
+    if (root == nullptr)
+        return imageNames;
+    // The elements whose picture the slot loads; a combo list has none.
+    for (const auto* child : root->getChildIterator())
+        for (const auto* tag : { "background", "knob", "vectorknob", "switch3", "toggle", "hotspot", "vu" })
+            if (child->hasTagName (tag))
+                if (const auto name = child->getStringAttribute ("image"); name.isNotEmpty())
+                    imageNames.addIfNotAlreadyThere (name);
+    return imageNames;
+}
 } // namespace BrastokGUI
