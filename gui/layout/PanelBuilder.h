@@ -31,8 +31,8 @@ void createComponentsFromXml (GearPanelBackground& background, const juce::Strin
                               juce::Rectangle<int>& backgroundRectangle,
                               Widgets::PopupManager* popup);
 
-// The picture names that a panel built from this layout text loads (loadPanelImages): the background's and
-// every widget's "image", in document order, each once. A text that does not parse names none.
+// The picture names that a panel built from this layout text loads (loadPanelImages): the last background's,
+// then every widget's "image" in document order, each once. A text that does not parse names none.
 juce::StringArray layoutImageNames (const juce::String& layoutText);
 
 namespace LayoutNumbers
