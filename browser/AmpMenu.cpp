@@ -180,6 +180,7 @@ void AmpMenu::resized()
     }
 
     // Drawn now while the menu shows, else at its next paint: a hidden menu (each editor makes one) draws nothing.
+    background = {};
     backgroundStale = true;
     if (isVisible())
         drawBackground();
