@@ -89,8 +89,36 @@ void AmpMenu::mouseDown (const juce::MouseEvent& e)
         setVisible (false);
 }
 
+void AmpMenu::drawBackground()
+{
+    backgroundStale = false;
+    const int x = imageArea.getX(), y = imageArea.getY(), w = imageArea.getWidth();
+    background = juce::Image (juce::Image::ARGB, 2 * w, 2 * imageHeight, true);
+    {
+        juce::Graphics g (background);
+        g.addTransform (juce::AffineTransform::scale (2.0f));
+        g.setOrigin ({ -x, -y });
+        if (! bubble.isEmpty())
+        {
+            g.setColour (juce::Colour (0xff393939));
+            g.fillPath (bubble);
+        }
+        g.setColour (juce::Colour (0xff000000));
+        g.strokePath (bubble, juce::PathStrokeType (1.0f));
+        g.setColour (juce::Colour (0x33000000));
+        g.fillRoundedRectangle ((float) categoryArea.getX(), (float) categoryArea.getY() + 4.0f, (float) categoryArea.getWidth(),
+                                (float) juce::jmax (categoryArea.getHeight() - 4, 0), 4.0f);
+        const int side = searchBox.getHeight();
+        g.setOpacity (1.0f);
+        g.drawImage (searchIcon, juce::Rectangle<int> (categoryArea.getX() + 6, searchBox.getY(), side, side).toFloat(),
+                     juce::RectanglePlacement::stretchToFit);
+    }
+}
+
 void AmpMenu::paint (juce::Graphics& g)
 {
+    if (backgroundStale)
+        drawBackground();
     g.reduceClipRegion (imageArea);
     if (background.isValid() && background.getWidth() >= 1 && background.getHeight() >= 1)
     {
@@ -151,26 +179,11 @@ void AmpMenu::resized()
         itemViewport.setBounds (items.getX() + E, items.getY(), items.getWidth() - E, items.getHeight());
     }
 
-    background = juce::Image (juce::Image::ARGB, 2 * w, 2 * imageHeight, true);
-    {
-        juce::Graphics g (background);
-        g.addTransform (juce::AffineTransform::scale (2.0f));
-        g.setOrigin ({ -x, -y });
-        if (! bubble.isEmpty())
-        {
-            g.setColour (juce::Colour (0xff393939));
-            g.fillPath (bubble);
-        }
-        g.setColour (juce::Colour (0xff000000));
-        g.strokePath (bubble, juce::PathStrokeType (1.0f));
-        g.setColour (juce::Colour (0x33000000));
-        g.fillRoundedRectangle ((float) categoryArea.getX(), (float) categoryArea.getY() + 4.0f, (float) categoryArea.getWidth(),
-                                (float) juce::jmax (categoryArea.getHeight() - 4, 0), 4.0f);
-        const int side = searchBox.getHeight();
-        g.setOpacity (1.0f);
-        g.drawImage (searchIcon, juce::Rectangle<int> (categoryArea.getX() + 6, searchBox.getY(), side, side).toFloat(),
-                     juce::RectanglePlacement::stretchToFit);
-    }
+    // Drawn now while the menu shows, else at its next paint: a hidden menu (each editor makes one) draws nothing.
+    background = {};
+    backgroundStale = true;
+    if (isVisible())
+        drawBackground();
 
     const auto items = itemViewport.getBounds();
     spinner.setBounds (items.getX() + items.getWidth() / 2 - 30, items.getY() + items.getHeight() / 2 - 30, 60, 60);

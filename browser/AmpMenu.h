@@ -77,7 +77,9 @@ public:
     juce::ThreadPool buildPool { 1 };
     juce::Path bubble;
     juce::Image searchIcon;
-    juce::Image background; // the panel drawn at twice its size by resized()
+    juce::Image background; // the panel drawn at twice its size by drawBackground()
+    bool backgroundStale = true; // resized since it was drawn
+    void drawBackground();
     // The processor's cabinet menu tree ("menuCabCache"); the editor assigns it whenever the cabinet
     // cache was rebuilt. A build walks the handle it was started with.
     juce::ValueTree cabCache;

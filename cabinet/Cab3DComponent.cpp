@@ -35,13 +35,14 @@ void bind (Widget& widget, Cab3DDSP::Cab3DInternalProcessor& state, const char* 
 } // namespace
 
 //==============================================================================
-Cab3DSpeaker::Cab3DSpeaker() : picture (loadImageByName ("Speaker.png", {}))
+Cab3DSpeaker::Cab3DSpeaker()
 {
     setInterceptsMouseClicks (false, false);
 }
 
 void Cab3DSpeaker::paint (juce::Graphics& g)
 {
+    const auto& picture = this->picture.get();
     if (! picture.isValid())
         return;
     // A cabinet picture shows its own speakers: a second, offset set of rings over them is not drawn.
@@ -56,7 +57,7 @@ void Cab3DSpeaker::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-Cab3DMic::Cab3DMic (Cab3DDSP::Cab3DProcessing& p) : processing (&p), picture (loadImageByName ("Microphone.png", {}))
+Cab3DMic::Cab3DMic (Cab3DDSP::Cab3DProcessing& p) : processing (&p)
 {
     setBounds (30, 30, 63, 63);
 }
@@ -171,8 +172,8 @@ void Cab3DMic::mouseDoubleClick (const juce::MouseEvent&)
 
 void Cab3DMic::paint (juce::Graphics& g)
 {
-    if (picture.isValid())
-        g.drawImage (picture, getLocalBounds().toFloat());
+    if (const auto& image = picture.get(); image.isValid())
+        g.drawImage (image, getLocalBounds().toFloat());
 }
 
 juce::PopupMenu Cab3DMic::makeMenu()
@@ -314,7 +315,7 @@ void MicSelectorItem::mouseDown (const juce::MouseEvent&)
 
 void MicSelectorItem::updateImage()
 {
-    picture = loadImageByName (imageStem + (angled ? "Angled.png" : "Straight.png"), {});
+    picture = EmbeddedPicture (imageStem + (angled ? "Angled.png" : "Straight.png"));
 }
 
 void MicSelectorItem::paint (juce::Graphics& g)
@@ -322,8 +323,8 @@ void MicSelectorItem::paint (juce::Graphics& g)
     const int iw = getWidth() - 8, ih = getHeight() - 8;
     const int offset = (angled && ! keepsOffsetWhenAngled (name)) ? 0 : (int) std::floor (0.25 * (iw - 20));
 
-    if (picture.isValid())
-        g.drawImage (picture, juce::Rectangle<int> (14 + offset, 8, iw - 20, ih - 20).toFloat());
+    if (const auto& image = picture.get(); image.isValid())
+        g.drawImage (image, juce::Rectangle<int> (14 + offset, 8, iw - 20, ih - 20).toFloat());
 
     const juce::Rectangle<float> frame (4.0f, 0.0f, (float) iw, (float) ih);
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (selected ? 0x29 : 0x1A)));
@@ -401,7 +402,7 @@ void MicSelector::micChanged (float value)
     }
     if (auto* item = items[selectedIndex])
     {
-        mic->picture = item->picture;
+        mic->picture = item->picture.get();
         mic->repaint();
     }
     for (auto* item : items)

@@ -8,6 +8,7 @@
 #include "gui/widgets/ComboBox.h"
 #include "gui/widgets/TextLabel.h"
 #include "gui/widgets/VectorKnob.h"
+#include "resources/ImageLoading.h"
 
 #include <array>
 #include <functional>
@@ -25,7 +26,7 @@ public:
     Cab3DSpeaker();
     void paint (juce::Graphics&) override;
 
-    juce::Image picture; // shared through the framework's image cache
+    EmbeddedPicture picture { "Speaker.png" }; // shared through the framework's image cache
     float opacity = 0.16f;
 };
 
@@ -64,7 +65,7 @@ public:
     int layoutCode = 4;
     std::unique_ptr<BrastokGUI::Widgets::ParameterLink> xAttachment, yAttachment;
     Cab3DDSP::Cab3DProcessing* processing;
-    juce::Image picture;
+    EmbeddedPicture picture { "Microphone.png" }; // until a microphone of the list is chosen
     juce::ComponentDragger dragger;
     vandrel::FileDialogRunner* dialogs = nullptr; // where the save dialog goes; null: the native one
 
@@ -125,7 +126,7 @@ public:
     juce::String imageStem; // the name without blanks
     bool selected = false;
     bool angled = false;
-    juce::Image picture;
+    EmbeddedPicture picture { {} }; // decoded when first drawn or chosen
     juce::String name;
 };
 

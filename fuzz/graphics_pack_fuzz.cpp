@@ -14,14 +14,17 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     // The reader never invents bytes: every record holds part of the input.
     size_t total = 0;
-    for (const auto& block : store.data)
-        total += block.getSize();
-    if (store.names.size() != store.data.size() || total > size)
+    for (int i = 0; i < store.size(); ++i)
+        total += store.recordBytes (i).getSize();
+    if (total > size)
         __builtin_trap();
 
     // Decode each record as the store's lookup would (without the message-thread image cache).
-    for (const auto& block : store.data)
+    for (int i = 0; i < store.size(); ++i)
+    {
+        const auto block = store.recordBytes (i);
         ImageDecoding::decode (block.getData(), block.getSize());
+    }
 
     return 0;
 }

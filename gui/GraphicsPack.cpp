@@ -9,59 +9,74 @@ namespace GraphicsPack
 {
 namespace
 {
-// Reads up to `wanted` bytes (all that remain when negative) without trusting `wanted` for the
-// allocation: the block grows only with bytes actually read.
-juce::MemoryBlock readData (juce::InputStream& stream, juce::int64 wanted)
+// Walks the records of a stream of known length without reading their bytes: calls
+// onRecord (name, offset, size) for each, the size already cut to the bytes that remain, and skips them.
+template <typename OnRecord>
+void scanRecords (juce::InputStream& stream, OnRecord&& onRecord)
 {
-    constexpr juce::int64 chunk = 1 << 16;
-    juce::MemoryBlock block;
-
     const auto total = stream.getTotalLength();
-    if (total >= 0)
+    while (! stream.isExhausted())
     {
-        const auto remaining = std::max<juce::int64> (0, total - stream.getPosition());
-        wanted = wanted < 0 ? remaining : std::min (wanted, remaining);
+        auto name = stream.readString(); // up to and including the 0 byte, UTF-8
+        auto size = (juce::int64) stream.readInt64(); // 0 when fewer than 8 bytes remain
+        const auto offset = stream.getPosition();
+        const auto remaining = std::max<juce::int64> (0, total - offset);
+        size = size < 0 ? remaining : std::min (size, remaining);
+        onRecord (name, offset, size);
+        stream.setPosition (offset + size);
     }
-    else if (wanted < 0)
-    {
-        wanted = std::numeric_limits<juce::int64>::max();
-    }
-
-    size_t used = 0;
-    while (wanted > 0)
-    {
-        const auto step = (int) std::min (wanted, chunk);
-        if (used + (size_t) step > block.getSize()) // doubling: a large record is not copied once per chunk
-            block.ensureSize (std::max (used + (size_t) step, std::min (2 * block.getSize(), used + (size_t) wanted)));
-        const auto got = stream.read (static_cast<char*> (block.getData()) + used, step);
-        if (got <= 0)
-            break;
-        used += (size_t) got;
-        wanted -= got;
-    }
-
-    block.setSize (used);
-    return block;
 }
+
+// The pack file as a stream for the scan: reads at any offset, never past the size it had when opened.
+class PackFileStream : public juce::InputStream
+{
+public:
+    explicit PackFileStream (const vandrel::files::RandomAccessReader& r) : reader (r) {}
+
+    juce::int64 getTotalLength() override { return (juce::int64) reader.size(); }
+    bool isExhausted() override { return position >= getTotalLength(); }
+    juce::int64 getPosition() override { return position; }
+    bool setPosition (juce::int64 newPosition) override
+    {
+        position = juce::jlimit<juce::int64> (0, getTotalLength(), newPosition);
+        return true;
+    }
+    int read (void* destination, int maxBytes) override
+    {
+        const auto got = reader.read ((std::uint64_t) position, static_cast<char*> (destination), (size_t) std::max (0, maxBytes));
+        position += (juce::int64) got;
+        return (int) got;
+    }
+
+private:
+    const vandrel::files::RandomAccessReader& reader;
+    juce::int64 position = 0;
+};
 } // namespace
 
 void readRecords (juce::InputStream& stream, GraphicsStore& store)
 {
-    while (! stream.isExhausted())
-    {
-        auto name = stream.readString(); // up to and including the 0 byte, UTF-8
-        const auto size = (juce::int64) stream.readInt64(); // 0 when fewer than 8 bytes remain
-        store.addRecord (name, readData (stream, size));
-    }
+    juce::MemoryBlock bytes;
+    stream.readIntoMemoryBlock (bytes);
+    juce::MemoryInputStream in (bytes, false);
+    scanRecords (in, [&] (const juce::String& name, juce::int64 offset, juce::int64 size)
+                 { store.addRecord (name, juce::MemoryBlock (static_cast<const char*> (bytes.getData()) + offset, (size_t) size)); });
 }
 
 void readFile (const juce::File& packFile, GraphicsStore& store)
 {
-    juce::MemoryBlock bytes;
-    if (vandrel::readFileBytes (packFile, maxPackBytes, bytes) != vandrel::ReadStatus::ok)
+    auto reader = std::make_unique<vandrel::files::RandomAccessReader>();
+    if (reader->open (packFile.getFullPathName().toStdString()) != vandrel::ReadStatus::ok || reader->size() > maxPackBytes)
         return;
-    juce::MemoryInputStream stream (bytes, false);
-    readRecords (stream, store);
+    // Only the names and sizes are read now (a buffer's worth per record); each record's bytes when it is first
+    // looked up.
+    {
+        PackFileStream file (*reader);
+        juce::BufferedInputStream in (file, 4096);
+        scanRecords (in, [&] (const juce::String& name, juce::int64 offset, juce::int64 size)
+                     { store.addFileRecord (name, (std::uint64_t) offset, (size_t) size); });
+    }
+    store.setFile (std::move (reader));
 }
 
 void writeRecord (juce::OutputStream& out, const juce::String& name, const void* bytes, size_t numBytes)

@@ -14,8 +14,9 @@ void readRecords (juce::InputStream& stream, GraphicsStore& store);
 // Largest pack read, and largest image file packed.
 constexpr size_t maxPackBytes = 256u * 1024u * 1024u;
 
-// Reads the pack file through the bounded reader: a file that is missing, no regular file or larger
-// than maxPackBytes adds nothing.
+// Indexes the pack file through the bounded reader: the store gets every record's name and place and keeps
+// the file open; a record's bytes are read when it is first looked up. A file that is missing, no regular
+// file or larger than maxPackBytes adds nothing.
 void readFile (const juce::File& packFile, GraphicsStore& store);
 
 // One record in the pack format.
@@ -29,7 +30,7 @@ void writeRecord (juce::MemoryOutputStream& out, const juce::String& name, const
 // the reason.
 juce::String writeFromFolder (const juce::File& packFile, const juce::File& imageFolder);
 
-// Reads `packFile` into `store` the first time it is called for that store; later calls do nothing.
+// Indexes `packFile` into `store` the first time it is called for that store; later calls do nothing.
 // The store counts as loaded even when the file could not be read. Returns true when it read now.
 // [message thread, the processor's createEditor]
 bool loadOnce (GraphicsStore& store, const juce::File& packFile);

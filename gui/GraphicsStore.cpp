@@ -1,6 +1,8 @@
 #include "gui/GraphicsStore.h"
 #include "gui/ImageDecoding.h"
 
+#include <utility>
+
 namespace
 {
 constexpr juce::int64 cacheKeyBase = 42069;
@@ -14,6 +16,17 @@ juce::int64 nextStoreSerial() noexcept
 
 GraphicsStore::GraphicsStore() : serial (nextStoreSerial()) {}
 
+GraphicsStore::~GraphicsStore()
+{
+    {
+        const std::lock_guard<std::mutex> lock (prefetchLock);
+        stopping = true;
+        prefetchQueue.clear();
+    }
+    if (prefetchWorker.joinable())
+        prefetchWorker.join();
+}
+
 juce::int64 GraphicsStore::cacheKey (int index) const noexcept
 {
     return (serial << 32) + cacheKeyBase + index;
@@ -22,24 +35,120 @@ juce::int64 GraphicsStore::cacheKey (int index) const noexcept
 void GraphicsStore::addRecord (const juce::String& name, juce::MemoryBlock bytes)
 {
     names.add (name);
-    data.add (std::move (bytes));
+    records.push_back ({ std::move (bytes), 0, 0, false });
+}
+
+void GraphicsStore::setFile (std::unique_ptr<vandrel::files::RandomAccessReader> packFile)
+{
+    file = std::move (packFile);
+}
+
+void GraphicsStore::addFileRecord (const juce::String& name, std::uint64_t offset, std::size_t numBytes)
+{
+    names.add (name);
+    records.push_back ({ {}, offset, numBytes, true });
+}
+
+juce::MemoryBlock GraphicsStore::recordBytes (int index) const
+{
+    if (index < 0 || (size_t) index >= records.size())
+        return {};
+    const auto& record = records[(size_t) index];
+    if (! record.inFile)
+        return record.bytes;
+    if (file == nullptr)
+        return {};
+    // The size was bounded by the file's size when the index was read; a file cut short since gives less.
+    juce::MemoryBlock bytes (record.fileBytes);
+    bytes.setSize (file->read (record.offset, static_cast<char*> (bytes.getData()), record.fileBytes));
+    return bytes;
+}
+
+int GraphicsStore::indexOf (const juce::String& name) const
+{
+    // A name without "/" is used whole; one ending in "/" becomes empty. Exact, case-sensitive, the
+    // first equal record.
+    return names.indexOf (name.fromLastOccurrenceOf ("/", false, false));
+}
+
+juce::Image GraphicsStore::decodeRecord (int index) const
+{
+    const auto block = recordBytes (index);
+    // Fewer than 5 bytes cannot hold any image header.
+    return block.getSize() >= 5 ? ImageDecoding::decode (block.getData(), block.getSize()) : juce::Image();
+}
+
+void GraphicsStore::prefetch (const juce::StringArray& imageNames)
+{
+    std::unique_lock<std::mutex> lock (prefetchLock);
+    prefetches.resize (records.size());
+    bool queued = false;
+    for (const auto& name : imageNames)
+    {
+        const int index = indexOf (name);
+        if (index < 0 || prefetches[(size_t) index].state != Prefetch::none
+            || juce::ImageCache::getFromHashCode (cacheKey (index)).isValid())
+            continue;
+        prefetches[(size_t) index].state = Prefetch::queued;
+        prefetchQueue.push_back (index);
+        queued = true;
+    }
+    if (! queued || stopping)
+        return;
+    // One worker at a time: a finished one is joined, a running one takes the new records too.
+    if (prefetchWorker.joinable() && ! workerRunning)
+    {
+        lock.unlock();
+        prefetchWorker.join();
+        lock.lock();
+    }
+    if (! prefetchWorker.joinable())
+    {
+        workerRunning = true;
+        prefetchWorker = std::thread ([this] { runPrefetches(); });
+    }
+}
+
+void GraphicsStore::runPrefetches()
+{
+    std::unique_lock<std::mutex> lock (prefetchLock);
+    while (! stopping && ! prefetchQueue.empty())
+    {
+        const int index = prefetchQueue.front();
+        prefetchQueue.pop_front();
+        if (prefetches[(size_t) index].state != Prefetch::queued) // taken back by getImage
+            continue;
+        prefetches[(size_t) index].state = Prefetch::decoding;
+        lock.unlock();
+        auto image = decodeRecord (index);
+        lock.lock();
+        prefetches[(size_t) index] = { Prefetch::done, std::move (image) };
+        prefetchDone.notify_all();
+    }
+    workerRunning = false;
+}
+
+std::optional<juce::Image> GraphicsStore::takePrefetched (int index) const
+{
+    std::unique_lock<std::mutex> lock (prefetchLock);
+    if ((size_t) index >= prefetches.size())
+        return std::nullopt;
+    auto& entry = prefetches[(size_t) index];
+    if (entry.state == Prefetch::queued) // not started: decoded here, beside the worker
+    {
+        entry.state = Prefetch::none;
+        return std::nullopt;
+    }
+    prefetchDone.wait (lock, [&entry] { return entry.state != Prefetch::decoding; });
+    if (entry.state != Prefetch::done)
+        return std::nullopt;
+    entry.state = Prefetch::none;
+    return std::exchange (entry.image, {});
 }
 
 juce::Image GraphicsStore::getImage (const juce::String& name) const
 {
-    // A name without "/" is used whole; one ending in "/" becomes empty.
-    const auto key = name.fromLastOccurrenceOf ("/", false, false);
-
-    int index = -1;
-    for (int i = 0; i < names.size(); ++i)
-    {
-        if (names[i] == key) // exact, case-sensitive
-        {
-            index = i;
-            break;
-        }
-    }
-
+    const int index = indexOf (name);
     if (index < 0)
         return {};
 
@@ -48,13 +157,10 @@ juce::Image GraphicsStore::getImage (const juce::String& name) const
     if (image.isValid())
         return image;
 
-    if (index < data.size())
-    {
-        const auto& block = data.getReference (index);
-        // Fewer than 5 bytes cannot hold any image header.
-        if (block.getSize() >= 5)
-            image = ImageDecoding::decode (block.getData(), block.getSize());
-    }
+    if (auto prefetched = takePrefetched (index))
+        image = std::move (*prefetched);
+    else
+        image = decodeRecord (index);
 
     juce::ImageCache::addImageToCache (image, hash); // keeps valid images only
     return image;

@@ -1,29 +1,55 @@
 #pragma once
 
+#include "dsp/FileAccess.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 
 // The panel images of one processor: the records of the graphics pack (names and their encoded
 // bytes, in pack order), decoded on first lookup and shared through the framework's image cache.
-// Filled once and read afterwards, all on the message thread.
+// A record's bytes are held in memory, or stay in the pack file (kept open) until the record is first
+// decoded, so that opening the first editor reads only the records it shows.
+// Filled once and read afterwards, all on the message thread; only a prefetch's worker decodes beside it.
 class GraphicsStore
 {
 public:
     GraphicsStore();
+    ~GraphicsStore();
 
     // [message thread] The decoded image for `name`, or a null image. Only the text after the last
     // "/" is compared, exactly and case-sensitively; the first equal record wins. Undecodable or
     // empty records give a null image on every call (null images are never cached).
     juce::Image getImage (const juce::String& name) const;
 
-    // [message thread] Appends one record; the pack reader calls this in file order.
+    // [message thread] Starts decoding the records of these names (those not decoded yet) on a worker thread
+    // of the store, in the given order, so that the editor that needs them next does not decode them on
+    // the message thread. getImage takes a prefetched image, waits for one being decoded and decodes one
+    // still queued itself. Call after the store is filled.
+    void prefetch (const juce::StringArray& imageNames);
+
+    // [message thread] Appends one record held in memory.
     void addRecord (const juce::String& name, juce::MemoryBlock bytes);
+
+    // [message thread] The file that addFileRecord's records are read from, open for the store's life.
+    void setFile (std::unique_ptr<vandrel::files::RandomAccessReader> packFile);
+    // [message thread] Appends one record whose `numBytes` bytes start at `offset` of the file.
+    void addFileRecord (const juce::String& name, std::uint64_t offset, std::size_t numBytes);
+
+    // [message thread] The bytes of record `index` (from the file: those it still holds there).
+    juce::MemoryBlock recordBytes (int index) const;
 
     int size() const noexcept { return names.size(); }
 
     juce::StringArray names;             // record names, in pack order (duplicates kept)
-    juce::Array<juce::MemoryBlock> data; // record bytes, parallel to names
     std::atomic<bool> loaded { false };  // true once reading the pack was attempted
 
 private:
@@ -31,6 +57,37 @@ private:
     // stores (a new instance after the pack changed, or tests) never hand out each other's images.
     juce::int64 cacheKey (int index) const noexcept;
 
+    struct Record
+    {
+        juce::MemoryBlock bytes;   // a record held in memory
+        std::uint64_t offset = 0;  // else where it lies in the file
+        std::size_t fileBytes = 0;
+        bool inFile = false;
+    };
+
+    // A record's prefetch, guarded by prefetchLock.
+    enum class Prefetch { none, queued, decoding, done };
+    struct PrefetchState
+    {
+        Prefetch state = Prefetch::none;
+        juce::Image image; // when done, until getImage takes it
+    };
+
+    int indexOf (const juce::String& name) const;
+    juce::Image decodeRecord (int index) const;
+    void runPrefetches(); // [prefetch worker]
+    // [message thread] A prefetched or queued record's image: taken, waited for, or decoded here.
+    std::optional<juce::Image> takePrefetched (int index) const;
+
+    std::vector<Record> records; // parallel to names
+    mutable std::mutex prefetchLock;
+    mutable std::condition_variable prefetchDone;
+    mutable std::vector<PrefetchState> prefetches; // parallel to names once a prefetch started
+    std::deque<int> prefetchQueue;
+    bool stopping = false;
+    bool workerRunning = false; // the worker still takes records from the queue
+    std::thread prefetchWorker;
+    std::unique_ptr<vandrel::files::RandomAccessReader> file;
     const juce::int64 serial;
 
     JUCE_DECLARE_NON_COPYABLE (GraphicsStore)

@@ -10,6 +10,7 @@
 #include "editor/PluginEditor.h"
 #include "gear/GearCatalogue.h"
 #include "gui/GraphicsPack.h"
+#include "gui/layout/PanelBuilder.h"
 #include "presets/MidiManager.h"
 #include "presets/MidiProcessor.h"
 #include "presets/PresetManager.h"
@@ -510,6 +511,19 @@ juce::AudioProcessorEditor* RadeRedavuvo2AudioProcessor::createEditor()
         for (auto* slot : postSlots)
             slot->graphicsStore = &graphicsStore;
     }
+    // The slots build their panels on their first timer ticks after the editor is made: their pictures are
+    // decoded on the store's worker meanwhile, the amp's (the first view's most of the time) first.
+    juce::StringArray pictures;
+    const auto addPictures = [&pictures] (ZevoZeveviz& slot)
+    {
+        if (slot.graphicsStore != nullptr && slot.newestProcessor != nullptr)
+            pictures.addArray (BrastokGUI::layoutImageNames (slot.newestProcessor->getGuiXml()));
+    };
+    addPictures (ampSlot);
+    for (auto* list : { &preSlots, &postSlots })
+        for (auto* slot : *list)
+            addPictures (*slot);
+    graphicsStore.prefetch (pictures);
     return new RadeRedavuvo2AudioProcessorEditor (*this);
 }
 

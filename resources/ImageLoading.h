@@ -11,3 +11,33 @@ juce::String embeddedImageName (const juce::String& imageName, const juce::Strin
 // and shared through the framework's image cache; a null image when no compiled-in file has that
 // name (exact, case-sensitive).
 juce::Image loadImageByName (juce::String imageName, juce::String folder);
+
+// [message thread] A compiled-in picture decoded when it is first asked for (as it is first drawn), not when
+// its owner is made: a panel built in a view that is not shown decodes nothing. Assigning an image
+// replaces the named picture for good.
+class EmbeddedPicture
+{
+public:
+    explicit EmbeddedPicture (juce::String imageName) : name (std::move (imageName)) {}
+
+    const juce::Image& get()
+    {
+        if (name.isNotEmpty())
+        {
+            image = loadImageByName (name, {});
+            name.clear();
+        }
+        return image;
+    }
+
+    EmbeddedPicture& operator= (const juce::Image& replacement)
+    {
+        image = replacement;
+        name.clear();
+        return *this;
+    }
+
+private:
+    juce::String name; // until decoded
+    juce::Image image;
+};

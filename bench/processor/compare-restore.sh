@@ -3,13 +3,13 @@
 # the median restore time of each and the ratio baseline / new (above 1: the new build restores faster).
 #   compare-restore.sh BASELINE_BENCH_RESTORE NEW_BENCH_RESTORE [ROUNDS]
 set -euo pipefail
+source "$(dirname "$0")/../support/two-builds.sh"
 base="$1"; new="$2"; rounds="${3:-5}"
 b=(); n=()
 for ((i = 0; i < rounds; ++i)); do
     b+=("$("$base" --rounds 1 | sed -n 's/^restore-median //p')")
     n+=("$("$new" --rounds 1 | sed -n 's/^restore-median //p')")
 done
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 mb=$(median "${b[@]}"); mn=$(median "${n[@]}")
 echo "baseline runs (ms): ${b[*]}"
 echo "new runs (ms):      ${n[*]}"

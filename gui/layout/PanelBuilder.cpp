@@ -204,4 +204,27 @@ void createComponentsFromXml (GearPanelBackground& background, const juce::Strin
         }
     }
 }
+
+juce::StringArray layoutImageNames (const juce::String& layoutText)
+{
+    juce::StringArray imageNames;
+    const auto root = juce::parseXML (layoutText);
+    if (root == nullptr)
+        return imageNames;
+    // The elements whose picture the slot loads (of backgrounds the last); a combo list has none.
+    juce::String background;
+    for (const auto* child : root->getChildIterator())
+    {
+        if (child->hasTagName ("background"))
+            background = child->getStringAttribute ("image");
+        else
+            for (const auto* tag : { "knob", "vectorknob", "switch3", "toggle", "hotspot", "vu" })
+                if (child->hasTagName (tag))
+                    imageNames.add (child->getStringAttribute ("image"));
+    }
+    imageNames.insert (0, background);
+    imageNames.removeEmptyStrings();
+    imageNames.removeDuplicates (false);
+    return imageNames;
+}
 } // namespace BrastokGUI

@@ -31,6 +31,10 @@ void createComponentsFromXml (GearPanelBackground& background, const juce::Strin
                               juce::Rectangle<int>& backgroundRectangle,
                               Widgets::PopupManager* popup);
 
+// The picture names that a panel built from this layout text loads (loadPanelImages): the last background's,
+// then every widget's "image" in document order, each once. A text that does not parse names none.
+juce::StringArray layoutImageNames (const juce::String& layoutText);
+
 namespace LayoutNumbers
 {
 // A number attribute: the text read as a decimal number (leading blanks skipped, reading stops at the

@@ -185,6 +185,10 @@ TEST_F (AmpMenuTest, PanelLayout)
         EXPECT_EQ (menu->nextButton.getBounds(), c.next) << what;
         EXPECT_EQ (menu->categoryArea, c.categoryArea) << what;
         EXPECT_EQ (menu->extraWidth, c.cabinets * 30) << what;
+        // A hidden menu draws its panel picture when it is next painted.
+        ASSERT_FALSE (menu->isVisible());
+        EXPECT_EQ (menu->background.getBounds().getBottomRight(), juce::Point<int>()) << what;
+        menu->createComponentSnapshot (menu->getLocalBounds());
         EXPECT_EQ (menu->background.getBounds().getBottomRight(), c.backgroundSize) << what;
     }
 

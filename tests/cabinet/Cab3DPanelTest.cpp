@@ -288,9 +288,9 @@ TEST_F (Cab3DPanelTest, MicrophoneListFollowsMicAndAngle)
     {
         const auto stem = names[i].removeCharacters (" ");
         EXPECT_TRUE (selector.items[i]->angled);
-        EXPECT_TRUE (selector.items[i]->picture == loadImageByName (stem + "Angled.png", {})) << stem;
+        EXPECT_TRUE (selector.items[i]->picture.get() == loadImageByName (stem + "Angled.png", {})) << stem;
     }
-    EXPECT_TRUE (mic().picture == selector.items[2]->picture);
+    EXPECT_TRUE (mic().picture.get() == selector.items[2]->picture.get());
     EXPECT_TRUE (panel->is45Button.getToggleState());
 
     vandrel::test::snapshot (background, "angled");

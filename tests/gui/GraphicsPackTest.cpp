@@ -1,9 +1,11 @@
 #include "gui/GraphicsPack.h"
+#include "core/SafeFileWrite.h"
 #include "tests/gui/GraphicsTestImages.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -17,10 +19,20 @@ void appendSize (juce::MemoryOutputStream& out, juce::int64 size)
     out.writeInt64 (size); // little-endian
 }
 
+// Reads the bytes as a stream into `store`, and as a pack file (whose records stay in the file until
+// asked for) into a second store that must hold the same records.
 GraphicsStore& readBytes (GraphicsStore& store, const juce::MemoryOutputStream& bytes)
 {
     juce::MemoryInputStream in (bytes.getData(), bytes.getDataSize(), false);
     GraphicsPack::readRecords (in, store);
+
+    juce::TemporaryFile file;
+    EXPECT_TRUE (file.getFile().replaceWithData (bytes.getData(), bytes.getDataSize()));
+    GraphicsStore fromFile;
+    GraphicsPack::readFile (file.getFile(), fromFile);
+    EXPECT_EQ (fromFile.names, store.names);
+    for (int i = 0; i < std::min (store.size(), fromFile.size()); ++i)
+        EXPECT_EQ (fromFile.recordBytes (i), store.recordBytes (i)) << store.names[i];
     return store;
 }
 
@@ -51,9 +63,9 @@ TEST (GraphicsPackRead, RecordsInFileOrderWithDuplicates)
     readBytes (store, bytes);
     ASSERT_EQ (store.size(), 3);
     EXPECT_EQ (store.names, juce::StringArray ({ "a.png", "b.png", "a.png" }));
-    EXPECT_EQ (blockText (store.data[0]), "abc");
-    EXPECT_EQ (store.data[1].getSize(), 0u);
-    EXPECT_EQ (blockText (store.data[2]), "xy");
+    EXPECT_EQ (blockText (store.recordBytes (0)), "abc");
+    EXPECT_EQ (store.recordBytes (1).getSize(), 0u);
+    EXPECT_EQ (blockText (store.recordBytes (2)), "xy");
 }
 
 TEST (GraphicsPackRead, SizeBeyondTheEndTakesWhatIsThereAndEnds)
@@ -68,7 +80,7 @@ TEST (GraphicsPackRead, SizeBeyondTheEndTakesWhatIsThereAndEnds)
     readBytes (store, bytes);
     ASSERT_EQ (store.size(), 2);
     EXPECT_EQ (store.names[1], "cut.png");
-    EXPECT_EQ (blockText (store.data[1]), "wxyz");
+    EXPECT_EQ (blockText (store.recordBytes (1)), "wxyz");
 }
 
 TEST (GraphicsPackRead, UntrustedSizesNeverAllocateMoreThanTheRest)
@@ -89,7 +101,7 @@ TEST (GraphicsPackRead, UntrustedSizesNeverAllocateMoreThanTheRest)
         readBytes (store, bytes);
         ASSERT_EQ (store.size(), 1) << size;
         EXPECT_EQ (store.names[0], "x.png");
-        EXPECT_EQ (store.data[0].getSize(), rest) << size;
+        EXPECT_EQ (store.recordBytes (0).getSize(), rest) << size;
     }
 }
 
@@ -104,7 +116,7 @@ TEST (GraphicsPackRead, TruncatedSizeFieldGivesAnEmptyBlock)
     readBytes (store, bytes);
     ASSERT_EQ (store.size(), 2);
     EXPECT_EQ (store.names[1], "b.png");
-    EXPECT_EQ (store.data[1].getSize(), 0u);
+    EXPECT_EQ (store.recordBytes (1).getSize(), 0u);
 }
 
 TEST (GraphicsPackRead, NameWithoutTerminatorAtTheEnd)
@@ -116,7 +128,7 @@ TEST (GraphicsPackRead, NameWithoutTerminatorAtTheEnd)
     readBytes (store, bytes);
     ASSERT_EQ (store.size(), 1);
     EXPECT_EQ (store.names[0], "tail");
-    EXPECT_EQ (store.data[0].getSize(), 0u);
+    EXPECT_EQ (store.recordBytes (0).getSize(), 0u);
 }
 
 TEST_F (GraphicsPackFileTest, ZeroBytesOrNoFileGiveAnEmptyLoadedStore)
@@ -152,8 +164,8 @@ TEST_F (GraphicsPackFileTest, FolderRoundTripKeepsUtf8NamesAndBytes)
     ASSERT_EQ (store.size(), 2);
     EXPECT_EQ (store.names[0], "a.png");
     EXPECT_EQ (store.names[1], utf8Name);
-    EXPECT_EQ (store.data[1], png);
-    EXPECT_EQ (blockText (store.data[0]), "not an image");
+    EXPECT_EQ (store.recordBytes (1), png);
+    EXPECT_EQ (blockText (store.recordBytes (0)), "not an image");
 
     EXPECT_EQ (store.getImage ("panels/" + utf8Name).getWidth(), 5);
 }
@@ -176,6 +188,36 @@ TEST_F (GraphicsPackFileTest, LoadOnceReadsTheFileOnlyTheFirstTime)
     EXPECT_FALSE (GraphicsPack::loadOnce (store, pack));
     EXPECT_EQ (store.size(), 1);
     EXPECT_EQ (store.names[0], "a.png");
+}
+
+TEST_F (GraphicsPackFileTest, RecordsReadLaterComeFromThePackThatWasIndexed)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto red = vandrel::test::makePng (4, 3, juce::Colours::red);
+    const auto blue = vandrel::test::makePng (6, 5, juce::Colours::blue);
+    const auto write = [this] (const juce::MemoryBlock& first, const juce::MemoryBlock& second)
+    {
+        juce::MemoryOutputStream bytes;
+        GraphicsPack::writeRecord (bytes, "a.png", first.getData(), first.getSize());
+        GraphicsPack::writeRecord (bytes, "b.png", second.getData(), second.getSize());
+        return vandrel::replaceFileContent (pack, bytes.getData(), bytes.getDataSize());
+    };
+    ASSERT_TRUE (write (red, red));
+
+    GraphicsStore store;
+    ASSERT_TRUE (GraphicsPack::loadOnce (store, pack));
+    ASSERT_EQ (store.size(), 2);
+
+    // A pack installed over it (a new file renamed into place) is not read by this store.
+    ASSERT_TRUE (write (blue, blue));
+    EXPECT_EQ (store.getImage ("a.png").getWidth(), 4);
+
+    // The indexed file cut short where it lies: the record's bytes are what is left, never more.
+    GraphicsStore cut;
+    ASSERT_TRUE (GraphicsPack::loadOnce (cut, pack));
+    ASSERT_EQ (::truncate (pack.getFullPathName().toRawUTF8(), (off_t) pack.getSize() - 10), 0);
+    EXPECT_EQ (cut.recordBytes (1).getSize(), blue.getSize() - 10);
+    EXPECT_EQ (cut.getImage ("a.png").getWidth(), 6);
 }
 
 TEST_F (GraphicsPackFileTest, AFailedWriteLeavesAnEarlierPackAsItWas)

@@ -80,3 +80,34 @@ TEST_F (GraphicsStoreTest, EmptyStoreFindsNothing)
     EXPECT_EQ (store.size(), 0);
     EXPECT_TRUE (store.getImage ("knob.png").isNull());
 }
+
+TEST_F (GraphicsStoreTest, PrefetchedRecordsGiveTheImagesALookupDecodes)
+{
+    auto corrupt = makePng (4, 4, juce::Colours::green);
+    corrupt.removeSection (8, 40);
+    store.addRecord ("a.png", makePng (8, 6, juce::Colours::red));
+    store.addRecord ("corrupt.png", corrupt);
+    store.addRecord ("b.png", makePng (5, 3, juce::Colours::blue));
+    GraphicsStore plain;
+    plain.addRecord ("b.png", makePng (5, 3, juce::Colours::blue));
+
+    // Names twice, unknown and broken ones, then the lookups while the worker may still decode.
+    store.prefetch ({ "b.png", "x/a.png", "missing.png", "corrupt.png", "b.png" });
+    for (int round = 0; round < 2; ++round)
+    {
+        const auto b = store.getImage ("b.png");
+        ASSERT_EQ (b.getWidth(), 5);
+        EXPECT_EQ (b.getPixelAt (2, 1), plain.getImage ("b.png").getPixelAt (2, 1));
+        EXPECT_TRUE (store.getImage ("b.png") == b) << "cached after the hand-over";
+        EXPECT_EQ (store.getImage ("a.png").getHeight(), 6);
+        EXPECT_TRUE (store.getImage ("corrupt.png").isNull());
+        store.prefetch ({ "a.png", "b.png", "corrupt.png" }); // the cached ones are not decoded again
+    }
+
+    // A store that goes while its worker decodes stops it first.
+    auto leaving = std::make_unique<GraphicsStore>();
+    for (int i = 0; i < 20; ++i)
+        leaving->addRecord ("p" + juce::String (i) + ".png", makePng (64, 64, juce::Colours::white));
+    leaving->prefetch (leaving->names);
+    leaving.reset();
+}

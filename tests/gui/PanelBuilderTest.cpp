@@ -211,6 +211,28 @@ TEST_F (PanelBuilderTest, EveryRegisteredLayoutBuilds)
                                              panel.backgroundRectangle, nullptr);
         EXPECT_EQ (panel.components.size(), widgets) << row.gear;
         EXPECT_GT (panel.backgroundRectangle.getHeight(), 0) << row.gear << " has a background";
+
+        // The pictures a prefetch decodes before the panel is built are those the built panel loads.
+        juce::StringArray loaded { panel.background.imageName };
+        for (auto* component : panel.components)
+        {
+            if (auto* knob = dynamic_cast<BrastokGUI::Widgets::Knob*> (component))
+                loaded.add (knob->imageName);
+            if (auto* toggleSwitch = dynamic_cast<BrastokGUI::Widgets::Switch3*> (component))
+                loaded.add (toggleSwitch->switchImageName);
+            else if (auto* toggle = dynamic_cast<BrastokGUI::Widgets::Toggle*> (component))
+                loaded.add (toggle->imageName);
+            else if (auto* hotSpot = dynamic_cast<BrastokGUI::Widgets::HotSpot*> (component))
+                loaded.add (hotSpot->imageName);
+            else if (auto* meter = dynamic_cast<BrastokGUI::Widgets::VUMeter*> (component))
+                loaded.add (meter->imageName);
+        }
+        loaded.removeEmptyStrings();
+        loaded.removeDuplicates (false);
+        loaded.sort (false);
+        auto listed = BrastokGUI::layoutImageNames (text);
+        listed.sort (false);
+        EXPECT_EQ (listed, loaded) << row.gear;
     }
 }
 
