@@ -41,6 +41,9 @@ struct BiquadSection
     void reset() noexcept { y1 = y2 = x1 = x2 = 0.0; }
 };
 
+template <>
+inline constexpr bool holdsOnlyValues<BiquadSection> = valuesOnly<double>;
+
 // The second-order section of juce::dsp::IIR::Filter<double> (transposed direct form II, the same
 // arithmetic), with its coefficients in place of the framework's reference-counted coefficient object.
 // A new section is the framework's unity pass-through.
@@ -61,6 +64,9 @@ struct TransposedBiquad
     void setCoefficients (const std::array<double, 6>& c) noexcept;
     void reset() noexcept { s1 = s2 = 0.0; }
 };
+
+template <>
+inline constexpr bool holdsOnlyValues<TransposedBiquad> = valuesOnly<double>;
 
 // Trapezoidal state-variable section (types 9, 10, 11 of Filter).
 struct StateVariableSection
@@ -94,6 +100,9 @@ struct StateVariableSection
 
     void reset() noexcept { ic1eq = ic2eq = 0.0; }
 };
+
+template <>
+inline constexpr bool holdsOnlyValues<StateVariableSection> = valuesOnly<double>;
 
 // Writes the cookbook coefficients (divided by a0) of the type into the section, leaving its state alone.
 // Types: 0 low-pass, 1 high-pass, 2 band-pass (peak gain q), 3 band-pass (0 dB peak), 4 notch, 5 all-pass,
@@ -310,6 +319,10 @@ private:
     StateVariableSection svf;
     BiquadSection directForm { 0.0, 0.0, 0.0, 0.0, 0.0 }; // silent until designed
 };
+
+template <>
+inline constexpr bool holdsOnlyValues<Filter> =
+    valuesOnly<LinearRamp, bool, float, int, TransposedBiquad, StateVariableSection, BiquadSection>;
 
 
 // StereoProcessor<Filter>: two filters with their defaults, each prepared at 44100 Hz.
