@@ -1,6 +1,6 @@
 #include "dsp/Chorus.h"
 
-#include "dsp/OnePoleSection.h"
+#include "dsp/OnePoleCoefficients.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 
 #include "dsp/AmpFilterSetup.h"
 #include "dsp/BlockRamps.h"
-#include "dsp/OnePoleSection.h"
+#include "dsp/OnePoleCoefficients.h"
 #include "dsp/simd/VectorTanh.h"
 
 #include <cmath>

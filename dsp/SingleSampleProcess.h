@@ -5,7 +5,7 @@
 
 #include "dsp/JuceIncludes.h"
 #include "dsp/LinearRamp.h"
-#include "dsp/OnePoleSection.h"
+#include "dsp/OnePoleCoefficients.h"
 #include "dsp/ValueState.h"
 
 #include <concepts>
