@@ -1,5 +1,7 @@
 #include "dsp/Chorus.h"
 
+#include "dsp/OnePoleCoefficients.h"
+
 #include <cmath>
 
 namespace ModellingDSP::BrastokDSP
@@ -49,9 +51,10 @@ void Chorus::prepare (float fs)
     line.reset();
 
     toneW = 3769.9114f;
-    toneInv = 1.0f / (3.0f * fs + toneW);
-    toneA = (3.0f * fs - toneW) * toneInv;
-    toneB = toneW * toneInv;
+    const auto k = onePoleCoefficients (toneW, fs);
+    toneInv = k.inv;
+    toneA = k.a;
+    toneB = k.b;
 }
 
 void Chorus::setParameter (int index, float value)

@@ -5,6 +5,7 @@
 
 #include "dsp/AmpFilterSetup.h"
 #include "dsp/BlockRamps.h"
+#include "dsp/OnePoleCoefficients.h"
 #include "dsp/simd/VectorTanh.h"
 
 #include <cmath>
@@ -290,9 +291,9 @@ void DynamicsShaper::prepare (double sampleRate) noexcept
         s->sampleRate = fs;
         s->attack = shaperTimeCoefficient (s->attackMs, fs);
         s->release = shaperTimeCoefficient (s->releaseMs, fs);
-        const auto inv = 1.0f / (3.0f * fs + w);
-        s->fbA = (3.0f * fs - w) * inv;
-        s->fbB = w * inv;
+        const auto k = onePoleCoefficients (w, fs);
+        s->fbA = k.a;
+        s->fbB = k.b;
         s->altGain.reset ((double) fs, 0.02);
     }
 }

@@ -72,6 +72,9 @@ struct CompressorCore
     int mode = 1;
 };
 
+template <>
+inline constexpr bool holdsOnlyValues<CompressorCore> = valuesOnly<double, float, bool, Filter, int>;
+
 // AnalogCompressor's parameter numbers (setParameter, getParameter).
 namespace CompressorParam
 {

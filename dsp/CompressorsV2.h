@@ -27,7 +27,7 @@ enum : int
 // meter with its own ballistics. Modes 0 (level domain) and 1 (gain domain) are the feedback model,
 // 2 feed-forward with the decoupled smoother, anything else unity.
 // Parameters 0..35 (see setParameter); getParameter reads every one back.
-class AnalogCompressorV2 : public SingleSampleProcess, public ZeroFilledStorage
+class AnalogCompressorV2 final : public SingleSampleProcess, public ZeroFilledStorage
 {
 public:
     AnalogCompressorV2();
@@ -116,6 +116,10 @@ private:
     float stored22 = 0.0f, stored28 = 0.0f;
     float lastDetectorInput = 0.0f;
 };
+
+template <>
+inline constexpr bool holdsOnlyValues<AnalogCompressorV2> =
+    valuesOnly<float, bool, LinearRamp, double, int, EnvelopeFollower, CompressorCore>;
 
 // Two feedback compressors on a stereo block, keyed by an external side-chain block or, when linked, by
 // the mean of both channels. Publishes the mean meter value for the panel.

@@ -44,6 +44,9 @@ private:
     float sampleRate = 44100.0f;
 };
 
+template <>
+inline constexpr bool holdsOnlyValues<LowHigh> = valuesOnly<float, OnePoleSection>;
+
 // Scratcher's parameter numbers (setParameter, getParameter).
 namespace ScratcherParam
 {
@@ -78,6 +81,9 @@ private:
     OnePoleLP lowPass;
 };
 
+template <>
+inline constexpr bool holdsOnlyValues<Scratcher> = valuesOnly<double, bool, float, OnePoleHP, OnePoleLP>;
+
 // ScreamerDistortion's parameter numbers (setParameter, getParameter).
 namespace ScreamerParam
 {
@@ -93,7 +99,7 @@ enum : int
 // 2 offset (x 0.1), 3 positive factor, 4 clean mix (of 10 x input), 5 level, 6 grid filter Hz,
 // 7 shift depth, 8 compression knee (none at 0 or below), 9 mode (0 cubic, 1 atan, 2 knees, other linear),
 // 10 tone Hz (no low-pass at 22000 or above).
-class ScreamerDistortion : public SingleSampleProcess, public ZeroFilledStorage
+class ScreamerDistortion final : public SingleSampleProcess, public ZeroFilledStorage
 {
 public:
     ScreamerDistortion();
@@ -136,6 +142,10 @@ private:
     DCBlocker outputDcBlocker;
     float sampleRate = 44100.0f;
 };
+
+template <>
+inline constexpr bool holdsOnlyValues<ScreamerDistortion> =
+    valuesOnly<float, Filter, int, OnePoleLP, KneeShaper, DCBlocker>;
 
 // Both blocks of a StereoProcessor<Scratcher> start at 1985 Hz.
 template <>

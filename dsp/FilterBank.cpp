@@ -1,5 +1,7 @@
 #include "dsp/FilterBank.h"
 
+#include "dsp/Filter.h"
+
 namespace ModellingDSP::BrastokDSP
 {
 FilterBank::FilterBank (const juce::Array<float>& bandList)

@@ -3,10 +3,12 @@
 // Filter banks (stereo chains of Filter blocks built from five numbers per band),
 // filter groups (two banks driven by one signed amount) and biquad lists (light stereo biquads).
 
-#include "dsp/Filter.h"
+#include "dsp/BiquadSections.h"
 
 namespace ModellingDSP::BrastokDSP
 {
+class Filter;
+
 // A stereo chain of Filter blocks from a flat band list: five numbers per band, type (truncated toward zero),
 // frequency (Hz), q, gain (dB), enabled (on exactly when the number equals 1.0). An incomplete last band is
 // ignored. Every filter is designed at 44100 Hz on construction; the owner prepares the bank with its rate.

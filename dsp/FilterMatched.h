@@ -1,6 +1,7 @@
 #pragma once
 
-#include "dsp/Filter.h"
+#include "dsp/BiquadSections.h"
+#include "dsp/SingleSampleProcess.h"
 
 namespace ModellingDSP::BrastokDSP
 {

@@ -42,6 +42,9 @@ struct EnvelopeFollower
     float timeToCoefficient (float ms) const noexcept;
 };
 
+template <>
+inline constexpr bool holdsOnlyValues<EnvelopeFollower> = valuesOnly<bool, float, int>;
+
 inline float EnvelopeFollower::process (float x, float p, float a, float b) noexcept
 {
     const float r = (releaseOverride > 0.0f ? releaseOverride : releaseCoefficient) + a * 0.001f * b;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/ValueState.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -89,4 +91,7 @@ private:
     float step = 0.0f;
     int stepsPerRamp = 0;
 };
+
+template <>
+inline constexpr bool holdsOnlyValues<LinearRamp> = valuesOnly<float, int>;
 } // namespace ModellingDSP::BrastokDSP

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "dsp/OnePoleCoefficients.h"
+#include "dsp/ValueState.h"
+
 #include <algorithm>
 
 namespace ModellingDSP::BrastokDSP
@@ -17,9 +20,10 @@ struct OnePoleSection
     {
         cutoff = std::min (frequency, 20000.0f);
         w = 6.2831855f * cutoff;
-        inv = 1.0f / (3.0f * fs + w);
-        a = (3.0f * fs - w) * inv;
-        b = w * inv;
+        const auto k = onePoleCoefficients (w, fs);
+        inv = k.inv;
+        a = k.a;
+        b = k.b;
         sampleRate = fs;
     }
 
@@ -32,4 +36,7 @@ struct OnePoleSection
         return y;
     }
 };
+
+template <>
+inline constexpr bool holdsOnlyValues<OnePoleSection> = valuesOnly<float>;
 } // namespace ModellingDSP::BrastokDSP

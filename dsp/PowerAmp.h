@@ -76,6 +76,9 @@ private:
     float extraFilterMix = 1.0f;
 };
 
+template <>
+inline constexpr bool holdsOnlyValues<PowerAmp> = valuesOnly<int, float, bool, Filter, DCBlocker, OnePoleLP>;
+
 // PowerAmpSingle's parameter numbers (setParameter, getParameter).
 namespace PowerAmpSingleParam
 {

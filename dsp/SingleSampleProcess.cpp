@@ -9,12 +9,13 @@ namespace ModellingDSP::BrastokDSP
 //==============================================================================
 void OnePoleLP::prepare (float newSampleRate)
 {
-    sampleRate = sampleRateCopy = newSampleRate;
+    sampleRate = newSampleRate;
     cutoff = std::min (frequency, 20000.0f);
     w = 6.2831855f * cutoff;
-    inv = 1.0f / (3.0f * sampleRate + w);
-    a = (3.0f * sampleRate - w) * inv;
-    b = w * inv;
+    const auto k = onePoleCoefficients (w, sampleRate);
+    inv = k.inv;
+    a = k.a;
+    b = k.b;
     // The filter state is kept across prepare.
 }
 
@@ -105,9 +106,10 @@ void SimpleToneControl::prepare (float newSampleRate)
     sampleRate = newSampleRate;
     frequency = 600.0f;
     w = 3769.9114f;
-    inv = 1.0f / (3.0f * sampleRate + w);
-    a = (3.0f * sampleRate - w) * inv;
-    b = w * inv;
+    const auto k = onePoleCoefficients (w, sampleRate);
+    inv = k.inv;
+    a = k.a;
+    b = k.b;
 }
 
 float SimpleToneControl::processSample (float x)

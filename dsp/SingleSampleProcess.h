@@ -5,6 +5,8 @@
 
 #include "dsp/JuceIncludes.h"
 #include "dsp/LinearRamp.h"
+#include "dsp/OnePoleCoefficients.h"
+#include "dsp/ValueState.h"
 
 #include <concepts>
 #include <cstring>
@@ -73,14 +75,6 @@ void runBesideCopy (T& block, const float* in, float* out, int n, Pair&& pair) n
     }
 }
 
-// A base whose objects are made in zeroed storage, so that two with the same settings and state have the
-// same bytes, padding included: a stereo pair in step is found by comparing them (runInStep).
-struct ZeroFilledStorage
-{
-    static void* operator new (std::size_t size) { return std::memset (::operator new (size), 0, size); }
-    static void operator delete (void* p) noexcept { ::operator delete (p); }
-};
-
 // Blocks that compare and copy their values themselves (inStepWith, takeStateOf) rather than as bytes.
 template <typename T>
 concept ComparesItsState = requires (T& a, const T& b) {
@@ -91,7 +85,7 @@ concept ComparesItsState = requires (T& a, const T& b) {
 // The same samples on both sides through two blocks with the same settings and state play the same samples:
 // one block runs (process (block, data)), its output is copied and the other block takes its state; a mono
 // source on a stereo bus then costs one side. The blocks compare through inStepWith where they have it, else
-// as bytes (padding included, so they are made in zeroed storage). False, with nothing done, where they
+// as bytes (CopiesAsBytes: made in zeroed storage, holding values only). False, with nothing done, where they
 // differ. [audio thread]
 template <typename T, typename Process>
 bool runInStep (T& first, T& second, float* left, float* right, size_t numSamples, Process&& process) noexcept
@@ -106,7 +100,7 @@ bool runInStep (T& first, T& second, float* left, float* right, size_t numSample
     }
     else
     {
-        static_assert (std::is_base_of_v<ZeroFilledStorage, T>);
+        static_assert (CopiesAsBytes<T>, "compared and copied as bytes: only for blocks that hold values only");
         if (std::memcmp (static_cast<const void*> (&first), static_cast<const void*> (&second), sizeof (T)) != 0)
             return false;
     }
@@ -121,12 +115,14 @@ bool runInStep (T& first, T& second, float* left, float* right, size_t numSample
     return true;
 }
 
-// runPair, where the blocks can run in step (made in zeroed storage, or comparing their own values) with
+// runPair, where the blocks can run in step (CopiesAsBytes, or comparing their own values) with
 // runInStep first: one signal through blocks in step runs the first alone, sample by sample. [audio thread]
 template <typename T>
 void runPairInStep (T& first, T& second, float* left, float* right, size_t numSamples) noexcept
 {
-    if constexpr (ComparesItsState<T> || std::is_base_of_v<ZeroFilledStorage, T>)
+    static_assert (! std::is_base_of_v<ZeroFilledStorage, T> || ComparesItsState<T> || CopiesAsBytes<T>,
+                   "a block made to compare as bytes must declare that it holds values only");
+    if constexpr (ComparesItsState<T> || CopiesAsBytes<T>)
         if (right != nullptr
             && runInStep (first, second, left, right, numSamples,
                           [numSamples] (T& block, float* data) { runPair (block, block, data, nullptr, numSamples); }))
@@ -244,13 +240,15 @@ protected:
     // 44100 Hz defaults of an 81 Hz cutoff (the first prepare or parameter change designs the stored 20 Hz).
     float cutoff = 81.0f;
     float w = 508.938f;
-    float inv = 1.0f / (3.0f * 44100.0f + 508.938f);
-    float a = (3.0f * 44100.0f - 508.938f) * (1.0f / (3.0f * 44100.0f + 508.938f));
-    float b = 508.938f * (1.0f / (3.0f * 44100.0f + 508.938f));
-    float sampleRateCopy = 44100.0f;
+    float inv = onePoleCoefficients (508.938f, 44100.0f).inv;
+    float a = onePoleCoefficients (508.938f, 44100.0f).a;
+    float b = onePoleCoefficients (508.938f, 44100.0f).b;
     float output = 0.0f;
     float state = 0.0f;
 };
+
+template <>
+inline constexpr bool holdsOnlyValues<OnePoleLP> = valuesOnly<float>;
 
 // The same low-pass step; returns the input minus the low band.
 class OnePoleHP final : public OnePoleLP
@@ -258,6 +256,9 @@ class OnePoleHP final : public OnePoleLP
 public:
     float processSample (float x) override { return x - lowPass (x); }
 };
+
+template <>
+inline constexpr bool holdsOnlyValues<OnePoleHP> = valuesOnly<OnePoleLP>;
 
 // DCBlocker's parameter numbers (setParameter, getParameter).
 namespace DCBlockerParam
@@ -338,6 +339,9 @@ private:
     double x1 = 0.0, y1 = 0.0;
 };
 
+template <>
+inline constexpr bool holdsOnlyValues<DCBlocker> = valuesOnly<double>;
+
 // PostBias's parameter numbers (setParameter, getParameter).
 namespace PostBiasParam
 {
@@ -402,9 +406,9 @@ public:
 private:
     float frequency = 600.0f;
     float w = 3769.9114f;
-    float inv = 1.0f / (3.0f * 44100.0f + 3769.9114f);
-    float a = (3.0f * 44100.0f - 3769.9114f) * (1.0f / (3.0f * 44100.0f + 3769.9114f));
-    float b = 3769.9114f * (1.0f / (3.0f * 44100.0f + 3769.9114f));
+    float inv = onePoleCoefficients (3769.9114f, 44100.0f).inv;
+    float a = onePoleCoefficients (3769.9114f, 44100.0f).a;
+    float b = onePoleCoefficients (3769.9114f, 44100.0f).b;
     float sampleRate = 44100.0f;
     float output = 0.0f, state = 0.0f;
     LinearRamp tone;

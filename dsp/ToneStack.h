@@ -80,6 +80,9 @@ private:
     OnePoleLP tiltLow;  // low band of the tilt below 0
 };
 
+template <>
+inline constexpr bool holdsOnlyValues<ToneStack> = valuesOnly<float, bool, int, Filter, OnePoleHP, OnePoleLP>;
+
 // The stereo loop with the step inlined (defined with processSample).
 template <>
 void StereoProcessor<ToneStack>::processChannels (float* left, float* right, size_t numSamples) noexcept;

@@ -45,6 +45,9 @@ private:
     void differences (const float* pairs, const float* u, const float* o, float* out, int m, float k) const noexcept;
 };
 
+template <>
+inline constexpr bool holdsOnlyValues<KneeShaper> = valuesOnly<float, DCBlocker>;
+
 // Tube's parameter numbers (setParameter, getParameter).
 namespace TubeParam
 {
@@ -124,6 +127,9 @@ private:
     Filter gridFilter, lowPassFilter, shelfFilter;
     OnePoleSection dryOnePole;
 };
+
+template <>
+inline constexpr bool holdsOnlyValues<Tube> = valuesOnly<float, int, KneeShaper, DCBlocker, Filter, OnePoleSection>;
 
 // The stereo loop with the step inlined (defined with processSample).
 template <>

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "dsp/AmpCore.h"
-#include "dsp/Filter.h"
+#include "dsp/BiquadSections.h"
+#include "dsp/SingleSampleProcess.h"
 #include "dsp/heads/HeadBiquad.h"
 
 namespace ModellingDSP::BrastokDSP

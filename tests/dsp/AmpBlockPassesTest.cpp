@@ -177,6 +177,43 @@ TEST (AmpBlockPasses, TubeLanePassesFollowTheSampleStep)
         }
 }
 
+// The byte compare-and-copy of runInStep takes the blocks that run in step as bytes, and refuses a block
+// that holds a pointer, one that does not say what it holds, and one that a derived class could extend.
+namespace ModellingDSP::BrastokDSP
+{
+struct HoldsPointer final : SingleSampleProcess, ZeroFilledStorage
+{
+    void prepare (float) override {}
+    float processSample (float x) override { return *last = x; }
+    void setParameter (int, float) override {}
+    float value = 0.0f;
+    float* last = &value;
+};
+template <>
+inline constexpr bool holdsOnlyValues<HoldsPointer> = valuesOnly<float, float*>;
+
+struct SaysNothing final : SingleSampleProcess, ZeroFilledStorage
+{
+    void prepare (float) override {}
+    float processSample (float x) override { return x; }
+    void setParameter (int, float) override {}
+};
+
+struct NotFinal : SingleSampleProcess, ZeroFilledStorage
+{
+    void prepare (float) override {}
+    float processSample (float x) override { return x; }
+    void setParameter (int, float) override {}
+};
+template <>
+inline constexpr bool holdsOnlyValues<NotFinal> = true;
+} // namespace ModellingDSP::BrastokDSP
+
+static_assert (CopiesAsBytes<Tube> && CopiesAsBytes<PowerAmp> && CopiesAsBytes<ToneStack> && CopiesAsBytes<LowHigh>
+               && CopiesAsBytes<Scratcher> && CopiesAsBytes<ScreamerDistortion> && CopiesAsBytes<AnalogCompressorV2>);
+static_assert (! CopiesAsBytes<HoldsPointer> && ! CopiesAsBytes<SaysNothing> && ! CopiesAsBytes<NotFinal>);
+static_assert (! valuesOnly<Filter*> && ! valuesOnly<const float*> && ! valuesOnly<float* [4]> && valuesOnly<double[4]>);
+
 // A pair fed the same samples on both sides runs one block and copies (runInStep): it must play what the two
 // blocks play apart, to the bit, through the same samples, then different ones (the copied state carries
 // on), then the same again with the right block set apart by setApart (the sides stay apart).
