@@ -409,7 +409,20 @@ void ZevoZeveviz::runBuildStep (juce::String name, std::optional<juce::ValueTree
     {
         manager->hostProcessor = hostProcessor;
         manager->changeParameterId = changeParameterId;
-        manager->onParameterChanged = onUnitParameterChanged;
+        // [any thread] A change on the audio thread (the host's automation) only leaves a flag, which the
+        // slot's timer picks up: telling the host reaches its wrapper, which may lock or post.
+        manager->onParameterChanged = [this]
+        {
+            if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+            {
+                if (onUnitParameterChanged)
+                    onUnitParameterChanged();
+            }
+            else
+            {
+                unitParameterChangePending.store (true, std::memory_order_release);
+            }
+        };
     }
 
     // The slot owns its units, so the unit never outlives the slot it calls back.
@@ -648,6 +661,9 @@ void ZevoZeveviz::timerCallback()
 
     retiredProcessors.clear();
     recoverFaultedUnit();
+
+    if (unitParameterChangePending.exchange (false, std::memory_order_acq_rel) && onUnitParameterChanged)
+        onUnitParameterChanged();
 }
 
 void ZevoZeveviz::mouseDown (const juce::MouseEvent& e)

@@ -135,6 +135,7 @@ public:
     // Read by others.
     std::atomic<bool> swapPending { false };
     std::atomic<bool> powerOn { true };
+    std::atomic<bool> unitParameterChangePending { false };  // a unit's parameter changed off the message thread
     std::atomic<bool> guiRebuildPending { true };  // the first unit's panel too, once the slot has a parent
     std::atomic<int> oversamplingChoice { 0 };
     std::atomic<bool> gearAssigned { false };

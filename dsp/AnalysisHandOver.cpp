@@ -30,9 +30,11 @@ void AnalysisHandOver::stop()
 {
     if (! worker.joinable())
         return;
-    running.store (false);
-    wakeUps.fetch_add (1, std::memory_order_release);
-    wakeUps.notify_all();
+    {
+        const std::lock_guard<std::mutex> lock (stopLock);
+        running.store (false);
+    }
+    stopped.notify_all();
     worker.join();
     analysing.store (false);
 }
@@ -54,16 +56,12 @@ void AnalysisHandOver::post() noexcept
     readyWindow.store (fillWindow, std::memory_order_release);
     lastPostedWindow = fillWindow;
     windowsPosted.fetch_add (1, std::memory_order_relaxed);
-    wakeUps.fetch_add (1, std::memory_order_release);
-    wakeUps.notify_one();
 }
 
 void AnalysisHandOver::run()
 {
     while (running.load (std::memory_order_acquire))
     {
-        const unsigned seen = wakeUps.load (std::memory_order_acquire);
-
         // Marked busy before taking, so that the audio thread never sees a taken window as idle time.
         analysing.store (true, std::memory_order_release);
         const int slot = readyWindow.exchange (-1, std::memory_order_acq_rel);
@@ -75,7 +73,10 @@ void AnalysisHandOver::run()
         analysing.store (false, std::memory_order_release);
 
         if (slot < 0)
-            wakeUps.wait (seen, std::memory_order_acquire);
+        {
+            std::unique_lock<std::mutex> lock (stopLock);
+            stopped.wait_for (lock, pollInterval, [this] { return ! running.load (std::memory_order_acquire); });
+        }
     }
 }
 } // namespace ModellingDSP::BrastokDSP

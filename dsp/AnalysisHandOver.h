@@ -3,7 +3,10 @@
 // No JUCE here: the thread-sanitised check (tests/tsan) compiles this alone.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -12,7 +15,8 @@ namespace ModellingDSP::BrastokDSP
 // Hands windows of audio from the audio thread to one analysis worker thread of its own, through two
 // windows: the audio thread fills the one the worker is not reading and publishes its index through an
 // atomic; a window the worker has not taken yet is reclaimed and overwritten by the next one. Posting
-// wakes the worker (an atomic notify: no lock, no allocation, never waits). The worker runs the owner's
+// only stores: the worker looks for a window every `pollInterval`, so the audio thread makes no system
+// call (waking a thread is one), takes no lock and allocates nothing. The worker runs the owner's
 // analysis on the window it took.
 class AnalysisHandOver
 {
@@ -31,7 +35,7 @@ public:
 
     // [audio thread] The window to fill: never the one the worker may be reading. Null while stopped.
     float* windowToFill() noexcept;
-    // [audio thread] Hands over the window last returned by windowToFill and wakes the worker.
+    // [audio thread] Hands over the window last returned by windowToFill; the worker takes it within a poll.
     void post() noexcept;
     // [any thread] From the worker's taking a window until its analysis returned.
     bool isAnalysing() const noexcept { return analysing.load (std::memory_order_acquire); }
@@ -40,6 +44,9 @@ public:
     {
         return readyWindow.load (std::memory_order_acquire) < 0 && ! analysing.load (std::memory_order_acquire);
     }
+
+    // How often an idle worker looks for a window: short against the analysis windows (tens of ms).
+    static constexpr std::chrono::milliseconds pollInterval { 10 };
 
     int getWindowSize() const noexcept { return size; }
     // Windows handed over, and windows analysed (a reclaimed window, or one still waiting at a stop, is not).
@@ -59,7 +66,8 @@ private:
 
     std::atomic<bool> running { false };
     std::atomic<bool> analysing { false };
-    std::atomic<unsigned> wakeUps { 0 };
+    std::mutex stopLock;                    // with stopped: wakes a polling worker at a stop, never the audio thread's
+    std::condition_variable stopped;
     std::atomic<int> windowsPosted { 0 }, windowsDone { 0 };
     std::thread worker;
 };

@@ -7,18 +7,15 @@ namespace BrastokGUI::Widgets
 {
 namespace
 {
-// Every live link. Message side only; never destroyed, so a link that outlives the statics still finds it.
+// Every live link. Message side only. Made for the first link and freed with the last (no static object:
+// a link may outlive the statics, and an unloaded plug-in binary must leave nothing behind).
+std::vector<ParameterLink*>* links = nullptr;
+
 std::vector<ParameterLink*>& liveLinks()
 {
-    static auto* links = new std::vector<ParameterLink*>();
+    if (links == nullptr)
+        links = new std::vector<ParameterLink*>();
     return *links;
-}
-
-bool onMessageThread()
-{
-    // Reads the manager pointer and compares thread ids: no system call, no allocation.
-    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-    return manager != nullptr && manager->isThisTheMessageThread();
 }
 
 // The parameter's range for a slider: the same mapping, skew and snapping as the parameter.
@@ -93,17 +90,21 @@ ParameterLink::~ParameterLink()
         case Kind::callback: break;
     }
     parameter.removeListener (this);
-    auto& links = liveLinks();
-    links.erase (std::remove (links.begin(), links.end(), this), links.end());
+    auto& live = liveLinks();
+    live.erase (std::remove (live.begin(), live.end(), this), live.end());
+    if (live.empty())
+    {
+        delete links;
+        links = nullptr;
+    }
 }
 
 void ParameterLink::deliverPendingChanges()
 {
     // By index: a widget's reaction may build or drop links; a change skipped that way waits one tick.
-    auto& links = liveLinks();
-    for (size_t i = 0; i < links.size(); ++i)
+    for (size_t i = 0; links != nullptr && i < links->size(); ++i)
     {
-        auto* link = links[i];
+        auto* link = (*links)[i];
         if (link->changePending.exchange (false, std::memory_order_acq_rel))
             link->deliver (link->storedValue.load (std::memory_order_relaxed));
     }
@@ -117,7 +118,10 @@ void ParameterLink::sendInitialUpdate()
 
 void ParameterLink::parameterValueChanged (int, float newValue)
 {
-    if (onMessageThread())
+    // The message thread, or a thread that holds its lock. Compares thread ids without a lock or system
+    // call (isThisTheMessageThread takes a mutex that the message thread may hold); the message thread is
+    // the one JUCE names now: a host's run loop may take over from the plug-in's own thread.
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
         changePending.store (false, std::memory_order_relaxed);
         deliver (newValue);

@@ -54,7 +54,7 @@ private:
     enum class Kind { callback, slider, comboBox, button };
     ParameterLink (juce::RangedAudioParameter&, Kind, juce::Component*, std::function<void (float)>);
 
-    // [any thread] Only stores, except on the message thread, where it delivers at once.
+    // [any thread] Only stores, except on the message thread (or with its lock held), where it delivers at once.
     void parameterValueChanged (int, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
 

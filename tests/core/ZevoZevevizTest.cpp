@@ -697,3 +697,39 @@ TEST_F (SlotTest, UnitWithDamagedOutputIsSilencedAndPreparedAgain)
     play();
     EXPECT_EQ (buffer.getMagnitude (0, 64), 0.5f) << "plays again";
 }
+
+// A unit's parameter changed on the audio thread (the host's automation) only flags the slot; the slot's
+// timer tells the owner (which tells the host) on the message thread. A change on the message thread
+// tells it at once.
+TEST_F (SlotTest, UnitParameterChangesReachTheOwnerOnTheMessageThread)
+{
+    juce::AudioProcessorGraph host;
+    auto slot = makeSlot();
+    slot->hostProcessor = &host;
+    std::atomic<int> told { 0 }, toldElsewhere { 0 };
+    slot->onUnitParameterChanged = [&] {
+        ++told;
+        toldElsewhere += juce::MessageManager::existsAndIsCurrentThread() ? 0 : 1;
+    };
+    slot->prepare ({ 48000.0, 64, 2 });
+    auto& unit = switchTo (*slot, "UnitA");
+    auto* level = unit.getDirtManager()->parameterState.getParameter ("level");
+    ASSERT_NE (level, nullptr);
+
+    level->setValueNotifyingHost (0.25f);
+    EXPECT_EQ (told.load(), 1);
+
+    std::size_t audioThreadCalls = 1;
+    std::thread audio ([&] {
+        const vandrel::test::AllocGuard guard;
+        level->setValueNotifyingHost (0.75f);
+        audioThreadCalls = guard.systemCalls() + guard.allocations();
+    });
+    audio.join();
+    EXPECT_EQ (audioThreadCalls, 0u);
+    EXPECT_EQ (told.load(), 1);
+    for (int i = 0; i < 100 && told.load() < 2; ++i)
+        pump (10);
+    EXPECT_EQ (told.load(), 2);
+    EXPECT_EQ (toldElsewhere.load(), 0);
+}

@@ -22,7 +22,7 @@ bool waitFor (Condition&& condition)
 
 // While the worker analyses one window, the audio side fills the other: the window under analysis never
 // changes, a window waiting for the worker is replaced by a newer one, and the newest is analysed next.
-// Filling and posting never allocate.
+// Filling and posting never allocate and make no system call, not even to wake the waiting worker.
 TEST (AnalysisHandOver, WindowUnderAnalysisStaysPutAndTheNewestWaitingOneIsNext)
 {
     std::atomic<bool> release { false }, started { false };
@@ -42,17 +42,21 @@ TEST (AnalysisHandOver, WindowUnderAnalysisStaysPutAndTheNewestWaitingOneIsNext)
 
     auto postWindowOf = [&] (float value)
     {
+        const vandrel::test::AllocGuard guard;
         float* window = handOver.windowToFill();
         ASSERT_NE (window, nullptr);
         std::fill (window, window + 64, value);
         handOver.post();
+        EXPECT_EQ (guard.allocations() + guard.frees(), 0u);
+        EXPECT_EQ (guard.systemCalls(), 0u);
     };
 
-    EXPECT_NO_ALLOCATION (postWindowOf (1.0f));
+    std::this_thread::sleep_for (std::chrono::milliseconds (20)); // the worker waits for a window
+    postWindowOf (1.0f);
     ASSERT_TRUE (waitFor ([&] { return started.load(); }));
     EXPECT_TRUE (handOver.isAnalysing());
     for (float value : { 2.0f, 3.0f, 4.0f }) // each replaces the one before while window 1 is analysed
-        EXPECT_NO_ALLOCATION (postWindowOf (value));
+        postWindowOf (value);
     EXPECT_FALSE (handOver.isIdle());
     release.store (true);
     ASSERT_TRUE (waitFor ([&] { return handOver.isIdle(); }));

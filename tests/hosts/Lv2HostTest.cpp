@@ -502,11 +502,7 @@ struct EditorWindow
 // open on a full rig. The editor's widgets follow through values they read on the message thread: in
 // 5,000 blocks the plug-in makes no allocation, no write, no lock wait and no other system call on the
 // audio thread.
-// Not run yet. With the X error handler above the editor opens and the measured blocks show no
-// allocation, write, lock wait or memory map, but about 280 other system calls (no maps; likely futex
-// wakes of the workers that the audio thread hands work to) remain on the audio thread, the case takes
-// minutes under the sanitizers on a loaded machine, and the UI's teardown leaks. Once those are mended, run it on a display (vandrel_add_test GUI).
-TEST_F (Lv2Host, DISABLED_AnOpenEditorCostsTheAudioThreadNothingWhileTheHostAutomates)
+TEST_F (Lv2Host, AnOpenEditorCostsTheAudioThreadNothingWhileTheHostAutomates)
 {
     if (! vandrel::test::AllocGuard::available())
         GTEST_SKIP() << "needs the sanitizer allocator";

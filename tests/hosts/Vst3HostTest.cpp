@@ -16,6 +16,8 @@
 #include <atomic>
 #include <cmath>
 
+#include <X11/Xlib.h>  // last: its macros (None, Bool, Status) would break the headers above
+
 namespace
 {
 constexpr int blockLength = 64;
@@ -70,14 +72,16 @@ struct Vst3Host : ::testing::Test
     }
 
     // [host thread] The state once the gear it names is built: saved until two saves 100 ms apart agree.
+    // Saved on the host's message thread, as VST3 asks: with its editor open, the plug-in's message thread
+    // is the host's run loop, and JUCE's host holds that thread for a save made from another.
     static juce::MemoryBlock settledState (juce::AudioPluginInstance& plugin)
     {
         juce::MemoryBlock last, now;
-        plugin.getStateInformation (last);
+        onMessageThread ([&] { plugin.getStateInformation (last); });
         for (int i = 0; i < 300; ++i)
         {
             std::this_thread::sleep_for (std::chrono::milliseconds (100));
-            plugin.getStateInformation (now);
+            onMessageThread ([&] { plugin.getStateInformation (now); });
             if (now == last)
                 break;
             last = now;
@@ -299,10 +303,10 @@ TEST_F (Vst3Host, GearSwapsCostTheAudioThreadNoMoreThanTwiceSteadyPlay)
 // is open on a full rig. The editor's widgets follow through values they read on the message thread: in
 // 5,000 blocks the plug-in makes no allocation, no write, no lock wait and no other system call on the
 // audio thread.
-// Not run yet: on the test display, which runs no window manager, the plug-in's editor asks for window
-// properties whose atoms do not exist, and the X library's default error handler ends the process (the
-// LV2 case installs a host's handler first; this host's JUCE needs the same). See the LV2 case for what
-// the measurement then shows. Run it on a display (vandrel_add_test GUI) once it passes.
+// Not run yet: it passes about 24 runs in 25 (pinned to two cores). In the others the audio thread waits
+// once for a parameter's listener lock in JUCE's VST3 wrapper (processParameterChanges ->
+// setValueNotifyingHost), held on the message thread at that moment; which message-side call holds it
+// (a link added or removed while a panel is rebuilt, or a change notified there) is not found yet.
 TEST_F (Vst3Host, DISABLED_AnOpenEditorCostsTheAudioThreadNothingWhileTheHostAutomates)
 {
     if (! vandrel::test::AllocGuard::available())
@@ -316,6 +320,27 @@ TEST_F (Vst3Host, DISABLED_AnOpenEditorCostsTheAudioThreadNothingWhileTheHostAut
             if (parameter->getName (100) == name)
                 automated.push_back (parameter);
     ASSERT_EQ (automated.size(), 6u);
+
+    // As hosts do: an X error (the plug-in asks for properties a window manager would make, and the test
+    // display runs none) is reported, not fatal. Neither JUCE in this process installs a handler of its
+    // own (only a standalone application's does), and the X library's default one ends the process.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
+    // The host's transport runs, as it does while a host plays its automation. (While it is stopped, JUCE's
+    // VST3 wrapper also sets each parameter again from the host's echo to the plug-in's controller, on the
+    // message thread and under the parameter's listener lock, which the audio thread may then wait for.)
+    struct RunningTransport : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo position;
+            position.setIsPlaying (true);
+            position.setTimeInSamples (0);
+            position.setBpm (120.0);
+            return position;
+        }
+    } transport;
+    plugin->setPlayHead (&transport);
 
     vandrel::test::AudioThreadCosts costs;
     std::atomic<int> badBlocks { 0 };

@@ -1,8 +1,11 @@
 #include "tests/support/AllocGuard.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -63,6 +66,39 @@ bool calledFrom (const char* library)
     return false;
 }
 
+#if VANDREL_HAVE_ASAN
+extern "C" void __sanitizer_print_stack_trace();
+#endif
+
+// VANDREL_GUARD_TRACE=<n>: the first n system calls counted in the process (any guarded thread) print
+// their kind and call stack to stderr, to find where a test's counted calls come from.
+std::atomic<int> tracesLeft { -1 };
+
+void traceSystemCall (Kind kind)
+{
+    int left = tracesLeft.load (std::memory_order_relaxed);
+    if (left < 0)
+    {
+        const char* setting = std::getenv ("VANDREL_GUARD_TRACE");
+        const int wanted = setting != nullptr ? std::max (0, std::atoi (setting)) : 0;
+        tracesLeft.compare_exchange_strong (left, wanted);
+        left = tracesLeft.load (std::memory_order_relaxed);
+    }
+    while (left > 0 && ! tracesLeft.compare_exchange_weak (left, left - 1))
+    {
+    }
+    if (left <= 0)
+        return;
+    static const char* const names[kinds] { "allocation", "free", "write", "lock wait", "memory map", "other system call" };
+    std::fprintf (stderr, "AllocGuard: %s on the guarded thread:\n", names[kind]);
+#if VANDREL_HAVE_ASAN
+    __sanitizer_print_stack_trace();
+#else
+    void* frames[64];
+    backtrace_symbols_fd (frames, backtrace (frames, 64), 2);
+#endif
+}
+
 // Counts one event of `kind` on this thread when a guard is alive (and the library filter, if any, holds).
 bool count (Kind kind)
 {
@@ -77,6 +113,12 @@ bool count (Kind kind)
             return false;
     }
     ++counts[kind];
+    if (kind != allocationKind && kind != freeKind)
+    {
+        lookingUp = true;  // nor the trace
+        traceSystemCall (kind);
+        lookingUp = false;
+    }
     return true;
 }
 

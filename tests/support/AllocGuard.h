@@ -17,6 +17,9 @@ namespace vandrel::test
 //
 // Child processes (fork, vfork, posix_spawn, system, popen) are counted for the whole process, on
 // any thread, guard or none.
+//
+// With VANDREL_GUARD_TRACE=<n> in the environment, the first n system calls counted in the process print
+// their kind and call stack to stderr.
 class AllocGuard
 {
 public:

@@ -27,7 +27,9 @@ inline void expectOnlyAudioWork (const AudioThreadCosts& costs, int blocks)
     EXPECT_EQ (costs.allocations, 0u);
     EXPECT_EQ (costs.writes, 0u);
     EXPECT_EQ (costs.lockWaits, 0u);
-    EXPECT_EQ (costs.systemCalls, 0u) << "memory maps among them: " << costs.memoryMaps;
+    EXPECT_EQ (costs.systemCalls, 0u) << "memory maps among them: " << costs.memoryMaps << ", other calls (not writes, lock waits or maps): "
+                                      << costs.systemCalls - costs.writes - costs.lockWaits - costs.memoryMaps
+                                      << " (VANDREL_GUARD_TRACE=<n> prints the call stacks of the first n)";
 }
 
 // The host's automation as a value in 0..1 for parameter `index` at automation step `step`: slow sweeps,
@@ -37,12 +39,13 @@ inline float automationValue (int index, int step)
     return 0.5f + 0.2f * std::sin (0.05f * (float) step + 1.3f * (float) index);
 }
 
-// An audio thread that plays blocks of `blockSeconds` at the pace of real time, as a host's does, with
-// the host's automation: `play (block, step)` plays one block and, when `step` >= 0, first sets the
-// automated parameters for that step (one step per 2 ms of audio). The calling thread runs `settle`
-// meanwhile (say, until the plug-in's gear and editor are built), then `whileMeasuring` until
-// `measuredBlocks` more blocks have played, each under an AllocGuard (named `library` only, when set).
-// The sleeps between blocks are outside the guards.
+// An audio thread that plays blocks of `blockSeconds` at the pace of real time, as a host's does (or
+// as fast as it can, when it falls behind), and the host's automation: `play (block, step)` plays one
+// block and, when `step` >= 0, first sets the automated parameters for that step (one step per 2 ms of
+// audio). The calling thread runs `settle` meanwhile (say, until the plug-in's gear and editor are
+// built), while the blocks play without automation (so that a settled state can be told by saving it);
+// then `whileMeasuring` until `measuredBlocks` more blocks have played, automated, each under an
+// AllocGuard (named `library` only, when set). The sleeps between blocks are outside the guards.
 inline AudioThreadCosts playAutomated (double blockSeconds, int measuredBlocks, const char* library,
                                        const std::function<void (int block, int step)>& play,
                                        const std::function<void()>& settle, const std::function<void()>& whileMeasuring)
@@ -56,11 +59,11 @@ inline AudioThreadCosts playAutomated (double blockSeconds, int measuredBlocks, 
         int lastStep = -1;
         for (int block = 0; costs.blocks < measuredBlocks; ++block)
         {
-            const int step = (int) ((double) block * blockSeconds / 0.002);
+            const int step = (int) ((double) costs.blocks * blockSeconds / 0.002);
             const int stepNow = step != lastStep ? step : -1;
-            lastStep = step;
             if (measuring.load())
             {
+                lastStep = step;
                 AllocGuard guard (library);
                 play (block, stepNow);
                 costs.allocations += guard.allocations() + guard.frees();
@@ -72,7 +75,7 @@ inline AudioThreadCosts playAutomated (double blockSeconds, int measuredBlocks, 
             }
             else
             {
-                play (block, stepNow);
+                play (block, -1);
             }
             due += blockLength;
             std::this_thread::sleep_until (due);
