@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,8 +33,12 @@ GraphicsStore& readBytes (GraphicsStore& store, const juce::MemoryOutputStream& 
     GraphicsStore fromFile;
     GraphicsPack::readFile (file.getFile(), fromFile);
     EXPECT_EQ (fromFile.names, store.names);
+    // Compared as byte strings: the framework's own comparison passes null to memcmp for empty blocks.
+    const auto bytesOf = [] (const juce::MemoryBlock& block) {
+        return std::string (static_cast<const char*> (block.getData()) == nullptr ? "" : static_cast<const char*> (block.getData()), block.getSize());
+    };
     for (int i = 0; i < std::min (store.size(), fromFile.size()); ++i)
-        EXPECT_EQ (fromFile.recordBytes (i), store.recordBytes (i)) << store.names[i];
+        EXPECT_EQ (bytesOf (fromFile.recordBytes (i)), bytesOf (store.recordBytes (i))) << store.names[i];
     return store;
 }
 
