@@ -183,18 +183,21 @@ VANDREL_FORWARD (lockWaitKind, int, sem_wait, (sem_t* semaphore), (semaphore))
 VANDREL_FORWARD (lockWaitKind, int, sem_timedwait, (sem_t* semaphore, const struct timespec* until), (semaphore, until))
 
 // open and openat take the mode only when they may create the file.
+static mode_t creationMode (int flags, va_list arguments)
+{
+    if ((flags & O_CREAT) == 0 && (flags & O_TMPFILE) != O_TMPFILE)
+        return 0;
+    return (mode_t) va_arg (arguments, int);
+}
+
 extern "C" int __interceptor_open (const char*, int, ...) __attribute__ ((weak));
 extern "C" int open (const char* path, int flags, ...)
 {
     static std::atomic<void*> slot { nullptr };
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
-    {
-        va_list arguments;
-        va_start (arguments, flags);
-        mode = (mode_t) va_arg (arguments, int);
-        va_end (arguments);
-    }
+    va_list arguments;
+    va_start (arguments, flags);
+    const mode_t mode = creationMode (flags, arguments);
+    va_end (arguments);
     count (otherCallKind);
     return realFunction (slot, &__interceptor_open, "open") (path, flags, mode);
 }
@@ -203,14 +206,10 @@ extern "C" int __interceptor_openat (int, const char*, int, ...) __attribute__ (
 extern "C" int openat (int folder, const char* path, int flags, ...)
 {
     static std::atomic<void*> slot { nullptr };
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
-    {
-        va_list arguments;
-        va_start (arguments, flags);
-        mode = (mode_t) va_arg (arguments, int);
-        va_end (arguments);
-    }
+    va_list arguments;
+    va_start (arguments, flags);
+    const mode_t mode = creationMode (flags, arguments);
+    va_end (arguments);
     count (otherCallKind);
     return realFunction (slot, &__interceptor_openat, "openat") (folder, path, flags, mode);
 }
