@@ -185,10 +185,23 @@ void RadeRedavuvo2AudioProcessor::rebuildPresetIndex()
 
 void RadeRedavuvo2AudioProcessor::gearStateChanged()
 {
+    // A VST3 host hands each change of "internal" back to the audio thread at the start of a later block,
+    // where the wrapper sets the parameter again when the value differs, taking the parameter's listener
+    // lock, which this thread holds while it tells the host. So the value told is the one the parameter
+    // keeps (on its 0.01 grid), and, while blocks play, a change within two blocks of the last one is left
+    // out: the project is already marked modified (at most 100 ms: a stopped host plays no blocks).
+    const auto now = juce::Time::getMillisecondCounter();
+    if (stateMarked && preparedBlockSize > 0 && blocksPlayed.load (std::memory_order_acquire) - blocksAtLastStateMark < 2
+        && now - millisecondsAtLastStateMark < 100)
+        return;
+
     if (auto* internal = parameterManager.parameterState.getParameter ("internal"))
     {
         const float v = internal->getValue();
-        internal->setValueNotifyingHost (v < 1.0f ? v + 0.01f : 0.0f);
+        internal->setValueNotifyingHost (internal->convertTo0to1 (internal->convertFrom0to1 (v < 1.0f ? v + 0.01f : 0.0f)));
+        stateMarked = true;
+        blocksAtLastStateMark = blocksPlayed.load (std::memory_order_acquire);
+        millisecondsAtLastStateMark = now;
     }
 }
 
@@ -359,6 +372,7 @@ void RadeRedavuvo2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
         ModellingDSP::BrastokDSP::replaceDamagedSamples (buffer.getWritePointer (ch), numSamples);
 
     midiProcessor->processMidi (midi, numSamples);
+    blocksPlayed.fetch_add (1, std::memory_order_release);
 }
 
 void RadeRedavuvo2AudioProcessor::processChunk (juce::AudioBuffer<float>& host, int start, int numSamples)

@@ -78,7 +78,8 @@ public:
 
     static juce::File getSettingsFile();
 
-    // [thread of a unit's parameter change] Advances "internal" so the host marks its project modified.
+    // [message thread: the slots pass their units' changes on there] Advances "internal" so the host marks
+    // its project modified.
     void gearStateChanged();
 
     // [background pool or the message thread] Rebuilds the cabinet cache
@@ -145,6 +146,13 @@ private:
     vandrel::PresetIndexScanner presetScanner;  // pool thread only
     int preparedBlockSize = 0;
     vandrel::UserFile settingsFile;
+
+    // Blocks played since construction [written by the audio thread], and when "internal" last moved
+    // [message thread].
+    std::atomic<std::uint64_t> blocksPlayed { 0 };
+    std::uint64_t blocksAtLastStateMark = 0;
+    juce::uint32 millisecondsAtLastStateMark = 0;
+    bool stateMarked = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RadeRedavuvo2AudioProcessor)
 };

@@ -302,12 +302,9 @@ TEST_F (Vst3Host, GearSwapsCostTheAudioThreadNoMoreThanTwiceSteadyPlay)
 // and 2, two knobs of the amp's panel every 2 ms of audio from its audio thread while the plug-in's editor
 // is open on a full rig. The editor's widgets follow through values they read on the message thread: in
 // 5,000 blocks the plug-in makes no allocation, no write, no lock wait and no other system call on the
-// audio thread.
-// Not run yet: it passes about 24 runs in 25 (pinned to two cores). In the others the audio thread waits
-// once for a parameter's listener lock in JUCE's VST3 wrapper (processParameterChanges ->
-// setValueNotifyingHost), held on the message thread at that moment; which message-side call holds it
-// (a link added or removed while a panel is rebuilt, or a change notified there) is not found yet.
-TEST_F (Vst3Host, DISABLED_AnOpenEditorCostsTheAudioThreadNothingWhileTheHostAutomates)
+// audio thread. (The automated knobs move "internal" from the message thread, which the host hands back to
+// the audio thread: see RadeRedavuvo2AudioProcessor::gearStateChanged.)
+TEST_F (Vst3Host, AnOpenEditorCostsTheAudioThreadNothingWhileTheHostAutomates)
 {
     if (! vandrel::test::AllocGuard::available())
         GTEST_SKIP() << "needs the sanitizer allocator";

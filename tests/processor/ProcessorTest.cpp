@@ -653,6 +653,63 @@ TEST (Processor, AnAmpThatIsNoHeadSwitchesTheCabinetSectionOff)
     EXPECT_NEAR (rig.gainOfConstant(), 4.0f, 4e-6f);
 }
 
+// "internal" steps by 0.01 per change of a unit's parameter and wraps after 1. While blocks play, changes
+// within two blocks of the last one move it once: a VST3 host hands each change back to the audio thread
+// a block later, where a second one on the message thread would make that thread wait for a lock.
+TEST (Processor, GearChangesMarkTheProjectThroughInternalOncePerTwoPlayedBlocks)
+{
+    Rig rig;
+    rig.emptyRig();
+    auto* internal = rig.processor->parameterManager.parameterState.getParameter ("internal");
+    ASSERT_NE (internal, nullptr);
+    // The value told to the host is the one the parameter keeps (a host hands it back to the audio thread).
+    std::vector<float> told;
+    struct Told : juce::AudioProcessorParameter::Listener
+    {
+        std::vector<float>& values;
+        explicit Told (std::vector<float>& v) : values (v) {}
+        void parameterValueChanged (int, float value) override { values.push_back (value); }
+        void parameterGestureChanged (int, bool) override {}
+    } listener { told };
+    internal->addListener (&listener);
+    const auto steps = [&] {
+        EXPECT_TRUE (told.empty() || told.back() == internal->getValue());
+        return juce::roundToInt (internal->getValue() * 100.0f);
+    };
+
+    for (int i = 0; i < 3; ++i)  // unprepared: every change counts
+        rig.processor->gearStateChanged();
+    EXPECT_EQ (steps(), 3);
+    internal->setValueNotifyingHost (1.0f);
+    rig.processor->gearStateChanged();
+    EXPECT_EQ (steps(), 0);
+
+    rig.prepare (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    const auto playBlock = [&] { buffer.clear(); rig.processor->processBlock (buffer, rig.midi); };
+    rig.settle (0.05, 64);
+    rig.processor->gearStateChanged();
+    rig.processor->gearStateChanged();
+    EXPECT_EQ (steps(), 1);
+    playBlock();  // one block: still left out
+    rig.processor->gearStateChanged();
+    EXPECT_EQ (steps(), 1);
+    playBlock();  // the second
+    rig.processor->gearStateChanged();
+    EXPECT_EQ (steps(), 2);
+    std::this_thread::sleep_for (std::chrono::milliseconds (120));  // no blocks for 100 ms: a stopped host
+    rig.processor->gearStateChanged();
+    EXPECT_EQ (steps(), 3);
+    for (int i = 0; i < 120; ++i)  // the whole grid, so every value told is one the parameter keeps
+    {
+        playBlock();
+        playBlock();
+        rig.processor->gearStateChanged();
+        ASSERT_EQ (told.back(), internal->getValue()) << i;
+    }
+    internal->removeListener (&listener);
+}
+
 namespace
 {
 // A unit whose "level" follows automation; it records what the audio thread delivers to it.

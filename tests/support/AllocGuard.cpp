@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <semaphore.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/epoll.h>
 #include <sys/mman.h>
@@ -97,6 +98,32 @@ void traceSystemCall (Kind kind)
     void* frames[64];
     backtrace_symbols_fd (frames, backtrace (frames, 64), 2);
 #endif
+}
+
+// In trace mode a lock wait also prints the stack of the thread that holds the mutex (its owner as the C
+// library records it), from a signal sent to that thread while it still holds the lock.
+void printHolderStack (int)
+{
+    std::fprintf (stderr, "AllocGuard: the holder of that lock:\n");
+#if VANDREL_HAVE_ASAN
+    __sanitizer_print_stack_trace();
+#else
+    void* frames[64];
+    backtrace_symbols_fd (frames, backtrace (frames, 64), 2);
+#endif
+}
+
+void traceLockHolder (pthread_mutex_t* mutex)
+{
+    if (std::getenv ("VANDREL_GUARD_TRACE") == nullptr)
+        return;
+    const int holder = mutex->__data.__owner & 0x3fffffff;
+    if (holder <= 0 || holder == (int) ::gettid())
+        return;
+    static std::atomic<bool> installed { false };
+    if (! installed.exchange (true))
+        ::signal (SIGURG, printHolderStack);
+    ::syscall (SYS_tgkill, ::getpid(), holder, SIGURG);
 }
 
 // Counts one event of `kind` on this thread when a guard is alive (and the library filter, if any, holds).
@@ -224,6 +251,9 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
     {
         if (pthread_mutex_trylock (mutex) == 0)
             return 0;
+        lookingUp = true;  // before the count's own trace, while the holder still holds it
+        traceLockHolder (mutex);
+        lookingUp = false;
         count (lockWaitKind);
     }
     return real (mutex);
