@@ -22,6 +22,7 @@
 //
 // Last, our default rig's paced cost over its cost with the blocks back to back (no sleep), through VST3.
 
+#include "bench/support/GuitarixChain.h"
 #include "bench/support/ProcessClocks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -39,10 +40,10 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-const char* const ampUri = "http://guitarix.sourceforge.net/plugins/gx_amp_stereo#GUITARIX_ST";
-const char* const cabinetUri = "http://guitarix.sourceforge.net/plugins/gx_cabinet#CABINET";
+using vandrel::bench::blockPeriod;
+using vandrel::bench::GuitarixChain;
+using vandrel::bench::loadPlugin;
+using Clock = vandrel::bench::PaceClock;
 
 using vandrel::bench::clockSeconds;
 using vandrel::bench::processThreads;
@@ -122,29 +123,6 @@ public:
     virtual bool stillConvolves() { return true; }
 };
 
-std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormat& format, const juce::String& file,
-                                                        double rate, int blockSize)
-{
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, file);
-    if (found.isEmpty())
-    {
-        std::printf ("error: %s: no plug-in found\n", file.toRawUTF8());
-        return nullptr;
-    }
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*found[0], rate, blockSize, error);
-    if (instance == nullptr)
-    {
-        std::printf ("error: %s: %s\n", file.toRawUTF8(), error.toRawUTF8());
-        return nullptr;
-    }
-    instance->enableAllBuses();
-    instance->setPlayConfigDetails (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels(), rate, blockSize);
-    instance->prepareToPlay (rate, blockSize);
-    return instance;
-}
-
 class OursSide : public Side
 {
 public:
@@ -159,61 +137,15 @@ private:
 class GuitarixSide : public Side
 {
 public:
-    GuitarixSide (juce::AudioPluginFormat& format, double rate, int blockSize) : sampleRate (rate), block (blockSize)
-    {
-        amp = instantiate (format, ampUri, rate, blockSize);
-        for (auto& cabinet : cabinets)
-            cabinet = instantiate (format, cabinetUri, rate, blockSize);
-    }
+    GuitarixSide (juce::AudioPluginFormat& lv2, double rate, int blockSize) : chain (lv2, rate, blockSize) {}
 
-    bool isValid() const { return amp != nullptr && cabinets[0] != nullptr && cabinets[1] != nullptr; }
-
+    bool isValid() const { return chain.isValid(); }
     void play (juce::AudioBuffer<float>& stereo) override
     {
-        amp->processBlock (stereo, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            playCabinet (ch, stereo.getWritePointer (ch), stereo.getNumSamples());
+        chain.play (stereo.getWritePointer (0), stereo.getWritePointer (1), stereo.getNumSamples());
     }
-
-    // After 0.1 s of silence each cabinet plays an impulse, paced, and must still answer 10 ms later.
-    bool stillConvolves() override
-    {
-        const int blocksPerTenth = (int) (0.1 * sampleRate) / block + 1;
-        std::vector<float> samples ((size_t) block);
-        const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (block / sampleRate));
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            int lastAudible = -1;
-            auto next = Clock::now();
-            for (int b = -blocksPerTenth; b < blocksPerTenth; ++b)
-            {
-                std::fill (samples.begin(), samples.end(), 0.0f);
-                if (b == 0)
-                    samples[0] = 1.0f;
-                playCabinet (ch, samples.data(), block);
-                for (int i = 0; i < block; ++i)
-                    if (b >= 0 && std::abs (samples[(size_t) i]) > 1.0e-6f)
-                        lastAudible = b * block + i;
-                next += period;
-                std::this_thread::sleep_until (next);
-            }
-            if (lastAudible < (int) (0.01 * sampleRate))
-                return false;
-        }
-        return true;
-    }
-
-private:
-    void playCabinet (int ch, float* samples, int n)
-    {
-        juce::AudioBuffer<float> mono (&samples, 1, n);
-        cabinets[ch]->processBlock (mono, midi);
-    }
-
-    double sampleRate;
-    int block;
-    std::unique_ptr<juce::AudioPluginInstance> amp, cabinets[2];
-    juce::MidiBuffer midi;
+    bool stillConvolves() override { return chain.cabinetsConvolve(); }
+    GuitarixChain chain;
 };
 
 // Plays `count` blocks, paced or back to back; returns the CPU seconds of the whole process and of the
@@ -225,7 +157,7 @@ struct Spent
 
 Spent playBlocks (Side& side, Input& input, double rate, int blockSize, int count, bool paced, const std::vector<pid_t>& host)
 {
-    const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockSize / rate));
+    const auto period = blockPeriod (rate, blockSize);
     const auto hostSeconds = [&host]
     {
         double total = 0.0;
@@ -262,22 +194,26 @@ int runSide (const juce::String& which, double rate, int blockSize, bool stereo,
     // that appears while the first LV2 plug-in is created.
     const auto before = processThreads();
     std::unique_ptr<Side> side;
+    GuitarixSide* guitarix = nullptr;
     if (which == "vst3")
     {
         auto bundle = juce::File (VANDREL_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
-        if (auto p = instantiate (vst3, bundle.getFullPathName(), rate, blockSize))
+        if (auto p = loadPlugin (vst3, bundle.getFullPathName(), rate, blockSize))
             side = std::make_unique<OursSide> (std::move (p));
     }
     else if (which == "lv2")
     {
-        if (auto p = instantiate (lv2, VANDREL_LV2_URI, rate, blockSize))
+        if (auto p = loadPlugin (lv2, VANDREL_LV2_URI, rate, blockSize))
             side = std::make_unique<OursSide> (std::move (p));
     }
     else
     {
         auto gx = std::make_unique<GuitarixSide> (lv2, rate, blockSize);
         if (gx->isValid())
+        {
+            guitarix = gx.get();
             side = std::move (gx);
+        }
     }
     if (side == nullptr)
         return 1;
@@ -296,12 +232,8 @@ int runSide (const juce::String& which, double rate, int blockSize, bool stereo,
     // Played in at the pace of real time: the default gear is built and swapped in, Guitarix's convolver
     // threads start (its first blocks four times further apart, as bench/peer plays them).
     const int perSecond = (int) rate / blockSize;
-    if (which == "gx")
-        for (int i = 0; i < perSecond / 4; ++i)
-        {
-            side->play (input.next());
-            std::this_thread::sleep_for (std::chrono::duration<double> (4.0 * blockSize / rate));
-        }
+    if (guitarix != nullptr)
+        guitarix->chain.startConvolvers ([&] { guitarix->play (input.next()); });
     playBlocks (*side, input, rate, blockSize, 2 * perSecond, true, host);
 
     const int count = std::max (1, (int) (seconds * perSecond));
