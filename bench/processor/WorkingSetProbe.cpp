@@ -3,7 +3,10 @@
 // level cache, as a loaded machine's other programs do between two paced blocks). The difference is the
 // time spent fetching the block's working set again; it grows with the memory a block touches.
 //
-//   bench_rig_working_set [block] [rate]   (default 64 samples at 48 kHz)
+//   bench_rig_working_set [block] [rate] [prepared]   (default 64 samples at 48 kHz, prepared for the block)
+//
+// A host prepares for its largest block and may then play shorter ones: "prepared" shows what the longer
+// preparation costs each block.
 //
 // Medians over many blocks, in microseconds. A slot played alone pays the misses of the code it shares with
 // the others (the slot's and the parameter plumbing), so the slots' rows do not add up to the whole block.
@@ -71,22 +74,25 @@ int main (int argc, char** argv)
 {
     const int blockSize = argc > 1 ? juce::jlimit (16, 4096, std::atoi (argv[1])) : 64;
     const double rate = argc > 2 ? juce::jlimit (22050.0, 192000.0, std::atof (argv[2])) : 48000.0;
+    const int prepared = argc > 3 ? juce::jlimit (blockSize, 8192, std::atoi (argv[3])) : blockSize;
     juce::ScopedNoDenormals noDenormals;
-    vandrel::bench::ProcessorRig rig (rate, blockSize, false);
+    vandrel::bench::ProcessorRig rig (rate, prepared, false);
+    juce::AudioBuffer<float> hostBlock (2, blockSize);
     auto& processor = rig.processor;
     juce::MidiBuffer midi;
     CacheSweep sweep;
     constexpr int rounds = 301;
 
-    const auto fillRig = [&] { vandrel::bench::fillNoise (rig.block); };
-    const auto playRig = [&] { processor.processBlock (rig.block, midi); };
+    const auto fillRig = [&] { vandrel::bench::fillNoise (hostBlock); };
+    const auto playRig = [&] { processor.processBlock (hostBlock, midi); };
     for (int i = 0; i < 200; ++i)
     {
         fillRig();
         playRig();
     }
 
-    std::printf ("Default rig, %d-sample blocks at %.0f Hz: CPU us per block, median of %d\n", blockSize, rate, rounds);
+    std::printf ("Default rig, %d-sample blocks at %.0f Hz, prepared for %d: CPU us per block, median of %d\n", blockSize, rate,
+                 prepared, rounds);
     std::printf ("%-28s %9s %9s %9s\n", "", "warm", "cold", "cold-warm");
     const auto row = [] (const juce::String& name, const Cost& c)
     { std::printf ("%-28s %9.2f %9.2f %9.2f\n", name.toRawUTF8(), c.warm, c.cold, c.cold - c.warm); };
