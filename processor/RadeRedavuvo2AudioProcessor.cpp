@@ -326,6 +326,9 @@ void RadeRedavuvo2AudioProcessor::takeHostTempo()
 
 void RadeRedavuvo2AudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
 {
+    // Hosts may call this before every block (a VST3 host does): an unchanged mode writes to no slot.
+    if (isNonRealtime == this->isNonRealtime())
+        return;
     juce::AudioProcessor::setNonRealtime (isNonRealtime);
     forEachSlot ([isNonRealtime] (ZevoZeveviz& slot) { slot.nonRealtime = isNonRealtime; });
 }
@@ -442,29 +445,41 @@ void RadeRedavuvo2AudioProcessor::processChunk (juce::AudioBuffer<float>& host, 
     if (cabPower)
     {
         audio.multiplyBy (2.0f);
-        cabBuffer.clear();
-        cabSumBuffer.clear();
         const bool on0 = cabSlots[0]->powerOn.load();
         const bool on1 = cabSlots[1]->powerOn.load();
         const bool on[] = { on0, on1 };
+        // Each cabinet plays a copy of the amp's output in cabBuffer. The cabinets' sum goes straight into the
+        // block once both have their input; only the first of two waits in cabSumBuffer meanwhile. Only the
+        // block's samples are touched: a block shorter than the prepared maximum leaves the rest of both
+        // buffers alone. The sum keeps the bits of the cleared sum buffer this replaced: JUCE copied the
+        // first cabinet's first channel into it and added its other channels to zeros (0 + x turns -0 into
+        // +0, as x + 0 does), then added the second cabinet.
+        juce::dsp::AudioBlock<float> cab (cabBuffer.getArrayOfWritePointers(), (size_t) processingChannels, (size_t) numSamples);
+        bool firstDone = false;
         for (int i = 0; i < 2; ++i)
         {
             if (! on[i])
                 continue;
-            juce::dsp::AudioBlock<float> cab (cabBuffer.getArrayOfWritePointers(), (size_t) processingChannels, (size_t) numSamples);
             cab.copyFrom (audio);
             cabSlots[i]->processBlock (juce::dsp::ProcessContextReplacing<float> (cab));
             if (on0 && on1)
                 cab.multiplyBy (i == 0 ? 1.0f - cabMix : cabMix);
+            const bool last = i == 1 || ! on1;
             for (int ch = 0; ch < processingChannels; ++ch)
-                cabSumBuffer.addFrom (ch, 0, cabBuffer, ch, 0, numSamples);
+            {
+                const float* played = cabBuffer.getReadPointer (ch);
+                float* sum = last ? block.getWritePointer (ch) : cabSumBuffer.getWritePointer (ch);
+                if (firstDone)
+                    juce::FloatVectorOperations::add (sum, cabSumBuffer.getReadPointer (ch), played, numSamples);
+                else if (ch == 0)
+                    juce::FloatVectorOperations::copy (sum, played, numSamples);
+                else
+                    juce::FloatVectorOperations::add (sum, played, 0.0f, numSamples);
+            }
+            firstDone = true;
         }
         if (on0 || on1)
-        {
-            for (int ch = 0; ch < processingChannels; ++ch)
-                block.copyFrom (ch, 0, cabSumBuffer, ch, 0, numSamples);
             audio.multiplyBy (2.0f);
-        }
     }
 
     if (postPower)

@@ -1,7 +1,7 @@
 // Our plug-in beside Guitarix's, as a host runs them: the VST3 and LV2 bundles as built, and Guitarix's
 // amp and cabinet LV2 plug-ins, each loaded through JUCE's hosting classes in a process of its own.
 //
-//   bench_hosted_peer [--seconds S]
+//   bench_hosted_peer [--seconds S] [--paced-only]
 //
 // Each case plays, at the pace of real time (a block, then a block period of sleep, as a host's callback),
 // at 48 kHz in blocks of 16, 64 and 512 samples and at 96 kHz in blocks of 64:
@@ -11,17 +11,20 @@
 // amp, then its cabinet on each channel (the chain of bench/peer), every control at its default.
 //
 // A side's cost per block is the CPU time of every thread of its process while it plays (the audio
-// thread and every thread the plug-ins started, read from the process's own clock), less the LV2 host's
-// worker thread (JUCE's, one per process, which polls every millisecond whatever is loaded: the host's
-// overhead, neither plug-in's). The whole process's figure is printed beside it. Only ratios are printed:
+// thread inside the plug-ins' process calls and every thread the plug-ins started, read from the process's
+// own clock), less the host's own work: JUCE's LV2 host worker thread (one per process, which polls every
+// millisecond whatever is loaded) and the playing thread between the calls (making the input, sleeping
+// until the next block). The whole process's figure is printed beside it. Only ratios are printed:
 // the machine may be loaded. Each case and side runs in a fresh process (this program with --side).
 //
 // After Guitarix's side has played, each cabinet plays an impulse: a response shorter than 10 ms means
 // its convolver stopped (it could not keep up), which the row says, as it says how often Guitarix
 // printed "convolver didn't run".
 //
-// Last, our default rig's paced cost over its cost with the blocks back to back (no sleep), through VST3.
+// Last (--paced-only: alone), our default rig's paced cost over its cost with the blocks back to back (no
+// sleep) through VST3, each in turn three times, for the whole cost and for the audio thread alone. Every row gives the machine's load average beside it.
 
+#include "bench/support/GuitarixChain.h"
 #include "bench/support/ProcessClocks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -39,10 +42,10 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-const char* const ampUri = "http://guitarix.sourceforge.net/plugins/gx_amp_stereo#GUITARIX_ST";
-const char* const cabinetUri = "http://guitarix.sourceforge.net/plugins/gx_cabinet#CABINET";
+using vandrel::bench::blockPeriod;
+using vandrel::bench::GuitarixChain;
+using vandrel::bench::loadPlugin;
+using Clock = vandrel::bench::PaceClock;
 
 using vandrel::bench::clockSeconds;
 using vandrel::bench::processThreads;
@@ -122,29 +125,6 @@ public:
     virtual bool stillConvolves() { return true; }
 };
 
-std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormat& format, const juce::String& file,
-                                                        double rate, int blockSize)
-{
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, file);
-    if (found.isEmpty())
-    {
-        std::printf ("error: %s: no plug-in found\n", file.toRawUTF8());
-        return nullptr;
-    }
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*found[0], rate, blockSize, error);
-    if (instance == nullptr)
-    {
-        std::printf ("error: %s: %s\n", file.toRawUTF8(), error.toRawUTF8());
-        return nullptr;
-    }
-    instance->enableAllBuses();
-    instance->setPlayConfigDetails (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels(), rate, blockSize);
-    instance->prepareToPlay (rate, blockSize);
-    return instance;
-}
-
 class OursSide : public Side
 {
 public:
@@ -159,61 +139,15 @@ private:
 class GuitarixSide : public Side
 {
 public:
-    GuitarixSide (juce::AudioPluginFormat& format, double rate, int blockSize) : sampleRate (rate), block (blockSize)
-    {
-        amp = instantiate (format, ampUri, rate, blockSize);
-        for (auto& cabinet : cabinets)
-            cabinet = instantiate (format, cabinetUri, rate, blockSize);
-    }
+    GuitarixSide (juce::AudioPluginFormat& lv2, double rate, int blockSize) : chain (lv2, rate, blockSize) {}
 
-    bool isValid() const { return amp != nullptr && cabinets[0] != nullptr && cabinets[1] != nullptr; }
-
+    bool isValid() const { return chain.isValid(); }
     void play (juce::AudioBuffer<float>& stereo) override
     {
-        amp->processBlock (stereo, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            playCabinet (ch, stereo.getWritePointer (ch), stereo.getNumSamples());
+        chain.play (stereo.getWritePointer (0), stereo.getWritePointer (1), stereo.getNumSamples());
     }
-
-    // After 0.1 s of silence each cabinet plays an impulse, paced, and must still answer 10 ms later.
-    bool stillConvolves() override
-    {
-        const int blocksPerTenth = (int) (0.1 * sampleRate) / block + 1;
-        std::vector<float> samples ((size_t) block);
-        const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (block / sampleRate));
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            int lastAudible = -1;
-            auto next = Clock::now();
-            for (int b = -blocksPerTenth; b < blocksPerTenth; ++b)
-            {
-                std::fill (samples.begin(), samples.end(), 0.0f);
-                if (b == 0)
-                    samples[0] = 1.0f;
-                playCabinet (ch, samples.data(), block);
-                for (int i = 0; i < block; ++i)
-                    if (b >= 0 && std::abs (samples[(size_t) i]) > 1.0e-6f)
-                        lastAudible = b * block + i;
-                next += period;
-                std::this_thread::sleep_until (next);
-            }
-            if (lastAudible < (int) (0.01 * sampleRate))
-                return false;
-        }
-        return true;
-    }
-
-private:
-    void playCabinet (int ch, float* samples, int n)
-    {
-        juce::AudioBuffer<float> mono (&samples, 1, n);
-        cabinets[ch]->processBlock (mono, midi);
-    }
-
-    double sampleRate;
-    int block;
-    std::unique_ptr<juce::AudioPluginInstance> amp, cabinets[2];
-    juce::MidiBuffer midi;
+    bool stillConvolves() override { return chain.cabinetsConvolve(); }
+    GuitarixChain chain;
 };
 
 // Plays `count` blocks, paced or back to back; returns the CPU seconds of the whole process and of the
@@ -221,11 +155,13 @@ private:
 struct Spent
 {
     double process = 0.0, host = 0.0;
+    double audio = 0.0;    // the playing thread inside the plug-ins' process calls
+    double playing = 0.0;  // the playing thread in all (its input, its pacing)
 };
 
 Spent playBlocks (Side& side, Input& input, double rate, int blockSize, int count, bool paced, const std::vector<pid_t>& host)
 {
-    const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockSize / rate));
+    const auto period = blockPeriod (rate, blockSize);
     const auto hostSeconds = [&host]
     {
         double total = 0.0;
@@ -234,23 +170,29 @@ Spent playBlocks (Side& side, Input& input, double rate, int blockSize, int coun
         return total;
     };
     const double process0 = clockSeconds (CLOCK_PROCESS_CPUTIME_ID), host0 = hostSeconds();
+    const double playing0 = clockSeconds (CLOCK_THREAD_CPUTIME_ID);
+    double audio = 0.0;
     auto next = Clock::now();
     for (int i = 0; i < count; ++i)
     {
-        side.play (input.next());
+        auto& block = input.next();
+        const double start = clockSeconds (CLOCK_THREAD_CPUTIME_ID);
+        side.play (block);
+        audio += clockSeconds (CLOCK_THREAD_CPUTIME_ID) - start;
         if (paced)
         {
             next += period;
             std::this_thread::sleep_until (next);
         }
     }
+    const double playing = clockSeconds (CLOCK_THREAD_CPUTIME_ID) - playing0;
     // Work the plug-ins' threads finish after the last block.
     std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    return { clockSeconds (CLOCK_PROCESS_CPUTIME_ID) - process0, hostSeconds() - host0 };
+    return { clockSeconds (CLOCK_PROCESS_CPUTIME_ID) - process0, hostSeconds() - host0, audio, playing };
 }
 
 // The child: loads one side, plays it in for two seconds, measures, and prints one line:
-//   result <cost per block> <whole-process cost per block> <1: cabinets still convolve>
+//   result <cost per block> <whole-process cost per block> <1: cabinets still convolve> <audio thread per block>
 int runSide (const juce::String& which, double rate, int blockSize, bool stereo, bool paced, double seconds)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -262,22 +204,26 @@ int runSide (const juce::String& which, double rate, int blockSize, bool stereo,
     // that appears while the first LV2 plug-in is created.
     const auto before = processThreads();
     std::unique_ptr<Side> side;
+    GuitarixSide* guitarix = nullptr;
     if (which == "vst3")
     {
         auto bundle = juce::File (VANDREL_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
-        if (auto p = instantiate (vst3, bundle.getFullPathName(), rate, blockSize))
+        if (auto p = loadPlugin (vst3, bundle.getFullPathName(), rate, blockSize))
             side = std::make_unique<OursSide> (std::move (p));
     }
     else if (which == "lv2")
     {
-        if (auto p = instantiate (lv2, VANDREL_LV2_URI, rate, blockSize))
+        if (auto p = loadPlugin (lv2, VANDREL_LV2_URI, rate, blockSize))
             side = std::make_unique<OursSide> (std::move (p));
     }
     else
     {
         auto gx = std::make_unique<GuitarixSide> (lv2, rate, blockSize);
         if (gx->isValid())
+        {
+            guitarix = gx.get();
             side = std::move (gx);
+        }
     }
     if (side == nullptr)
         return 1;
@@ -296,26 +242,39 @@ int runSide (const juce::String& which, double rate, int blockSize, bool stereo,
     // Played in at the pace of real time: the default gear is built and swapped in, Guitarix's convolver
     // threads start (its first blocks four times further apart, as bench/peer plays them).
     const int perSecond = (int) rate / blockSize;
-    if (which == "gx")
-        for (int i = 0; i < perSecond / 4; ++i)
-        {
-            side->play (input.next());
-            std::this_thread::sleep_for (std::chrono::duration<double> (4.0 * blockSize / rate));
-        }
+    if (guitarix != nullptr)
+        guitarix->chain.startConvolvers ([&] { guitarix->play (input.next()); });
     playBlocks (*side, input, rate, blockSize, 2 * perSecond, true, host);
 
     const int count = std::max (1, (int) (seconds * perSecond));
     const auto spent = playBlocks (*side, input, rate, blockSize, count, paced, host);
     const bool convolves = side->stillConvolves();
-    std::printf ("result %.9g %.9g %d\n", (spent.process - spent.host) / count, spent.process / count, convolves ? 1 : 0);
+    // The plug-ins' cost: their process calls and every other thread but the host's (its worker, and the
+    // playing thread's own work between the calls: making the input, sleeping until the next block).
+    const double cost = spent.process - spent.host - (spent.playing - spent.audio);
+    std::printf ("result %.9g %.9g %d %.9g\n", cost / count, spent.process / count, convolves ? 1 : 0, spent.audio / count);
     std::fflush (stdout);
     // Guitarix's convolver threads may still run when their plug-in is freed: nothing is unloaded.
     std::_Exit (0);
 }
 
+// The machine's load average over the last minute, printed beside each row: figures taken on a loaded
+// machine differ (the busier it is, the colder the caches between paced blocks).
+double loadAverage()
+{
+    double load = -1.0;
+    if (auto* f = std::fopen ("/proc/loadavg", "r"))
+    {
+        if (std::fscanf (f, "%lf", &load) != 1)
+            load = -1.0;
+        std::fclose (f);
+    }
+    return load;
+}
+
 struct Result
 {
-    double cost = 0.0, wholeProcess = 0.0;
+    double cost = 0.0, wholeProcess = 0.0, audioThread = 0.0;
     bool ran = false, convolves = true;
     int lateCount = 0;  // Guitarix's "convolver didn't run"
 };
@@ -345,6 +304,7 @@ Result runChild (const juce::String& side, double rate, int blockSize, bool ster
                 r.cost = t[1].getDoubleValue();
                 r.wholeProcess = t[2].getDoubleValue();
                 r.convolves = t[3] == "1";
+                r.audioThread = t[4].getDoubleValue();
                 r.ran = true;
             }
         }
@@ -354,22 +314,18 @@ Result runChild (const juce::String& side, double rate, int blockSize, bool ster
     return {};
 }
 
-void runAll (double seconds)
+double median (std::vector<double> values)
 {
-    // The children find no user files of ours and our LV2 bundle beside the system's.
-    const auto home = juce::File::createTempFile ("hosted-bench");
-    home.createDirectory();
-    setenv ("XDG_DATA_HOME", home.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
-    const auto* systemPath = std::getenv ("LV2_PATH");
-    const juce::String lv2Path = juce::String (VANDREL_LV2_BUNDLE).upToLastOccurrenceOf ("/", false, false) + ":"
-                                 + (systemPath != nullptr ? juce::String (systemPath) : juce::String ("/usr/lib/lv2:/usr/local/lib/lv2"));
-    setenv ("LV2_PATH", lv2Path.toRawUTF8(), 1);
+    std::nth_element (values.begin(), values.begin() + (std::ptrdiff_t) values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
 
+void runPeers (double seconds)
+{
     std::printf ("Hosted, each side in a process of its own, blocks paced at real time, %.0f s per case\n", seconds);
-    std::printf ("cost: CPU of every thread of the process but JUCE's LV2 host worker; whole: every thread\n");
-    std::printf ("%7s %6s %-8s %12s %12s %12s %12s  %s\n", "rate", "block", "input", "VST3 / gx", "LV2 / gx",
-                 "VST3 whole", "LV2 whole", "Guitarix");
+    std::printf ("cost: CPU of the process calls and of every thread the plug-ins started; whole: every thread\n");
+    std::printf ("%7s %6s %-8s %12s %12s %12s %12s %6s  %s\n", "rate", "block", "input", "VST3 / gx", "LV2 / gx",
+                 "VST3 whole", "LV2 whole", "load", "Guitarix");
     const std::pair<double, int> cases[] = { { 48000.0, 16 }, { 48000.0, 64 }, { 48000.0, 512 }, { 96000.0, 64 } };
     for (const auto& [rate, blockSize] : cases)
         for (const bool stereo : { false, true })
@@ -390,21 +346,61 @@ void runAll (double seconds)
                     return juce::String ("-");
                 return juce::String ((whole ? ours.wholeProcess / gx.wholeProcess : ours.cost / gx.cost), 3);
             };
-            std::printf ("%7.0f %6d %-8s %12s %12s %12s %12s  %s\n", rate, blockSize, stereo ? "stereo" : "mono DI",
+            std::printf ("%7.0f %6d %-8s %12s %12s %12s %12s %6.1f  %s\n", rate, blockSize, stereo ? "stereo" : "mono DI",
                          ratio (vst3, false).toRawUTF8(), ratio (lv2, false).toRawUTF8(), ratio (vst3, true).toRawUTF8(),
-                         ratio (lv2, true).toRawUTF8(), note.isEmpty() ? "ok" : note.toRawUTF8());
+                         ratio (lv2, true).toRawUTF8(), loadAverage(), note.isEmpty() ? "ok" : note.toRawUTF8());
         }
+}
 
-    std::printf ("\nOur default rig through VST3, mono DI at 48 kHz: paced cost / back-to-back cost\n");
+void runPacedOverTight (double seconds)
+{
+    // Paced and back to back in turn, three times: the ratio of the medians, each pair's beside it; every
+    // thread of the process, then the audio thread alone (inside its process calls: the working set the
+    // blocks find again; the rest is the plug-in's other threads, whose work runs by the wall clock).
+    std::printf ("\nOur default rig through VST3, mono DI at 48 kHz: paced cost / back-to-back cost (median of 3 pairs)\n");
     for (const int blockSize : { 64, 512 })
     {
-        const auto paced = runChild ("vst3", 48000.0, blockSize, false, true, seconds);
-        const auto tight = runChild ("vst3", 48000.0, blockSize, false, false, seconds);
-        if (paced.ran && tight.ran)
-            std::printf ("%7d samples: %.3f\n", blockSize, paced.cost / tight.cost);
-        else
+        std::vector<double> paced, tight, pacedAudio, tightAudio;
+        juce::String pairs;
+        for (int pair = 0; pair < 3; ++pair)
+        {
+            const auto p = runChild ("vst3", 48000.0, blockSize, false, true, seconds);
+            const auto t = runChild ("vst3", 48000.0, blockSize, false, false, seconds);
+            if (! p.ran || ! t.ran)
+                continue;
+            paced.push_back (p.cost);
+            tight.push_back (t.cost);
+            pacedAudio.push_back (p.audioThread);
+            tightAudio.push_back (t.audioThread);
+            pairs << " " << juce::String (p.cost / t.cost, 3);
+        }
+        if (paced.empty())
+        {
             std::printf ("%7d samples: did not run\n", blockSize);
+            continue;
+        }
+        std::printf ("%7d samples, every thread: %.3f  (pairs:%s; paced %.2f us, back to back %.2f us per block; load %.1f)\n",
+                     blockSize, median (paced) / median (tight), pairs.toRawUTF8(), median (paced) * 1e6, median (tight) * 1e6,
+                     loadAverage());
+        std::printf ("%7d samples, audio thread: %.3f  (paced %.2f us, back to back %.2f us per block)\n", blockSize,
+                     median (pacedAudio) / median (tightAudio), median (pacedAudio) * 1e6, median (tightAudio) * 1e6);
     }
+}
+
+void runAll (double seconds, bool pacedOnly)
+{
+    // The children find no user files of ours and our LV2 bundle beside the system's.
+    const auto home = juce::File::createTempFile ("hosted-bench");
+    home.createDirectory();
+    setenv ("XDG_DATA_HOME", home.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", home.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+    const auto* systemPath = std::getenv ("LV2_PATH");
+    const juce::String lv2Path = juce::String (VANDREL_LV2_BUNDLE).upToLastOccurrenceOf ("/", false, false) + ":"
+                                 + (systemPath != nullptr ? juce::String (systemPath) : juce::String ("/usr/lib/lv2:/usr/local/lib/lv2"));
+    setenv ("LV2_PATH", lv2Path.toRawUTF8(), 1);
+    if (! pacedOnly)
+        runPeers (seconds);
+    runPacedOverTight (seconds);
     home.deleteRecursively();
 }
 } // namespace
@@ -413,6 +409,7 @@ int main (int argc, char** argv)
 {
     std::setvbuf (stdout, nullptr, _IOLBF, 0);
     double seconds = 4.0;
+    bool pacedOnly = false;
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
@@ -422,12 +419,14 @@ int main (int argc, char** argv)
                             juce::jlimit (0.5, 60.0, juce::String (argv[i + 6]).getDoubleValue()));
         if (arg == "--seconds" && i + 1 < argc)
             seconds = juce::jlimit (0.5, 60.0, juce::String (argv[++i]).getDoubleValue());
+        else if (arg == "--paced-only")
+            pacedOnly = true;
         else
         {
-            std::fprintf (stderr, "usage: %s [--seconds S]\n", argv[0]);
+            std::fprintf (stderr, "usage: %s [--seconds S] [--paced-only]\n", argv[0]);
             return 2;
         }
     }
-    runAll (seconds);
+    runAll (seconds, pacedOnly);
     return 0;
 }

@@ -13,13 +13,8 @@
 // holds TEXT. --rounds: measured rounds per case (default 41 for the rig, 15 per unit). Each rig case runs in a
 // process of its own (this program with --case RATE BLOCK), run again when Guitarix brings it down.
 //
-// Guitarix's chain (Debian's guitarix-lv2, installed by scripts/bench-peers.sh): one amp, then one cabinet
-// per channel, as our rig plays the stereo pair through one amp slot and then the cabinet slots:
-//   http://guitarix.sourceforge.net/plugins/gx_amp_stereo#GUITARIX_ST (GxAmplifier-Stereo-X, both channels)
-//   http://guitarix.sourceforge.net/plugins/gx_cabinet#CABINET (GxCabinet, mono), one on each channel
-// Every control stays at the default the plug-ins declare: the amp's tube model 0, tone stack 1, its own
-// cabinet model 0 at "Cabinet" 10, gains 0 dB, Drive 0.25, Distortion 20, Presence 5, tone knobs 0.5,
-// "HIGHGAIN" off; GxCabinet's model 0 at level 1, bass and treble 0; both enabled. Neither reports latency.
+// Guitarix's chain (bench/support/GuitarixChain.h): its stereo amp, then its cabinet on each channel, as our
+// rig plays the stereo pair through one amp slot and then the cabinet slots, every control at its default.
 //
 // How it is measured, and why:
 // - Both sides play the same stereo 110 Hz sine (SineBlocks) under ScopedNoDenormals, as an audio callback.
@@ -48,6 +43,7 @@
 // factors only.
 
 #include "bench/support/CatalogueUnits.h"
+#include "bench/support/GuitarixChain.h"
 #include "bench/support/ProcessClocks.h"
 #include "bench/support/ProcessorRig.h"
 #include "bench/support/SlotPlayer.h"
@@ -65,11 +61,9 @@
 
 namespace
 {
+using vandrel::bench::GuitarixChain;
 using vandrel::bench::SineBlocks;
-using Clock = std::chrono::steady_clock;
-
-const char* const ampUri = "http://guitarix.sourceforge.net/plugins/gx_amp_stereo#GUITARIX_ST";
-const char* const cabinetUri = "http://guitarix.sourceforge.net/plugins/gx_cabinet#CABINET";
+using Clock = vandrel::bench::PaceClock;
 
 using vandrel::bench::processThreads;
 const auto cpuSeconds = vandrel::bench::clockSeconds;
@@ -125,20 +119,6 @@ double median (std::vector<double> values)
 // JUCE's LV2 host, its world loaded once (every bundle on the default LV2 path); main owns it.
 juce::LV2PluginFormat* lv2Host = nullptr;
 
-std::optional<juce::PluginDescription> findPlugin (const char* uri)
-{
-    juce::OwnedArray<juce::PluginDescription> found;
-    lv2Host->findAllTypesForFile (found, uri);
-    if (found.isEmpty())
-        return std::nullopt;
-    return *found[0];
-}
-
-bool guitarixInstalled()
-{
-    return findPlugin (ampUri).has_value() && findPlugin (cabinetUri).has_value();
-}
-
 // One side of a comparison: plays a stereo block in place.
 using Play = std::function<void (juce::dsp::AudioBlock<float>&)>;
 
@@ -146,11 +126,7 @@ using Play = std::function<void (juce::dsp::AudioBlock<float>&)>;
 class Pacer
 {
 public:
-    // `stretch`: blocks that many times further apart than real time.
-    Pacer (double rate, int blockSize, double stretch = 1.0)
-        : period (std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (stretch * blockSize / rate)))
-    {
-    }
+    Pacer (double rate, int blockSize) : period (vandrel::bench::blockPeriod (rate, blockSize)) {}
 
     // Returns the measuring thread's CPU seconds spent in the blocks (not in the waits between them).
     template <typename Process>
@@ -172,110 +148,30 @@ public:
     const Clock::duration period;
 };
 
-// Guitarix's amp on both channels, then a cabinet on each, prepared for one rate and block size.
-class GuitarixChain
-{
-public:
-    GuitarixChain (double rate, int blockSize) : sampleRate (rate), block (blockSize)
-    {
-        amp = instantiate (ampUri);
-        for (auto& cabinet : cabinets)
-            cabinet = instantiate (cabinetUri);
-    }
-
-    bool isValid() const { return amp != nullptr && cabinets[0] != nullptr && cabinets[1] != nullptr; }
-
-    // [measuring thread] One stereo block in place.
-    void play (juce::dsp::AudioBlock<float>& audio)
-    {
-        float* channels[2] = { audio.getChannelPointer (0), audio.getChannelPointer (1) };
-        const int n = (int) audio.getNumSamples();
-        juce::AudioBuffer<float> stereo (channels, 2, n);
-        amp->processBlock (stereo, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            playCabinet (ch, channels[ch], n);
-    }
-
-    // [measuring thread] Whether both cabinets convolve: after 0.1 s of silence, each plays an impulse at
-    // the pace of real time and must still answer 10 ms later.
-    bool cabinetsConvolve()
-    {
-        Pacer pacer (sampleRate, block);
-        SineBlocks silence (sampleRate, block);
-        const int blocksPerTenth = (int) (0.1 * sampleRate) / block + 1;
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            int lastAudible = -1;
-            int position = -blocksPerTenth * block;
-            pacer.play (silence, [&] (juce::dsp::AudioBlock<float>& audio)
-            {
-                auto* samples = audio.getChannelPointer (0);
-                std::fill (samples, samples + block, 0.0f);
-                if (position == 0)
-                    samples[0] = 1.0f;
-                playCabinet (ch, samples, block);
-                for (int i = 0; i < block; ++i)
-                    if (position + i >= 0 && std::abs (samples[i]) > 1.0e-6f)
-                        lastAudible = position + i;
-                position += block;
-            }, 2 * blocksPerTenth);
-            if (lastAudible < (int) (0.01 * sampleRate))
-                return false;
-        }
-        return true;
-    }
-
-private:
-    std::unique_ptr<juce::AudioPluginInstance> instantiate (const char* uri)
-    {
-        const auto description = findPlugin (uri);
-        if (! description)
-            return nullptr;
-        juce::String error;
-        auto instance = lv2Host->createInstanceFromDescription (*description, sampleRate, block, error);
-        if (instance == nullptr)
-        {
-            std::printf ("%s: %s\n", uri, error.toRawUTF8());
-            return nullptr;
-        }
-        instance->enableAllBuses();
-        instance->prepareToPlay (sampleRate, block);
-        return instance;
-    }
-
-    void playCabinet (int ch, float* samples, int n)
-    {
-        juce::AudioBuffer<float> mono (&samples, 1, n);
-        cabinets[ch]->processBlock (mono, midi);
-    }
-
-    double sampleRate;
-    int block;
-    std::unique_ptr<juce::AudioPluginInstance> amp, cabinets[2];
-    juce::MidiBuffer midi;
-};
-
-// Guitarix's convolver threads may still run when their plug-in is freed, and then post to freed memory
-// (more often when they had fallen behind): a chain is never freed, and main ends with _Exit, without
-// unloading the plug-ins. A run builds a handful of chains.
+// Chains are never freed (GuitarixChain.h says why): main ends with _Exit. A run builds a handful.
 struct KeepChain
 {
     void operator() (GuitarixChain*) const noexcept {}
 };
 using ChainPtr = std::unique_ptr<GuitarixChain, KeepChain>;
 
+// [measuring thread] One stereo block through Guitarix's chain.
+void playChain (GuitarixChain& chain, juce::dsp::AudioBlock<float>& audio)
+{
+    chain.play (audio.getChannelPointer (0), audio.getChannelPointer (1), (int) audio.getNumSamples());
+}
+
 // A Guitarix chain whose cabinets convolve after one second of audio, or null (with the reason printed).
 ChainPtr makeRunningChain (double rate, int blockSize)
 {
     for (int attempt = 0; attempt < 3; ++attempt)
     {
-        ChainPtr chain (new GuitarixChain (rate, blockSize));
+        ChainPtr chain (new GuitarixChain (*lv2Host, rate, blockSize));
         SineBlocks blocks (rate, blockSize);
         if (! chain->isValid())
             return nullptr;
-        // The convolvers' threads start slowly: the first blocks come four times further apart.
-        const auto play = [&] (juce::dsp::AudioBlock<float>& b) { chain->play (b); };
-        Pacer (rate, blockSize, 4.0).play (blocks, play, (int) (0.25 * rate) / blockSize);
+        const auto play = [&] (juce::dsp::AudioBlock<float>& b) { playChain (*chain, b); };
+        chain->startConvolvers ([&] { blocks.next (play); });
         Pacer (rate, blockSize).play (blocks, play, (int) rate / blockSize);
         if (chain->cabinetsConvolve())
             return chain;
@@ -353,7 +249,7 @@ void runRigCase (double rate, int blockSize, int rounds)
         if (hostThreads.empty())
         {
             const auto withoutWorker = processThreads();
-            static const ChainPtr startsWorker (new GuitarixChain (rate, blockSize));
+            static const ChainPtr startsWorker (new GuitarixChain (*lv2Host, rate, blockSize));
             const auto withWorker = processThreads();
             std::set_difference (withWorker.begin(), withWorker.end(), withoutWorker.begin(), withoutWorker.end(),
                                  std::back_inserter (hostThreads));
@@ -365,7 +261,7 @@ void runRigCase (double rate, int blockSize, int rounds)
             std::printf ("%8.0f %6d  skipped: the Guitarix chain did not load or its cabinets do not convolve\n", rate, blockSize);
             break;
         }
-        std::vector<Play> sides { ours, [&] (juce::dsp::AudioBlock<float>& block) { guitarix->play (block); } };
+        std::vector<Play> sides { ours, [&] (juce::dsp::AudioBlock<float>& block) { playChain (*guitarix, block); } };
         SineBlocks blocks (rate, blockSize);
         Pacer pacer (rate, blockSize);
         for (auto& side : sides)
@@ -481,7 +377,7 @@ std::vector<UnitRow> runUnits (int rounds, const juce::String& only, bool withGu
         SlotUnit plain (id, 0, false), heaviest (id, 4, true);
         std::vector<Play> sides { plain.play, heaviest.play };
         if (guitarix != nullptr)
-            sides.push_back ([&] (juce::dsp::AudioBlock<float>& block) { guitarix->play (block); });
+            sides.push_back ([&] (juce::dsp::AudioBlock<float>& block) { playChain (*guitarix, block); });
 
         // Past the factor switch, as fast as the units play.
         SineBlocks blocks (rate, blockSize);
@@ -566,11 +462,11 @@ int main (int argc, char** argv)
     juce::LV2PluginFormat format;
     lv2Host = &format;
 
-    const bool withGuitarix = guitarixInstalled();
+    const bool withGuitarix = vandrel::bench::guitarixInstalled (format);
     if (! withGuitarix)
         std::printf ("Guitarix's LV2 plug-ins were not found (%s, %s): scripts/bench-peers.sh installs guitarix-lv2.\n"
                      "Skipping the comparison of the rigs; the units print real-time factors only.\n",
-                     ampUri, cabinetUri);
+                     vandrel::bench::guitarixAmpUri, vandrel::bench::guitarixCabinetUri);
 
     if (caseRate >= 8000.0 && caseRate <= 384000.0 && caseBlock >= 1 && caseBlock <= 8192 && withGuitarix)
         runRigCase (caseRate, caseBlock, rounds.value_or (41));
