@@ -130,4 +130,18 @@ inline void activate_into (kernels::Isa isa, Activation a, float* z, float* sum,
             sum[i] += z[i];
 }
 
+// out = act (start + the products of multiply) for w.rows() rows, outStride apart; with sum (rows
+// outStride apart), the result is also added into sum (or, with assign, copied there). A tanh runs
+// inside the product's tiles where the instruction set allows: the same floats as the two passes.
+inline void multiply_activate (kernels::Isa isa, Activation a, const kernels::PackedTaps& w, const float* const* x, long xStride,
+                               const kernels::Start& start, float* out, long outStride, int frames, float* sum = nullptr,
+                               bool assign = false) noexcept
+{
+    if (a == Activation::Tanh && kernels::multiply_tanh (isa, w, x, xStride, start, out, outStride, frames, sum, assign))
+        return;
+    kernels::multiply (isa, w, x, xStride, start, out, outStride, frames);
+    for (int r = 0; r < w.rows(); ++r)
+        activate_into (isa, a, out + r * outStride, sum != nullptr ? sum + r * outStride : nullptr, frames, assign);
+}
+
 } // namespace nam

@@ -186,10 +186,6 @@ namespace
     {
         return { data, rows, frames, Eigen::OuterStride<> (stride) };
     }
-    Eigen::Map<const RowMajor, 0, Eigen::OuterStride<>> rows_of (const float* data, long rows, long frames, long stride) noexcept
-    {
-        return { data, rows, frames, Eigen::OuterStride<> (stride) };
-    }
 
     class PlanarArray
     {
@@ -278,17 +274,18 @@ namespace
 
                 for (int k = 0; k < kernel; ++k)
                     taps[static_cast<std::size_t> (k)] = x - static_cast<long> (l.dilation) * (kernel - 1 - k);
-                kernels::multiply (isa, l.conv, taps.data(), l.length, { l.convBias.data(), l.mixin.data(), cond }, z.data(), stride, frames);
-
-                if (gated)
+                const kernels::Start convStart { l.convBias.data(), l.mixin.data(), cond };
+                if (! gated)
+                    multiply_activate (isa, activation, l.conv, taps.data(), l.length, convStart, z.data(), stride, frames, headSum.data(),
+                                       fresh && i == 0);
+                else
                 {
+                    kernels::multiply (isa, l.conv, taps.data(), l.length, convStart, z.data(), stride, frames);
                     activate (z.data(), nullptr, ch, frames, activation);
                     activate (z.data() + ch * stride, nullptr, ch, frames, Activation::Sigmoid);
                     rows_of (z.data(), ch, frames, stride).array() *= rows_of (z.data() + ch * stride, ch, frames, stride).array();
                     sum += rows_of (z.data(), ch, frames, stride);
                 }
-                else
-                    activate (z.data(), headSum.data(), ch, frames, activation, fresh && i == 0);
 
                 const float* zp = z.data();
                 const kernels::Start residual { l.b1x1.data(), nullptr, nullptr, x, l.length };
