@@ -200,8 +200,9 @@ namespace
         };
 
     public:
-        PlanarArray (const LayerArrayConfig& cfg, const ArrayWeights& w, kernels::Isa kernelIsa)
-            : isa (kernelIsa), ch (cfg.channels), kernel (cfg.kernel_size), headRows (cfg.head_size), activation (cfg.activation),
+        // last: the model's last array, whose output() nothing reads (only its head).
+        PlanarArray (const LayerArrayConfig& cfg, const ArrayWeights& w, kernels::Isa kernelIsa, bool last)
+            : isa (kernelIsa), lastArray (last), ch (cfg.channels), kernel (cfg.kernel_size), headRows (cfg.head_size), activation (cfg.activation),
               gated (cfg.gated), rechannel (std::vector<Matrix> { w.rechannel }), head (std::vector<Matrix> { w.headW }),
               headB (w.headB)
         {
@@ -230,7 +231,7 @@ namespace
             }
             z = Vector::Zero ((gated ? 2 : 1) * ch * stride);
             headSum = Vector::Zero (ch * stride);
-            out = Vector::Zero (ch * stride);
+            out = lastArray ? Vector() : Vector::Zero (ch * stride);
             headOut = Vector::Zero (headRows * stride);
         }
 
@@ -294,7 +295,7 @@ namespace
                     auto& next = layers[i + 1];
                     kernels::multiply (isa, l.w1x1, &zp, stride, residual, next.buffer.data() + next.start, next.length, frames);
                 }
-                else
+                else if (! lastArray)
                     kernels::multiply (isa, l.w1x1, &zp, stride, residual, out.data(), stride, frames);
                 l.start += n;
             }
@@ -326,6 +327,7 @@ namespace
         }
 
         const kernels::Isa isa;
+        const bool lastArray;
         const int ch, kernel, headRows;
         const Activation activation;
         const bool gated;
@@ -468,7 +470,7 @@ namespace
                 if constexpr (kPlain)
                     arrays.push_back (std::make_unique<PlainArray> (a, weights));
                 else
-                    arrays.push_back (std::make_unique<PlanarArray> (a, weights, isa));
+                    arrays.push_back (std::make_unique<PlanarArray> (a, weights, isa, &a == &cfg.arrays.back()));
                 prewarm += a.receptive_field();
             }
             headScale = w.next();
