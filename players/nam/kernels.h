@@ -81,6 +81,16 @@ struct Start
     long addStride = 0;
 };
 
+// A second product of a layer's (activated) output, out(r, t) = start(r, t) + sum_j w(r, j) in(j, t)
+// for one tap, w square: a WaveNet layer's residual step.
+struct Residual
+{
+    const PackedTaps* w = nullptr;
+    Start start;
+    float* out = nullptr;
+    long outStride = 0;
+};
+
 // Instruction sets the products can run on, chosen once when a model is built.
 enum class Isa
 {
@@ -101,12 +111,13 @@ bool supported (Isa isa) noexcept;
 inline void multiply (Isa isa, const PackedTaps& w, const float* const* x, long xStride, const Start& start, float* out,
                long outStride, int frames) noexcept;
 
-// As multiply, with the rational tanh applied to each output before it is stored; with sum
-// (outStride apart), the result is also added into sum (or, with assign, copied there): the same
-// floats as multiply, then the activation pass. Only on the fused instruction sets: elsewhere it
-// does nothing and returns false.
-inline bool multiply_tanh (Isa isa, const PackedTaps& w, const float* const* x, long xStride, const Start& start, float* out,
-                           long outStride, int frames, float* sum, bool assign) noexcept;
+// As multiply on a fused instruction set, with the rational tanh applied to each output before it
+// is stored; with sum (outStride apart), the result is also added into sum (or, with assign, copied
+// there), and with residual (w.rows() at most kRowTile; residual->start with bias and added rows
+// only), that product of the outputs: the same floats as multiply, the activation pass and the
+// second multiply.
+inline void multiply_tanh (Isa isa, const PackedTaps& w, const float* const* x, long xStride, const Start& start, float* out,
+                           long outStride, int frames, float* sum, bool assign, const Residual* residual = nullptr) noexcept;
 
 namespace detail
 {
@@ -123,6 +134,8 @@ namespace detail
         // assign, copied); null for none.
         float* sum = nullptr;
         bool assign = false;
+        // Run on the tile's activated outputs while they are in registers (every row in one tile).
+        const Residual* residual = nullptr;
     };
 
     // kRowTile (or fewer, R) output rows by kFrameTile frames from frame t, in registers: two
@@ -280,6 +293,28 @@ namespace detail
                     std::memcpy (a.sum + at, &total, sizeof (V));
                 }
             }
+        if (Tanh && a.residual != nullptr)
+        {
+            // As tile() on the stored outputs: bias, the added rows, then the columns in order.
+            const Residual& q = *a.residual;
+            const float* rw = q.w->data();
+#pragma GCC unroll 8
+            for (int r = 0; r < R; ++r)
+#pragma GCC unroll 8
+                for (int f = 0; f < F; ++f)
+                {
+                    float b[L];
+                    std::fill_n (b, L, q.start.bias[r]);
+                    V v, in;
+                    std::memcpy (&v, b, sizeof (V));
+                    std::memcpy (&in, q.start.add + r * q.start.addStride + t + f * L, sizeof (V));
+                    v = v + in;
+#pragma GCC unroll 8
+                    for (int j = 0; j < R; ++j)
+                        v = v + acc[j][f] * rw[(j * R + r) * kLanes];
+                    std::memcpy (q.out + r * q.outStride + t + f * L, &v, sizeof (V));
+                }
+        }
     }
 
     // R rows from r0 over every frame. Each step along the columns has 8 to 16 independent
@@ -458,24 +493,18 @@ inline void multiply (Isa isa, const PackedTaps& w, const float* const* x, long 
     detail::multiply_portable (w, a, frames);
 }
 
-inline bool multiply_tanh (Isa isa, const PackedTaps& w, const float* const* x, long xStride, const Start& s, float* out,
-                           long outStride, int frames, float* sum, bool assign) noexcept
+inline void multiply_tanh (Isa isa, const PackedTaps& w, const float* const* x, long xStride, const Start& s, float* out,
+                           long outStride, int frames, float* sum, bool assign, const Residual* residual) noexcept
 {
-    const detail::TileArgs a { w.cols(), w.taps(), x, xStride, &s, out, outStride, sum, assign };
+    const detail::TileArgs a { w.cols(), w.taps(), x, xStride, &s, out, outStride, sum, assign, residual };
 #if defined(__x86_64__)
     if (isa == Isa::Avx512)
-    {
         detail::multiply_tanh_avx512 (w, a, frames);
-        return true;
-    }
-    if (isa == Isa::Avx2Fma)
-    {
+    else if (isa == Isa::Avx2Fma)
         detail::multiply_tanh_avx2 (w, a, frames);
-        return true;
-    }
 #endif
     (void) a;
-    return false;
+    (void) isa;
 }
 
 inline bool supported (Isa isa) noexcept

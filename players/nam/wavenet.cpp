@@ -275,10 +275,16 @@ namespace
 
                 for (int k = 0; k < kernel; ++k)
                     taps[static_cast<std::size_t> (k)] = x - static_cast<long> (l.dilation) * (kernel - 1 - k);
+                // The residual step writes the next layer's input, or the array's output after the last layer.
+                const bool lastLayer = i + 1 == layers.size();
+                kernels::Residual residual { &l.w1x1, { l.b1x1.data(), nullptr, nullptr, x, l.length },
+                                             lastLayer ? out.data() : layers[i + 1].buffer.data() + layers[i + 1].start,
+                                             lastLayer ? stride : layers[i + 1].length };
+                const bool needResidual = ! (lastLayer && lastArray);
                 const kernels::Start convStart { l.convBias.data(), l.mixin.data(), cond };
                 if (! gated)
                     multiply_activate (isa, activation, l.conv, taps.data(), l.length, convStart, z.data(), stride, frames, headSum.data(),
-                                       fresh && i == 0);
+                                       fresh && i == 0, needResidual ? &residual : nullptr);
                 else
                 {
                     kernels::multiply (isa, l.conv, taps.data(), l.length, convStart, z.data(), stride, frames);
@@ -286,17 +292,10 @@ namespace
                     activate (z.data() + ch * stride, nullptr, ch, frames, Activation::Sigmoid);
                     rows_of (z.data(), ch, frames, stride).array() *= rows_of (z.data() + ch * stride, ch, frames, stride).array();
                     sum += rows_of (z.data(), ch, frames, stride);
+                    const float* zp = z.data();
+                    if (needResidual)
+                        kernels::multiply (isa, l.w1x1, &zp, stride, residual.start, residual.out, residual.outStride, frames);
                 }
-
-                const float* zp = z.data();
-                const kernels::Start residual { l.b1x1.data(), nullptr, nullptr, x, l.length };
-                if (i + 1 < layers.size())
-                {
-                    auto& next = layers[i + 1];
-                    kernels::multiply (isa, l.w1x1, &zp, stride, residual, next.buffer.data() + next.start, next.length, frames);
-                }
-                else if (! lastArray)
-                    kernels::multiply (isa, l.w1x1, &zp, stride, residual, out.data(), stride, frames);
                 l.start += n;
             }
 
