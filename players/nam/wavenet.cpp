@@ -277,9 +277,9 @@ namespace
                     taps[static_cast<std::size_t> (k)] = x - static_cast<long> (l.dilation) * (kernel - 1 - k);
                 // The residual step writes the next layer's input, or the array's output after the last layer.
                 const bool lastLayer = i + 1 == layers.size();
-                kernels::Residual residual { &l.w1x1, { l.b1x1.data(), nullptr, nullptr, x, l.length },
-                                             lastLayer ? out.data() : layers[i + 1].buffer.data() + layers[i + 1].start,
-                                             lastLayer ? stride : layers[i + 1].length };
+                const kernels::Residual residual { &l.w1x1, { l.b1x1.data(), nullptr, nullptr, x, l.length },
+                                                   lastLayer ? out.data() : layers[i + 1].buffer.data() + layers[i + 1].start,
+                                                   lastLayer ? stride : layers[i + 1].length };
                 const bool needResidual = ! (lastLayer && lastArray);
                 const kernels::Start convStart { l.convBias.data(), l.mixin.data(), cond };
                 if (! gated)
