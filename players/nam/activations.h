@@ -130,4 +130,32 @@ inline void activate_into (kernels::Isa isa, Activation a, float* z, float* sum,
             sum[i] += z[i];
 }
 
+// out = act (start + the products of multiply) for w.rows() rows, outStride apart; with sum (rows
+// outStride apart), the result is also added into sum (or, with assign, copied there); then, with
+// residual, that product of out. A tanh runs inside the product's tiles where the instruction set
+// allows (with the residual too, for a few rows): the same floats as the separate passes.
+inline void multiply_activate (kernels::Isa isa, Activation a, const kernels::PackedTaps& w, const float* const* x, long xStride,
+                               const kernels::Start& start, float* out, long outStride, int frames, float* sum = nullptr,
+                               bool assign = false, const kernels::Residual* residual = nullptr) noexcept
+{
+    if (a == Activation::Tanh && kernels::fused (isa))
+    {
+        const bool residualInTiles = residual != nullptr && w.rows() <= kernels::kRowTile;
+        kernels::multiply_tanh (isa, w, x, xStride, start, out, outStride, frames, sum, assign, residualInTiles ? residual : nullptr);
+        if (residualInTiles)
+            return;
+    }
+    else
+    {
+        kernels::multiply (isa, w, x, xStride, start, out, outStride, frames);
+        for (int r = 0; r < w.rows(); ++r)
+            activate_into (isa, a, out + r * outStride, sum != nullptr ? sum + r * outStride : nullptr, frames, assign);
+    }
+    if (residual != nullptr)
+    {
+        const float* in = out;
+        kernels::multiply (isa, *residual->w, &in, outStride, residual->start, residual->out, residual->outStride, frames);
+    }
+}
+
 } // namespace nam

@@ -163,9 +163,7 @@ namespace
                 const bool last = i + 1 == blocks.size();
                 float* y = last ? output.data() : blocks[i + 1].buffer.data() + blocks[i + 1].start;
                 const long yStride = last ? stride : blocks[i + 1].length;
-                kernels::multiply (isa, b.taps, taps.data(), b.length, { b.shift.data() }, y, yStride, frames);
-                for (int r = 0; r < channels; ++r)
-                    activate_into (isa, activation, y + r * yStride, nullptr, frames);
+                multiply_activate (isa, activation, b.taps, taps.data(), b.length, { b.shift.data() }, y, yStride, frames);
                 b.start += n;
             }
             const float* o = output.data();

@@ -81,6 +81,16 @@ struct Start
     long addStride = 0;
 };
 
+// A second product of a layer's (activated) output, out(r, t) = start(r, t) + sum_j w(r, j) in(j, t)
+// for one tap, w square: a WaveNet layer's residual step.
+struct Residual
+{
+    const PackedTaps* w = nullptr;
+    Start start;
+    float* out = nullptr;
+    long outStride = 0;
+};
+
 // Instruction sets the products can run on, chosen once when a model is built.
 enum class Isa
 {
@@ -101,6 +111,14 @@ bool supported (Isa isa) noexcept;
 inline void multiply (Isa isa, const PackedTaps& w, const float* const* x, long xStride, const Start& start, float* out,
                long outStride, int frames) noexcept;
 
+// As multiply on a fused instruction set, with the rational tanh applied to each output before it
+// is stored; with sum (outStride apart), the result is also added into sum (or, with assign, copied
+// there), and with residual (w.rows() at most kRowTile; residual->start with bias and added rows
+// only), that product of the outputs: the same floats as multiply, the activation pass and the
+// second multiply.
+inline void multiply_tanh (Isa isa, const PackedTaps& w, const float* const* x, long xStride, const Start& start, float* out,
+                           long outStride, int frames, float* sum, bool assign, const Residual* residual = nullptr) noexcept;
+
 namespace detail
 {
     // The arguments every tile shares.
@@ -112,6 +130,12 @@ namespace detail
         const Start* s;
         float* out;
         long outStride;
+        // With the tanh applied in the tile: sum (outStride apart) takes the result added (or, with
+        // assign, copied); null for none.
+        float* sum = nullptr;
+        bool assign = false;
+        // Run on the tile's activated outputs while they are in registers (every row in one tile).
+        const Residual* residual = nullptr;
     };
 
     // kRowTile (or fewer, R) output rows by kFrameTile frames from frame t, in registers: two
@@ -188,9 +212,21 @@ namespace detail
     using V8 [[gnu::vector_size (32)]] = float;
     using V16 [[gnu::vector_size (64)]] = float;
 
+    // The rational tanh of the activations, one expression wherever it is fused, so that it
+    // contracts to the same multiply-adds and rounds alike.
+    template <typename V>
+    [[gnu::always_inline]] inline void tanh_rational (V& x) noexcept
+    {
+        const V x2 = x * x;
+        const V num = x2 * (x2 * (x2 + 378.0f) + 17325.0f) + 135135.0f;
+        const V den = x2 * (x2 * (x2 * 28.0f + 3150.0f) + 62370.0f) + 135135.0f;
+        x = (x * num) / den;
+    }
+
     // As tile(), V wide with fused multiply-add: R rows by F vectors of frames from frame t, the
-    // accumulators in registers; the weights are read from the first lane of their packets.
-    template <typename V, int R, int F>
+    // accumulators in registers; the weights are read from the first lane of their packets. Tanh:
+    // the rational tanh applied before the store, and the result added into a.sum.
+    template <typename V, int R, int F, bool Tanh>
     [[gnu::always_inline]] inline void tile_fused (const float* w, const TileArgs& a, int r0, int t) noexcept
     {
         constexpr int L = sizeof (V) / sizeof (float);
@@ -241,37 +277,74 @@ namespace detail
         for (int r = 0; r < R; ++r)
 #pragma GCC unroll 8
             for (int f = 0; f < F; ++f)
-                std::memcpy (a.out + (r0 + r) * a.outStride + t + f * L, &acc[r][f], sizeof (V));
+            {
+                const long at = (r0 + r) * a.outStride + t + f * L;
+                if constexpr (Tanh)
+                    tanh_rational (acc[r][f]);
+                std::memcpy (a.out + at, &acc[r][f], sizeof (V));
+                if (Tanh && a.sum != nullptr)
+                {
+                    V total = acc[r][f];
+                    if (! a.assign)
+                    {
+                        std::memcpy (&total, a.sum + at, sizeof (V));
+                        total = total + acc[r][f];
+                    }
+                    std::memcpy (a.sum + at, &total, sizeof (V));
+                }
+            }
+        if (Tanh && a.residual != nullptr)
+        {
+            // As tile() on the stored outputs: bias, the added rows, then the columns in order.
+            const Residual& q = *a.residual;
+            const float* rw = q.w->data();
+#pragma GCC unroll 8
+            for (int r = 0; r < R; ++r)
+#pragma GCC unroll 8
+                for (int f = 0; f < F; ++f)
+                {
+                    float b[L];
+                    std::fill_n (b, L, q.start.bias[r]);
+                    V v, in;
+                    std::memcpy (&v, b, sizeof (V));
+                    std::memcpy (&in, q.start.add + r * q.start.addStride + t + f * L, sizeof (V));
+                    v = v + in;
+#pragma GCC unroll 8
+                    for (int j = 0; j < R; ++j)
+                        v = v + acc[j][f] * rw[(j * R + r) * kLanes];
+                    std::memcpy (q.out + r * q.outStride + t + f * L, &v, sizeof (V));
+                }
+        }
     }
 
     // R rows from r0 over every frame. Each step along the columns has 8 to 16 independent
     // accumulators (one or two would wait on the add's latency): 8 lanes take wider tiles for fewer
     // rows; 16 lanes take whole blocks of 64 frames.
-    template <typename V, int R>
+    template <typename V, int R, bool Tanh>
     [[gnu::always_inline]] inline void rows_fused (const float* w, const TileArgs& a, int r0, int frames) noexcept
     {
         constexpr int L = sizeof (V) / sizeof (float);
         constexpr int F = L == 16 ? 4 : R == 1 ? 8 : R == 4 ? 2 : 4;
         int t = 0;
         for (; t + L * F <= frames; t += L * F)
-            tile_fused<V, R, F> (w, a, r0, t);
+            tile_fused<V, R, F, Tanh> (w, a, r0, t);
         for (; t < frames; t += kFrameTile)
-            tile_fused<V, R, kFrameTile / L> (w, a, r0, t);
+            tile_fused<V, R, kFrameTile / L, Tanh> (w, a, r0, t);
     }
 
-    template <typename V>
+    template <typename V, bool Tanh = false>
     [[gnu::always_inline]] inline void multiply_fused (const PackedTaps& w, const TileArgs& a, int frames) noexcept
     {
         const long rowFloats = static_cast<long> (a.taps) * a.cols * kLanes;
         const float* wp = w.data();
         int r0 = 0;
         for (; r0 + kRowTile <= w.rows(); r0 += kRowTile, wp += kRowTile * rowFloats)
-            rows_fused<V, kRowTile> (wp, a, r0, frames);
+            rows_fused<V, kRowTile, Tanh> (wp, a, r0, frames);
         switch (w.rows() - r0)
         {
-            case 3: rows_fused<V, 3> (wp, a, r0, frames); break;
-            case 2: rows_fused<V, 2> (wp, a, r0, frames); break;
-            case 1: rows_fused<V, 1> (wp, a, r0, frames); break;
+            case 3: rows_fused<V, 3, Tanh> (wp, a, r0, frames); break;
+            case 2: rows_fused<V, 2, Tanh> (wp, a, r0, frames); break;
+            case 1: rows_fused<V, 1, Tanh> (wp, a, r0, frames); break;
             default: break;
         }
     }
@@ -287,6 +360,14 @@ namespace detail
     {
         multiply_fused<V16> (w, a, frames);
     }
+    [[gnu::target ("avx2,fma")]] inline void multiply_tanh_avx2 (const PackedTaps& w, const TileArgs& a, int frames) noexcept
+    {
+        multiply_fused<V8, true> (w, a, frames);
+    }
+    VANDREL_NAM_AVX512 inline void multiply_tanh_avx512 (const PackedTaps& w, const TileArgs& a, int frames) noexcept
+    {
+        multiply_fused<V16, true> (w, a, frames);
+    }
 
 
     // The rational tanh of the activations on count floats (a multiple of V's lanes) with fused
@@ -297,12 +378,9 @@ namespace detail
         constexpr long L = sizeof (V) / sizeof (float);
         for (long i = 0; i < count; i += L)
         {
-            V x;
-            std::memcpy (&x, z + i, sizeof (V));
-            const V x2 = x * x;
-            const V num = x2 * (x2 * (x2 + 378.0f) + 17325.0f) + 135135.0f;
-            const V den = x2 * (x2 * (x2 * 28.0f + 3150.0f) + 62370.0f) + 135135.0f;
-            const V y = (x * num) / den;
+            V y;
+            std::memcpy (&y, z + i, sizeof (V));
+            tanh_rational (y);
             std::memcpy (z + i, &y, sizeof (V));
             if (sum != nullptr && assign)
                 std::memcpy (sum + i, &y, sizeof (V));
@@ -413,6 +491,20 @@ inline void multiply (Isa isa, const PackedTaps& w, const float* const* x, long 
 #endif
     (void) isa;
     detail::multiply_portable (w, a, frames);
+}
+
+inline void multiply_tanh (Isa isa, const PackedTaps& w, const float* const* x, long xStride, const Start& s, float* out,
+                           long outStride, int frames, float* sum, bool assign, const Residual* residual) noexcept
+{
+    const detail::TileArgs a { w.cols(), w.taps(), x, xStride, &s, out, outStride, sum, assign, residual };
+#if defined(__x86_64__)
+    if (isa == Isa::Avx512)
+        detail::multiply_tanh_avx512 (w, a, frames);
+    else if (isa == Isa::Avx2Fma)
+        detail::multiply_tanh_avx2 (w, a, frames);
+#endif
+    (void) a;
+    (void) isa;
 }
 
 inline bool supported (Isa isa) noexcept

@@ -112,9 +112,12 @@ namespace
             constexpr float s = OfHalf ? 0.5f : 1.0f, s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
             // |x| clamped, then the sign put back beside the polynomials, off their path.
             const V sign = splat (a, -0.0f);
-            const V ax = vmin (vandnot (sign, a), splat (a, 7.99881172180175781f / s));
+            constexpr float clamp = 7.99881172180175781f / s;
+            const V ax = vmin (vandnot (sign, a), splat (a, clamp));
             const V x = vor (ax, vand (sign, a));
-            const V y = vmul (ax, ax), y2 = vmul (y, y), y4 = vmul (y2, y2);
+            // The square of the clamped |x| is the clamped square (rounding is monotonic; a NaN takes
+            // the clamp either way), one step shorter.
+            const V y = vmin (vmul (a, a), splat (a, clamp * clamp)), y2 = vmul (y, y), y4 = vmul (y2, y2);
             const V p01 = vfma (y, splat (a, 6.37261928875436e-04f * s * s2), splat (a, 4.89352455891786e-03f * s));
             const V p23 = vfma (y, splat (a, 5.12229709037114e-08f * s * s2 * s4), splat (a, 1.48572235717979e-05f * s * s4));
             const V p45 = vfma (y, splat (a, 2.00018790482477e-13f * s * s2 * s8), splat (a, -8.60467152213735e-11f * s * s8));
@@ -355,7 +358,9 @@ namespace
                 const __m256 u = _mm256_fmadd_ps (tif, cc, cc), v = _mm256_fmadd_ps (tif, tgo, tgo);
                 cDoubled = _mm_add_ps (_mm256_extractf128_ps (u, 1), _mm256_castps256_ps128 (v));
                 h = _mm_mul_ps (_mm_fmadd_ps (_mm256_extractf128_ps (tgo, 1), half, half), avx2::tanh<true> (cDoubled));
-                output[s] = _mm_cvtss_f32 (_mm_dp_ps (headW, h, 0xf1)) + headBias;
+                // (h0 w0 + h1 w1) + (h2 w2 + h3 w3), the sum a dot-product instruction forms, in fewer steps.
+                const __m128 m = _mm_mul_ps (headW, h), pairs = _mm_add_ps (m, _mm_movehdup_ps (m));
+                output[s] = _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_movehl_ps (pairs, pairs))) + headBias;
             }
             _mm_storeu_ps (cell.h.data(), h);
             _mm_storeu_ps (cell.c.data(), cDoubled);

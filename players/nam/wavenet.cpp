@@ -186,10 +186,6 @@ namespace
     {
         return { data, rows, frames, Eigen::OuterStride<> (stride) };
     }
-    Eigen::Map<const RowMajor, 0, Eigen::OuterStride<>> rows_of (const float* data, long rows, long frames, long stride) noexcept
-    {
-        return { data, rows, frames, Eigen::OuterStride<> (stride) };
-    }
 
     class PlanarArray
     {
@@ -204,8 +200,9 @@ namespace
         };
 
     public:
-        PlanarArray (const LayerArrayConfig& cfg, const ArrayWeights& w, kernels::Isa kernelIsa)
-            : isa (kernelIsa), ch (cfg.channels), kernel (cfg.kernel_size), headRows (cfg.head_size), activation (cfg.activation),
+        // last: the model's last array, whose output() nothing reads (only its head).
+        PlanarArray (const LayerArrayConfig& cfg, const ArrayWeights& w, kernels::Isa kernelIsa, bool last)
+            : isa (kernelIsa), lastArray (last), ch (cfg.channels), kernel (cfg.kernel_size), headRows (cfg.head_size), activation (cfg.activation),
               gated (cfg.gated), rechannel (std::vector<Matrix> { w.rechannel }), head (std::vector<Matrix> { w.headW }),
               headB (w.headB)
         {
@@ -234,7 +231,7 @@ namespace
             }
             z = Vector::Zero ((gated ? 2 : 1) * ch * stride);
             headSum = Vector::Zero (ch * stride);
-            out = Vector::Zero (ch * stride);
+            out = lastArray ? Vector() : Vector::Zero (ch * stride);
             headOut = Vector::Zero (headRows * stride);
         }
 
@@ -278,27 +275,27 @@ namespace
 
                 for (int k = 0; k < kernel; ++k)
                     taps[static_cast<std::size_t> (k)] = x - static_cast<long> (l.dilation) * (kernel - 1 - k);
-                kernels::multiply (isa, l.conv, taps.data(), l.length, { l.convBias.data(), l.mixin.data(), cond }, z.data(), stride, frames);
-
-                if (gated)
+                // The residual step writes the next layer's input, or the array's output after the last layer.
+                const bool lastLayer = i + 1 == layers.size();
+                const kernels::Residual residual { &l.w1x1, { l.b1x1.data(), nullptr, nullptr, x, l.length },
+                                                   lastLayer ? out.data() : layers[i + 1].buffer.data() + layers[i + 1].start,
+                                                   lastLayer ? stride : layers[i + 1].length };
+                const bool needResidual = ! (lastLayer && lastArray);
+                const kernels::Start convStart { l.convBias.data(), l.mixin.data(), cond };
+                if (! gated)
+                    multiply_activate (isa, activation, l.conv, taps.data(), l.length, convStart, z.data(), stride, frames, headSum.data(),
+                                       fresh && i == 0, needResidual ? &residual : nullptr);
+                else
                 {
+                    kernels::multiply (isa, l.conv, taps.data(), l.length, convStart, z.data(), stride, frames);
                     activate (z.data(), nullptr, ch, frames, activation);
                     activate (z.data() + ch * stride, nullptr, ch, frames, Activation::Sigmoid);
                     rows_of (z.data(), ch, frames, stride).array() *= rows_of (z.data() + ch * stride, ch, frames, stride).array();
                     sum += rows_of (z.data(), ch, frames, stride);
+                    const float* zp = z.data();
+                    if (needResidual)
+                        kernels::multiply (isa, l.w1x1, &zp, stride, residual.start, residual.out, residual.outStride, frames);
                 }
-                else
-                    activate (z.data(), headSum.data(), ch, frames, activation, fresh && i == 0);
-
-                const float* zp = z.data();
-                const kernels::Start residual { l.b1x1.data(), nullptr, nullptr, x, l.length };
-                if (i + 1 < layers.size())
-                {
-                    auto& next = layers[i + 1];
-                    kernels::multiply (isa, l.w1x1, &zp, stride, residual, next.buffer.data() + next.start, next.length, frames);
-                }
-                else
-                    kernels::multiply (isa, l.w1x1, &zp, stride, residual, out.data(), stride, frames);
                 l.start += n;
             }
 
@@ -329,6 +326,7 @@ namespace
         }
 
         const kernels::Isa isa;
+        const bool lastArray;
         const int ch, kernel, headRows;
         const Activation activation;
         const bool gated;
@@ -471,7 +469,7 @@ namespace
                 if constexpr (kPlain)
                     arrays.push_back (std::make_unique<PlainArray> (a, weights));
                 else
-                    arrays.push_back (std::make_unique<PlanarArray> (a, weights, isa));
+                    arrays.push_back (std::make_unique<PlanarArray> (a, weights, isa, &a == &cfg.arrays.back()));
                 prewarm += a.receptive_field();
             }
             headScale = w.next();

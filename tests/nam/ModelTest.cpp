@@ -1,5 +1,6 @@
 // Inference: the reference renders, hand-made models, block splitting and allocation.
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -417,6 +418,68 @@ TEST (NamModel, EveryWaveNetKernelMatchesThePlainBuild)
                 ASSERT_EQ (got, fused);
         }
     }
+}
+
+// A tanh layer run in one pass of tiles (product, tanh, head sum, residual product) against the same
+// steps as separate passes, bit for bit, on every fused instruction set: row counts that fill a row
+// tile and leave each remainder (five rows: the residual as its own pass), frames that end on a
+// partial wide tile, the head sum added to and assigned.
+TEST (NamModel, TanhInTilesMatchesSeparatePasses)
+{
+    constexpr int taps = 3, history = 8, frames = 80, length = history + frames;
+    std::mt19937 rng (31);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    auto random = [&] (std::size_t n, float scale) {
+        std::vector<float> v (n);
+        for (auto& e : v)
+            e = scale * dist (rng);
+        return v;
+    };
+    for (const auto isa : supported_isas())
+        for (const int rows : { 1, 2, 3, 4, 5 })
+            for (const bool assign : { false, true })
+            {
+                if (! nam::kernels::fused (isa))
+                    continue;
+                SCOPED_TRACE ("isa " + std::to_string (int (isa)) + ", rows " + std::to_string (rows) + (assign ? ", assigned" : ""));
+                auto matrix = [&] (float scale) {
+                    const auto v = random (static_cast<std::size_t> (rows * rows), scale);
+                    return Eigen::MatrixXf (Eigen::Map<const Eigen::MatrixXf> (v.data(), rows, rows));
+                };
+                const nam::kernels::PackedTaps conv (std::vector<Eigen::MatrixXf> { matrix (1.5f), matrix (1.5f), matrix (1.5f) }),
+                    w1x1 (std::vector<Eigen::MatrixXf> { matrix (1.0f) });
+                const auto input = random (static_cast<std::size_t> (rows * length), 1.0f), cond = random (frames, 1.0f);
+                const auto bias = random (static_cast<std::size_t> (rows), 0.2f), mix = random (static_cast<std::size_t> (rows), 0.5f),
+                           b1x1 = random (static_cast<std::size_t> (rows), 0.2f), headIn = random (static_cast<std::size_t> (rows * frames), 1.0f);
+                std::array<const float*, taps> x {};
+                for (int k = 0; k < taps; ++k)
+                    x[std::size_t (k)] = input.data() + history - 3 * (taps - 1 - k);
+                const nam::kernels::Start start { bias.data(), mix.data(), cond.data() };
+
+                struct Out
+                {
+                    std::vector<float> z, sum, next;
+                };
+                Out fused { std::vector<float> (std::size_t (rows * frames)), headIn, std::vector<float> (std::size_t (rows * frames)) };
+                Out separate = fused;
+                auto residual = [&] (Out& o) {
+                    return nam::kernels::Residual { &w1x1, { b1x1.data(), nullptr, nullptr, input.data() + history, length }, o.next.data(), frames };
+                };
+                const auto fusedResidual = residual (fused);
+                nam::multiply_activate (isa, nam::Activation::Tanh, conv, x.data(), length, start, fused.z.data(), frames, frames,
+                                        fused.sum.data(), assign, &fusedResidual);
+
+                nam::kernels::multiply (isa, conv, x.data(), length, start, separate.z.data(), frames, frames);
+                for (int r = 0; r < rows; ++r)
+                    nam::activate_into (isa, nam::Activation::Tanh, separate.z.data() + r * frames, separate.sum.data() + r * frames, frames, assign);
+                const auto separateResidual = residual (separate);
+                const float* z = separate.z.data();
+                nam::kernels::multiply (isa, w1x1, &z, frames, separateResidual.start, separate.next.data(), frames, frames);
+
+                EXPECT_EQ (fused.z, separate.z);
+                EXPECT_EQ (fused.sum, separate.sum);
+                EXPECT_EQ (fused.next, separate.next);
+            }
 }
 
 // The LSTM against its definition computed here in double precision, on every instruction set this
