@@ -138,12 +138,12 @@ inline float SpringReverbChannel::outputStep (float x, float t, float tankOut, f
 
 void SpringReverbChannel::shape (float* z, int n) const noexcept
 {
-    // The vector tanh is within a few float steps of the library's; the shaped share is at most 0.4 of a
+    // The fast tanh (tanhFloatBlock) is within 1.5 float steps of the library's; the shaped share is at most 0.4 of a
     // wet path that the mix scales down: far below what can be heard or the renders' -100 dB.
     float t[maxChunk];
     for (int i = 0; i < n; ++i)
         t[i] = p[6] * z[i];
-    tanhBlock (t, t, n);
+    tanhFloatBlock (t, t, n);
     for (int i = 0; i < n; ++i)
         z[i] = (1.0f - p[5]) * z[i] + p[5] * t[i] / p[6];
 }

@@ -90,7 +90,7 @@ void TubeStage::halfPass (TubeStage* const* stages, int half, float (*v)[chunk],
     // triodeHalf in passes: only the grid filter carries state from sample to sample (the lanes' filters
     // held in local copies and stepped side by side, so their chains overlap in registers); the compression's
     // exp and the clip's tanh of one sample need not wait for the previous sample's. The clip's tanh is
-    // tanhFloat (inline; the float nearest tanh, or rarely its neighbour: within a float step of std::tanh).
+    // tanhFloat (inline; within 1.5 float steps of std::tanh).
     for (int j = 0; j < N; ++j)
         for (int i = 0; i < n; ++i)
             v[j][i] = triodeGridInput (v[j][i], grids[j][half][i]);
@@ -158,7 +158,7 @@ void TubeStage::processLanes (TubeStage* const* stages, float* const* samples, i
 
         for (int j = 0; j < N; ++j)
         {
-            tanhBlock (v[j], v[j], n);
+            tanhFloatBlock (v[j], v[j], n);
             float* x = samples[j] + start;
             for (int i = 0; i < n; ++i)
                 x[i] = output (gains[j][i], v[j][i]);

@@ -20,7 +20,7 @@ struct TubeStage
     // One sample. A drive of 0 gives 0 (silence, no division).
     float processSample (float x) noexcept;
     // The same over a block in place, in passes over chunks of it: only the filters' and ramps' steps run
-    // sample by sample; the triode clips' tanh and the output tanh within a few float steps of std::tanh.
+    // sample by sample; the triode clips' tanh and the output tanh are tanhFloat's (within 1.5 float steps of std::tanh).
     void process (float* samples, int length) noexcept;
     // process on two stages (the channels of a stereo block) in one loop, so their serial steps overlap;
     // each stage's samples to the bit as its own process.

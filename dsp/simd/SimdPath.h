@@ -5,7 +5,7 @@
 //
 // The environment variable VANDREL_SIMD (plain, sse2 or avx2), read once at the first call, lowers the path
 // for a run, so that tests run every block's plain and SSE2 code on an AVX2 machine. A path the processor
-// lacks is lowered to the fastest it has. Kernels that take a path argument (RealFft, tanhBlock) default to
+// lacks is lowered to the fastest it has. Kernels that take a path argument (RealFft, tanhFloatBlock) default to
 // activePath() and run any supported path a caller names.
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// tanhFloat against tanh in double rounded to float: a sweep over every 997th float from 0 to infinity
+// tanhFloat against tanh in double: a sweep over every 997th float from 0 to infinity
 // (subnormals, the straight part near 0, the series / range-reduction seams, the flat tail), odd symmetry,
 // and the values that are not numbers; the inline grid compression factor against the library one.
 
@@ -14,21 +14,22 @@
 
 using ModellingDSP::BrastokDSP::tanhFloat;
 
-TEST (TanhFloat, WithinOneStepOfTheTrueValueEverywhere)
+TEST (TanhFloat, WithinItsStatedStepsOfTheTrueValueEverywhere)
 {
-    std::int64_t worst = 0;
+    double worst = 0.0;
     float worstAt = 0.0f;
     for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 997)
     {
         const float x = std::bit_cast<float> (bits);
         const float fast = tanhFloat (x);
-        const float exact = (float) std::tanh ((double) x);
-        const auto steps = std::abs ((std::int64_t) std::bit_cast<std::int32_t> (fast) - std::bit_cast<std::int32_t> (exact));
-        if (steps > worst)
+        const double exact = std::tanh ((double) x);
+        const auto nearest = (float) exact;
+        const double step = std::max ((double) std::nextafter (nearest, 2.0f) - nearest, (double) std::numeric_limits<float>::denorm_min());
+        if (const double steps = std::abs (fast - exact) / step; steps > worst)
             worst = steps, worstAt = x;
         ASSERT_EQ (tanhFloat (-x), -fast) << x;
     }
-    EXPECT_LE (worst, 1) << "at " << worstAt;
+    EXPECT_LE (worst, 1.5) << "at " << worstAt;
 }
 
 TEST (TanhFloat, EdgesOfTheRange)
