@@ -73,6 +73,41 @@ figures() {
         }' "$1"
 }
 
+# The table of what has run: the least cost of each figure per build and new / base of those; beside it the
+# median over the rounds of new / base of the two back-to-back runs.
+report() {
+    awk -F'\t' '
+        {
+            key = $3 "/" $4 "\t" $5; keys[key] = 1
+            if (! ((key, $1) in least) || $6 < least[key, $1]) least[key, $1] = $6
+            cost[key, $1, $2] = $6
+        }
+        END {
+            for (key in keys) {
+                if (! ((key, "base") in least && (key, "new") in least && least[key, "base"] > 0)) continue
+                n = 0
+                for (i = 0; (key, "base", i) in cost || (key, "new", i) in cost; ++i)
+                    if ((key, "base", i) in cost && (key, "new", i) in cost && cost[key, "base", i] > 0)
+                        r[++n] = cost[key, "new", i] / cost[key, "base", i]
+                for (a = 2; a <= n; ++a) for (b = a; b > 1 && r[b - 1] > r[b]; --b) { t = r[b]; r[b] = r[b - 1]; r[b - 1] = t }
+                print key "\t" least[key, "base"] "\t" least[key, "new"] "\t" least[key, "new"] / least[key, "base"] "\t" r[int ((n + 1) / 2)]
+            }
+        }' "$work/rows" | sort > "$work/table"
+
+    printf '%-72s %-22s %11s %11s %8s %8s\n' "benchmark" "figure" "base" "new" "new/base" "pairs"
+    awk -F'\t' '{ printf "%-72s %-22s %11.5g %11.5g %8.3f %8.3f%s\n", $1, $2, $3, $4, $5, $6, ($5 > 1.05 ? "  SLOWER" : "") }' "$work/table"
+    slower="$(awk -F'\t' '$5 > 1.05' "$work/table" | wc -l)"
+    echo "$(wc -l < "$work/table") figures, $slower more than 5% slower (load average $(cut -d' ' -f1-3 /proc/loadavg))"
+    if [ "$slower" -gt 0 ]; then
+        echo "more than 5% slower:"
+        awk -F'\t' '$5 > 1.05 { printf "  %s [%s] %.3f\n", $1, $2, $5 }' "$work/table"
+        # To run those again alone: the FILTER argument.
+        echo "again alone: $0 $base $new $rounds '^($(awk -F'\t' '$5 > 1.05 { print $1 }' "$work/table" | sort -u | quote | paste -sd'|'))\$'"
+    fi
+}
+# Stopped early (Ctrl-C, kill), the table of the rows measured so far.
+trap 'report; exit 130' INT TERM
+
 : > "$work/rows"
 for program in $(comm -12 <(programs "$base") <(programs "$new")); do
     name="$(basename "$program")"
@@ -99,33 +134,4 @@ for program in $(comm -12 <(programs "$base") <(programs "$new")); do
     done
 done
 
-# The least cost of each figure per build and new / base of those; beside it the median over the rounds
-# of new / base of the two back-to-back runs.
-awk -F'\t' '
-    {
-        key = $3 "/" $4 "\t" $5; keys[key] = 1
-        if (! ((key, $1) in least) || $6 < least[key, $1]) least[key, $1] = $6
-        cost[key, $1, $2] = $6
-    }
-    END {
-        for (key in keys) {
-            if (! ((key, "base") in least && (key, "new") in least && least[key, "base"] > 0)) continue
-            n = 0
-            for (i = 0; (key, "base", i) in cost || (key, "new", i) in cost; ++i)
-                if ((key, "base", i) in cost && (key, "new", i) in cost && cost[key, "base", i] > 0)
-                    r[++n] = cost[key, "new", i] / cost[key, "base", i]
-            for (a = 2; a <= n; ++a) for (b = a; b > 1 && r[b - 1] > r[b]; --b) { t = r[b]; r[b] = r[b - 1]; r[b - 1] = t }
-            print key "\t" least[key, "base"] "\t" least[key, "new"] "\t" least[key, "new"] / least[key, "base"] "\t" r[int ((n + 1) / 2)]
-        }
-    }' "$work/rows" | sort > "$work/table"
-
-printf '%-72s %-22s %11s %11s %8s %8s\n' "benchmark" "figure" "base" "new" "new/base" "pairs"
-awk -F'\t' '{ printf "%-72s %-22s %11.5g %11.5g %8.3f %8.3f%s\n", $1, $2, $3, $4, $5, $6, ($5 > 1.05 ? "  SLOWER" : "") }' "$work/table"
-slower="$(awk -F'\t' '$5 > 1.05' "$work/table" | wc -l)"
-echo "$(wc -l < "$work/table") figures, $slower more than 5% slower (load average $(cut -d' ' -f1-3 /proc/loadavg))"
-if [ "$slower" -gt 0 ]; then
-    echo "more than 5% slower:"
-    awk -F'\t' '$5 > 1.05 { printf "  %s [%s] %.3f\n", $1, $2, $5 }' "$work/table"
-    # To run those again alone: the FILTER argument.
-    echo "again alone: $0 $1 $2 $rounds '^($(awk -F'\t' '$5 > 1.05 { print $1 }' "$work/table" | sort -u | quote | paste -sd'|'))\$'"
-fi
+report
