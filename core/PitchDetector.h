@@ -33,6 +33,10 @@ public:
         ReadPitch (block.getArrayOfReadPointers(), numChannels, numSamples);
     }
 
+    // [message thread] The worker sleeps once no window came for a while: the editor's timer wakes it when
+    // one waits.
+    void wakeWorkerIfWaiting() { handOver.wakeIfWaiting(); }
+
     int getInputLength() const noexcept { return inputBuffer.getNumSamples(); }
     // Windows handed to the worker, and windows it took (analysed, or passed over while the tuner is off).
     int getWindowsPosted() const noexcept { return handOver.getWindowsPosted(); }

@@ -89,3 +89,31 @@ TEST (AnalysisHandOver, StopEndsARunningAnalysisAndHandsOutNothing)
     EXPECT_FALSE (handOver.isAnalysing());
     EXPECT_EQ (handOver.windowToFill(), nullptr);
 }
+
+// A worker that found no window for a while sleeps without a time-out: a window posted then waits (the
+// audio side never wakes it) until the message side wakes the worker, which analyses it and polls again.
+TEST (AnalysisHandOver, IdleWorkerSleepsUntilWokenForAWaitingWindow)
+{
+    std::atomic<int> analysed { 0 };
+    AnalysisHandOver handOver ([&] (const float*, int, const std::atomic<bool>&) { ++analysed; });
+    handOver.start (16);
+    handOver.wakeIfWaiting();  // nothing waits: no effect
+    ASSERT_TRUE (waitFor ([&] { return handOver.isAsleep(); }));
+
+    handOver.windowToFill();
+    handOver.post();
+    std::this_thread::sleep_for (AnalysisHandOver::pollInterval * 5);
+    EXPECT_EQ (analysed.load(), 0);
+    EXPECT_FALSE (handOver.isIdle());
+
+    handOver.wakeIfWaiting();
+    ASSERT_TRUE (waitFor ([&] { return handOver.isIdle(); }));
+    EXPECT_EQ (analysed.load(), 1);
+    EXPECT_FALSE (handOver.isAsleep());
+
+    handOver.stop();  // a sleeping worker stops too
+    handOver.start (16);
+    ASSERT_TRUE (waitFor ([&] { return handOver.isAsleep(); }));
+    handOver.stop();
+    EXPECT_FALSE (handOver.isAsleep());
+}
