@@ -13,7 +13,6 @@ namespace ProfilingPlayerGUI
 class HeadNotice::Board
 {
 public:
-
     void add (HeadNotice& notice)
     {
         const juce::ScopedLock sl (lock);

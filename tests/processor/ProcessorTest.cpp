@@ -1069,8 +1069,6 @@ IdleWakes wakeUpsWhilePlaying (RadeRedavuvo2AudioProcessor& processor, double se
             continue;
         const auto old = before.find (id);
         const long long woke = t.switches - (old != before.end() ? old->second.switches : 0);
-        if (std::getenv ("VANDREL_PRINT_WAKES") != nullptr)
-            std::printf ("%s (%d): %lld\n", t.name.toRawUTF8(), id, woke);
         if (t.name == "JUCE Timer")
             wakes.jucesTimer += woke;
         else if (woke > 0)
