@@ -55,9 +55,12 @@ float* AnalysisHandOver::windowToFill() noexcept
 
 void AnalysisHandOver::post() noexcept
 {
-    readyWindow.store (fillWindow, std::memory_order_release);
+    // Sequentially consistent with the worker's going to sleep: either it sees this window or this sees it asleep.
+    readyWindow.store (fillWindow);
     lastPostedWindow = fillWindow;
     windowsPosted.fetch_add (1, std::memory_order_relaxed);
+    if (asleep.load() && sleepingWorkerCall)
+        sleepingWorkerCall();
 }
 
 void AnalysisHandOver::wakeIfWaiting()

@@ -18,8 +18,9 @@ namespace ModellingDSP::BrastokDSP
 // only stores: the worker looks for a window every `pollInterval`, so the audio thread makes no system
 // call (waking a thread is one), takes no lock and allocates nothing. The worker runs the owner's
 // analysis on the window it took. After `pollsBeforeSleep` looks that found nothing the worker sleeps
-// without a time-out, so an unused hand-over wakes nothing; the message side wakes it (wakeIfWaiting)
-// when it finds a window waiting.
+// without a time-out, so an unused hand-over wakes nothing; a window posted to a sleeping worker calls the
+// owner's sleeping-worker call (which asks the message side, without a system call of its own, to call
+// wakeIfWaiting).
 class AnalysisHandOver
 {
 public:
@@ -42,6 +43,9 @@ public:
     void post() noexcept;
     // [not the audio thread] Wakes a sleeping worker when a window waits for it; otherwise only two loads.
     void wakeIfWaiting();
+    // [before start] Called by post() [audio thread] while the worker sleeps: must not block, allocate or
+    // make a system call.
+    void setSleepingWorkerCall (std::function<void()> call) { sleepingWorkerCall = std::move (call); }
     // [any thread] The worker sleeps without a time-out.
     bool isAsleep() const noexcept { return asleep.load(); }
     // [any thread] From the worker's taking a window until its analysis returned.
@@ -66,6 +70,7 @@ private:
     void run(); // [worker thread]
 
     const Analysis analysis;
+    std::function<void()> sleepingWorkerCall;
     int size = 0;
     std::vector<float> windows[2];
 

@@ -351,7 +351,6 @@ void RadeRedavuvo2AudioProcessorEditor::timerCallback()
     // Values that the host or a host thread changed reach the widgets here, never from those threads.
     BrastokGUI::Widgets::ParameterLink::deliverPendingChanges();
     slotTicker->drive();
-    processor.pitchDetector.wakeWorkerIfWaiting();
 
     if (! presetHookInstalled && processor.presetIndex.presetIndexReady.load())
     {

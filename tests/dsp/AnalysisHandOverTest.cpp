@@ -91,17 +91,25 @@ TEST (AnalysisHandOver, StopEndsARunningAnalysisAndHandsOutNothing)
 }
 
 // A worker that found no window for a while sleeps without a time-out: a window posted then waits (the
-// audio side never wakes it) until the message side wakes the worker, which analyses it and polls again.
+// audio side only calls the owner's sleeping-worker call, with no system call) until the message side
+// wakes the worker, which analyses it and polls again.
 TEST (AnalysisHandOver, IdleWorkerSleepsUntilWokenForAWaitingWindow)
 {
-    std::atomic<int> analysed { 0 };
+    std::atomic<int> analysed { 0 }, calls { 0 };
     AnalysisHandOver handOver ([&] (const float*, int, const std::atomic<bool>&) { ++analysed; });
+    handOver.setSleepingWorkerCall ([&] { ++calls; });
     handOver.start (16);
     handOver.wakeIfWaiting();  // nothing waits: no effect
     ASSERT_TRUE (waitFor ([&] { return handOver.isAsleep(); }));
 
-    handOver.windowToFill();
-    handOver.post();
+    EXPECT_EQ (calls.load(), 0);
+    {
+        const vandrel::test::AllocGuard guard;
+        handOver.windowToFill();
+        handOver.post();
+        EXPECT_EQ (guard.systemCalls() + guard.allocations(), 0u);
+    }
+    EXPECT_EQ (calls.load(), 1);
     std::this_thread::sleep_for (AnalysisHandOver::pollInterval * 5);
     EXPECT_EQ (analysed.load(), 0);
     EXPECT_FALSE (handOver.isIdle());
