@@ -125,7 +125,7 @@ void Downloader::close()
 {
     open = false;
     cancel();
-    pool.removeAllJobs (true, -1);
+    pool.removeAllJobs();
 }
 
 //==============================================================================

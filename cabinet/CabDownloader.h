@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MessageSide.h"
+#include "core/OnDemandPool.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -42,7 +43,7 @@ public:
     // without an announced length that never ends, or a server that trickles). Set before the first download.
     int maxTransferMs = 30 * 60 * 1000;
 
-    juce::ThreadPool pool { 1 };
+    vandrel::OnDemandPool pool;
     juce::File tempFile;   // [pool thread] of the running download
     juce::File targetFile; // [pool thread]
 

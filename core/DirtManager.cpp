@@ -1,4 +1,5 @@
 #include "core/DirtManager.h"
+#include "core/AudioWakeUp.h"
 #include "core/StateReading.h"
 
 #include <unordered_map>
@@ -61,6 +62,62 @@ private:
 };
 
 //==============================================================================
+// Brings the parameter state's tree up to date with the parameter values on the message thread: woken by
+// the first change, then every 20 ms while changes keep coming (the cadence of the state's own timer while
+// busy), and stopped once a tick finds nothing new. Idle, nothing runs.
+class DirtManager::TreeFlush : public juce::AudioProcessorValueTreeState::Listener,
+                               private juce::Timer
+{
+public:
+    explicit TreeFlush (juce::AudioProcessorValueTreeState& s) : state (s) {}
+    ~TreeFlush() override { stopTimer(); }
+
+    // [any thread] One exchange and one load; the first change of an idle spell made on the message thread
+    // wakes the message side. A change from another thread (the host's audio thread) only marks the tree
+    // stale: a wake-up there would be a system call. Whoever reads the tree brings it up to date first
+    // (copyState, as saving a slot's state does).
+    void parameterChanged (const juce::String&, float) override
+    {
+        if (! stale.exchange (true) && ! ticking.load() && juce::MessageManager::existsAndIsCurrentThread())
+            wake.request();
+    }
+
+    static constexpr int tickMilliseconds = 20;
+
+private:
+    // [message thread]
+    void begin()
+    {
+        ticking.store (true);
+        flushIfStale();
+        if (! isTimerRunning())
+            startTimer (tickMilliseconds);
+    }
+
+    void timerCallback() override
+    {
+        // Cleared before the flag is read: a change that saw `ticking` set is found here.
+        ticking.store (false);
+        if (flushIfStale())
+            ticking.store (true);
+        else
+            stopTimer();
+    }
+
+    bool flushIfStale()
+    {
+        if (! stale.exchange (false))
+            return false;
+        state.copyState();  // writes the changed values into the tree
+        return true;
+    }
+
+    juce::AudioProcessorValueTreeState& state;
+    std::atomic<bool> stale { false }, ticking { false };
+    RadeRedavuvo2::AudioWakeUp wake { [this] { begin(); } };
+};
+
+//==============================================================================
 DirtManager::DirtManager (juce::AudioProcessor& owner, const juce::String& stateType, const juce::String& parameterXml)
     : parameterState (owner, nullptr, juce::Identifier (stateType.isEmpty() ? juce::String ("none") : stateType),
                       parseParameterXml (parameterXml))
@@ -83,10 +140,20 @@ DirtManager::DirtManager (juce::AudioProcessor& owner, const juce::String& state
         buffer.reserve (count);
 
     ownerProcessor = &owner;
+
+    // The state's own timer polls every parameter for ever (at least twice a second); the flush above
+    // replaces it. The cast reaches the state's private timer base.
+    ((juce::Timer&) parameterState).stopTimer();
+    treeFlush = std::make_unique<TreeFlush> (parameterState);
+    for (auto& id : parameterIds)
+        parameterState.addParameterListener (id, treeFlush.get());
 }
 
 DirtManager::~DirtManager()
 {
+    for (auto& id : parameterIds)
+        parameterState.removeParameterListener (id, treeFlush.get());
+
     for (int i = 0; i < (int) recorders.size(); ++i)
         parameterState.removeParameterListener (parameterIds[i], recorders[(size_t) i].get());
 

@@ -30,6 +30,9 @@ float skewForCentre (float min, float max, float centre) noexcept;
 // deliverPendingParameterChanges() before it processes, which hands each dirty parameter's latest
 // value to the owner's parameterChanged(). The manager's own change notification to the host
 // processor (onParameterChanged) stays immediate, on the calling thread.
+//
+// The parameter state's tree takes changed values on the message thread soon after a change (its own
+// polling timer is stopped): changes wake a flush that repeats every 20 ms while changes come, then stops.
 class DirtManager : public juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -100,6 +103,7 @@ private:
     juce::AudioProcessorValueTreeState::ParameterLayout parseParameterXml (const juce::String& text);
 
     class Recorder;
+    class TreeFlush;
     void markPending (int index, bool restored) noexcept;
     void publishBindings();
 
@@ -129,6 +133,8 @@ private:
     std::atomic<int> publishedBuffer { 0 };
     std::atomic<int> bufferReaders[2] {};
     std::mutex bindingWriteMutex;
+
+    std::unique_ptr<TreeFlush> treeFlush;  // listens to every parameter from the constructor on
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DirtManager)
 };

@@ -5,6 +5,7 @@
 PitchDetector::PitchDetector()
     : handOver ([this] (const float* window, int, const std::atomic<bool>& keepGoing) { analyse (window, keepGoing); })
 {
+    handOver.setSleepingWorkerCall ([this] { workerWake.request(); });
 }
 
 PitchDetector::~PitchDetector()

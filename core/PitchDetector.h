@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AudioWakeUp.h"
 #include "dsp/AnalysisHandOver.h"
 #include "dsp/JuceIncludes.h"
 #include "dsp/PitchAnalysis.h"
@@ -52,7 +53,10 @@ private:
     int writePosition = 0;
 
     Record record { windowSize, (float) analysisRate }; // the worker's
-    ModellingDSP::BrastokDSP::AnalysisHandOver handOver; // last member: stopped before the rest goes
+    ModellingDSP::BrastokDSP::AnalysisHandOver handOver; // stopped before the rest goes
+    // The worker sleeps once no window came for a while; a window posted meanwhile wakes it from the
+    // message side. Declared last: goes first.
+    RadeRedavuvo2::AudioWakeUp workerWake { [this] { handOver.wakeIfWaiting(); } };
 
     JUCE_DECLARE_NON_COPYABLE (PitchDetector)
 };

@@ -1,6 +1,7 @@
 #include "core/ZevoZeveviz.h"
 
 #include "core/PresetManagerHelper.h"
+#include "core/SlotTicker.h"
 #include "core/StateReading.h"
 
 #include "dsp/FiniteSamples.h"
@@ -25,14 +26,14 @@ ZevoZeveviz::ZevoZeveviz (std::function<void()> fadeRequest, bool isDraggable)
     backgroundView.setInterceptsMouseClicks (false, false);
     powerValue.addListener (this);
     localPowerValue.addListener (this);
-    startTimer (33);
+    ticker->add (*this);
 }
 
 ZevoZeveviz::~ZevoZeveviz()
 {
     const MessageSideLock messageSide;
     alive.revoke();
-    stopTimer();
+    ticker->remove (*this);
     powerValue.removeListener (this);
     localPowerValue.removeListener (this);
     powerValue.referTo (localPowerValue);  // let go of the unit's parameter value first
@@ -167,6 +168,7 @@ void ZevoZeveviz::processBlock (const juce::dsp::ProcessContextReplacing<float>&
     {
         context.getOutputBlock().clear();
         unitFaulted.store (true, std::memory_order_release);
+        ticker->wakeFromAudio();
     }
 
     if (unit->guiRebuildRequest == 1)
@@ -174,6 +176,9 @@ void ZevoZeveviz::processBlock (const juce::dsp::ProcessContextReplacing<float>&
         guiRebuildPending.store (true);
         unit->guiRebuildRequest = 0;
     }
+
+    if (unitParameterChangePending.load (std::memory_order_relaxed))
+        ticker->wakeFromAudio();
 
     // Compare-and-swap, so a reset by the message side in between is not overwritten.
     const int samples = (int) context.getOutputBlock().getNumSamples();
@@ -410,7 +415,8 @@ void ZevoZeveviz::runBuildStep (juce::String name, std::optional<juce::ValueTree
         manager->hostProcessor = hostProcessor;
         manager->changeParameterId = changeParameterId;
         // [any thread] A change on the audio thread (the host's automation) only leaves a flag, which the
-        // slot's timer picks up: telling the host reaches its wrapper, which may lock or post.
+        // slot hands to the message side after its next block (serveAudioHandOver): telling the host reaches
+        // its wrapper, which may lock or post.
         manager->onParameterChanged = [this]
         {
             if (juce::MessageManager::existsAndIsLockedByCurrentThread())
@@ -477,6 +483,7 @@ void ZevoZeveviz::runBuildStep (juce::String name, std::optional<juce::ValueTree
     withholdStagedUnit();
     if (processors.size() >= 2)
         retiredProcessors.add (processors.removeAndReturn (1));
+    ticker->serve (*this);
 
     auto* staged = processors.add (unit.release());
     stagedGearName = unitName;
@@ -643,7 +650,18 @@ juce::Component* ZevoZeveviz::addCustomPanel()
     return custom;
 }
 
-void ZevoZeveviz::timerCallback()
+bool ZevoZeveviz::hasPendingWork() const noexcept
+{
+    return getParentComponent() != nullptr || ! retiredProcessors.isEmpty() || unitFaulted.load (std::memory_order_acquire);
+}
+
+void ZevoZeveviz::parentHierarchyChanged()
+{
+    if (getParentComponent() != nullptr)
+        ticker->serve (*this);
+}
+
+void ZevoZeveviz::runPendingWork()
 {
     if (guiRebuildPending.load (std::memory_order_acquire) && newestProcessor != nullptr && getParentComponent() != nullptr)
     {
@@ -660,8 +678,12 @@ void ZevoZeveviz::timerCallback()
         installedPanelLayer->feedMeters (*this);
 
     retiredProcessors.clear();
-    recoverFaultedUnit();
+    serveAudioHandOver();
+}
 
+void ZevoZeveviz::serveAudioHandOver()
+{
+    recoverFaultedUnit();
     if (unitParameterChangePending.exchange (false, std::memory_order_acq_rel) && onUnitParameterChanged)
         onUnitParameterChanged();
 }

@@ -15,6 +15,7 @@ class PresetManagerHelper;
 namespace RadeRedavuvo2
 {
 class ZevoZeveviz;
+class SlotTicker;
 
 // The widget half of a slot's panel build, which lives above this layer (editor/slots): one object
 // serves every slot of the process and is installed by the editor. Without it a slot shows only its
@@ -39,11 +40,11 @@ public:
 // index 1 the staged unit (swap pending) or the unit swapped out. The audio thread never takes a
 // lock: the message side hands a staged unit over through `stagedUnit`, the audio thread takes it
 // with one compare-and-swap at the swap and publishes the unit it now plays in `currentUnit`. A unit
-// leaves index 0 only through that swap, and is retired (and deleted by the 33 ms timer) only after
-// the message side has seen the swap complete, so the audio thread never uses a deleted unit.
+// leaves index 0 only through that swap, and is retired (and deleted by the next tick of the shared
+// SlotTicker) only after the message side has seen the swap complete, so the audio thread never uses
+// a deleted unit.
 class ZevoZeveviz : public juce::Component,
-                    private juce::Value::Listener,
-                    private juce::Timer
+                    private juce::Value::Listener
 {
 public:
     // `requestOutputFade`: asks the processor's output fade to go to silence; called on the message
@@ -63,7 +64,7 @@ public:
     // request. Off the message side the whole change is posted to the message thread.
     void setGear (const juce::String& name, const juce::ValueTree* settings, bool keepCurrent);
 
-    // [message side, and the 33 ms timer] A unit whose output block was not finite has been silenced by the
+    // [message side, and the SlotTicker] A unit whose output block was not finite has been silenced by the
     // audio thread and left out of play since: prepares it again (clearing its state) and lets it play.
     void recoverFaultedUnit();
     bool isUnitFaulted() const noexcept { return unitFaulted.load (std::memory_order_acquire); }
@@ -107,8 +108,14 @@ public:
     // Pixels a press must move before it drags the slot.
     static constexpr int dragThreshold = 10;
 
-    // [message thread] The timer's work: rebuild, meters, deletion of retired units.
-    void timerCallback() override;
+    // [message thread] A tick's work: rebuild and meters while shown, deletion of retired units,
+    // preparing a silenced unit again. The shared SlotTicker runs it while hasPendingWork holds.
+    void runPendingWork();
+    bool hasPendingWork() const noexcept;
+    // [message thread] What the audio thread handed over: a silenced unit to prepare again, a unit
+    // parameter change to tell the owner of. SlotTicker runs it when woken (wakeFromAudio) and on each tick.
+    void serveAudioHandOver();
+    void parentHierarchyChanged() override;
 
     // [message side] The name of the unit that plays: empty until the first swap.
     juce::String getCurrentGearName();
@@ -249,6 +256,7 @@ private:
     std::function<void()> requestOutputFade;
     juce::dsp::ProcessSpec processSpec { 44100.0, 512, 2 };
     const GearFactory* factory = &GearFactory::emptyOnly();
+    juce::SharedResourcePointer<SlotTicker> ticker;  // declared before `alive`, which goes first
     AliveToken alive;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZevoZeveviz)

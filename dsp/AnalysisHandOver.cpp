@@ -23,6 +23,8 @@ void AnalysisHandOver::start (int windowSize)
     lastPostedWindow = 1;
 
     running.store (true);
+    asleep.store (false);
+    wakeRequested = false;
     worker = std::thread ([this] { run(); });
 }
 
@@ -53,13 +55,28 @@ float* AnalysisHandOver::windowToFill() noexcept
 
 void AnalysisHandOver::post() noexcept
 {
-    readyWindow.store (fillWindow, std::memory_order_release);
+    // Sequentially consistent with the worker's going to sleep: either it sees this window or this sees it asleep.
+    readyWindow.store (fillWindow);
     lastPostedWindow = fillWindow;
     windowsPosted.fetch_add (1, std::memory_order_relaxed);
+    if (asleep.load() && sleepingWorkerCall)
+        sleepingWorkerCall();
+}
+
+void AnalysisHandOver::wakeIfWaiting()
+{
+    if (! asleep.load() || readyWindow.load() < 0)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock (stopLock);
+        wakeRequested = true;
+    }
+    stopped.notify_all();
 }
 
 void AnalysisHandOver::run()
 {
+    int emptyPolls = 0;
     while (running.load (std::memory_order_acquire))
     {
         // Marked busy before taking, so that the audio thread never sees a taken window as idle time.
@@ -72,11 +89,25 @@ void AnalysisHandOver::run()
         }
         analysing.store (false, std::memory_order_release);
 
-        if (slot < 0)
+        if (slot >= 0)
         {
-            std::unique_lock<std::mutex> lock (stopLock);
-            stopped.wait_for (lock, pollInterval, [this] { return ! running.load (std::memory_order_acquire); });
+            emptyPolls = 0;
+            continue;
         }
+
+        std::unique_lock<std::mutex> lock (stopLock);
+        if (++emptyPolls < pollsBeforeSleep)
+        {
+            stopped.wait_for (lock, pollInterval, [this] { return ! running.load (std::memory_order_acquire); });
+            continue;
+        }
+        // Marked asleep before the last look: a window posted after that look is found by wakeIfWaiting.
+        asleep.store (true);
+        if (readyWindow.load() < 0)
+            stopped.wait (lock, [this] { return wakeRequested || ! running.load (std::memory_order_acquire); });
+        wakeRequested = false;
+        asleep.store (false);
+        emptyPolls = 0;
     }
 }
 } // namespace ModellingDSP::BrastokDSP

@@ -17,7 +17,10 @@ namespace ModellingDSP::BrastokDSP
 // atomic; a window the worker has not taken yet is reclaimed and overwritten by the next one. Posting
 // only stores: the worker looks for a window every `pollInterval`, so the audio thread makes no system
 // call (waking a thread is one), takes no lock and allocates nothing. The worker runs the owner's
-// analysis on the window it took.
+// analysis on the window it took. After `pollsBeforeSleep` looks that found nothing the worker sleeps
+// without a time-out, so an unused hand-over wakes nothing; a window posted to a sleeping worker calls the
+// owner's sleeping-worker call (which asks the message side, without a system call of its own, to call
+// wakeIfWaiting).
 class AnalysisHandOver
 {
 public:
@@ -35,8 +38,16 @@ public:
 
     // [audio thread] The window to fill: never the one the worker may be reading. Null while stopped.
     float* windowToFill() noexcept;
-    // [audio thread] Hands over the window last returned by windowToFill; the worker takes it within a poll.
+    // [audio thread] Hands over the window last returned by windowToFill; the worker takes it within a poll,
+    // or once woken when it sleeps.
     void post() noexcept;
+    // [not the audio thread] Wakes a sleeping worker when a window waits for it; otherwise only two loads.
+    void wakeIfWaiting();
+    // [before start] Called by post() [audio thread] while the worker sleeps: must not block, allocate or
+    // make a system call.
+    void setSleepingWorkerCall (std::function<void()> call) { sleepingWorkerCall = std::move (call); }
+    // [any thread] The worker sleeps without a time-out.
+    bool isAsleep() const noexcept { return asleep.load(); }
     // [any thread] From the worker's taking a window until its analysis returned.
     bool isAnalysing() const noexcept { return analysing.load (std::memory_order_acquire); }
     // [any thread] No window waits and no analysis runs: every result of the windows posted so far is out.
@@ -47,6 +58,8 @@ public:
 
     // How often an idle worker looks for a window: short against the analysis windows (tens of ms).
     static constexpr std::chrono::milliseconds pollInterval { 10 };
+    // Looks that find nothing before the worker sleeps: half a second, several analysis windows.
+    static constexpr int pollsBeforeSleep = 50;
 
     int getWindowSize() const noexcept { return size; }
     // Windows handed over, and windows analysed (a reclaimed window, or one still waiting at a stop, is not).
@@ -57,6 +70,7 @@ private:
     void run(); // [worker thread]
 
     const Analysis analysis;
+    std::function<void()> sleepingWorkerCall;
     int size = 0;
     std::vector<float> windows[2];
 
@@ -66,7 +80,9 @@ private:
 
     std::atomic<bool> running { false };
     std::atomic<bool> analysing { false };
-    std::mutex stopLock;                    // with stopped: wakes a polling worker at a stop, never the audio thread's
+    std::atomic<bool> asleep { false };
+    bool wakeRequested = false;             // under stopLock
+    std::mutex stopLock;                    // with stopped: wakes a polling or sleeping worker, never the audio thread's
     std::condition_variable stopped;
     std::atomic<int> windowsPosted { 0 }, windowsDone { 0 };
     std::thread worker;

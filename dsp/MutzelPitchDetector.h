@@ -44,6 +44,10 @@ public:
     int getWindowsSkipped() const noexcept { return windowsSkipped.load (std::memory_order_relaxed); }
     // [any thread] No window waits for the worker and no analysis runs.
     bool isIdle() const noexcept { return handOver.isIdle(); }
+    // The worker sleeps once no window came for a while: `request` [audio thread, no system call] is called
+    // for a window posted meanwhile, and asks the message side to call wakeWorkerIfWaiting. Set before prepare.
+    void setWakeRequest (std::function<void()> request) { handOver.setSleepingWorkerCall (std::move (request)); }
+    void wakeWorkerIfWaiting() { handOver.wakeIfWaiting(); }
 
     // Set while the owner is non-real-time: ReadPitch waits for the analysis of each window it hands over,
     // so that the result reaches the same block of an offline render every time.

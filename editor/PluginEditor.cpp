@@ -199,6 +199,8 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
     p.ampSlot.gearNameReceiver = &footer;
     header.presetManager = p.presetManager.get();
 
+    // The slots' panel work (builds, meters) runs on this timer while the editor is open.
+    slotTicker->attachDriver();
     startTimer (16);
 
     if (p.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
@@ -244,6 +246,7 @@ RadeRedavuvo2AudioProcessorEditor::~RadeRedavuvo2AudioProcessorEditor()
     processor.settings.setProperty ("width", getWidth(), nullptr);
     processor.settings.setProperty ("height", getHeight(), nullptr);
     stopTimer();
+    slotTicker->detachDriver();
 
     // Nothing the processor keeps may call into this editor from here on.
     processor.presetIndex.setOnPresetIndexReady (nullptr);
@@ -347,6 +350,7 @@ void RadeRedavuvo2AudioProcessorEditor::timerCallback()
 {
     // Values that the host or a host thread changed reach the widgets here, never from those threads.
     BrastokGUI::Widgets::ParameterLink::deliverPendingChanges();
+    slotTicker->drive();
 
     if (! presetHookInstalled && processor.presetIndex.presetIndexReady.load())
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SlotTicker.h"
 #include "editor/GearMenuPort.h"
 #include "editor/frame/FooterComponent.h"
 #include "editor/frame/HeaderComponent.h"
@@ -116,6 +117,7 @@ private:
     std::function<void()> laterOnMessageThread (void (RadeRedavuvo2AudioProcessorEditor::*method)());
 
     bool presetHookInstalled = false;
+    juce::SharedResourcePointer<RadeRedavuvo2::SlotTicker> slotTicker;
     RadeRedavuvo2::AliveToken alive;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RadeRedavuvo2AudioProcessorEditor)

@@ -28,7 +28,6 @@ MidiProcessor::MidiProcessor (MidiManager& m, BrastokGUI::DirtManager& parameter
     for (int i = 0; i < midi.getNumParameters(); ++i)
         parameters.push_back (parameterManager.parameterState.getParameter (midi.parameterIds[i]));
     midi.publishScenes();
-    startTimer (10);
 }
 
 MidiProcessor::MidiProcessor (MidiManager& m, BrastokGUI::DirtManager& parameterManager, PresetManager& presets)
@@ -38,7 +37,7 @@ MidiProcessor::MidiProcessor (MidiManager& m, BrastokGUI::DirtManager& parameter
 {
 }
 
-MidiProcessor::~MidiProcessor() { stopTimer(); }
+MidiProcessor::~MidiProcessor() = default;
 
 void MidiProcessor::processMidi (const juce::MidiBuffer& buffer, int numSamples) noexcept
 {
@@ -100,6 +99,7 @@ void MidiProcessor::handleEvent (const juce::uint8* data, int numBytes) noexcept
         if (! taken && sceneIndex >= 0)
         {
             midi.learnSceneNumber (sceneIndex, number);
+            handOverWake.request();
             midi.learnIndex.compare_exchange_strong (learn, -1);
             learn = midi.learnIndex.load (std::memory_order_acquire);
         }
@@ -123,6 +123,7 @@ void MidiProcessor::recallScene (int number) noexcept
         if (midi.sceneHasPreset (i) && midi.sceneLoadGuard.compare_exchange_strong (idle, 1))
             pendingLoad.store ((juce::int64) (((juce::uint64) (juce::uint32) i << 32) | (juce::uint32) number),
                                std::memory_order_release);
+        handOverWake.request();
         return;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AudioWakeUp.h"
 #include "presets/MidiManager.h"
 
 #include <functional>
@@ -17,20 +18,20 @@ class PresetManager;
 //
 // Scenes. A program change recalls the first scene with its number; a controller recalls it only
 // when its value crosses 64 upwards (a pedal sends a stream of values, and reloading the preset on
-// each would keep restarting the rig). The audio thread only marks the scene in a lock-free slot;
-// a message-thread timer owned by this object reads the preset file and loads it. The timer stops
-// when this object is destroyed, so no load outlives it.
-class MidiProcessor : private juce::Timer
+// each would keep restarting the rig). The audio thread only marks the scene in a lock-free slot and
+// wakes the message side (AudioWakeUp), which reads the preset file and loads it. No load outlives
+// this object.
+class MidiProcessor
 {
 public:
     // Loads preset bytes with a preset name, no keep flags. [message thread]
     using PresetLoader = std::function<void (const void* data, int numBytes, const juce::String& presetName)>;
 
-    // [message side] Resolves the parameters of `midi` in `parameters` and starts the hand-over timer.
+    // [message side] Resolves the parameters of `midi` in `parameters`.
     MidiProcessor (MidiManager& midi, BrastokGUI::DirtManager& parameters, PresetLoader loader);
     // Loads scenes through PresetManager::loadState.
     MidiProcessor (MidiManager& midi, BrastokGUI::DirtManager& parameters, PresetManager& presets);
-    ~MidiProcessor() override;
+    ~MidiProcessor();
 
     // [audio thread] Handles every event of one block's MIDI in order; the buffer is not changed.
     // No allocation, no lock of its own, no I/O.
@@ -44,7 +45,6 @@ public:
     static constexpr int sceneControllerThreshold = 64;
 
 private:
-    void timerCallback() override { handOver(); }
     void handleEvent (const juce::uint8* data, int numBytes) noexcept;
     void recallScene (int number) noexcept;
     void driveParameters (int number, bool programChange, int value) noexcept;
@@ -55,6 +55,7 @@ private:
     std::array<bool, 128> controllerHigh {};               // last value of each controller was >= 64
     // Packed {scene index, number} of a posted scene load; -1 when none.
     std::atomic<juce::int64> pendingLoad { -1 };
+    RadeRedavuvo2::AudioWakeUp handOverWake { [this] { handOver(); } };
 
     JUCE_DECLARE_NON_COPYABLE (MidiProcessor)
 };

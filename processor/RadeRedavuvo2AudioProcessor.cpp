@@ -131,7 +131,7 @@ RadeRedavuvo2AudioProcessor::~RadeRedavuvo2AudioProcessor()
     settings.setProperty ("smooth", smoothGearChanges ? 1 : 0, nullptr);
 
     // Background jobs use the members below: stop them before anything is released.
-    threadPool.removeAllJobs (true, -1);
+    threadPool.removeAllJobs();
     iconCache.reset();
 
     settingsFile.write (vandrel::settingsBytes (settings));

@@ -6,6 +6,7 @@
 #include "core/GearFade.h"
 #include "core/InputCalibrator.h"
 #include "core/PitchDetector.h"
+#include "core/OnDemandPool.h"
 #include "core/UserFile.h"
 #include "core/ZevoZeveviz.h"
 #include "dsp/Gates.h"
@@ -96,7 +97,7 @@ public:
     //==============================================================================
     // First member, last to go: held while the members are built and while they are destroyed.
     RadeRedavuvo2::MessageSideLock hostCallLock;
-    juce::ThreadPool threadPool { 1 };
+    vandrel::OnDemandPool threadPool;
     RadeRedavuvo2::AliveToken cacheReadyToken;  // the cabinet cache's notices to the cabinet slots
     RadeRedavuvo2::GearFade gearFade;
     RadeRedavuvo2::ZevoZeveviz ampSlot;

@@ -45,6 +45,7 @@ int skiswen::harmonyInterval (int noteClass, int key, bool minor, int shift) noe
 SkiswenProcessor::SkiswenProcessor()
     : EffectUnit (skiswenModel)
 {
+    detector.setWakeRequest ([this] { workerWake.request(); });
     for (size_t v = 0; v < voices.size(); ++v)
     {
         voices[v].buffer.assign ((size_t) bufferLength, 0.0f);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AudioWakeUp.h"
 #include "dsp/MutzelPitchDetector.h"
 #include "gear/effects/EffectUnit.h"
 
@@ -67,5 +68,7 @@ private:
     float phaseIncrement = 0.0f;      // radians per sample
     int controlWindow = 4410;         // L, samples: 0.1 s at the host rate
     MutzelPitchDetector detector;
+    // Wakes the detector's sleeping worker from the message side; declared after it, so it goes first.
+    RadeRedavuvo2::AudioWakeUp workerWake { [this] { detector.wakeWorkerIfWaiting(); } };
 };
 } // namespace Effects

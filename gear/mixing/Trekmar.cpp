@@ -121,17 +121,9 @@ TrekmarProcessor::TrekmarProcessor()
     parameterChanged ("ratio", 0.0f);
     parameterChanged ("attack", 4.0f);
     parameterChanged ("release", 4.0f);
-
-    // The link's hand-over is read on the message thread; a unit built where no message loop runs
-    // (a tool) has no link to follow.
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        startTimer (20);
 }
 
-TrekmarProcessor::~TrekmarProcessor()
-{
-    stopTimer();
-}
+TrekmarProcessor::~TrekmarProcessor() = default;
 
 void TrekmarProcessor::prepareHostRate (const juce::dsp::ProcessSpec& spec)
 {
@@ -212,6 +204,7 @@ void TrekmarProcessor::unitParameterChanged (const juce::String& id, float value
         {
             linkedOutput.store (linkedOutputDb (value), std::memory_order_relaxed);
             linkedOutputPending.store (true, std::memory_order_release);
+            linkWake.request();
         }
     }
     else if (id == "attack")

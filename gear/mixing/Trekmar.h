@@ -2,6 +2,7 @@
 
 #include "dsp/Compressors.h"
 #include "dsp/FilterBank.h"
+#include "core/AudioWakeUp.h"
 #include "gear/mixing/ChainCompressor.h"
 
 #include <juce_events/juce_events.h>
@@ -18,10 +19,9 @@
 //   host rate:    x25 -> blend with the dry copy, delayed by the oversampler's latency
 //
 // The link: an "input" change on the audio thread hands the linked "output" value to the message thread
-// lock-free; the unit's 20 ms timer sets it there as one change gesture with host notification. A value
+// lock-free and wakes it (AudioWakeUp), which sets it as one change gesture with host notification. A value
 // that a state restore wrote (slot text, preset, host state) never moves "output".
-class TrekmarProcessor : public Mixing::ChainCompressor,
-                         private juce::Timer
+class TrekmarProcessor : public Mixing::ChainCompressor
 {
 public:
     static constexpr int numRatioChoices = 5;
@@ -55,7 +55,6 @@ protected:
     void unitParameterChanged (const juce::String& id, float value) override;
 
 private:
-    void timerCallback() override { applyLinkedOutput(); }
     // [audio thread] The knob laws: store the knob and send the chain its times (and "autoMax").
     void applyAttack (float knob) noexcept;
     void applyRelease (float knob) noexcept;
@@ -76,4 +75,5 @@ private:
     // The link's hand-over: the audio thread stores the value, then raises the flag.
     std::atomic<float> linkedOutput { 0.0f };
     std::atomic<bool> linkedOutputPending { false };
+    RadeRedavuvo2::AudioWakeUp linkWake { [this] { applyLinkedOutput(); } };
 };

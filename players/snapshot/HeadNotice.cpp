@@ -1,5 +1,7 @@
 #include "players/snapshot/HeadNotice.h"
 
+#include "core/AudioWakeUp.h"
+
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
@@ -8,12 +10,9 @@
 namespace ProfilingPlayerGUI
 {
 // The notices of the process and their one ticket counter. Lives while any notice does.
-class HeadNotice::Board : private juce::Timer
+class HeadNotice::Board
 {
 public:
-    Board() { startTimer (20); }
-    ~Board() override { stopTimer(); }
-
     void add (HeadNotice& notice)
     {
         const juce::ScopedLock sl (lock);
@@ -65,10 +64,12 @@ public:
     std::atomic<std::uint64_t> nextTicket { 1 };
 
 private:
-    void timerCallback() override { publishRaised(); }
-
     juce::CriticalSection lock;
     juce::Array<HeadNotice*> notices;
+
+public:
+    // Declared last: destroyed first, so no publish runs on a board being destroyed.
+    RadeRedavuvo2::AudioWakeUp wake { [this] { publishRaised(); } };
 };
 
 HeadNotice::HeadNotice (std::function<void (bool)> publishFunction) : publish (std::move (publishFunction))
@@ -99,5 +100,6 @@ void HeadNotice::raise (bool isHead) noexcept
 {
     const auto ticket = board->nextTicket.fetch_add (1, std::memory_order_relaxed);
     raised.store ((ticket << 1) | (isHead ? 1u : 0u), std::memory_order_release);
+    board->wake.request();
 }
 } // namespace ProfilingPlayerGUI

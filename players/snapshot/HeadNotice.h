@@ -15,8 +15,8 @@ namespace ProfilingPlayerGUI
 // the new unit's own notice, whatever order the two units' objects are visited in.
 //
 // Every notice of the process takes a ticket from one counter when the audio thread raises it; a board
-// on the message thread (a 20 ms timer, shared by all notices) publishes the raised notices in ticket
-// order. A notice destroyed before the board's next tick is dropped.
+// on the message thread (woken by the raise, shared by all notices) publishes the raised notices in ticket
+// order. A notice destroyed before the board publishes is dropped.
 //
 // [message side] construction, destruction, request. [audio thread] raiseRequested, raise: lock- and
 // allocation-free.

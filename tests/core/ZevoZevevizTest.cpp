@@ -665,7 +665,7 @@ TEST_F (SlotTest, QueuedWorkOfADestroyedSlotDoesNothing)
 }
 
 // A unit that plays a block that is not finite is silenced at once and kept out of play (silent) until the
-// slot's timer has prepared it again; then it plays its input as before. No allocation on the audio thread.
+// message side has prepared it again; then it plays its input as before. No allocation on the audio thread.
 TEST_F (SlotTest, UnitWithDamagedOutputIsSilencedAndPreparedAgain)
 {
     auto slot = makeSlot();
@@ -691,16 +691,16 @@ TEST_F (SlotTest, UnitWithDamagedOutputIsSilencedAndPreparedAgain)
     EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f) << "silent until prepared";
     EXPECT_EQ (unit->blocks, blocksWhenFaulted) << "the unit is not played meanwhile";
 
-    pump (80);  // the 33 ms timer
+    pump (80);  // the message side is woken to prepare it
     EXPECT_FALSE (slot->isUnitFaulted());
     EXPECT_EQ (unit->prepares, preparesBefore + 1);
     play();
     EXPECT_EQ (buffer.getMagnitude (0, 64), 0.5f) << "plays again";
 }
 
-// A unit's parameter changed on the audio thread (the host's automation) only flags the slot; the slot's
-// timer tells the owner (which tells the host) on the message thread. A change on the message thread
-// tells it at once.
+// A unit's parameter changed on the audio thread (the host's automation) only flags the slot; after the
+// slot's next block the message side tells the owner (which tells the host) on the message thread. A
+// change on the message thread tells it at once.
 TEST_F (SlotTest, UnitParameterChangesReachTheOwnerOnTheMessageThread)
 {
     juce::AudioProcessorGraph host;
@@ -721,9 +721,14 @@ TEST_F (SlotTest, UnitParameterChangesReachTheOwnerOnTheMessageThread)
 
     std::size_t audioThreadCalls = 1;
     std::thread audio ([&] {
-        const vandrel::test::AllocGuard guard;
-        level->setValueNotifyingHost (0.75f);
-        audioThreadCalls = guard.systemCalls() + guard.allocations();
+        {
+            const vandrel::test::AllocGuard guard;
+            level->setValueNotifyingHost (0.75f);
+            audioThreadCalls = guard.systemCalls() + guard.allocations();
+        }
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::dsp::AudioBlock<float> block (buffer);
+        slot->processBlock (juce::dsp::ProcessContextReplacing<float> (block));
     });
     audio.join();
     EXPECT_EQ (audioThreadCalls, 0u);

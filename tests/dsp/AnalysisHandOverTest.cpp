@@ -89,3 +89,39 @@ TEST (AnalysisHandOver, StopEndsARunningAnalysisAndHandsOutNothing)
     EXPECT_FALSE (handOver.isAnalysing());
     EXPECT_EQ (handOver.windowToFill(), nullptr);
 }
+
+// A worker that found no window for a while sleeps without a time-out: a window posted then waits (the
+// audio side only calls the owner's sleeping-worker call, with no system call) until the message side
+// wakes the worker, which analyses it and polls again.
+TEST (AnalysisHandOver, IdleWorkerSleepsUntilWokenForAWaitingWindow)
+{
+    std::atomic<int> analysed { 0 }, calls { 0 };
+    AnalysisHandOver handOver ([&] (const float*, int, const std::atomic<bool>&) { ++analysed; });
+    handOver.setSleepingWorkerCall ([&] { ++calls; });
+    handOver.start (16);
+    handOver.wakeIfWaiting();  // nothing waits: no effect
+    ASSERT_TRUE (waitFor ([&] { return handOver.isAsleep(); }));
+
+    EXPECT_EQ (calls.load(), 0);
+    {
+        const vandrel::test::AllocGuard guard;
+        handOver.windowToFill();
+        handOver.post();
+        EXPECT_EQ (guard.systemCalls() + guard.allocations(), 0u);
+    }
+    EXPECT_EQ (calls.load(), 1);
+    std::this_thread::sleep_for (AnalysisHandOver::pollInterval * 5);
+    EXPECT_EQ (analysed.load(), 0);
+    EXPECT_FALSE (handOver.isIdle());
+
+    handOver.wakeIfWaiting();
+    ASSERT_TRUE (waitFor ([&] { return handOver.isIdle(); }));
+    EXPECT_EQ (analysed.load(), 1);
+    EXPECT_FALSE (handOver.isAsleep());
+
+    handOver.stop();  // a sleeping worker stops too
+    handOver.start (16);
+    ASSERT_TRUE (waitFor ([&] { return handOver.isAsleep(); }));
+    handOver.stop();
+    EXPECT_FALSE (handOver.isAsleep());
+}

@@ -98,14 +98,14 @@ void fillStoreFromTheRegistry (GraphicsStore& store)
         store.addRecord (name, png.getMemoryBlock());
 }
 
-// Waits for the slot's new unit, then builds its panel as the timer's next tick does.
+// Waits for the slot's new unit, then builds its panel as the next tick does.
 ::testing::AssertionResult buildsPanelFor (ZevoZeveviz& slot, const juce::String& id)
 {
     auto* before = slot.newestProcessor;
     slot.setGear (id, nullptr, false);
     if (! vandrel::test::pumpUntil ([&] { return slot.newestProcessor != before; }, 5000))
         return ::testing::AssertionFailure() << id << ": no new unit";
-    slot.timerCallback();
+    slot.runPendingWork();
     if (slot.guiRebuildPending || ! slot.panelBuilt)
         return ::testing::AssertionFailure() << id << ": no panel";
     return ::testing::AssertionSuccess();

@@ -211,7 +211,7 @@ TEST_F (SlotPanelTest, FeedsMetersExceptOnCabinetSlots)
 {
     auto slot = slotWithPanel (300, 200);
     ASSERT_EQ (slot->meters.size(), 2);
-    slot->timerCallback();
+    slot->runPendingWork();
     for (int i = 0; i < 2; ++i)
         EXPECT_FLOAT_EQ (dynamic_cast<BrastokGUI::Widgets::VUMeter*> (slot->meters[i])->level.load(), 0.25f * (float) (i + 1));
 
@@ -414,11 +414,11 @@ TEST_F (SlotPanelTest, BuildsOnTheFirstTickAfterTheSlotIsShownAgain)
     slot.setSize (300, 200);
     slot.setGear ("Fixture", nullptr, false);
     ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return slot.newestProcessor->getName() == "Fixture"; }));
-    slot.timerCallback();
+    slot.runPendingWork();
     EXPECT_TRUE (slot.guiRebuildPending);
     EXPECT_TRUE (slot.newestProcessor->panelComponents.isEmpty());
     host.addAndMakeVisible (slot);
-    slot.timerCallback();
+    slot.runPendingWork();
     EXPECT_FALSE (slot.guiRebuildPending);
     EXPECT_FALSE (slot.newestProcessor->panelComponents.isEmpty());
     EXPECT_EQ (host.names[host.names.size() - 1], "Fixture");

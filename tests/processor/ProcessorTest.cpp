@@ -1,12 +1,14 @@
 #include "processor/RadeRedavuvo2AudioProcessor.h"
 #include "cabinet/CabLoaderProcessor.h"
 #include "core/FolderPaths.h"
+#include "core/SlotTicker.h"
 #include "dsp/FiniteSamples.h"
 #include "presets/MidiManager.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/CabFixtures.h"
 #include "tests/support/FullRigState.h"
 #include "tests/support/GearUnitRig.h"
+#include "tests/support/GuiTest.h"
 #include "tests/support/Bounded.h"
 #include "tests/support/TestFolders.h"
 
@@ -15,7 +17,10 @@
 #include <complex>
 #include <functional>
 #include <limits>
+#include <map>
 #include <thread>
+
+#include <unistd.h>
 
 namespace
 {
@@ -1036,4 +1041,136 @@ TEST (Processor, WithoutAnEditorMakesNoDesktopAndStartsNoChildProcess)
     }
     EXPECT_EQ (existingDesktop(), nullptr);
     EXPECT_EQ (vandrel::test::AllocGuard::childProcessesStarted(), children);
+}
+
+namespace juce
+{
+// JUCE's own step of the message loop (juce_linux_Messaging.cpp): true when it ran posted messages or
+// other events, false when nothing was pending.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+// Voluntary context switches (each a wake-up after a wait) of every thread of this process, by thread id.
+struct ThreadWakes
+{
+    juce::String name;
+    long long switches = 0;
+};
+
+std::map<int, ThreadWakes> threadWakes()
+{
+    std::map<int, ThreadWakes> threads;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+    {
+        const auto folder = entry.getFile();
+        ThreadWakes t;
+        t.name = folder.getChildFile ("comm").loadFileAsString().trim();
+        for (const auto& line : juce::StringArray::fromLines (folder.getChildFile ("status").loadFileAsString()))
+            if (line.startsWith ("voluntary_ctxt_switches:"))
+                t.switches = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+        threads[folder.getFileName().getIntValue()] = t;
+    }
+    return threads;
+}
+
+struct IdleWakes
+{
+    int messages = 0;           // times the message queue had something to run
+    long long jucesTimer = 0;   // wake-ups of JUCE's timer thread
+    juce::StringArray others;   // every other thread that woke: "name: wake-ups"
+};
+
+// Plays `seconds` of silence in 64-sample blocks paced at real time on a thread of its own while this
+// (the message) thread watches its queue; counts what woke meanwhile, this thread and the playing one aside.
+IdleWakes wakeUpsWhilePlaying (RadeRedavuvo2AudioProcessor& processor, double seconds)
+{
+    using Clock = std::chrono::steady_clock;
+    std::atomic<bool> done { false };
+    std::atomic<int> audioThread { 0 };
+    std::atomic<bool> started { false };
+    std::thread audio ([&] {
+        audioThread = (int) ::gettid();
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        const auto period = std::chrono::microseconds ((int) (64.0e6 / processor.getSampleRate()));
+        auto next = Clock::now();
+        started = true;
+        while (! done)
+        {
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+            next += period;
+            std::this_thread::sleep_until (next);
+        }
+    });
+    while (! started)
+        std::this_thread::yield();
+
+    IdleWakes wakes;
+    const auto before = threadWakes();
+    const auto end = Clock::now() + std::chrono::duration<double> (seconds);
+    while (Clock::now() < end)
+        if (juce::dispatchNextMessageOnSystemQueue (true))
+            ++wakes.messages;
+        else
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    const auto after = threadWakes();
+    done = true;
+    audio.join();
+
+    for (const auto& [id, t] : after)
+    {
+        if (id == (int) ::gettid() || id == audioThread.load())
+            continue;
+        const auto old = before.find (id);
+        const long long woke = t.switches - (old != before.end() ? old->second.switches : 0);
+        if (t.name == "JUCE Timer")
+            wakes.jucesTimer += woke;
+        else if (woke > 0)
+            wakes.others.add (t.name + ": " + juce::String (woke));
+    }
+    return wakes;
+}
+} // namespace
+
+// With nothing pending and no editor, the playing rig wakes nothing of its own: no message for the message
+// thread (no slot tick, parameter-tree poll, unit timer or MIDI hand-over poll) and no thread of the
+// plug-in (pools, workers, the audio hand-over's waker, the tuner's analysis). A gear change wakes the
+// slots until its work is done; then they are quiet again.
+//
+// One thread is JUCE's: its timer thread, made by the first timer of the process (every parameter state
+// starts one), wakes every 100 ms for as long as the process lives, timers running or not, to keep its
+// clock; it posts nothing while no timer is due. It is held to that pace here.
+TEST (Processor, IdleRigWakesNothing)
+{
+    Rig rig;
+    auto& p = *rig.processor;
+    rig.prepare (48000.0, 64);
+    ASSERT_TRUE (waitForCabCache (p));
+    ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return p.isGearSettled() && p.threadPool.getNumJobs() == 0; }, 20000));
+    rig.settle (0.5, 64);
+    rig.pump (800);  // the last retired units go; the tuner's worker falls asleep
+
+    const auto expectIdle = [] (const IdleWakes& wakes, double seconds, const char* when)
+    {
+        EXPECT_EQ (wakes.messages, 0) << when;
+        EXPECT_EQ (wakes.others.joinIntoString (", "), "") << when;
+        EXPECT_LE (wakes.jucesTimer, (long long) (seconds * 10.0) + 3) << when;
+    };
+    const int ticksBefore = RadeRedavuvo2::SlotTicker::ticksSoFar();
+    expectIdle (wakeUpsWhilePlaying (p, 2.0), 2.0, "settled");
+    EXPECT_EQ (RadeRedavuvo2::SlotTicker::ticksSoFar(), ticksBefore);
+
+    p.postSlots[0]->setGear ("none", nullptr, false);
+    ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return ! p.postSlots[0]->hasChangesInFlight(); }, 5000));
+    rig.settle (0.2, 64);
+    ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return p.postSlots[0]->getNumRetiredProcessors() == 0; }, 2000));
+    EXPECT_GT (RadeRedavuvo2::SlotTicker::ticksSoFar(), ticksBefore);
+
+    rig.pump (200);
+    const int ticksAfterChange = RadeRedavuvo2::SlotTicker::ticksSoFar();
+    expectIdle (wakeUpsWhilePlaying (p, 1.0), 1.0, "after a gear change");
+    EXPECT_EQ (RadeRedavuvo2::SlotTicker::ticksSoFar(), ticksAfterChange);
 }

@@ -411,14 +411,10 @@ bool setChannelKnob (Channel& channel, const KnobIds& ids, const juce::String& i
 BrenviProcessor::BrenviProcessor()
     : ModelledGearUnit (brenviModel)
 {
-    // The lamps are parameters: they are set on the message thread, from what the audio thread saw.
-    startTimerHz (15);
 }
 
-BrenviProcessor::~BrenviProcessor()
-{
-    stopTimer();
-}
+// The lamps are parameters: they are set on the message thread (lampWake), from what the audio thread saw.
+BrenviProcessor::~BrenviProcessor() = default;
 
 void BrenviProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
@@ -448,6 +444,7 @@ void BrenviProcessor::parameterChanged (const juce::String& id, float value)
     {
         redSelected = on;
         pendingRedLamp.store (on ? 1 : 0, std::memory_order_release);
+        lampWake.request();
     }
     else if (id == "impedance")
     {

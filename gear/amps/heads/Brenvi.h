@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AudioWakeUp.h"
 #include "core/ModelledGearUnit.h"
 #include "dsp/FilterBank.h"
 #include "dsp/FixedIRConvolver.h"
@@ -115,8 +116,7 @@ public:
 // The two-channel Brenvi amp ("_Brenvi"): "ch" at exactly 1 plays the red channel, otherwise the green one;
 // the silent channel keeps its state and takes its knob changes at once. "power" at 0 passes the block
 // untouched. The channel lamps "preRedPower" and "preGreenPower" follow "ch" on the message thread.
-class BrenviProcessor final : public ModelledGearUnit,
-                              private juce::Timer
+class BrenviProcessor final : public ModelledGearUnit
 {
 public:
     BrenviProcessor();
@@ -139,11 +139,10 @@ public:
     ModellingDSP::BrastokDSP::GreenChannelBrenvi& getGreenChannel() noexcept { return greenChannel; }
 
 private:
-    void timerCallback() override { publishLamps(); }
-
     bool redSelected = true;
     ModellingDSP::BrastokDSP::RedChannelBrenvi redChannel;
     ModellingDSP::BrastokDSP::GreenChannelBrenvi greenChannel;
     // -1: nothing new; 0 or 1: the red lamp's value to publish. Audio thread writes, message thread takes.
     std::atomic<int> pendingRedLamp { -1 };
+    RadeRedavuvo2::AudioWakeUp lampWake { [this] { publishLamps(); } };
 };
