@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -127,6 +128,42 @@ TEST (ResampleBuffer, EdgeCases)
         EXPECT_EQ (out.getNumChannels(), 1) << c.from << " -> " << c.to;
         EXPECT_EQ (out.getNumSamples(), 0) << c.from << " -> " << c.to;
     }
+}
+
+TEST (ResampleBuffer, ARepeatGivesTheFirstConversionsBitsAndAnyChangeConvertsAfresh)
+{
+    // Noise no other test converts, so the first call below runs the converter itself.
+    juce::Random random (87);
+    juce::AudioBuffer<float> in (1, 2000);
+    for (int i = 0; i < in.getNumSamples(); ++i)
+        in.setSample (0, i, random.nextFloat() - 0.5f);
+
+    const auto sameBits = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        return a.getNumChannels() == 1 && b.getNumChannels() == 1 && a.getNumSamples() == b.getNumSamples()
+               && std::memcmp (a.getReadPointer (0), b.getReadPointer (0), sizeof (float) * (size_t) a.getNumSamples()) == 0;
+    };
+
+    juce::AudioBuffer<float> first, again;
+    resampleBuffer (first, in, 44100.0f, 48000.0f);
+    ASSERT_EQ (first.getNumSamples(), 2176);
+    const juce::AudioBuffer<float> kept (first);
+
+    // What a caller does with its output does not reach the next caller's.
+    first.applyGain (0.5f);
+    resampleBuffer (again, in, 44100.0f, 48000.0f);
+    EXPECT_TRUE (sameBits (again, kept));
+
+    // Another target rate giving the same length, and the same buffer changed in place.
+    resampleBuffer (again, in, 44100.0f, 47999.0f);
+    ASSERT_EQ (again.getNumSamples(), 2176);
+    EXPECT_FALSE (sameBits (again, kept));
+
+    in.setSample (0, 1000, in.getSample (0, 1000) + 0.25f);
+    resampleBuffer (again, in, 44100.0f, 48000.0f);
+    ASSERT_EQ (again.getNumSamples(), 2176);
+    EXPECT_FALSE (sameBits (again, kept));
+    EXPECT_EQ (again.getSample (0, 100), kept.getSample (0, 100));  // far from the change: the same filter
 }
 
 TEST (IRConvolver, SilentUntilLoadedWithoutAllocating)
