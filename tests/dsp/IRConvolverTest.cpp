@@ -452,6 +452,47 @@ TEST (IRConvolver, PrepareReloadsFromTheStoredSourceOnlyAtANewRate)
     EXPECT_TRUE (conv.loaded.load());
 }
 
+// A response loaded before the first prepare waits for it: it then plays exactly as the same response loaded
+// after prepare, at the rate the convolver starts with and at another, stereo differences included.
+TEST (IRConvolver, AResponseLoadedBeforeTheFirstPreparePlaysAsOneLoadedAfter)
+{
+    juce::Random random (5);
+    juce::AudioBuffer<float> response (1, 3000);
+    for (int i = 0; i < response.getNumSamples(); ++i)
+        response.setSample (0, i, (random.nextFloat() - 0.5f) * std::exp (-0.002f * (float) i));
+    const auto wav = makeWav (response, 48000.0);
+
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        IRConvolver early, late;
+        for (auto* conv : { &early, &late })
+            conv->maxLengthMs = 200.0f, conv->normalise = conv->doubleOutput = true;
+        const juce::dsp::ProcessSpec spec { rate, 256, 2 };
+
+        ASSERT_TRUE (early.loadFromMemory (wav.getData(), wav.getSize(), 0));
+        early.prepare (spec);
+        late.prepare (spec);
+        ASSERT_TRUE (late.loadFromMemory (wav.getData(), wav.getSize(), 0));
+        EXPECT_EQ (early.getCurrentIRSize(), late.getCurrentIRSize()) << rate;
+
+        juce::AudioBuffer<float> a (2, 256), b (2, 256);
+        for (int block = 0; block < 20; ++block)
+        {
+            for (int i = 0; i < 256; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    a.setSample (ch, i, random.nextFloat() - 0.5f);
+            b.makeCopyOf (a);
+            juce::dsp::AudioBlock<float> blockA (a), blockB (b);
+            early.process (juce::dsp::ProcessContextReplacing<float> (blockA));
+            late.process (juce::dsp::ProcessContextReplacing<float> (blockB));
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_EQ (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * 256), 0)
+                    << rate << " Hz, block " << block << ", channel " << ch;
+        }
+        EXPECT_GT (a.getMagnitude (0, 256), 0.0f) << rate;
+    }
+}
+
 // A prepare for another block size that changes the partitioning (uniform, a head of 512, three stages) builds a
 // new engine: it plays the newest response (a waiting hand-over included) from the next block, tail included.
 TEST (IRConvolver, ANewPartitioningKeepsTheNewestResponse)
