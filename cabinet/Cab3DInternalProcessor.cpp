@@ -50,8 +50,14 @@ Cab3DInternalProcessor::~Cab3DInternalProcessor()
 
 CabData Cab3DInternalProcessor::readDefaultCabinet()
 {
-    const auto* payload = vandrel::resources::findEmbeddedFile (vandrel::resources::defaultCabinetFile);
-    return payload != nullptr ? readCabPayload (payload->data, payload->size, false) : CabData();
+    // The payload is compiled in: it is read once per process (decoding its picture is the slow part) and
+    // every cabinet gets a copy, the picture's pixels shared (they are only ever drawn).
+    static const CabData decoded = []
+    {
+        const auto* payload = vandrel::resources::findEmbeddedFile (vandrel::resources::defaultCabinetFile);
+        return payload != nullptr ? readCabPayload (payload->data, payload->size, false) : CabData();
+    }();
+    return decoded;
 }
 
 juce::String Cab3DInternalProcessor::getDisplayName() const

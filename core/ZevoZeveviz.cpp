@@ -34,6 +34,7 @@ ZevoZeveviz::~ZevoZeveviz()
     const MessageSideLock messageSide;
     alive.revoke();
     ticker->remove (*this);
+    handCursor.reset();
     powerValue.removeListener (this);
     localPowerValue.removeListener (this);
     powerValue.referTo (localPowerValue);  // let go of the unit's parameter value first
@@ -347,15 +348,9 @@ juce::MouseCursor draggingHandCursor()
 void ZevoZeveviz::runGuiStep (const juce::String& name)
 {
     const auto upper = name.toUpperCase();
-    if (upper != "NONE" && upper.isNotEmpty())
-    {
-        if (draggable)
-            setMouseCursor (draggingHandCursor());
-    }
-    else
-    {
-        setMouseCursor (juce::MouseCursor::NormalCursor);
-    }
+    showsHandCursor = draggable && upper != "NONE" && upper.isNotEmpty();
+    if (isShowing())
+        updateMouseCursor();
 
     if (editorCommand)
         editorCommand (dropSlotPanelsCommand);
@@ -686,6 +681,17 @@ void ZevoZeveviz::serveAudioHandOver()
     recoverFaultedUnit();
     if (unitParameterChangePending.exchange (false, std::memory_order_acq_rel) && onUnitParameterChanged)
         onUnitParameterChanged();
+}
+
+juce::MouseCursor ZevoZeveviz::getMouseCursor()
+{
+    // Made the first time the pointer asks: without an editor no cursor, and so no display connection, is
+    // ever made.
+    if (! showsHandCursor)
+        return juce::MouseCursor::NormalCursor;
+    if (! handCursor.has_value())
+        handCursor = draggingHandCursor();
+    return *handCursor;
 }
 
 void ZevoZeveviz::mouseDown (const juce::MouseEvent& e)

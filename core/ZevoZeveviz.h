@@ -104,6 +104,9 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
+    // The dragging hand while the slot is draggable and holds gear (named neither "None" nor empty), else
+    // the normal cursor.
+    juce::MouseCursor getMouseCursor() override;
     void paint (juce::Graphics&) override {}
     // Pixels a press must move before it drags the slot.
     static constexpr int dragThreshold = 10;
@@ -192,6 +195,8 @@ public:
     const bool draggable;
 
 private:
+    bool showsHandCursor = false;                // message thread: set by each gear change's first step
+    std::optional<juce::MouseCursor> handCursor;  // message thread
     void valueChanged (juce::Value& value) override;
 
     // What the audio thread needs of a unit besides the unit: resolved on the message side when the

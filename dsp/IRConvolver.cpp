@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 namespace
 {
@@ -144,19 +145,23 @@ void IRConvolver::prepare (juce::dsp::ProcessSpec spec)
     sideRan = false;
 
     // A new host rate converts again from the stored source, never from the response converted for the old
-    // rate (a waiting hand-over was converted for the old rate too). Without a stored source the running
-    // response is converted from the rate it was handed over at.
+    // rate (a waiting hand-over was converted for the old rate too), and so does a source stored before the
+    // first prepare. Without a stored source the running response is converted from the rate it was handed
+    // over at.
     const float sourceRate = storedSampleRate.load();
+    const bool firstBuild = std::exchange (storedBeforePrepare, false);
+    prepared = true;
 
-    if (loaded.load() && (double) previousRate != spec.sampleRate && sourceRate > 0.0f)
+    if ((firstBuild || (loaded.load() && (double) previousRate != spec.sampleRate)) && sourceRate > 0.0f)
     {
+        const bool wasLoaded = loaded.load();
         loaded = false;
         juce::AudioBuffer<float> copy (storedImpulse);
 
         if (setImpulseResponseLocked (std::move (copy), (double) sourceRate))
             return;
 
-        loaded = true; // nothing usable at the new rate: the running response keeps playing
+        loaded = wasLoaded; // nothing usable at the new rate: the running response keeps playing
     }
 
     if (loaded.load() && engineImpulse.getNumSamples() > 0)
@@ -172,25 +177,39 @@ void IRConvolver::prepare (juce::dsp::ProcessSpec spec)
 bool IRConvolver::setImpulseResponse (juce::AudioBuffer<float>& impulse, double rate)
 {
     const std::lock_guard<std::mutex> lock (loadLock);
+    storedBeforePrepare = false;  // this response is the newest: prepare builds from it as before
     return setImpulseResponseLocked (std::move (impulse), rate);
+}
+
+bool IRConvolver::accepts (const juce::AudioBuffer<float>& response, double rate) const
+{
+    // An empty response would make the engine play a unit impulse: keep the running one instead.
+    if (response.getNumChannels() < 1 || response.getNumSamples() < 1 || ! std::isfinite (rate) || rate <= 0.0
+        || ! ModellingDSP::BrastokDSP::allPlayable (response))
+        return false;
+
+    int length = response.getNumSamples();
+    if (maxLengthMs > 0.0f)
+    {
+        const int limit = (int) (maxLengthMs * (float) rate / 1000.0f);
+        if (limit < 1)
+            return false;
+        length = std::min (length, limit);
+    }
+
+    return rate == (double) sampleRate || resampledLength (length, (float) rate, sampleRate) > 0;
 }
 
 bool IRConvolver::setImpulseResponseLocked (juce::AudioBuffer<float>&& impulse, double rate)
 {
     juce::AudioBuffer<float> response (std::move (impulse));
 
-    // An empty response would make the engine play a unit impulse: keep the running one instead.
-    if (response.getNumChannels() < 1 || response.getNumSamples() < 1 || ! std::isfinite (rate) || rate <= 0.0
-        || ! ModellingDSP::BrastokDSP::allPlayable (response))
+    if (! accepts (response, rate))
         return false;
 
     if (maxLengthMs > 0.0f)
     {
         const int limit = (int) (maxLengthMs * (float) rate / 1000.0f);
-
-        if (limit < 1)
-            return false;
-
         if (response.getNumSamples() > limit)
             response.setSize (response.getNumChannels(), limit, true);
     }
@@ -277,7 +296,15 @@ bool IRConvolver::setAndStoreImpulseResponse (juce::AudioBuffer<float>& impulse,
     const std::lock_guard<std::mutex> lock (loadLock);
     juce::AudioBuffer<float> copy (impulse);
 
-    if (! setImpulseResponseLocked (std::move (impulse), rate))
+    // Before the first prepare the rate that plays is not known yet: the response is checked and stored
+    // only, and prepare converts it and builds its engine once, for that rate.
+    if (! prepared)
+    {
+        if (! accepts (impulse, rate))
+            return false;
+        storedBeforePrepare = true;
+    }
+    else if (! setImpulseResponseLocked (std::move (impulse), rate))
         return false;
 
     storedImpulse = std::move (copy);
@@ -288,6 +315,7 @@ bool IRConvolver::setAndStoreImpulseResponse (juce::AudioBuffer<float>& impulse,
 void IRConvolver::unload()
 {
     const std::lock_guard<std::mutex> lock (loadLock);
+    storedBeforePrepare = false;
 
     dropIdleEngines();
     loaded = false;

@@ -137,6 +137,13 @@ private:
     float engineSourceRate = 0.0f; // its own rate before conversion (Hz)
 
     bool setImpulseResponseLocked (juce::AudioBuffer<float>&& impulse, double rate);
+    // The refusals of setImpulseResponse: the response, cut to the length limit and converted to the host
+    // rate, would not play.
+    bool accepts (const juce::AudioBuffer<float>& response, double rate) const;
+
+    // Under loadLock. A source stored before the first prepare waits for it to be converted and built.
+    bool prepared = false;
+    bool storedBeforePrepare = false;
     void noteRingLength (int responseSamples) noexcept;
 
     // The right channel's engine runs on right - left (see process). Samples (host rate) after which an

@@ -3,6 +3,97 @@
 #include <soxr.h>
 
 #include <cmath>
+#include <cstring>
+#include <list>
+#include <mutex>
+#include <vector>
+
+namespace
+{
+// The filter design of a very-high-quality conversion costs milliseconds, and the same responses are
+// converted again and again: every cabinet's speaker passes, each instance's modelled-head tables and
+// cabinet responses at its prepare and at every restore. A conversion is a pure function of the input's
+// samples and the two rates, so the recent ones are kept (least recently used first out) and a repeat
+// returns the same samples bit for bit. Inputs are compared whole, never by hash alone.
+class ConversionCache
+{
+public:
+    static ConversionCache& instance()
+    {
+        static ConversionCache cache;
+        return cache;
+    }
+
+    // Copies the output of an earlier conversion of the same samples between the same rates into `out`.
+    bool find (const float* input, int length, float fromRate, float toRate, juce::AudioBuffer<float>& out)
+    {
+        const auto key = hashOf (input, length);
+        const std::lock_guard<std::mutex> lock (mutex);
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+        {
+            if (it->hash != key || it->fromRate != fromRate || it->toRate != toRate || (int) it->input.size() != length
+                || std::memcmp (it->input.data(), input, (size_t) length * sizeof (float)) != 0)
+                continue;
+            out.makeCopyOf (it->output);
+            entries.splice (entries.begin(), entries, it);
+            return true;
+        }
+        return false;
+    }
+
+    void add (const float* input, int length, float fromRate, float toRate, const juce::AudioBuffer<float>& output)
+    {
+        const auto floats = (size_t) length + (size_t) output.getNumSamples();
+        if (floats > maxFloats / 4)
+            return;  // a long response would push out every cabinet-length one
+
+        Entry entry { hashOf (input, length), fromRate, toRate, std::vector<float> (input, input + length), {} };
+        entry.output.makeCopyOf (output);
+
+        const std::lock_guard<std::mutex> lock (mutex);
+        entries.push_front (std::move (entry));
+        heldFloats += floats;
+        while (entries.size() > maxEntries || heldFloats > maxFloats)
+        {
+            heldFloats -= entries.back().input.size() + (size_t) entries.back().output.getNumSamples();
+            entries.pop_back();
+        }
+    }
+
+private:
+    static constexpr size_t maxEntries = 48;
+    static constexpr size_t maxFloats = (size_t) 1 << 20;  // inputs and outputs: 4 MiB
+
+    struct Entry
+    {
+        std::uint64_t hash;
+        float fromRate, toRate;
+        std::vector<float> input;
+        juce::AudioBuffer<float> output;
+    };
+
+    static std::uint64_t hashOf (const float* samples, int length) noexcept
+    {
+        std::uint64_t h = 0xcbf29ce484222325ull ^ (std::uint64_t) length;
+        for (int i = 0; i < length; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, samples + i, sizeof bits);
+            h = (h ^ bits) * 0x100000001b3ull;
+        }
+        return h;
+    }
+
+    std::mutex mutex;
+    std::list<Entry> entries;  // most recently used first
+    size_t heldFloats = 0;
+};
+} // namespace
+
+int resampledLength (int inLength, float fromRate, float toRate) noexcept
+{
+    return (int) (float) ((1.0 / (double) (fromRate / toRate)) * (double) inLength);
+}
 
 void resampleBuffer (juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>& in, float fromRate, float toRate)
 {
@@ -17,7 +108,11 @@ void resampleBuffer (juce::AudioBuffer<float>& out, const juce::AudioBuffer<floa
     const float ratio = fromRate / toRate;
     const double step = 1.0 / (double) ratio;
     const int inLength = in.getNumSamples();
-    const int outLength = (int) (float) (step * (double) inLength);
+    const int outLength = resampledLength (inLength, fromRate, toRate);
+
+    if (outLength > 0 && fromRate != toRate
+        && ConversionCache::instance().find (in.getReadPointer (0), inLength, fromRate, toRate, out))
+        return;
 
     out.setSize (1, std::max (outLength, 0));
     out.clear();
@@ -49,4 +144,5 @@ void resampleBuffer (juce::AudioBuffer<float>& out, const juce::AudioBuffer<floa
     }
 
     out.applyGain (std::sqrt (ratio));
+    ConversionCache::instance().add (in.getReadPointer (0), inLength, fromRate, toRate, out);
 }

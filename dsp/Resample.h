@@ -11,3 +11,6 @@
 // channel unchanged. A rate that is not a positive finite number, or an empty input, gives one channel of
 // 0 samples. Allocates: never call it on the audio thread.
 void resampleBuffer (juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>& in, float fromRate, float toRate);
+
+// The output length resampleBuffer gives for `inLength` samples between two valid rates.
+int resampledLength (int inLength, float fromRate, float toRate) noexcept;

@@ -5,8 +5,11 @@
 #include "dsp/Filter.h"
 
 #include <cmath>
+#include <new>
 #include <tuple>
 #include <utility>
+
+#include <sys/mman.h>
 
 namespace ModellingDSP::BrastokDSP
 {
@@ -31,14 +34,31 @@ int ReverbTank::lengthOf (float samples) noexcept
     return samples >= (float) maxLength ? maxLength : (int) samples;
 }
 
-ReverbTank::ReverbTank()
-    : storage ((size_t) numLines * (size_t) maxLength, 0.0f)
+namespace
+{
+float* zeroPages (size_t bytes)
+{
+    void* p = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    return static_cast<float*> (p);
+}
+} // namespace
+
+void ReverbTank::UnmapStorage::operator() (float* p) const noexcept
+{
+    munmap (p, bytes);
+}
+
+ReverbTank::ReverbTank (bool emptyLinesNow)
+    : storageSize ((size_t) numLines * (size_t) maxLength),
+      storage (zeroPages (storageSize * sizeof (float)), UnmapStorage { storageSize * sizeof (float) })
 {
     Line* lines[numLines] = { &early1, &early2, &predelayLine, &diffuser1, &diffuser2, &diffuser3, &diffuser4,
                               &leftAllpass1, &leftDelay1, &leftAllpass2, &leftDelay2,
                               &rightAllpass1, &rightDelay1, &rightAllpass2, &rightDelay2 };
     for (int i = 0; i < numLines; ++i)
-        lines[i]->buffer = storage.data() + (size_t) i * (size_t) maxLength;
+        lines[i]->buffer = storage.get() + (size_t) i * (size_t) maxLength;
 
     for (auto* f : { &inputFilter1, &inputFilter2, &leftDamping, &rightDamping })
     {
@@ -47,7 +67,10 @@ ReverbTank::ReverbTank()
         f->design();
     }
 
-    updateBlocks();
+    if (emptyLinesNow)
+        updateBlocks();
+    else
+        restartBlocks();
 }
 
 void ReverbTank::setLine (Line& line, float lengthSamples, std::initializer_list<float> tapSamples) noexcept
@@ -64,15 +87,24 @@ void ReverbTank::setLine (Line& line, float lengthSamples, std::initializer_list
 
 void ReverbTank::updateBlocks()
 {
-    clearLines (0, storage.size());
+    if (reach >= maxLength)
+        clearLines (0, storageSize);
+    else
+        for (int i = 0; i < numLines; ++i)
+            clearLines ((size_t) i * (size_t) maxLength, (size_t) reach);
     restartBlocks();
+}
+
+void ReverbTank::reachLines (int samples) noexcept
+{
+    reach = juce::jlimit (0, maxLength, samples);
 }
 
 size_t ReverbTank::clearLines (size_t from, size_t count) noexcept
 {
-    const size_t end = from + std::min (count, storage.size() - std::min (from, storage.size()));
+    const size_t end = from + std::min (count, storageSize - std::min (from, storageSize));
     if (from < end)
-        std::fill (storage.begin() + (std::ptrdiff_t) from, storage.begin() + (std::ptrdiff_t) end, 0.0f);
+        std::fill (storage.get() + from, storage.get() + end, 0.0f);
     return std::max (from, end);
 }
 

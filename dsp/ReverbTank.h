@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "dsp/LinearRamp.h"
 #include "dsp/SingleSampleProcess.h"
 
@@ -19,12 +21,20 @@ class ReverbTank
 public:
     static constexpr int maxLength = 96000; // samples; 2 s at 48 kHz
 
-    ReverbTank();
+    // `emptyLinesNow` false leaves the lines' storage unwritten (it reads as zero): for owners that call
+    // reachLines and then updateBlocks before the first sample, so that only the part they reach is ever
+    // made resident (the whole is slow to touch for the first time).
+    explicit ReverbTank (bool emptyLinesNow = true);
 
     // [audio thread or while not processing] Prepares the output filters for sampleRate, runs the
-    // state-variable filters at four times the rate, clears every buffer and state, and sets every length,
-    // gain and tap from the tables. Call setSize afterwards.
+    // state-variable filters at four times the rate, clears every buffer (up to the reach) and state, and
+    // sets every length, gain and tap from the tables. Call setSize afterwards.
     void updateBlocks();
+
+    // [while not processing] No line of this tank will be longer than `samples` (at most maxLength): the
+    // owner's settings at the prepared rate cannot reach further. updateBlocks then empties only that much
+    // of each line.
+    void reachLines (int samples) noexcept;
 
     // updateBlocks without emptying the lines, for owners that empty them in slices with clearLines
     // (all 5.8 MB at once is too much for one block of the audio thread). [audio thread]
@@ -32,7 +42,7 @@ public:
     // Empties up to `count` floats of the lines' storage from float `from` on; returns the float after the
     // last one emptied (getLineStorageSize() once all is empty). [audio thread]
     size_t clearLines (size_t from, size_t count) noexcept;
-    size_t getLineStorageSize() const noexcept { return storage.size(); }
+    size_t getLineStorageSize() const noexcept { return storageSize; }
     // Empties the output filters' memories (updateBlocks prepares them and keeps it). [audio thread]
     void clearOutputFilters() noexcept;
 
@@ -236,7 +246,16 @@ private:
     void applySize (float size) noexcept;
     void setLine (Line& line, float lengthSamples, std::initializer_list<float> tapSamples) noexcept;
 
-    std::vector<float> storage;
+    // Fresh zero pages from the system (not the heap, whose reused memory would have to be written): a
+    // page becomes resident when it is first written.
+    struct UnmapStorage
+    {
+        size_t bytes = 0;
+        void operator() (float* p) const noexcept;
+    };
+    const size_t storageSize;
+    std::unique_ptr<float[], UnmapStorage> storage;
+    int reach = maxLength;  // samples of each line that updateBlocks empties
 };
 
 inline void ReverbTank::applyDiffusionGains() noexcept

@@ -32,6 +32,9 @@ namespace
                                            { "size", 40.0f } };
 
     constexpr float halfPi = 1.5707964f;
+    // The longest line this unit can set: the predelay at "predelay" 100 (0.3 s), with a margin for its
+    // rounding; the tank's own longest line is 0.15 s at full size, and the early lines never run.
+    constexpr float longestLineSeconds = 0.31f;
     constexpr float inputCutoff = 18000.0f, tankCutoff = 19000.0f; // Hz
 } // namespace
 
@@ -63,6 +66,7 @@ void ZQVerbProcessor::prepare (juce::dsp::ProcessSpec spec)
     ramp.reset ((double) tank.sampleRate, 0.2);
     tank.sizeFactor = 0.05f + 0.95f * ramp.getCurrent();
 
+    tank.reachLines (ModellingDSP::BrastokDSP::ReverbTank::lengthOf (longestLineSeconds * tank.sampleRate) + 1);
     tank.updateBlocks();
     designFilters();
     tank.resizeTank (tank.sizeFactor);

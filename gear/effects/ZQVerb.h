@@ -35,7 +35,7 @@ private:
     void designFilters() noexcept;
     void stepSize() noexcept;
 
-    ModellingDSP::BrastokDSP::ReverbTank tank;
+    ModellingDSP::BrastokDSP::ReverbTank tank { false };  // lines emptied by prepare, as far as they reach
     float blend = 1.0f, width = 1.0f;
     float dryGain = 0.0f, wetGain = 1.0f; // sin ((1 - b) pi / 2), sin (b pi / 2)
 };

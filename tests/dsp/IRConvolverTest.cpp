@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -127,6 +128,42 @@ TEST (ResampleBuffer, EdgeCases)
         EXPECT_EQ (out.getNumChannels(), 1) << c.from << " -> " << c.to;
         EXPECT_EQ (out.getNumSamples(), 0) << c.from << " -> " << c.to;
     }
+}
+
+TEST (ResampleBuffer, ARepeatGivesTheFirstConversionsBitsAndAnyChangeConvertsAfresh)
+{
+    // Noise no other test converts, so the first call below runs the converter itself.
+    juce::Random random (87);
+    juce::AudioBuffer<float> in (1, 2000);
+    for (int i = 0; i < in.getNumSamples(); ++i)
+        in.setSample (0, i, random.nextFloat() - 0.5f);
+
+    const auto sameBits = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        return a.getNumChannels() == 1 && b.getNumChannels() == 1 && a.getNumSamples() == b.getNumSamples()
+               && std::memcmp (a.getReadPointer (0), b.getReadPointer (0), sizeof (float) * (size_t) a.getNumSamples()) == 0;
+    };
+
+    juce::AudioBuffer<float> first, again;
+    resampleBuffer (first, in, 44100.0f, 48000.0f);
+    ASSERT_EQ (first.getNumSamples(), 2176);
+    const juce::AudioBuffer<float> kept (first);
+
+    // What a caller does with its output does not reach the next caller's.
+    first.applyGain (0.5f);
+    resampleBuffer (again, in, 44100.0f, 48000.0f);
+    EXPECT_TRUE (sameBits (again, kept));
+
+    // Another target rate giving the same length, and the same buffer changed in place.
+    resampleBuffer (again, in, 44100.0f, 47999.0f);
+    ASSERT_EQ (again.getNumSamples(), 2176);
+    EXPECT_FALSE (sameBits (again, kept));
+
+    in.setSample (0, 1000, in.getSample (0, 1000) + 0.25f);
+    resampleBuffer (again, in, 44100.0f, 48000.0f);
+    ASSERT_EQ (again.getNumSamples(), 2176);
+    EXPECT_FALSE (sameBits (again, kept));
+    EXPECT_EQ (again.getSample (0, 100), kept.getSample (0, 100));  // far from the change: the same filter
 }
 
 TEST (IRConvolver, SilentUntilLoadedWithoutAllocating)
@@ -413,6 +450,47 @@ TEST (IRConvolver, PrepareReloadsFromTheStoredSourceOnlyAtANewRate)
     conv.prepare ({ 96000.0, 256, 1 });
     EXPECT_EQ (conv.getCurrentIRSize(), 2000) << "new rate: converted again from the 48 kHz source";
     EXPECT_TRUE (conv.loaded.load());
+}
+
+// A response loaded before the first prepare waits for it: it then plays exactly as the same response loaded
+// after prepare, at the rate the convolver starts with and at another, stereo differences included.
+TEST (IRConvolver, AResponseLoadedBeforeTheFirstPreparePlaysAsOneLoadedAfter)
+{
+    juce::Random random (5);
+    juce::AudioBuffer<float> response (1, 3000);
+    for (int i = 0; i < response.getNumSamples(); ++i)
+        response.setSample (0, i, (random.nextFloat() - 0.5f) * std::exp (-0.002f * (float) i));
+    const auto wav = makeWav (response, 48000.0);
+
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        IRConvolver early, late;
+        for (auto* conv : { &early, &late })
+            conv->maxLengthMs = 200.0f, conv->normalise = conv->doubleOutput = true;
+        const juce::dsp::ProcessSpec spec { rate, 256, 2 };
+
+        ASSERT_TRUE (early.loadFromMemory (wav.getData(), wav.getSize(), 0));
+        early.prepare (spec);
+        late.prepare (spec);
+        ASSERT_TRUE (late.loadFromMemory (wav.getData(), wav.getSize(), 0));
+        EXPECT_EQ (early.getCurrentIRSize(), late.getCurrentIRSize()) << rate;
+
+        juce::AudioBuffer<float> a (2, 256), b (2, 256);
+        for (int block = 0; block < 20; ++block)
+        {
+            for (int i = 0; i < 256; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    a.setSample (ch, i, random.nextFloat() - 0.5f);
+            b.makeCopyOf (a);
+            juce::dsp::AudioBlock<float> blockA (a), blockB (b);
+            early.process (juce::dsp::ProcessContextReplacing<float> (blockA));
+            late.process (juce::dsp::ProcessContextReplacing<float> (blockB));
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_EQ (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * 256), 0)
+                    << rate << " Hz, block " << block << ", channel " << ch;
+        }
+        EXPECT_GT (a.getMagnitude (0, 256), 0.0f) << rate;
+    }
 }
 
 // A prepare for another block size that changes the partitioning (uniform, a head of 512, three stages) builds a

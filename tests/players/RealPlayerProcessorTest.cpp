@@ -443,7 +443,8 @@ TEST (RealPlayerProcessor, TheFoldersAreCreatedAndExistingContentStays)
         EXPECT_TRUE (responses.isDirectory());
         EXPECT_EQ (player.switcher.state.load(), 0);
         EXPECT_EQ (player.irName, "Default IR");
-        EXPECT_EQ (player.cabinetIR.getCurrentIRSize(), RealPlayerProcessor::defaultCabinetSamples);
+        // Held from construction; converted for the host rate and built at the first prepare.
+        EXPECT_EQ (player.cabinetIR.copyStoredImpulse().getNumSamples(), RealPlayerProcessor::defaultCabinetSamples);
 
         // Nothing loaded: silence.
         player.prepare (spec48);
