@@ -1,7 +1,7 @@
 #pragma once
 
-// The general-purpose filter block (its sections and designers are in dsp/BiquadSections.h). Declarations
-// only: the sample step is in dsp/FilterStep.h, the block loops in Filter.cpp.
+// The general-purpose filter block (its sections and designers are in dsp/BiquadSections.h): its interface
+// and state. The sample step is in dsp/FilterStep.h, the block loops in Filter.cpp.
 // Every realisation keeps its coefficients in fixed storage and redesigns without allocating, so a filter
 // may be redesigned on the audio thread (also per sample during a gain glide).
 
