@@ -1,4 +1,5 @@
 #include "cabinet/Impact.h"
+#include "dsp/FilterStep.h"
 #include "dsp/simd/Select.h"
 
 #include <algorithm>
@@ -78,7 +79,7 @@ void Impact::prepare (float newSampleRate)
 float Impact::processSample (float x)
 {
     // The filters and the detector always run: their state carries into later blocks.
-    const float s = toneHigh.processSample (toneLow.processSample (x));
+    const float s = toneHigh.step (toneLow.step (x));
     const float e = detector.process (x);
     const float g = juce::jlimit (0.0f, 1.0f, 30.0f * e * sensitivity);
     // Without a share of the saturated path (amount 0, or a silent envelope) its tanh adds exactly nothing.

@@ -1,5 +1,6 @@
 #include "dsp/AmpCore.h"
 
+#include "dsp/BiquadStep.h"
 #include "dsp/Saturation.h"
 #include "dsp/SingleSampleProcess.h"
 #include "dsp/simd/VectorTanh.h"
@@ -336,6 +337,17 @@ SmoothedBiquad::SmoothedBiquad (int filterType) : type (filterType)
     frequency.setCurrentAndTarget (1000.0f);
     q.setCurrentAndTarget (0.7f);
     gain.setCurrentAndTarget (0.0f);
+}
+
+inline float SmoothedBiquad::Section::step (float x) noexcept
+{
+    return directFormStep (*this, x);
+}
+
+inline float SmoothedBiquad::processSample (float x) noexcept
+{
+    update();
+    return section.step (x);
 }
 
 void SmoothedBiquad::update() noexcept

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dsp/LinearRamp.h"
-#include "dsp/BiquadStep.h"
 #include "dsp/OnePoleSection.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -51,11 +50,8 @@ public:
     // Advances the ramps one sample and re-designs when anything changed.
     void update() noexcept;
 
-    float processSample (float x) noexcept
-    {
-        update();
-        return section.step (x);
-    }
+    // update, then one step of the section: defined in AmpCore.cpp, the one source that runs it.
+    inline float processSample (float x) noexcept;
 
     // processSample over n samples from in to out (which may be in): while no ramp runs the design is
     // taken once and the section runs with its state in registers. [audio thread]
@@ -88,7 +84,7 @@ private:
         float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
         float y1 = 0.0f, y2 = 0.0f, x1 = 0.0f, x2 = 0.0f;
 
-        float step (float x) noexcept { return directFormStep (*this, x); }
+        inline float step (float x) noexcept;
     };
 
     int lastType = -1;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/BiquadSections.h"
+#include "dsp/BiquadStep.h"
 
 #include <array>
 

@@ -2,9 +2,9 @@
 
 // The biquad sections every filter realisation runs (direct form I, the framework's transposed form, the
 // state-variable section) and their designers, as plain records: owners that hold sections without the Filter
-// block include this header alone.
+// block include this header alone. Their sample steps are in dsp/BiquadStep.h, included by the sources that
+// run them, so that an edit of a step recompiles only those.
 
-#include "dsp/BiquadStep.h"
 #include "dsp/JuceIncludes.h"
 #include "dsp/ValueState.h"
 
@@ -31,10 +31,10 @@ struct BiquadSection
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     double y1 = 0.0, y2 = 0.0, x1 = 0.0, x2 = 0.0;
 
-    float processSample (float sample) noexcept { return (float) process ((double) sample); }
+    inline float processSample (float sample) noexcept;
 
     // The same step with the sample in double, for owners that chain sections without rounding to float.
-    double process (double x) noexcept { return directFormStep (*this, x); }
+    inline double process (double x) noexcept;
 
     void setCoefficients (double nb0, double nb1, double nb2, double na0, double na1, double na2) noexcept;
     void reset() noexcept { y1 = y2 = x1 = x2 = 0.0; }
@@ -51,13 +51,7 @@ struct TransposedBiquad
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     double s1 = 0.0, s2 = 0.0;
 
-    double processSample (double x) noexcept
-    {
-        const double y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        return y;
-    }
+    inline double processSample (double x) noexcept;
 
     // Coefficients as {b0, b1, b2, a0, a1, a2}, divided by a0 (a zero a0 gives zeros, as the framework).
     void setCoefficients (const std::array<double, 6>& c) noexcept;
@@ -87,15 +81,7 @@ struct StateVariableSection
     // g = tan (pi f / fs) with the float value of pi, k = 1 / q; the state is kept.
     void design (Mode mode, double frequency, double q, double rate) noexcept;
 
-    double processSample (double x) noexcept
-    {
-        const double h = x - ic2eq;
-        const double band = a1 * ic1eq + a2 * h;
-        const double low = ic2eq + a2 * ic1eq + a3 * h;
-        ic1eq = 2.0 * band - ic1eq;
-        ic2eq = 2.0 * low - ic2eq;
-        return m0 * x + m1 * band + m2 * low;
-    }
+    inline double processSample (double x) noexcept;
 
     void reset() noexcept { ic1eq = ic2eq = 0.0; }
 };

@@ -1,5 +1,10 @@
 #pragma once
 
+// The sample steps of the biquad sections (dsp/BiquadSections.h), inline for the sources that run them in
+// their sample loops. Only those sources include this header.
+
+#include "dsp/BiquadSections.h"
+
 namespace ModellingDSP::BrastokDSP
 {
 // One step of a direct-form I biquad section held in `s` (b0, b1, b2, a1, a2 divided by a0; state x1, x2,
@@ -13,5 +18,33 @@ inline T directFormStep (Section& s, T x) noexcept
     s.y2 = s.y1;
     s.y1 = y;
     return y;
+}
+
+inline float BiquadSection::processSample (float sample) noexcept
+{
+    return (float) process ((double) sample);
+}
+
+inline double BiquadSection::process (double x) noexcept
+{
+    return directFormStep (*this, x);
+}
+
+inline double TransposedBiquad::processSample (double x) noexcept
+{
+    const double y = b0 * x + s1;
+    s1 = b1 * x - a1 * y + s2;
+    s2 = b2 * x - a2 * y;
+    return y;
+}
+
+inline double StateVariableSection::processSample (double x) noexcept
+{
+    const double h = x - ic2eq;
+    const double band = a1 * ic1eq + a2 * h;
+    const double low = ic2eq + a2 * ic1eq + a3 * h;
+    ic1eq = 2.0 * band - ic1eq;
+    ic2eq = 2.0 * low - ic2eq;
+    return m0 * x + m1 * band + m2 * low;
 }
 } // namespace ModellingDSP::BrastokDSP

@@ -1,5 +1,7 @@
 #include "dsp/CompressorChain.h"
 
+#include "dsp/FilterStep.h"
+
 #include <array>
 
 namespace ModellingDSP::BrastokDSP

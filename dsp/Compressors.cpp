@@ -5,6 +5,7 @@
 
 #include "dsp/AmpFilterSetup.h"
 #include "dsp/BlockRamps.h"
+#include "dsp/FilterStep.h"
 #include "dsp/OnePoleCoefficients.h"
 #include "dsp/simd/VectorTanh.h"
 
@@ -188,6 +189,11 @@ float AnalogCompressor::getParameter (int index) const
         case CompressorParam::sideChain: return core.sideChainValue;
         default: return 0.0f;
     }
+}
+
+float CompressorCore::sideChain (float s) noexcept
+{
+    return sideChainValue > 22.0f ? sideChainFilter.step (s) : s;
 }
 
 float AnalogCompressor::processSample (float x)

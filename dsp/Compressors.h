@@ -46,7 +46,7 @@ struct CompressorCore
 
     // The follower's detector run on the side-chain sample without its envelope (RMS state advances).
     static float detectLevel (EnvelopeFollower& follower, float s) noexcept;
-    float sideChain (float s) noexcept { return sideChainValue > 22.0f ? sideChainFilter.processSample (s) : s; }
+    float sideChain (float s) noexcept;
 
     // Mode-1 smoother: attack while more reduction is coming, else release. Returns the smoothed dB.
     double smoothAttackRelease (double gr) noexcept;

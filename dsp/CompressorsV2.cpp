@@ -1,5 +1,7 @@
 #include "dsp/CompressorsV2.h"
 
+#include "dsp/FilterStep.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>

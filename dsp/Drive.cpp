@@ -1,5 +1,6 @@
 #include "dsp/Drive.h"
 
+#include "dsp/FilterStep.h"
 #include "dsp/simd/DriveLanes.h"
 #include "dsp/simd/VectorAtan.h"
 
@@ -199,7 +200,7 @@ float ScreamerDistortion::processSample (float x)
     if (x > 0.0f && compressionKnee > 0.0f)
         u = (float) ((double) x * gridCompressionFactor ((double) x - compressionKnee));
 
-    const float v = u + std::abs (std::min (gridFilter.processSample (u), 0.0f) * shiftDepth);
+    const float v = u + std::abs (std::min (gridFilter.step (u), 0.0f) * shiftDepth);
 
     const float d = 1.0f + driveA * driveB;
     const float o = 0.1f * offset;

@@ -1,4 +1,4 @@
-#include "dsp/Filter.h"
+#include "dsp/FilterStep.h"
 
 #include "dsp/simd/FilterLanes.h"
 #include "dsp/simd/RecursionsAhead.h"
@@ -446,6 +446,34 @@ void Filter::updateCoefficients (int newType, double f, double fs, double newQ, 
     }
 }
 
+float Filter::processSample (float x)
+{
+    return step (x);
+}
+
+template <typename Section>
+void Filter::runSection (Section& section, const float* in, float* out, int i, int n) noexcept
+{
+    auto s = section;
+    for (; i < n; ++i)
+        out[i] = (float) s.processSample (in[i]);
+    section = s;
+}
+
+void Filter::process (const float* in, float* out, int n) noexcept
+{
+    int i = 0;
+    for (; i < n && gainRamp.isRamping(); ++i)
+        out[i] = step (in[i]);
+
+    switch (getRealisation())
+    {
+        case 0: runSection (directForm, in, out, i, n); break;
+        case 1: runSection (svf, in, out, i, n); break;
+        default: runSection (iir, in, out, i, n); break;
+    }
+}
+
 //==============================================================================
 template <>
 StereoProcessor<Filter>::StereoProcessor()
@@ -455,6 +483,13 @@ StereoProcessor<Filter>::StereoProcessor()
         auto* f = processors.add (new Filter());
         f->prepare (44100.0f);
     }
+}
+
+// Flattened so that the loop inlines the filter's step, as it does for blocks whose step is in their header.
+template <>
+[[gnu::flatten]] void StereoProcessor<Filter>::processChannels (float* left, float* right, size_t numSamples) noexcept
+{
+    runPairInStep (*processors.getFirst(), *processors.getLast(), left, right, numSamples);
 }
 //==============================================================================
 // The filters' loops over blocks: pairs packed in SSE2 lanes (dsp/simd/FilterLanes.h, to the bit), four

@@ -1,6 +1,7 @@
 #pragma once
 
-// The general-purpose filter block (its sections and designers are in dsp/BiquadSections.h).
+// The general-purpose filter block (its sections and designers are in dsp/BiquadSections.h): its interface
+// and state. The sample step is in dsp/FilterStep.h, the block loops in Filter.cpp.
 // Every realisation keeps its coefficients in fixed storage and redesigns without allocating, so a filter
 // may be redesigned on the audio thread (also per sample during a gain glide).
 
@@ -33,36 +34,16 @@ class Filter final : public SingleSampleProcess
 public:
     void prepare (float sampleRate) override;
 
-    // Inline: owners run it inside their own sample loops.
-    float processSample (float x) override
-    {
-        if (gainRamp.isRamping())
-            advanceGainRamp();
+    float processSample (float x) override;
 
-        switch (getRealisation())
-        {
-            case 0: return directForm.processSample (x);
-            case 1: return (float) svf.processSample (x);
-            default: return (float) iir.processSample (x);
-        }
-    }
+    // processSample, inline for owners that run it inside their own sample loops: defined in
+    // dsp/FilterStep.h, which only those owners' sources include.
+    inline float step (float x) noexcept;
 
     // processSample over n samples from in to out (which may be in): the realisation is chosen once and its
     // state kept in registers; a running gain ramp still steps (and redesigns) sample by sample.
     // [audio thread]
-    void process (const float* in, float* out, int n) noexcept
-    {
-        int i = 0;
-        for (; i < n && gainRamp.isRamping(); ++i)
-            out[i] = processSample (in[i]);
-
-        switch (getRealisation())
-        {
-            case 0: runSection (directForm, in, out, i, n); break;
-            case 1: runSection (svf, in, out, i, n); break;
-            default: runSection (iir, in, out, i, n); break;
-        }
-    }
+    void process (const float* in, float* out, int n) noexcept;
 
     void setParameter (int index, float value) override;
     void setParameter (const juce::String& name, float value) override;
@@ -164,13 +145,7 @@ private:
     static Section& sectionOf (Filter& f) noexcept;
 
     template <typename Section>
-    static void runSection (Section& section, const float* in, float* out, int i, int n) noexcept
-    {
-        auto s = section;
-        for (; i < n; ++i)
-            out[i] = (float) s.processSample (in[i]);
-        section = s;
-    }
+    static void runSection (Section& section, const float* in, float* out, int i, int n) noexcept;
 
     template <typename Section>
     static void runSections (Section& a, Section& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept;
@@ -198,4 +173,8 @@ inline constexpr bool holdsOnlyValues<Filter> =
 // StereoProcessor<Filter>: two filters with their defaults, each prepared at 44100 Hz.
 template <>
 StereoProcessor<Filter>::StereoProcessor();
+
+// Its sample loop runs in Filter.cpp, where the filter's step inlines.
+template <>
+void StereoProcessor<Filter>::processChannels (float* left, float* right, size_t numSamples) noexcept;
 } // namespace ModellingDSP::BrastokDSP

@@ -1,5 +1,7 @@
 #include "dsp/FilterBank.h"
 
+#include "dsp/BiquadStep.h"
+
 #include "dsp/Filter.h"
 
 namespace ModellingDSP::BrastokDSP

@@ -1,5 +1,7 @@
 #include "dsp/Gates.h"
 
+#include "dsp/FilterStep.h"
+
 #include <cmath>
 
 namespace ModellingDSP::BrastokDSP
@@ -153,7 +155,7 @@ float OneKnobGate::processSample (float x)
         return x; // off: the smoothing state is frozen
 
     gateGain = std::abs (x) > threshold ? 1.0f : 0.0f;
-    gateGain = smoother.processSample (gateGain);
+    gateGain = smoother.step (gateGain);
     return gateGain * x;
 }
 

@@ -1,5 +1,6 @@
 #include "dsp/InputCap.h"
 
+#include "dsp/FilterStep.h"
 #include "dsp/AmpFilterSetup.h"
 
 namespace ModellingDSP::BrastokDSP
@@ -91,11 +92,11 @@ float InputCap::processSample (float x)
             const float H = x - L;
             return g * L + brightWeight * H * highBandGain (g);
         }
-        case 1: return g * (x + brightWeight * rangePosition (g) * filter.processSample (x));
-        case 2: return g * (x - brightWeight * rangePosition (g) * filter.processSample (x));
+        case 1: return g * (x + brightWeight * rangePosition (g) * filter.step (x));
+        case 2: return g * (x - brightWeight * rangePosition (g) * filter.step (x));
         case 3:
         {
-            const float F = filter.processSample (x);
+            const float F = filter.step (x);
             return g * F + (x - F) * highBandGain (g);
         }
         default: return x;

@@ -3,6 +3,7 @@
 #include "dsp/simd/Intrinsics.h"
 
 #include "dsp/AmpFilterSetup.h"
+#include "dsp/FilterStep.h"
 #include "dsp/Saturation.h"
 #include "dsp/simd/VectorTanh.h"
 #include "dsp/simd/SimdPath.h"
@@ -228,9 +229,9 @@ float PowerAmp::processSample (float x)
 {
     const float f = getMasterFactor();
 
-    float P = presenceFilter.processSample (x);
+    float P = presenceFilter.step (x);
     P = presenceDepthMode == 1 ? P * presence : f * (P - x);
-    float D = depthFilter.processSample (x);
+    float D = depthFilter.step (x);
     D = presenceDepthMode == 1 ? D * depth : f * (D - x);
 
     if (bypass)
@@ -238,7 +239,7 @@ float PowerAmp::processSample (float x)
 
     float u = x;
     if (shelfUse >= 1)
-        u = shelfA.processSample (u);
+        u = shelfA.step (u);
     if (inputOnePoleOn)
     {
         const float L = inputOnePole.processSample (u);
@@ -260,8 +261,8 @@ float PowerAmp::processSample (float x)
         const double yd = y;
         const double a = y > 0.0f ? yd * gridCompressionFactorInline (yd - 1.5) : yd;
         const double b = y < 0.0f ? -yd * gridCompressionFactorInline (-yd - 1.5) : -yd;
-        const double gA = std::min (gridA.processSample ((float) a), 0.0f);
-        const double gB = std::min (gridB.processSample ((float) b), 0.0f);
+        const double gA = std::min (gridA.step ((float) a), 0.0f);
+        const double gB = std::min (gridB.step ((float) b), 0.0f);
         const double g = inputGain;
         const double z = 1.5 * normalisedAtan (g, a - 1.5 + 0.5 * gA) - 1.5 * normalisedAtan (g, b - 1.5 + 0.5 * gB);
         out = dcA.processSample ((float) z);
@@ -286,9 +287,9 @@ float PowerAmp::processSample (float x)
     }
 
     if (shelfUse >= 2)
-        out = shelfB.processSample (out);
+        out = shelfB.step (out);
     if (extraFilterUse > 0)
-        out = out + extraFilterMix * std::abs (extraFilter.processSample (out));
+        out = out + extraFilterMix * std::abs (extraFilter.step (out));
 
     return out * outputGain + dryAtanWeight * std::atan (u);
 }

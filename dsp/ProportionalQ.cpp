@@ -1,6 +1,7 @@
 #include "dsp/ProportionalQ.h"
 
 #include "dsp/AmpFilterSetup.h"
+#include "dsp/FilterStep.h"
 
 #include <cmath>
 
@@ -52,5 +53,17 @@ void ProportionalQ::applyGain (float gainDb) noexcept
     gain = gainDb;
     band.setParameter (FilterParam::gain, gainDb);
     band.setParameter (FilterParam::q, fixedQ ? 0.7f : proportionalQ (gainDb));
+}
+
+float ProportionalQ::processSample (float x)
+{
+    return band.isEnabled() ? band.step (x) : x;
+}
+
+// Flattened so that the loop inlines the block's step and the filter's.
+template <>
+[[gnu::flatten]] void StereoProcessor<ProportionalQ>::processChannels (float* left, float* right, size_t numSamples) noexcept
+{
+    runPairInStep (*processors.getFirst(), *processors.getLast(), left, right, numSamples);
 }
 } // namespace ModellingDSP::BrastokDSP

@@ -23,7 +23,7 @@ public:
     ProportionalQ();
 
     void prepare (float sampleRate) override;
-    float processSample (float x) override { return band.isEnabled() ? band.processSample (x) : x; }
+    float processSample (float x) override;
     void setParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
     // 0 frequency, 1 gain, 2 the fixed-Q flag (1 or 0).
@@ -40,4 +40,8 @@ private:
     bool fixedQ = true;
     Filter band;
 };
+
+// Its sample loop runs in ProportionalQ.cpp, where the filter's step inlines.
+template <>
+void StereoProcessor<ProportionalQ>::processChannels (float* left, float* right, size_t numSamples) noexcept;
 } // namespace ModellingDSP::BrastokDSP

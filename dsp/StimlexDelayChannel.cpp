@@ -1,5 +1,7 @@
 #include "dsp/StimlexDelayChannel.h"
 
+#include "dsp/BiquadStep.h"
+
 #include <cmath>
 
 namespace ModellingDSP::BrastokDSP

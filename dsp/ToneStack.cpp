@@ -1,5 +1,6 @@
 #include "dsp/ToneStack.h"
 
+#include "dsp/FilterStep.h"
 #include "dsp/AmpFilterSetup.h"
 #include "dsp/simd/SimdPath.h"
 
@@ -120,8 +121,8 @@ float ToneStack::processSample (float x)
 {
     if (threeBand)
     {
-        const float lo = lowSection.processSample (x);
-        const float hi = trebleSection.processSample (x);
+        const float lo = lowSection.step (x);
+        const float hi = trebleSection.step (x);
         return treble * hi + bass * lo + mid * (x - lo - hi);
     }
 
@@ -136,11 +137,11 @@ float ToneStack::processSample (float x)
         return x;
     }
 
-    const float s0 = trebleSection.processSample (x);
-    const float s2 = midSection.processSample (x);
-    const float l = lowSection.processSample (x);
-    const float s3 = lowMidSection.processSample (l);
-    const float s1 = bassSection.processSample (l);
+    const float s0 = trebleSection.step (x);
+    const float s2 = midSection.step (x);
+    const float l = lowSection.step (x);
+    const float s3 = lowMidSection.step (l);
+    const float s1 = bassSection.step (l);
     return mixPassive (x, s0, s1, s2, s3);
 }
 

@@ -1,5 +1,6 @@
 #include "dsp/Tremolo.h"
 
+#include "dsp/FilterStep.h"
 #include "dsp/AmpFilterSetup.h"
 
 #include <cmath>
@@ -57,7 +58,7 @@ float Tremolo::processSample (float x)
     }
 
     const float triangle = 2.0f * std::abs (2.0f * trianglePhase - 1.0f) - 1.0f; // 1 at the start, -1 mid-cycle
-    const float square = squareSmoother.processSample (squarePhase < 0.5f ? 0.0f : 1.0f);
+    const float square = squareSmoother.step (squarePhase < 0.5f ? 0.0f : 1.0f);
 
     // (1 - m) (1 - d (1 - tri) / 2) + m (1 - d + d sf), written so that depth 0 is exactly unity gain.
     const float dip = (1.0f - m) * 0.5f * (1.0f - triangle) + m * (1.0f - square);

@@ -4,6 +4,7 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "dsp/Tube.h"
+#include "dsp/FilterStep.h"
 #include "dsp/simd/Intrinsics.h"
 #include "dsp/simd/RecursionsAhead.h"
 #include "dsp/simd/SaturationLanes.h"
@@ -276,11 +277,11 @@ float Tube::processSample (float x)
     if (v > 0.0f)
         v = (float) ((double) v * gridCompressionFactorInline ((double) v - (double) bias));
 
-    const float g = gridFilter.processSample (v);
+    const float g = gridFilter.step (v);
     const float offset = biasOffset + std::abs (std::min (g, 0.0f) * shiftDepth);
 
     if (filterPlacement == 1)
-        v = lowPassFilter.processSample (shelfFilter.processSample (v));
+        v = lowPassFilter.step (shelfFilter.step (v));
 
     float y = shape (v + offset);
     y -= shape (offset);
@@ -288,7 +289,7 @@ float Tube::processSample (float x)
     y = outputDcBlocker.processSample (y);
 
     if (filterPlacement == 2)
-        y = lowPassFilter.processSample (shelfFilter.processSample (y));
+        y = lowPassFilter.step (shelfFilter.step (y));
 
     if (y > 0.0f)
         y *= positiveGain;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/Filter.h"
+#include "dsp/BiquadSections.h"
 #include "dsp/LinearRamp.h"
 #include "gear/effects/EffectUnit.h"
 

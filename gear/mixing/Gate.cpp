@@ -1,5 +1,6 @@
 #include "gear/mixing/Gate.h"
 
+#include "dsp/BiquadStep.h"
 #include "gear/mixing/MixingLayouts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,5 +1,6 @@
 #include "gear/mixing/Kadun.h"
 
+#include "dsp/BiquadStep.h"
 #include "gear/mixing/MixingLayouts.h"
 
 #include <cmath>

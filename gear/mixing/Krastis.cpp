@@ -1,5 +1,6 @@
 #include "gear/mixing/Krastis.h"
 
+#include "dsp/BiquadStep.h"
 #include "core/StateReading.h"
 #include "gear/mixing/Livrix.h"
 #include "gear/mixing/MixingLayouts.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/Filter.h"
+#include "dsp/BiquadSections.h"
 #include "gear/mixing/EqualiserUnit.h"
 
 #include <array>

@@ -1,5 +1,6 @@
 #include "gear/mixing/Livrix.h"
 
+#include "dsp/BiquadStep.h"
 #include "gear/mixing/MixingLayouts.h"
 
 #include <cmath>

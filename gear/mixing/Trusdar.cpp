@@ -1,5 +1,6 @@
 #include "gear/mixing/Trusdar.h"
 
+#include "dsp/BiquadStep.h"
 #include "dsp/BlockRamps.h"
 #include "gear/mixing/MixingLayouts.h"
 

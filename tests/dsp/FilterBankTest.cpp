@@ -1,4 +1,5 @@
 // Filter banks, filter groups and biquad lists.
+#include "dsp/BiquadStep.h"
 #include "dsp/Filter.h"
 #include "dsp/FilterBank.h"
 #include "tests/support/AllocGuard.h"

@@ -1,4 +1,5 @@
 // Filter, designBiquad, designMatchedBiquad.
+#include "dsp/BiquadStep.h"
 #include "dsp/Filter.h"
 #include "tests/support/AllocGuard.h"
 

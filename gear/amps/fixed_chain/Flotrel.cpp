@@ -1,5 +1,6 @@
 #include "gear/amps/fixed_chain/Flotrel.h"
 
+#include "dsp/FilterStep.h"
 #include "gear/amps/fixed_chain/FixedChainLayouts.h"
 #include "gear/amps/fixed_chain/VoicedModelData.h"
 #include "resources/ImpulseTables.h"
@@ -97,11 +98,11 @@ void FlotrelInput::prepare (float sampleRate)
 
 float FlotrelInput::processSample (float x)
 {
-    float y = bandFilter.processSample (x);
+    float y = bandFilter.step (x);
     if (brightOn)
-        y = brightFilter.processSample (y);
+        y = brightFilter.step (y);
     if (boostOn)
-        y = boostShelf.processSample (y) * boostMakeup;
+        y = boostShelf.step (y) * boostMakeup;
     return y;
 }
 

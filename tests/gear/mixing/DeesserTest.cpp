@@ -1,5 +1,6 @@
 // The de-esser as its slot plays it: identity and panel, power off, key listen, the shared key, mix, the
 // meter, the band at the top of its range, every rate, channel count and block size, and no allocation.
+#include "dsp/BiquadStep.h"
 #include "gear/GearCatalogue.h"
 #include "gear/mixing/Deesser.h"
 #include "tests/support/AllocGuard.h"

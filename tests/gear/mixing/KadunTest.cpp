@@ -1,3 +1,4 @@
+#include "dsp/BiquadStep.h"
 #include "gear/mixing/Kadun.h"
 #include "tests/gear/mixing/EqualiserChecks.h"
 
