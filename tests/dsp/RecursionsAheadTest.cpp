@@ -3,6 +3,7 @@
 // outputs agree within rounding, not to the bit; a pole close to 1 (a low cutoff at a high rate) is where
 // that rounding grows most.
 
+#include "dsp/BiquadStep.h"
 #include "dsp/Filter.h"
 #include "dsp/simd/RecursionsAhead.h"
 #include "tests/support/BlockPathCheck.h"

@@ -1,3 +1,4 @@
+#include "dsp/BiquadStep.h"
 #include "gear/effects/MutzelPedals.h"
 #include "tests/gear/effects/UnitLaws.h"
 

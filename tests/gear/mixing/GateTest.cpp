@@ -1,6 +1,7 @@
 // The channel gate: key listen, the external key and its length, mix and level, threshold and hold, the
 // side-chain menu and the meter law.
 
+#include "dsp/BiquadStep.h"
 #include "gear/mixing/Gate.h"
 #include "tests/support/AudioCompare.h"
 #include "tests/support/GearUnitRig.h"

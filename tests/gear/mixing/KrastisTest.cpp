@@ -1,3 +1,4 @@
+#include "dsp/BiquadStep.h"
 #include "gear/mixing/Krastis.h"
 #include "tests/gear/mixing/EqualiserChecks.h"
 
