@@ -71,6 +71,17 @@ bool calledFrom (const char* library)
 extern "C" void __sanitizer_print_stack_trace();
 #endif
 
+// The calling thread's stack, to stderr.
+void printStack()
+{
+#if VANDREL_HAVE_ASAN
+    __sanitizer_print_stack_trace();
+#else
+    void* frames[64];
+    backtrace_symbols_fd (frames, backtrace (frames, 64), 2);
+#endif
+}
+
 // VANDREL_GUARD_TRACE=<n>: the first n system calls counted in the process (any guarded thread) print
 // their kind and call stack to stderr, to find where a test's counted calls come from.
 std::atomic<int> tracesLeft { -1 };
@@ -92,12 +103,7 @@ void traceSystemCall (Kind kind)
         return;
     static const char* const names[kinds] { "allocation", "free", "write", "lock wait", "memory map", "other system call" };
     std::fprintf (stderr, "AllocGuard: %s on the guarded thread:\n", names[kind]);
-#if VANDREL_HAVE_ASAN
-    __sanitizer_print_stack_trace();
-#else
-    void* frames[64];
-    backtrace_symbols_fd (frames, backtrace (frames, 64), 2);
-#endif
+    printStack();
 }
 
 // In trace mode a lock wait also prints the stack of the thread that holds the mutex (its owner as the C
@@ -105,12 +111,7 @@ void traceSystemCall (Kind kind)
 void printHolderStack (int)
 {
     std::fprintf (stderr, "AllocGuard: the holder of that lock:\n");
-#if VANDREL_HAVE_ASAN
-    __sanitizer_print_stack_trace();
-#else
-    void* frames[64];
-    backtrace_symbols_fd (frames, backtrace (frames, 64), 2);
-#endif
+    printStack();
 }
 
 void traceLockHolder (pthread_mutex_t* mutex)
