@@ -166,13 +166,14 @@ TEST (Footer, AmpArrowsStepThroughTheCatalogue)
     {
         footer.setGearName (c.shown);
         (c.direction > 0 ? footer.nextArrow : footer.previousArrow).triggerClick();
-        vandrel::test::pumpFor (5);
+        // The click is a posted message: on a loaded machine it may take longer than a few milliseconds.
+        vandrel::test::pumpUntil ([&] { return amp.getRequestedGearName() == c.requested; });
         EXPECT_EQ (amp.getRequestedGearName(), c.requested) << c.shown;
     }
     const auto before = amp.getRequestedGearName();
     footer.setGearName ("HEADS");
     footer.nextArrow.triggerClick();
-    vandrel::test::pumpFor (5);
+    vandrel::test::pumpFor (200);
     EXPECT_EQ (amp.getRequestedGearName(), before);
 }
 
