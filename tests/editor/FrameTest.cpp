@@ -216,7 +216,7 @@ TEST (ViewController, SwitchesViewsAndOpensTheMenuForASlot)
     // The amp's menu from the footer: the amp view first, offset 0, normal width, the amp list.
     events.clear();
     editor.footer.nameButton.triggerClick();
-    vandrel::test::pumpFor (5);
+    vandrel::test::pumpUntil ([&] { return events.joinIntoString (",") == "t-80,v1,t112"; });  // a posted click
     EXPECT_EQ (events.joinIntoString (","), "t-80,v1,t112");
     EXPECT_EQ (fake->offset, 0);
     EXPECT_FALSE (fake->cabinetMode);
@@ -226,15 +226,15 @@ TEST (ViewController, SwitchesViewsAndOpensTheMenuForASlot)
 
     // Pre slot 2 then post slot 2: same offset, but the list is rebuilt for the other kind.
     editor.preHolders.holders[2]->nameButton.triggerClick();
-    vandrel::test::pumpFor (5);
+    vandrel::test::pumpUntil ([&] { return fake->offset == -44; });
     EXPECT_EQ (fake->offset, -44);
     const int outOfDate = fake->outOfDate;
     editor.postHolders.holders[2]->nameButton.triggerClick();
-    vandrel::test::pumpFor (5);
+    vandrel::test::pumpUntil ([&] { return fake->outOfDate == outOfDate + 1; });
     EXPECT_EQ (fake->offset, -44);
     EXPECT_EQ (fake->outOfDate, outOfDate + 1);
     editor.cabHolders.holders[1]->nameButton.triggerClick();
-    vandrel::test::pumpFor (5);
+    vandrel::test::pumpUntil ([&] { return fake->cabinetMode; });
     EXPECT_TRUE (fake->cabinetMode);
     EXPECT_EQ (fake->reloads.joinIntoString (","), "ampArray,pedalArray,fxArray,cabArray");
     EXPECT_EQ (ViewAndMenuController::menuKey (3, 1), 7);
@@ -264,7 +264,7 @@ TEST (ViewController, ChosenGearKeepsSettingsInPreSlotsOnly)
     {
         auto* before = c.slot->newestProcessor;
         c.creator->holders[1]->nameButton.triggerClick();
-        vandrel::test::pumpFor (5);
+        vandrel::test::pumpFor (50);  // the posted click opens the menu for this slot
         fake->onGearChosen ("Knob");
         ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return c.slot->newestProcessor != before; }));
         EXPECT_FLOAT_EQ (levelOf (*c.slot), c.expected);
