@@ -160,6 +160,15 @@ TEST (Footer, AmpArrowsStepThroughTheCatalogue)
     auto& footer = editor.footer;
     auto& amp = rig.processor->ampSlot;
 
+    // Each load ends by telling the footer the new unit's name from the slot's ticker. That name must
+    // land before the next case sets its own, or it overwrites it between the setter and the posted click.
+    const auto settle = [&]
+    {
+        ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return ! amp.hasChangesInFlight(); }));
+        amp.runPendingWork();
+    };
+    settle();
+
     struct StepCase { const char* shown; int direction; const char* requested; };
     const StepCase cases[] = { { "gamma", 1, "amp.alpha" }, { "ALPHA", -1, "amp.gamma" }, { "Alpha", 1, "amp.beta" }, { "Beta", 1, "amp.gamma" } };
     for (const auto& c : cases)
@@ -169,6 +178,7 @@ TEST (Footer, AmpArrowsStepThroughTheCatalogue)
         // The click is a posted message: on a loaded machine it may take longer than a few milliseconds.
         vandrel::test::pumpUntil ([&] { return amp.getRequestedGearName() == c.requested; });
         EXPECT_EQ (amp.getRequestedGearName(), c.requested) << c.shown;
+        settle();
     }
     const auto before = amp.getRequestedGearName();
     footer.setGearName ("HEADS");
