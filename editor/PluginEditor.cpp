@@ -276,6 +276,9 @@ RadeRedavuvo2AudioProcessorEditor::~RadeRedavuvo2AudioProcessorEditor()
     if (lookAndFeelHolder.use_count() == 1)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     lookAndFeelHolder.reset();
+
+    // The wrapper starts its own message thread again once the host's loop no longer runs ours.
+    processor.letWrappersMessageThreadRest();
 }
 
 juce::Array<RadeRedavuvo2::ZevoZeveviz*> RadeRedavuvo2AudioProcessorEditor::allSlots() const

@@ -4,6 +4,7 @@
 #include "cabinet/IconCache.h"
 #include "core/FileReading.h"
 #include "core/FolderPaths.h"
+#include "core/MessageThreadRest.h"
 #include "core/SafeFileWrite.h"
 #include "core/SettingsFile.h"
 #include "core/StateReading.h"
@@ -115,7 +116,16 @@ RadeRedavuvo2AudioProcessor::RadeRedavuvo2AudioProcessor()
         slot.presetManagerHelper = presetManager.get();
     });
 
+    letWrappersMessageThreadRest();
+
     hostCallLock.release();
+}
+
+void RadeRedavuvo2AudioProcessor::letWrappersMessageThreadRest()
+{
+    // In a host, JUCE's own message thread polls every millisecond unless it rests between messages.
+    if (wrapperType == wrapperType_VST3 || wrapperType == wrapperType_LV2)
+        RadeRedavuvo2::MessageThreadRest::arm();
 }
 
 RadeRedavuvo2AudioProcessor::~RadeRedavuvo2AudioProcessor()

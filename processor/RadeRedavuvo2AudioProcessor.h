@@ -83,6 +83,10 @@ public:
     // its project modified.
     void gearStateChanged();
 
+    // [any thread] In a VST3 or LV2 wrapper, lets JUCE's own message thread sleep between messages
+    // (core/MessageThreadRest); made instances and closed editors call it. Does nothing elsewhere.
+    void letWrappersMessageThreadRest();
+
     // [background pool or the message thread] Rebuilds the cabinet cache
     // (cabFileCache): scans the "Cabs/" folders and writes "CabFileCache.dat". Rebuilds run one at a time and
     // stop once keepRunning is false. Then the cabinet slots' units hear of it on the message side, so a

@@ -7,6 +7,7 @@
 #include "tests/support/FullRigState.h"
 #include "tests/support/SwapLoad.h"
 #include "tests/support/TestFolders.h"
+#include "tests/support/ThreadWakes.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
@@ -326,6 +327,26 @@ StoredState restoredAndSaved (Host& host, const StoredState* state)
 } // namespace
 
 // Through the LV2 wrapper too, a restored state saves back to the same bytes, for the default rig and a full one.
+// With no editor open, the plug-in's messages run on JUCE's own thread inside it. Played at real-time
+// pace with nothing to do, that thread sleeps (it used to wake every millisecond to poll), and so does
+// every other thread the plug-in started but JUCE's timer.
+TEST_F (Lv2Host, AnIdleInstancesMessageThreadSleeps)
+{
+    long long fewest = -1;
+    vandrel::test::runBounded ("LV2 idle instance", std::chrono::seconds (120), [&] {
+        const auto hostThreads = vandrel::test::threadWakes();
+        Instance plugin (host);
+        if (plugin.instance == nullptr)
+            return;
+        lilv_instance_activate (plugin.instance);
+        fewest = vandrel::test::quietestSecondOfPluginThreads (hostThreads, 3, 60.0, blockLength / sampleRate,
+                                                  [&] (int block) { plugin.run (block); });
+        lilv_instance_deactivate (plugin.instance);
+    });
+    EXPECT_GE (fewest, 0);
+    EXPECT_LE (fewest, 3) << "wake-ups of the plug-in's threads in the quietest second";
+}
+
 TEST_F (Lv2Host, RestoredStateSavesBackToTheSameBytes)
 {
     vandrel::test::runBounded ("LV2 state round trips", std::chrono::seconds (300), [&] {

@@ -8,6 +8,7 @@
 #include "tests/support/FullRigState.h"
 #include "tests/support/SwapLoad.h"
 #include "tests/support/TestFolders.h"
+#include "tests/support/ThreadWakes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -219,6 +220,31 @@ TEST_F (Vst3Host, StateSavedAndRestoredWhileAudioRunsAndGearIsBuilt)
 }
 
 // Through the VST3 wrapper too, a restored state saves back to the same bytes, for the default rig and a full one.
+// With no editor open, the plug-in's messages run on JUCE's own thread inside it. Played at real-time
+// pace with nothing to do, that thread sleeps (it used to wake every millisecond to poll), and so does
+// every other thread the plug-in started but JUCE's timer.
+TEST_F (Vst3Host, AnIdleInstancesMessageThreadSleeps)
+{
+    long long fewest = -1;
+    onHostThread ("VST3 idle instance", 120, [&] {
+        const auto hostThreads = vandrel::test::threadWakes();
+        auto plugin = create();
+        if (plugin == nullptr)
+            return;
+        plugin->prepareToPlay (sampleRate, blockLength);
+        juce::AudioBuffer<float> buffer (2, blockLength);
+        juce::MidiBuffer midi;
+        fewest = vandrel::test::quietestSecondOfPluginThreads (hostThreads, 3, 60.0, blockLength / sampleRate,
+                                                  [&] (int block) { play (*plugin, buffer, midi, block); });
+        plugin->releaseResources();
+        juce::MessageManager::getInstance()->callFunctionOnMessageThread (
+            [] (void* instance) -> void* { delete static_cast<juce::AudioPluginInstance*> (instance); return nullptr; },
+            plugin.release());
+    });
+    EXPECT_GE (fewest, 0);
+    EXPECT_LE (fewest, 3) << "wake-ups of the plug-in's threads in the quietest second";
+}
+
 TEST_F (Vst3Host, RestoredStateSavesBackToTheSameBytes)
 {
     const auto fullRig = hostStateFor (vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam"));

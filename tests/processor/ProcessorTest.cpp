@@ -4,6 +4,7 @@
 #include "core/SlotTicker.h"
 #include "dsp/FiniteSamples.h"
 #include "presets/MidiManager.h"
+#include "tests/support/ThreadWakes.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/CabFixtures.h"
 #include "tests/support/FullRigState.h"
@@ -1052,28 +1053,7 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-// Voluntary context switches (each a wake-up after a wait) of every thread of this process, by thread id.
-struct ThreadWakes
-{
-    juce::String name;
-    long long switches = 0;
-};
-
-std::map<int, ThreadWakes> threadWakes()
-{
-    std::map<int, ThreadWakes> threads;
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
-    {
-        const auto folder = entry.getFile();
-        ThreadWakes t;
-        t.name = folder.getChildFile ("comm").loadFileAsString().trim();
-        for (const auto& line : juce::StringArray::fromLines (folder.getChildFile ("status").loadFileAsString()))
-            if (line.startsWith ("voluntary_ctxt_switches:"))
-                t.switches = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
-        threads[folder.getFileName().getIntValue()] = t;
-    }
-    return threads;
-}
+using vandrel::test::threadWakes;
 
 struct IdleWakes
 {
