@@ -213,6 +213,8 @@ int runSide (const juce::String& which, double rate, int blockSize, bool stereo,
     }
     else if (which == "lv2")
     {
+        // The bundle of this build (the parent made "~/.lv2" an empty folder, so no installed copy competes).
+        lv2.searchPathsForPlugins (juce::FileSearchPath (juce::File (VANDREL_LV2_BUNDLE).getParentDirectory().getFullPathName()), false, false);
         if (auto p = loadPlugin (lv2, VANDREL_LV2_URI, rate, blockSize))
             side = std::make_unique<OursSide> (std::move (p));
     }
@@ -389,15 +391,14 @@ void runPacedOverTight (double seconds)
 
 void runAll (double seconds, bool pacedOnly)
 {
-    // The children find no user files of ours and our LV2 bundle beside the system's.
+    // The children find no user files of ours, and no installed copy of our LV2 bundle: JUCE's LV2 host
+    // always reads "~/.lv2" (and ignores LV2_PATH), so their home is an empty folder; runSide adds the
+    // bundle of this build.
     const auto home = juce::File::createTempFile ("hosted-bench");
     home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_DATA_HOME", home.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", home.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
-    const auto* systemPath = std::getenv ("LV2_PATH");
-    const juce::String lv2Path = juce::String (VANDREL_LV2_BUNDLE).upToLastOccurrenceOf ("/", false, false) + ":"
-                                 + (systemPath != nullptr ? juce::String (systemPath) : juce::String ("/usr/lib/lv2:/usr/local/lib/lv2"));
-    setenv ("LV2_PATH", lv2Path.toRawUTF8(), 1);
     if (! pacedOnly)
         runPeers (seconds);
     runPacedOverTight (seconds);
