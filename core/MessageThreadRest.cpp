@@ -45,6 +45,17 @@ struct Rest final : juce::Thread::Listener
         [[maybe_unused]] const auto read = ::read (fd, &value, sizeof (value));
     }
 
+    ~Rest() override
+    {
+        // The plug-in's code is leaving (its library is unloaded): JUCE's loop must not poll a closed descriptor.
+        const auto fds = juce::LinuxEventLoopInternal::getRegisteredFds();
+        if (std::find (fds.begin(), fds.end(), ready) != fds.end())
+            juce::LinuxEventLoop::unregisterFdCallback (ready);
+        for (const int fd : { ready, wake })
+            if (fd >= 0)
+                ::close (fd);
+    }
+
     void exitSignalSent() override { raise (wake); }
 
     // [the event loop's thread] JUCE's loop found `ready` readable.
