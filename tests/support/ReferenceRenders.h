@@ -1,11 +1,13 @@
 #pragma once
 
+#include "dsp/simd/SimdPath.h"
 #include "tests/support/TestSignals.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -54,10 +56,19 @@ inline std::vector<double> renderPrint (const juce::AudioBuffer<float>& render)
     return v;
 }
 
-// Compares the render with the case's print in `file`: every value within the peak x 10^(toleranceDb / 20).
+// The bound on the SSE2 and plain paths (VANDREL_SIMD). Their FFTs and spectral products round each product
+// before the add, where the AVX2 path, on which the prints were recorded, fuses the multiply-adds; a high-gain
+// amp after a convolution lifts that rounding into its output. Worst measured: -89.9 dB of the peak (a Korvane
+// model with its knobs high, 44.1 kHz), so -85.
+constexpr double lowerPathToleranceDb = -85.0;
+
+// Compares the render with the case's print in `file`: every value within the peak x 10^(toleranceDb / 20),
+// or lowerPathToleranceDb where that is looser and the active path is below AVX2.
 inline ::testing::AssertionResult matchesReference (const std::filesystem::path& file, const std::string& name,
                                                     const juce::AudioBuffer<float>& render, double toleranceDb = -100.0)
 {
+    if (simd::activePath() != simd::SimdPath::avx2)
+        toleranceDb = std::max (toleranceDb, lowerPathToleranceDb);
     std::map<std::string, std::vector<double>> prints;
     {
         std::ifstream in (file);
