@@ -2,6 +2,7 @@
 
 #include "cabinet/Cab3D.h"
 #include "core/MessageSide.h"
+#include "gui/EditorTimer.h"
 #include "gui/FileDialogs.h"
 #include "gui/FileDrops.h"
 #include "gui/widgets/Button.h"
@@ -80,7 +81,7 @@ bool writeImpulseResponseWav (const juce::AudioBuffer<float>& impulse, float rat
 
 // The stage: the cabinet picture stretched over it, the speakers, the microphone and, until the first
 // cabinet is shown, a busy indicator. Its 33 ms timer picks up a changed speaker layout.
-class Cab3DBox : public juce::Component, public juce::Timer
+class Cab3DBox : public juce::Component, public vandrel::EditorTimer
 {
 public:
     explicit Cab3DBox (Cab3DDSP::Cab3DInternalProcessor& state);
@@ -179,7 +180,7 @@ public:
     juce::String dropMessage;
     static constexpr int dropMessageMs = 6000;
     // One shot: stops, then runs onTimeout.
-    struct OneShotTimer : juce::Timer
+    struct OneShotTimer : vandrel::EditorTimer
     {
         std::function<void()> onTimeout;
         void timerCallback() override

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cabinet/FolderBrowser.h"
+#include "gui/EditorTimer.h"
 #include "gui/FileDrops.h"
 #include "gui/FileBrowser.h"
 #include "gui/widgets/ComboBox.h"
@@ -14,7 +15,7 @@ class IRLoaderInternalProcessor;
 // The IR loader's panel: a list of impulse-response files with a folder menu above it, five knobs, the
 // Impact algorithm, polarity, a button back to the modelled cabinet and the loaded response's name. A
 // ".wav" file or a folder dropped on it is loaded or listed. Message thread only.
-class IRLoaderComponent : public juce::Component, public vandrel::FileDropHover, private juce::Timer
+class IRLoaderComponent : public juce::Component, public vandrel::FileDropHover, public vandrel::EditorTimer
 {
 public:
     explicit IRLoaderComponent (IRLoaderInternalProcessor& processor);

@@ -199,9 +199,12 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
     p.ampSlot.gearNameReceiver = &footer;
     header.presetManager = p.presetManager.get();
 
-    // The slots' panel work (builds, meters) runs on this timer while the editor is open.
+    // The slots' panel work (builds, meters) runs on this timer while the editor is open, and so do the
+    // polls of the units' panels that an earlier editor paused.
     slotTicker->attachDriver();
     startTimer (16);
+    for (auto* slot : allSlots())
+        vandrel::EditorTimer::resumeWithin (*slot);
 
     if (p.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
     {
@@ -261,7 +264,10 @@ RadeRedavuvo2AudioProcessorEditor::~RadeRedavuvo2AudioProcessorEditor()
     if (gearMenu != nullptr)
         gearMenu->onGearChosen = nullptr;
 
-    // The processor's components stay with the processor.
+    // The processor's components stay with the processor; the units' panels among them poll nothing
+    // until an editor shows them again.
+    for (auto* slot : allSlots())
+        vandrel::EditorTimer::pauseWithin (*slot);
     for (auto* creator : { &preHolders, &postHolders, &cabHolders })
         creator->detachZevoZevevizs();
     ampContainer.removeChildComponent (&processor.ampSlot);

@@ -8,6 +8,7 @@
 #include "editor/frame/ViewAndMenuController.h"
 #include "editor/menu/FunMeter.h"
 #include "editor/menu/MainMenu.h"
+#include "gui/EditorTimer.h"
 #include "gui/theme/NativeTheme.h"
 #include "gui/widgets/Overlays.h"
 #include "gui/widgets/VectorKnob.h"
@@ -29,7 +30,7 @@ class RadeRedavuvo2AudioProcessor;
 class RadeRedavuvo2AudioProcessorEditor : public juce::AudioProcessorEditor,
                                           public juce::DragAndDropContainer,
                                           public BrastokGUI::Widgets::MainEditor,
-                                          private juce::Timer
+                                          private vandrel::EditorTimer
 {
 public:
     static constexpr int contentWidth = 922, contentHeight = 530;

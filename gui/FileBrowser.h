@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/EditorTimer.h"
 #include "gui/widgets/Button.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,7 +11,7 @@
 // hover and selected highlights and an optional action once the pointer has rested on it for 100 ms.
 // The folder list below and the preset browser panel's lists build their rows from it; the owner sets
 // the callbacks and star flags after construction. Message thread only.
-class FileBrowserItem : public juce::Component, private juce::Timer
+class FileBrowserItem : public juce::Component, private vandrel::EditorTimer
 {
 public:
     // A parent row stands for file's parent folder ("/" stays "/") and shows no name.

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "gui/EditorTimer.h"
 #include "presets/MidiMenuRows.h"
 
 // The panel of MIDI assignments: a scrolling list of the parameter rows and the preset rows, each
 // section closed by a footer that adds rows, and a "Menu" button that loads and saves MIDI maps
 // (".zqmidi") and scenes (".zqscene"). Edits the MidiManager it is given, which outlives it; a 33 ms
 // timer rebuilds the list when a map or scene text was applied. Message thread only.
-class MidiMenu : public juce::Component, public juce::Timer
+class MidiMenu : public juce::Component, public vandrel::EditorTimer
 {
 public:
     static constexpr int rowHeight = 30;

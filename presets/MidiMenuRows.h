@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/EditorTimer.h"
 #include "gui/FileDialogs.h"
 #include "gui/widgets/Button.h"
 #include "presets/MidiManager.h"
@@ -40,7 +41,7 @@ public:
 
 // A row of a select button, a number, a Learn button and an "x". The number and whether the row has
 // chosen anything come from the subclass; a learn runs while the 100 ms poll timer runs.
-class MidiMenuRow : public MidiMenuItemBase, public juce::Timer
+class MidiMenuRow : public MidiMenuItemBase, public vandrel::EditorTimer
 {
 public:
     ~MidiMenuRow() override;

@@ -9,7 +9,7 @@
 
 // One list of the preset browser panel: a scrolling stack of 22-pixel rows, one per file or folder,
 // with one row selected and favourite stars on rows whose file exists. Message thread only.
-class NPFileHolder : public juce::Component, private juce::Timer
+class NPFileHolder : public juce::Component
 {
 public:
     NPFileHolder();
@@ -46,7 +46,6 @@ public:
     juce::Component content;
 
 private:
-    void timerCallback() override {}
     void deleteRows();
     void addRow (const juce::File& file, bool folderMode);
     void dropLastRow (juce::OwnedArray<FileBrowserItem>& list);

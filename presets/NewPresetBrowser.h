@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/EditorTimer.h"
 #include "gui/widgets/Button.h"
 #include "gui/widgets/Overlays.h"
 #include "presets/NPFileHolder.h"
@@ -18,7 +19,7 @@ namespace vandrel { class ProcessLauncher; }
 // form in their place). Its favourites and four toggles live in the processor's PresetPanelState, which
 // reads and writes "presets.ini": the panel starts from it and gives its toggles back on every click
 // and when it goes. Message thread only.
-class NewPresetBrowser : public juce::Component, public juce::Timer
+class NewPresetBrowser : public juce::Component, public vandrel::EditorTimer
 {
 public:
     explicit NewPresetBrowser (PresetPanelState& state);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/EditorTimer.h"
 #include "gui/widgets/Button.h"
 #include "gui/widgets/TextLabel.h"
 #include "gui/widgets/VectorKnob.h"
@@ -16,7 +17,7 @@ class PresetManager;
 // current name and, once the processor's preset index is ready, attaches the index's path and name lists
 // and shows the arrows. Positions are laid out in the parent's (the editor content's) coordinates.
 // [message thread]
-class HeaderComponent : public juce::Component, private juce::Timer
+class HeaderComponent : public juce::Component, private vandrel::EditorTimer
 {
 public:
     explicit HeaderComponent (std::atomic<bool>& presetListReady);

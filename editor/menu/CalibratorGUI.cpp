@@ -6,7 +6,6 @@ const char* const CalibratorGUI::instructions =
 
 CalibratorGUI::CalibratorGUI (Calibrator& c) : calibrator (c)
 {
-    startTimer (50);
     addAndMakeVisible (calibrateButton);
     addAndMakeVisible (resetButton);
     resetButton.onClick = [this] { calibrator.reset(); repaint(); };

@@ -1,17 +1,20 @@
 #pragma once
 
 #include "core/InputCalibrator.h"
+#include "gui/EditorTimer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The input calibrator's view: instructions, then the running average and a bar of the counted windows
 // while a measurement runs, then the result. "Calibrate" starts a measurement, "Reset" clears it; both
-// only post a request that the audio thread carries out at its next block. Repaints every 50 ms.
+// only post a request that the audio thread carries out at its next block. While the main menu shows it
+// its timer repaints it every 50 ms (repaintMs).
 // [message thread]
-class CalibratorGUI : public juce::Component, public juce::Timer
+class CalibratorGUI : public juce::Component, public vandrel::EditorTimer
 {
 public:
     static const char* const instructions;
+    static constexpr int repaintMs = 50;
 
     explicit CalibratorGUI (Calibrator&);
     ~CalibratorGUI() override { stopTimer(); }

@@ -235,6 +235,8 @@ void MainMenu::showView (int view)
     }
     if (content == nullptr)
         return;
+    if (calibratorView != nullptr && content != calibratorView.get())
+        calibratorView->stopTimer();
 
     if (viewWindow.getName() != spec->title)
     {
@@ -258,6 +260,8 @@ void MainMenu::showView (int view)
                                      : juce::Array<ModuleSettings>());
     if (view == MenuView::tuner)
         tunerView->startTimer (16);
+    else if (view == MenuView::calibrator)
+        calibratorView->startTimer (CalibratorGUI::repaintMs);
 
     viewWindow.setContentNonOwned (content, false);
     viewWindow.setVisible (true);
@@ -268,6 +272,8 @@ void MainMenu::showView (int view)
 void MainMenu::closeView()
 {
     viewWindow.setVisible (false);
+    if (calibratorView != nullptr)
+        calibratorView->stopTimer();
     if (tunerView != nullptr)
     {
         tunerView->stopTimer();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/EditorTimer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
@@ -8,7 +10,7 @@
 // set, and shows the nearest note with its octave, the frequency and an arc for the deviation in
 // cents (50 cents at 147 degrees), smoothed over 60 ticks. The view opener starts the 16 ms timer and
 // the window's close stops it. [message thread]
-class TunerGUI : public juce::Component, public juce::Timer
+class TunerGUI : public juce::Component, public vandrel::EditorTimer
 {
 public:
     static constexpr int rampTicks = 60;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/EditorTimer.h"
 #include "gui/widgets/Background.h"
 #include "gui/widgets/Button.h"
 #include "gui/widgets/TextLabel.h"
@@ -16,7 +17,7 @@ public:
 // name and the slot's settings button. Its contents fade in while the mouse is over it and hide on the
 // one-second check after the mouse left, unless a trim is being turned. The amp unit owns it (its
 // panelComponents); the slot's panel build places and binds it. [message thread]
-class AmpHelperMenu : public BrastokGUI::Widgets::Background, private juce::Timer
+class AmpHelperMenu : public BrastokGUI::Widgets::Background, private vandrel::EditorTimer
 {
 public:
     AmpHelperMenu();

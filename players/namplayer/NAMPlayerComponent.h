@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/EditorTimer.h"
 #include "gui/FileBrowser.h"
 #include "gui/FileDrops.h"
 #include "gui/ProcessLauncher.h"
@@ -20,7 +21,7 @@ class NAMPlayerInternalProcessor;
 // to a site of shared models. A ".nam" file or a folder dropped on it is loaded or listed. The pedal
 // layout shows only the name, the knobs and the list, and opens the file list in a dialog from the name.
 // Message thread only: construction, layout, mouse, drops, the timer and model loading.
-class NAMPlayerComponent : public juce::Component, public juce::Timer, public vandrel::FileDropHover
+class NAMPlayerComponent : public juce::Component, public vandrel::EditorTimer, public vandrel::FileDropHover
 {
 public:
     explicit NAMPlayerComponent (NAMPlayerInternalProcessor& processor);

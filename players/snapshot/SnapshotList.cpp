@@ -23,7 +23,6 @@ ProfileComponentViewer::~ProfileComponentViewer()
     isAlive = false;
     groupBox = nullptr;
     searchBox = nullptr;
-    stopTimer();
     content.removeAllChildren();
     viewport.setViewedComponent (nullptr, false);
     while (! rows.isEmpty())

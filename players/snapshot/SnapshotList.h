@@ -12,7 +12,7 @@ namespace ProfilingPlayerGUI
 // categories and kinds whose items put their value into the search box. The search box and the group box
 // decide which rows show (applySearch). Message thread only; the posted setSearch does nothing once the
 // list is gone.
-class ProfileComponentViewer : public juce::Component, private juce::Timer
+class ProfileComponentViewer : public juce::Component
 {
 public:
     ProfileComponentViewer (const juce::String& snapshotFolder, SnapshotComboBox* groupBox,
@@ -37,7 +37,6 @@ public:
     juce::Component& getContent() noexcept { return content; }
 
 private:
-    void timerCallback() override {}
 
     juce::String lastSearch;
     juce::String snapshotFolder;

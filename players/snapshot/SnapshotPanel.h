@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/EditorTimer.h"
 #include "gui/FileDialogs.h"
 #include "gui/ProcessLauncher.h"
 #include "players/snapshot/SnapshotList.h"
@@ -9,7 +10,7 @@
 // the pack installer. It reads the player's indicators on a 50 ms timer. Message thread only.
 namespace ProfilingPlayerGUI
 {
-class RealPlayerEditor : public juce::Component, public juce::Timer, public juce::FileDragAndDropTarget
+class RealPlayerEditor : public juce::Component, public vandrel::EditorTimer, public juce::FileDragAndDropTarget
 {
 public:
     explicit RealPlayerEditor (RealPlayerProcessor& player);

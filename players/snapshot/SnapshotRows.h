@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/EditorTimer.h"
 #include "players/snapshot/RealPlayerProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -56,7 +57,7 @@ juce::String describeSnapshot (const ProfilingPlayer::DescriptionHolder& descrip
 // The "Loaded Snapshot" view: the picture and name of the snapshot the player holds and a read-only text
 // box with its description, which follows the description within one 33 ms tick and is set only when the
 // text changed (its caret and scroll position stay otherwise).
-class ProfileInfoViewer : public juce::Component, private juce::Timer
+class ProfileInfoViewer : public juce::Component, public vandrel::EditorTimer
 {
 public:
     ProfileInfoViewer();

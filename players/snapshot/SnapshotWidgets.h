@@ -75,7 +75,7 @@ public:
 
 // The strip of six player knobs: gain, bass, mid, treble, master (0..10) and the output level (-12..+12 dB).
 // The first five write the switcher's knob fields (value / 10), the level its levelDb and levelGain.
-class AmpControlWidget : public juce::Component, private juce::Timer
+class AmpControlWidget : public juce::Component
 {
 public:
     explicit AmpControlWidget (ProfilingPlayer::ProfilePlayerSwitcher& controls);
@@ -100,7 +100,6 @@ public:
     juce::Rectangle<int> columns[6], knobAreas[6], labelAreas[6];
 
 private:
-    void timerCallback() override {}
     void knobChanged (int index);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpControlWidget)

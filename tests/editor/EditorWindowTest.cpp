@@ -4,13 +4,16 @@
 #include "cabinet/CabFileCache.h"
 #include "core/FolderPaths.h"
 #include "editor/BrowserGearMenu.h"
+#include "gui/EditorTimer.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/CabFixtures.h"
+#include "tests/support/IdleWakes.h"
 #include "tests/support/MenuRows.h"
 
 #include <cstdio>
 #include <limits>
 #include <thread>
+#include <typeinfo>
 #include <unistd.h>
 
 using vandrel::test::EditorRig;
@@ -357,6 +360,89 @@ TEST (EditorWindow, KnobsFollowTheHostsAutomationOnTheEditorsTimer)
         for (int x = 0; x < after.getWidth(); ++x)
             changed += after.getPixelAt (x, y) != before.getPixelAt (x, y) ? 1 : 0;
     EXPECT_GT (changed, 20);
+}
+
+// What woke over `seconds` of silence played at real time, and the editor timers' ticks meanwhile.
+struct Turns
+{
+    vandrel::test::IdleWakes wakes;
+    int ticks = 0;
+};
+
+Turns turnsWhilePlaying (juce::AudioProcessor& processor, double seconds)
+{
+    const int before = vandrel::EditorTimer::ticksSoFar();
+    auto wakes = vandrel::test::wakeUpsWhilePlaying (processor, seconds);
+    return { wakes, vandrel::EditorTimer::ticksSoFar() - before };
+}
+
+// Plays half seconds until one passes in which JUCE's timer thread posted nothing (the slots' work after
+// the editor went, retired units, the follow-up ticks done); false after `attempts`.
+bool settlesToNoTimer (juce::AudioProcessor& processor, int attempts = 20)
+{
+    for (int i = 0; i < attempts; ++i)
+        if (turnsWhilePlaying (processor, 0.5).wakes.timerPosts == 0)
+            return true;
+    return false;
+}
+
+// The JUCE timers of `component` and its children that run (those whose class derives from juce::Timer
+// in the open).
+juce::StringArray runningJuceTimers (juce::Component& component)
+{
+    juce::StringArray running;
+    if (auto* timer = dynamic_cast<juce::Timer*> (&component); timer != nullptr && timer->isTimerRunning())
+        running.add (typeid (component).name());
+    for (auto* child : component.getChildren())
+        running.addArray (runningJuceTimers (*child));
+    return running;
+}
+
+// An open editor left alone runs one timer of its own: the editor, its widgets' polls and the slots all
+// ride the editor timers' one JUCE timer at 16 ms, and no component of the editor runs a JUCE timer.
+// JUCE itself runs a few more while a juce::TextEditor exists (the desktop's pointer poll every 100 ms,
+// each caret's blink): about 40 turns a second on top of the ticks here, allowed for below.
+TEST (EditorWindow, AnOpenEditorRunsOneTimer)
+{
+    EditorRig rig;
+    auto& p = *rig.processor;
+    rig.prepare (48000.0, 64);
+    auto& editor = rig.open();
+    ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return p.isGearSettled() && p.threadPool.getNumJobs() == 0; }, 20000));
+    turnsWhilePlaying (p, 0.5);
+
+    const auto turns = turnsWhilePlaying (p, 2.0);
+    EXPECT_GE (turns.ticks, 25);  // about 125 (fewer on a loaded machine)
+    EXPECT_LE (turns.ticks, 2000 / vandrel::EditorTimer::tickMilliseconds + 5);
+    EXPECT_LE (turns.wakes.timerPosts, turns.ticks + 2 * 60);
+    EXPECT_EQ (runningJuceTimers (editor), juce::StringArray());
+    const auto ours = vandrel::EditorTimer::runningTimers().joinIntoString (",");
+    for (const char* type : { "RadeRedavuvo2AudioProcessorEditor", "HeaderComponent", "Cab3DBox" })
+        EXPECT_TRUE (ours.contains (type)) << type << " in " << ours;
+}
+
+// Once the editor closes its timer goes, the units' panels (which stay with their units) poll nothing,
+// and JUCE's timer thread posts next to nothing while the rig plays on; a new editor brings the polls
+// back.
+TEST (EditorWindow, ClosingTheEditorStopsItsTimer)
+{
+    EditorRig rig;
+    auto& p = *rig.processor;
+    rig.prepare (48000.0, 64);
+    rig.open();
+    ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return p.isGearSettled() && p.threadPool.getNumJobs() == 0; }, 20000));
+    vandrel::test::pumpFor (100);
+    EXPECT_TRUE (vandrel::EditorTimer::runningTimers().joinIntoString (",").contains ("Cab3DBox"));
+
+    rig.editor.reset();
+    EXPECT_EQ (vandrel::EditorTimer::runningTimers(), juce::StringArray());
+    ASSERT_TRUE (settlesToNoTimer (p));
+    const auto turns = turnsWhilePlaying (p, 1.0);
+    EXPECT_EQ (turns.ticks, 0);
+    EXPECT_LE (turns.wakes.timerPosts, 1);  // a stray turn of JUCE's own slow housekeeping (its window focus check)
+
+    rig.open();
+    EXPECT_TRUE (vandrel::EditorTimer::runningTimers().joinIntoString (",").contains ("Cab3DBox"));
 }
 } // namespace
 

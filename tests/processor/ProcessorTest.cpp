@@ -4,12 +4,12 @@
 #include "core/SlotTicker.h"
 #include "dsp/FiniteSamples.h"
 #include "presets/MidiManager.h"
-#include "tests/support/ThreadWakes.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/CabFixtures.h"
 #include "tests/support/FullRigState.h"
 #include "tests/support/GearUnitRig.h"
 #include "tests/support/GuiTest.h"
+#include "tests/support/IdleWakes.h"
 #include "tests/support/Bounded.h"
 #include "tests/support/TestFolders.h"
 
@@ -1044,76 +1044,8 @@ TEST (Processor, WithoutAnEditorMakesNoDesktopAndStartsNoChildProcess)
     EXPECT_EQ (vandrel::test::AllocGuard::childProcessesStarted(), children);
 }
 
-namespace juce
-{
-// JUCE's own step of the message loop (juce_linux_Messaging.cpp): true when it ran posted messages or
-// other events, false when nothing was pending.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
-namespace
-{
-using vandrel::test::threadWakes;
-
-struct IdleWakes
-{
-    int messages = 0;           // times the message queue had something to run
-    long long jucesTimer = 0;   // wake-ups of JUCE's timer thread
-    juce::StringArray others;   // every other thread that woke: "name: wake-ups"
-};
-
-// Plays `seconds` of silence in 64-sample blocks paced at real time on a thread of its own while this
-// (the message) thread watches its queue; counts what woke meanwhile, this thread and the playing one aside.
-IdleWakes wakeUpsWhilePlaying (RadeRedavuvo2AudioProcessor& processor, double seconds)
-{
-    using Clock = std::chrono::steady_clock;
-    std::atomic<bool> done { false };
-    std::atomic<int> audioThread { 0 };
-    std::atomic<bool> started { false };
-    std::thread audio ([&] {
-        audioThread = (int) ::gettid();
-        juce::AudioBuffer<float> buffer (2, 64);
-        juce::MidiBuffer midi;
-        const auto period = std::chrono::microseconds ((int) (64.0e6 / processor.getSampleRate()));
-        auto next = Clock::now();
-        started = true;
-        while (! done)
-        {
-            buffer.clear();
-            processor.processBlock (buffer, midi);
-            next += period;
-            std::this_thread::sleep_until (next);
-        }
-    });
-    while (! started)
-        std::this_thread::yield();
-
-    IdleWakes wakes;
-    const auto before = threadWakes();
-    const auto end = Clock::now() + std::chrono::duration<double> (seconds);
-    while (Clock::now() < end)
-        if (juce::dispatchNextMessageOnSystemQueue (true))
-            ++wakes.messages;
-        else
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    const auto after = threadWakes();
-    done = true;
-    audio.join();
-
-    for (const auto& [id, t] : after)
-    {
-        if (id == (int) ::gettid() || id == audioThread.load())
-            continue;
-        const auto old = before.find (id);
-        const long long woke = t.switches - (old != before.end() ? old->second.switches : 0);
-        if (t.name == "JUCE Timer")
-            wakes.jucesTimer += woke;
-        else if (woke > 0)
-            wakes.others.add (t.name + ": " + juce::String (woke));
-    }
-    return wakes;
-}
-} // namespace
+using vandrel::test::IdleWakes;
+using vandrel::test::wakeUpsWhilePlaying;
 
 // With nothing pending and no editor, the playing rig wakes nothing of its own: no message for the message
 // thread (no slot tick, parameter-tree poll, unit timer or MIDI hand-over poll) and no thread of the

@@ -13,12 +13,12 @@
 
 namespace vandrel::test
 {
-// Voluntary context switches (each a wake-up after a wait) of one thread; `name` is the kernel's: at most
-// 15 characters, and the process's name for a thread JUCE could not name (a longer name).
+// Voluntary context switches (each a wake-up after a wait) and write calls of one thread; `name` is the
+// kernel's: at most 15 characters, and the process's name for a thread JUCE could not name (a longer name).
 struct ThreadWakes
 {
     juce::String name;
-    long long switches = 0;
+    long long switches = 0, writes = 0;
 };
 
 // Every thread of this process, by thread id.
@@ -33,6 +33,9 @@ inline std::map<int, ThreadWakes> threadWakes()
         for (const auto& line : juce::StringArray::fromLines (folder.getChildFile ("status").loadFileAsString()))
             if (line.startsWith ("voluntary_ctxt_switches:"))
                 t.switches = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+        for (const auto& line : juce::StringArray::fromLines (folder.getChildFile ("io").loadFileAsString()))
+            if (line.startsWith ("syscw:"))
+                t.writes = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
         threads[folder.getFileName().getIntValue()] = t;
     }
     return threads;
