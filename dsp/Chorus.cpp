@@ -41,14 +41,20 @@ void Chorus::prepare (float fs)
 
     sampleRate = fs;
 
+    // The constructor's call is the first; an owner prepares again before the first sample.
+    const bool fromConstructor = maxDelaySamples == 0;
     maxDelaySamples = std::max (1, juce::roundToInt (std::floor (fs)));
     line.setMaximumDelayInSamples (maxDelaySamples);
     line.prepare ({ (double) fs, 512, 1 });
     // A larger line comes from a zeroing allocation that leaves its pages untouched, and the line then
     // counts as clear, so the audio thread would fault each page in as its writes reach it. One written
-    // sample makes reset() clear the line here instead.
-    line.pushSample (0, 0.0f);
-    line.reset();
+    // sample makes reset() clear the line here instead; the constructor's line is left untouched (it reads
+    // as zero, and the owner's prepare clears the line that plays).
+    if (! fromConstructor)
+    {
+        line.pushSample (0, 0.0f);
+        line.reset();
+    }
 
     toneW = 3769.9114f;
     const auto k = onePoleCoefficients (toneW, fs);

@@ -2,6 +2,7 @@
 
 #include "gear/effects/EffectPedalLayouts.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Effects
@@ -21,12 +22,21 @@ namespace
     constexpr int majorThirds[12] = { 4, 3, 3, 4, 3, 4, 3, 4, 3, 3, 4, 3 };
     constexpr int minorThirds[12] = { 3, 4, 3, 4, 3, 3, 4, 3, 4, 3, 4, 3 };
 
-    constexpr int bufferLength = 96000;        // per voice: a 0.1 s sweep up to 960 kHz
+    constexpr int bufferLength = 96000;        // per voice, at most: a 0.1 s sweep up to 960 kHz
     constexpr float fadeSpeed = 0.05f;         // the fade-in's step per sample
     constexpr float twoPi = juce::MathConstants<float>::twoPi;
     constexpr float startPhase = 1.5f * juce::MathConstants<float>::pi; // the window's zero
 
     constexpr int swapThirds (int t) { return t == 3 ? 4 : t == 4 ? 3 : t; }
+
+    // A voice's ring: the tap reads at most the window plus one sample back. Only that much is ever
+    // written and made resident (at 48 kHz 19 KB a voice instead of 375 KB).
+    int ringLength (float windowSamples) noexcept
+    {
+        if (! (windowSamples >= 0.0f && windowSamples < (float) bufferLength))
+            return bufferLength;
+        return std::min (bufferLength, (int) std::ceil (windowSamples) + 4);
+    }
 } // namespace
 
 int skiswen::harmonyInterval (int noteClass, int key, bool minor, int shift) noexcept
@@ -48,7 +58,7 @@ SkiswenProcessor::SkiswenProcessor()
     detector.setWakeRequest ([this] { workerWake.request(); });
     for (size_t v = 0; v < voices.size(); ++v)
     {
-        voices[v].buffer.assign ((size_t) bufferLength, 0.0f);
+        voices[v].buffer.assign ((size_t) ringLength (voices[v].windowSamples), 0.0f);
         voices[v].phase = startPhase + (float) v * twoPi / 3.0f;
     }
 }
@@ -65,7 +75,7 @@ void SkiswenProcessor::prepare (juce::dsp::ProcessSpec spec)
         voice.sampleRate = rate;
         voice.windowSamples = window;
         voice.delay = startDelay[v];
-        std::fill (voice.buffer.begin(), voice.buffer.end(), 0.0f);
+        voice.buffer.assign ((size_t) ringLength (window), 0.0f);
         voice.writeIndex = 0;
     }
     controlWindow = std::max (2, (int) window);
@@ -131,8 +141,9 @@ void SkiswenProcessor::processChain (const Context& context) noexcept
         float sum = 0.0f;
         for (auto& voice : voices)
         {
+            const int ring = (int) voice.buffer.size();
             voice.buffer[(size_t) voice.writeIndex] = written;
-            if (++voice.writeIndex >= bufferLength)
+            if (++voice.writeIndex >= ring)
                 voice.writeIndex = 0;
 
             voice.delay += voice.rate;
@@ -151,8 +162,8 @@ void SkiswenProcessor::processChain (const Context& context) noexcept
             const float f = voice.delay - (float) n;
             int a = voice.writeIndex - n;
             if (a < 0)
-                a += bufferLength;
-            const int b = a == 0 ? bufferLength - 1 : a - 1;
+                a += ring;
+            const int b = a == 0 ? ring - 1 : a - 1;
             const float tap = (1.0f - f) * voice.buffer[(size_t) a] + f * voice.buffer[(size_t) b];
 
             sum += (0.5f + 0.5f * std::sin (voice.phase)) * tap;

@@ -51,14 +51,19 @@ void TonePole::design (float cutoffHz, double sampleRate) noexcept
     b = (float) (omega * n);
 }
 
-void ModelBundle::prepare (double hostRate, int maxBlock)
+int ModelBundle::prepareResampler (double hostRate, int maxBlock)
 {
     resampler.SetExpectedSampleRate (modelRate);
     resampler.Reset (hostRate, maxBlock);
     // The model sees at most what the resampler hands it in one call (more than a host block when the
     // model's rate is the higher one); without resampling, the host block itself.
     const bool resampling = (float) hostRate != modelRate;
-    const int modelFrames = resampling ? resampler.GetMaxModelFrames() : maxBlock;
+    return resampling ? resampler.GetMaxModelFrames() : maxBlock;
+}
+
+void ModelBundle::prepare (double hostRate, int maxBlock)
+{
+    const int modelFrames = prepareResampler (hostRate, maxBlock);
     left->prepare (modelFrames);
     right->prepare (modelFrames);
 }
@@ -136,13 +141,15 @@ void NAMPlayerInternalProcessor::prepare (double sampleRate, int maxBlockSize)
 std::unique_ptr<ModelBundle> NAMPlayerInternalProcessor::buildBundle (const nam::dspData& data, double rate, int block)
 {
     auto bundle = std::make_unique<ModelBundle>();
-    bundle->left = nam::get_dsp (data, block);
-    bundle->right = nam::get_dsp (data, block);
     bundle->modelRate = (float) modelRateOf (data);
+    // The runtime hands each model over prepared for the frames it is given, checked and settled: built for
+    // the resampler's frames, it is not prepared (and settled on silence) a second time.
+    const int modelFrames = bundle->prepareResampler (rate > 0.0 ? rate : 44100.0, block);
+    bundle->left = nam::get_dsp (data, modelFrames);
+    bundle->right = nam::get_dsp (data, modelFrames);
     if (bundle->left->HasLoudness())
         bundle->loudnessGain = gainOf (juce::jlimit (-maxLoudnessGainDb, maxLoudnessGainDb,
                                                      loudnessTargetDb - (float) bundle->left->GetLoudness()));
-    bundle->prepare (rate > 0.0 ? rate : 44100.0, block);
     return bundle;
 }
 

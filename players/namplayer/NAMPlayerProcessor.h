@@ -33,6 +33,8 @@ struct ModelBundle
 
     // [message or host thread] Sizes the resampler and both models for the host's rate and block size.
     void prepare (double hostRate, int maxBlock);
+    // The resampler's part of prepare; returns the most frames a model is handed in one call.
+    int prepareResampler (double hostRate, int maxBlock);
 };
 
 // The player's audio path, its parameters and its model hand-over. No lock is taken on the audio thread.

@@ -107,6 +107,30 @@ TEST_F (Skiswen, FixedShiftsRaiseChannelZeroAndLeaveChannelOneDry)
     }
 }
 
+// The voices' rings follow the prepared rate: played at one rate and prepared again at another (a longer
+// or a shorter window), the unit still plays its fifth over the whole window sweep.
+TEST_F (Skiswen, PrepareAtAnotherRateKeepsTheHarmony)
+{
+    const std::pair<double, double> cases[] = { { 44100.0, 96000.0 }, { 96000.0, 44100.0 } };
+    for (const auto& [first, second] : cases)
+    {
+        auto unit = makeUnit<SkiswenProcessor> ("Skiswen");
+        GearUnitRig rig (*unit);
+        rig.set ("shift", 7.0f);
+        rig.prepare (first, 512);
+        auto before = sineBuffer (first, 220.0f, (int) (0.3 * first), 0.5f);
+        rig.runInBlocks (before, { 512 });
+
+        rig.prepare (second, 512);
+        const int length = (int) (0.6 * second);
+        auto fifth = sineBuffer (second, 220.0f, length, 0.5f);
+        rig.runInBlocks (fifth, { 512 });
+        const int from = (int) (0.15 * second);
+        EXPECT_NEAR (spectrumPeak (fifth, 0, from, length - from, second, 150.0, 500.0), 329.63, 3.3) << first << " then " << second;
+        EXPECT_GT (rmsOf (fifth, 0, from, length - from), 0.05f) << first << " then " << second;
+    }
+}
+
 // In C major a detected E gets the third above (+3), an F +4; with "shift" -3 a D goes 4 down. When the
 // detector then finds no pitch (silence), the last harmony keeps playing.
 TEST_F (Skiswen, HarmonyFollowsTheDetectedNoteAndHoldsWithoutPitch)
