@@ -101,10 +101,10 @@ int main (int argc, char** argv)
     row ("whole processor block", whole);
 
     // The same blocks at the pace of real time (a block period from start to start), no sweep: what the
-    // rest of the machine leaves of the caches between two blocks.
-    // Then the same with the thread spinning on the clock instead of sleeping: the core stays with this
-    // thread, so what the sleeping pace adds beyond that is the core's idle (the machine's other work, its
-    // idle states), not this process.
+    // rest of the machine leaves of the caches between two blocks. Then again with the thread spinning on
+    // the clock instead of sleeping: the core never idles, so what spinning does not take off the paced
+    // cost comes from the time between blocks (the machine's other work in the shared caches), not from
+    // the core's idle states.
     for (const bool spin : { false, true })
     {
         std::vector<double> paced;
