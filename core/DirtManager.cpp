@@ -273,7 +273,9 @@ void DirtManager::markPending (int index, bool restored) noexcept
 
 bool DirtManager::deliverPendingParameterChanges() noexcept
 {
-    if (ownerListener == nullptr || ! anyPending.exchange (false, std::memory_order_acq_rel))
+    // Read before it is cleared: a block with nothing pending writes nothing (the line stays shared).
+    if (ownerListener == nullptr || ! anyPending.load (std::memory_order_relaxed)
+        || ! anyPending.exchange (false, std::memory_order_acq_rel))
         return false;
 
     // A change recorded while this loop runs either is seen here or sets anyPending again for the

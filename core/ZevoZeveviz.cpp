@@ -58,6 +58,7 @@ ZevoZeveviz::UnitBindings ZevoZeveviz::bindingsFor (GearProcessor& unit)
         b.aux1 = manager->parameterState.getRawParameterValue ("aux1");
         b.aux2 = manager->parameterState.getRawParameterValue ("aux2");
     }
+    b.empty = dynamic_cast<BlankFXProcessor*> (&unit) != nullptr;
     return b;
 }
 
@@ -116,13 +117,37 @@ void ZevoZeveviz::processBlock (const juce::dsp::ProcessContextReplacing<float>&
     }
 
     // The choice is read before the pending flag: a staged unit's choice, published after its flag,
-    // never reaches the unit that still plays.
-    if (const int choice = oversamplingChoice.load(); swappedInProcessor != nullptr && ! swapPending.load())
+    // never reaches the unit that still plays. (The unit swapped in last is the one playing.)
+    if (const int choice = oversamplingChoice.load(); swappedInProcessor != nullptr && ! swapPending.load() && ! playingBindings.empty)
         swappedInProcessor->setOversampling (choice);
 
     if (swapPending.load (std::memory_order_acquire))
         swapInStagedUnit();
 
+    // The empty unit leaves the block as it is and keeps nothing of it: a block of an empty slot does
+    // not touch the unit (most slots of a rig are empty, and a paced block finds little of them cached).
+    if (! playingBindings.empty)
+        playUnit (context);
+
+    if (! ModellingDSP::BrastokDSP::allFinite (context.getOutputBlock()))
+    {
+        context.getOutputBlock().clear();
+        unitFaulted.store (true, std::memory_order_release);
+        ticker->wakeFromAudio();
+    }
+
+    if (unitParameterChangePending.load (std::memory_order_relaxed))
+        ticker->wakeFromAudio();
+
+    // Compare-and-swap, so a reset by the message side in between is not overwritten.
+    const int samples = (int) context.getOutputBlock().getNumSamples();
+    for (int counted = swapCounter.load (std::memory_order_relaxed); counted < swapDelaySamples;)
+        if (swapCounter.compare_exchange_weak (counted, std::min (counted + samples, swapDelaySamples), std::memory_order_relaxed))
+            break;
+}
+
+void ZevoZeveviz::playUnit (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
     auto* unit = playing;
     if (const bool offline = nonRealtime.load (std::memory_order_relaxed); unit->isNonRealtime() != offline)
         unit->setNonRealtime (offline);
@@ -165,27 +190,11 @@ void ZevoZeveviz::processBlock (const juce::dsp::ProcessContextReplacing<float>&
         follow (bindings.aux2, unit->lastAux2, unit->outputTrim);
     }
 
-    if (! ModellingDSP::BrastokDSP::allFinite (context.getOutputBlock()))
-    {
-        context.getOutputBlock().clear();
-        unitFaulted.store (true, std::memory_order_release);
-        ticker->wakeFromAudio();
-    }
-
     if (unit->guiRebuildRequest == 1)
     {
         guiRebuildPending.store (true);
         unit->guiRebuildRequest = 0;
     }
-
-    if (unitParameterChangePending.load (std::memory_order_relaxed))
-        ticker->wakeFromAudio();
-
-    // Compare-and-swap, so a reset by the message side in between is not overwritten.
-    const int samples = (int) context.getOutputBlock().getNumSamples();
-    for (int counted = swapCounter.load (std::memory_order_relaxed); counted < swapDelaySamples;)
-        if (swapCounter.compare_exchange_weak (counted, std::min (counted + samples, swapDelaySamples), std::memory_order_relaxed))
-            break;
 }
 
 void ZevoZeveviz::prepareTrims (GearProcessor& unit, double sampleRate)

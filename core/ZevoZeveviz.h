@@ -158,6 +158,29 @@ public:
     int slotKind = -1;
     int tempo = 120;
     juce::dsp::ProcessContextReplacing<float>* dryContext = nullptr;
+
+private:
+    // What the audio thread needs of a unit besides the unit: resolved on the message side when the
+    // unit is staged, so that no block looks a parameter up by name.
+    struct UnitBindings
+    {
+        std::atomic<float>* aux1 = nullptr;  // dB; null without a manager
+        std::atomic<float>* aux2 = nullptr;
+        bool hasManager = false;
+        bool hasPower = false;
+        bool empty = false;  // the empty unit: it plays nothing and keeps no state
+    };
+
+    // Audio thread. Beside the fields above that every block reads: a block of a slot whose unit is
+    // empty touches these few cache lines and no memory of the unit.
+    GearProcessor* playing = nullptr;
+    UnitBindings playingBindings;
+    GearProcessor* swappedInProcessor = nullptr;
+    std::atomic<int> swapCounter { 0 };  // reset by the message side when it stages
+    std::atomic<bool> unitFaulted { false };  // set by the audio thread, cleared by the message side
+    int swapDelaySamples = 220500;
+
+public:
     juce::AudioProcessor* hostProcessor = nullptr;
     juce::String changeParameterId;
     std::function<void()> onUnitParameterChanged;
@@ -199,17 +222,10 @@ private:
     std::optional<juce::MouseCursor> handCursor;  // message thread
     void valueChanged (juce::Value& value) override;
 
-    // What the audio thread needs of a unit besides the unit: resolved on the message side when the
-    // unit is staged, so that no block looks a parameter up by name.
-    struct UnitBindings
-    {
-        std::atomic<float>* aux1 = nullptr;  // dB; null without a manager
-        std::atomic<float>* aux2 = nullptr;
-        bool hasManager = false;
-        bool hasPower = false;
-    };
     static UnitBindings bindingsFor (GearProcessor& unit);
 
+    // [audio thread] One block of the playing unit (not the empty one), with its trims and notices.
+    void playUnit (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     // [audio thread] Takes the staged unit over, when the message side still offers it.
     void swapInStagedUnit() noexcept;
     // [message side] Brings `processors` up to date with a swap the audio thread made; waits out the
@@ -241,14 +257,6 @@ private:
     std::atomic<GearProcessor*> stagedUnit { nullptr };   // offered; taken by the swap
     std::atomic<GearProcessor*> currentUnit { nullptr };  // published by the audio thread after a swap
     UnitBindings stagedBindings;  // written before stagedUnit is set, read after it is taken
-
-    // Audio thread.
-    GearProcessor* playing = nullptr;
-    UnitBindings playingBindings;
-    GearProcessor* swappedInProcessor = nullptr;
-    std::atomic<int> swapCounter { 0 };  // reset by the message side when it stages
-    std::atomic<bool> unitFaulted { false };  // set by the audio thread, cleared by the message side
-    int swapDelaySamples = 220500;
 
     juce::String requestedGearName { "_empty_" };
     juce::SpinLock requestedNameLock;

@@ -21,8 +21,10 @@
 // its convolver stopped (it could not keep up), which the row says, as it says how often Guitarix
 // printed "convolver didn't run".
 //
-// Last (--paced-only: alone), our default rig's paced cost over its cost with the blocks back to back (no
-// sleep) through VST3, each in turn three times, for the whole cost and for the audio thread alone. Every row gives the machine's load average beside it.
+// Last (--paced-only: alone), the paced cost over the cost with the blocks back to back (no sleep), each in
+// turn three times, for the whole cost and for the audio thread alone: our default rig through VST3, then
+// Guitarix's chain, whose ratio shows what the machine itself adds to a paced block. Every row gives the
+// machine's load average beside it.
 
 #include "bench/support/GuitarixChain.h"
 #include "bench/support/ProcessClocks.h"
@@ -359,15 +361,16 @@ void runPacedOverTight (double seconds)
     // Paced and back to back in turn, three times: the ratio of the medians, each pair's beside it; every
     // thread of the process, then the audio thread alone (inside its process calls: the working set the
     // blocks find again; the rest is the plug-in's other threads, whose work runs by the wall clock).
-    std::printf ("\nOur default rig through VST3, mono DI at 48 kHz: paced cost / back-to-back cost (median of 3 pairs)\n");
+    std::printf ("\nMono DI at 48 kHz: paced cost / back-to-back cost (median of 3 pairs); our default rig through VST3, then Guitarix's chain\n");
+    for (const char* side : { "vst3", "gx" })
     for (const int blockSize : { 64, 512 })
     {
         std::vector<double> paced, tight, pacedAudio, tightAudio;
         juce::String pairs;
         for (int pair = 0; pair < 3; ++pair)
         {
-            const auto p = runChild ("vst3", 48000.0, blockSize, false, true, seconds);
-            const auto t = runChild ("vst3", 48000.0, blockSize, false, false, seconds);
+            const auto p = runChild (side, 48000.0, blockSize, false, true, seconds);
+            const auto t = runChild (side, 48000.0, blockSize, false, false, seconds);
             if (! p.ran || ! t.ran)
                 continue;
             paced.push_back (p.cost);
@@ -378,13 +381,13 @@ void runPacedOverTight (double seconds)
         }
         if (paced.empty())
         {
-            std::printf ("%7d samples: did not run\n", blockSize);
+            std::printf ("%-4s %7d samples: did not run\n", side, blockSize);
             continue;
         }
-        std::printf ("%7d samples, every thread: %.3f  (pairs:%s; paced %.2f us, back to back %.2f us per block; load %.1f)\n",
-                     blockSize, median (paced) / median (tight), pairs.toRawUTF8(), median (paced) * 1e6, median (tight) * 1e6,
+        std::printf ("%-4s %7d samples, every thread: %.3f  (pairs:%s; paced %.2f us, back to back %.2f us per block; load %.1f)\n",
+                     side, blockSize, median (paced) / median (tight), pairs.toRawUTF8(), median (paced) * 1e6, median (tight) * 1e6,
                      loadAverage());
-        std::printf ("%7d samples, audio thread: %.3f  (paced %.2f us, back to back %.2f us per block)\n", blockSize,
+        std::printf ("%-4s %7d samples, audio thread: %.3f  (paced %.2f us, back to back %.2f us per block)\n", side, blockSize,
                      median (pacedAudio) / median (tightAudio), median (pacedAudio) * 1e6, median (tightAudio) * 1e6);
     }
 }

@@ -101,7 +101,11 @@ int main (int argc, char** argv)
     row ("whole processor block", whole);
 
     // The same blocks at the pace of real time (a block period from start to start), no sweep: what the
-    // rest of the machine leaves of the caches between two blocks.
+    // rest of the machine leaves of the caches between two blocks. Then again with the thread spinning on
+    // the clock instead of sleeping: the core never idles, so what spinning does not take off the paced
+    // cost comes from the time between blocks (the machine's other work in the shared caches), not from
+    // the core's idle states.
+    for (const bool spin : { false, true })
     {
         std::vector<double> paced;
         const auto period = std::chrono::duration<double> (blockSize / rate);
@@ -113,9 +117,13 @@ int main (int argc, char** argv)
             playRig();
             paced.push_back (clockSeconds (CLOCK_THREAD_CPUTIME_ID) - t0);
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
-            std::this_thread::sleep_until (next);
+            if (spin)
+                while (std::chrono::steady_clock::now() < next) {}
+            else
+                std::this_thread::sleep_until (next);
         }
-        std::printf ("%-28s %9s %9.2f (median of %d paced blocks)\n", "whole block, paced", "", median (paced) * 1e6, 4 * rounds);
+        std::printf ("%-28s %9s %9.2f (median of %d paced blocks)\n", spin ? "whole block, paced, spinning" : "whole block, paced", "",
+                     median (paced) * 1e6, 4 * rounds);
     }
 
     // Each slot alone, on a noise block, as the processor plays it.

@@ -178,6 +178,23 @@ TEST_F (SlotTest, FreshSlotPassesAudioAndIsEmpty)
     EXPECT_EQ (buffer.getMagnitude (0, 64), 0.25f);
 }
 
+// The empty unit is not played, but its slot still checks the block: a damaged sample reaching an empty
+// slot is silenced there, as after any unit.
+TEST_F (SlotTest, EmptySlotSilencesADamagedBlock)
+{
+    auto slot = makeSlot();
+    slot->prepare ({ 44100.0, 64, 2 });
+    juce::AudioBuffer<float> buffer (2, 64);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 64);
+    buffer.setSample (1, 9, std::numeric_limits<float>::infinity());
+    juce::dsp::AudioBlock<float> block (buffer);
+    EXPECT_NO_ALLOCATION (slot->processBlock (juce::dsp::ProcessContextReplacing<float> (block)));
+    EXPECT_EQ (buffer.getMagnitude (0, 0, 64), 0.0f);
+    EXPECT_EQ (buffer.getMagnitude (1, 0, 64), 0.0f);
+    EXPECT_TRUE (slot->isUnitFaulted());
+}
+
 TEST_F (SlotTest, SwapTiming)
 {
     struct Case { double rate; int block; int delay; int oldBlocks; };
