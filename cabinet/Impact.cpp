@@ -1,4 +1,5 @@
 #include "cabinet/Impact.h"
+#include "dsp/EnvelopeFollowerStep.h"
 #include "dsp/FilterStep.h"
 #include "dsp/simd/Select.h"
 

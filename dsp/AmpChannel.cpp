@@ -1,5 +1,6 @@
 #include "dsp/AmpChannel.h"
 
+#include "dsp/LinearRampStep.h"
 #include "dsp/BlockRamps.h"
 
 #include <cmath>

@@ -1,5 +1,8 @@
 #include "dsp/AmpCore.h"
 
+#include "dsp/LinearRampStep.h"
+#include "dsp/OnePoleSectionStep.h"
+#include "dsp/PairRuns.h"
 #include "dsp/BiquadStep.h"
 #include "dsp/Saturation.h"
 #include "dsp/SingleSampleProcess.h"

@@ -1,5 +1,6 @@
 #include "dsp/Chorus.h"
 
+#include "dsp/LinearRampStep.h"
 #include "dsp/OnePoleCoefficients.h"
 
 #include <cmath>

@@ -1,5 +1,8 @@
 #include "dsp/Compressors.h"
 
+#include "dsp/EnvelopeFollowerStep.h"
+#include "dsp/LinearRampStep.h"
+#include "dsp/OnePoleSectionStep.h"
 #include "dsp/simd/Intrinsics.h"
 #include "dsp/simd/SimdPath.h"
 

@@ -1,5 +1,8 @@
 #include "dsp/CompressorsV2.h"
 
+#include "dsp/EnvelopeFollowerStep.h"
+#include "dsp/LinearRampStep.h"
+#include "dsp/PairRuns.h"
 #include "dsp/FilterStep.h"
 
 #include <algorithm>

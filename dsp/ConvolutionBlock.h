@@ -19,18 +19,9 @@ inline juce::dsp::ProcessSpec convolutionSpec (juce::dsp::ProcessSpec host) noex
 }
 
 // A response's energy, summed in float in sample order (as the framework's engine summed it).
-inline float responseEnergy (const float* samples, int length) noexcept
-{
-    float energy = 0.0f;
-    for (int i = 0; i < length; ++i)
-        energy = energy + samples[i] * samples[i];
-    return energy;
-}
+float responseEnergy (const float* samples, int length) noexcept;
 
 // The gain that normalises a response of that energy as the framework's engine did: 0.125 / sqrt (energy),
 // or 1 for an almost silent response.
-inline float normalisationGain (float energy) noexcept
-{
-    return energy < 1e-8f ? 1.0f : 0.125f / std::sqrt (energy);
-}
+float normalisationGain (float energy) noexcept;
 } // namespace ModellingDSP::BrastokDSP

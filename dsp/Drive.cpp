@@ -1,5 +1,8 @@
 #include "dsp/Drive.h"
 
+#include "dsp/OnePoleSectionStep.h"
+#include "dsp/PairRuns.h"
+#include "dsp/SimpleBlockSteps.h"
 #include "dsp/FilterStep.h"
 #include "dsp/simd/DriveLanes.h"
 #include "dsp/simd/VectorAtan.h"

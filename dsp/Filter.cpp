@@ -1,5 +1,7 @@
 #include "dsp/FilterStep.h"
 
+#include "dsp/LinearRampStep.h"
+#include "dsp/PairRuns.h"
 #include "dsp/simd/FilterLanes.h"
 #include "dsp/simd/RecursionsAhead.h"
 #include "dsp/simd/SimdPath.h"

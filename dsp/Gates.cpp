@@ -1,5 +1,6 @@
 #include "dsp/Gates.h"
 
+#include "dsp/EnvelopeFollowerStep.h"
 #include "dsp/FilterStep.h"
 
 #include <cmath>

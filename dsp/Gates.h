@@ -36,60 +36,14 @@ struct EnvelopeFollower
 
     // One step: x the level input, p the exponent of the result, and the release coefficient of this sample
     // is (override if > 0, else the release coefficient) + a x 0.001 x b. Gates pass p = 1, a = 0, b = 1.
-    // Inline: block loops of its owners run it per sample.
-    float process (float x, float p = 1.0f, float a = 0.0f, float b = 1.0f) noexcept;
+    // Defined in dsp/EnvelopeFollowerStep.h: block loops of its owners run it per sample.
+    inline float process (float x, float p = 1.0f, float a = 0.0f, float b = 1.0f) noexcept;
 
     float timeToCoefficient (float ms) const noexcept;
 };
 
 template <>
 inline constexpr bool holdsOnlyValues<EnvelopeFollower> = valuesOnly<bool, float, int>;
-
-inline float EnvelopeFollower::process (float x, float p, float a, float b) noexcept
-{
-    const float r = (releaseOverride > 0.0f ? releaseOverride : releaseCoefficient) + a * 0.001f * b;
-
-    float level;
-    if (detector == 2)
-    {
-        meanSquare += (x * x - meanSquare) * rmsCoefficient;
-        level = std::sqrt (meanSquare);
-    }
-    else if (detector == 0 || detector == 1)
-        level = std::abs (x);
-    else
-        level = x;
-
-    if (! inverted)
-    {
-        if (level > envelope)
-        {
-            envelope = level + attackCoefficient * (envelope - level);
-            holdCounter = holdSamples;
-        }
-        else if (holdCounter > 0)
-            --holdCounter;
-        else if (linearRelease)
-            envelope = juce::jlimit (0.0f, 1.0f, envelope - std::abs (1.0f - releaseCoefficient));
-        else
-            envelope = level + r * (envelope - level);
-    }
-    else
-    {
-        if (level < envelope)
-        {
-            envelope = (float) ((double) attackCoefficient * envelope + (1.0 - (double) attackCoefficient) * level);
-            holdCounter = holdSamples;
-        }
-        else if (holdCounter > 0)
-            --holdCounter;
-        else
-            envelope = (float) ((double) r * envelope + (1.0 - (double) r) * level);
-    }
-
-    output = envelope;
-    return p == 1.0f ? envelope : std::pow (envelope, p);
-}
 
 // SimpleGate's parameter numbers (setParameter, getParameter).
 namespace SimpleGateParam
@@ -150,11 +104,7 @@ public:
         follower.prepare (sampleRate);
         lastGain = 0.0f;
     }
-    float processSample (float x) override
-    {
-        lastGain = follower.process (std::abs (x) > threshold ? 1.0f : 0.0f);
-        return lastGain * x;
-    }
+    inline float processSample (float x) override;
     void setParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
     // 0 attack, 1 release, 3 hold (ms); 2 the linear threshold.

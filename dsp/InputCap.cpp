@@ -1,5 +1,7 @@
 #include "dsp/InputCap.h"
 
+#include "dsp/LinearRampStep.h"
+#include "dsp/SimpleBlockSteps.h"
 #include "dsp/FilterStep.h"
 #include "dsp/AmpFilterSetup.h"
 

@@ -1,6 +1,6 @@
 #include "dsp/LinearPhaseOversampler.h"
 
-#include "dsp/BlockRamps.h"
+#include "dsp/FactorFade.h"
 #include "dsp/simd/HalfBandFirKernel.h"
 #include "dsp/simd/SimdPath.h"
 

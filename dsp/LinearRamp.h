@@ -2,21 +2,14 @@
 
 #include "dsp/ValueState.h"
 
-#include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace ModellingDSP::BrastokDSP
 {
 // The float comparison of JUCE 7.0.12's approximatelyEqual (the behaviour these ramps are tuned to; Debian's
 // 7.0.5 compares differently): equal when the difference is at most the smallest normal float, or at most
 // the float epsilon times the larger magnitude.
-inline bool approximatelyEqualFloat (float a, float b) noexcept
-{
-    const float diff = std::abs (a - b);
-    return diff <= std::numeric_limits<float>::min()
-        || diff <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
-}
+bool approximatelyEqualFloat (float a, float b) noexcept;
 
 // A linear ramp with the behaviour of juce::SmoothedValue<float, Linear> in JUCE 7.0.12, written out so that
 // the equality test and the step rule do not depend on the installed JUCE version. Plain fields, no allocation.
@@ -46,37 +39,11 @@ public:
 
     // Starts a ramp to the value; nothing happens when it approximately equals the current target, and the
     // value is taken at once when the ramp length is below one step.
-    void setTarget (float value) noexcept
-    {
-        if (approximatelyEqualFloat (value, target))
-            return;
-
-        if (stepsPerRamp <= 0)
-        {
-            setCurrentAndTarget (value);
-            return;
-        }
-
-        target = value;
-        countdown = stepsPerRamp;
-        step = (target - current) / (float) countdown;
-    }
+    void setTarget (float value) noexcept;
 
     // Advances one step and returns the new current value; the last step lands exactly on the target.
-    float next() noexcept
-    {
-        if (countdown <= 0)
-            return target;
-
-        --countdown;
-
-        if (countdown > 0)
-            current += step;
-        else
-            current = target;
-
-        return current;
-    }
+    // Defined in dsp/LinearRampStep.h, which the sources that run it per sample include.
+    inline float next() noexcept;
 
     bool isRamping() const noexcept { return countdown > 0; }
     float getCurrent() const noexcept { return current; }

@@ -1,6 +1,6 @@
 #include "dsp/OversampledLambdaProcessor.h"
 
-#include "dsp/BlockRamps.h"
+#include "dsp/FactorFade.h"
 
 #include <cmath>
 

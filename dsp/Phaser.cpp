@@ -1,4 +1,5 @@
 #include "dsp/Phaser.h"
+#include "dsp/LinearRampStep.h"
 
 #include <cmath>
 

@@ -1,5 +1,8 @@
 #include "dsp/PowerAmp.h"
 
+#include "dsp/OnePoleSectionStep.h"
+#include "dsp/PairRuns.h"
+#include "dsp/SimpleBlockSteps.h"
 #include "dsp/simd/Intrinsics.h"
 
 #include "dsp/AmpFilterSetup.h"

@@ -1,5 +1,6 @@
 #include "dsp/ProportionalQ.h"
 
+#include "dsp/PairRuns.h"
 #include "dsp/AmpFilterSetup.h"
 #include "dsp/FilterStep.h"
 

@@ -1,5 +1,7 @@
 #include "dsp/ReverbTank.h"
 
+#include "dsp/LinearRampStep.h"
+#include "dsp/SimpleBlockSteps.h"
 #include "dsp/simd/Intrinsics.h"
 #include "dsp/simd/SimdPath.h"
 #include "dsp/Filter.h"

@@ -1,4 +1,5 @@
 #include "dsp/SimpleDelay.h"
+#include "dsp/LinearRampStep.h"
 
 #include <cmath>
 

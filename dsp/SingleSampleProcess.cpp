@@ -1,5 +1,8 @@
 #include "dsp/SingleSampleProcess.h"
 
+#include "dsp/LinearRampStep.h"
+#include "dsp/PairRuns.h"
+#include "dsp/SimpleBlockSteps.h"
 #include "dsp/simd/RecursionsAhead.h"
 
 #include <algorithm>
@@ -32,6 +35,8 @@ float OnePoleLP::getParameter (int index) const
 {
     return index == OnePoleParam::cutoff ? frequency : 0.0f;
 }
+
+OnePoleHP::~OnePoleHP() = default;
 
 //==============================================================================
 void DCBlocker::prepare (float newSampleRate)
@@ -144,5 +149,14 @@ void SimpleToneControl::setParameter (int index, float value)
 float SimpleToneControl::getParameter (int index) const
 {
     return index == ToneControlParam::tone ? tone.getTarget() : 0.0f;
+}
+
+//==============================================================================
+void PostBias::prepare (float) {}
+
+void PostBias::setParameter (int index, float value)
+{
+    if (index == PostBiasParam::gain)
+        gain = value;
 }
 } // namespace ModellingDSP::BrastokDSP

@@ -1,7 +1,9 @@
 #pragma once
 
 // The single-sample block interface, the stereo wrapper and the simple blocks that many others
-// reuse (one-pole low-pass and high-pass, DC blocker, half-wave gain, tilt tone control).
+// reuse (one-pole low-pass and high-pass, DC blocker, half-wave gain, tilt tone control): declarations and
+// state. The sample steps are in dsp/SimpleBlockSteps.h and the stereo loops in dsp/PairRuns.h, included by
+// the sources that run them, so that changing a step rebuilds those sources only.
 
 #include "dsp/JuceIncludes.h"
 #include "dsp/LinearRamp.h"
@@ -40,96 +42,6 @@ public:
     // No values of its own: blocks that compare as values compare their own fields.
     bool operator== (const SingleSampleProcess&) const noexcept { return true; }
 };
-
-// The two channels interleaved sample by sample: a and b are independent chains the processor overlaps, and
-// for a final type with a visible processSample the compiler inlines both. right may be null (a mono block).
-template <typename T>
-inline void runPair (T& a, T& b, float* left, float* right, size_t numSamples) noexcept
-{
-    if (right == nullptr)
-    {
-        for (size_t i = 0; i < numSamples; ++i)
-            left[i] = a.processSample (left[i]);
-        return;
-    }
-
-    for (size_t i = 0; i < numSamples; ++i)
-    {
-        left[i] = a.processSample (left[i]);
-        right[i] = b.processSample (right[i]);
-    }
-}
-
-// A pair form (pair (block, copy, in, out, spare, m), m <= 64) run on one block beside a copy of itself whose
-// output goes to a spare buffer and is dropped, so that the block plays as the left of a pair. [audio thread]
-template <typename T, typename Pair>
-void runBesideCopy (T& block, const float* in, float* out, int n, Pair&& pair) noexcept
-{
-    constexpr int chunk = 64;
-    float spare[chunk];
-    for (int start = 0; start < n; start += chunk)
-    {
-        const int m = std::min (chunk, n - start);
-        T copy = block;
-        pair (block, copy, in + start, out + start, spare, m);
-    }
-}
-
-// Blocks that compare and copy their values themselves (inStepWith, takeStateOf) rather than as bytes.
-template <typename T>
-concept ComparesItsState = requires (T& a, const T& b) {
-    { a.inStepWith (b) } -> std::same_as<bool>;
-    a.takeStateOf (b);
-};
-
-// The same samples on both sides through two blocks with the same settings and state play the same samples:
-// one block runs (process (block, data)), its output is copied and the other block takes its state; a mono
-// source on a stereo bus then costs one side. The blocks compare through inStepWith where they have it, else
-// as bytes (CopiesAsBytes: made in zeroed storage, holding values only). False, with nothing done, where they
-// differ. [audio thread]
-template <typename T, typename Process>
-bool runInStep (T& first, T& second, float* left, float* right, size_t numSamples, Process&& process) noexcept
-{
-    if (std::memcmp (left, right, numSamples * sizeof (float)) != 0)
-        return false;
-
-    if constexpr (ComparesItsState<T>)
-    {
-        if (! first.inStepWith (second))
-            return false;
-    }
-    else
-    {
-        static_assert (CopiesAsBytes<T>, "compared and copied as bytes: only for blocks that hold values only");
-        if (std::memcmp (static_cast<const void*> (&first), static_cast<const void*> (&second), sizeof (T)) != 0)
-            return false;
-    }
-
-    process (first, left);
-    if (right != left)
-        std::memcpy (right, left, numSamples * sizeof (float));
-    if constexpr (ComparesItsState<T>)
-        second.takeStateOf (first);
-    else
-        second = first;
-    return true;
-}
-
-// runPair, where the blocks can run in step (CopiesAsBytes, or comparing their own values) with
-// runInStep first: one signal through blocks in step runs the first alone, sample by sample. [audio thread]
-template <typename T>
-void runPairInStep (T& first, T& second, float* left, float* right, size_t numSamples) noexcept
-{
-    static_assert (! std::is_base_of_v<ZeroFilledStorage, T> || ComparesItsState<T> || CopiesAsBytes<T>,
-                   "a block made to compare as bytes must declare that it holds values only");
-    if constexpr (ComparesItsState<T> || CopiesAsBytes<T>)
-        if (right != nullptr
-            && runInStep (first, second, left, right, numSamples,
-                          [numSamples] (T& block, float* data) { runPair (block, block, data, nullptr, numSamples); }))
-            return;
-
-    runPair (first, second, left, right, numSamples);
-}
 
 // Two blocks of one type run over a stereo block: element 0 serves channel 0, the last element channel 1.
 // The array is public: owners prepare the blocks and set their parameters by walking it.
@@ -181,12 +93,10 @@ public:
     }
 
     // The sample loop of process: left through element 0, right (when not null) through the last element.
-    // Block types whose processSample lives in their own .cpp specialise this there (declared in their
-    // header), so that the loop inlines the step instead of calling it twice per sample. [audio thread]
-    void processChannels (float* left, float* right, size_t numSamples) noexcept
-    {
-        runPairInStep (*processors.getFirst(), *processors.getLast(), left, right, numSamples);
-    }
+    // Defined in dsp/PairRuns.h, which the sources that run it include. Block types whose processSample lives
+    // in their own .cpp specialise this there (declared in their header), so that the loop inlines the step
+    // instead of calling it twice per sample. [audio thread]
+    inline void processChannels (float* left, float* right, size_t numSamples) noexcept;
 
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
     {
@@ -213,7 +123,7 @@ class OnePoleLP : public SingleSampleProcess
 {
 public:
     void prepare (float sampleRate) override;
-    float processSample (float x) override { return lowPass (x); }
+    inline float processSample (float x) override;
     void setParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
     float getParameter (int index) const override;
@@ -228,12 +138,7 @@ public:
     void setState (float s) noexcept { output = state = s; }
 
 protected:
-    float lowPass (float x) noexcept
-    {
-        const float y = a * state + b * (2.0f * x);
-        output = state = y;
-        return y;
-    }
+    inline float lowPass (float x) noexcept;
 
     float frequency = 20.0f;
     float sampleRate = 44100.0f;
@@ -254,7 +159,8 @@ inline constexpr bool holdsOnlyValues<OnePoleLP> = valuesOnly<float>;
 class OnePoleHP final : public OnePoleLP
 {
 public:
-    float processSample (float x) override { return x - lowPass (x); }
+    ~OnePoleHP() override; // out of line: the class's virtual table lives in SingleSampleProcess.cpp
+    inline float processSample (float x) override;
 };
 
 template <>
@@ -275,49 +181,13 @@ class DCBlocker final : public SingleSampleProcess
 {
 public:
     void prepare (float sampleRate) override;
-    float processSample (float x) override
-    {
-        const double y = ((double) x - x1) + R * y1;
-        x1 = x;
-        y1 = y;
-        return (float) y;
-    }
+    inline float processSample (float x) override;
 
     // processSample over n samples in place, the state in registers. [audio thread]
-    void process (float* data, int n) noexcept
-    {
-        double a = x1, b = y1;
-        for (int i = 0; i < n; ++i)
-        {
-            const double x = data[i];
-            b = (x - a) + R * b;
-            a = x;
-            data[i] = (float) b;
-        }
-        x1 = a;
-        y1 = b;
-    }
+    inline void process (float* data, int n) noexcept;
 
     // process on two blockers in one loop, so that their recurrences overlap. [audio thread]
-    static void processPair (DCBlocker& first, float* a, DCBlocker& second, float* b, int n) noexcept
-    {
-        double ax = first.x1, ay = first.y1, bx = second.x1, by = second.y1;
-        const double ra = first.R, rb = second.R;
-        for (int i = 0; i < n; ++i)
-        {
-            const double x = a[i], y = b[i];
-            ay = (x - ax) + ra * ay;
-            by = (y - bx) + rb * by;
-            ax = x;
-            bx = y;
-            a[i] = (float) ay;
-            b[i] = (float) by;
-        }
-        first.x1 = ax;
-        first.y1 = ay;
-        second.x1 = bx;
-        second.y1 = by;
-    }
+    static inline void processPair (DCBlocker& first, float* a, DCBlocker& second, float* b, int n) noexcept;
 
     // processPair run four samples ahead (dsp/simd/RecursionsAhead.h): within rounding of it, not to the bit;
     // processPair itself on the plain path. [audio thread]
@@ -355,13 +225,9 @@ enum : int
 class PostBias : public SingleSampleProcess
 {
 public:
-    void prepare (float) override {}
-    float processSample (float x) override { return x > 0.0f ? x * gain : x; }
-    void setParameter (int index, float value) override
-    {
-        if (index == PostBiasParam::gain)
-            gain = value;
-    }
+    void prepare (float) override;
+    inline float processSample (float x) override;
+    void setParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
     float getParameter (int index) const override { return index == PostBiasParam::gain ? gain : 0.0f; }
 

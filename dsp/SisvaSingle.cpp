@@ -1,4 +1,6 @@
 #include "dsp/SisvaSingle.h"
+#include "dsp/OnePoleSectionStep.h"
+#include "dsp/SimpleBlockSteps.h"
 
 #include <cmath>
 

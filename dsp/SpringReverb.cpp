@@ -1,4 +1,6 @@
 #include "dsp/SpringReverb.h"
+#include "dsp/LinearRampStep.h"
+#include "dsp/OnePoleSectionStep.h"
 #include "dsp/simd/VectorTanh.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #include "dsp/ToneStack.h"
 
+#include "dsp/PairRuns.h"
+#include "dsp/SimpleBlockSteps.h"
 #include "dsp/FilterStep.h"
 #include "dsp/AmpFilterSetup.h"
 #include "dsp/simd/SimdPath.h"
@@ -143,6 +145,15 @@ float ToneStack::processSample (float x)
     const float s3 = lowMidSection.step (l);
     const float s1 = bassSection.step (l);
     return mixPassive (x, s0, s1, s2, s3);
+}
+
+inline float ToneStack::PassiveMix::operator() (float x, float s0, float s1, float s2, float s3) const noexcept
+{
+    // A loss of exactly 1 rounds nothing: (float) (sum * 1.0) is sum.
+    float sum = s0 * treble * trebleWeight + s2 * mid * midWeight + s3 * low - s1 * bass;
+    sum = (float) (sum * midLoss);
+    sum = (float) (sum * trebleLoss);
+    return 2.0f * (sum + direct * x);
 }
 
 ToneStack::PassiveMix ToneStack::passiveMix() const noexcept

@@ -49,14 +49,8 @@ private:
     {
         float treble = 0.0f, trebleWeight = 0.0f, mid = 0.0f, midWeight = 0.0f, low = 0.0f, bass = 0.0f, direct = 0.0f;
         double midLoss = 1.0, trebleLoss = 1.0;
-        float operator() (float x, float s0, float s1, float s2, float s3) const noexcept
-        {
-            // A loss of exactly 1 rounds nothing: (float) (sum * 1.0) is sum.
-            float sum = s0 * treble * trebleWeight + s2 * mid * midWeight + s3 * low - s1 * bass;
-            sum = (float) (sum * midLoss);
-            sum = (float) (sum * trebleLoss);
-            return 2.0f * (sum + direct * x);
-        }
+        // Defined in ToneStack.cpp, the one source that runs it.
+        inline float operator() (float x, float s0, float s1, float s2, float s3) const noexcept;
     };
     PassiveMix passiveMix() const noexcept;
 

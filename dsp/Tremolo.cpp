@@ -1,5 +1,6 @@
 #include "dsp/Tremolo.h"
 
+#include "dsp/LinearRampStep.h"
 #include "dsp/FilterStep.h"
 #include "dsp/AmpFilterSetup.h"
 

@@ -4,6 +4,9 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "dsp/Tube.h"
+#include "dsp/OnePoleSectionStep.h"
+#include "dsp/PairRuns.h"
+#include "dsp/SimpleBlockSteps.h"
 #include "dsp/FilterStep.h"
 #include "dsp/simd/Intrinsics.h"
 #include "dsp/simd/RecursionsAhead.h"

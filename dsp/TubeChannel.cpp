@@ -1,5 +1,8 @@
 #include "dsp/TubeChannel.h"
 
+#include "dsp/LinearRampStep.h"
+#include "dsp/OnePoleSectionStep.h"
+#include "dsp/SimpleBlockSteps.h"
 #include "dsp/Saturation.h"
 #include "dsp/simd/VectorTanh.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Which blocks may be compared as bytes and copied onto each other (runInStep in dsp/SingleSampleProcess.h).
+// Which blocks may be compared as bytes and copied onto each other (runInStep in dsp/PairRuns.h).
 
 #include <cstddef>
 #include <cstring>

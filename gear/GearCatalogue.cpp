@@ -1,5 +1,7 @@
 #include "gear/GearCatalogue.h"
 
+#include "dsp/LinearRampStep.h"
+#include "dsp/SimpleBlockSteps.h"
 #include "cabinet/CabLoaderProcessor.h"
 #include "cabinet/IRLoaderProcessor.h"
 #include "core/GearNames.h"

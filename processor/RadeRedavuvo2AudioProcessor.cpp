@@ -1,4 +1,5 @@
 #include "processor/RadeRedavuvo2AudioProcessor.h"
+#include "dsp/PairRuns.h"
 #include "dsp/FiniteSamples.h"
 
 #include "cabinet/IconCache.h"

@@ -2,6 +2,7 @@
 // mono head with its defaults, at 48 kHz in 64-sample host blocks, at oversampling choices 0 to 3 (1x to 8x).
 
 #include "bench/support/SineBlocks.h"
+#include "dsp/PairRuns.h"
 #include "dsp/heads/AmpModellerAmp.h"
 
 using namespace ModellingDSP::BrastokDSP;

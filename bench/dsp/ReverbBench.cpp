@@ -1,6 +1,7 @@
 // Real-time factors (seconds of audio per CPU second) of the reverbs and the chorus at 48 kHz, stereo,
 // next to a 1024-tap direct-form FIR run in the same binary as the baseline.
 #include "dsp/Chorus.h"
+#include "dsp/PairRuns.h"
 #include "dsp/ReverbTank.h"
 #include "dsp/ShimmerReverb.h"
 #include "dsp/SpringReverb.h"

@@ -5,6 +5,8 @@
 // both sections moved; Krastis with every section moved.
 
 #include "bench/support/SlotPlayer.h"
+#include "dsp/LinearRampStep.h"
+#include "dsp/SimpleBlockSteps.h"
 #include "gear/mixing/Barlum.h"
 #include "gear/mixing/Kadun.h"
 #include "gear/mixing/Krastis.h"

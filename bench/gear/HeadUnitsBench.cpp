@@ -3,6 +3,7 @@
 // Brenvi channel at choices 0 to 4 (1x to 16x).
 
 #include "bench/support/SlotPlayer.h"
+#include "dsp/PairRuns.h"
 #include "gear/amps/heads/Brenvi.h"
 #include "gear/amps/heads/Sitvik.h"
 #include "gear/amps/heads/Tulvo.h"

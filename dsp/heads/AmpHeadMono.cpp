@@ -1,5 +1,7 @@
 #include "dsp/heads/AmpHeadMono.h"
 
+#include "dsp/heads/HeadToneStackStep.h"
+
 #include "dsp/Saturation.h"
 
 #include <algorithm>

@@ -25,23 +25,9 @@ struct HeadToneStack
 
     // Designs the five sections for the rate; their states are kept.
     void prepare (float fs) noexcept;
-    // Defined here so that a block loop over a local copy keeps the sections in registers.
-    float process (float y) noexcept
-    {
-        if (threeBand)
-        {
-            const float l = lowFilter.process (y);
-            const float t = trebleFilter.process (y);
-            return l * bass + t * treble + (y - l - t) * mid;
-        }
-
-        const float t = trebleFilter.process (y);
-        const float m = midFilter.process (y);
-        const float l = lowFilter.process (y);
-        const float lm = lowMidFilter.process (l);
-        const float b = bassFilter.process (l);
-        return 2.0f * (t * treble * trebleWeight + m * mid * midWeight + lm * lowMidWeight - b * bass + y * dry);
-    }
+    // Defined in dsp/heads/HeadToneStackStep.h, inline so that a block loop over a local copy keeps the
+    // sections in registers.
+    inline float process (float y) noexcept;
 
     bool threeBand = false;
     float dry = 0.0f;

@@ -1,4 +1,5 @@
 #include "dsp/heads/AmpModellerAmp.h"
+#include "dsp/PairRuns.h"
 
 namespace ModellingDSP::BrastokDSP
 {

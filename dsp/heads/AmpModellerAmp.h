@@ -2,6 +2,7 @@
 
 #include "dsp/AmpChannel.h"
 #include "dsp/OversampledLambdaProcessor.h"
+#include "dsp/PairRuns.h"
 #include "dsp/SingleSampleProcess.h"
 #include "dsp/heads/AmpHeadMono.h"
 

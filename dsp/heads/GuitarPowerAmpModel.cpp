@@ -1,5 +1,7 @@
 #include "dsp/heads/GuitarPowerAmpModel.h"
 
+#include "dsp/BiquadStep.h"
+#include "dsp/OnePoleSectionStep.h"
 #include "dsp/Saturation.h"
 
 #include <cmath>

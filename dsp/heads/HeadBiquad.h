@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dsp/OnePoleSection.h"
-#include "dsp/BiquadStep.h"
 
 namespace ModellingDSP::BrastokDSP
 {
@@ -58,6 +57,7 @@ struct HeadBiquad
         a2 = c.a2;
     }
 
-    float process (float x) noexcept { return directFormStep (*this, x); }
+    // Defined in dsp/heads/HeadBiquadStep.h, which the sources that run it include.
+    inline float process (float x) noexcept;
 };
 } // namespace ModellingDSP::BrastokDSP

@@ -1,5 +1,7 @@
 #include "dsp/heads/SwitchHooks.h"
 
+#include "dsp/heads/HeadBiquadStep.h"
+
 #include <cmath>
 #include <limits>
 
@@ -43,6 +45,21 @@ FilterProcessStatic::FilterProcessStatic (const juce::String& id, int type, floa
 void FilterProcessStatic::prepare (float sampleRate)
 {
     filter.design (sampleRate);
+}
+
+float FilterProcessStatic::processSample (float x)
+{
+    return isEnabled ? filter.process (x) : x;
+}
+
+void FilterProcessStatic::processBlock (float* x, int n)
+{
+    if (! isEnabled)
+        return;
+    auto local = filter;
+    for (int i = 0; i < n; ++i)
+        x[i] = local.process (x[i]);
+    filter = local;
 }
 
 void FilterProcessStatic::parameterChanged (const juce::String& id, float switchValue)

@@ -96,18 +96,10 @@ public:
     FilterProcessStatic (const juce::String& id, int type, float frequency, float q, float gainDb);
 
     void prepare (float sampleRate) override;
-    float processSample (float x) override { return isEnabled ? filter.process (x) : x; }
+    float processSample (float x) override;
     // Disabled, the block is left as it is; enabled, the filter runs as a local (the samples may alias its
     // floats).
-    void processBlock (float* x, int n) override
-    {
-        if (! isEnabled)
-            return;
-        auto local = filter;
-        for (int i = 0; i < n; ++i)
-            x[i] = local.process (x[i]);
-        filter = local;
-    }
+    void processBlock (float* x, int n) override;
     void parameterChanged (const juce::String& id, float switchValue) override;
     bool inStepWith (const SpecialProcess& other) const noexcept override;
     void takeStateOf (const SpecialProcess& other) noexcept override;

@@ -1,5 +1,7 @@
 #include "gear/effects/BlockPairPedal.h"
 
+#include "dsp/EnvelopeFollowerStep.h"
+#include "dsp/PairRuns.h"
 #include "dsp/Compressors.h"
 #include "dsp/Chorus.h"
 #include "dsp/Filter.h"

@@ -1,5 +1,6 @@
 #include "gear/effects/DelayUnits.h"
 
+#include "dsp/PairRuns.h"
 #include "gear/effects/DrivePedal.h"
 #include "gear/effects/RackEffectLayouts.h"
 #include "gear/effects/RackParameters.h"

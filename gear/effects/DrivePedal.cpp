@@ -1,5 +1,8 @@
 #include "gear/effects/DrivePedal.h"
 
+#include "dsp/SimpleBlockSteps.h"
+#include "dsp/LinearRampStep.h"
+#include "dsp/PairRuns.h"
 #include "core/DirtManager.h"
 #include "gear/mixing/LevelAndMix.h"
 

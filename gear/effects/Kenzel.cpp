@@ -1,5 +1,7 @@
 #include "gear/effects/Kenzel.h"
 
+#include "dsp/EnvelopeFollowerStep.h"
+#include "dsp/LinearRampStep.h"
 #include "gear/effects/EffectPedalLayouts.h"
 
 namespace Effects

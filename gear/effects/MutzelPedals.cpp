@@ -1,5 +1,6 @@
 #include "gear/effects/MutzelPedals.h"
 
+#include "dsp/LinearRampStep.h"
 #include "dsp/BiquadStep.h"
 #include "gear/effects/EffectPedalLayouts.h"
 

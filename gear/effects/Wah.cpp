@@ -1,5 +1,6 @@
 #include "gear/effects/Wah.h"
 
+#include "dsp/LinearRampStep.h"
 #include "gear/effects/EffectPedalLayouts.h"
 
 #include <cmath>

@@ -1,5 +1,7 @@
 #include "gear/effects/ZQVerb.h"
 
+#include "dsp/LinearRampStep.h"
+#include "dsp/SimpleBlockSteps.h"
 #include "gear/effects/RackEffectLayouts.h"
 #include "gear/effects/RackParameters.h"
 

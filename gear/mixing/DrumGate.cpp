@@ -1,5 +1,6 @@
 #include "gear/mixing/DrumGate.h"
 
+#include "dsp/LinearRampStep.h"
 #include "dsp/Compressors.h"
 #include "gear/mixing/MixingLayouts.h"
 

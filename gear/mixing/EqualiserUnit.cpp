@@ -1,5 +1,7 @@
 #include "gear/mixing/EqualiserUnit.h"
 
+#include "dsp/LinearRampStep.h"
+#include "dsp/SimpleBlockSteps.h"
 #include "dsp/BarlumBand.h"
 #include "gear/mixing/Kadun.h"
 #include "gear/mixing/Krastis.h"

@@ -1,6 +1,6 @@
 #include "gear/mixing/Grorven.h"
 
-#include "dsp/BlockRamps.h"
+#include "dsp/FactorFade.h"
 #include "gear/mixing/MixingLayouts.h"
 
 #include <cmath>

@@ -1,5 +1,7 @@
 #include "gear/mixing/Kadun.h"
 
+#include "dsp/LinearRampStep.h"
+#include "dsp/SimpleBlockSteps.h"
 #include "dsp/BiquadStep.h"
 #include "gear/mixing/MixingLayouts.h"
 

@@ -1,5 +1,6 @@
 #include "gear/mixing/Savper.h"
 
+#include "dsp/PairRuns.h"
 #include "dsp/BlockRamps.h"
 #include "gear/mixing/MixingLayouts.h"
 

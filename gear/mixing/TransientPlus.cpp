@@ -1,5 +1,6 @@
 #include "gear/mixing/TransientPlus.h"
 
+#include "dsp/LinearRampStep.h"
 #include "dsp/Compressors.h"
 #include "gear/mixing/MixingLayouts.h"
 

@@ -1,4 +1,5 @@
 #include "players/snapshot/ProfilePlayer.h"
+#include "dsp/OnePoleSectionStep.h"
 
 namespace ProfilingPlayer
 {

@@ -1,5 +1,6 @@
 #include "players/snapshot/ProfilePlayerSwitcher.h"
 
+#include "dsp/LinearRampStep.h"
 #include "core/FileReading.h"
 #include "dsp/AmpCore.h"
 

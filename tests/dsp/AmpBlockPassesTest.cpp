@@ -4,6 +4,7 @@
 // signals and, where a case says so, different settings on the two sides.
 
 #include "dsp/AmpCore.h"
+#include "dsp/PairRuns.h"
 #include "dsp/BiquadStep.h"
 #include "dsp/CompressorsV2.h"
 #include "dsp/Drive.h"

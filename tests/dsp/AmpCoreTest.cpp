@@ -1,4 +1,5 @@
 #include "dsp/AmpCore.h"
+#include "dsp/OnePoleSectionStep.h"
 #include "dsp/BiquadStep.h"
 #include "dsp/Saturation.h"
 #include "tests/support/AllocGuard.h"

@@ -1,5 +1,6 @@
 #include "dsp/heads/AmpHeadMono.h"
 
+#include "dsp/heads/HeadToneStackStep.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/TestSignals.h"
 

@@ -1,5 +1,6 @@
 #include "dsp/heads/AmpModellerAmp.h"
 
+#include "dsp/heads/HeadBiquadStep.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/TestSignals.h"
 

@@ -1,5 +1,6 @@
 #include "dsp/Compressors.h"
 
+#include "dsp/PairRuns.h"
 #include "tests/support/AllocGuard.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "dsp/Drive.h"
+#include "dsp/PairRuns.h"
 #include "dsp/simd/VectorAtan.h"
 #include "tests/support/AllocGuard.h"
 

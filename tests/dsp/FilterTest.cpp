@@ -1,5 +1,6 @@
 // Filter, designBiquad, designMatchedBiquad.
 #include "dsp/BiquadStep.h"
+#include "dsp/PairRuns.h"
 #include "dsp/Filter.h"
 #include "tests/support/AllocGuard.h"
 

@@ -1,5 +1,7 @@
 // Envelope follower, simple gate and one-knob gate.
 #include "dsp/Gates.h"
+#include "dsp/EnvelopeFollowerStep.h"
+#include "dsp/PairRuns.h"
 #include "tests/support/AllocGuard.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "dsp/heads/HeadBiquad.h"
 
+#include "dsp/heads/HeadBiquadStep.h"
 #include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "dsp/InputCap.h"
 
+#include "dsp/SimpleBlockSteps.h"
 #include "tests/support/AllocGuard.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "dsp/OversamplingHost.h"
+#include "dsp/PairRuns.h"
 #include "tests/support/AllocGuard.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // and the values that are not numbers; the inline grid compression factor against the library one.
 
 #include "dsp/Saturation.h"
+#include "dsp/OnePoleSectionStep.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,8 @@
 // The single-sample interface, the stereo wrapper and the simple blocks.
 #include "dsp/SingleSampleProcess.h"
+#include "dsp/LinearRampStep.h"
+#include "dsp/PairRuns.h"
+#include "dsp/SimpleBlockSteps.h"
 #include "tests/support/AllocGuard.h"
 
 #include <gtest/gtest.h>

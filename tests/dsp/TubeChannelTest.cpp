@@ -1,6 +1,7 @@
 // The console equaliser and the tube channel: named settings, ramps, the mirrored equalisers, the triode
 // halves' small-signal shape, the zero drive, mono blocks and prepare.
 #include "dsp/TubeChannel.h"
+#include "dsp/SimpleBlockSteps.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/TestSignals.h"
 

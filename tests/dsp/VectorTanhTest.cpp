@@ -1,4 +1,5 @@
 #include "dsp/simd/VectorTanh.h"
+#include "dsp/OnePoleSectionStep.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "players/snapshot/RealPlayerProcessor.h"
+#include "dsp/LinearRampStep.h"
 #include "players/snapshot/SnapshotFolders.h"
 #include "tests/players/SnapshotFixtures.h"
 #include "tests/support/AllocGuard.h"

@@ -5,6 +5,7 @@
 // 70, 1, 64 and 15 (chunks of 64 split inside and across calls).
 
 #include "dsp/SingleSampleProcess.h"
+#include "dsp/PairRuns.h"
 #include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "gear/amps/core_based/Brovel.h"
 
+#include "dsp/PairRuns.h"
 #include "gear/amps/core_based/CoreBasedLayouts.h"
 
 #include <cmath>

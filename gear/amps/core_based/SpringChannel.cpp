@@ -1,4 +1,5 @@
 #include "gear/amps/core_based/SpringChannel.h"
+#include "dsp/PairRuns.h"
 
 #include <cmath>
 

@@ -1,5 +1,6 @@
 #include "gear/amps/fixed_chain/Flotrel.h"
 
+#include "dsp/PairRuns.h"
 #include "dsp/FilterStep.h"
 #include "gear/amps/fixed_chain/FixedChainLayouts.h"
 #include "gear/amps/fixed_chain/VoicedModelData.h"

@@ -1,5 +1,7 @@
 #include "gear/amps/fixed_chain/Klakni.h"
 
+#include "dsp/SimpleBlockSteps.h"
+#include "dsp/PairRuns.h"
 #include "gear/amps/fixed_chain/FixedChainLayouts.h"
 #include "resources/ImpulseTables.h"
 

@@ -1,5 +1,7 @@
 #include "gear/amps/fixed_chain/Klanma.h"
 
+#include "dsp/SimpleBlockSteps.h"
+#include "dsp/PairRuns.h"
 #include "gear/amps/fixed_chain/FixedChainLayouts.h"
 #include "gear/amps/fixed_chain/StandardChannel.h"
 #include "resources/ImpulseTables.h"

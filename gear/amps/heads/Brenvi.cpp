@@ -1,5 +1,7 @@
 #include "gear/amps/heads/Brenvi.h"
 
+#include "dsp/SimpleBlockSteps.h"
+#include "dsp/PairRuns.h"
 #include "gear/amps/heads/HeadLayouts.h"
 #include "resources/ImpulseTables.h"
 

@@ -1,5 +1,6 @@
 #include "gear/amps/heads/Tulvo.h"
 
+#include "dsp/LinearRampStep.h"
 #include "gear/amps/heads/HeadLayouts.h"
 #include "core/GearTexts.h"
 #include "gear/amps/heads/HeadVoicing.h"

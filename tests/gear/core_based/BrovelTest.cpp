@@ -2,6 +2,7 @@
 // behind the noise gate, and each brand's filter lists.
 
 #include "gear/amps/core_based/Brovel.h"
+#include "dsp/PairRuns.h"
 #include "tests/gear/core_based/CoreBasedRig.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "gear/amps/heads/Sitvik.h"
+#include "dsp/heads/HeadBiquadStep.h"
 #include "tests/gear/heads/HeadUnitHarness.h"
 #include "tests/support/TestSignals.h"
 

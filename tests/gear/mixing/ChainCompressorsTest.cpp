@@ -2,6 +2,7 @@
 // reach the compressor chain, the link and its menus, the needle meter, the dry path's alignment, every
 // rate, stage count and block size, long blocks, and allocation-free audio work.
 #include "gear/GearCatalogue.h"
+#include "dsp/SimpleBlockSteps.h"
 #include "gear/mixing/Savper.h"
 #include "gear/mixing/Spura.h"
 #include "gear/mixing/Trekmar.h"

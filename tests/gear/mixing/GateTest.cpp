@@ -2,6 +2,7 @@
 // side-chain menu and the meter law.
 
 #include "dsp/BiquadStep.h"
+#include "dsp/EnvelopeFollowerStep.h"
 #include "gear/mixing/Gate.h"
 #include "tests/support/AudioCompare.h"
 #include "tests/support/GearUnitRig.h"

@@ -1,4 +1,6 @@
 #include "dsp/BiquadStep.h"
+#include "dsp/LinearRampStep.h"
+#include "dsp/SimpleBlockSteps.h"
 #include "gear/mixing/Kadun.h"
 #include "tests/gear/mixing/EqualiserChecks.h"
 
