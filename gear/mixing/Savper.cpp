@@ -1,6 +1,7 @@
 #include "gear/mixing/Savper.h"
 
 #include "dsp/PairRuns.h"
+#include "dsp/SimpleBlockSteps.h"
 #include "dsp/BlockRamps.h"
 #include "gear/mixing/MixingLayouts.h"
 
