@@ -2,7 +2,7 @@
 
 #include "dsp/simd/Intrinsics.h"
 #include "dsp/simd/SimdPath.h"
-#include "dsp/Filter.h"
+#include "dsp/FilterState.h"
 
 #include <cmath>
 #include <new>

@@ -2,7 +2,7 @@
 
 #include "dsp/Compressors.h"
 #include "dsp/Chorus.h"
-#include "dsp/Filter.h"
+#include "dsp/FilterState.h"
 #include "dsp/Gates.h"
 #include "dsp/SisvaSingle.h"
 #include "dsp/Tremolo.h"

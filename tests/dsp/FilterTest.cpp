@@ -1,6 +1,6 @@
 // Filter, designBiquad, designMatchedBiquad.
 #include "dsp/BiquadStep.h"
-#include "dsp/Filter.h"
+#include "dsp/FilterState.h"
 #include "tests/support/AllocGuard.h"
 
 #include <gtest/gtest.h>
