@@ -670,8 +670,8 @@ void FilterLoop::runStage (Filter& a, Filter* b, const float* inA, float* outA, 
         ahead ? runPairAhead (a, *b, inA, outA, inB, outB, n) : runPair (a, *b, inA, outA, inB, outB, n);
 }
 
-// Several pair stages in one pass where their shape has a packed loop: a series in place (up to maxSeries of
-// the framework's form, or two of any realisation), two pairs on the inputs, or three pairs on the inputs then
+// Several pair stages in one pass where their shape has a packed loop: a series (up to maxSeries of the
+// framework's form, or two of any realisation), two pairs on the inputs, or three pairs on the inputs then
 // two on the third's outputs (all of one realisation). Each gives what the stages give one after the other,
 // to the bit; false when the stages have none of these shapes, or one ramps or a pair mixes realisations.
 bool FilterLoop::runPacked (const float* inLeft, const float* inRight, std::span<const FilterStage> stages, int n) noexcept
@@ -702,7 +702,7 @@ bool FilterLoop::runPacked (const float* inLeft, const float* inRight, std::span
 
     if (series && (count == 2 || (oneRealisation && realisation == 2 && count <= maxSeries)))
     {
-        if (count == 2)
+        if (count == 2 && ! (oneRealisation && realisation == 2))
         {
             withSections (*at (0).left, *at (0).right, at (0).left->getRealisation(), [&] (auto& a, auto& b) {
                 withSections (*at (1).left, *at (1).right, at (1).left->getRealisation(), [&] (auto& c, auto& d) {
@@ -718,7 +718,9 @@ bool FilterLoop::runPacked (const float* inLeft, const float* inRight, std::span
             sectionsA[k] = &at (k).left->iir;
             sectionsB[k] = &at (k).right->iir;
         }
-        if (count == 3)
+        if (count == 2)
+            lanes::runSeries<2> (sectionsA, sectionsB, inLeft, inRight, at (0).outLeft, at (0).outRight, n);
+        else if (count == 3)
             lanes::runSeries<3> (sectionsA, sectionsB, inLeft, inRight, at (0).outLeft, at (0).outRight, n);
         else
             lanes::runSeries<4> (sectionsA, sectionsB, inLeft, inRight, at (0).outLeft, at (0).outRight, n);
@@ -776,7 +778,7 @@ bool FilterLoop::runPacked (const float* inLeft, const float* inRight, std::span
 void FilterLoop::run (const float* inLeft, const float* inRight, std::span<const FilterStage> stages, int n,
                       FilterRecursion recursion) noexcept
 {
-    if (recursion == FilterRecursion::exact && runPacked (inLeft, inRight, stages, n))
+    if (stages.size() > 1 && recursion == FilterRecursion::exact && runPacked (inLeft, inRight, stages, n))
         return;
 
     for (size_t k = 0; k < stages.size(); ++k)
