@@ -1,5 +1,6 @@
 #include "cabinet/Impact.h"
 #include "dsp/EnvelopeFollowerStep.h"
+#include "dsp/Filter.h"
 #include "dsp/FilterStep.h"
 #include "dsp/simd/Select.h"
 
@@ -111,15 +112,14 @@ void Impact::runChunks (Impact* const* units, float* const* data, int numSamples
     {
         const int n = std::min (chunk, numSamples - start);
 
-        // The saturated path's filters, low then high, as processSample chains them (both pairs in one loop).
-        if constexpr (N == 2)
-            BrastokDSP::Filter::processPairsInSeries (units[0]->toneLow, units[1]->toneLow, units[0]->toneHigh, units[1]->toneHigh,
-                                                      data[0] + start, data[1] + start, s[0], s[1], n);
-        else
-        {
-            units[0]->toneLow.process (data[0] + start, s[0], n);
-            units[0]->toneHigh.process (s[0], s[0], n);
-        }
+        // The saturated path's filters, low then high, as processSample chains them.
+        Impact* const pairedUnit = N == 2 ? units[1] : nullptr;
+        float* const pairedOut = N == 2 ? s[N - 1] : nullptr;
+        const BrastokDSP::FilterStage tone[] = {
+            { &units[0]->toneLow, pairedUnit != nullptr ? &pairedUnit->toneLow : nullptr, s[0], pairedOut },
+            { &units[0]->toneHigh, pairedUnit != nullptr ? &pairedUnit->toneHigh : nullptr, s[0], pairedOut, 0 }
+        };
+        BrastokDSP::FilterLoop::run (data[0] + start, pairedUnit != nullptr ? data[1] + start : nullptr, tone, n);
 
         // The detectors and the mix, the channels in one loop; each detector is a local copy, so its state stays
         // in registers across the writes to the block.

@@ -1,5 +1,7 @@
 #include "dsp/ConsoleEQ.h"
 
+#include "dsp/Filter.h"
+
 namespace ModellingDSP::BrastokDSP
 {
 namespace
@@ -37,7 +39,9 @@ void ConsoleEQ::process (const juce::dsp::AudioBlock<float>& block) noexcept
 
     // The bands that change the signal, in order, run in one pass over the pair (a band at 0 dB with an empty
     // state passes its input unchanged and is left out).
-    std::array<Filter*, numBands> left {}, right {};
+    float* const left = block.getChannelPointer (0);
+    float* const right = block.getChannelPointer (1);
+    std::array<FilterStage, numBands> stages {};
     int count = 0;
     for (auto* b : bands)
     {
@@ -45,13 +49,12 @@ void ConsoleEQ::process (const juce::dsp::AudioBlock<float>& block) noexcept
         auto& r = *b->processors.getLast();
         if (l.passesUnchanged() && r.passesUnchanged())
             continue;
-        left[(size_t) count] = &l;
-        right[(size_t) count] = &r;
+        stages[(size_t) count] = { &l, &r, left, right, count - 1 };
         ++count;
     }
 
-    static_assert (numBands <= Filter::maxSeries);
-    Filter::processPairsInSeries (left.data(), right.data(), count, block.getChannelPointer (0), block.getChannelPointer (1), numSamples);
+    static_assert (numBands <= FilterLoop::maxSeries);
+    FilterLoop::run (left, right, std::span (stages.data(), (size_t) count), numSamples);
 }
 
 void ConsoleEQ::setBandParameter (Band b, int index, float value) noexcept

@@ -3,6 +3,7 @@
 #include "dsp/OnePoleSectionStep.h"
 #include "dsp/PairRuns.h"
 #include "dsp/SimpleBlockSteps.h"
+#include "dsp/Filter.h"
 #include "dsp/FilterStep.h"
 #include "dsp/simd/DriveLanes.h"
 #include "dsp/simd/VectorAtan.h"
@@ -272,10 +273,8 @@ void ScreamerDistortion::runChunks (ScreamerDistortion* const* blocks, float* co
                 u[c][i] = x[i] > 0.0f ? (float) ((double) x[i] * gridCompressionFactorInline ((double) x[i] - knee)) : x[i];
         }
 
-        if constexpr (N == 2)
-            Filter::processPair (blocks[0]->gridFilter, blocks[1]->gridFilter, u[0], g[0], u[1], g[1], n);
-        else
-            blocks[0]->gridFilter.process (u[0], g[0], n);
+        const FilterStage grid[] = { { &blocks[0]->gridFilter, N == 2 ? &blocks[N - 1]->gridFilter : nullptr, g[0], g[N - 1] } };
+        FilterLoop::run (u[0], u[N - 1], grid, n);
 
         bool kneeMode = false;
         for (int c = 0; c < N; ++c)

@@ -1,3 +1,4 @@
+#include "dsp/Filter.h"
 #include "dsp/FilterStep.h"
 
 #include "dsp/LinearRampStep.h"
@@ -7,6 +8,7 @@
 #include "dsp/simd/SimdPath.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace ModellingDSP::BrastokDSP
 {
@@ -453,29 +455,6 @@ float Filter::processSample (float x)
     return step (x);
 }
 
-template <typename Section>
-void Filter::runSection (Section& section, const float* in, float* out, int i, int n) noexcept
-{
-    auto s = section;
-    for (; i < n; ++i)
-        out[i] = (float) s.processSample (in[i]);
-    section = s;
-}
-
-void Filter::process (const float* in, float* out, int n) noexcept
-{
-    int i = 0;
-    for (; i < n && gainRamp.isRamping(); ++i)
-        out[i] = step (in[i]);
-
-    switch (getRealisation())
-    {
-        case 0: runSection (directForm, in, out, i, n); break;
-        case 1: runSection (svf, in, out, i, n); break;
-        default: runSection (iir, in, out, i, n); break;
-    }
-}
-
 //==============================================================================
 template <>
 StereoProcessor<Filter>::StereoProcessor()
@@ -493,9 +472,10 @@ template <>
 {
     runPairInStep (*processors.getFirst(), *processors.getLast(), left, right, numSamples);
 }
+
 //==============================================================================
-// The filters' loops over blocks: pairs packed in SSE2 lanes (dsp/simd/FilterLanes.h, to the bit), four
-// samples ahead (dsp/simd/RecursionsAhead.h, within rounding), or sample by sample.
+// The block loop: pairs packed in SSE2 lanes (dsp/simd/FilterLanes.h, to the bit), four samples ahead
+// (dsp/simd/RecursionsAhead.h, within rounding), or sample by sample.
 #if defined(__SSE2__)
 namespace
 {
@@ -518,7 +498,7 @@ ahead::DirectForm directFormOf (BiquadSection& s) noexcept
 } // namespace
 
  #if defined(__x86_64__)
-void Filter::runAheadAvx2 (Filter* const* f, const float* const* in, float* const* out, int count, int n) noexcept
+void FilterLoop::runAheadAvx2 (Filter* const* f, const float* const* in, float* const* out, int count, int n) noexcept
 {
     switch (f[0]->getRealisation())
     {
@@ -550,7 +530,7 @@ void Filter::runAheadAvx2 (Filter* const* f, const float* const* in, float* cons
 #endif
 
 template <typename F>
-void Filter::withSections (Filter& a, Filter& b, int realisation, F&& f) noexcept
+void FilterLoop::withSections (Filter& a, Filter& b, int realisation, F&& f) noexcept
 {
     switch (realisation)
     {
@@ -560,21 +540,8 @@ void Filter::withSections (Filter& a, Filter& b, int realisation, F&& f) noexcep
     }
 }
 
-template <typename F>
-bool Filter::withFourSections (Filter& a, Filter& b, Filter& c, Filter& d, F&& f) noexcept
-{
-    const int first = a.getRealisation(), second = c.getRealisation();
-    if (a.gainRamp.isRamping() || b.gainRamp.isRamping() || c.gainRamp.isRamping() || d.gainRamp.isRamping()
-        || first != b.getRealisation() || second != d.getRealisation())
-        return false;
-    withSections (a, b, first, [&] (auto& sa, auto& sb) {
-        withSections (c, d, second, [&] (auto& sc, auto& sd) { f (sa, sb, sc, sd); });
-    });
-    return true;
-}
-
 template <typename Section>
-Section& Filter::sectionOf (Filter& f) noexcept
+Section& FilterLoop::sectionOf (Filter& f) noexcept
 {
     if constexpr (std::is_same_v<Section, BiquadSection>)
         return f.directForm;
@@ -585,7 +552,16 @@ Section& Filter::sectionOf (Filter& f) noexcept
 }
 
 template <typename Section>
-void Filter::runSections (Section& a, Section& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
+void FilterLoop::runSection (Section& section, const float* in, float* out, int i, int n) noexcept
+{
+    auto s = section;
+    for (; i < n; ++i)
+        out[i] = (float) s.processSample (in[i]);
+    section = s;
+}
+
+template <typename Section>
+void FilterLoop::runSections (Section& a, Section& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
 {
 #if defined(__SSE2__)
     if (vandrel::simd::onSse2OrAbove())
@@ -601,24 +577,38 @@ void Filter::runSections (Section& a, Section& b, const float* inA, float* outA,
     b = t;
 }
 
-void Filter::processPair (Filter& a, Filter& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
+void FilterLoop::runOne (Filter& f, const float* in, float* out, int n) noexcept
+{
+    int i = 0;
+    for (; i < n && f.gainRamp.isRamping(); ++i)
+        out[i] = f.step (in[i]);
+
+    switch (f.getRealisation())
+    {
+        case 0: runSection (f.directForm, in, out, i, n); break;
+        case 1: runSection (f.svf, in, out, i, n); break;
+        default: runSection (f.iir, in, out, i, n); break;
+    }
+}
+
+void FilterLoop::runPair (Filter& a, Filter& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
 {
     const int realisation = a.getRealisation();
     if (a.gainRamp.isRamping() || b.gainRamp.isRamping() || realisation != b.getRealisation())
     {
-        a.process (inA, outA, n);
-        b.process (inB, outB, n);
+        runOne (a, inA, outA, n);
+        runOne (b, inB, outB, n);
         return;
     }
 
     withSections (a, b, realisation, [&] (auto& first, auto& second) { runSections (first, second, inA, outA, inB, outB, n); });
 }
 
-void Filter::processPairAhead (Filter& a, Filter& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
+void FilterLoop::runPairAhead (Filter& a, Filter& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
 {
 #if defined(__SSE2__)
     if (! vandrel::simd::onSse2OrAbove())
-        return processPair (a, b, inA, outA, inB, outB, n);
+        return runPair (a, b, inA, outA, inB, outB, n);
     const int realisation = a.getRealisation();
     const bool together = realisation == b.getRealisation() && ! a.gainRamp.isRamping() && ! b.gainRamp.isRamping();
  #if defined(__x86_64__)
@@ -626,8 +616,8 @@ void Filter::processPairAhead (Filter& a, Filter& b, const float* inA, float* ou
     {
         if (! together)
         {
-            processAhead (a, inA, outA, n);
-            processAhead (b, inB, outB, n);
+            runOneAhead (a, inA, outA, n);
+            runOneAhead (b, inB, outB, n);
             return;
         }
         Filter* filters[] = { &a, &b };
@@ -650,116 +640,160 @@ void Filter::processPairAhead (Filter& a, Filter& b, const float* inA, float* ou
         return;
     }
 #endif
-    processPair (a, b, inA, outA, inB, outB, n);
+    runPair (a, b, inA, outA, inB, outB, n);
 }
 
-void Filter::processAhead (Filter& a, const float* in, float* out, int n) noexcept
+void FilterLoop::runOneAhead (Filter& f, const float* in, float* out, int n) noexcept
 {
-    if (a.gainRamp.isRamping())
-        return a.process (in, out, n);
+    if (f.gainRamp.isRamping())
+        return runOne (f, in, out, n);
 #if defined(__x86_64__)
     if (vandrel::simd::onAvx2())
     {
-        Filter* filters[] = { &a };
+        Filter* filters[] = { &f };
         runAheadAvx2 (filters, &in, &out, 1, n);
         return;
     }
 #endif
-    runBesideCopy (a, in, out, n, [] (Filter& f, Filter& copy, const float* x, float* y, float* spare, int m)
+    // Beside a copy of itself, whose outputs go to a spare buffer.
+    runBesideCopy (f, in, out, n, [] (Filter& self, Filter& copy, const float* x, float* y, float* spare, int m)
     {
-        processPairAhead (f, copy, x, y, x, spare, m);
+        runPairAhead (self, copy, x, y, x, spare, m);
     });
 }
 
-void Filter::processPairsInSeries (Filter& a, Filter& b, Filter& c, Filter& d, const float* inA, const float* inB,
-                                  float* outA, float* outB, int n) noexcept
+void FilterLoop::runStage (Filter& a, Filter* b, const float* inA, float* outA, const float* inB, float* outB, int n,
+                           FilterRecursion recursion) noexcept
 {
-#if defined(__SSE2__)
-    if (vandrel::simd::onSse2OrAbove() && withFourSections (a, b, c, d, [&] (auto& sa, auto& sb, auto& sc, auto& sd) {
-            lanes::runSeriesPacked (sa, sb, sc, sd, inA, inB, outA, outB, n);
-        }))
-        return;
-#endif
-    processPair (a, b, inA, outA, inB, outB, n);
-    processPair (c, d, outA, outA, outB, outB, n);
+    const bool ahead = recursion == FilterRecursion::ahead;
+    if (b == nullptr)
+        ahead ? runOneAhead (a, inA, outA, n) : runOne (a, inA, outA, n);
+    else
+        ahead ? runPairAhead (a, *b, inA, outA, inB, outB, n) : runPair (a, *b, inA, outA, inB, outB, n);
 }
 
-void Filter::processTwoPairs (Filter& a, Filter& b, Filter& c, Filter& d, const float* inLeft, const float* inRight,
-                             float* outA, float* outB, float* outC, float* outD, int n) noexcept
+// Several pair stages in one pass where their shape has a packed loop: a series (up to maxSeries of the
+// framework's form, or two of any realisation), two pairs on the inputs, or three pairs on the inputs then
+// two on the third's outputs (all of one realisation). Each gives what the stages give one after the other,
+// to the bit; false when the stages have none of these shapes, or one ramps or a pair mixes realisations.
+bool FilterLoop::runPacked (const float* inLeft, const float* inRight, std::span<const FilterStage> stages, int n) noexcept
 {
 #if defined(__SSE2__)
-    if (vandrel::simd::onSse2OrAbove() && withFourSections (a, b, c, d, [&] (auto& sa, auto& sb, auto& sc, auto& sd) {
-            lanes::runTwoPacked (sa, sb, sc, sd, inLeft, inRight, outA, outB, outC, outD, n);
-        }))
-        return;
-#endif
-    processPair (a, b, inLeft, outA, inRight, outB, n);
-    processPair (c, d, inLeft, outC, inRight, outD, n);
-}
+    const int count = (int) stages.size();
+    if (! vandrel::simd::onSse2OrAbove() || count < 2 || inRight == nullptr)
+        return false;
 
-void Filter::processThreePairsThenTwo (Filter* const* a, Filter* const* b, const float* inLeft, const float* inRight,
-                                      float* const* outLeft, float* const* outRight, int n) noexcept
-{
-#if defined(__SSE2__)
-    const int realisation = a[0]->getRealisation();
-    bool together = vandrel::simd::onSse2OrAbove();
-    for (int k = 0; k < 5 && together; ++k)
-        together = a[k]->getRealisation() == realisation && b[k]->getRealisation() == realisation
-                && ! a[k]->gainRamp.isRamping() && ! b[k]->gainRamp.isRamping();
-    if (together)
+    const int realisation = stages[0].left->getRealisation();
+    bool oneRealisation = true;
+    bool series = true;
+    for (int k = 0; k < count; ++k)
     {
-        const auto run = [&] (auto* realisationTag)
+        const FilterStage& s = stages[(size_t) k];
+        if (s.right == nullptr || s.outRight == nullptr || s.left->gainRamp.isRamping() || s.right->gainRamp.isRamping()
+            || s.left->getRealisation() != s.right->getRealisation())
+            return false;
+        oneRealisation = oneRealisation && s.left->getRealisation() == realisation;
+        series = series && s.from == k - 1 && s.outLeft == stages[0].outLeft && s.outRight == stages[0].outRight;
+    }
+    const auto at = [&] (int k) -> const FilterStage& { return stages[(size_t) k]; };
+    // A pass reads every input before it writes: no stage may overwrite what another stage of it reads.
+    const auto keeps = [] (const FilterStage& s, const float* l, const float* r)
+    {
+        return s.outLeft != l && s.outLeft != r && s.outRight != l && s.outRight != r;
+    };
+
+    if (series && (count == 2 || (oneRealisation && realisation == 2 && count <= maxSeries)))
+    {
+        if (count == 2 && ! (oneRealisation && realisation == 2))
+        {
+            withSections (*at (0).left, *at (0).right, at (0).left->getRealisation(), [&] (auto& a, auto& b) {
+                withSections (*at (1).left, *at (1).right, at (1).left->getRealisation(), [&] (auto& c, auto& d) {
+                    lanes::runSeriesPacked (a, b, c, d, inLeft, inRight, at (0).outLeft, at (0).outRight, n);
+                });
+            });
+            return true;
+        }
+        TransposedBiquad* sectionsA[maxSeries];
+        TransposedBiquad* sectionsB[maxSeries];
+        for (int k = 0; k < count; ++k)
+        {
+            sectionsA[k] = &at (k).left->iir;
+            sectionsB[k] = &at (k).right->iir;
+        }
+        if (count == 2)
+            lanes::runSeries<2> (sectionsA, sectionsB, inLeft, inRight, at (0).outLeft, at (0).outRight, n);
+        else if (count == 3)
+            lanes::runSeries<3> (sectionsA, sectionsB, inLeft, inRight, at (0).outLeft, at (0).outRight, n);
+        else
+            lanes::runSeries<4> (sectionsA, sectionsB, inLeft, inRight, at (0).outLeft, at (0).outRight, n);
+        return true;
+    }
+
+    if (count == 2 && at (0).from == FilterStage::inputs && at (1).from == FilterStage::inputs && keeps (at (0), inLeft, inRight))
+    {
+        withSections (*at (0).left, *at (0).right, at (0).left->getRealisation(), [&] (auto& a, auto& b) {
+            withSections (*at (1).left, *at (1).right, at (1).left->getRealisation(), [&] (auto& c, auto& d) {
+                lanes::runTwoPacked (a, b, c, d, inLeft, inRight, at (0).outLeft, at (0).outRight, at (1).outLeft,
+                                     at (1).outRight, n);
+            });
+        });
+        return true;
+    }
+
+    constexpr int threeThenTwoFrom[] = { FilterStage::inputs, FilterStage::inputs, FilterStage::inputs, 2, 2 };
+    bool threeThenTwo = count == 5 && oneRealisation && keeps (at (0), inLeft, inRight) && keeps (at (1), inLeft, inRight)
+                     && keeps (at (3), at (2).outLeft, at (2).outRight);
+    for (int k = 0; k < 5 && threeThenTwo; ++k)
+        threeThenTwo = at (k).from == threeThenTwoFrom[k];
+    if (threeThenTwo)
+    {
+        const auto runFive = [&] (auto* realisationTag)
         {
             using Section = std::remove_pointer_t<decltype (realisationTag)>;
             Section* sectionsA[5];
             Section* sectionsB[5];
+            float* outLeft[5];
+            float* outRight[5];
             for (int k = 0; k < 5; ++k)
             {
-                sectionsA[k] = &sectionOf<Section> (*a[k]);
-                sectionsB[k] = &sectionOf<Section> (*b[k]);
+                sectionsA[k] = &sectionOf<Section> (*at (k).left);
+                sectionsB[k] = &sectionOf<Section> (*at (k).right);
+                outLeft[k] = at (k).outLeft;
+                outRight[k] = at (k).outRight;
             }
             lanes::runThreeThenTwo<Section> (sectionsA, sectionsB, inLeft, inRight, outLeft, outRight, n);
         };
         switch (realisation)
         {
-            case 0: run (static_cast<BiquadSection*> (nullptr)); return;
-            case 1: run (static_cast<StateVariableSection*> (nullptr)); return;
-            default: run (static_cast<TransposedBiquad*> (nullptr)); return;
+            case 0: runFive (static_cast<BiquadSection*> (nullptr)); break;
+            case 1: runFive (static_cast<StateVariableSection*> (nullptr)); break;
+            default: runFive (static_cast<TransposedBiquad*> (nullptr)); break;
         }
+        return true;
     }
+#else
+    juce::ignoreUnused (inLeft, inRight, stages, n);
 #endif
-    for (int k = 0; k < 3; ++k)
-        processPair (*a[k], *b[k], inLeft, outLeft[k], inRight, outRight[k], n);
-    for (int k = 3; k < 5; ++k)
-        processPair (*a[k], *b[k], outLeft[2], outLeft[k], outRight[2], outRight[k], n);
+    return false;
 }
 
-void Filter::processPairsInSeries (Filter* const* a, Filter* const* b, int count, float* left, float* right, int n) noexcept
+void FilterLoop::run (const float* inLeft, const float* inRight, std::span<const FilterStage> stages, int n,
+                      FilterRecursion recursion) noexcept
 {
-#if defined(__SSE2__)
-    bool together = vandrel::simd::onSse2OrAbove() && count > 0 && count <= maxSeries;
-    for (int k = 0; k < count && together; ++k)
-        together = a[k]->getRealisation() == 2 && b[k]->getRealisation() == 2 && ! a[k]->gainRamp.isRamping()
-                && ! b[k]->gainRamp.isRamping();
-    if (together)
+    if (stages.size() > 1 && recursion == FilterRecursion::exact && runPacked (inLeft, inRight, stages, n))
+        return;
+
+    for (size_t k = 0; k < stages.size(); ++k)
     {
-        TransposedBiquad* sectionsA[maxSeries];
-        TransposedBiquad* sectionsB[maxSeries];
-        for (int k = 0; k < count; ++k)
-        {
-            sectionsA[k] = &a[k]->iir;
-            sectionsB[k] = &b[k]->iir;
-        }
-        switch (count)
-        {
-            case 1: lanes::runSeries<1> (sectionsA, sectionsB, left, right, n); return;
-            case 2: lanes::runSeries<2> (sectionsA, sectionsB, left, right, n); return;
-            case 3: lanes::runSeries<3> (sectionsA, sectionsB, left, right, n); return;
-            default: lanes::runSeries<4> (sectionsA, sectionsB, left, right, n); return;
-        }
+        const FilterStage& s = stages[k];
+        // A stage reads an earlier stage's outputs or the inputs.
+        const bool fromEarlier = s.from >= 0 && (size_t) s.from < k;
+        jassert (fromEarlier || s.from == FilterStage::inputs);
+        const float* l = fromEarlier ? stages[(size_t) s.from].outLeft : inLeft;
+        const float* r = fromEarlier ? stages[(size_t) s.from].outRight : inRight;
+        // Without a right input the stage runs its left channel alone.
+        jassert (s.right == nullptr || (r != nullptr && s.outRight != nullptr));
+        runStage (*s.left, r != nullptr && s.outRight != nullptr ? s.right : nullptr, l, s.outLeft, r, s.outRight, n, recursion);
     }
-#endif
-    for (int k = 0; k < count; ++k)
-        processPair (*a[k], *b[k], left, left, right, right, n);
 }
 } // namespace ModellingDSP::BrastokDSP

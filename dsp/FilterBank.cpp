@@ -76,20 +76,18 @@ void FilterBank::process (const juce::dsp::AudioBlock<float>& block) noexcept
         return;
 
     // Filter by filter over the whole block (each filter's output depends only on its own input), the two
-    // sides of a band in one loop, up to Filter::maxSeries bands that run on both sides in one loop (their
+    // sides of a band in one loop, up to FilterLoop::maxSeries bands that run on both sides in one loop (their
     // recursions overlap; every output is that of the bands one after the other, to the bit). A filter that
     // passes its input unchanged (a band at 0 dB that never moved) is left out.
     float* l = block.getChannelPointer (0);
     float* r = numChannels >= 2 ? block.getChannelPointer (1) : nullptr;
     const int n = (int) numSamples;
 
-    Filter* seriesLeft[Filter::maxSeries];
-    Filter* seriesRight[Filter::maxSeries];
+    FilterStage series[FilterLoop::maxSeries];
     int count = 0;
     const auto runSeries = [&]
     {
-        if (count > 0)
-            Filter::processPairsInSeries (seriesLeft, seriesRight, count, l, r, n);
+        FilterLoop::run (l, r, std::span (series, (size_t) count), n);
         count = 0;
     };
 
@@ -101,17 +99,18 @@ void FilterBank::process (const juce::dsp::AudioBlock<float>& block) noexcept
 
         if (a != nullptr && b != nullptr)
         {
-            seriesLeft[count] = a;
-            seriesRight[count] = b;
-            if (++count == Filter::maxSeries)
+            series[count] = { a, b, l, r, count - 1 };
+            if (++count == FilterLoop::maxSeries)
                 runSeries();
             continue;
         }
         runSeries();
-        if (a != nullptr)
-            a->process (l, l, n);
-        else if (b != nullptr)
-            b->process (r, r, n);
+        if (a != nullptr || b != nullptr)
+        {
+            float* data = a != nullptr ? l : r;
+            const FilterStage alone[] = { { a != nullptr ? a : b, nullptr, data } };
+            FilterLoop::run (data, nullptr, alone, n);
+        }
     }
     runSeries();
 }

@@ -2,7 +2,7 @@
 
 // The envelope follower, the simple noise gate and the one-knob gate.
 
-#include "dsp/Filter.h"
+#include "dsp/FilterState.h"
 
 namespace ModellingDSP::BrastokDSP
 {

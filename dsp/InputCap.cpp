@@ -2,6 +2,7 @@
 
 #include "dsp/LinearRampStep.h"
 #include "dsp/SimpleBlockSteps.h"
+#include "dsp/Filter.h"
 #include "dsp/FilterStep.h"
 #include "dsp/AmpFilterSetup.h"
 
@@ -126,6 +127,13 @@ void InputCap::process (float* data, int numSamples) noexcept
             continue;
         }
 
+        // Modes 1 to 3 mix the filter's output into the signal.
+        if (mode >= 1 && mode <= 3)
+        {
+            const FilterStage bright[] = { { &filter, nullptr, f } };
+            FilterLoop::run (x, nullptr, bright, n);
+        }
+
         switch (mode)
         {
             case 0:
@@ -137,17 +145,14 @@ void InputCap::process (float* data, int numSamples) noexcept
                 }
                 break;
             case 1:
-                filter.process (x, f, n);
                 for (int i = 0; i < n; ++i)
                     x[i] = g[i] * (x[i] + brightWeight * rangePosition (g[i]) * f[i]);
                 break;
             case 2:
-                filter.process (x, f, n);
                 for (int i = 0; i < n; ++i)
                     x[i] = g[i] * (x[i] - brightWeight * rangePosition (g[i]) * f[i]);
                 break;
             case 3:
-                filter.process (x, f, n);
                 for (int i = 0; i < n; ++i)
                     x[i] = g[i] * f[i] + (x[i] - f[i]) * highBandGain (g[i]);
                 break;

@@ -6,6 +6,7 @@
 #include "dsp/simd/Intrinsics.h"
 
 #include "dsp/AmpFilterSetup.h"
+#include "dsp/Filter.h"
 #include "dsp/FilterStep.h"
 #include "dsp/Saturation.h"
 #include "dsp/simd/VectorTanh.h"
@@ -301,22 +302,14 @@ namespace
 {
 // The recursions four samples ahead where the processor has AVX2 (within rounding of the sample step, not
 // to the bit); elsewhere the plain loops, which run faster there than the SSE2 form of the look-ahead.
-void filterPair (Filter& a, Filter& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
+void runFilters (const FilterStage& stage, const float* inLeft, const float* inRight, int n) noexcept
 {
 #if defined(__x86_64__)
-    if (vandrel::simd::onAvx2())
-        return Filter::processPairAhead (a, b, inA, outA, inB, outB, n);
+    const auto recursion = vandrel::simd::onAvx2() ? FilterRecursion::ahead : FilterRecursion::exact;
+#else
+    const auto recursion = FilterRecursion::exact;
 #endif
-    Filter::processPair (a, b, inA, outA, inB, outB, n);
-}
-
-void filterOne (Filter& f, const float* in, float* out, int n) noexcept
-{
-#if defined(__x86_64__)
-    if (vandrel::simd::onAvx2())
-        return Filter::processAhead (f, in, out, n);
-#endif
-    f.process (in, out, n);
+    FilterLoop::run (inLeft, inRight, std::span (&stage, 1), n, recursion);
 }
 
 void blockDcPair (DCBlocker& a, float* dataA, DCBlocker& b, float* dataB, int n) noexcept
@@ -351,7 +344,7 @@ void PowerAmp::process (float* data, int numSamples) noexcept
         const int n = std::min (chunk, numSamples - start);
         float* x = data + start;
 
-        filterPair (presenceFilter, depthFilter, x, P, x, D, n);
+        runFilters ({ &presenceFilter, &depthFilter, P, D }, x, x, n);
         for (int i = 0; i < n; ++i)
         {
             P[i] = presenceDepthMode == 1 ? P[i] * presence : f * (P[i] - x[i]);
@@ -366,7 +359,7 @@ void PowerAmp::process (float* data, int numSamples) noexcept
         }
 
         if (shelfUse >= 1)
-            filterOne (shelfA, x, u, n);
+            runFilters ({ &shelfA, nullptr, u }, x, nullptr, n);
         else
             std::copy (x, x + n, u);
 
@@ -394,7 +387,7 @@ void PowerAmp::process (float* data, int numSamples) noexcept
                 A[i] = (float) a[i];
                 B[i] = (float) b[i];
             }
-            filterPair (gridA, gridB, A, A, B, B, n);
+            runFilters ({ &gridA, &gridB, A, B }, A, B, n);
             const double g = inputGain;
             for (int i = 0; i < n; ++i)
             {
@@ -440,10 +433,10 @@ void PowerAmp::process (float* data, int numSamples) noexcept
         }
 
         if (shelfUse >= 2)
-            filterOne (shelfB, out, out, n);
+            runFilters ({ &shelfB, nullptr, out }, out, nullptr, n);
         if (extraFilterUse > 0)
         {
-            filterOne (extraFilter, out, A, n);
+            runFilters ({ &extraFilter, nullptr, A }, out, nullptr, n);
             for (int i = 0; i < n; ++i)
                 out[i] = out[i] + extraFilterMix * std::abs (A[i]);
         }

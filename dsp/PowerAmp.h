@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/Filter.h"
+#include "dsp/FilterState.h"
 #include "dsp/SingleSampleProcess.h"
 
 namespace ModellingDSP::BrastokDSP

@@ -4,7 +4,7 @@
 #include "dsp/SimpleBlockSteps.h"
 #include "dsp/simd/Intrinsics.h"
 #include "dsp/simd/SimdPath.h"
-#include "dsp/Filter.h"
+#include "dsp/FilterState.h"
 
 #include <cmath>
 #include <new>

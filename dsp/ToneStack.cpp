@@ -2,6 +2,7 @@
 
 #include "dsp/PairRuns.h"
 #include "dsp/SimpleBlockSteps.h"
+#include "dsp/Filter.h"
 #include "dsp/FilterStep.h"
 #include "dsp/AmpFilterSetup.h"
 #include "dsp/simd/SimdPath.h"
@@ -213,20 +214,19 @@ void ToneStack::runChunks (ToneStack* const* t, float* const* data, int numSampl
 {
     constexpr int chunk = 64;
 
-    // Each section pair four samples ahead where the processor has AVX2 (within rounding of the sample step,
-    // not to the bit), a single stack's sections alone; elsewhere a pair's sections packed in one loop.
-    const auto sections = [&] (Filter ToneStack::* member, const float* const* in, float* const* out, int n)
-    {
-        if constexpr (N == 1)
-            Filter::processAhead (t[0]->*member, in[0], out[0], n);
-        else
-            Filter::processPairAhead (t[0]->*member, t[1]->*member, in[0], out[0], in[1], out[1], n);
-    };
+    // The sections four samples ahead where the processor has AVX2 (within rounding of the sample step, not
+    // to the bit), a single stack's sections alone; elsewhere a pair's sections packed in one loop.
 #if defined(__x86_64__)
     const bool runAhead = N == 1 || vandrel::simd::onAvx2();
 #else
     const bool runAhead = N == 1;
 #endif
+    const auto recursion = runAhead ? FilterRecursion::ahead : FilterRecursion::exact;
+    // A section of every stack into its buffers, reading the input or an earlier stage's buffers.
+    const auto stage = [&] (Filter ToneStack::* member, float (*out)[chunk], int from = FilterStage::inputs) -> FilterStage
+    {
+        return { &(t[0]->*member), N == 2 ? &(t[N - 1]->*member) : nullptr, out[0], out[N - 1], from };
+    };
 
     // Three bands: the low and treble sections, then the mix.
     if (t[0]->threeBand)
@@ -236,18 +236,10 @@ void ToneStack::runChunks (ToneStack* const* t, float* const* data, int numSampl
         {
             const int n = std::min (chunk, numSamples - start);
             float* x[N];
-            float* los[N];
-            float* his[N];
             for (int c = 0; c < N; ++c)
-                x[c] = data[c] + start, los[c] = lo[c], his[c] = hi[c];
-            if (runAhead)
-            {
-                sections (&ToneStack::lowSection, x, los, n);
-                sections (&ToneStack::trebleSection, x, his, n);
-            }
-            else if constexpr (N == 2)
-                Filter::processTwoPairs (t[0]->lowSection, t[1]->lowSection, t[0]->trebleSection, t[1]->trebleSection, x[0], x[1],
-                                         lo[0], lo[1], hi[0], hi[1], n);
+                x[c] = data[c] + start;
+            const FilterStage sections[] = { stage (&ToneStack::lowSection, lo), stage (&ToneStack::trebleSection, hi) };
+            FilterLoop::run (x[0], x[N - 1], sections, n, recursion);
             for (int c = 0; c < N; ++c)
             {
                 const ToneStack& s = *t[c];
@@ -272,29 +264,10 @@ void ToneStack::runChunks (ToneStack* const* t, float* const* data, int numSampl
             x[c] = data[c] + start;
 
         // Treble, mid and low sections on the input, low-mid and bass on the low section's output.
-        if (runAhead)
-        {
-            float* out[5][N];
-            const float* low[N];
-            for (int c = 0; c < N; ++c)
-            {
-                out[0][c] = s0[c], out[1][c] = s2[c], out[2][c] = l[c], out[3][c] = s3[c], out[4][c] = s1[c];
-                low[c] = l[c];
-            }
-            sections (&ToneStack::trebleSection, x, out[0], n);
-            sections (&ToneStack::midSection, x, out[1], n);
-            sections (&ToneStack::lowSection, x, out[2], n);
-            sections (&ToneStack::lowMidSection, low, out[3], n);
-            sections (&ToneStack::bassSection, low, out[4], n);
-        }
-        else if constexpr (N == 2)
-        {
-            Filter* const left[] = { &t[0]->trebleSection, &t[0]->midSection, &t[0]->lowSection, &t[0]->lowMidSection, &t[0]->bassSection };
-            Filter* const right[] = { &t[1]->trebleSection, &t[1]->midSection, &t[1]->lowSection, &t[1]->lowMidSection, &t[1]->bassSection };
-            float* const outLeft[] = { s0[0], s2[0], l[0], s3[0], s1[0] };
-            float* const outRight[] = { s0[1], s2[1], l[1], s3[1], s1[1] };
-            Filter::processThreePairsThenTwo (left, right, x[0], x[1], outLeft, outRight, n);
-        }
+        const FilterStage sections[] = { stage (&ToneStack::trebleSection, s0), stage (&ToneStack::midSection, s2),
+                                         stage (&ToneStack::lowSection, l), stage (&ToneStack::lowMidSection, s3, 2),
+                                         stage (&ToneStack::bassSection, s1, 2) };
+        FilterLoop::run (x[0], x[N - 1], sections, n, recursion);
 
         for (int c = 0; c < N; ++c)
         {

@@ -7,6 +7,7 @@
 #include "dsp/OnePoleSectionStep.h"
 #include "dsp/PairRuns.h"
 #include "dsp/SimpleBlockSteps.h"
+#include "dsp/Filter.h"
 #include "dsp/FilterStep.h"
 #include "dsp/simd/Intrinsics.h"
 #include "dsp/simd/RecursionsAhead.h"
@@ -375,16 +376,9 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
     // The filters', the DC blocker's and the dry low-pass's recursions run four samples ahead, both tubes in
     // one loop.
     float spare[chunk];
-    const auto filter = [&] (Filter Tube::* member, float (*in)[chunk], float (*out)[chunk], int n)
+    const auto stage = [&] (Filter Tube::* member, float (*out)[chunk], int from = FilterStage::inputs) -> FilterStage
     {
-        if constexpr (N == 2)
-        {
-            Filter::processPairAhead (tubes[0]->*member, tubes[1]->*member, in[0], out[0], in[1], out[1], n);
-        }
-        else
-        {
-            Filter::processAhead (tubes[0]->*member, in[0], out[0], n);
-        }
+        return { &(tubes[0]->*member), N == 2 ? &(tubes[N - 1]->*member) : nullptr, out[0], out[N - 1], from };
     };
 
     for (int start = 0; start < numSamples; start += chunk)
@@ -394,7 +388,8 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
         for (int c = 0; c < N; ++c)
             tubes[c]->compressInputs (data[c] + start, v[c], n, vandrel::simd::activePath());
 
-        filter (&Tube::gridFilter, v, g, n);
+        const FilterStage grid[] = { stage (&Tube::gridFilter, g) };
+        FilterLoop::run (v[0], v[N - 1], grid, n, FilterRecursion::ahead);
 
         // Both tubes share the owner's settings in practice; each still follows its own placement.
         const bool samePlacement = N == 1 || tubes[0]->filterPlacement == tubes[N - 1]->filterPlacement;
@@ -404,16 +399,18 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
             {
                 if (tubes[0]->filterPlacement == placement)
                 {
-                    filter (&Tube::shelfFilter, buffer, buffer, n);
-                    filter (&Tube::lowPassFilter, buffer, buffer, n);
+                    const FilterStage shelfThenLowPass[] = { stage (&Tube::shelfFilter, buffer),
+                                                             stage (&Tube::lowPassFilter, buffer, 0) };
+                    FilterLoop::run (buffer[0], buffer[N - 1], shelfThenLowPass, n, FilterRecursion::ahead);
                 }
                 return;
             }
             for (int c = 0; c < N; ++c)
                 if (tubes[c]->filterPlacement == placement)
                 {
-                    tubes[c]->shelfFilter.process (buffer[c], buffer[c], n);
-                    tubes[c]->lowPassFilter.process (buffer[c], buffer[c], n);
+                    const FilterStage shelfThenLowPass[] = { { &tubes[c]->shelfFilter, nullptr, buffer[c] },
+                                                             { &tubes[c]->lowPassFilter, nullptr, buffer[c], nullptr, 0 } };
+                    FilterLoop::run (buffer[c], nullptr, shelfThenLowPass, n);
                 }
         };
 

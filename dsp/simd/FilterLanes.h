@@ -1,10 +1,13 @@
 #pragma once
 
-// The filter's sections in pairs, one section in each lane of SSE2 registers (Filter.cpp's packed loops):
-// each lane runs its section's arithmetic in the same order, so the outputs are those of processSample to the
-// bit, with half the instructions. Every loop rounds to float where the sample step does.
+// The filter's sections in pairs, one section in each lane of SSE2 registers (the filters' block loop in
+// Filter.cpp): each lane runs its section's arithmetic in the same order, so the outputs are those of
+// processSample to the bit, with half the instructions. Every loop rounds to float where the sample step does.
 
-#include "dsp/Filter.h"
+#include "dsp/BiquadSections.h"
+
+#include <array>
+#include <utility>
 
 #if defined(__SSE2__)
     #include <emmintrin.h>
@@ -136,19 +139,21 @@ void runTwoPacked (First& a, First& b, Second& c, Second& d, const float* inA, c
     second.store (c, d);
 }
 
+// N pairs in series, each output rounded to float on its way into the next pair.
 template <int N>
-void runSeries (TransposedBiquad* const* a, TransposedBiquad* const* b, float* left, float* right, int n) noexcept
+void runSeries (TransposedBiquad* const* a, TransposedBiquad* const* b, const float* inLeft, const float* inRight,
+                float* outLeft, float* outRight, int n) noexcept
 {
     auto lanes = [&]<size_t... K> (std::index_sequence<K...>) {
         return std::array<IirLanes, N> { IirLanes (*a[K], *b[K])... };
     }(std::make_index_sequence<N> {});
     for (int i = 0; i < n; ++i)
     {
-        __m128 x = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
+        __m128 x = _mm_unpacklo_ps (_mm_load_ss (inLeft + i), _mm_load_ss (inRight + i));
         for (int k = 0; k < N; ++k)
             x = _mm_cvtpd_ps (lanes[k].step (_mm_cvtps_pd (x)));
-        _mm_store_ss (left + i, x);
-        _mm_store_ss (right + i, _mm_shuffle_ps (x, x, 1));
+        _mm_store_ss (outLeft + i, x);
+        _mm_store_ss (outRight + i, _mm_shuffle_ps (x, x, 1));
     }
     for (int k = 0; k < N; ++k)
         lanes[k].store (*a[k], *b[k]);

@@ -21,12 +21,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
 using namespace ModellingDSP::BrastokDSP;
 
@@ -438,7 +441,7 @@ TEST (AmpBlockPasses, FilterMatchesItsSampleStep)
 
 TEST (AmpBlockPasses, FilterPairMatchesTwoFilters)
 {
-    // processPair on two filters of one realisation, the run split at a chunk's size.
+    // The block loop on a pair of filters of one realisation, the run split at a chunk's size.
     Filter a, b, plainA, plainB;
     for (auto* f : { &a, &b, &plainA, &plainB })
     {
@@ -453,12 +456,115 @@ TEST (AmpBlockPasses, FilterPairMatchesTwoFilters)
 
     const auto x = vandrel::test::uniformNoise (length, 3u, 0.5f);
     std::vector<float> outA (length), outB (length);
-    Filter::processPair (a, b, x.data(), outA.data(), x.data(), outB.data(), 64);
-    Filter::processPair (a, b, x.data() + 64, outA.data() + 64, x.data() + 64, outB.data() + 64, length - 64);
+    const FilterStage first[] = { { &a, &b, outA.data(), outB.data() } };
+    FilterLoop::run (x.data(), x.data(), first, 64);
+    const FilterStage rest[] = { { &a, &b, outA.data() + 64, outB.data() + 64 } };
+    FilterLoop::run (x.data() + 64, x.data() + 64, rest, length - 64);
     for (int i = 0; i < length; ++i)
     {
         ASSERT_EQ (outA[(size_t) i], plainA.processSample (x[(size_t) i])) << i;
         ASSERT_EQ (outB[(size_t) i], plainB.processSample (x[(size_t) i])) << i;
+    }
+}
+
+// The filters' block loop against its stages run one after the other through the sample step: every shape
+// it packs (a pair, series, two pairs on the inputs, three pairs then two), shapes it must not pack (mixed
+// realisations, a gliding gain, a stage overwriting inputs a later stage reads) and one channel alone. Every
+// buffer must hold the same bits; recursions run ahead agree to within rounding.
+TEST (AmpBlockPasses, FilterLoopMatchesItsStagesOneByOne)
+{
+    // Buffers 0 and 1 hold the inputs; from is an earlier stage or FilterStage::inputs.
+    struct Stage
+    {
+        int leftType, rightType, outLeft, outRight, from = FilterStage::inputs;
+    };
+    struct Case
+    {
+        const char* name;
+        bool stereo;
+        std::vector<Stage> stages;
+        FilterRecursion recursion = FilterRecursion::exact;
+        int glidingStage = -1;
+    };
+    const std::vector<Stage> threeThenTwo = { { 9, 9, 2, 3 }, { 10, 10, 4, 5 }, { 11, 11, 6, 7 }, { 9, 9, 8, 9, 2 }, { 11, 11, 10, 11, 2 } };
+    const std::vector<Stage> threeThenTwoPeaks = { { 6, 6, 2, 3 }, { 0, 0, 4, 5 }, { 1, 1, 6, 7 }, { 4, 4, 8, 9, 2 }, { 6, 6, 10, 11, 2 } };
+    const Case cases[] = {
+        { "one channel", false, { { 9, 9, 2, 2 }, { 13, 13, 2, 2, 0 } } },
+        { "pair", true, { { 0, 4, 2, 3 } } },
+        { "pair of two realisations", true, { { 2, 9, 2, 3 } } },
+        { "two realisations in series, in place", true, { { 6, 6, 0, 1 }, { 13, 13, 0, 1, 0 } } },
+        { "three in series, in place", true, { { 0, 0, 0, 1 }, { 4, 4, 0, 1, 0 }, { 8, 8, 0, 1, 1 } } },
+        { "four in series", true, { { 0, 0, 2, 3 }, { 1, 1, 2, 3, 0 }, { 6, 6, 2, 3, 1 }, { 8, 8, 2, 3, 2 } } },
+        { "two on the inputs", true, { { 10, 10, 2, 3 }, { 12, 12, 4, 5 } } },
+        { "two, the first over the inputs", true, { { 10, 10, 0, 1 }, { 12, 12, 4, 5 } } },
+        { "three then two", true, threeThenTwo },
+        { "three then two, the framework's form", true, threeThenTwoPeaks },
+        { "three then two of mixed realisations", true, { { 6, 6, 2, 3 }, { 9, 9, 4, 5 }, { 2, 2, 6, 7 }, { 9, 9, 8, 9, 2 }, { 6, 6, 10, 11, 2 } } },
+        { "three then two, one gliding", true, threeThenTwoPeaks, FilterRecursion::exact, 3 },
+        { "three then two, ahead", true, threeThenTwo, FilterRecursion::ahead },
+        { "one channel in series, ahead", false, { { 6, 6, 2, 2 }, { 13, 13, 2, 2, 0 } }, FilterRecursion::ahead },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const size_t count = c.stages.size();
+        std::vector<std::array<Filter, 2>> fast (count), plain (count);
+        for (size_t k = 0; k < count; ++k)
+            for (int side = 0; side < 2; ++side)
+                for (auto* f : { &fast[k][(size_t) side], &plain[k][(size_t) side] })
+                {
+                    f->setSmoothGain ((int) k == c.glidingStage);
+                    f->prepare (48000.0f);
+                    f->setParameter (FilterParam::type, (float) (side == 0 ? c.stages[k].leftType : c.stages[k].rightType));
+                    f->setParameter (FilterParam::frequency, 150.0f * (float) (k + 1) * (side == 0 ? 1.0f : 1.7f));
+                    f->setParameter (FilterParam::q, 0.8f);
+                    f->setParameter (FilterParam::gain, (int) k == c.glidingStage ? -9.0f : 6.0f); // a glide spans the run
+                }
+
+        std::vector<std::vector<float>> expected (12, std::vector<float> (length, 0.0f));
+        expected[0] = vandrel::test::uniformNoise (length, 3u, 0.5f);
+        expected[1] = vandrel::test::uniformNoise (length, 4u, 0.5f);
+        auto buffers = expected;
+
+        const int channels = c.stereo ? 2 : 1;
+        for (size_t k = 0; k < count; ++k)
+            for (int side = 0; side < channels; ++side)
+            {
+                const Stage& s = c.stages[k];
+                const auto outOf = [side] (const Stage& t) { return (size_t) (side == 0 ? t.outLeft : t.outRight); };
+                const auto& in = expected[s.from == FilterStage::inputs ? (size_t) side : outOf (c.stages[(size_t) s.from])];
+                auto& out = expected[outOf (s)];
+                for (int i = 0; i < length; ++i)
+                    out[(size_t) i] = plain[k][(size_t) side].processSample (in[(size_t) i]);
+            }
+
+        int start = 0;
+        for (int n : { 70, 1, 64, 15 })
+        {
+            std::vector<FilterStage> stages;
+            for (size_t k = 0; k < count; ++k)
+            {
+                const Stage& s = c.stages[k];
+                stages.push_back ({ &fast[k][0], c.stereo ? &fast[k][1] : nullptr, buffers[(size_t) s.outLeft].data() + start,
+                                    c.stereo ? buffers[(size_t) s.outRight].data() + start : nullptr, s.from });
+            }
+            FilterLoop::run (buffers[0].data() + start, c.stereo ? buffers[1].data() + start : nullptr, stages, n, c.recursion);
+            start += n;
+        }
+
+        for (size_t b = 0; b < buffers.size(); ++b)
+        {
+            double peak = 0.0, error = 0.0;
+            for (int i = 0; i < length; ++i)
+            {
+                if (c.recursion == FilterRecursion::exact)
+                    ASSERT_EQ (buffers[b][(size_t) i], expected[b][(size_t) i]) << "buffer " << b << ", sample " << i;
+                peak = std::max (peak, (double) std::abs (expected[b][(size_t) i]));
+                error = std::max (error, std::abs ((double) buffers[b][(size_t) i] - expected[b][(size_t) i]));
+            }
+            EXPECT_LE (error, tubeTolerance * peak) << "buffer " << b;
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 // Filter banks, filter groups and biquad lists.
 #include "dsp/BiquadStep.h"
-#include "dsp/Filter.h"
+#include "dsp/FilterState.h"
 #include "dsp/FilterBank.h"
 #include "tests/support/AllocGuard.h"
 
@@ -176,7 +176,9 @@ TEST (FilterGroup, FlatFiltersLeftOutPlayAsRunning)
                 for (int c = 0; c < 2; ++c)
                 {
                     auto* f = (c == 0 ? bank->left : bank->right)[k];
-                    f->process (in.buffer.getWritePointer (c), in.buffer.getWritePointer (c), length);
+                    float* x = in.buffer.getWritePointer (c);
+                    for (int i = 0; i < length; ++i)
+                        x[i] = f->processSample (x[i]);
                 }
         EXPECT_TRUE (sameChannel (out, in.buffer, 0)) << knob;
         EXPECT_TRUE (sameChannel (out, in.buffer, 1)) << knob;

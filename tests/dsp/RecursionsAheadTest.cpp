@@ -222,7 +222,10 @@ TEST (RecursionsAhead, FiltersMatchTheirSampleStep)
                 v = plain[side].processSample (v);
 
         auto l = left, r = right;
-        inBlocks (l, r, [&] (float* a, float* b, int n) { Filter::processPairAhead (fast[0], fast[1], a, a, b, b, n); });
+        inBlocks (l, r, [&] (float* a, float* b, int n) {
+            const FilterStage pair[] = { { &fast[0], &fast[1], a, b } };
+            FilterLoop::run (a, b, pair, n, FilterRecursion::ahead);
+        });
         expectClose (l, expected[0], "pair, left");
         expectClose (r, expected[1], "pair, right");
 
@@ -230,7 +233,10 @@ TEST (RecursionsAhead, FiltersMatchTheirSampleStep)
         single.reset();
         Filter reference = single;
         auto x = left, unused = right;
-        inBlocks (x, unused, [&] (float* a, float*, int n) { Filter::processAhead (single, a, a, n); });
+        inBlocks (x, unused, [&] (float* a, float*, int n) {
+            const FilterStage alone[] = { { &single, nullptr, a } };
+            FilterLoop::run (a, nullptr, alone, n, FilterRecursion::ahead);
+        });
         auto y = left;
         for (auto& v : y)
             v = reference.processSample (v);

@@ -105,7 +105,12 @@ TEST (ConsoleEQ, OnePassMatchesTheBandsInTurn)
             eq.process (juce::dsp::AudioBlock<float> (a).getSubBlock ((size_t) start, 200));
             for (int band = 0; band < ConsoleEQ::numBands; ++band)
                 for (int ch = 0; ch < 2; ++ch)
-                    reference.band ((ConsoleEQ::Band) band)[ch].process (b.getReadPointer (ch, start), b.getWritePointer (ch, start), 200);
+                {
+                    auto& filter = reference.band ((ConsoleEQ::Band) band)[ch];
+                    float* x = b.getWritePointer (ch, start);
+                    for (int i = 0; i < 200; ++i)
+                        x[i] = filter.processSample (x[i]);
+                }
         }
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 600; ++i)
