@@ -184,6 +184,10 @@ TEST_F (SlotTest, EmptySlotSilencesADamagedBlock)
 {
     auto slot = makeSlot();
     slot->prepare ({ 44100.0, 64, 2 });
+    // What the slot's construction and preparation left to the message side is done first.
+    for (int i = 0; i < 500 && slot->hasChangesInFlight(); ++i)
+        pump (10);
+    pump (20);
     juce::AudioBuffer<float> buffer (2, 64);
     for (int ch = 0; ch < 2; ++ch)
         juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 64);
