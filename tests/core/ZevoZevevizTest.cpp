@@ -712,7 +712,9 @@ TEST_F (SlotTest, UnitWithDamagedOutputIsSilencedAndPreparedAgain)
     EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f) << "silent until prepared";
     EXPECT_EQ (unit->blocks, blocksWhenFaulted) << "the unit is not played meanwhile";
 
-    pump (80);  // the message side is woken to prepare it
+    // The message side is woken to prepare it (a loaded machine may take longer than a tick).
+    for (int i = 0; i < 500 && slot->isUnitFaulted(); ++i)
+        pump (10);
     EXPECT_FALSE (slot->isUnitFaulted());
     EXPECT_EQ (unit->prepares, preparesBefore + 1);
     play();

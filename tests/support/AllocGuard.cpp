@@ -158,7 +158,11 @@ Fn realFunction (std::atomic<void*>& slot, Fn sanitizerVersion, const char* name
     void* f = slot.load (std::memory_order_relaxed);
     if (f == nullptr)
     {
+        // The look-up frees the loader's error text: the replacement's own first call, not the caller's.
+        const bool outer = lookingUp;
+        lookingUp = true;
         f = sanitizerVersion != nullptr ? reinterpret_cast<void*> (sanitizerVersion) : dlsym (RTLD_NEXT, name);
+        lookingUp = outer;
         slot.store (f, std::memory_order_relaxed);
     }
     return reinterpret_cast<Fn> (f);
