@@ -1,4 +1,5 @@
 #include "dsp/BarlumBand.h"
+#include "dsp/BarlumBandStep.h"
 
 #include <cmath>
 

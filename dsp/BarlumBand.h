@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/BiquadStep.h"
+#include "dsp/BiquadSections.h"
 
 #include <array>
 
@@ -44,12 +44,7 @@ public:
     // Designs every filter at 44100 Hz.
     explicit FilterChain (const BandCascade& cascade);
 
-    float processSample (float x) noexcept
-    {
-        for (int i = 0; i < count; ++i)
-            x = records[(size_t) i].processSample (x);
-        return x;
-    }
+    inline float processSample (float x) noexcept;
 
     // Gains = stored gains x sign, re-designed.
     void setSign (float newSign) noexcept;

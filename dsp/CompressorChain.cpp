@@ -1,7 +1,5 @@
 #include "dsp/CompressorChain.h"
 
-#include "dsp/FilterStep.h"
-
 #include <array>
 
 namespace ModellingDSP::BrastokDSP

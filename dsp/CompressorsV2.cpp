@@ -3,7 +3,6 @@
 #include "dsp/EnvelopeFollowerStep.h"
 #include "dsp/LinearRampStep.h"
 #include "dsp/PairRuns.h"
-#include "dsp/FilterStep.h"
 
 #include <algorithm>
 #include <cmath>

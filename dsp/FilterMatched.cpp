@@ -1,4 +1,5 @@
 #include "dsp/FilterMatched.h"
+#include "dsp/FilterMatchedStep.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/BiquadStep.h"
+#include "dsp/BiquadSections.h"
 #include "dsp/SingleSampleProcess.h"
 
 namespace ModellingDSP::BrastokDSP
@@ -25,7 +25,7 @@ public:
 
     // Redesigns at the new rate; the histories are kept.
     void prepare (float sampleRate) override;
-    float processSample (float x) override { return record.processSample (x); }
+    inline float processSample (float x) override;
     void setParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
     float getParameter (int index) const override;
@@ -57,7 +57,7 @@ public:
     ProportionalQMatchedCompat();
 
     void prepare (float sampleRate) override { filter.prepare (sampleRate); }
-    float processSample (float x) override { return filter.processSample (x); }
+    inline float processSample (float x) override;
     void setParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
     // 0 frequency, 1 gain, 2 the fixed-Q flag (1 or 0).

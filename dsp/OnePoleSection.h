@@ -5,8 +5,9 @@
 namespace ModellingDSP::BrastokDSP
 {
 // One-pole low-pass with the 3 x fs constant (unity gain at DC) as a plain record, for blocks that hold
-// several without the virtual block interface; x - y is the matching high-pass. The design and the step
-// are in dsp/OnePoleSectionStep.h, which the sources that run them include.
+// several without the virtual block interface and inside OnePoleLP, which wraps one in it; x - y is the
+// matching high-pass. The design and the step are in dsp/OnePoleSectionStep.h, which the sources that run
+// them include.
 struct OnePoleSection
 {
     bool operator== (const OnePoleSection&) const = default;

@@ -4,15 +4,14 @@
 // high-pass, DC blocker, half-wave gain), inline for the sources that run them in their sample loops. Only
 // those sources include this header.
 
+#include "dsp/OnePoleSectionStep.h"
 #include "dsp/SingleSampleProcess.h"
 
 namespace ModellingDSP::BrastokDSP
 {
 inline float OnePoleLP::lowPass (float x) noexcept
 {
-    const float y = a * state + b * (2.0f * x);
-    output = state = y;
-    return y;
+    return section.process (x);
 }
 
 inline float OnePoleLP::processSample (float x)

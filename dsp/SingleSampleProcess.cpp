@@ -1,6 +1,7 @@
 #include "dsp/SingleSampleProcess.h"
 
 #include "dsp/LinearRampStep.h"
+#include "dsp/OnePoleSectionStep.h"
 #include "dsp/PairRuns.h"
 #include "dsp/SimpleBlockSteps.h"
 #include "dsp/simd/RecursionsAhead.h"
@@ -12,14 +13,8 @@ namespace ModellingDSP::BrastokDSP
 //==============================================================================
 void OnePoleLP::prepare (float newSampleRate)
 {
-    sampleRate = newSampleRate;
-    cutoff = std::min (frequency, 20000.0f);
-    w = 6.2831855f * cutoff;
-    const auto k = onePoleCoefficients (w, sampleRate);
-    inv = k.inv;
-    a = k.a;
-    b = k.b;
     // The filter state is kept across prepare.
+    section.setup (frequency, newSampleRate);
 }
 
 void OnePoleLP::setParameter (int index, float value)
@@ -28,7 +23,7 @@ void OnePoleLP::setParameter (int index, float value)
         frequency = value;
 
     // Any index recomputes the coefficients from the stored frequency and rate.
-    prepare (sampleRate);
+    prepare (section.sampleRate);
 }
 
 float OnePoleLP::getParameter (int index) const

@@ -8,6 +8,7 @@
 #include "dsp/JuceIncludes.h"
 #include "dsp/LinearRamp.h"
 #include "dsp/OnePoleCoefficients.h"
+#include "dsp/OnePoleSection.h"
 #include "dsp/ValueState.h"
 
 #include <concepts>
@@ -128,32 +129,30 @@ public:
     using SingleSampleProcess::setParameter;
     float getParameter (int index) const override;
 
-    float getCutoff() const noexcept { return cutoff; }
+    float getCutoff() const noexcept { return section.cutoff; }
     // Empties the filter's memory (prepare keeps it).
-    void clear() noexcept { output = state = 0.0f; }
-    float getA() const noexcept { return a; }
-    float getB() const noexcept { return b; }
+    void clear() noexcept { section.clear(); }
+    float getA() const noexcept { return section.a; }
+    float getB() const noexcept { return section.b; }
     // The memory, for owners that run several filters' steps as lanes of one vector step.
-    float getState() const noexcept { return state; }
-    void setState (float s) noexcept { output = state = s; }
+    float getState() const noexcept { return section.state; }
+    void setState (float s) noexcept { section.output = section.state = s; }
 
 protected:
     inline float lowPass (float x) noexcept;
 
     float frequency = 20.0f;
-    float sampleRate = 44100.0f;
     // 44100 Hz defaults of an 81 Hz cutoff (the first prepare or parameter change designs the stored 20 Hz).
-    float cutoff = 81.0f;
-    float w = 508.938f;
-    float inv = onePoleCoefficients (508.938f, 44100.0f).inv;
-    float a = onePoleCoefficients (508.938f, 44100.0f).a;
-    float b = onePoleCoefficients (508.938f, 44100.0f).b;
-    float output = 0.0f;
-    float state = 0.0f;
+    OnePoleSection section { .cutoff = 81.0f,
+                             .w = 508.938f,
+                             .inv = onePoleCoefficients (508.938f, 44100.0f).inv,
+                             .a = onePoleCoefficients (508.938f, 44100.0f).a,
+                             .b = onePoleCoefficients (508.938f, 44100.0f).b,
+                             .sampleRate = 44100.0f };
 };
 
 template <>
-inline constexpr bool holdsOnlyValues<OnePoleLP> = valuesOnly<float>;
+inline constexpr bool holdsOnlyValues<OnePoleLP> = valuesOnly<float, OnePoleSection>;
 
 // The same low-pass step; returns the input minus the low band.
 class OnePoleHP final : public OnePoleLP

@@ -1,6 +1,7 @@
 #include "dsp/SpringReverb.h"
 #include "dsp/LinearRampStep.h"
 #include "dsp/OnePoleSectionStep.h"
+#include "dsp/SpringReverbStep.h"
 #include "dsp/simd/VectorTanh.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/BiquadStep.h"
+#include "dsp/BiquadSections.h"
 #include "dsp/LinearRamp.h"
 #include "dsp/ReverbTank.h"
 
@@ -32,16 +32,7 @@ struct EnvelopeBandPass
     BiquadSection section;
 
     void prepare (float fs, float base, float depthToUse);
-    float process (float x, float side) noexcept
-    {
-        if (counter == 0)
-            update (side);
-
-        if (++counter >= (int) updatePeriod)
-            counter = 0;
-
-        return section.processSample (x);
-    }
+    inline float process (float x, float side) noexcept;
     float getCentreFrequency() const noexcept { return centre.getCurrent(); }
 
 private:
@@ -75,17 +66,7 @@ struct SpringDelay
     void prepare (float hostRate);
 
     // Takes u and returns u delaySamples samples ago (through the filter when enabled).
-    float process (float u) noexcept
-    {
-        const int mask = (int) line.size() - 1;
-        line[(size_t) writeIndex] = u;
-        float out = line[(size_t) ((writeIndex - delaySamples) & mask)];
-        writeIndex = (writeIndex + 1) & mask;
-        if (filterEnabled)
-            out = section.processSample (out);
-        lastOutput = out;
-        return out;
-    }
+    inline float process (float u) noexcept;
 };
 
 // Every value of a spring reverb channel but its tanks: what two channels compare and hand over to run in

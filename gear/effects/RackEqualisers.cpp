@@ -1,5 +1,6 @@
 #include "gear/effects/RackEqualisers.h"
 
+#include "dsp/FilterMatchedStep.h"
 #include "dsp/PairRuns.h"
 #include "gear/effects/RackEffectLayouts.h"
 #include "gear/effects/RackParameters.h"

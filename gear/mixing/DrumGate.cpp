@@ -2,6 +2,7 @@
 
 #include "dsp/LinearRampStep.h"
 #include "dsp/Compressors.h"
+#include "gear/mixing/DetectorBlockSteps.h"
 #include "gear/mixing/MixingLayouts.h"
 
 #include <cmath>

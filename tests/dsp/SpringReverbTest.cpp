@@ -1,4 +1,5 @@
 #include "dsp/SpringReverb.h"
+#include "dsp/SpringReverbStep.h"
 #include "tests/support/AllocGuard.h"
 
 #include <gtest/gtest.h>

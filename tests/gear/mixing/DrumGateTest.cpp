@@ -1,6 +1,7 @@
 // The drum gate: knob laws, the transient test at the default threshold, linear releases that stop at 0,
 // and gate-key listen.
 
+#include "gear/mixing/DetectorBlockSteps.h"
 #include "gear/mixing/DrumGate.h"
 #include "tests/support/GearUnitRig.h"
 
