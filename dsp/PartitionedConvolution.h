@@ -84,8 +84,8 @@ private:
         struct Channel
         {
             std::vector<float> frame;          // 2 * block: the previous partition, then the current one
-            // partitions x block: spectra of past full frames (ring, older ones after newer). The slot after
-            // the oldest in use (spareSlot) holds the current frame's spectrum, which becomes the newest.
+            // partitions x block: spectra of past full frames (ring, older ones after newer). Its last slot
+            // (spareSlot), which no sum reads, holds the current frame's spectrum until it becomes the newest.
             std::vector<float> historyRe, historyIm;
             std::vector<float> sumRe, sumIm;   // block: the later partitions' sum for the current partition
             std::vector<float> output;         // later stages: block samples to play over the current partition
