@@ -50,8 +50,6 @@ void PartitionedConvolution::Stage::prepare (const float* response, int length, 
         c.sumRe.assign ((size_t) block, 0.0f);
         c.sumIm.assign ((size_t) block, 0.0f);
         c.output.assign (keepOutput ? (size_t) block : 0u, 0.0f);
-        c.spectrumRe.assign ((size_t) block, 0.0f);
-        c.spectrumIm.assign ((size_t) block, 0.0f);
         c.accRe.assign ((size_t) block, 0.0f);
         c.accIm.assign ((size_t) block, 0.0f);
         c.filled = 0;
@@ -79,7 +77,7 @@ void PartitionedConvolution::Stage::reset() noexcept
 
 void PartitionedConvolution::Stage::transformFrame (Channel& c) noexcept
 {
-    fft->forward (c.frame.data(), c.spectrumRe.data(), c.spectrumIm.data());
+    fft->forward (c.frame.data(), spectrumRe (c), spectrumIm (c));
 }
 
 void PartitionedConvolution::Stage::sumPartitions (const Run& run, int first) noexcept
@@ -115,13 +113,9 @@ void PartitionedConvolution::Stage::sumPartitions (const Run& run, int first) no
 
 void PartitionedConvolution::Stage::advance (Channel& c) noexcept
 {
-    // The full frame's spectrum becomes the newest in the ring, one slot before the previous newest; the
+    // The full frame's spectrum, in the spare slot one before the previous newest, becomes the newest; the
     // frame moves on.
-    c.newest = (c.newest + partitions - 1) % partitions;
-    const auto x = (size_t) c.newest * (size_t) block;
-    std::copy (c.spectrumRe.begin(), c.spectrumRe.end(), c.historyRe.begin() + (long) x);
-    std::copy (c.spectrumIm.begin(), c.spectrumIm.end(), c.historyIm.begin() + (long) x);
-
+    c.newest = spareSlot (c);
     std::copy (c.frame.begin() + block, c.frame.end(), c.frame.begin());
     std::fill (c.frame.begin() + block, c.frame.end(), 0.0f);
     c.filled = 0;
@@ -281,6 +275,10 @@ void PartitionedConvolution::processHead (Run r, int numSamples) noexcept
     while (numSamples > 0)
     {
         const int m = std::min (numSamples, b - first.filled);
+        // A call that fills the partition adds to the older frames' sum in place (sumPartitions forms the
+        // next one from zero); one that leaves it unfinished keeps the sum for the calls after it.
+        const bool fills = first.filled + m == b;
+        const auto acc = [fills] (Stage::Channel& c, bool im) { return (fills ? (im ? c.sumIm : c.sumRe) : (im ? c.accIm : c.accRe)).data(); };
 
         // This partition so far (later samples still zero) by the first partition's spectrum, plus the
         // sum that the older frames brought.
@@ -289,24 +287,26 @@ void PartitionedConvolution::processHead (Run r, int numSamples) noexcept
             auto& c = *r.channels[i];
             std::copy (r.in[i], r.in[i] + m, c.frame.begin() + b + c.filled);
             s.transformFrame (c);
-            std::copy (c.sumRe.begin(), c.sumRe.end(), c.accRe.begin());
-            std::copy (c.sumIm.begin(), c.sumIm.end(), c.accIm.begin());
+            if (! fills)
+            {
+                std::copy (c.sumRe.begin(), c.sumRe.end(), c.accRe.begin());
+                std::copy (c.sumIm.begin(), c.sumIm.end(), c.accIm.begin());
+            }
         }
         if (r.count == 1)
-            fft::multiplyAccumulate (first.spectrumRe.data(), first.spectrumIm.data(), s.responseRe.data(),
-                                     s.responseIm.data(), first.accRe.data(), first.accIm.data(), b);
+            fft::multiplyAccumulate (s.spectrumRe (first), s.spectrumIm (first), s.responseRe.data(), s.responseIm.data(),
+                                     acc (first, false), acc (first, true), b);
         else
         {
             auto& second = *r.channels[1];
-            fft::multiplyAccumulatePair (first.spectrumRe.data(), first.spectrumIm.data(), second.spectrumRe.data(),
-                                         second.spectrumIm.data(), s.responseRe.data(), s.responseIm.data(),
-                                         first.accRe.data(), first.accIm.data(), second.accRe.data(),
-                                         second.accIm.data(), b, 1);
+            fft::multiplyAccumulatePair (s.spectrumRe (first), s.spectrumIm (first), s.spectrumRe (second), s.spectrumIm (second),
+                                         s.responseRe.data(), s.responseIm.data(), acc (first, false), acc (first, true),
+                                         acc (second, false), acc (second, true), b, 1);
         }
         for (int i = 0; i < r.count; ++i)
         {
             auto& c = *r.channels[i];
-            s.fft->inverse (c.accRe.data(), c.accIm.data(), s.time.data());
+            s.fft->inverse (acc (c, false), acc (c, true), s.time.data());
             std::copy (s.time.begin() + b + c.filled, s.time.begin() + b + c.filled + m, r.out[i]);
             c.filled += m;
             r.in[i] += m;

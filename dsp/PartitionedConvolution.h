@@ -84,10 +84,12 @@ private:
         struct Channel
         {
             std::vector<float> frame;          // 2 * block: the previous partition, then the current one
-            std::vector<float> historyRe, historyIm; // partitions x block: spectra of past full frames (ring, older ones after newer)
+            // partitions x block: spectra of past full frames (ring, older ones after newer). Its last slot
+            // (spareSlot), which no sum reads, holds the current frame's spectrum until it becomes the newest.
+            std::vector<float> historyRe, historyIm;
             std::vector<float> sumRe, sumIm;   // block: the later partitions' sum for the current partition
             std::vector<float> output;         // later stages: block samples to play over the current partition
-            std::vector<float> spectrumRe, spectrumIm, accRe, accIm; // block each: scratch
+            std::vector<float> accRe, accIm;   // block each: scratch of a call that leaves its partition unfinished
             int filled = 0;                    // samples of the current partition
             int newest = 0;                    // ring index of the newest full frame
         };
@@ -98,7 +100,12 @@ private:
         void prepare (const float* response, int length, int blockSize, bool keepOutput);
         void reset() noexcept;
         static void clear (Channel& c) noexcept;
-        // The spectrum of the channel's frame into its spectrumRe/Im; when the frame is full, it enters the ring.
+        // The ring slot the next full frame takes: the oldest, which no sum reads (the head sums from the
+        // second partition on; a later stage sums after advance).
+        int spareSlot (const Channel& c) const noexcept { return (c.newest + partitions - 1) % partitions; }
+        float* spectrumRe (Channel& c) const noexcept { return c.historyRe.data() + (size_t) spareSlot (c) * (size_t) block; }
+        float* spectrumIm (Channel& c) const noexcept { return c.historyIm.data() + (size_t) spareSlot (c) * (size_t) block; }
+        // The spectrum of the channel's frame into its spare slot; when the frame is full, advance makes it the newest.
         void transformFrame (Channel& c) noexcept;
         // For each channel of the run: the sum over partitions from `first` of ring spectra by their
         // responses, into sumRe/Im.

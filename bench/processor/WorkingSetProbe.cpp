@@ -49,6 +49,28 @@ struct Cost
     double warm = 0.0, cold = 0.0;  // microseconds per block
 };
 
+// The median CPU time of `play` called `count` times at the pace of `period` (start to start), sleeping
+// or spinning on the clock between the calls; `fill` runs untimed before each.
+template <typename Fill, typename Play>
+double pacedMedian (Fill&& fill, Play&& play, std::chrono::duration<double> period, bool spin, int count)
+{
+    std::vector<double> paced;
+    auto next = std::chrono::steady_clock::now();
+    for (int r = 0; r < count; ++r)
+    {
+        fill();
+        const double t0 = clockSeconds (CLOCK_THREAD_CPUTIME_ID);
+        play();
+        paced.push_back (clockSeconds (CLOCK_THREAD_CPUTIME_ID) - t0);
+        next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
+        if (spin)
+            while (std::chrono::steady_clock::now() < next) {}
+        else
+            std::this_thread::sleep_until (next);
+    }
+    return median (paced);
+}
+
 // `fill` writes the next input block (not timed), `play` plays it.
 template <typename Fill, typename Play>
 Cost measure (Fill&& fill, Play&& play, CacheSweep& sweep, int rounds)
@@ -105,25 +127,42 @@ int main (int argc, char** argv)
     // the clock instead of sleeping: the core never idles, so what spinning does not take off the paced
     // cost comes from the time between blocks (the machine's other work in the shared caches), not from
     // the core's idle states.
+    const auto period = std::chrono::duration<double> (blockSize / rate);
     for (const bool spin : { false, true })
-    {
-        std::vector<double> paced;
-        const auto period = std::chrono::duration<double> (blockSize / rate);
-        auto next = std::chrono::steady_clock::now();
-        for (int r = 0; r < 4 * rounds; ++r)
-        {
-            fillRig();
-            const double t0 = clockSeconds (CLOCK_THREAD_CPUTIME_ID);
-            playRig();
-            paced.push_back (clockSeconds (CLOCK_THREAD_CPUTIME_ID) - t0);
-            next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
-            if (spin)
-                while (std::chrono::steady_clock::now() < next) {}
-            else
-                std::this_thread::sleep_until (next);
-        }
         std::printf ("%-28s %9s %9.2f (median of %d paced blocks)\n", spin ? "whole block, paced, spinning" : "whole block, paced", "",
-                     median (paced) * 1e6, 4 * rounds);
+                     pacedMedian (fillRig, playRig, period, spin, 4 * rounds) * 1e6, 4 * rounds);
+
+    // What this machine charges for memory found again after a paced pause, whatever reads it: one byte of
+    // each of 256 lines on 256 pages (small objects apart), and of 4,096 lines on 64 pages one after the
+    // other (long arrays), back to back and at the same pace as the rig's blocks. Set beside the rows
+    // above, they tell what the pages of the rig's working set cost a paced block and what its lines do.
+    {
+        std::vector<unsigned char> memory ((size_t) 1 << 24);
+        std::fill (memory.begin(), memory.end(), (unsigned char) 1);
+        volatile unsigned sink = 0;
+        const auto readLines = [&] (size_t lines, size_t stride)
+        {
+            unsigned sum = 0;
+            for (size_t i = 0; i < lines; ++i)
+                sum += memory[i * stride];
+            sink = sink + sum;
+        };
+        const auto machineRow = [&] (const char* name, size_t lines, size_t stride)
+        {
+            const auto read = [&] { readLines (lines, stride); };
+            const auto nothing = [] {};
+            std::vector<double> tight;
+            for (int r = 0; r < rounds; ++r)
+            {
+                const double t0 = clockSeconds (CLOCK_THREAD_CPUTIME_ID);
+                read();
+                tight.push_back (clockSeconds (CLOCK_THREAD_CPUTIME_ID) - t0);
+            }
+            std::printf ("%-28s %9.2f %9.2f (back to back, paced)\n", name, median (tight) * 1e6,
+                         pacedMedian (nothing, read, period, false, rounds) * 1e6);
+        };
+        machineRow ("256 lines on 256 pages", 256, 4096 + 64);
+        machineRow ("4096 lines on 64 pages", 4096, 64);
     }
 
     // Each slot alone, on a noise block, as the processor plays it.

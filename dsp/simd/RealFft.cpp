@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <new>
 
 namespace vandrel::fft
@@ -103,10 +105,14 @@ void appendTwiddles (std::vector<float>& table, int n)
 }
 } // namespace
 
-struct RealFft::Impl
+namespace
 {
-    Impl (int order, SimdPath p)
-        : path (simd::supportedPath (p)), split ((size_t) (1 << (order - 2)) * 2 + 2), work ((size_t) 1 << order)
+// The tables of one transform size (the passes' twiddles and the split pass's), read only once built. Every
+// transform of that size in the process reads one copy: the engines of a rig touch one set of lines and
+// pages per block instead of one each.
+struct Tables
+{
+    explicit Tables (int order) : split ((size_t) (1 << (order - 2)) * 2 + 2)
     {
         const int half = 1 << (order - 1);
         plan.half = half;
@@ -138,13 +144,43 @@ struct RealFft::Impl
         }
         plan.splitRe = split.data;
         plan.splitIm = split.data + mid + 1;
+    }
+
+    std::unique_ptr<AlignedFloats> twiddles;
+    AlignedFloats split;
+    Plan plan; // without work buffers
+};
+
+// [loading thread] The tables of `order`, built by the first transform of that size that is alive; they go
+// with the last one. Never on the audio thread (it takes a lock).
+std::shared_ptr<const Tables> tablesFor (int order)
+{
+    static std::mutex lock;
+    static std::weak_ptr<const Tables> built[RealFft::maxOrder + 1];
+    const std::lock_guard<std::mutex> held (lock);
+    auto& slot = built[order];
+    auto tables = slot.lock();
+    if (tables == nullptr)
+    {
+        tables = std::make_shared<const Tables> (order);
+        slot = tables;
+    }
+    return tables;
+}
+} // namespace
+
+struct RealFft::Impl
+{
+    Impl (int order, SimdPath p)
+        : path (simd::supportedPath (p)), tables (tablesFor (order)), work ((size_t) 1 << order), plan (tables->plan)
+    {
         plan.workRe = work.data;
-        plan.workIm = work.data + half;
+        plan.workIm = work.data + plan.half;
     }
 
     SimdPath path;
-    std::unique_ptr<AlignedFloats> twiddles;
-    AlignedFloats split, work;
+    std::shared_ptr<const Tables> tables;
+    AlignedFloats work; // this transform's own: transforms of one size may run on different threads
     Plan plan;
 };
 
