@@ -7,8 +7,10 @@
 #include "dsp/simd/RecursionsAhead.h"
 #include "dsp/simd/SimdPath.h"
 
+#include <array>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 namespace ModellingDSP::BrastokDSP
 {
@@ -498,30 +500,38 @@ ahead::DirectForm directFormOf (BiquadSection& s) noexcept
 } // namespace
 
  #if defined(__x86_64__)
-void FilterLoop::runAheadAvx2 (Filter* const* f, const float* const* in, float* const* out, int count, int n) noexcept
+// The count (one filter or a pair) is a template argument, so that the forms and state pointers are built
+// once per filter and the dispatch folds into the callers.
+template <int count>
+void FilterLoop::runAheadAvx2 (Filter* const* f, const float* const* in, float* const* out, int n) noexcept
 {
+    static_assert (count == 1 || count == 2);
+    const auto each = [&] (auto of)
+    {
+        return [&]<size_t... k> (std::index_sequence<k...>) { return std::array { of (*f[k])... }; } (std::make_index_sequence<count>());
+    };
     switch (f[0]->getRealisation())
     {
         case 0:
         {
-            const ahead::DirectForm forms[] = { directFormOf (f[0]->directForm), directFormOf (f[count - 1]->directForm) };
-            ahead::runDirectFormAvx2 (forms, in, out, count, n);
+            const auto forms = each ([] (Filter& x) { return directFormOf (x.directForm); });
+            ahead::runDirectFormAvx2 (forms.data(), in, out, count, n);
             return;
         }
         case 1:
         {
-            const ahead::StateSpace2 sections[] = { stateSpaceOf (f[0]->svf), stateSpaceOf (f[count - 1]->svf) };
-            double* s1[] = { &f[0]->svf.ic1eq, &f[count - 1]->svf.ic1eq };
-            double* s2[] = { &f[0]->svf.ic2eq, &f[count - 1]->svf.ic2eq };
-            ahead::runStateSpaceAvx2 (sections, s1, s2, in, out, count, n);
+            const auto sections = each ([] (Filter& x) { return stateSpaceOf (x.svf); });
+            auto s1 = each ([] (Filter& x) { return &x.svf.ic1eq; });
+            auto s2 = each ([] (Filter& x) { return &x.svf.ic2eq; });
+            ahead::runStateSpaceAvx2 (sections.data(), s1.data(), s2.data(), in, out, count, n);
             return;
         }
         default:
         {
-            const ahead::StateSpace2 sections[] = { stateSpaceOf (f[0]->iir), stateSpaceOf (f[count - 1]->iir) };
-            double* s1[] = { &f[0]->iir.s1, &f[count - 1]->iir.s1 };
-            double* s2[] = { &f[0]->iir.s2, &f[count - 1]->iir.s2 };
-            ahead::runStateSpaceAvx2 (sections, s1, s2, in, out, count, n);
+            const auto sections = each ([] (Filter& x) { return stateSpaceOf (x.iir); });
+            auto s1 = each ([] (Filter& x) { return &x.iir.s1; });
+            auto s2 = each ([] (Filter& x) { return &x.iir.s2; });
+            ahead::runStateSpaceAvx2 (sections.data(), s1.data(), s2.data(), in, out, count, n);
             return;
         }
     }
@@ -604,7 +614,7 @@ void FilterLoop::runPair (Filter& a, Filter& b, const float* inA, float* outA, c
     withSections (a, b, realisation, [&] (auto& first, auto& second) { runSections (first, second, inA, outA, inB, outB, n); });
 }
 
-void FilterLoop::runPairAhead (Filter& a, Filter& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
+inline void FilterLoop::runPairAhead (Filter& a, Filter& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
 {
 #if defined(__SSE2__)
     if (! vandrel::simd::onSse2OrAbove())
@@ -623,7 +633,7 @@ void FilterLoop::runPairAhead (Filter& a, Filter& b, const float* inA, float* ou
         Filter* filters[] = { &a, &b };
         const float* in[] = { inA, inB };
         float* out[] = { outA, outB };
-        runAheadAvx2 (filters, in, out, 2, n);
+        runAheadAvx2<2> (filters, in, out, n);
         return;
     }
  #endif
@@ -643,7 +653,7 @@ void FilterLoop::runPairAhead (Filter& a, Filter& b, const float* inA, float* ou
     runPair (a, b, inA, outA, inB, outB, n);
 }
 
-void FilterLoop::runOneAhead (Filter& f, const float* in, float* out, int n) noexcept
+inline void FilterLoop::runOneAhead (Filter& f, const float* in, float* out, int n) noexcept
 {
     if (f.gainRamp.isRamping())
         return runOne (f, in, out, n);
@@ -651,7 +661,7 @@ void FilterLoop::runOneAhead (Filter& f, const float* in, float* out, int n) noe
     if (vandrel::simd::onAvx2())
     {
         Filter* filters[] = { &f };
-        runAheadAvx2 (filters, &in, &out, 1, n);
+        runAheadAvx2<1> (filters, &in, &out, n);
         return;
     }
 #endif
@@ -662,7 +672,7 @@ void FilterLoop::runOneAhead (Filter& f, const float* in, float* out, int n) noe
     });
 }
 
-void FilterLoop::runStage (Filter& a, Filter* b, const float* inA, float* outA, const float* inB, float* outB, int n,
+inline void FilterLoop::runStage (Filter& a, Filter* b, const float* inA, float* outA, const float* inB, float* outB, int n,
                            FilterRecursion recursion) noexcept
 {
     const bool ahead = recursion == FilterRecursion::ahead;

@@ -51,7 +51,8 @@ private:
     static void runPair (Filter& a, Filter& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept;
     static void runPairAhead (Filter& a, Filter& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept;
     static void runOneAhead (Filter& f, const float* in, float* out, int n) noexcept;
-    static void runAheadAvx2 (Filter* const* f, const float* const* in, float* const* out, int count, int n) noexcept;
+    template <int count>
+    static void runAheadAvx2 (Filter* const* f, const float* const* in, float* const* out, int n) noexcept;
 
     template <typename F>
     static void withSections (Filter& a, Filter& b, int realisation, F&& f) noexcept;
