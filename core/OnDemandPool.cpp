@@ -1,5 +1,7 @@
 #include "core/OnDemandPool.h"
 
+#include <atomic>
+
 namespace vandrel
 {
 OnDemandPool::~OnDemandPool()
@@ -51,6 +53,43 @@ void OnDemandPool::removeAllJobs()
     std::unique_lock<std::mutex> held (lock);
     jobs.clear();
     idle.wait (held, [this] { return ! running && jobs.empty(); });
+}
+
+void runSideBySide (const std::function<void()>& here, const std::function<void()>& beside)
+{
+    static OnDemandPool helper;
+    static std::atomic<bool> helperTaken { false };
+
+    if (helperTaken.exchange (true, std::memory_order_acquire))
+    {
+        here();
+        beside();
+        return;
+    }
+
+    // The job refers to this frame: it is waited for on every way out, a throw from `here` included.
+    struct Hand
+    {
+        std::mutex lock;
+        std::condition_variable signal;
+        bool done = false;
+
+        ~Hand()
+        {
+            std::unique_lock<std::mutex> held (lock);
+            signal.wait (held, [this] { return done; });
+            helperTaken.store (false, std::memory_order_release);
+        }
+    } hand;
+
+    helper.addJob ([&hand, &beside]
+    {
+        beside();
+        const std::lock_guard<std::mutex> held (hand.lock);
+        hand.done = true;
+        hand.signal.notify_one();
+    });
+    here();
 }
 
 int OnDemandPool::getNumJobs() const
