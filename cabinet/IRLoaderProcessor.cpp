@@ -36,8 +36,7 @@ IRLoaderInternalProcessor::IRLoaderInternalProcessor (IRLoaderProcessor& ownerUn
     convolver.normalise = true;
     convolver.doubleOutput = true;
 
-    data.append (vandrel::resources::defaultImpulseWav, vandrel::resources::defaultImpulseWavSize);
-    convolver.loadFromMemory (data.getData(), data.getSize(), 0);
+    convolver.loadFromMemory (vandrel::resources::defaultImpulseWav, vandrel::resources::defaultImpulseWavSize, 0);
 }
 
 void IRLoaderInternalProcessor::prepare (const juce::dsp::ProcessSpec& spec)
@@ -115,7 +114,7 @@ void IRLoaderInternalProcessor::saveExtraState (juce::ValueTree& tree) const
 {
     const std::lock_guard<std::mutex> lock (stateLock);
     tree.setProperty ("filename", filename, nullptr);
-    tree.setProperty ("data", data, nullptr);
+    tree.setProperty ("data", dataOrDefault(), nullptr);
 }
 
 void IRLoaderInternalProcessor::loadExtraState (const juce::ValueTree& tree)
@@ -136,6 +135,13 @@ juce::String IRLoaderInternalProcessor::getFilename() const
 juce::MemoryBlock IRLoaderInternalProcessor::getData() const
 {
     const std::lock_guard<std::mutex> lock (stateLock);
+    return dataOrDefault();
+}
+
+juce::MemoryBlock IRLoaderInternalProcessor::dataOrDefault() const
+{
+    if (data.isEmpty())
+        return { vandrel::resources::defaultImpulseWav, vandrel::resources::defaultImpulseWavSize };
     return data;
 }
 

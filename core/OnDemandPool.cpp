@@ -1,6 +1,8 @@
 #include "core/OnDemandPool.h"
 
 #include <atomic>
+#include <exception>
+#include <utility>
 
 namespace vandrel
 {
@@ -72,24 +74,40 @@ void runSideBySide (const std::function<void()>& here, const std::function<void(
     {
         std::mutex lock;
         std::condition_variable signal;
-        bool done = false;
+        bool done = false, released = false;
+        std::exception_ptr failure; // what `beside` threw
 
-        ~Hand()
+        void wait()
         {
             std::unique_lock<std::mutex> held (lock);
             signal.wait (held, [this] { return done; });
-            helperTaken.store (false, std::memory_order_release);
+            if (! std::exchange (released, true))
+                helperTaken.store (false, std::memory_order_release);
         }
+
+        ~Hand() { wait(); }
     } hand;
 
     helper.addJob ([&hand, &beside]
     {
-        beside();
+        std::exception_ptr failure;
+        try
+        {
+            beside();
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+        }
         const std::lock_guard<std::mutex> held (hand.lock);
+        hand.failure = failure;
         hand.done = true;
         hand.signal.notify_one();
     });
     here();
+    hand.wait();
+    if (hand.failure != nullptr)
+        std::rethrow_exception (hand.failure);
 }
 
 int OnDemandPool::getNumJobs() const

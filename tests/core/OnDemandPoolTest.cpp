@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 namespace
@@ -51,4 +52,16 @@ TEST (RunSideBySide, BothRunAtOnceAndACallWhileTheHelperIsTakenRunsOnTheCaller)
     std::thread::id again;
     vandrel::runSideBySide ([] {}, [&] { again = std::this_thread::get_id(); });
     EXPECT_EQ (again, besideThread);
+}
+
+// What `beside` throws reaches the caller once `here` has ended, and the helper serves the next call.
+TEST (RunSideBySide, AThrowBesideIsThrownToTheCaller)
+{
+    bool hereRan = false;
+    EXPECT_THROW (vandrel::runSideBySide ([&] { hereRan = true; }, [] { throw std::runtime_error ("refused"); }), std::runtime_error);
+    EXPECT_TRUE (hereRan);
+
+    std::atomic<bool> ran { false };
+    vandrel::runSideBySide ([] {}, [&] { ran = true; });
+    EXPECT_TRUE (ran.load());
 }
