@@ -164,6 +164,18 @@ juce::Component* IRLoaderProcessor::createCustomComponent()
     return panel;
 }
 
+void IRLoaderProcessor::prefetch (const juce::ValueTree& settings, double sampleRate)
+{
+    // The build prepares the default response, then its settings load "data".
+    using Internal = IRLoaderInternalProcessor;
+    IRConvolver::prefetchConversion (vandrel::resources::defaultImpulseWav, vandrel::resources::defaultImpulseWavSize,
+                                     Internal::maxLengthMs, sampleRate);
+    juce::MemoryBlock image;
+    if (settings.isValid() && readDataProperty (settings.getProperty ("data"), image) && ! image.isEmpty()
+        && image.getSize() <= Internal::maxDataBytes)
+        IRConvolver::prefetchConversion (image.getData(), image.getSize(), Internal::maxLengthMs, sampleRate);
+}
+
 std::unique_ptr<GearProcessor> IRLoaderProcessor::create (const RadeRedavuvo2::GearRequest&)
 {
     return std::make_unique<IRLoaderProcessor>();

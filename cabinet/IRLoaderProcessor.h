@@ -71,6 +71,9 @@ public:
 
     // The catalogue's creator.
     static std::unique_ptr<GearProcessor> create (const RadeRedavuvo2::GearRequest&);
+    // The catalogue's prefetch: the conversions for the host rate that a build with these settings makes of
+    // the default response and of the state's "data".
+    static void prefetch (const juce::ValueTree& settings, double sampleRate);
 
     const juce::String getName() const override { return "IR Loader"; }
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override { internal.process (context); }

@@ -110,6 +110,21 @@ void runSideBySide (const std::function<void()>& here, const std::function<void(
         std::rethrow_exception (hand.failure);
 }
 
+void runInBackground (std::function<void()> job)
+{
+    static OnDemandPool worker;
+    worker.addJob ([job = std::move (job)]
+    {
+        try
+        {
+            job();
+        }
+        catch (...)
+        {
+        }
+    });
+}
+
 int OnDemandPool::getNumJobs() const
 {
     const std::lock_guard<std::mutex> held (lock);

@@ -47,4 +47,9 @@ private:
 // both run here, one after the other. What `beside` throws is thrown here once both have ended (a throw
 // from `here` goes first). The helper is an OnDemandPool: made at the first call, idle without waking.
 void runSideBySide (const std::function<void()>& here, const std::function<void()>& beside);
+
+// [any thread] Queues `job` on a worker of the process (an OnDemandPool of its own, made at the first call,
+// idle without waking), for work that uses only its own data and that nobody waits for; what it throws is
+// dropped.
+void runInBackground (std::function<void()> job);
 } // namespace vandrel
