@@ -22,8 +22,7 @@ class ConversionCache
 public:
     static ConversionCache& instance()
     {
-        // Never destroyed: a conversion still running on a worker at exit may use it.
-        static ConversionCache& cache = *new ConversionCache();
+        static ConversionCache cache;
         return cache;
     }
 
