@@ -36,8 +36,7 @@ IRLoaderInternalProcessor::IRLoaderInternalProcessor (IRLoaderProcessor& ownerUn
     convolver.normalise = true;
     convolver.doubleOutput = true;
 
-    data.append (vandrel::resources::defaultImpulseWav, vandrel::resources::defaultImpulseWavSize);
-    convolver.loadFromMemory (data.getData(), data.getSize(), 0);
+    convolver.loadFromMemory (vandrel::resources::defaultImpulseWav, vandrel::resources::defaultImpulseWavSize, 0);
 }
 
 void IRLoaderInternalProcessor::prepare (const juce::dsp::ProcessSpec& spec)
@@ -115,7 +114,7 @@ void IRLoaderInternalProcessor::saveExtraState (juce::ValueTree& tree) const
 {
     const std::lock_guard<std::mutex> lock (stateLock);
     tree.setProperty ("filename", filename, nullptr);
-    tree.setProperty ("data", data, nullptr);
+    tree.setProperty ("data", dataOrDefault(), nullptr);
 }
 
 void IRLoaderInternalProcessor::loadExtraState (const juce::ValueTree& tree)
@@ -136,6 +135,13 @@ juce::String IRLoaderInternalProcessor::getFilename() const
 juce::MemoryBlock IRLoaderInternalProcessor::getData() const
 {
     const std::lock_guard<std::mutex> lock (stateLock);
+    return dataOrDefault();
+}
+
+juce::MemoryBlock IRLoaderInternalProcessor::dataOrDefault() const
+{
+    if (data.isEmpty())
+        return { vandrel::resources::defaultImpulseWav, vandrel::resources::defaultImpulseWavSize };
     return data;
 }
 
@@ -156,6 +162,18 @@ juce::Component* IRLoaderProcessor::createCustomComponent()
     if (panel == nullptr)
         panel = panelComponents.add (new IRLoaderComponent (internal));
     return panel;
+}
+
+void IRLoaderProcessor::prefetch (const juce::ValueTree& settings, double sampleRate)
+{
+    // The build prepares the default response, then its settings load "data".
+    using Internal = IRLoaderInternalProcessor;
+    IRConvolver::prefetchConversion (vandrel::resources::defaultImpulseWav, vandrel::resources::defaultImpulseWavSize,
+                                     Internal::maxLengthMs, sampleRate);
+    juce::MemoryBlock image;
+    if (settings.isValid() && readDataProperty (settings.getProperty ("data"), image) && ! image.isEmpty()
+        && image.getSize() <= Internal::maxDataBytes)
+        IRConvolver::prefetchConversion (image.getData(), image.getSize(), Internal::maxLengthMs, sampleRate);
 }
 
 std::unique_ptr<GearProcessor> IRLoaderProcessor::create (const RadeRedavuvo2::GearRequest&)

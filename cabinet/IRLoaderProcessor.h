@@ -53,10 +53,13 @@ public:
 
 private:
     bool commit (juce::MemoryBlock image, const juce::String& name);
+    // Under stateLock: "data", or the compiled-in default image while `data` is empty (a unit that never
+    // loaded a response does not copy the half-megabyte image at construction, only when it is asked for).
+    juce::MemoryBlock dataOrDefault() const;
 
     mutable std::mutex stateLock; // filename and data: the message thread and the host's state calls
     juce::String filename { "Default" };
-    juce::MemoryBlock data;
+    juce::MemoryBlock data; // empty: the compiled-in default image
 };
 
 // The gear unit "IRLoader": plays a plain impulse-response file in a cabinet slot.
@@ -68,6 +71,9 @@ public:
 
     // The catalogue's creator.
     static std::unique_ptr<GearProcessor> create (const RadeRedavuvo2::GearRequest&);
+    // The catalogue's prefetch: the conversions for the host rate that a build with these settings makes of
+    // the default response and of the state's "data".
+    static void prefetch (const juce::ValueTree& settings, double sampleRate);
 
     const juce::String getName() const override { return "IR Loader"; }
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override { internal.process (context); }

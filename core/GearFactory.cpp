@@ -1,6 +1,7 @@
 #include "core/GearFactory.h"
 
 #include "core/GearNames.h"
+#include "core/OnDemandPool.h"
 
 namespace RadeRedavuvo2
 {
@@ -26,6 +27,7 @@ GearFactory::GearFactory (std::span<const GearRegistration> table,
         }
         tableKeys.add (row.key);
         creators.add (row.create);
+        prefetchers.add (row.prefetch);
     }
 }
 
@@ -44,6 +46,16 @@ GearCreator GearFactory::creatorFor (const juce::String& key) const
 {
     const int index = tableKeys.indexOf (key);
     return index >= 0 ? creators[index] : nullptr;
+}
+
+void GearFactory::prefetch (const juce::String& name, const juce::ValueTree* settings, double sampleRate) const
+{
+    const int index = tableKeys.indexOf (resolve (name).key);
+    const auto run = index >= 0 ? prefetchers[index] : nullptr;
+    if (run == nullptr || ! (sampleRate > 0.0))
+        return;
+    vandrel::runInBackground ([run, copy = settings != nullptr ? settings->createCopy() : juce::ValueTree(), sampleRate]
+                              { run (copy, sampleRate); });
 }
 
 GearRequest GearFactory::resolve (const juce::String& name) const

@@ -38,10 +38,16 @@ struct GearRequest
 
 using GearCreator = std::unique_ptr<GearProcessor> (*) (const GearRequest&);
 
+// [a worker thread] Work that a unit's build repeats and that depends only on its settings (invalid when
+// none are given) and the host rate, such as a response converted for that rate: run ahead while earlier
+// builds still run, it leaves its results in the caches the build then finds. Uses only its arguments.
+using GearPrefetch = void (*) (const juce::ValueTree& settings, double sampleRate);
+
 struct GearRegistration
 {
     const char* key;
     GearCreator create;  // null until the unit's subsystem lands: the key then builds the empty unit
+    GearPrefetch prefetch = nullptr;
 };
 
 // Key under which every second-generation model is registered; the request carries the display name.
@@ -70,12 +76,16 @@ public:
 
     bool hasKey (const juce::String& key) const;
     GearCreator creatorFor (const juce::String& key) const;
+    // [message side] Starts the prefetch of the unit `name` resolves to, when its row has one, on a worker of
+    // the process with a copy of `settings` (may be null) and the host rate.
+    void prefetch (const juce::String& name, const juce::ValueTree* settings, double sampleRate) const;
     const juce::StringArray& keys() const noexcept { return tableKeys; }
     const juce::StringArray& refusedKeys() const noexcept { return refused; }
 
 private:
     juce::StringArray tableKeys;
     juce::Array<GearCreator> creators;
+    juce::Array<GearPrefetch> prefetchers;
     juce::StringArray refused;
     const juce::StringArray ampNames;    // copies: a factory owns its tables
     const juce::StringArray pedalNames;

@@ -1,5 +1,9 @@
 #include "core/OnDemandPool.h"
 
+#include <atomic>
+#include <exception>
+#include <utility>
+
 namespace vandrel
 {
 OnDemandPool::~OnDemandPool()
@@ -51,6 +55,74 @@ void OnDemandPool::removeAllJobs()
     std::unique_lock<std::mutex> held (lock);
     jobs.clear();
     idle.wait (held, [this] { return ! running && jobs.empty(); });
+}
+
+void runSideBySide (const std::function<void()>& here, const std::function<void()>& beside)
+{
+    static OnDemandPool helper;
+    static std::atomic<bool> helperTaken { false };
+
+    if (helperTaken.exchange (true, std::memory_order_acquire))
+    {
+        here();
+        beside();
+        return;
+    }
+
+    // The job refers to this frame: it is waited for on every way out, a throw from `here` included.
+    struct Hand
+    {
+        std::mutex lock;
+        std::condition_variable signal;
+        bool done = false, released = false;
+        std::exception_ptr failure; // what `beside` threw
+
+        void wait()
+        {
+            std::unique_lock<std::mutex> held (lock);
+            signal.wait (held, [this] { return done; });
+            if (! std::exchange (released, true))
+                helperTaken.store (false, std::memory_order_release);
+        }
+
+        ~Hand() { wait(); }
+    } hand;
+
+    helper.addJob ([&hand, &beside]
+    {
+        std::exception_ptr failure;
+        try
+        {
+            beside();
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> held (hand.lock);
+        hand.failure = failure;
+        hand.done = true;
+        hand.signal.notify_one();
+    });
+    here();
+    hand.wait();
+    if (hand.failure != nullptr)
+        std::rethrow_exception (hand.failure);
+}
+
+void runInBackground (std::function<void()> job)
+{
+    static OnDemandPool worker;
+    worker.addJob ([job = std::move (job)]
+    {
+        try
+        {
+            job();
+        }
+        catch (...)
+        {
+        }
+    });
 }
 
 int OnDemandPool::getNumJobs() const

@@ -40,4 +40,16 @@ private:
     bool stopping = false;  // the pool is going: the worker ends
     std::thread worker;
 };
+
+// [any thread but a job's] Runs `beside` on a helper thread of the process while `here` runs on the calling
+// thread, and returns once both have ended: two independent pieces of set-up work (each using only its own
+// data, waiting for no other thread) take the time of the longer one. While another caller has the helper,
+// both run here, one after the other. What `beside` throws is thrown here once both have ended (a throw
+// from `here` goes first). The helper is an OnDemandPool: made at the first call, idle without waking.
+void runSideBySide (const std::function<void()>& here, const std::function<void()>& beside);
+
+// [any thread] Queues `job` on a worker of the process (an OnDemandPool of its own, made at the first call,
+// idle without waking), for work that uses only its own data and that nobody waits for; what it throws is
+// dropped.
+void runInBackground (std::function<void()> job);
 } // namespace vandrel

@@ -225,6 +225,7 @@ void ZevoZeveviz::prepare (juce::dsp::ProcessSpec spec)
     }
 
     processSpec = spec;
+    prepared = true;
     unitFaulted.store (false, std::memory_order_release);
 }
 
@@ -326,6 +327,11 @@ void ZevoZeveviz::changeGear (juce::String name, std::optional<juce::ValueTree> 
     withholdStagedUnit();
 
     powerValue.referTo (localPowerValue);
+
+    // What the build repeats for the host rate (responses converted for it) starts now on a worker, beside
+    // the builds queued before this one. Before the first prepare the rate is not known yet.
+    if (prepared)
+        factory->prefetch (name, settings.has_value() ? &*settings : nullptr, processSpec.sampleRate);
 
     const auto generation = ++buildGeneration;
     alive.post ([this, name, pendingCab, settings = std::move (settings), keepCurrent, generation]() mutable

@@ -179,6 +179,7 @@ private:
     std::atomic<int> swapCounter { 0 };  // reset by the message side when it stages
     std::atomic<bool> unitFaulted { false };  // set by the audio thread, cleared by the message side
     int swapDelaySamples = 220500;
+    bool prepared = false; // [message side] processSpec holds the host's rate
 
 public:
     juce::AudioProcessor* hostProcessor = nullptr;

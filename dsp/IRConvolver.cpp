@@ -12,6 +12,17 @@
 
 namespace
 {
+// The length limit of setImpulseResponseLocked: at most maxLengthMs (> 0) of the response at its own rate.
+void cutToLimit (juce::AudioBuffer<float>& response, double rate, float maxLengthMs)
+{
+    if (maxLengthMs > 0.0f)
+    {
+        const int limit = (int) (maxLengthMs * (float) rate / 1000.0f);
+        if (response.getNumSamples() > limit)
+            response.setSize (response.getNumChannels(), limit, true);
+    }
+}
+
 // Passes reads through and notes any read the source could not fill: the image ends before the samples
 // its header promised (the framework's readers fill such a gap with silence and report success).
 class ShortReadWatch : public juce::InputStream
@@ -207,12 +218,7 @@ bool IRConvolver::setImpulseResponseLocked (juce::AudioBuffer<float>&& impulse, 
     if (! accepts (response, rate))
         return false;
 
-    if (maxLengthMs > 0.0f)
-    {
-        const int limit = (int) (maxLengthMs * (float) rate / 1000.0f);
-        if (response.getNumSamples() > limit)
-            response.setSize (response.getNumChannels(), limit, true);
-    }
+    cutToLimit (response, rate, maxLengthMs);
 
     const auto sourceRate = (float) rate;
 
@@ -259,6 +265,28 @@ bool IRConvolver::setImpulseResponseLocked (juce::AudioBuffer<float>&& impulse, 
     playingSourceRate = sourceRate;
     loaded = true;
     return true;
+}
+
+void IRConvolver::prefetchConversion (const juce::AudioBuffer<float>& response, double rate, float maxLengthMs, double hostRate)
+{
+    // The steps of setImpulseResponseLocked up to the conversion, with the same rates in single precision.
+    const auto to = (float) hostRate;
+    if (response.getNumChannels() < 1 || response.getNumSamples() < 1 || ! (rate > 0.0) || rate == (double) to)
+        return;
+    juce::AudioBuffer<float> cut (1, response.getNumSamples());
+    cut.copyFrom (0, 0, response, 0, 0, response.getNumSamples());
+    cutToLimit (cut, rate, maxLengthMs);
+    juce::AudioBuffer<float> converted;
+    resampleBuffer (converted, cut, (float) rate, to);
+}
+
+void IRConvolver::prefetchConversion (const void* data, size_t size, float maxLengthMs, double hostRate)
+{
+    juce::AudioBuffer<float> response;
+    double rate = 0.0;
+    if (data != nullptr && size > 0
+        && readAudio (std::make_unique<juce::MemoryInputStream> (data, size, false), 0, maxLengthMs, response, rate))
+        prefetchConversion (response, rate, maxLengthMs, hostRate);
 }
 
 bool IRConvolver::loadImpulseResponseFile (const juce::File& file, int maxSamples)

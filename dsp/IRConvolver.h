@@ -71,6 +71,13 @@ public:
     static bool readAudio (std::unique_ptr<juce::InputStream> stream, int maxSamples, float maxLengthMs,
                            juce::AudioBuffer<float>& out, double& rate, juce::String* refusal = nullptr);
 
+    // [any thread but audio] The conversion that a convolver with this length limit, prepared for hostRate, makes
+    // of `response` (at `rate`), made now: the result lands in the conversion cache, where that convolver's
+    // load or prepare finds it. Nothing when no conversion is needed. prefetchConversion reads an audio-file
+    // image as loadFromMemory does first.
+    static void prefetchConversion (const juce::AudioBuffer<float>& response, double rate, float maxLengthMs, double hostRate);
+    static void prefetchConversion (const void* data, size_t size, float maxLengthMs, double hostRate);
+
     // [any thread but audio] A copy of the stored response, taken under the load lock.
     juce::AudioBuffer<float> copyStoredImpulse() const;
     // The same with its rate (Hz; 0 before the first), both taken in one step.

@@ -2,7 +2,9 @@
 
 #include <soxr.h>
 
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <list>
 #include <mutex>
@@ -24,21 +26,49 @@ public:
         return cache;
     }
 
-    // Copies the output of an earlier conversion of the same samples between the same rates into `out`.
-    bool find (const float* input, int length, float fromRate, float toRate, juce::AudioBuffer<float>& out)
+    struct Claim
     {
-        const auto key = hashOf (input, length);
-        const std::lock_guard<std::mutex> lock (mutex);
-        for (auto it = entries.begin(); it != entries.end(); ++it)
+        std::uint64_t hash;
+        float fromRate, toRate;
+        int length;
+        bool operator== (const Claim&) const = default;
+    };
+
+    // Copies the output of an earlier conversion of the same samples between the same rates into `out`. While
+    // another thread converts what looks the same (a prefetch), waits for it first. False: the caller converts
+    // and must call release (claim) afterwards, whether it added the result or not.
+    bool findOrClaim (const float* input, int length, float fromRate, float toRate, juce::AudioBuffer<float>& out, Claim& claim)
+    {
+        claim = { hashOf (input, length), fromRate, toRate, length };
+        std::unique_lock<std::mutex> lock (mutex);
+        for (;;)
         {
-            if (it->hash != key || it->fromRate != fromRate || it->toRate != toRate || (int) it->input.size() != length
-                || std::memcmp (it->input.data(), input, (size_t) length * sizeof (float)) != 0)
-                continue;
-            out.makeCopyOf (it->output);
-            entries.splice (entries.begin(), entries, it);
-            return true;
+            for (auto it = entries.begin(); it != entries.end(); ++it)
+            {
+                if (it->hash != claim.hash || it->fromRate != fromRate || it->toRate != toRate || (int) it->input.size() != length
+                    || std::memcmp (it->input.data(), input, (size_t) length * sizeof (float)) != 0)
+                    continue;
+                out.makeCopyOf (it->output);
+                entries.splice (entries.begin(), entries, it);
+                return true;
+            }
+            if (std::find (inFlight.begin(), inFlight.end(), claim) == inFlight.end())
+            {
+                inFlight.push_back (claim);
+                return false;
+            }
+            converted.wait (lock);
         }
-        return false;
+    }
+
+    void release (const Claim& claim)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            if (const auto it = std::find (inFlight.begin(), inFlight.end(), claim); it != inFlight.end())
+                inFlight.erase (it);
+        }
+        converted.notify_all();
     }
 
     void add (const float* input, int length, float fromRate, float toRate, const juce::AudioBuffer<float>& output)
@@ -85,6 +115,8 @@ private:
     }
 
     std::mutex mutex;
+    std::condition_variable converted; // a claimed conversion ended
+    std::vector<Claim> inFlight;       // conversions running now
     std::list<Entry> entries;  // most recently used first
     size_t heldFloats = 0;
 };
@@ -110,9 +142,20 @@ void resampleBuffer (juce::AudioBuffer<float>& out, const juce::AudioBuffer<floa
     const int inLength = in.getNumSamples();
     const int outLength = resampledLength (inLength, fromRate, toRate);
 
-    if (outLength > 0 && fromRate != toRate
-        && ConversionCache::instance().find (in.getReadPointer (0), inLength, fromRate, toRate, out))
+    auto& cache = ConversionCache::instance();
+    ConversionCache::Claim claim {};
+    if (outLength > 0 && fromRate != toRate && cache.findOrClaim (in.getReadPointer (0), inLength, fromRate, toRate, out, claim))
         return;
+    struct Release
+    {
+        ConversionCache* cache;
+        ConversionCache::Claim claim;
+        ~Release()
+        {
+            if (cache != nullptr)
+                cache->release (claim);
+        }
+    } const released { outLength > 0 && fromRate != toRate ? &cache : nullptr, claim };
 
     out.setSize (1, std::max (outLength, 0));
     out.clear();

@@ -98,11 +98,11 @@ namespace
     // the name builds the empty unit.
     const GearRegistration gearTable[] = {
     // Cabinet and impulse-response loaders, model players (exact names).
-    { "IRLoader", &IRLoaderProcessor::create },
+    { "IRLoader", &IRLoaderProcessor::create, &IRLoaderProcessor::prefetch },
     { "CabLoader", &CabLoaderProcessor::create },
     { "NAMPlayer", [] (const GearRequest&) -> std::unique_ptr<GearProcessor> { return std::make_unique<NAMPlayerProcessor> (false); } },
     { "NAMPlayerPedal", [] (const GearRequest&) -> std::unique_ptr<GearProcessor> { return std::make_unique<NAMPlayerProcessor> (true); } },
-    { "SnapshotPlayer", &create<SnapshotProcessor> },
+    { "SnapshotPlayer", &create<SnapshotProcessor>, &SnapshotProcessor::prefetch },
     // Second-generation models, one creator for all.
     { korvaneKey, &createKorvane },
     // Fixed-chain amp models.

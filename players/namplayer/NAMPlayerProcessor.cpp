@@ -3,6 +3,7 @@
 #include "players/namplayer/NAMPlayerComponent.h"
 
 #include "core/GearTexts.h"
+#include "core/OnDemandPool.h"
 #include "core/StateReading.h"
 #include "dsp/BlockRamps.h"
 
@@ -145,8 +146,9 @@ std::unique_ptr<ModelBundle> NAMPlayerInternalProcessor::buildBundle (const nam:
     // The runtime hands each model over prepared for the frames it is given, checked and settled: built for
     // the resampler's frames, it is not prepared (and settled on silence) a second time.
     const int modelFrames = bundle->prepareResampler (rate > 0.0 ? rate : 44100.0, block);
-    bundle->left = nam::get_dsp (data, modelFrames);
-    bundle->right = nam::get_dsp (data, modelFrames);
+    // The two channels' models are alike and independent, each built and settled on its own: side by side.
+    vandrel::runSideBySide ([&] { bundle->left = nam::get_dsp (data, modelFrames); },
+                            [&] { bundle->right = nam::get_dsp (data, modelFrames); });
     if (bundle->left->HasLoudness())
         bundle->loudnessGain = gainOf (juce::jlimit (-maxLoudnessGainDb, maxLoudnessGainDb,
                                                      loudnessTargetDb - (float) bundle->left->GetLoudness()));

@@ -1,4 +1,5 @@
 #include "players/snapshot/ProfilePlayer.h"
+#include "core/OnDemandPool.h"
 #include "dsp/OnePoleSectionStep.h"
 
 namespace ProfilingPlayer
@@ -18,9 +19,13 @@ ProfilePlayer::ProfilePlayer()
 
 void ProfilePlayer::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    oversampler.prepare (spec);
-    pre.prepare (spec);
-    post.prepare (spec);
+    // The two responses are converted and built independently (a conversion's filter design takes
+    // milliseconds): the input response beside, the output response and the cores here.
+    vandrel::runSideBySide ([&]
+    {
+        oversampler.prepare (spec);
+        post.prepare (spec);
+    }, [&] { pre.prepare (spec); });
 }
 
 void ProfilePlayer::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

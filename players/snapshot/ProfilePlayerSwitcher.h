@@ -51,9 +51,10 @@ public:
     // Prepares at 44.1 kHz first when never prepared.
     bool loadFromFile (bool* features, const juce::File& file, InitialControls initialControls, bool atKnobPositions = false);
 
-    // [message thread] The same for a snapshot image with the memory reader. The description, picture and
-    // features are written, and initialControls called, when the snapshot is loaded into its chain.
-    bool loadFromMemory (const void* data, size_t size, DescriptionHolder& description, juce::Image& picture,
+    // [message thread] The same for a snapshot image with the memory reader. The description, the picture's
+    // encoded bytes (decoded by whoever shows them) and the features are written, and initialControls called,
+    // when the snapshot is loaded into its chain.
+    bool loadFromMemory (const void* data, size_t size, DescriptionHolder& description, juce::MemoryBlock& pictureBytes,
                          InitialControls initialControls, bool normaliseOutput, bool* features);
 
     // [message thread] A knob of the panel: index 0..4 for gain, bass, mid, treble, master, value 0..10.

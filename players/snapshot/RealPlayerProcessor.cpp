@@ -1,6 +1,7 @@
 #include "players/snapshot/RealPlayerProcessor.h"
 
 #include "players/snapshot/SnapshotFolders.h"
+#include "gui/ImageDecoding.h"
 #include "resources/DefaultImpulse.h"
 
 namespace ProfilingPlayerGUI
@@ -40,7 +41,10 @@ RealPlayerProcessor::~RealPlayerProcessor()
 void RealPlayerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     switcher.prepare (spec);
-    cabinetIR.prepare (spec);
+    // With the rig's cabinets the stage never plays: its response stays stored (state, panel) and is neither
+    // converted nor built for the host rate.
+    if (! useRigCabinets)
+        cabinetIR.prepare (spec);
     deliverPendingHeadNotice();
 }
 
@@ -63,11 +67,12 @@ void RealPlayerProcessor::loadAmpFromMemory (juce::MemoryBlock& snapshot)
         return;
 
     switcher.loadFromMemory (
-        snapshot.getData(), snapshot.getSize(), loadedDescription, loadedImage,
+        snapshot.getData(), snapshot.getSize(), loadedDescription, loadedPicture,
         [this] (float gain, float bass, float mid, float treble, float master) {
             applyControlValues (false, gain, bass, mid, treble, master, restoredLevel);
             snapshotDescription = loadedDescription;
-            snapshotImage = loadedImage;
+            snapshotImage = {};
+            undecodedPicture = std::move (loadedPicture);
             newSnapshotPending = true;
             takeHeadFlag (loadedDescription.kind);
         },
@@ -92,10 +97,21 @@ bool RealPlayerProcessor::loadSnapshotFile (const juce::String& path, const juce
 
     snapshotDescription = description;
     snapshotImage = picture;
+    undecodedPicture.reset();
     newSnapshotPending = true;
     takeHeadFlag (description.kind);
     currentSnapshotPath = path;
     return true;
+}
+
+const juce::Image& RealPlayerProcessor::getSnapshotImage()
+{
+    if (! undecodedPicture.isEmpty())
+    {
+        snapshotImage = ImageDecoding::decode (undecodedPicture.getData(), undecodedPicture.getSize());
+        undecodedPicture.reset();
+    }
+    return snapshotImage;
 }
 
 void RealPlayerProcessor::applyControlValues (bool fromState, float gain, float bass, float mid, float treble,

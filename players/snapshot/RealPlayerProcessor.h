@@ -29,7 +29,8 @@ public:
     RealPlayerProcessor (bool useRigCabinets, juce::MemoryBlock* defaultSnapshot);
     ~RealPlayerProcessor();
 
-    // The switcher and the cabinet stage; then a head notice that no callback has taken yet is delivered.
+    // The switcher and, unless the rig's cabinets take its place, the cabinet stage; then a head notice that
+    // no callback has taken yet is delivered.
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     // [audio thread] The switcher, the cabinet stage after a head snapshot (when the rig's cabinets do not
@@ -72,10 +73,11 @@ public:
     float restoredLevel = 6.0f; // dB: the level value a resetting load hands to the panel
 
     ProfilingPlayer::DescriptionHolder snapshotDescription; // shown by the panel
-    juce::Image snapshotImage;
+    // [message thread] The picture the panel shows. A memory load's picture is decoded here, on the first
+    // call after the load: a player that no panel shows never decodes it.
+    const juce::Image& getSnapshotImage();
     bool newSnapshotPending = false; // the panel's timer takes the new description and clears it
     ProfilingPlayer::DescriptionHolder loadedDescription;   // a memory load's Info
-    juce::Image loadedImage;
 
     // 0: nothing new; 1: controlValues changed; 2: controlValues and defaultControlValues changed.
     int controlsChanged = 0;
@@ -95,6 +97,9 @@ public:
 
 private:
     void takeHeadFlag (const juce::String& kind);
+
+    juce::Image snapshotImage;
+    juce::MemoryBlock loadedPicture, undecodedPicture; // encoded: a memory load's picture, and the one shown next
 
     RadeRedavuvo2::AliveToken alive;
 

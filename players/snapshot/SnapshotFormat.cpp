@@ -206,7 +206,8 @@ bool readSnapshotHeader (const void* data, size_t size, SnapshotSource source, S
     return readHeader (in, source, header);
 }
 
-std::optional<SnapshotContent> readSnapshot (const void* data, size_t size, SnapshotSource source, juce::String* refusal)
+std::optional<SnapshotContent> readSnapshot (const void* data, size_t size, SnapshotSource source, juce::String* refusal,
+                                             bool decodePicture)
 {
     if (data == nullptr)
         return std::nullopt;
@@ -250,8 +251,13 @@ std::optional<SnapshotContent> readSnapshot (const void* data, size_t size, Snap
     }
 
     if (source == SnapshotSource::memory && content.header.pictureSize > 0)
-        content.picture = ImageDecoding::decode (static_cast<const char*> (data) + content.header.pictureOffset,
-                                                 content.header.pictureSize);
+    {
+        const auto* picture = static_cast<const char*> (data) + content.header.pictureOffset;
+        if (decodePicture)
+            content.picture = ImageDecoding::decode (picture, content.header.pictureSize);
+        else
+            content.pictureBytes.replaceAll (picture, content.header.pictureSize);
+    }
 
     return content;
 }

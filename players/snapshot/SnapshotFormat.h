@@ -62,6 +62,8 @@ struct SnapshotContent
 {
     SnapshotHeader header;
     juce::Image picture;  // memory reader: decoded (a null image when it does not decode); file reader: null
+    // Memory reader asked not to decode: the picture's encoded bytes instead (empty when there are none).
+    juce::MemoryBlock pictureBytes;
     int sampleRate = 0;   // Hz, of both responses
     juce::AudioBuffer<float> input, output; // one channel each, equally long (0 samples when M < 2); in playing order
 };
@@ -76,8 +78,10 @@ constexpr float maxCompensation = 16.0f;
 // header's reasons: a negative float count, more than IRConvolver::maxFileSamples samples per response, pairs
 // running past the end of the data, a response rate outside IRConvolver::minFileRate..maxFileRate, a response
 // sample that is not finite or lies beyond +/-1000. An odd last float and trailing bytes are ignored.
+// Without decodePicture the memory reader keeps the picture's bytes for whoever shows it (decoding takes
+// milliseconds, and a unit restored without an editor never shows it).
 std::optional<SnapshotContent> readSnapshot (const void* data, size_t size, SnapshotSource source,
-                                             juce::String* refusal = nullptr);
+                                             juce::String* refusal = nullptr, bool decodePicture = true);
 
 // What a browser row shows of a snapshot: the Info texts (empty unless Info is an XML text whose root is Info)
 // and the picture (null when there is none or it does not decode). Reads past the magic and the settings text

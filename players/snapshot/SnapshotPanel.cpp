@@ -24,7 +24,7 @@ RealPlayerEditor::RealPlayerEditor (RealPlayerProcessor& player)
 {
     processor.newSnapshotPending = true;
     infoView.description = *description;
-    infoView.image = processor.snapshotImage;
+    infoView.image = processor.getSnapshotImage();
 
     startTimer (50);
 
@@ -131,7 +131,7 @@ void RealPlayerEditor::timerCallback()
     if (processor.newSnapshotPending)
     {
         infoView.description = *description;
-        infoView.image = processor.snapshotImage;
+        infoView.image = processor.getSnapshotImage();
         infoView.describeSnapshot();
         repaint();
         processor.newSnapshotPending = false;

@@ -3,6 +3,7 @@
 #include "players/snapshot/SnapshotLayouts.h"
 #include "core/GearTexts.h"
 #include "core/MessageSide.h"
+#include "core/OnDemandPool.h"
 #include "core/StateReading.h"
 #include "players/snapshot/SnapshotFolders.h"
 #include "players/snapshot/SnapshotPanel.h"
@@ -100,6 +101,19 @@ juce::Component* SnapshotProcessor::createCustomComponent()
             return holder;
 
     return panelComponents.add (new ProfilingPlayerGUI::SnapshotHolder (player));
+}
+
+void SnapshotProcessor::prefetch (const juce::ValueTree&, double sampleRate)
+{
+    const auto* file = vandrel::resources::findEmbeddedFile (vandrel::resources::defaultSnapshotFile);
+    if (file == nullptr)
+        return;
+    const auto content = ProfilingPlayer::readSnapshot (file->data, file->size, ProfilingPlayer::SnapshotSource::memory, nullptr, false);
+    if (! content.has_value())
+        return;
+    // The chain's stages have no length limit.
+    vandrel::runSideBySide ([&] { IRConvolver::prefetchConversion (content->input, content->sampleRate, 0.0f, sampleRate); },
+                            [&] { IRConvolver::prefetchConversion (content->output, content->sampleRate, 0.0f, sampleRate); });
 }
 
 //==============================================================================

@@ -51,6 +51,10 @@ public:
 
     ProfilingPlayerGUI::RealPlayerProcessor& getPlayer() noexcept { return player; }
 
+    // The catalogue's prefetch: the conversions for the host rate that a build makes of the default snapshot's
+    // two responses.
+    static void prefetch (const juce::ValueTree& settings, double sampleRate);
+
     // "profileFilename" of a snapshot path: the part after "/Brastok/Snapshots/" (any letter case), or empty.
     static juce::String snapshotNameOf (const juce::String& path);
     // The snapshot file a saved "profileFilename" names: a ".ZQSnapshot" file inside the snapshots folder

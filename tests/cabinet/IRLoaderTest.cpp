@@ -318,6 +318,30 @@ TEST (IRLoader, StateRoundTripKeepsFilenameDataAndSound)
     }
 }
 
+// A unit that never loaded a response carries the compiled-in default image in its state, byte for byte, and a
+// unit restored from that state plays as the new one does.
+TEST (IRLoader, ANewUnitsStateCarriesTheDefaultImage)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    IRLoaderProcessor fresh;
+    fresh.prepare (spec48);
+    auto tree = fresh.manager->parameterState.copyState();
+    fresh.saveExtraState (tree);
+
+    const juce::MemoryBlock image (vandrel::resources::defaultImpulseWav, vandrel::resources::defaultImpulseWavSize);
+    const auto* saved = tree.getProperty ("data").getBinaryData();
+    ASSERT_NE (saved, nullptr);
+    EXPECT_TRUE (*saved == image);
+    EXPECT_TRUE (fresh.internal.getData() == image);
+    EXPECT_EQ (tree.getProperty ("filename").toString(), "Default");
+
+    IRLoaderProcessor restored;
+    restored.loadExtraState (tree);
+    restored.prepare (spec48);
+    const auto input = noise (2, 4800, 12);
+    EXPECT_TRUE (sameSamples (render (restored, input), render (fresh, input)));
+}
+
 TEST (IRLoader, RefusedFilesAndStatesKeepResponseFilenameAndData)
 {
     const juce::ScopedJuceInitialiser_GUI juce;

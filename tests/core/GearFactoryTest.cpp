@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace RadeRedavuvo2;
 
 namespace
@@ -124,4 +128,52 @@ TEST (GearLayoutsTest, RegistryHasOneTextPerGear)
     ASSERT_NE (knob, nullptr);
     EXPECT_EQ (knob->getStringAttribute ("id"), "depth");
     EXPECT_LT (knob->getDoubleAttribute ("x") + knob->getDoubleAttribute ("w"), 0.0);  // outside the panel
+}
+
+namespace
+{
+// What the prefetch of the test row saw, published by the worker once it ran.
+std::atomic<bool> prefetchRan { false };
+std::atomic<double> prefetchRate { 0.0 };
+std::thread::id prefetchThread;
+juce::String prefetchSetting;
+
+void prefetchForTest (const juce::ValueTree& settings, double sampleRate)
+{
+    prefetchThread = std::this_thread::get_id();
+    prefetchSetting = settings.getProperty ("data").toString();
+    prefetchRate = sampleRate;
+    prefetchRan = true;
+}
+
+const GearRegistration prefetchTable[] = { { "CabLoader", &makeCabLoader, &prefetchForTest }, { "Kosdor1959", &makeKosdor } };
+} // namespace
+
+// A name whose row has a prefetch runs it on a worker with a copy of the settings and the rate; a row
+// without one, or an unknown rate, runs nothing.
+TEST_F (GearFactoryTest, APrefetchRunsOnAWorkerWithACopyOfTheSettings)
+{
+    GearFactory factory (prefetchTable, amps, pedals);
+    const auto waitForPrefetch = [] {
+        for (int i = 0; i < 1000 && ! prefetchRan.load(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        return prefetchRan.load();
+    };
+
+    juce::ValueTree settings ("CabLoader");
+    settings.setProperty ("data", "first", nullptr);
+    factory.prefetch ("CabLoader", &settings, 48000.0);
+    settings.setProperty ("data", "changed at once", nullptr);
+    ASSERT_TRUE (waitForPrefetch());
+    EXPECT_EQ (prefetchRate.load(), 48000.0);
+    EXPECT_EQ (prefetchSetting, "first");
+    EXPECT_NE (prefetchThread, std::this_thread::get_id());
+
+    prefetchRan = false;
+    factory.prefetch ("Kosdor1959", &settings, 48000.0);
+    factory.prefetch ("CabLoader", nullptr, 0.0);
+    factory.prefetch ("CabLoader", nullptr, 44100.0);  // queued behind the two that run nothing
+    ASSERT_TRUE (waitForPrefetch());
+    EXPECT_EQ (prefetchRate.load(), 44100.0);
+    EXPECT_EQ (prefetchSetting, "");
 }

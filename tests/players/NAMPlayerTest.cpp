@@ -432,3 +432,27 @@ TEST_F (NAMPlayerTest, ModelChangeHandsOverWithAFade)
     EXPECT_NEAR (amplitudeAt (output, 0, 60 * block, 20 * block, 200.0, rate), 0.5, 0.01) << "the new model plays";
     EXPECT_EQ (player.modelName, "b");
 }
+
+// The bundle's two channel models are built and settled on two threads: fed the same input they play the same
+// samples, bit for bit, through a model change too (LSTM, then WaveNet).
+TEST_F (NAMPlayerTest, BothChannelsModelsPlayAlike)
+{
+    NAMPlayerProcessor unit (false);
+    GearUnitRig rig (unit);
+    rig.prepare (48000.0, 64);
+    for (const char* model : { "lstm.nam", "wavenet.nam" })
+    {
+        ASSERT_TRUE (unit.getInternal().loadModelFile (sharedNam.getChildFile (model).getFullPathName())) << model;
+        auto buffer = sine (2, 4096, 220.0, 48000.0);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (1, i, buffer.getSample (0, i));
+        rig.runInBlocks (buffer, { 64 });
+        float peak = 0.0f;
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            ASSERT_EQ (buffer.getSample (0, i), buffer.getSample (1, i)) << model << " " << i;
+            peak = std::max (peak, std::abs (buffer.getSample (0, i)));
+        }
+        EXPECT_GT (peak, 1e-3f) << model << ": the model plays";
+    }
+}

@@ -1,4 +1,5 @@
 #include "players/snapshot/SnapshotPanel.h"
+#include "resources/EmbeddedFiles.h"
 #include "resources/SnapshotFiles.h"
 #include "tests/gui/WidgetTestSupport.h"
 #include "tests/players/SnapshotPanelFixtures.h"
@@ -269,4 +270,45 @@ TEST (SnapshotPanel, BuildingThePanelKeepsTheSwitchersPositions)
     EXPECT_NEAR (rig.player.switcher.levelDb.load(), -3.0f, 1e-6f);
     EXPECT_NEAR (panel.controls.knobs[0]->getValue(), 7.0, 1e-6);
     EXPECT_NEAR (panel.controls.knobs[5]->getValue(), -3.0, 1e-6);
+}
+
+// A player keeps a memory load's picture encoded until a panel shows it; the panel then shows the pixels the
+// reader decodes: the compiled-in default snapshot's, a fixture's 4 x 4 picture, and none.
+TEST (SnapshotPanel, TheDefaultSnapshotsPictureShowsAsTheReaderDecodesIt)
+{
+    PanelRig rig;
+    const auto* embedded = vandrel::resources::findEmbeddedFile (vandrel::resources::defaultSnapshotFile);
+    ASSERT_NE (embedded, nullptr);
+    Fixture withoutPicture;
+    withoutPicture.withPicture = false;
+    struct Case { const char* name; juce::MemoryBlock bytes; bool orangeAt12; };
+    Case cases[] = {
+        { "compiled-in", juce::MemoryBlock (embedded->data, embedded->size), false },
+        { "fixture", block (Fixture {}.write()), true },
+        { "no picture", block (withoutPicture.write()), false },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto content = ProfilingPlayer::readSnapshot (c.bytes.getData(), c.bytes.getSize(), ProfilingPlayer::SnapshotSource::memory);
+        ASSERT_TRUE (content.has_value()) << c.name;
+        const auto& expected = content->picture;
+
+        ProfilingPlayerGUI::RealPlayerProcessor player (true, &c.bytes);
+        player.prepare ({ 48000.0, 64, 2 });
+        SnapshotHolder holder (player);
+        holder.setSize (922, 518);
+        settle (60);
+
+        const auto& shown = holder.editor.infoView.image;
+        ASSERT_EQ (shown.isValid(), expected.isValid()) << c.name;
+        ASSERT_EQ (shown.getBounds(), expected.getBounds()) << c.name;
+        for (int y = 0; y < expected.getHeight(); ++y)
+            for (int x = 0; x < expected.getWidth(); ++x)
+                ASSERT_EQ (shown.getPixelAt (x, y).getARGB(), expected.getPixelAt (x, y).getARGB()) << c.name << " " << x << "," << y;
+        if (c.orangeAt12)
+            EXPECT_EQ (shown.getPixelAt (1, 2), juce::Colours::orange) << c.name;
+        if (std::string (c.name) == "compiled-in")
+            EXPECT_GT (shown.getWidth(), 16) << c.name;
+    }
 }
