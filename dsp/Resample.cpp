@@ -20,11 +20,7 @@ namespace
 class ConversionCache
 {
 public:
-    static ConversionCache& instance()
-    {
-        static ConversionCache cache;
-        return cache;
-    }
+    static ConversionCache& instance();
 
     struct Claim
     {
@@ -120,6 +116,12 @@ private:
     std::list<Entry> entries;  // most recently used first
     size_t heldFloats = 0;
 };
+
+// Made when the library loads, before any worker of the process that may convert: objects made later go
+// first at exit, so a background conversion still running then finds the cache alive.
+ConversionCache theCache;
+
+ConversionCache& ConversionCache::instance() { return theCache; }
 } // namespace
 
 int resampledLength (int inLength, float fromRate, float toRate) noexcept

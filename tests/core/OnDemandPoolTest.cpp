@@ -1,9 +1,11 @@
 #include "core/OnDemandPool.h"
+#include "dsp/Resample.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -64,4 +66,28 @@ TEST (RunSideBySide, AThrowBesideIsThrownToTheCaller)
     std::atomic<bool> ran { false };
     vandrel::runSideBySide ([] {}, [&] { ran = true; });
     EXPECT_TRUE (ran.load());
+}
+
+// A rate conversion still running on the background worker when the process exits ends cleanly: the
+// conversion cache outlives the worker, also when the worker's job is the process's first conversion. Run
+// in a fresh process, so that no earlier test has used the cache.
+TEST (OnDemandPoolDeathTest, ABackgroundConversionRunningAtExitEndsCleanly)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT ({
+        static std::atomic<bool> started { false };
+        vandrel::runInBackground ([] {
+            juce::AudioBuffer<float> in (1, 1 << 17), out;
+            for (int i = 0; i < in.getNumSamples(); ++i)
+                in.setSample (0, i, (float) ((i * 7919) % 200) / 100.0f - 1.0f);
+            for (int round = 0; round < 4; ++round)
+            {
+                in.setSample (0, 0, (float) round * 0.01f);  // a new input each round: no cached copy
+                resampleBuffer (out, in, 44100.0f, 48000.0f + (float) round);
+                started = true;  // the cache holds a conversion: the next one adds beside it
+            }
+        });
+        waitFor (started);
+        std::exit (0);
+    }, ::testing::ExitedWithCode (0), "");
 }
