@@ -53,9 +53,14 @@ void MutzelPitchDetector::ReadPitch (const juce::dsp::ProcessContextReplacing<fl
     {
         PitchAnalysis::resampleLinear (input, length, sampleRate / analysisRate, window, windowSize);
         handOver.post();
+        // Offline this thread may wait, and it wakes a sleeping worker itself: the message thread, which
+        // wakes it when playing live, may be this one (a render that plays on its message thread).
         if (inLine.load (std::memory_order_relaxed))
             while (! handOver.isIdle())
+            {
+                handOver.wakeIfWaiting();
                 std::this_thread::sleep_for (std::chrono::microseconds (20));
+            }
     }
     inputBuffer.clear();
     fillCount = 0;

@@ -941,6 +941,10 @@ TEST (Processor, DamagedInputSamplesLeaveTheRigPlaying)
                                                                  std::make_unique<RadeRedavuvo2AudioProcessor>() };
         for (auto& p : runs)
         {
+            // Played as an offline bounce: the pitch pedal then analyses in line, so both runs hear the
+            // same analysis whatever the machine's load (played live, its worker's results land late or
+            // early in one run and not the other).
+            p->setNonRealtime (true);
             for (size_t i = 0; i < c.pre.size(); ++i)
                 p->preSlots[(int) i]->setGear (c.pre[i], nullptr, false);
             for (size_t i = 0; i < c.post.size(); ++i)
