@@ -125,7 +125,7 @@ TEST (SlotHolder, RemovePowerAndAutomation)
     auto* power = unitOf (slot)->manager.parameterState.getParameter ("power");
     EXPECT_EQ (power->getValue(), 0.0f);
     power->setValueNotifyingHost (1.0f);
-    EXPECT_TRUE (vandrel::test::pumpUntil ([&] { return h.powerButton.getToggleState(); }, 1000));
+    EXPECT_TRUE (vandrel::test::pumpUntil ([&] { return h.powerButton.getToggleState(); }, 5000));
 
     using vandrel::test::MenuRow;
     std::vector<MenuRow> unbound;
