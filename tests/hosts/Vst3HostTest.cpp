@@ -298,30 +298,38 @@ TEST_F (Vst3Host, OfflineBouncesOfAFullRigRepeatExactly)
 
 // A host restores one of two full-rig states in turn every 50 ms for 6 s (five slots change unit each
 // time) while the audio thread plays blocks at the real-time pace. No block costs the audio thread more
-// than twice the worst block of either rig's steady play: the work of taking a new unit over is done on
-// the message side before the unit is staged. (Under the sanitizers every restore waits for the previous
+// than twice the worst block of either rig's steady play, nor does the 99th percentile: the work of taking a new unit over is done on
+// the message side before the unit is staged. A second instance that does not play builds the same gear
+// during steady play (see measureSwapLoad). (Under the sanitizers every restore waits for the previous
 // one's gear builds, so far fewer than 200 go through.) Up to three runs: see measureSwapLoadRepeated.
 TEST_F (Vst3Host, GearSwapsCostTheAudioThreadNoMoreThanTwiceSteadyPlay)
 {
     const juce::MemoryBlock rigs[] = { hostStateFor (vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam")),
                                        hostStateFor (vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam", true)) };
     auto plugin = create();
+    auto elsewhere = create();
     ASSERT_NE (plugin, nullptr);
+    ASSERT_NE (elsewhere, nullptr);
     vandrel::test::SwapLoad load;
     onHostThread ("VST3 gear swaps", 300, [&] {
         plugin->prepareToPlay (sampleRate, blockLength);
+        elsewhere->prepareToPlay (sampleRate, blockLength);
         juce::AudioBuffer<float> buffer (2, blockLength);
         juce::MidiBuffer midi;
         load = vandrel::test::measureSwapLoadRepeated ("VST3", 3,
             blockLength / sampleRate, [&] (int block) { play (*plugin, buffer, midi, block); },
-            [&] (int rig) { plugin->setStateInformation (rigs[rig].getData(), (int) rigs[rig].getSize()); });
+            [&] (int rig) { plugin->setStateInformation (rigs[rig].getData(), (int) rigs[rig].getSize()); },
+            [&] (int rig) { elsewhere->setStateInformation (rigs[rig].getData(), (int) rigs[rig].getSize()); });
         plugin->releaseResources();
+        elsewhere->releaseResources();
     });
     plugin.reset();
+    elsewhere.reset();
 
     EXPECT_GT (load.steadyBlocks, 100);
     EXPECT_GE (load.restores, 10);
     EXPECT_LE (load.swapWorst, 2.0 * load.steadyWorst);
+    EXPECT_LE (load.swapP99, 2.0 * load.steadyP99);
 }
 
 // The host automates the global levels, the gate, the cabinet mix and, through automation parameters 1

@@ -62,6 +62,7 @@ inline long long stealTicks (int fd, int processor, std::vector<char>& text)
 struct SwapLoad
 {
     double steadyWorst = 0.0, swapWorst = 0.0;  // ms
+    double steadyP99 = 0.0, swapP99 = 0.0;      // ms: the cost 99% of the phase's blocks stay within
     int steadyBlocks = 0, swapBlocks = 0, restores = 0;
     int steadyDisturbed = 0, swapDisturbed = 0;  // blocks left out (see measureSwapLoad)
 };
@@ -72,13 +73,19 @@ struct SwapLoad
 // play together, so that both phases' worst blocks are drawn from as many blocks. Restores that take longer
 // than 50 ms (a plug-in that serialises them with its gear builds) simply make fewer.
 //
+// During steady play the calling thread restores the two rigs in turn every 50 ms into a second instance
+// that does not play (`restoreElsewhere (rig)`), so that the machine carries the same gear builds in both
+// phases. On two processors the builds beside the audio thread make every block of theirs up to three
+// times slower (memory traffic, not work of the audio thread); with the same builds in both phases, what
+// the swapping phase adds is the played instance's own work of taking gear over.
+//
 // A block during which the hypervisor took time from the thread's processor, or the kernel moved the
 // thread to another one, counts in neither phase: on a virtual machine the thread's CPU clock runs on
 // while the hypervisor runs something else (a fixed 0.9 ms loop reads up to 24 ms under load, every such
 // block with stolen time). A switch by the guest's own scheduler is no reason: its CPU clock stops then.
 // On a quiet machine no block is left out.
-template <typename Play, typename Restore>
-SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore)
+template <typename Play, typename Restore, typename RestoreElsewhere>
+SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore, RestoreElsewhere&& restoreElsewhere)
 {
     const auto cpuMs = [] {
         timespec t {};
@@ -89,6 +96,9 @@ SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore)
     std::atomic<int> phase { warmUp };
     double worst[done] {};
     int blocks[done] {}, disturbed[done] {};
+    std::vector<double> costs[done];
+    for (auto& phaseCosts : costs)
+        phaseCosts.reserve ((size_t) (8.0 / blockSeconds));
 
     std::thread audio ([&] {
         const int stat = open ("/proc/stat", O_RDONLY | O_CLOEXEC);
@@ -112,6 +122,7 @@ SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore)
             else
             {
                 worst[now] = std::max (worst[now], cost);
+                costs[now].push_back (cost);
                 ++blocks[now];
             }
             // A thread that fell far behind starts again from now rather than racing to catch up.
@@ -124,6 +135,20 @@ SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore)
             close (stat);
     });
 
+    // Restores in turn every 50 ms for `time`; the number made.
+    const auto restoreInTurn = [] (auto&& restoreRig, std::chrono::seconds time) {
+        int made = 0;
+        const auto end = std::chrono::steady_clock::now() + time;
+        for (auto next = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() < end;)
+        {
+            ++made;
+            restoreRig (made % 2);
+            next += std::chrono::milliseconds (50);
+            std::this_thread::sleep_until (next);
+        }
+        return made;
+    };
+
     const auto steadyTime = std::chrono::seconds (3);
     for (int rig = 0; rig < 2; ++rig)
     {
@@ -131,22 +156,24 @@ SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore)
         restore (rig);
         std::this_thread::sleep_for (std::chrono::seconds (2));
         phase = steady;
-        std::this_thread::sleep_for (steadyTime);
+        restoreInTurn (restoreElsewhere, steadyTime);
     }
 
     SwapLoad load;
     phase = swapping;
-    const auto end = std::chrono::steady_clock::now() + 2 * steadyTime;
-    for (auto next = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() < end;)
-    {
-        ++load.restores;
-        restore (load.restores % 2);
-        next += std::chrono::milliseconds (50);
-        std::this_thread::sleep_until (next);
-    }
+    load.restores = restoreInTurn (restore, 2 * steadyTime);
     phase = done;
     audio.join();
 
+    const auto p99 = [] (std::vector<double>& phaseCosts) {
+        if (phaseCosts.empty())
+            return 0.0;
+        const auto at = phaseCosts.begin() + (std::ptrdiff_t) ((double) (phaseCosts.size() - 1) * 0.99);
+        std::nth_element (phaseCosts.begin(), at, phaseCosts.end());
+        return *at;
+    };
+    load.steadyP99 = p99 (costs[steady]);
+    load.swapP99 = p99 (costs[swapping]);
     load.steadyWorst = worst[steady];
     load.swapWorst = worst[swapping];
     load.steadyBlocks = blocks[steady];
@@ -156,21 +183,30 @@ SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore)
     return load;
 }
 
-// measureSwapLoad until swapping's worst block is at most twice steady play's, at most `attempts` times; the
-// last measurement. A single stall of the machine (an interrupt burst, a page-cache flush) can land in either
-// phase of one run; a real cost of taking gear over shows in every run. Each run is printed.
-template <typename Play, typename Restore>
-SwapLoad measureSwapLoadRepeated (const char* name, int attempts, double blockSeconds, Play&& play, Restore&& restore)
+// Whether taking gear over stayed within the bounds: swapping's worst block and the cost 99% of its blocks
+// stay within are each at most twice steady play's. A fault that works on the audio thread at each swap
+// shows in the 99th percentile too: with five slots changing every 50 ms, more than 1% of blocks take a unit over.
+inline bool withinTwiceSteady (const SwapLoad& load)
+{
+    return load.swapWorst <= 2.0 * load.steadyWorst && load.swapP99 <= 2.0 * load.steadyP99;
+}
+
+// measureSwapLoad until withinTwiceSteady, at most `attempts` times; the last measurement. A single stall of
+// the machine (an interrupt burst, a page-cache flush) can land in either phase of one run; a real cost of
+// taking gear over shows in every run. Each run is printed.
+template <typename Play, typename Restore, typename RestoreElsewhere>
+SwapLoad measureSwapLoadRepeated (const char* name, int attempts, double blockSeconds, Play&& play, Restore&& restore,
+                                  RestoreElsewhere&& restoreElsewhere)
 {
     SwapLoad load;
     for (int attempt = 1; attempt <= attempts; ++attempt)
     {
-        load = measureSwapLoad (blockSeconds, play, restore);
-        std::printf ("%s worst block, ms of audio-thread CPU: steady %.3f (%d blocks, %d disturbed), swapping %.3f "
-                     "(%d blocks, %d disturbed, %d restores)\n",
-                     name, load.steadyWorst, load.steadyBlocks, load.steadyDisturbed, load.swapWorst, load.swapBlocks,
-                     load.swapDisturbed, load.restores);
-        if (load.swapWorst <= 2.0 * load.steadyWorst)
+        load = measureSwapLoad (blockSeconds, play, restore, restoreElsewhere);
+        std::printf ("%s ms of audio-thread CPU per block, worst / 99th percentile: steady %.3f / %.3f (%d blocks, "
+                     "%d disturbed), swapping %.3f / %.3f (%d blocks, %d disturbed, %d restores)\n",
+                     name, load.steadyWorst, load.steadyP99, load.steadyBlocks, load.steadyDisturbed, load.swapWorst,
+                     load.swapP99, load.swapBlocks, load.swapDisturbed, load.restores);
+        if (withinTwiceSteady (load))
             break;
     }
     return load;
