@@ -87,7 +87,8 @@ void FilterBank::process (const juce::dsp::AudioBlock<float>& block) noexcept
     int count = 0;
     const auto runSeries = [&]
     {
-        FilterLoop::run (l, r, std::span (series, (size_t) count), n);
+        if (count > 0)
+            FilterLoop::run (l, r, std::span (series, (size_t) count), n);
         count = 0;
     };
 

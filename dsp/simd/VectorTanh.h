@@ -27,9 +27,17 @@ namespace detail
     using TanhFloats4 = float __attribute__ ((vector_size (16)));
     using TanhFloats8 = float __attribute__ ((vector_size (32)));
 
-    // tanhFloat lane by lane: both of its branches on every lane's magnitude, then the one it takes, with the
-    // lane's sign.
-    template <typename V>
+    // Which of tanhFloat's branches the lanes may take: both (each lane its own), or one that every lane takes.
+    enum class TanhBranches
+    {
+        both,
+        nearZero,   // every lane's magnitude below 0.625
+        ofMagnitude // no lane's magnitude below 0.625 (NaN lanes included)
+    };
+
+    // tanhFloat lane by lane: the branches on every lane's magnitude, then the one it takes, with the lane's
+    // sign. A branch that no lane takes may be left out (the same floats).
+    template <typename V, TanhBranches branches = TanhBranches::both>
     [[gnu::always_inline]] inline V tanhFloatLanes (const V& x) noexcept
     {
         using M = LaneMask<V>;
@@ -37,7 +45,13 @@ namespace detail
         const V magnitude = (V) ((M) x & ~signBit);
         // min (|x|, 10); NaN lanes compute on 10 and are replaced.
         const V a = selectLanes (magnitude < 10.0f, magnitude, V {} + 10.0f);
-        const V result = selectLanes (magnitude < 0.625f, tanhFamily::nearZero (magnitude), tanhFamily::ofMagnitude (a));
+        V result;
+        if constexpr (branches == TanhBranches::nearZero)
+            result = tanhFamily::nearZero (magnitude);
+        else if constexpr (branches == TanhBranches::ofMagnitude)
+            result = tanhFamily::ofMagnitude (a);
+        else
+            result = selectLanes (magnitude < 0.625f, tanhFamily::nearZero (magnitude), tanhFamily::ofMagnitude (a));
         return selectLanes (x != x, x, (V) ((M) result | ((M) x & signBit)));
     }
 
@@ -58,8 +72,17 @@ namespace detail
         return i;
     }
 
-    // tanhFloatLanes on four floats (SSE2).
-    [[gnu::always_inline]] inline __m128 tanh4 (__m128 x) noexcept { return (__m128) tanhFloatLanes ((TanhFloats4) x); }
+    // tanhFloatLanes on four floats (SSE2). Neighbouring samples mostly take one branch; where all four do, the
+    // other is not computed.
+    [[gnu::always_inline]] inline __m128 tanh4 (__m128 x) noexcept
+    {
+        const int nearZeroLanes = _mm_movemask_ps (_mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), x), _mm_set1_ps (0.625f)));
+        if (nearZeroLanes == 0xf)
+            return (__m128) tanhFloatLanes<TanhFloats4, TanhBranches::nearZero> ((TanhFloats4) x);
+        if (nearZeroLanes == 0)
+            return (__m128) tanhFloatLanes<TanhFloats4, TanhBranches::ofMagnitude> ((TanhFloats4) x);
+        return (__m128) tanhFloatLanes ((TanhFloats4) x);
+    }
 } // namespace detail
 #endif
 

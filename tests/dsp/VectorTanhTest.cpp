@@ -116,6 +116,13 @@ namespace
 {
     return ModellingDSP::BrastokDSP::detail::tanhVectors<ModellingDSP::BrastokDSP::detail::TanhFloats8> (in, out, n);
 }
+
+// The four-lane form there too (the tube's AVX2 pass below its floor): it leaves out a branch that none of the
+// four lanes takes.
+[[gnu::target ("avx2,fma")]] void tanhFoursWithFma (const float* in, float* out, int n)
+{
+    ModellingDSP::BrastokDSP::detail::mapFours (in, out, n, ModellingDSP::BrastokDSP::detail::tanh4);
+}
 #endif
 } // namespace
 
@@ -143,6 +150,8 @@ TEST (FastTanh, EveryPathIsTanhFloatToTheBit)
     {
         std::vector<float> y (x.size());
         expectTanhFloat (y, tanhEightsWithFma (x.data(), y.data(), (int) x.size()), "AVX2 with FMA");
+        tanhFoursWithFma (x.data(), y.data(), (int) x.size());
+        expectTanhFloat (y, (int) x.size(), "four lanes, AVX2 with FMA");
     }
 #endif
 }
