@@ -1,6 +1,7 @@
 #include "dsp/ReverbTank.h"
 
 #include "dsp/LinearRampStep.h"
+#include "dsp/ResidentZeros.h"
 #include "dsp/SimpleBlockSteps.h"
 #include "dsp/simd/Intrinsics.h"
 #include "dsp/simd/SimdPath.h"
@@ -94,6 +95,16 @@ void ReverbTank::updateBlocks()
     else
         for (int i = 0; i < numLines; ++i)
             clearLines ((size_t) i * (size_t) maxLength, (size_t) reach);
+    restartBlocks();
+}
+
+void ReverbTank::prepareBlocks()
+{
+    if (reach >= maxLength)
+        fillZerosResident (storage.get(), storageSize);
+    else
+        for (int i = 0; i < numLines; ++i)
+            fillZerosResident (storage.get() + (size_t) i * (size_t) maxLength, (size_t) reach);
     restartBlocks();
 }
 

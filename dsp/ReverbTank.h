@@ -30,6 +30,9 @@ public:
     // state-variable filters at four times the rate, clears every buffer (up to the reach) and state, and
     // sets every length, gain and tap from the tables. Call setSize afterwards.
     void updateBlocks();
+    // updateBlocks for owners on the host's prepare thread, never the audio thread: the lines are emptied
+    // through fillZerosResident (dsp/ResidentZeros.h), which leaves them resident far sooner than writing.
+    void prepareBlocks();
 
     // [while not processing] No line of this tank will be longer than `samples` (at most maxLength): the
     // owner's settings at the prepared rate cannot reach further. updateBlocks then empties only that much

@@ -1,5 +1,6 @@
 #include "dsp/SimpleDelay.h"
 #include "dsp/LinearRampStep.h"
+#include "dsp/ResidentZeros.h"
 
 #include <cmath>
 
@@ -12,7 +13,7 @@ namespace
 } // namespace
 
 SimpleDelay::SimpleDelay()
-    : storage ((size_t) minimumRing, 0.0f)
+    : storage (new float[(size_t) minimumRing] {}), storageFloats ((size_t) minimumRing)
 {
     ramps[7].setCurrentAndTarget (0.5f);
 }
@@ -23,7 +24,12 @@ void SimpleDelay::prepare (float newSampleRate)
 
     const float reserveMs = std::max (storageMs, maxDelayMs);
     const auto reserve = (size_t) std::max (0.0f, reserveMs * sampleRate / 1000.0f);
-    storage.assign (std::max ((size_t) minimumRing, reserve + 2), 0.0f);
+    if (const auto floats = std::max ((size_t) minimumRing, reserve + 2); floats != storageFloats)
+    {
+        storage.reset (new float[floats]);
+        storageFloats = floats;
+    }
+    fillZerosResident (storage.get(), storageFloats);
     resizeLine (maxDelayMs);
 
     for (auto& ramp : ramps)
@@ -34,10 +40,10 @@ void SimpleDelay::prepare (float newSampleRate)
 void SimpleDelay::resizeLine (float ms) noexcept
 {
     const float samples = ms * sampleRate / 1000.0f;
-    const int room = (int) storage.size() - 2;
+    const int room = (int) storageFloats - 2;
     lineSamples = samples >= (float) room ? room : (samples > 0.0f ? (int) samples : 0);
     ringSize = std::max (minimumRing, lineSamples + 2);
-    std::fill (storage.begin(), storage.begin() + ringSize, 0.0f);
+    std::fill (storage.get(), storage.get() + ringSize, 0.0f);
     head = 0;
 }
 

@@ -4,6 +4,7 @@
 #include "dsp/SingleSampleProcess.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace ModellingDSP::BrastokDSP
@@ -57,7 +58,7 @@ public:
     float getMaxDelayMs() const noexcept { return maxDelayMs; }
     // The line's length in samples: the longest delay a tap can read.
     int getLineSamples() const noexcept { return std::max (2, lineSamples); }
-    int getStorageSamples() const noexcept { return (int) storage.size(); }
+    int getStorageSamples() const noexcept { return (int) storageFloats; }
     const LinearRamp& getRamp (int index) const noexcept { return ramps[(size_t) index]; }
     const SimpleToneControl& getToneControl() const noexcept { return toneControl; }
 
@@ -76,7 +77,9 @@ private:
     SimpleToneControl toneControl;
 
     // The line: the newest sample at `head`, the one k samples older at head + k (wrapping at `ringSize`).
-    std::vector<float> storage;
+    // Allocated unwritten: prepare empties it through fillZerosResident.
+    std::unique_ptr<float[]> storage;
+    size_t storageFloats = 0;
     int lineSamples = 0;
     int ringSize = 4;
     int head = 0;

@@ -69,7 +69,7 @@ void ZQVerbProcessor::prepare (juce::dsp::ProcessSpec spec)
     tank.sizeFactor = 0.05f + 0.95f * ramp.getCurrent();
 
     tank.reachLines (ModellingDSP::BrastokDSP::ReverbTank::lengthOf (longestLineSeconds * tank.sampleRate) + 1);
-    tank.updateBlocks();
+    tank.prepareBlocks();
     designFilters();
     tank.resizeTank (tank.sizeFactor);
 }

@@ -147,3 +147,22 @@ TEST (SimpleDelay, MaximumDelayIndexSizesTheLineForTwiceItsValue)
     d.setParameter (maxDelay, 4000.0f);
     EXPECT_EQ (d.getLineSamples(), d.getStorageSamples() - 2);
 }
+
+// A delay prepared again after it rang holds no echo of what it played: prepare empties the whole storage,
+// also where its size stays and the storage is kept.
+TEST (SimpleDelay, PreparedAgainItForgetsWhatItHeld)
+{
+    SimpleDelay d;
+    setUp (d, { { delay1, 400.0f }, { mix, 1.0f } });
+    const auto before = d.getStorageSamples();
+    processEachSample (d, uniformNoise (30000, 3));
+    d.prepare (44100.0f);
+    EXPECT_EQ (d.getStorageSamples(), before);
+    // The tone stage's memory fades within a few hundred samples; a kept line would echo at full level
+    // 17,640 samples on.
+    const auto out = processEachSample (d, std::vector<float> (40000, 0.0f));
+    float loudest = 0.0f;
+    for (size_t i = 2000; i < out.size(); ++i)
+        loudest = std::max (loudest, std::abs (out[i]));
+    EXPECT_LT (loudest, 1.0e-4f);
+}
