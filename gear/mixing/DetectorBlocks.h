@@ -12,7 +12,7 @@ struct DesignedBiquad
 {
     int type = 0;
     double frequency = 1000.0, q = 0.7, sampleRate = 44100.0;
-    ModellingDSP::BrastokDSP::BiquadSection section;
+    ModellingDSP::BrastokDSP::BiquadSection section {};
 
     void design() noexcept { ModellingDSP::BrastokDSP::designBiquad (section, type, frequency, sampleRate, q, 0.0); }
     inline double processSample (double x) noexcept;
