@@ -2,6 +2,7 @@
 #include "dsp/EnvelopeFollowerStep.h"
 #include "dsp/Filter.h"
 #include "dsp/FilterStep.h"
+#include "dsp/PairRuns.h"
 #include "dsp/simd/Select.h"
 
 #include <algorithm>
@@ -182,8 +183,11 @@ float Impact::getParameter (int index) const
 template <>
 void ModellingDSP::BrastokDSP::StereoProcessor<ModellingDSP::Impact>::processChannels (float* left, float* right, size_t numSamples) noexcept
 {
-    if (right != nullptr)
-        Impact::processPair (*processors.getFirst(), left, *processors.getLast(), right, (int) numSamples);
-    else
-        processors.getFirst()->process (left, (int) numSamples);
+    const int n = (int) numSamples;
+    auto& first = *processors.getFirst();
+    auto& second = *processors.getLast();
+    if (right == nullptr)
+        first.process (left, n);
+    else if (! runInStep (first, second, left, right, numSamples, [n] (Impact& unit, float* data) { unit.process (data, n); }))
+        Impact::processPair (first, left, second, right, n);
 }

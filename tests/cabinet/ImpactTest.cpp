@@ -1,9 +1,13 @@
 #include "cabinet/Impact.h"
 #include "tests/support/BlockPathCheck.h"
+#include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <tuple>
 
@@ -120,4 +124,47 @@ TEST (Impact, BlockPathMatchesItsSampleStep)
                 impact.setParameter (ImpactParam::amount, side == 0 ? amount : 0.6f);
             }, 0.8f, 44100.0);
         }
+}
+
+TEST (Impact, PairOnOneSignalPlaysAsTwoUnits)
+{
+    // The stereo pair on one signal runs one unit and copies it; it must play what two units play apart, to
+    // the bit: the same signal, then different ones (the copied state carries on), then the same signal
+    // with the right side's amount changed (the sides stay apart).
+    constexpr int length = 2048, block = 160;
+    ModellingDSP::BrastokDSP::StereoProcessor<Impact> pair;
+    Impact apart[2];
+    for (Impact* unit : { &pair[0], &pair[1], &apart[0], &apart[1] })
+    {
+        unit->setParameter (ImpactParam::algorithm, 3.0f);
+        unit->setParameter (ImpactParam::amount, 1.2f);
+        unit->prepare (48000.0f);
+    }
+
+    const auto shared = vandrel::test::uniformNoise (length, 3u, 0.9f);
+    const auto other = vandrel::test::uniformNoise (length, 4u, 0.9f);
+    const std::vector<float>* phases[][2] = { { &shared, &shared }, { &shared, &other }, { &shared, &shared } };
+    for (int phase = 0; phase < 3; ++phase)
+    {
+        SCOPED_TRACE (phase);
+        if (phase == 2)
+            for (Impact* right : { &pair[1], &apart[1] })
+                right->setParameter (ImpactParam::amount, 0.4f);
+
+        auto l = *phases[phase][0], r = *phases[phase][1];
+        auto el = l, er = r;
+        for (int start = 0; start < length; start += block)
+        {
+            const int n = std::min (block, length - start);
+            pair.processChannels (l.data() + start, r.data() + start, (size_t) n);
+            apart[0].process (el.data() + start, n);
+            apart[1].process (er.data() + start, n);
+        }
+        for (int i = 0; i < length; ++i)
+        {
+            ASSERT_EQ (std::bit_cast<uint32_t> (l[(size_t) i]), std::bit_cast<uint32_t> (el[(size_t) i])) << "left sample " << i;
+            ASSERT_EQ (std::bit_cast<uint32_t> (r[(size_t) i]), std::bit_cast<uint32_t> (er[(size_t) i])) << "right sample " << i;
+        }
+        EXPECT_EQ (l == r, phase == 0);
+    }
 }
