@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <random>
 #include <tuple>
+#include <utility>
 
 namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
 namespace ImpactParam = ModellingDSP::ImpactParam;
@@ -112,32 +113,34 @@ TEST (Impact, AlgorithmsSetTheDetectorAndARateChangeKeepsThem)
 
 TEST (Impact, BlockPathMatchesItsSampleStep)
 {
-    // Every detector (peak and RMS, both speeds), the sides at different amounts; amount 0 still runs the
-    // filters and the detector.
+    // Every detector (peak and RMS, both speeds), the sides at different amounts, and both at amount 0 (the
+    // default, whose block path skips the saturated path); amount 0 still runs the filters and the detector.
     for (const int algorithm : { 0, 1, 2, 3, 4, 5 })
-        for (const float amount : { 0.0f, 1.5f })
+        for (const auto [amount, rightAmount] : { std::pair { 0.0f, 0.6f }, { 1.5f, 0.6f }, { 0.0f, 0.0f } })
         {
-            SCOPED_TRACE ("algorithm " + std::to_string (algorithm) + ", amount " + std::to_string (amount));
+            SCOPED_TRACE ("algorithm " + std::to_string (algorithm) + ", amounts " + std::to_string (amount) + ", "
+                          + std::to_string (rightAmount));
             vandrel::test::expectBlockPathMatchesSampleStep<Impact> ([&] (Impact& impact, int side)
             {
                 impact.setParameter (ImpactParam::algorithm, (float) algorithm);
-                impact.setParameter (ImpactParam::amount, side == 0 ? amount : 0.6f);
+                impact.setParameter (ImpactParam::amount, side == 0 ? amount : rightAmount);
             }, 0.8f, 44100.0);
         }
 }
 
 TEST (Impact, PairOnOneSignalPlaysAsTwoUnits)
 {
-    // The stereo pair on one signal runs one unit and copies it; it must play what two units play apart, to
-    // the bit: the same signal, then different ones (the copied state carries on), then the same signal
-    // with the right side's amount changed (the sides stay apart).
+    // The stereo pair on one signal runs one unit and copies it, and at amount 0 the block path steps only the
+    // detectors: it must play what two units play sample by sample, to the bit, through the same signal, then
+    // different ones (the copied state carries on), then the same signal at two amounts (the sides stay
+    // apart, and the detectors and filters stepped at amount 0 feed the saturated path).
     constexpr int length = 2048, block = 160;
     ModellingDSP::BrastokDSP::StereoProcessor<Impact> pair;
     Impact apart[2];
     for (Impact* unit : { &pair[0], &pair[1], &apart[0], &apart[1] })
     {
         unit->setParameter (ImpactParam::algorithm, 3.0f);
-        unit->setParameter (ImpactParam::amount, 1.2f);
+        unit->setParameter (ImpactParam::amount, 0.0f);
         unit->prepare (48000.0f);
     }
 
@@ -148,20 +151,18 @@ TEST (Impact, PairOnOneSignalPlaysAsTwoUnits)
     {
         SCOPED_TRACE (phase);
         if (phase == 2)
-            for (Impact* right : { &pair[1], &apart[1] })
-                right->setParameter (ImpactParam::amount, 0.4f);
+            for (int side = 0; side < 2; ++side)
+                for (Impact* unit : { &pair[side], &apart[side] })
+                    unit->setParameter (ImpactParam::amount, side == 0 ? 1.2f : 0.4f);
 
         auto l = *phases[phase][0], r = *phases[phase][1];
         auto el = l, er = r;
         for (int start = 0; start < length; start += block)
-        {
-            const int n = std::min (block, length - start);
-            pair.processChannels (l.data() + start, r.data() + start, (size_t) n);
-            apart[0].process (el.data() + start, n);
-            apart[1].process (er.data() + start, n);
-        }
+            pair.processChannels (l.data() + start, r.data() + start, (size_t) std::min (block, length - start));
         for (int i = 0; i < length; ++i)
         {
+            el[(size_t) i] = apart[0].processSample (el[(size_t) i]);
+            er[(size_t) i] = apart[1].processSample (er[(size_t) i]);
             ASSERT_EQ (std::bit_cast<uint32_t> (l[(size_t) i]), std::bit_cast<uint32_t> (el[(size_t) i])) << "left sample " << i;
             ASSERT_EQ (std::bit_cast<uint32_t> (r[(size_t) i]), std::bit_cast<uint32_t> (er[(size_t) i])) << "right sample " << i;
         }
