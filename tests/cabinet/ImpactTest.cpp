@@ -1,13 +1,9 @@
 #include "cabinet/Impact.h"
 #include "tests/support/BlockPathCheck.h"
-#include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <random>
 #include <tuple>
 #include <utility>
@@ -116,8 +112,9 @@ TEST (Impact, BlockPathMatchesItsSampleStep)
     // Every detector (peak and RMS, both speeds), the sides at different amounts, and both at amount 0 (the
     // default, whose block path skips the saturated path); amount 0 still runs the filters and the detector.
     for (const int algorithm : { 0, 1, 2, 3, 4, 5 })
-        for (const auto [amount, rightAmount] : { std::pair { 0.0f, 0.6f }, { 1.5f, 0.6f }, { 0.0f, 0.0f } })
+        for (const auto& amounts : { std::pair { 0.0f, 0.6f }, { 1.5f, 0.6f }, { 0.0f, 0.0f } })
         {
+            const float amount = amounts.first, rightAmount = amounts.second;
             SCOPED_TRACE ("algorithm " + std::to_string (algorithm) + ", amounts " + std::to_string (amount) + ", "
                           + std::to_string (rightAmount));
             vandrel::test::expectBlockPathMatchesSampleStep<Impact> ([&] (Impact& impact, int side)
@@ -130,11 +127,9 @@ TEST (Impact, BlockPathMatchesItsSampleStep)
 
 TEST (Impact, PairOnOneSignalPlaysAsTwoUnits)
 {
-    // The stereo pair on one signal runs one unit and copies it, and at amount 0 the block path steps only the
-    // detectors: it must play what two units play sample by sample, to the bit, through the same signal, then
-    // different ones (the copied state carries on), then the same signal at two amounts (the sides stay
-    // apart, and the detectors and filters stepped at amount 0 feed the saturated path).
-    constexpr int length = 2048, block = 160;
+    // At amount 0 (the block path steps only the detectors) the pair on one signal runs one unit and copies
+    // it; then the right side's amount rises, so its mix plays on the detector and filters stepped before.
+    // Against two units sample by sample.
     ModellingDSP::BrastokDSP::StereoProcessor<Impact> pair;
     Impact apart[2];
     for (Impact* unit : { &pair[0], &pair[1], &apart[0], &apart[1] })
@@ -143,29 +138,15 @@ TEST (Impact, PairOnOneSignalPlaysAsTwoUnits)
         unit->setParameter (ImpactParam::amount, 0.0f);
         unit->prepare (48000.0f);
     }
-
-    const auto shared = vandrel::test::uniformNoise (length, 3u, 0.9f);
-    const auto other = vandrel::test::uniformNoise (length, 4u, 0.9f);
-    const std::vector<float>* phases[][2] = { { &shared, &shared }, { &shared, &other }, { &shared, &shared } };
-    for (int phase = 0; phase < 3; ++phase)
-    {
-        SCOPED_TRACE (phase);
-        if (phase == 2)
-            for (int side = 0; side < 2; ++side)
-                for (Impact* unit : { &pair[side], &apart[side] })
-                    unit->setParameter (ImpactParam::amount, side == 0 ? 1.2f : 0.4f);
-
-        auto l = *phases[phase][0], r = *phases[phase][1];
-        auto el = l, er = r;
-        for (int start = 0; start < length; start += block)
-            pair.processChannels (l.data() + start, r.data() + start, (size_t) std::min (block, length - start));
-        for (int i = 0; i < length; ++i)
+    vandrel::test::expectInStepPlaysAsApart<Impact> (
+        pair[1], apart[1], [] (Impact& right) { right.setParameter (ImpactParam::amount, 0.4f); },
+        [&] (float* left, float* right, int n) { pair.processChannels (left, right, (size_t) n); },
+        [&] (float* left, float* right, int n)
         {
-            el[(size_t) i] = apart[0].processSample (el[(size_t) i]);
-            er[(size_t) i] = apart[1].processSample (er[(size_t) i]);
-            ASSERT_EQ (std::bit_cast<uint32_t> (l[(size_t) i]), std::bit_cast<uint32_t> (el[(size_t) i])) << "left sample " << i;
-            ASSERT_EQ (std::bit_cast<uint32_t> (r[(size_t) i]), std::bit_cast<uint32_t> (er[(size_t) i])) << "right sample " << i;
-        }
-        EXPECT_EQ (l == r, phase == 0);
-    }
+            for (int i = 0; i < n; ++i)
+            {
+                left[i] = apart[0].processSample (left[i]);
+                right[i] = apart[1].processSample (right[i]);
+            }
+        });
 }
