@@ -1,6 +1,7 @@
 #include "cabinet/Cab3D.h"
 
 #include "cabinet/CabFileCache.h"
+#include "dsp/BlockRamps.h"
 #include "resources/DataFiles.h"
 
 #include <utility>
@@ -115,7 +116,7 @@ void Cab3DInternalProcessor::process (const juce::dsp::ProcessContextReplacing<f
 
     processing.process (context);
     stages.process (context);
-    outputGain.process (context);
+    ModellingDSP::BrastokDSP::applyGain (outputGain, context);
 }
 
 void Cab3DInternalProcessor::parameterChanged (const juce::String& id, float value) noexcept

@@ -2,6 +2,7 @@
 #include "dsp/EnvelopeFollowerStep.h"
 #include "dsp/Filter.h"
 #include "dsp/FilterStep.h"
+#include "dsp/PairRuns.h"
 #include "dsp/simd/Select.h"
 
 #include <algorithm>
@@ -134,12 +135,30 @@ void Impact::runChunks (Impact* const* units, float* const* data, int numSamples
             const float g = juce::jlimit (0.0f, 1.0f, 30.0f * e * u.sensitivity);
             x[i] = u.outputGain * (g > 0.0f ? x[i] + g * std::tanh (0.5f * s[c][i]) : x[i]);
         };
-        for (int i = 0; i < n; ++i)
+        // At amount 0 (the default) the saturated path never joins (g is 0, or NaN past an infinite envelope:
+        // never above 0): the detectors step and the samples take the output gain alone.
+        const bool quiet = units[0]->sensitivity == 0.0f && units[N - 1]->sensitivity == 0.0f && plain[0] && plain[1];
+        if (quiet)
         {
-            mix (0, first, i);
-            if constexpr (N == 2)
-                mix (1, second, i);
+            float* x[] = { data[0] + start, data[N - 1] + start };
+            for (int i = 0; i < n; ++i)
+            {
+                followPeak (first, x[0][i]);
+                x[0][i] = units[0]->outputGain * x[0][i];
+                if constexpr (N == 2)
+                {
+                    followPeak (second, x[1][i]);
+                    x[1][i] = units[1]->outputGain * x[1][i];
+                }
+            }
         }
+        else
+            for (int i = 0; i < n; ++i)
+            {
+                mix (0, first, i);
+                if constexpr (N == 2)
+                    mix (1, second, i);
+            }
         units[0]->detector = first;
         if constexpr (N == 2)
             units[1]->detector = second;
@@ -182,8 +201,11 @@ float Impact::getParameter (int index) const
 template <>
 void ModellingDSP::BrastokDSP::StereoProcessor<ModellingDSP::Impact>::processChannels (float* left, float* right, size_t numSamples) noexcept
 {
-    if (right != nullptr)
-        Impact::processPair (*processors.getFirst(), left, *processors.getLast(), right, (int) numSamples);
-    else
-        processors.getFirst()->process (left, (int) numSamples);
+    const int n = (int) numSamples;
+    auto& first = *processors.getFirst();
+    auto& second = *processors.getLast();
+    if (right == nullptr)
+        first.process (left, n);
+    else if (! runInStep (first, second, left, right, numSamples, [n] (Impact& unit, float* data) { unit.process (data, n); }))
+        Impact::processPair (first, left, second, right, n);
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/FilterState.h"
 #include "dsp/Gates.h"
+#include "dsp/ValueState.h"
 
 namespace ModellingDSP
 {
@@ -18,8 +19,9 @@ enum : int
 // saturated by tanh, is mixed back in proportion to the input's envelope, and the whole is lowered as the
 // amount rises. Parameters: 0 amount (0..1.5; the units pass "impact" / 100), 1 algorithm (0..5: the
 // detector's times, mode and time constant; other values are stored and change nothing else).
-// [audio thread] like every single-sample block.
-class Impact : public BrastokDSP::SingleSampleProcess
+// [audio thread] like every single-sample block. A pair with the same input, settings and state plays one
+// side and copies it (runInStep): a mono DI on a stereo bus costs one channel.
+class Impact final : public BrastokDSP::SingleSampleProcess, public BrastokDSP::ZeroFilledStorage
 {
 public:
     Impact();
@@ -57,6 +59,10 @@ private:
     BrastokDSP::Filter toneLow;  // 60 Hz peak, first in the saturated path
 };
 } // namespace ModellingDSP
+
+template <>
+inline constexpr bool ModellingDSP::BrastokDSP::holdsOnlyValues<ModellingDSP::Impact> =
+    ModellingDSP::BrastokDSP::valuesOnly<float, int, ModellingDSP::BrastokDSP::EnvelopeFollower, ModellingDSP::BrastokDSP::Filter>;
 
 // The stereo loop on the block path (defined with processSample).
 template <>

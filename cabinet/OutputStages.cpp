@@ -1,5 +1,7 @@
 #include "cabinet/OutputStages.h"
 
+#include "dsp/BlockRamps.h"
+
 namespace ImpactParam = ModellingDSP::ImpactParam;
 
 CabOutputStages::CabOutputStages (bool halfLevel) : impactAtHalfLevel (halfLevel)
@@ -45,7 +47,7 @@ void CabOutputStages::process (const juce::dsp::ProcessContextReplacing<float>& 
     if (impactAtHalfLevel)
         block.multiplyBy (2.0f);
 
-    level.process (context);
+    ModellingDSP::BrastokDSP::applyGain (level, context);
 
     if (highpassHz > 21.0f)
         highpass.process (context);

@@ -4,6 +4,7 @@
 #include "core/SlotTicker.h"
 #include "core/StateReading.h"
 
+#include "dsp/BlockRamps.h"
 #include "dsp/FiniteSamples.h"
 #include "dsp/LinearRamp.h"
 
@@ -163,7 +164,7 @@ void ZevoZeveviz::playUnit (const juce::dsp::ProcessContextReplacing<float>& con
     const bool hasPower = ampTrims && bindings.hasPower;
 
     if (hasPower)
-        unit->inputTrim.process (context);
+        ModellingDSP::BrastokDSP::applyGain (unit->inputTrim, context);
 
     juce::dsp::ProcessContextReplacing<float> unitContext (context);
     unit->process (unitContext);
@@ -171,7 +172,7 @@ void ZevoZeveviz::playUnit (const juce::dsp::ProcessContextReplacing<float>& con
     if (ampTrims)
     {
         if (hasPower)
-            unit->outputTrim.process (context);
+            ModellingDSP::BrastokDSP::applyGain (unit->outputTrim, context);
 
         // New trim values apply from the next block.
         auto follow = [] (std::atomic<float>* source, float& lastSeen, juce::dsp::Gain<float>& trim)

@@ -23,4 +23,15 @@ void applyRamp (LinearRamp& ramp, const juce::dsp::AudioBlock<float>& block) noe
             block.getChannelPointer (ch)[i] *= g;
     }
 }
+
+void applyGain (juce::dsp::Gain<float>& gain, const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (gain.isSmoothing() || context.isBypassed)
+    {
+        gain.process (context);
+        return;
+    }
+    if (const float g = gain.getGainLinear(); g != 1.0f)
+        context.getOutputBlock().multiplyBy (g);
+}
 } // namespace ModellingDSP::BrastokDSP

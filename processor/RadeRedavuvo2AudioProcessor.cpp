@@ -1,4 +1,5 @@
 #include "processor/RadeRedavuvo2AudioProcessor.h"
+#include "dsp/BlockRamps.h"
 #include "dsp/PairRuns.h"
 #include "dsp/FiniteSamples.h"
 
@@ -426,7 +427,7 @@ void RadeRedavuvo2AudioProcessor::processChunk (juce::AudioBuffer<float>& host, 
     juce::dsp::ProcessContextReplacing<float> context (audio);
 
     inputGate.process (audio);
-    inputGain.process (context);
+    ModellingDSP::BrastokDSP::applyGain (inputGain, context);
     inputMeter.process (context, true, true);
 
     for (int ch = 0; ch < processingChannels; ++ch)
@@ -506,7 +507,7 @@ void RadeRedavuvo2AudioProcessor::processChunk (juce::AudioBuffer<float>& host, 
 
     offerDryInput (nullptr);
 
-    outputGain.process (context);
+    ModellingDSP::BrastokDSP::applyGain (outputGain, context);
     if (bufferChannels >= 2 && routingMode <= 1)
         block.copyFrom (1, 0, block, 0, 0, numSamples);
     outputMeter.process (context, true, true);

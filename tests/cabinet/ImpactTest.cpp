@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 #include <tuple>
+#include <utility>
 
 namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
 namespace ImpactParam = ModellingDSP::ImpactParam;
@@ -108,16 +109,44 @@ TEST (Impact, AlgorithmsSetTheDetectorAndARateChangeKeepsThem)
 
 TEST (Impact, BlockPathMatchesItsSampleStep)
 {
-    // Every detector (peak and RMS, both speeds), the sides at different amounts; amount 0 still runs the
-    // filters and the detector.
+    // Every detector (peak and RMS, both speeds), the sides at different amounts, and both at amount 0 (the
+    // default, whose block path skips the saturated path); amount 0 still runs the filters and the detector.
     for (const int algorithm : { 0, 1, 2, 3, 4, 5 })
-        for (const float amount : { 0.0f, 1.5f })
+        for (const auto& amounts : { std::pair { 0.0f, 0.6f }, { 1.5f, 0.6f }, { 0.0f, 0.0f } })
         {
-            SCOPED_TRACE ("algorithm " + std::to_string (algorithm) + ", amount " + std::to_string (amount));
+            const float amount = amounts.first, rightAmount = amounts.second;
+            SCOPED_TRACE ("algorithm " + std::to_string (algorithm) + ", amounts " + std::to_string (amount) + ", "
+                          + std::to_string (rightAmount));
             vandrel::test::expectBlockPathMatchesSampleStep<Impact> ([&] (Impact& impact, int side)
             {
                 impact.setParameter (ImpactParam::algorithm, (float) algorithm);
-                impact.setParameter (ImpactParam::amount, side == 0 ? amount : 0.6f);
+                impact.setParameter (ImpactParam::amount, side == 0 ? amount : rightAmount);
             }, 0.8f, 44100.0);
         }
+}
+
+TEST (Impact, PairOnOneSignalPlaysAsTwoUnits)
+{
+    // At amount 0 (the block path steps only the detectors) the pair on one signal runs one unit and copies
+    // it; then the right side's amount rises, so its mix plays on the detector and filters stepped before.
+    // Against two units sample by sample.
+    ModellingDSP::BrastokDSP::StereoProcessor<Impact> pair;
+    Impact apart[2];
+    for (Impact* unit : { &pair[0], &pair[1], &apart[0], &apart[1] })
+    {
+        unit->setParameter (ImpactParam::algorithm, 3.0f);
+        unit->setParameter (ImpactParam::amount, 0.0f);
+        unit->prepare (48000.0f);
+    }
+    vandrel::test::expectInStepPlaysAsApart<Impact> (
+        pair[1], apart[1], [] (Impact& right) { right.setParameter (ImpactParam::amount, 0.4f); },
+        [&] (float* left, float* right, int n) { pair.processChannels (left, right, (size_t) n); },
+        [&] (float* left, float* right, int n)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                left[i] = apart[0].processSample (left[i]);
+                right[i] = apart[1].processSample (right[i]);
+            }
+        });
 }

@@ -34,6 +34,7 @@
 using namespace ModellingDSP::BrastokDSP;
 
 using vandrel::test::expectBlockPathMatchesSampleStep;
+using vandrel::test::expectInStepPlaysAsApart;
 using vandrel::test::inBlocks;
 constexpr int length = vandrel::test::blockPathLength;
 
@@ -218,37 +219,6 @@ static_assert (CopiesAsBytes<Tube> && CopiesAsBytes<PowerAmp> && CopiesAsBytes<T
                && CopiesAsBytes<Scratcher> && CopiesAsBytes<ScreamerDistortion> && CopiesAsBytes<AnalogCompressorV2>);
 static_assert (! CopiesAsBytes<HoldsPointer> && ! CopiesAsBytes<SaysNothing> && ! CopiesAsBytes<NotFinal>);
 static_assert (! valuesOnly<Filter*> && ! valuesOnly<const float*> && ! valuesOnly<float* [4]> && valuesOnly<double[4]>);
-
-// A pair fed the same samples on both sides runs one block and copies (runInStep): it must play what the two
-// blocks play apart, to the bit, through the same samples, then different ones (the copied state carries
-// on), then the same again with the right block set apart by setApart (the sides stay apart).
-template <typename T>
-void expectInStepPlaysAsApart (T& pairRight, T& apartRight, const std::function<void (T&)>& setApart,
-                               const std::function<void (float*, float*, int)>& playPair,
-                               const std::function<void (float*, float*, int)>& playApart)
-{
-    const auto shared = vandrel::test::uniformNoise (length, 3u, 2.0f);
-    const auto other = vandrel::test::uniformNoise (length, 4u, 2.0f);
-    const std::vector<float>* phases[][2] = { { &shared, &shared }, { &shared, &other }, { &shared, &shared } };
-    for (int phase = 0; phase < 3; ++phase)
-    {
-        SCOPED_TRACE (phase);
-        if (phase == 2)
-            for (T* right : { &pairRight, &apartRight })
-                setApart (*right);
-
-        auto l = *phases[phase][0], r = *phases[phase][1];
-        auto el = l, er = r;
-        inBlocks (l, r, playPair);
-        inBlocks (el, er, playApart);
-        for (int i = 0; i < length; ++i)
-        {
-            ASSERT_EQ (l[(size_t) i], el[(size_t) i]) << "left sample " << i;
-            ASSERT_EQ (r[(size_t) i], er[(size_t) i]) << "right sample " << i;
-        }
-        EXPECT_EQ (l == r, phase == 0);
-    }
-}
 
 // Two blocks apart, sample by sample.
 template <typename T>

@@ -77,4 +77,35 @@ inline void expectBlockPathMatchesSampleStep (const std::function<void (T&, int)
                                                                 << " against a peak of " << peak[side];
     }
 }
+
+// A pair fed the same samples on both sides runs one block and copies (runInStep): it must play what the two
+// blocks play apart, to the bit, through the same samples, then different ones (the copied state carries
+// on), then the same again with the right block set apart by setApart (the sides stay apart).
+template <typename T>
+void expectInStepPlaysAsApart (T& pairRight, T& apartRight, const std::function<void (T&)>& setApart,
+                               const std::function<void (float*, float*, int)>& playPair,
+                               const std::function<void (float*, float*, int)>& playApart)
+{
+    const auto shared = uniformNoise (blockPathLength, 3u, 2.0f);
+    const auto other = uniformNoise (blockPathLength, 4u, 2.0f);
+    const std::vector<float>* phases[][2] = { { &shared, &shared }, { &shared, &other }, { &shared, &shared } };
+    for (int phase = 0; phase < 3; ++phase)
+    {
+        SCOPED_TRACE (phase);
+        if (phase == 2)
+            for (T* right : { &pairRight, &apartRight })
+                setApart (*right);
+
+        auto l = *phases[phase][0], r = *phases[phase][1];
+        auto el = l, er = r;
+        inBlocks (l, r, playPair);
+        inBlocks (el, er, playApart);
+        for (int i = 0; i < blockPathLength; ++i)
+        {
+            ASSERT_EQ (l[(size_t) i], el[(size_t) i]) << "left sample " << i;
+            ASSERT_EQ (r[(size_t) i], er[(size_t) i]) << "right sample " << i;
+        }
+        EXPECT_EQ (l == r, phase == 0);
+    }
+}
 } // namespace vandrel::test
