@@ -90,22 +90,24 @@ void ReverbTank::setLine (Line& line, float lengthSamples, std::initializer_list
 
 void ReverbTank::updateBlocks()
 {
-    if (reach >= maxLength)
-        clearLines (0, storageSize);
-    else
-        for (int i = 0; i < numLines; ++i)
-            clearLines ((size_t) i * (size_t) maxLength, (size_t) reach);
+    emptyReachedLines ([this] (size_t from, size_t count) { clearLines (from, count); });
     restartBlocks();
 }
 
 void ReverbTank::prepareBlocks()
 {
+    emptyReachedLines ([this] (size_t from, size_t count) { fillZerosResident (storage.get() + from, count); });
+    restartBlocks();
+}
+
+template <typename Empty>
+void ReverbTank::emptyReachedLines (Empty&& empty)
+{
     if (reach >= maxLength)
-        fillZerosResident (storage.get(), storageSize);
+        empty (0, storageSize);
     else
         for (int i = 0; i < numLines; ++i)
-            fillZerosResident (storage.get() + (size_t) i * (size_t) maxLength, (size_t) reach);
-    restartBlocks();
+            empty ((size_t) i * (size_t) maxLength, (size_t) reach);
 }
 
 void ReverbTank::reachLines (int samples) noexcept

@@ -235,6 +235,10 @@ public:
     static int lengthOf (float samples) noexcept;
 
 private:
+    // Hands each line's reached part (all of the storage when the reach is the whole) to `empty (from, count)`.
+    template <typename Empty>
+    void emptyReachedLines (Empty&& empty);
+
     static constexpr int monoChunk = 64;
     // The block pass in pieces: whether the input filters run as twins this chunk, one sample of the network
     // into the plate sums, and the output filters and mix over the chunk.
