@@ -503,7 +503,7 @@ ahead::DirectForm directFormOf (BiquadSection& s) noexcept
 // The count (one filter or a pair) is a template argument, so that the forms and state pointers are built
 // once per filter and the dispatch folds into the callers.
 template <int count>
-void FilterLoop::runAheadAvx2 (Filter* const* f, const float* const* in, float* const* out, int n) noexcept
+[[gnu::always_inline]] inline void FilterLoop::runAheadAvx2 (Filter* const* f, const float* const* in, float* const* out, int n) noexcept
 {
     static_assert (count == 1 || count == 2);
     const auto each = [&] (auto of)
@@ -789,6 +789,30 @@ bool FilterLoop::runPacked (const float* inLeft, const float* inRight, std::span
 
 void FilterLoop::run (const float* inLeft, const float* inRight, std::span<const FilterStage> stages, int n,
                       FilterRecursion recursion) noexcept
+{
+#if defined(__x86_64__)
+    // One filter, or one then another, on one channel four ahead on AVX2 (a tube's filters, every chunk):
+    // straight to their recursions, with none of the stage loop's frame or choices.
+    const FilterStage* s = stages.data();
+    const size_t count = stages.size();
+    if (recursion == FilterRecursion::ahead && (count == 1 || (count == 2 && s[1].right == nullptr && s[1].from <= 0))
+        && s[0].right == nullptr && ! s[0].left->gainRamp.isRamping() && ! s[count - 1].left->gainRamp.isRamping()
+        && vandrel::simd::onAvx2())
+    {
+        runAheadAvx2<1> (&s[0].left, &inLeft, &s[0].outLeft, n);
+        if (count == 2)
+        {
+            const float* in = s[1].from == 0 ? s[0].outLeft : inLeft;
+            runAheadAvx2<1> (&s[1].left, &in, &s[1].outLeft, n);
+        }
+        return;
+    }
+#endif
+    runStages (inLeft, inRight, stages, n, recursion);
+}
+
+void FilterLoop::runStages (const float* inLeft, const float* inRight, std::span<const FilterStage> stages, int n,
+                            FilterRecursion recursion) noexcept
 {
     if (stages.size() > 1 && recursion == FilterRecursion::exact && runPacked (inLeft, inRight, stages, n))
         return;

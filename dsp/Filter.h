@@ -44,6 +44,9 @@ struct FilterLoop
     static constexpr int maxSeries = 4;
 
 private:
+    // run's stage loop, apart so that run's one-filter path keeps a frame of its own size.
+    [[gnu::noinline]] static void runStages (const float* inLeft, const float* inRight, std::span<const FilterStage> stages,
+                                             int n, FilterRecursion recursion) noexcept;
     static bool runPacked (const float* inLeft, const float* inRight, std::span<const FilterStage> stages, int n) noexcept;
     static void runStage (Filter& a, Filter* b, const float* inA, float* outA, const float* inB, float* outB, int n,
                           FilterRecursion recursion) noexcept;
