@@ -482,13 +482,13 @@ template <>
 namespace
 {
 // The sections' steps as state-space forms over their own states (ic1eq, ic2eq and s1, s2).
-ahead::StateSpace2 stateSpaceOf (const StateVariableSection& s) noexcept
+[[gnu::always_inline]] inline ahead::StateSpace2 stateSpaceOf (const StateVariableSection& s) noexcept
 {
     return { 2.0 * s.a1 - 1.0, -2.0 * s.a2, 2.0 * s.a2, 1.0 - 2.0 * s.a3, 2.0 * s.a2, 2.0 * s.a3,
              s.m1 * s.a1 + s.m2 * s.a2, s.m2 * (1.0 - s.a3) - s.m1 * s.a2, s.m0 + s.m1 * s.a2 + s.m2 * s.a3 };
 }
 
-ahead::StateSpace2 stateSpaceOf (const TransposedBiquad& s) noexcept
+[[gnu::always_inline]] inline ahead::StateSpace2 stateSpaceOf (const TransposedBiquad& s) noexcept
 {
     return { -s.a1, 1.0, -s.a2, 0.0, s.b1 - s.a1 * s.b0, s.b2 - s.a2 * s.b0, 1.0, 0.0, s.b0 };
 }
@@ -690,7 +690,8 @@ bool FilterLoop::runPacked (const float* inLeft, const float* inRight, std::span
 {
 #if defined(__SSE2__)
     const int count = (int) stages.size();
-    if (! vandrel::simd::onSse2OrAbove() || count < 2 || inRight == nullptr)
+    // Up to maxSeries stages in series, or three pairs then two.
+    if (count < 2 || count > std::max (maxSeries, 5) || inRight == nullptr || ! vandrel::simd::onSse2OrAbove())
         return false;
 
     const int realisation = stages[0].left->getRealisation();
@@ -701,6 +702,10 @@ bool FilterLoop::runPacked (const float* inLeft, const float* inRight, std::span
         const FilterStage& s = stages[(size_t) k];
         if (s.right == nullptr || s.outRight == nullptr || s.left->gainRamp.isRamping() || s.right->gainRamp.isRamping()
             || s.left->getRealisation() != s.right->getRealisation())
+            return false;
+        // Three or more stages in series have a packed loop only in the framework's form: the first stage that
+        // is not one ends the search (a filter bank's mixed series, every block).
+        if (count > 2 && count <= maxSeries && (s.left->getRealisation() != 2 || s.from != k - 1))
             return false;
         oneRealisation = oneRealisation && s.left->getRealisation() == realisation;
         series = series && s.from == k - 1 && s.outLeft == stages[0].outLeft && s.outRight == stages[0].outRight;
@@ -790,14 +795,24 @@ bool FilterLoop::runPacked (const float* inLeft, const float* inRight, std::span
 void FilterLoop::run (const float* inLeft, const float* inRight, std::span<const FilterStage> stages, int n,
                       FilterRecursion recursion) noexcept
 {
-#if defined(__x86_64__)
-    // One filter, or one then another, on one channel four ahead on AVX2 (a tube's filters, every chunk):
-    // straight to their recursions, with none of the stage loop's frame or choices.
+    // One filter, or one then another, on one channel four ahead (a tube's filters, every chunk).
     const FilterStage* s = stages.data();
     const size_t count = stages.size();
-    if (recursion == FilterRecursion::ahead && (count == 1 || (count == 2 && s[1].right == nullptr && s[1].from <= 0))
-        && s[0].right == nullptr && ! s[0].left->gainRamp.isRamping() && ! s[count - 1].left->gainRamp.isRamping()
-        && vandrel::simd::onAvx2())
+    if (recursion == FilterRecursion::ahead && s[0].right == nullptr
+        && (count == 1 || (count == 2 && s[1].right == nullptr && s[1].from <= 0)))
+        return runAloneAhead (inLeft, inRight, stages, n, recursion);
+    runStages (inLeft, inRight, stages, n, recursion);
+}
+
+// run's one or two filters on one channel four ahead: on AVX2 straight to their recursions, with none of the
+// stage loop's frame or choices.
+void FilterLoop::runAloneAhead (const float* inLeft, const float* inRight, std::span<const FilterStage> stages, int n,
+                                FilterRecursion recursion) noexcept
+{
+#if defined(__x86_64__)
+    const FilterStage* s = stages.data();
+    const size_t count = stages.size();
+    if (! s[0].left->gainRamp.isRamping() && ! s[count - 1].left->gainRamp.isRamping() && vandrel::simd::onAvx2())
     {
         runAheadAvx2<1> (&s[0].left, &inLeft, &s[0].outLeft, n);
         if (count == 2)
@@ -814,7 +829,16 @@ void FilterLoop::run (const float* inLeft, const float* inRight, std::span<const
 void FilterLoop::runStages (const float* inLeft, const float* inRight, std::span<const FilterStage> stages, int n,
                             FilterRecursion recursion) noexcept
 {
-    if (stages.size() > 1 && recursion == FilterRecursion::exact && runPacked (inLeft, inRight, stages, n))
+    if (stages.size() == 1)
+    {
+        // The first stage reads the inputs.
+        const FilterStage& s = stages[0];
+        jassert (s.from == FilterStage::inputs);
+        jassert (s.right == nullptr || (inRight != nullptr && s.outRight != nullptr));
+        return runStage (*s.left, inRight != nullptr && s.outRight != nullptr ? s.right : nullptr, inLeft, s.outLeft, inRight,
+                         s.outRight, n, recursion);
+    }
+    if (recursion == FilterRecursion::exact && runPacked (inLeft, inRight, stages, n))
         return;
 
     for (size_t k = 0; k < stages.size(); ++k)
