@@ -700,14 +700,16 @@ bool FilterLoop::runPacked (const float* inLeft, const float* inRight, std::span
     for (int k = 0; k < count; ++k)
     {
         const FilterStage& s = stages[(size_t) k];
-        if (s.right == nullptr || s.outRight == nullptr || s.left->gainRamp.isRamping() || s.right->gainRamp.isRamping()
-            || s.left->getRealisation() != s.right->getRealisation())
+        if (s.right == nullptr || s.outRight == nullptr || s.left->gainRamp.isRamping() || s.right->gainRamp.isRamping())
+            return false;
+        const int own = s.left->getRealisation();
+        if (own != s.right->getRealisation())
             return false;
         // Three or more stages in series have a packed loop only in the framework's form: the first stage that
         // is not one ends the search (a filter bank's mixed series, every block).
-        if (count > 2 && count <= maxSeries && (s.left->getRealisation() != 2 || s.from != k - 1))
+        if (count > 2 && count <= maxSeries && (own != 2 || s.from != k - 1))
             return false;
-        oneRealisation = oneRealisation && s.left->getRealisation() == realisation;
+        oneRealisation = oneRealisation && own == realisation;
         series = series && s.from == k - 1 && s.outLeft == stages[0].outLeft && s.outRight == stages[0].outRight;
     }
     const auto at = [&] (int k) -> const FilterStage& { return stages[(size_t) k]; };
@@ -795,30 +797,49 @@ bool FilterLoop::runPacked (const float* inLeft, const float* inRight, std::span
 void FilterLoop::run (const float* inLeft, const float* inRight, std::span<const FilterStage> stages, int n,
                       FilterRecursion recursion) noexcept
 {
-    // One filter, or one then another, on one channel four ahead (a tube's filters, every chunk).
-    const FilterStage* s = stages.data();
-    const size_t count = stages.size();
-    if (recursion == FilterRecursion::ahead && s[0].right == nullptr
-        && (count == 1 || (count == 2 && s[1].right == nullptr && s[1].from <= 0)))
+    // Filters on one channel four ahead (a tube's filters and a tone stack's sections, every chunk).
+    if (recursion == FilterRecursion::ahead && stages[0].right == nullptr)
         return runAloneAhead (inLeft, inRight, stages, n, recursion);
     runStages (inLeft, inRight, stages, n, recursion);
 }
 
-// run's one or two filters on one channel four ahead: on AVX2 straight to their recursions, with none of the
-// stage loop's frame or choices.
+// run's stages on one channel four ahead: on AVX2, where none has a right filter or ramps, each straight to
+// its recursion with none of the stage loop's choices.
 void FilterLoop::runAloneAhead (const float* inLeft, const float* inRight, std::span<const FilterStage> stages, int n,
                                 FilterRecursion recursion) noexcept
 {
 #if defined(__x86_64__)
     const FilterStage* s = stages.data();
     const size_t count = stages.size();
-    if (! s[0].left->gainRamp.isRamping() && ! s[count - 1].left->gainRamp.isRamping() && vandrel::simd::onAvx2())
+    // One filter, or one then another (a tube's): written out, the common case.
+    if (count <= 2)
     {
-        runAheadAvx2<1> (&s[0].left, &inLeft, &s[0].outLeft, n);
-        if (count == 2)
+        if (! s[0].left->gainRamp.isRamping()
+            && (count == 1 || (s[1].right == nullptr && s[1].from <= 0 && ! s[1].left->gainRamp.isRamping()))
+            && vandrel::simd::onAvx2())
         {
-            const float* in = s[1].from == 0 ? s[0].outLeft : inLeft;
-            runAheadAvx2<1> (&s[1].left, &in, &s[1].outLeft, n);
+            runAheadAvx2<1> (&s[0].left, &inLeft, &s[0].outLeft, n);
+            if (count == 2)
+            {
+                const float* in = s[1].from == 0 ? s[0].outLeft : inLeft;
+                runAheadAvx2<1> (&s[1].left, &in, &s[1].outLeft, n);
+            }
+            return;
+        }
+        return runStages (inLeft, inRight, stages, n, recursion);
+    }
+
+    bool alone = true;
+    for (size_t k = 0; k < count; ++k)
+        alone = alone && s[k].right == nullptr && ! s[k].left->gainRamp.isRamping();
+    if (alone && vandrel::simd::onAvx2())
+    {
+        for (size_t k = 0; k < count; ++k)
+        {
+            const bool fromEarlier = s[k].from >= 0 && (size_t) s[k].from < k;
+            jassert (fromEarlier || s[k].from == FilterStage::inputs);
+            const float* in = fromEarlier ? s[s[k].from].outLeft : inLeft;
+            runAheadAvx2<1> (&s[k].left, &in, &s[k].outLeft, n);
         }
         return;
     }
