@@ -797,9 +797,18 @@ bool FilterLoop::runPacked (const float* inLeft, const float* inRight, std::span
 void FilterLoop::run (const float* inLeft, const float* inRight, std::span<const FilterStage> stages, int n,
                       FilterRecursion recursion) noexcept
 {
+    const FilterStage& first = stages[0];
     // Filters on one channel four ahead (a tube's filters and a tone stack's sections, every chunk).
-    if (recursion == FilterRecursion::ahead && stages[0].right == nullptr)
+    if (recursion == FilterRecursion::ahead && first.right == nullptr)
         return runAloneAhead (inLeft, inRight, stages, n, recursion);
+    // One stage (a filter bank's single band, every block): the stage itself, reading the inputs.
+    if (stages.size() == 1)
+    {
+        jassert (first.from == FilterStage::inputs);
+        jassert (first.right == nullptr || (inRight != nullptr && first.outRight != nullptr));
+        return runStage (*first.left, inRight != nullptr && first.outRight != nullptr ? first.right : nullptr, inLeft,
+                         first.outLeft, inRight, first.outRight, n, recursion);
+    }
     runStages (inLeft, inRight, stages, n, recursion);
 }
 
@@ -850,16 +859,7 @@ void FilterLoop::runAloneAhead (const float* inLeft, const float* inRight, std::
 void FilterLoop::runStages (const float* inLeft, const float* inRight, std::span<const FilterStage> stages, int n,
                             FilterRecursion recursion) noexcept
 {
-    if (stages.size() == 1)
-    {
-        // The first stage reads the inputs.
-        const FilterStage& s = stages[0];
-        jassert (s.from == FilterStage::inputs);
-        jassert (s.right == nullptr || (inRight != nullptr && s.outRight != nullptr));
-        return runStage (*s.left, inRight != nullptr && s.outRight != nullptr ? s.right : nullptr, inLeft, s.outLeft, inRight,
-                         s.outRight, n, recursion);
-    }
-    if (recursion == FilterRecursion::exact && runPacked (inLeft, inRight, stages, n))
+    if (stages.size() > 1 && recursion == FilterRecursion::exact && runPacked (inLeft, inRight, stages, n))
         return;
 
     for (size_t k = 0; k < stages.size(); ++k)

@@ -44,8 +44,8 @@ struct FilterLoop
     static constexpr int maxSeries = 4;
 
 private:
-    // run's two ways, apart so that run only chooses (no frame of its own): filters on one channel four ahead,
-    // and the stage loop.
+    // run's ways besides a single stage, apart so that run only chooses (no frame of its own): filters on one
+    // channel four ahead, and the stage loop.
     [[gnu::noinline]] static void runAloneAhead (const float* inLeft, const float* inRight, std::span<const FilterStage> stages,
                                                  int n, FilterRecursion recursion) noexcept;
     [[gnu::noinline]] static void runStages (const float* inLeft, const float* inRight, std::span<const FilterStage> stages,
