@@ -797,6 +797,8 @@ bool FilterLoop::runPacked (const float* inLeft, const float* inRight, std::span
 void FilterLoop::run (const float* inLeft, const float* inRight, std::span<const FilterStage> stages, int n,
                       FilterRecursion recursion) noexcept
 {
+    if (stages.empty())
+        return;
     const FilterStage& first = stages[0];
     // Filters on one channel four ahead (a tube's filters and a tone stack's sections, every chunk).
     if (recursion == FilterRecursion::ahead && first.right == nullptr)
