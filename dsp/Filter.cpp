@@ -482,13 +482,13 @@ template <>
 namespace
 {
 // The sections' steps as state-space forms over their own states (ic1eq, ic2eq and s1, s2).
-ahead::StateSpace2 stateSpaceOf (const StateVariableSection& s) noexcept
+[[gnu::always_inline]] inline ahead::StateSpace2 stateSpaceOf (const StateVariableSection& s) noexcept
 {
     return { 2.0 * s.a1 - 1.0, -2.0 * s.a2, 2.0 * s.a2, 1.0 - 2.0 * s.a3, 2.0 * s.a2, 2.0 * s.a3,
              s.m1 * s.a1 + s.m2 * s.a2, s.m2 * (1.0 - s.a3) - s.m1 * s.a2, s.m0 + s.m1 * s.a2 + s.m2 * s.a3 };
 }
 
-ahead::StateSpace2 stateSpaceOf (const TransposedBiquad& s) noexcept
+[[gnu::always_inline]] inline ahead::StateSpace2 stateSpaceOf (const TransposedBiquad& s) noexcept
 {
     return { -s.a1, 1.0, -s.a2, 0.0, s.b1 - s.a1 * s.b0, s.b2 - s.a2 * s.b0, 1.0, 0.0, s.b0 };
 }
@@ -503,7 +503,7 @@ ahead::DirectForm directFormOf (BiquadSection& s) noexcept
 // The count (one filter or a pair) is a template argument, so that the forms and state pointers are built
 // once per filter and the dispatch folds into the callers.
 template <int count>
-void FilterLoop::runAheadAvx2 (Filter* const* f, const float* const* in, float* const* out, int n) noexcept
+[[gnu::always_inline]] inline void FilterLoop::runAheadAvx2 (Filter* const* f, const float* const* in, float* const* out, int n) noexcept
 {
     static_assert (count == 1 || count == 2);
     const auto each = [&] (auto of)
@@ -690,7 +690,8 @@ bool FilterLoop::runPacked (const float* inLeft, const float* inRight, std::span
 {
 #if defined(__SSE2__)
     const int count = (int) stages.size();
-    if (! vandrel::simd::onSse2OrAbove() || count < 2 || inRight == nullptr)
+    // Up to maxSeries stages in series, or three pairs then two.
+    if (count < 2 || count > std::max (maxSeries, 5) || inRight == nullptr || ! vandrel::simd::onSse2OrAbove())
         return false;
 
     const int realisation = stages[0].left->getRealisation();
@@ -699,10 +700,16 @@ bool FilterLoop::runPacked (const float* inLeft, const float* inRight, std::span
     for (int k = 0; k < count; ++k)
     {
         const FilterStage& s = stages[(size_t) k];
-        if (s.right == nullptr || s.outRight == nullptr || s.left->gainRamp.isRamping() || s.right->gainRamp.isRamping()
-            || s.left->getRealisation() != s.right->getRealisation())
+        if (s.right == nullptr || s.outRight == nullptr || s.left->gainRamp.isRamping() || s.right->gainRamp.isRamping())
             return false;
-        oneRealisation = oneRealisation && s.left->getRealisation() == realisation;
+        const int own = s.left->getRealisation();
+        if (own != s.right->getRealisation())
+            return false;
+        // Three or more stages in series have a packed loop only in the framework's form: the first stage that
+        // is not one ends the search (a filter bank's mixed series, every block).
+        if (count > 2 && count <= maxSeries && (own != 2 || s.from != k - 1))
+            return false;
+        oneRealisation = oneRealisation && own == realisation;
         series = series && s.from == k - 1 && s.outLeft == stages[0].outLeft && s.outRight == stages[0].outRight;
     }
     const auto at = [&] (int k) -> const FilterStage& { return stages[(size_t) k]; };
@@ -789,6 +796,70 @@ bool FilterLoop::runPacked (const float* inLeft, const float* inRight, std::span
 
 void FilterLoop::run (const float* inLeft, const float* inRight, std::span<const FilterStage> stages, int n,
                       FilterRecursion recursion) noexcept
+{
+    if (stages.empty())
+        return;
+    const FilterStage& first = stages[0];
+    // Filters on one channel four ahead (a tube's filters and a tone stack's sections, every chunk).
+    if (recursion == FilterRecursion::ahead && first.right == nullptr)
+        return runAloneAhead (inLeft, inRight, stages, n, recursion);
+    // One stage (a filter bank's single band, every block): the stage itself, reading the inputs.
+    if (stages.size() == 1)
+    {
+        jassert (first.from == FilterStage::inputs);
+        jassert (first.right == nullptr || (inRight != nullptr && first.outRight != nullptr));
+        return runStage (*first.left, inRight != nullptr && first.outRight != nullptr ? first.right : nullptr, inLeft,
+                         first.outLeft, inRight, first.outRight, n, recursion);
+    }
+    runStages (inLeft, inRight, stages, n, recursion);
+}
+
+// run's stages on one channel four ahead: on AVX2, where none has a right filter or ramps, each straight to
+// its recursion with none of the stage loop's choices.
+void FilterLoop::runAloneAhead (const float* inLeft, const float* inRight, std::span<const FilterStage> stages, int n,
+                                FilterRecursion recursion) noexcept
+{
+#if defined(__x86_64__)
+    const FilterStage* s = stages.data();
+    const size_t count = stages.size();
+    // One filter, or one then another (a tube's): written out, the common case.
+    if (count <= 2)
+    {
+        if (! s[0].left->gainRamp.isRamping()
+            && (count == 1 || (s[1].right == nullptr && s[1].from <= 0 && ! s[1].left->gainRamp.isRamping()))
+            && vandrel::simd::onAvx2())
+        {
+            runAheadAvx2<1> (&s[0].left, &inLeft, &s[0].outLeft, n);
+            if (count == 2)
+            {
+                const float* in = s[1].from == 0 ? s[0].outLeft : inLeft;
+                runAheadAvx2<1> (&s[1].left, &in, &s[1].outLeft, n);
+            }
+            return;
+        }
+        return runStages (inLeft, inRight, stages, n, recursion);
+    }
+
+    bool alone = true;
+    for (size_t k = 0; k < count; ++k)
+        alone = alone && s[k].right == nullptr && ! s[k].left->gainRamp.isRamping();
+    if (alone && vandrel::simd::onAvx2())
+    {
+        for (size_t k = 0; k < count; ++k)
+        {
+            const bool fromEarlier = s[k].from >= 0 && (size_t) s[k].from < k;
+            jassert (fromEarlier || s[k].from == FilterStage::inputs);
+            const float* in = fromEarlier ? s[s[k].from].outLeft : inLeft;
+            runAheadAvx2<1> (&s[k].left, &in, &s[k].outLeft, n);
+        }
+        return;
+    }
+#endif
+    runStages (inLeft, inRight, stages, n, recursion);
+}
+
+void FilterLoop::runStages (const float* inLeft, const float* inRight, std::span<const FilterStage> stages, int n,
+                            FilterRecursion recursion) noexcept
 {
     if (stages.size() > 1 && recursion == FilterRecursion::exact && runPacked (inLeft, inRight, stages, n))
         return;

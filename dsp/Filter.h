@@ -44,6 +44,12 @@ struct FilterLoop
     static constexpr int maxSeries = 4;
 
 private:
+    // run's ways besides a single stage, apart so that run only chooses (no frame of its own): filters on one
+    // channel four ahead, and the stage loop.
+    [[gnu::noinline]] static void runAloneAhead (const float* inLeft, const float* inRight, std::span<const FilterStage> stages,
+                                                 int n, FilterRecursion recursion) noexcept;
+    [[gnu::noinline]] static void runStages (const float* inLeft, const float* inRight, std::span<const FilterStage> stages,
+                                             int n, FilterRecursion recursion) noexcept;
     static bool runPacked (const float* inLeft, const float* inRight, std::span<const FilterStage> stages, int n) noexcept;
     static void runStage (Filter& a, Filter* b, const float* inA, float* outA, const float* inB, float* outB, int n,
                           FilterRecursion recursion) noexcept;

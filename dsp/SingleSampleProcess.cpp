@@ -76,6 +76,20 @@ void DCBlocker::processPairAhead (DCBlocker& first, float* a, DCBlocker& second,
     processPair (first, a, second, b, n);
 }
 
+namespace
+{
+// processAhead below AVX2: the blocker beside a copy of itself, whose outputs go to a spare buffer. Apart from
+// processAhead so that the AVX2 path keeps a small frame.
+[[gnu::noinline]] void runAheadBesideCopy (DCBlocker& blocker, float* data, int n) noexcept
+{
+    runBesideCopy (blocker, data, data, n, [] (DCBlocker& b, DCBlocker& copy, const float*, float* out, float* spare, int m)
+    {
+        std::copy_n (out, m, spare);
+        DCBlocker::processPairAhead (b, out, copy, spare, m);
+    });
+}
+} // namespace
+
 void DCBlocker::processAhead (float* data, int n) noexcept
 {
 #if defined(__x86_64__)
@@ -86,11 +100,7 @@ void DCBlocker::processAhead (float* data, int n) noexcept
         return;
     }
 #endif
-    runBesideCopy (*this, data, data, n, [] (DCBlocker& b, DCBlocker& copy, const float*, float* out, float* spare, int m)
-    {
-        std::copy_n (out, m, spare);
-        processPairAhead (b, out, copy, spare, m);
-    });
+    runAheadBesideCopy (*this, data, n);
 }
 
 //==============================================================================

@@ -473,6 +473,11 @@ TEST (AmpBlockPasses, FilterLoopMatchesItsStagesOneByOne)
         { "three then two, one gliding", true, threeThenTwoPeaks, FilterRecursion::exact, 3 },
         { "three then two, ahead", true, threeThenTwo, FilterRecursion::ahead },
         { "one channel in series, ahead", false, { { 6, 6, 2, 2 }, { 13, 13, 2, 2, 0 } }, FilterRecursion::ahead },
+        { "three then two on one channel, ahead", false, threeThenTwo, FilterRecursion::ahead },
+        { "three then two on one channel, ahead, one gliding", false, threeThenTwoPeaks, FilterRecursion::ahead, 3 },
+        { "three in series of mixed realisations", true, { { 0, 0, 0, 1 }, { 9, 9, 0, 1, 0 }, { 6, 6, 0, 1, 1 } } },
+        { "no stages", true, {} },
+        { "no stages, ahead", false, {}, FilterRecursion::ahead },
     };
 
     for (const auto& c : cases)
