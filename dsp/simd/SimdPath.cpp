@@ -33,6 +33,14 @@ SimdPath detail::decideActivePath() noexcept
     return machine;
 }
 
+// Threads that race here decide the same path.
+SimdPath detail::decideAndKeepActivePath() noexcept
+{
+    const SimdPath path = decideActivePath();
+    decidedPath.store (static_cast<int> (path), std::memory_order_relaxed);
+    return path;
+}
+
 namespace
 {
 // Decided while the library loads, not at a first call on the audio thread.

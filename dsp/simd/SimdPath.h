@@ -9,6 +9,7 @@
 // activePath() and run any supported path a caller names.
 
 #include <algorithm>
+#include <atomic>
 
 namespace vandrel::simd
 {
@@ -22,7 +23,13 @@ enum class SimdPath
 namespace detail
 {
     SimdPath decideActivePath() noexcept;
-}
+
+    // The decided path, or -1 before the first call. Constant-initialised, so reading it needs no guard: a
+    // function-local static's guard made every AVX2 entry that asks save registers it then never used.
+    inline constinit std::atomic<int> decidedPath { -1 };
+
+    [[gnu::cold, gnu::noinline]] SimdPath decideAndKeepActivePath() noexcept;
+} // namespace detail
 
 // AVX2 with FMA where the processor has both, else SSE2 on x86-64, else plain.
 SimdPath machinePath() noexcept;
@@ -30,8 +37,10 @@ SimdPath machinePath() noexcept;
 // The path the blocks run: machinePath(), or lower where VANDREL_SIMD asks.
 inline SimdPath activePath() noexcept
 {
-    static const SimdPath path = detail::decideActivePath();
-    return path;
+    const int path = detail::decidedPath.load (std::memory_order_relaxed);
+    if (path >= 0) [[likely]]
+        return static_cast<SimdPath> (path);
+    return detail::decideAndKeepActivePath();
 }
 
 // A wanted path lowered to one this processor runs.
