@@ -181,6 +181,10 @@ public:
     ResourceFiles resources = compiledInResources();  // set before the first regeneration
 
 private:
+    // [under cabinetLock] The response of the installed cabinet for the settings; false (nothing to hand over)
+    // once `alive` is cleared.
+    bool render (const RenderSettings& settings, juce::AudioBuffer<float>& response);
+
     mutable std::mutex cabinetLock;  // the cabinet's data and the regeneration
     juce::AudioBuffer<float> cabImpulse { 1, 0 };
     float cabSampleRate = 0.0f;

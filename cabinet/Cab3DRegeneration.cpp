@@ -4,7 +4,12 @@
 #include "dsp/OneShotConvolution.h"
 #include "dsp/Resample.h"
 
+#include <bit>
+#include <cstring>
 #include <cmath>
+#include <list>
+#include <mutex>
+#include <vector>
 
 namespace Cab3DDSP
 {
@@ -131,6 +136,105 @@ private:
     State state = State::idle;
     float value = 0.0f, attackStep = 0.0f, decayStep = 0.0f, releaseStep = 0.0f;
     const float sustain, releaseSeconds, sampleRate;
+};
+
+bool sameBits (float a, float b) noexcept
+{
+    return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
+}
+
+bool sameSettings (const RenderSettings& a, const RenderSettings& b) noexcept
+{
+    for (size_t i = 0; i < a.distances.size(); ++i)
+        if (! sameBits (a.distances[i], b.distances[i]))
+            return false;
+    return a.speakerCount == b.speakerCount && sameBits (a.micX, b.micX) && sameBits (a.micY, b.micY) && a.micIndex == b.micIndex
+           && a.is45 == b.is45 && sameBits (a.room, b.room) && sameBits (a.distance, b.distance) && a.roomAlgorithm == b.roomAlgorithm
+           && a.legacyMode == b.legacyMode;
+}
+
+// A regeneration is a pure function of the cabinet's dry response and rate, the settings, the resource table
+// and the distance shaper's state when it starts; every cabinet unit renders the default cabinet at its first
+// prepare, a restore builds its units again, and the render costs milliseconds of the build. The few recent
+// renders are kept whole (the dry response compared sample for sample, every setting bit for bit): a repeat
+// takes a copy of the same samples and leaves the shaper as the render left it. [any thread but audio]
+class RenderCache
+{
+public:
+    struct Request
+    {
+        const juce::AudioBuffer<float>& dry;
+        float rate;
+        const RenderSettings& settings;
+        ResourceFiles files;
+        const DistanceShaper& shaper;
+    };
+
+    static RenderCache& instance()
+    {
+        static RenderCache cache;
+        return cache;
+    }
+
+    bool find (const Request& r, juce::AudioBuffer<float>& response, DistanceShaper& shaperAfter)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+        {
+            if (! matches (*it, r))
+                continue;
+            response.makeCopyOf (it->response);
+            shaperAfter = it->shaperAfter;
+            entries.splice (entries.begin(), entries, it);
+            return true;
+        }
+        return false;
+    }
+
+    void add (const Request& r, const juce::AudioBuffer<float>& response, const DistanceShaper& shaperAfter)
+    {
+        const int length = r.dry.getNumSamples();
+        if (r.dry.getNumChannels() < 1 || response.getNumChannels() < 1 || length > maxSamples || response.getNumSamples() > maxSamples)
+            return;
+
+        Entry entry { std::vector<float> (r.dry.getReadPointer (0), r.dry.getReadPointer (0) + length), r.rate, r.settings,
+                      r.files.data(), r.files.size(), r.shaper, {}, shaperAfter };
+        entry.response.makeCopyOf (response);
+
+        const std::lock_guard<std::mutex> lock (mutex);
+        entries.push_front (std::move (entry));
+        while (entries.size() > maxEntries)
+            entries.pop_back();
+    }
+
+private:
+    // A cabinet's response is cut to 200 ms at its own rate: at most 76,800 samples at 384 kHz, both sides.
+    static constexpr size_t maxEntries = 4;
+    static constexpr int maxSamples = 1 << 17;
+
+    struct Entry
+    {
+        std::vector<float> dry;
+        float rate;
+        RenderSettings settings;
+        const vandrel::resources::EmbeddedFile* files;
+        size_t fileCount;
+        DistanceShaper shaperBefore;
+        juce::AudioBuffer<float> response;
+        DistanceShaper shaperAfter;
+    };
+
+    static bool matches (const Entry& e, const Request& r) noexcept
+    {
+        const int length = r.dry.getNumSamples();
+        return r.dry.getNumChannels() > 0 && (int) e.dry.size() == length && sameBits (e.rate, r.rate) && e.files == r.files.data()
+               && e.fileCount == r.files.size() && sameBits (e.shaperBefore.slewValue, r.shaper.slewValue)
+               && sameBits (e.shaperBefore.feedback, r.shaper.feedback) && sameSettings (e.settings, r.settings)
+               && std::memcmp (e.dry.data(), r.dry.getReadPointer (0), (size_t) length * sizeof (float)) == 0;
+    }
+
+    std::mutex mutex;
+    std::list<Entry> entries;  // most recently used first
 };
 } // namespace
 
@@ -391,6 +495,28 @@ void Cab3DProcessing::runRegeneration()
     settings.roomAlgorithm = roomAlgorithm.load();
     settings.legacyMode = legacyMode.load();
 
+    // A render the cache holds is taken whole, with the shaper's state after it.
+    const DistanceShaper shaperBefore = distanceShaper;
+    const RenderCache::Request request { cabImpulse, cabSampleRate, settings, resources, shaperBefore };
+    juce::AudioBuffer<float> response;
+    if (! RenderCache::instance().find (request, response, distanceShaper))
+    {
+        if (! render (settings, response))
+            return;
+        RenderCache::instance().add (request, response, distanceShaper);
+    }
+
+    if (! alive.load())
+        return;
+
+    convolver.setAndStoreImpulseResponse (response, (double) cabSampleRate);
+    lastRendered = settings;
+    ++regenerationsFinished;
+}
+
+bool Cab3DProcessing::render (const RenderSettings& settings, juce::AudioBuffer<float>& response)
+{
+    const int length = cabImpulse.getNumSamples();
     const float rate = cabSampleRate;
     juce::AudioBuffer<float> base (cabImpulse);
     convolveWithNamedImpulse (rate, base, microphoneName (settings.micIndex), resources);
@@ -398,7 +524,7 @@ void Cab3DProcessing::runRegeneration()
         convolveWithNamedImpulse (rate, base, "MIC45", resources);
 
     if (! alive.load())
-        return;
+        return false;
 
     // The room is built from the dry response, without the microphone.
     juce::AudioBuffer<float> roomSignal;
@@ -411,17 +537,11 @@ void Cab3DProcessing::runRegeneration()
     }
 
     if (! alive.load())
-        return;
+        return false;
 
-    auto response = renderSpeakers (base, length, settings, (int) rate, distanceShaper);
+    response = renderSpeakers (base, length, settings, (int) rate, distanceShaper);
     if (settings.room > 0.0f)
         mixRoom (response, roomSignal, settings.room);
-
-    if (! alive.load())
-        return;
-
-    convolver.setAndStoreImpulseResponse (response, (double) rate);
-    lastRendered = settings;
-    ++regenerationsFinished;
+    return alive.load();
 }
 } // namespace Cab3DDSP

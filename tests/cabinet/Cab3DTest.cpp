@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <random>
 #include <thread>
+#include <vector>
 
 using namespace Cab3DDSP;
 
@@ -346,4 +348,70 @@ TEST (Cab3DProcessing, RefusedCabinetsNeverStopLaterRegenerations)
     ASSERT_TRUE (runUntilIdle());
     EXPECT_EQ (p.convolver.copyStoredImpulse().getNumSamples(), 9600);
     EXPECT_EQ (p.convolver.storedSampleRate.load(), 48000.0f);
+}
+
+// Renders are kept and reused across cabinet states: a repeat of a request gives the samples its first
+// render gave, and a request that differs in any input (cabinet response, rate, each setting, the
+// shaper's state carried from an earlier render) never gets another request's response.
+TEST (Cab3DRegeneration, ARenderIsReusedOnlyForTheSameRequest)
+{
+    // A dry response no other test renders: the first render of each request below is a real one.
+    std::mt19937 rng (87);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    CabData dry = impulseCabinet (4, 512);
+    for (int i = 0; i < 512; ++i)
+        dry.impulse.setSample (0, i, noise (rng) * std::exp (-0.01f * (float) i));
+
+    struct Case { const char* name; Settings settings; float rate = 44100.0f; int changedSample = -1; };
+    Settings room;
+    room.room = 0.5f;
+    const Case cases[] = {
+        { "base", {} },
+        { "micX", { .x = 0.3f } },
+        { "micY", { .y = 0.3f } },
+        { "mic", { .mic = 2 } },
+        { "is45", { .is45 = true } },
+        { "room", room },
+        { "roomAlgorithm", { .room = 0.5f, .roomAlgorithm = 3 } },
+        { "distance", { .distance = 0.4f } },
+        { "legacy", { .legacy = 0 } },
+        { "rate", {}, 48000.0f },
+        { "one sample", {}, 44100.0f, 100 },
+    };
+
+    // Two renders in one cabinet state: the second starts from the shaper's state the first left.
+    const auto renderTwice = [&] (const Case& c) {
+        CabData cab = dry;
+        cab.impulse.makeCopyOf (dry.impulse);
+        cab.sampleRate = c.rate;
+        if (c.changedSample >= 0)
+            cab.impulse.setSample (0, c.changedSample, cab.impulse.getSample (0, c.changedSample) + 1.0e-3f);
+        Cab3DProcessing p;
+        p.setCab (std::move (cab));
+        const auto& s = c.settings;
+        p.micX = s.x, p.micY = s.y, p.micIndex = s.mic, p.is45 = s.is45, p.room = s.room, p.distance = s.distance;
+        p.roomAlgorithm = s.roomAlgorithm, p.legacyMode = s.legacy;
+        p.runRegeneration();
+        auto first = p.convolver.copyStoredImpulse();
+        p.runRegeneration();
+        return std::pair { first, p.convolver.copyStoredImpulse() };
+    };
+    const auto same = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b) {
+        return a.getNumSamples() == b.getNumSamples()
+               && std::memcmp (a.getReadPointer (0), b.getReadPointer (0), sizeof (float) * (size_t) a.getNumSamples()) == 0;
+    };
+
+    std::vector<juce::AudioBuffer<float>> firsts;
+    for (const auto& c : cases)
+    {
+        const auto [first, second] = renderTwice (c);
+        ASSERT_GT (first.getNumSamples(), 0) << c.name;
+        EXPECT_FALSE (same (first, second)) << c.name << ": the carried shaper state changes the second render";
+        const auto [againFirst, againSecond] = renderTwice (c);
+        EXPECT_TRUE (same (first, againFirst)) << c.name;
+        EXPECT_TRUE (same (second, againSecond)) << c.name;
+        for (size_t k = 0; k < firsts.size(); ++k)
+            EXPECT_FALSE (same (first, firsts[k])) << c.name << " got the response of " << cases[k].name;
+        firsts.push_back (first);
+    }
 }
