@@ -4,6 +4,7 @@
 #include "dsp/OneShotConvolution.h"
 #include "dsp/Resample.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <cmath>
@@ -170,11 +171,7 @@ public:
         const DistanceShaper& shaper;
     };
 
-    static RenderCache& instance()
-    {
-        static RenderCache cache;
-        return cache;
-    }
+    static RenderCache& instance();
 
     bool find (const Request& r, juce::AudioBuffer<float>& response, DistanceShaper& shaperAfter)
     {
@@ -183,7 +180,8 @@ public:
         {
             if (! matches (*it, r))
                 continue;
-            response.makeCopyOf (it->response);
+            response.setSize (1, (int) it->response.size(), false, false, true);
+            std::copy (it->response.begin(), it->response.end(), response.getWritePointer (0));
             shaperAfter = it->shaperAfter;
             entries.splice (entries.begin(), entries, it);
             return true;
@@ -197,9 +195,10 @@ public:
         if (r.dry.getNumChannels() < 1 || response.getNumChannels() < 1 || length > maxSamples || response.getNumSamples() > maxSamples)
             return;
 
+        const auto* out = response.getReadPointer (0);
         Entry entry { std::vector<float> (r.dry.getReadPointer (0), r.dry.getReadPointer (0) + length), r.rate, r.settings,
-                      r.files.data(), r.files.size(), r.shaper, {}, shaperAfter };
-        entry.response.makeCopyOf (response);
+                      r.files.data(), r.files.size(), r.shaper,
+                      std::vector<float> (out, out + response.getNumSamples()), shaperAfter };
 
         const std::lock_guard<std::mutex> lock (mutex);
         entries.push_front (std::move (entry));
@@ -220,7 +219,7 @@ private:
         const vandrel::resources::EmbeddedFile* files;
         size_t fileCount;
         DistanceShaper shaperBefore;
-        juce::AudioBuffer<float> response;
+        std::vector<float> response;  // channel 0, the only one a render gives
         DistanceShaper shaperAfter;
     };
 
@@ -236,6 +235,12 @@ private:
     std::mutex mutex;
     std::list<Entry> entries;  // most recently used first
 };
+
+// Made when the library loads, before any worker that renders: objects made later go first at exit, so a
+// render still running then finds the cache alive.
+RenderCache theRenderCache;
+
+RenderCache& RenderCache::instance() { return theRenderCache; }
 } // namespace
 
 juce::Rectangle<float> speakerRectangle (int index) noexcept
