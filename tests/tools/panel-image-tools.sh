@@ -1,9 +1,11 @@
 #!/bin/sh
-# panel-image-tools.sh GENERATOR PANELS: the command lines of vandrel-panel-images and vandrel-panels,
-# in a fresh data folder and without a display.
+# panel-image-tools.sh GENERATOR PANELS PACK: the command lines of vandrel-panel-images and vandrel-panels,
+# in a fresh data folder and without a display. PACK is the pack the generator wrote to a file for this
+# run (panel-pack.sh).
 set -eu
 gen="$1"
 panels="$2"
+drawn="$3"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
@@ -29,12 +31,11 @@ grep -q "^vandrel-panel-images: cannot write" "$work/out.txt"
 expect_exit 1 "$panels" out
 grep -q "^vandrel-panels: no graphics pack at" "$work/out.txt"
 
-# The pack: written, installed, then taken from the cache; it reports its run time.
-expect_exit 0 "$gen" one.dat
-grep -q "done in [0-9.]* s" "$work/out.txt"
+# The pack: drawn again as it is installed, the same bytes as the one written to a file, then taken from
+# the cache.
 expect_exit 0 "$gen" --install cache
 grep -q "installed $pack" "$work/out.txt"
-cmp one.dat "$pack"
+cmp "$drawn" "$pack"
 expect_exit 0 "$gen" --install cache
 grep -q "layouts unchanged" "$work/out.txt"
 grep -q "is up to date" "$work/out.txt"
