@@ -57,6 +57,20 @@ if(NOT _processors_count EQUAL 2)
 endif()
 set_property(SOURCE ${_processors_sources} TARGET_DIRECTORY vandrel_juce APPEND PROPERTY COMPILE_DEFINITIONS JUCE_PLUGINHOST_LV2=1)
 
+# In the sanitizer build JUCE's graphics module (software renderer, image codecs, fonts) is compiled optimised
+# and uninstrumented: the panel, editor and graphics-pack tests spend most of their time in its edge tables
+# and pixel fills. The sanitizers still check our code, which draws with it, and every allocation it makes.
+if(VANDREL_SANITIZE OR VANDREL_FUZZ)
+    get_target_property(_graphics_sources juce::juce_graphics INTERFACE_SOURCES)
+    list(FILTER _graphics_sources INCLUDE REGEX "/juce_graphics\\.cpp$")
+    list(LENGTH _graphics_sources _graphics_count)
+    if(NOT _graphics_count EQUAL 1)
+        message(FATAL_ERROR "juce_graphics.cpp not found among the module's sources")
+    endif()
+    set_property(SOURCE ${_graphics_sources} TARGET_DIRECTORY vandrel_juce APPEND PROPERTY COMPILE_OPTIONS
+        -fno-sanitize=all -O2 -Wno-unused-command-line-argument)
+endif()
+
 set(VANDREL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
 # The JUCE headers are parsed once per build: one precompiled header that every library of ours
