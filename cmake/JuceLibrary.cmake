@@ -44,18 +44,34 @@ pkg_check_modules(VANDREL_JUCE_SYSDEPS REQUIRED IMPORTED_TARGET alsa freetype2 f
 vandrel_juce_library(vandrel_juce
     MODULES juce::juce_audio_utils juce::juce_audio_processors juce::juce_dsp juce::juce_gui_extra)
 
+# vandrel_juce_sources(<var> <module target> <regex> <count>): the module's source files whose paths match
+# <regex>; configuring stops unless there are <count> of them.
+function(vandrel_juce_sources var module regex count)
+    get_target_property(_sources ${module} INTERFACE_SOURCES)
+    list(FILTER _sources INCLUDE REGEX "${regex}")
+    list(LENGTH _sources _found)
+    if(NOT _found EQUAL count)
+        message(FATAL_ERROR "${module}: ${count} sources matching ${regex} expected, ${_found} found")
+    endif()
+    set(${var} ${_sources} PARENT_SCOPE)
+endfunction()
+
 # JUCE's LV2 hosting (juce::LV2PluginFormat, for the peer benchmark in bench/peer): the switch only
 # declares the class and compiles its code and the LV2 host libraries it bundles, so it is set on those two
 # sources alone. Every other object and the precompiled header stay as they are; a target that uses the
 # class sets JUCE_PLUGINHOST_LV2=1 itself. The bundled host libraries (lilv, serd, sord, sratom) mark their
 # functions for export: the plug-in's binaries keep this library's symbols to themselves (plugin/).
-get_target_property(_processors_sources juce::juce_audio_processors INTERFACE_SOURCES)
-list(FILTER _processors_sources INCLUDE REGEX "/juce_audio_processors(_lv2_libs)?\\.cpp$")
-list(LENGTH _processors_sources _processors_count)
-if(NOT _processors_count EQUAL 2)
-    message(FATAL_ERROR "juce_audio_processors.cpp and juce_audio_processors_lv2_libs.cpp not found among the module's sources")
-endif()
+vandrel_juce_sources(_processors_sources juce::juce_audio_processors "/juce_audio_processors(_lv2_libs)?\\.cpp$" 2)
 set_property(SOURCE ${_processors_sources} TARGET_DIRECTORY vandrel_juce APPEND PROPERTY COMPILE_DEFINITIONS JUCE_PLUGINHOST_LV2=1)
+
+# In the sanitizer build JUCE's graphics module (software renderer, image codecs, fonts) is compiled optimised
+# and uninstrumented: the panel, editor and graphics-pack tests spend most of their time in its edge tables
+# and pixel fills. The sanitizers still check our code, which draws with it, and every allocation it makes.
+if(VANDREL_SANITIZE OR VANDREL_FUZZ)
+    vandrel_juce_sources(_graphics_sources juce::juce_graphics "/juce_graphics\\.cpp$" 1)
+    set_property(SOURCE ${_graphics_sources} TARGET_DIRECTORY vandrel_juce APPEND PROPERTY COMPILE_OPTIONS
+        -fno-sanitize=all -O2 -Wno-unused-command-line-argument)
+endif()
 
 set(VANDREL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 

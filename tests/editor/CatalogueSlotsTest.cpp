@@ -11,6 +11,7 @@
 #include "gui/widgets/Switch3.h"
 #include "gui/widgets/Toggle.h"
 #include "tests/support/AllocGuard.h"
+#include "tests/support/RegisteredPack.h"
 #include "tools/vandrel-panel-images/PanelImages.h"
 
 #include <thread>
@@ -174,7 +175,7 @@ TEST (CatalogueSlots, TheAmpViewShowsEveryAmpsWholeNamePlate)
     for (auto& layout : registeredLayouts())
         if (layout.look == Look::amp)
             amps.push_back (std::move (layout));
-    const auto result = generate (amps);
+    const auto result = vandrel::test::registeredPanelImages (amps);
     GraphicsStore store;
     juce::MemoryInputStream pack (result.pack, false);
     GraphicsPack::readRecords (pack, store);

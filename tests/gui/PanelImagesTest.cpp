@@ -8,6 +8,7 @@
 #include "gui/widgets/Toggle.h"
 #include "gui/widgets/VectorKnob.h"
 #include "tests/support/GuiTest.h"
+#include "tests/support/RegisteredPack.h"
 #include "tools/vandrel-panel-images/PanelImages.h"
 
 #include <gtest/gtest.h>
@@ -199,8 +200,8 @@ TEST_F (PanelImagesTest, RegisteredLayouts)
     std::cout << "reading the registered layouts and their units took "
               << (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0 << " s\n";
     started = juce::Time::getMillisecondCounterHiRes();
-    const auto result = generate (layouts);
-    std::cout << "generating the registered panel images took "
+    const auto result = registeredPanelImages (layouts);
+    std::cout << "planning and checking the registered panel images took "
               << (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0 << " s\n";
 
     // Uses that cannot be drawn and conflicting names, pinned: a new one is a decision to make.

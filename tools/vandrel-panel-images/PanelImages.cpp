@@ -627,14 +627,18 @@ void drawGrilleCloth (juce::Graphics& g, juce::Rectangle<float> area, juce::Colo
     for (int direction = 0; direction < 2; ++direction)
     {
         g.setColour (direction == 0 ? cloth.brighter (0.6f).withAlpha (0.22f) : juce::Colours::black.withAlpha (0.25f));
+        // The threads of one direction in one fill: they lie pixels apart, so each pixel comes out as its own
+        // line would draw it, with one edge table for the cloth instead of one per thread.
+        juce::Path threads;
         for (float d = 0.0f; d < span; d += step)
         {
             const float x = area.getX() + d;
             if (direction == 0)
-                g.drawLine (x, area.getY(), x - area.getHeight(), area.getBottom(), 1.2f);
+                threads.addLineSegment ({ x, area.getY(), x - area.getHeight(), area.getBottom() }, 1.2f);
             else
-                g.drawLine (x - area.getHeight(), area.getY(), x, area.getBottom(), 1.2f);
+                threads.addLineSegment ({ x - area.getHeight(), area.getY(), x, area.getBottom() }, 1.2f);
         }
+        g.fillPath (threads);
     }
 }
 
@@ -1479,7 +1483,7 @@ juce::String cacheKey (const std::vector<Layout>& layouts, const juce::StringArr
     return juce::String::toHexString ((juce::int64) hash).paddedLeft ('0', 16);
 }
 
-Result generate (const std::vector<Layout>& layouts, const juce::StringArray& icons)
+Result planImages (const std::vector<Layout>& layouts, const juce::StringArray& icons)
 {
     Result result;
     std::map<juce::String, size_t> planOf; // store name -> index in result.images
@@ -1570,37 +1574,52 @@ Result generate (const std::vector<Layout>& layouts, const juce::StringArray& ic
     }
 
     std::sort (result.images.begin(), result.images.end(), [] (const ImagePlan& a, const ImagePlan& b) { return a.name < b.name; });
+    return result;
+}
 
+juce::MemoryBlock drawPack (const std::vector<ImagePlan>& images)
+{
     // Drawing stays on this thread (the framework's typefaces load glyphs unguarded); PNG encoding, most of
     // the time, runs beside it on the other cores. A few images at most wait, and records keep plan order.
+    // The streams write into blocks of their own (a stream's block is copied out at the end), a picture's
+    // reserved ahead: left to grow itself, a stream adds at most a megabyte at a time, copying it all.
     const auto encode = [] (juce::Image image)
     {
-        juce::MemoryOutputStream png;
-        juce::PNGImageFormat().writeImageToStream (image, png);
-        return png.getMemoryBlock();
+        juce::MemoryBlock png;
+        {
+            juce::MemoryOutputStream stream (png, false);
+            stream.preallocate ((size_t) image.getWidth() * (size_t) image.getHeight());
+            juce::PNGImageFormat().writeImageToStream (image, stream);
+        } // the stream trims the block to what it wrote
+        return png;
     };
     const auto workers = (size_t) juce::jlimit (1, 8, juce::SystemStats::getNumCpus());
     std::deque<std::future<juce::MemoryBlock>> encoding;
-    juce::MemoryOutputStream pack;
-    size_t written = 0;
-    const auto writeNext = [&]
+    juce::MemoryBlock packed;
     {
-        const auto png = encoding.front().get();
-        encoding.pop_front();
-        GraphicsPack::writeRecord (pack, result.images[written++].name, png.getData(), png.getSize());
-    };
+        juce::MemoryOutputStream pack (packed, false);
+        size_t written = 0;
+        const auto writeNext = [&]
+        {
+            const auto png = encoding.front().get();
+            encoding.pop_front();
+            GraphicsPack::writeRecord (pack, images[written++].name, png.getData(), png.getSize());
+        };
 
-    for (const auto& plan : result.images)
-    {
-        encoding.push_back (std::async (std::launch::async, encode, draw (plan)));
-        if (encoding.size() > workers)
+        for (const auto& plan : images)
+        {
+            encoding.push_back (std::async (std::launch::async, encode, draw (plan)));
+            if (encoding.size() > workers)
+                writeNext();
+        }
+        while (! encoding.empty())
             writeNext();
     }
-    while (! encoding.empty())
-        writeNext();
-    result.pack = pack.getMemoryBlock();
+    return packed;
+}
 
-    // Every use as a panel will read it: through the pack and the store.
+void checkUses (Result& result, const std::vector<Layout>& layouts)
+{
     GraphicsStore store;
     juce::MemoryInputStream packStream (result.pack, false);
     GraphicsPack::readRecords (packStream, store);
@@ -1612,7 +1631,7 @@ Result generate (const std::vector<Layout>& layouts, const juce::StringArray& ic
         for (const auto& use : usesOf (panel, layout))
         {
             if (use.problem.isNotEmpty())
-                continue; // listed above
+                continue; // listed by planImages
             const auto image = use.widget != nullptr ? imageOf (*use.widget) : panel.background.image;
             if (const auto problem = drawingProblem (use, image); problem.isNotEmpty())
                 result.problems.add (layout.gear + ": " + use.description + " cannot draw " + use.plan.name + ": " + problem);
@@ -1621,6 +1640,13 @@ Result generate (const std::vector<Layout>& layouts, const juce::StringArray& ic
     for (const auto& plan : result.images)
         if (plan.kind == Kind::icon && ! store.getImage (plan.name).isValid())
             result.problems.add ("gear browser: icon " + plan.name + " does not decode");
+}
+
+Result generate (const std::vector<Layout>& layouts, const juce::StringArray& icons)
+{
+    auto result = planImages (layouts, icons);
+    result.pack = drawPack (result.images);
+    checkUses (result, layouts);
     return result;
 }
 

@@ -122,8 +122,17 @@ struct Result
 
 // Plans, draws and packs every image that `layouts` name and every icon of `icons` (store names), then
 // reads the pack back into a store and checks each use: the widget's frames at its minimum and maximum
-// must lie inside its picture, and every icon must decode.
+// must lie inside its picture, and every icon must decode. The three steps follow.
 Result generate (const std::vector<Layout>& layouts, const juce::StringArray& icons = {});
+
+// The plans alone, sorted by name, and the problems found in planning; the pack stays empty.
+Result planImages (const std::vector<Layout>& layouts, const juce::StringArray& icons = {});
+
+// The pack of the pictures of `images`, one record each in their order.
+juce::MemoryBlock drawPack (const std::vector<ImagePlan>& images);
+
+// Reads `result.pack` as a panel does and adds the problems of each use of `layouts` and of each icon.
+void checkUses (Result& result, const std::vector<Layout>& layouts);
 
 // The images one layout names as the generator plans them, nothing drawn: the store names it would draw,
 // and the uses it cannot draw, one line each as in Result::problems.
