@@ -41,20 +41,17 @@ void ConsoleEQ::process (const juce::dsp::AudioBlock<float>& block) noexcept
     // state passes its input unchanged and is left out).
     float* const left = block.getChannelPointer (0);
     float* const right = block.getChannelPointer (1);
-    std::array<FilterStage, numBands> stages {};
-    int count = 0;
+    static_assert (numBands <= FilterLoop::maxSeries);
+    FilterSeries series;
     for (auto* b : bands)
     {
         auto& l = *b->processors.getFirst();
         auto& r = *b->processors.getLast();
         if (l.passesUnchanged() && r.passesUnchanged())
             continue;
-        stages[(size_t) count] = { &l, &r, left, right, count - 1 };
-        ++count;
+        series.add ({ &l, &r, left, right, series.size() - 1 });
     }
-
-    static_assert (numBands <= FilterLoop::maxSeries);
-    FilterLoop::run (left, right, std::span (stages.data(), (size_t) count), numSamples);
+    FilterLoop::run (left, right, series.stages(), numSamples);
 }
 
 void ConsoleEQ::setBandParameter (Band b, int index, float value) noexcept

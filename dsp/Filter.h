@@ -72,4 +72,30 @@ private:
     template <typename Section>
     static void runSections (Section& a, Section& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept;
 };
+
+// Up to FilterLoop::maxSeries stages gathered on the stack block by block. The room is left unwritten until
+// a stage takes its place: an array of stages would store every member's default on each call.
+class FilterSeries
+{
+public:
+    FilterSeries() noexcept {}
+
+    bool full() const noexcept { return count == FilterLoop::maxSeries; }
+    int size() const noexcept { return count; }
+    void add (const FilterStage& s) noexcept
+    {
+        jassert (! full());
+        room.stages[count++] = s;
+    }
+    void clear() noexcept { count = 0; }
+    std::span<const FilterStage> stages() const noexcept { return { room.stages, (size_t) count }; }
+
+private:
+    union Room
+    {
+        Room() noexcept {}
+        FilterStage stages[FilterLoop::maxSeries];
+    } room;
+    int count = 0;
+};
 } // namespace ModellingDSP::BrastokDSP

@@ -83,13 +83,12 @@ void FilterBank::process (const juce::dsp::AudioBlock<float>& block) noexcept
     float* r = numChannels >= 2 ? block.getChannelPointer (1) : nullptr;
     const int n = (int) numSamples;
 
-    FilterStage series[FilterLoop::maxSeries];
-    int count = 0;
+    FilterSeries series;
     const auto runSeries = [&]
     {
-        if (count > 0)
-            FilterLoop::run (l, r, std::span (series, (size_t) count), n);
-        count = 0;
+        if (series.size() > 0)
+            FilterLoop::run (l, r, series.stages(), n);
+        series.clear();
     };
 
     for (int k = 0; k < std::max (left.size(), right.size()); ++k)
@@ -100,8 +99,8 @@ void FilterBank::process (const juce::dsp::AudioBlock<float>& block) noexcept
 
         if (a != nullptr && b != nullptr)
         {
-            series[count] = { a, b, l, r, count - 1 };
-            if (++count == FilterLoop::maxSeries)
+            series.add ({ a, b, l, r, series.size() - 1 });
+            if (series.full())
                 runSeries();
             continue;
         }
