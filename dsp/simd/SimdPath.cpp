@@ -20,23 +20,16 @@ SimdPath machinePath() noexcept
 #endif
 }
 
-SimdPath detail::decideActivePath() noexcept
-{
-    const SimdPath machine = machinePath();
-    const char* wanted = std::getenv ("VANDREL_SIMD");
-    if (wanted == nullptr)
-        return machine;
-    if (std::strcmp (wanted, "plain") == 0)
-        return SimdPath::plain;
-    if (std::strcmp (wanted, "sse2") == 0)
-        return std::min (SimdPath::sse2, machine);
-    return machine;
-}
-
 // Threads that race here decide the same path.
 SimdPath detail::decideAndKeepActivePath() noexcept
 {
-    const SimdPath path = decideActivePath();
+    const SimdPath machine = machinePath();
+    const char* wanted = std::getenv ("VANDREL_SIMD");
+    SimdPath path = machine;
+    if (wanted != nullptr && std::strcmp (wanted, "plain") == 0)
+        path = SimdPath::plain;
+    else if (wanted != nullptr && std::strcmp (wanted, "sse2") == 0)
+        path = std::min (SimdPath::sse2, machine);
     decidedPath.store (static_cast<int> (path), std::memory_order_relaxed);
     return path;
 }

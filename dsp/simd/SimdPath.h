@@ -22,12 +22,11 @@ enum class SimdPath
 
 namespace detail
 {
-    SimdPath decideActivePath() noexcept;
-
     // The decided path, or -1 before the first call. Constant-initialised, so reading it needs no guard: a
     // function-local static's guard made every AVX2 entry that asks save registers it then never used.
     inline constinit std::atomic<int> decidedPath { -1 };
 
+    // Decides the path (machinePath(), lowered where VANDREL_SIMD asks) and keeps it.
     [[gnu::cold, gnu::noinline]] SimdPath decideAndKeepActivePath() noexcept;
 } // namespace detail
 
