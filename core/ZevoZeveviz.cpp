@@ -782,13 +782,19 @@ void ZevoZeveviz::modulePresetMenu (juce::PopupMenu::Options options)
 
 void ZevoZeveviz::valueChanged (juce::Value& value)
 {
-    if (value.refersToSameSourceAs (localPowerValue) && ! powerValue.refersToSameSourceAs (localPowerValue))
+    // The local value's notice comes later than the change. When it only carries what was copied from the
+    // unit's "power", the unit may have moved on since (the host, the switch): writing it back would undo that.
+    if (value.refersToSameSourceAs (localPowerValue) && ! powerValue.refersToSameSourceAs (localPowerValue)
+        && localPowerValue.getValue() != mirroredPower)
         powerValue = localPowerValue.getValue();
 
     if (value.refersToSameSourceAs (powerValue))
     {
         if (! localPowerValue.refersToSameSourceAs (powerValue))
-            localPowerValue = powerValue.getValue();
+        {
+            mirroredPower = powerValue.getValue();
+            localPowerValue = mirroredPower;
+        }
         powerOn = (bool) powerValue.getValue();
     }
 }

@@ -222,6 +222,7 @@ private:
     bool showsHandCursor = false;                // message thread: set by each gear change's first step
     std::optional<juce::MouseCursor> handCursor;  // message thread
     void valueChanged (juce::Value& value) override;
+    juce::var mirroredPower { true };  // message thread: what valueChanged last copied into localPowerValue
 
     static UnitBindings bindingsFor (GearProcessor& unit);
 

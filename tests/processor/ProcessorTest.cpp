@@ -482,6 +482,50 @@ TEST (Processor, CabinetMix)
     }
 }
 
+namespace
+{
+// A cabinet probe that scales by 3 and has a "power" the host automates as number 7.
+struct PoweredScale3 : ScaleUnit<3>
+{
+    PoweredScale3() : manager (*this, "PoweredScale3", R"(<Parameters><parameter id="power" type="int" min="0" max="1" default="1"/></Parameters>)")
+    {
+        manager.setAutomationNumber ({ "power", 7 });
+    }
+    BrastokGUI::DirtManager* getDirtManager() override { return &manager; }
+    BrastokGUI::DirtManager manager;
+};
+const GearRegistration poweredTable[] = { { "PoweredScale3", [] (const GearRequest&) -> std::unique_ptr<GearProcessor> { return std::make_unique<PoweredScale3>(); } },
+                                          { "Scale5", makeScale5 } };
+const GearFactory poweredFactory { poweredTable, {}, {} };
+} // namespace
+
+// The host switches a cabinet off and on again through automation from its own thread: the cabinet mix
+// follows within a few blocks, as the slot's power switch does.
+TEST (Processor, CabinetPowerFollowsHostAutomation)
+{
+    Rig rig;
+    auto& p = *rig.processor;
+    useProbes (p);
+    for (auto* slot : p.cabSlots)
+        slot->setGearFactory (&poweredFactory);
+    p.cabSlots[0]->setGear ("PoweredScale3", nullptr, false);
+    p.cabSlots[1]->setGear ("Scale5", nullptr, false);
+    rig.prepare();
+    rig.settle (0.5);
+    rig.setParameter ("cabmix", 0.0f);
+    ASSERT_NEAR (rig.gainOfConstant(), 16.0f, 16.0e-6f);
+
+    auto* automation7 = p.parameterManager.parameterState.getParameter ("Automation7");
+    for (const float value : { 0.0f, 1.0f })
+    {
+        std::thread ([&] { automation7->setValueNotifyingHost (value); }).join();
+        rig.settle (0.2);
+        EXPECT_EQ (p.cabSlots[0]->powerOn.load(), value == 1.0f);
+        EXPECT_TRUE (p.cabSlots[0]->powerValue.getValue() == juce::var (value == 1.0f ? 1 : 0)) << p.cabSlots[0]->powerValue.toString();
+        EXPECT_NEAR (rig.gainOfConstant(), value == 1.0f ? 16.0f : 20.0f, 20.0e-6f) << "automation " << value;
+    }
+}
+
 TEST (Processor, PostSectionAloneIsUnity)
 {
     Rig rig;
