@@ -8,6 +8,111 @@ namespace vandrel::audio
 namespace
 {
 bool isSupportedPcm (int bits) noexcept { return bits == 8 || bits == 16 || bits == 24 || bits == 32; }
+
+// A minimal AIFF (or AIFC) image of the bytes of a FORM file: its "COMM" chunk, the frame count cut to the
+// sound data the "SSND" chunk holds, and that sound data in a plain "SSND" chunk. No other chunk reaches the
+// framework's parser, which trusts the counts and sizes of comments, markers and instrument chunks (a
+// 26-byte file declaring 63,488 comments took it seconds). Refuses, with the reason, a file without both
+// chunks, a damaged one, a compression it cannot read and sound data that claims more bytes than the file
+// holds.
+bool makeAiffImage (const char* bytes, juce::int64 fileSize, juce::MemoryBlock& image, juce::String& problem)
+{
+    if (fileSize < 12 || (std::memcmp (bytes + 8, "AIFF", 4) != 0 && std::memcmp (bytes + 8, "AIFC", 4) != 0))
+    {
+        problem = "not an AIFF file";
+        return false;
+    }
+
+    const char* common = nullptr;
+    juce::int64 commonSize = 0, soundStart = -1, soundSize = 0;
+    juce::int64 position = 12;
+    for (int chunk = 0; chunk < 256 && (common == nullptr || soundStart < 0) && position + 8 <= fileSize; ++chunk)
+    {
+        const char* id = bytes + position;
+        const auto size = (juce::int64) juce::ByteOrder::bigEndianInt (bytes + position + 4);
+        const auto start = position + 8;
+        if (std::memcmp (id, "COMM", 4) == 0)
+        {
+            // 18 bytes, and in AIFC a compression type and its name (a Pascal string).
+            if (size < 18 || size > 18 + 4 + 256 || start + size > fileSize)
+            {
+                problem = "its common chunk is damaged";
+                return false;
+            }
+            common = bytes + start;
+            commonSize = size;
+        }
+        else if (std::memcmp (id, "SSND", 4) == 0)
+        {
+            const auto offset = start + 8 <= fileSize ? (juce::int64) juce::ByteOrder::bigEndianInt (bytes + start) : -1;
+            if (size < 8 || offset < 0 || offset > size - 8)
+            {
+                problem = "its sound data chunk is damaged";
+                return false;
+            }
+            soundStart = start + 8 + offset;
+            soundSize = size - 8 - offset;
+        }
+        position = start + size + (size & 1);
+    }
+    if (common == nullptr || soundStart < 0)
+    {
+        problem = "it has no common or no sound data chunk";
+        return false;
+    }
+
+    if (commonSize > 18)
+    {
+        const char* type = common + 18;
+        if (std::memcmp (type, "NONE", 4) != 0 && std::memcmp (type, "twos", 4) != 0 && std::memcmp (type, "sowt", 4) != 0
+            && std::memcmp (type, "fl32", 4) != 0 && std::memcmp (type, "FL32", 4) != 0)
+        {
+            problem = "its compression type cannot be read";
+            return false;
+        }
+    }
+
+    // The frame count as the framework reads it (signed: a negative one is refused after), cut to the sound data.
+    char commonCopy[18 + 4 + 256];
+    std::memcpy (commonCopy, common, (size_t) commonSize);
+    const auto channels = (juce::int64) juce::ByteOrder::bigEndianShort (common);
+    const auto bits = (juce::int64) juce::ByteOrder::bigEndianShort (common + 6);
+    const auto frameBytes = channels * bits / 8;
+    auto frames = (juce::int64) (juce::int32) juce::ByteOrder::bigEndianInt (common + 2);
+    juce::int64 take = 0;
+    if (frames > 0 && frameBytes > 0)
+    {
+        frames = juce::jmin (frames, soundSize / frameBytes);
+        take = frames * frameBytes;
+        if (soundStart + take > fileSize)
+        {
+            problem = "its header claims more audio than the file holds";
+            return false;
+        }
+        const auto count = juce::ByteOrder::swapIfLittleEndian ((juce::uint32) frames);
+        std::memcpy (commonCopy + 2, &count, 4);
+    }
+
+    image.reset();
+    juce::MemoryOutputStream out (image, false);
+    out.write ("FORM", 4);
+    out.writeIntBigEndian ((int) (4 + 8 + commonSize + (commonSize & 1) + 8 + 8 + take + (take & 1)));
+    out.write (bytes + 8, 4);
+    out.write ("COMM", 4);
+    out.writeIntBigEndian ((int) commonSize);
+    out.write (commonCopy, (size_t) commonSize);
+    if ((commonSize & 1) != 0)
+        out.writeByte (0);
+    out.write ("SSND", 4);
+    out.writeIntBigEndian ((int) (8 + take));
+    out.writeIntBigEndian (0);
+    out.writeIntBigEndian (0);
+    out.write (bytes + soundStart, (size_t) take);
+    if ((take & 1) != 0)
+        out.writeByte (0);
+    out.flush();
+    return true;
+}
 } // namespace
 
 bool makeWavImage (const void* fileBytes, size_t numBytes, int maxMilliseconds, WavImage& result, juce::String& problem)
@@ -135,8 +240,11 @@ std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::MemoryBlock&
     }
     else if (size >= 12 && std::memcmp (bytes, "FORM", 4) == 0)
     {
+        juce::MemoryBlock image;
+        if (! makeAiffImage (bytes, (juce::int64) size, image, problem))
+            return nullptr;
         juce::AiffAudioFormat format;
-        reader.reset (format.createReaderFor (new juce::MemoryInputStream (fileBytes, true), true));
+        reader.reset (format.createReaderFor (new juce::MemoryInputStream (image, true), true));
     }
     else
     {

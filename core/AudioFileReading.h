@@ -30,7 +30,8 @@ bool makeWavImage (const void* fileBytes, size_t numBytes, int maxMilliseconds, 
 
 // A reader for the whole of a WAV or AIFF file's bytes, or null with the reason. Besides the limits
 // above it refuses rates that are not finite, sample sizes the framework cannot convert, negative
-// frame counts and audio that claims more bytes than the file holds. The reader owns a copy of what
-// it reads.
+// frame counts and audio that claims more bytes than the file holds. An AIFF file reaches the
+// framework as its common chunk and its sound data only, as a WAV file does as its format and data.
+// The reader owns a copy of what it reads.
 std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::MemoryBlock& fileBytes, juce::String& problem);
 } // namespace vandrel::audio
