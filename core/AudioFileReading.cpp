@@ -25,35 +25,32 @@ bool makeAiffImage (const char* bytes, juce::int64 fileSize, juce::MemoryBlock& 
 
     const char* common = nullptr;
     juce::int64 commonSize = 0, soundStart = -1, soundSize = 0;
-    juce::int64 position = 12;
-    for (int chunk = 0; chunk < 256 && (common == nullptr || soundStart < 0) && position + 8 <= fileSize; ++chunk)
+    for (const auto& c : chunksOf (bytes, fileSize))
     {
-        const char* id = bytes + position;
-        const auto size = (juce::int64) juce::ByteOrder::bigEndianInt (bytes + position + 4);
-        const auto start = position + 8;
-        if (std::memcmp (id, "COMM", 4) == 0)
+        if (std::memcmp (c.id, "COMM", 4) == 0)
         {
             // 18 bytes, and in AIFC a compression type and its name (a Pascal string).
-            if (size < 18 || size > 18 + 4 + 256 || start + size > fileSize)
+            if (c.declared < 18 || c.declared > 18 + 4 + 256 || c.start + c.declared > fileSize)
             {
                 problem = "its common chunk is damaged";
                 return false;
             }
-            common = bytes + start;
-            commonSize = size;
+            common = bytes + c.start;
+            commonSize = c.declared;
         }
-        else if (std::memcmp (id, "SSND", 4) == 0)
+        else if (std::memcmp (c.id, "SSND", 4) == 0)
         {
-            const auto offset = start + 8 <= fileSize ? (juce::int64) juce::ByteOrder::bigEndianInt (bytes + start) : -1;
-            if (size < 8 || offset < 0 || offset > size - 8)
+            const auto offset = c.start + 8 <= fileSize ? (juce::int64) juce::ByteOrder::bigEndianInt (bytes + c.start) : -1;
+            if (c.declared < 8 || offset < 0 || offset > c.declared - 8)
             {
                 problem = "its sound data chunk is damaged";
                 return false;
             }
-            soundStart = start + 8 + offset;
-            soundSize = size - 8 - offset;
+            soundStart = c.start + 8 + offset;
+            soundSize = c.declared - 8 - offset;
         }
-        position = start + size + (size & 1);
+        if (common != nullptr && soundStart >= 0)
+            break;
     }
     if (common == nullptr || soundStart < 0)
     {
@@ -127,28 +124,24 @@ bool makeWavImage (const void* fileBytes, size_t numBytes, int maxMilliseconds, 
 
     const char* format = nullptr;
     juce::int64 formatSize = 0, dataStart = -1, dataSize = 0;
-    juce::int64 position = 12;
-    for (int chunk = 0; chunk < 256 && dataStart < 0 && position + 8 <= fileSize; ++chunk)
+    for (const auto& c : chunksOf (bytes, fileSize))
     {
-        const char* id = bytes + position;
-        const auto size = (juce::int64) juce::ByteOrder::littleEndianInt (bytes + position + 4);
-        const auto start = position + 8;
-        if (std::memcmp (id, "fmt ", 4) == 0)
+        if (std::memcmp (c.id, "fmt ", 4) == 0)
         {
-            if (size < 16 || size > 64 || start + size > fileSize)
+            if (c.declared < 16 || c.declared > 64 || c.start + c.declared > fileSize)
             {
                 problem = "its format chunk is damaged";
                 return false;
             }
-            format = bytes + start;
-            formatSize = size;
+            format = bytes + c.start;
+            formatSize = c.declared;
         }
-        else if (std::memcmp (id, "data", 4) == 0)
+        else if (std::memcmp (c.id, "data", 4) == 0)
         {
-            dataStart = start;
-            dataSize = size;
+            dataStart = c.start;
+            dataSize = c.declared;
+            break;
         }
-        position = start + size + (size & 1);
     }
     if (format == nullptr || dataStart < 0)
     {

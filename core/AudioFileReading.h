@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/AudioFileChunks.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>

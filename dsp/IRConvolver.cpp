@@ -1,4 +1,5 @@
 #include "dsp/IRConvolver.h"
+#include "dsp/AudioFileChunks.h"
 #include "dsp/FileAccess.h"
 
 #include "dsp/FiniteSamples.h"
@@ -369,7 +370,18 @@ bool IRConvolver::readAudio (std::unique_ptr<juce::InputStream> stream, int maxS
     if (stream == nullptr)
         return refuse ("no audio data");
 
-    auto watch = std::make_unique<ShortReadWatch> (std::move (stream));
+    // A WAV or AIFF file reaches the framework's reader as the chunks of its sound only (its metadata
+    // parsers trust the counts and sizes they read); at most what the longest response at the most channels
+    // needs, and a header, is read of the stream.
+    constexpr auto maxImageBytes = (size_t) maxFileSamples * (size_t) maxFileChannels * 4u + (1u << 20);
+    juce::MemoryBlock fileBytes, image;
+    stream->readIntoMemoryBlock (fileBytes, (ssize_t) maxImageBytes);
+    stream.reset();
+    if (! vandrel::audio::soundOnlyImage (static_cast<const char*> (fileBytes.getData()), (juce::int64) fileBytes.getSize(), image))
+        image.swapWith (fileBytes);
+    fileBytes.reset();
+
+    auto watch = std::make_unique<ShortReadWatch> (std::make_unique<juce::MemoryInputStream> (image, false));
     auto* watched = watch.get();
 
     juce::AudioFormatManager formats;

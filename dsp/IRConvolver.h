@@ -62,7 +62,8 @@ public:
     bool loadFromMemory (const void* data, size_t size, int maxSamples);
     bool loadFromStream (std::unique_ptr<juce::InputStream> stream, int maxSamples);
 
-    // Reads an audio-file image through the first basic format that takes it. Refused (false, `out` and
+    // Reads an audio-file image through the first basic format that takes it, a WAV or AIFF image as the
+    // chunks of its sound only (dsp/AudioFileChunks.h). Refused (false, `out` and
     // `rate` untouched, the reason in `refusal` when given): no format reads it, 0 or more than maxFileChannels
     // channels, no samples, a rate outside minFileRate..maxFileRate, the samples to be read run past the end
     // of the stream, or a sample read is not finite or lies beyond +/-1000 (FiniteSamples.h). Only what

@@ -1,4 +1,5 @@
 #include "core/AudioFileReading.h"
+#include "tests/support/AudioFileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -7,59 +8,11 @@
 
 namespace
 {
-void bigEndian (std::string& s, juce::uint64 v, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; --i)
-        s.push_back ((char) ((v >> (8 * i)) & 0xff));
-}
-
-std::string chunk (const char* id, const std::string& body, juce::uint32 declaredSize)
-{
-    std::string s (id, 4);
-    bigEndian (s, declaredSize, 4);
-    s += body;
-    if (body.size() % 2 != 0)
-        s.push_back ('\0');
-    return s;
-}
-
-std::string chunk (const char* id, const std::string& body) { return chunk (id, body, (juce::uint32) body.size()); }
-
-std::string form (const char* type, const std::string& chunks)
-{
-    std::string s = "FORM";
-    bigEndian (s, 4 + chunks.size(), 4);
-    return s + type + chunks;
-}
-
-// Two channels of 16-bit frames at 44.1 kHz; an AIFC compression type when `compression` is set.
-std::string common (juce::uint32 frames, const char* compression = nullptr)
-{
-    std::string s;
-    bigEndian (s, 2, 2);
-    bigEndian (s, frames, 4);
-    bigEndian (s, 16, 2);
-    bigEndian (s, 16383 + 15, 2);
-    bigEndian (s, (juce::uint64) 44100 << 48, 8);
-    if (compression != nullptr)
-        s += std::string (compression, 4) + std::string (1, '\0') + std::string (1, '\0');
-    return s;
-}
-
-// Frame i holds (i, -i) x 100, big- or little-endian.
-std::string sound (int frames, bool littleEndian)
-{
-    std::string s;
-    bigEndian (s, 0, 8); // offset and block size
-    for (int i = 0; i < frames; ++i)
-        for (const int v : { i * 100, -i * 100 })
-        {
-            const auto u = (juce::uint16) (juce::int16) v;
-            s.push_back ((char) (littleEndian ? u & 0xff : u >> 8));
-            s.push_back ((char) (littleEndian ? u >> 8 : u & 0xff));
-        }
-    return s;
-}
+using vandrel::test::bigEndian;
+using vandrel::test::aiffChunk;
+using vandrel::test::aiffForm;
+using vandrel::test::aiffCommon;
+using vandrel::test::aiffSound;
 
 std::unique_ptr<juce::AudioFormatReader> open (const std::string& bytes, juce::String& problem)
 {
@@ -83,7 +36,7 @@ std::vector<float> readAll (juce::AudioFormatReader& reader)
 TEST (AudioFileReading, AnAiffPlaysItsSoundWhateverMetadataItCarries)
 {
     constexpr int frames = 100;
-    const auto plain = form ("AIFF", chunk ("COMM", common (frames)) + chunk ("SSND", sound (frames, false)));
+    const auto plain = aiffForm ("AIFF", aiffChunk ("COMM", aiffCommon (frames)) + aiffChunk ("SSND", aiffSound (frames, false)));
     juce::String problem;
     const auto reference = open (plain, problem);
     ASSERT_NE (reference, nullptr) << problem;
@@ -95,18 +48,18 @@ TEST (AudioFileReading, AnAiffPlaysItsSoundWhateverMetadataItCarries)
     std::string manyNotes, manyCues;
     bigEndian (manyNotes, 0xffff, 2);
     bigEndian (manyCues, 0xffff, 2);
-    const auto metadata = chunk ("COMT", manyNotes) + chunk ("MARK", manyCues);
-    const auto hugeInstrument = chunk ("INST", std::string (20, '\0'), 0x7ffffff0u);
+    const auto metadata = aiffChunk ("COMT", manyNotes) + aiffChunk ("MARK", manyCues);
+    const auto hugeInstrument = aiffChunk ("INST", std::string (20, '\0'), 0x7ffffff0u);
     const struct
     {
         const char* name;
         std::string bytes;
     } files[] = {
         { "notes and cues first, a huge instrument chunk last",
-          form ("AIFF", metadata + chunk ("COMM", common (frames)) + chunk ("SSND", sound (frames, false)) + hugeInstrument) },
+          aiffForm ("AIFF", metadata + aiffChunk ("COMM", aiffCommon (frames)) + aiffChunk ("SSND", aiffSound (frames, false)) + hugeInstrument) },
         { "AIFC, little-endian, notes between the chunks",
-          form ("AIFC", chunk ("COMM", common (frames, "sowt")) + metadata + chunk ("SSND", sound (frames, true))) },
-        { "the sound before its common chunk", form ("AIFF", chunk ("SSND", sound (frames, false)) + chunk ("COMM", common (frames))) },
+          aiffForm ("AIFC", aiffChunk ("COMM", aiffCommon (frames, "sowt")) + metadata + aiffChunk ("SSND", aiffSound (frames, true))) },
+        { "the sound before its common chunk", aiffForm ("AIFF", aiffChunk ("SSND", aiffSound (frames, false)) + aiffChunk ("COMM", aiffCommon (frames))) },
     };
     for (const auto& f : files)
     {
@@ -131,17 +84,17 @@ TEST (AudioFileReading, DamagedAiffFilesAreRefusedWithTheReason)
         std::string bytes;
         const char* message;
     } files[] = {
-        { "only comments, 63,488 declared", form ("AIFF", chunk ("COMT", notes)), "no common or no sound data chunk" },
-        { "no sound data", form ("AIFF", chunk ("COMM", common (10))), "no common or no sound data chunk" },
-        { "a common chunk of 10 bytes", form ("AIFF", chunk ("COMM", common (10).substr (0, 10)) + chunk ("SSND", sound (10, false))),
+        { "only comments, 63,488 declared", aiffForm ("AIFF", aiffChunk ("COMT", notes)), "no common or no sound data chunk" },
+        { "no sound data", aiffForm ("AIFF", aiffChunk ("COMM", aiffCommon (10))), "no common or no sound data chunk" },
+        { "a common chunk of 10 bytes", aiffForm ("AIFF", aiffChunk ("COMM", aiffCommon (10).substr (0, 10)) + aiffChunk ("SSND", aiffSound (10, false))),
           "common chunk is damaged" },
-        { "a common chunk past the end", form ("AIFF", chunk ("COMM", common (10), 200)), "common chunk is damaged" },
-        { "sound data offset past its chunk", form ("AIFF", chunk ("COMM", common (10)) + chunk ("SSND", farOffset)),
+        { "a common chunk past the end", aiffForm ("AIFF", aiffChunk ("COMM", aiffCommon (10), 200)), "common chunk is damaged" },
+        { "sound data offset past its chunk", aiffForm ("AIFF", aiffChunk ("COMM", aiffCommon (10)) + aiffChunk ("SSND", farOffset)),
           "sound data chunk is damaged" },
-        { "a compression it cannot read", form ("AIFC", chunk ("COMM", common (10, "ima4")) + chunk ("SSND", sound (10, false))),
+        { "a compression it cannot read", aiffForm ("AIFC", aiffChunk ("COMM", aiffCommon (10, "ima4")) + aiffChunk ("SSND", aiffSound (10, false))),
           "compression type" },
         { "sound data claiming more than the file holds",
-          form ("AIFF", chunk ("COMM", common (1000)) + chunk ("SSND", sound (10, false), 8 + 4000)), "claims more audio" },
+          aiffForm ("AIFF", aiffChunk ("COMM", aiffCommon (1000)) + aiffChunk ("SSND", aiffSound (10, false), 8 + 4000)), "claims more audio" },
     };
     for (const auto& f : files)
     {

@@ -1,6 +1,7 @@
 #include "dsp/IRConvolver.h"
 #include "dsp/Resample.h"
 #include "tests/support/AllocGuard.h"
+#include "tests/support/AudioFileBytes.h"
 #include "tests/support/ConvolutionWait.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -620,6 +621,61 @@ TEST (IRConvolver, AStoredResponseIsConvertedAgainAndUnloadSilencesUntilTheNextL
     const auto out = runImpulse (conv, 1, 256);
     for (int i = 0; i < 256; ++i)
         ASSERT_NEAR (out[(size_t) i], i < 100 ? ramp (0, i) : 0.0f, 1e-4f) << i;
+}
+
+// A response file's metadata never reaches the framework's parsers, which trust what it declares: a WAV
+// file whose cue list claims 4 GB after the samples (the parser looped forever on it) and an AIFF file
+// declaring 65,535 comments in 2 bytes read as the same file without them. Samples that a header claims
+// and the file does not hold are still refused.
+TEST (IRConvolver, AResponseFileReadsTheSameWhateverMetadataItCarries)
+{
+    using namespace vandrel::test;
+    const auto read = [] (const std::string& bytes, juce::AudioBuffer<float>& out, juce::String& refusal)
+    {
+        double rate = 0.0;
+        return IRConvolver::readAudio (std::make_unique<juce::MemoryInputStream> (bytes.data(), bytes.size(), false), 0, 0.0f, out,
+                                       rate, &refusal);
+    };
+    const auto same = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+            return false;
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+                return false;
+        return true;
+    };
+
+    const auto wavBlock = makeWav (makeBuffer (2, 100, ramp), 48000.0);
+    const std::string wav (static_cast<const char*> (wavBlock.getData()), wavBlock.getSize());
+    std::string manyNotes;
+    bigEndian (manyNotes, 0xffff, 2);
+    const auto aiff = aiffForm ("AIFF", aiffChunk ("COMM", aiffCommon (100)) + aiffChunk ("SSND", aiffSound (100, false)));
+    const auto aiffWithNotes =
+        aiffForm ("AIFF", aiffChunk ("COMT", manyNotes) + aiffChunk ("COMM", aiffCommon (100)) + aiffChunk ("SSND", aiffSound (100, false)));
+    const struct
+    {
+        const char* name;
+        std::string plain, withMetadata;
+    } files[] = {
+        { "WAV, a cue list claiming 4 GB", wav, withWavChunk (wav, "LIST", "adtl", 0xfffffff0u) },
+        { "AIFF, 65,535 comments", aiff, aiffWithNotes },
+    };
+    for (const auto& f : files)
+    {
+        juce::AudioBuffer<float> expected, got;
+        juce::String refusal;
+        ASSERT_TRUE (read (f.plain, expected, refusal)) << f.name << ": " << refusal;
+        ASSERT_TRUE (read (f.withMetadata, got, refusal)) << f.name << ": " << refusal;
+        EXPECT_EQ (expected.getNumSamples(), 100) << f.name;
+        EXPECT_TRUE (same (got, expected)) << f.name;
+    }
+
+    auto cutShort = wav.substr (0, wav.size() - 40);
+    juce::AudioBuffer<float> out;
+    juce::String refusal;
+    EXPECT_FALSE (read (cutShort, out, refusal));
+    EXPECT_EQ (refusal, "the audio data is cut short");
 }
 
 // The reader names why it refuses damaged samples.
