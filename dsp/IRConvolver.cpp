@@ -7,6 +7,7 @@
 
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <tuple>
 #include <utility>
@@ -377,9 +378,32 @@ bool IRConvolver::readAudio (std::unique_ptr<juce::InputStream> stream, int maxS
     juce::MemoryBlock fileBytes, image;
     stream->readIntoMemoryBlock (fileBytes, (ssize_t) maxImageBytes);
     stream.reset();
-    if (! vandrel::audio::soundOnlyImage (static_cast<const char*> (fileBytes.getData()), (juce::int64) fileBytes.getSize(), image))
+    const bool waveOrAiff = vandrel::audio::soundOnlyImage (static_cast<const char*> (fileBytes.getData()), (juce::int64) fileBytes.getSize(), image);
+    if (! waveOrAiff)
         image.swapWith (fileBytes);
     fileBytes.reset();
+
+    // A WAV or AIFF channel count, and a WAV rate, are checked before the framework's reader sees them: the
+    // WAV reader builds a channel layout of that many channels (past its last channel type for an extensible
+    // format's 65,534) and divides by the rate as a signed int (a trap for -1 under INT_MIN bytes a second).
+    if (waveOrAiff)
+    {
+        const auto* bytes = static_cast<const char*> (image.getData());
+        const auto size = (juce::int64) image.getSize();
+        for (const auto& c : vandrel::audio::chunksOf (bytes, size))
+        {
+            const bool format = std::memcmp (c.id, "fmt ", 4) == 0, common = std::memcmp (c.id, "COMM", 4) == 0;
+            if (! (format || common))
+                continue;
+            if (c.start + (common ? 2 : 8) > size)
+                return refuse ("not an audio file of 1 to 8 channels at 8000 to 384000 Hz");
+            const int count = common ? (int) juce::ByteOrder::bigEndianShort (bytes + c.start)
+                                     : (int) juce::ByteOrder::littleEndianShort (bytes + c.start + 2);
+            const auto fileRate = format ? (double) juce::ByteOrder::littleEndianInt (bytes + c.start + 4) : minFileRate;
+            if (count < 1 || count > maxFileChannels || ! (fileRate >= minFileRate && fileRate <= maxFileRate))
+                return refuse ("not an audio file of 1 to 8 channels at 8000 to 384000 Hz");
+        }
+    }
 
     auto watch = std::make_unique<ShortReadWatch> (std::make_unique<juce::MemoryInputStream> (image, false));
     auto* watched = watch.get();
@@ -389,9 +413,14 @@ bool IRConvolver::readAudio (std::unique_ptr<juce::InputStream> stream, int maxS
     const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (watch)));
 
     // The header is checked before anything is allocated for the samples: outside images may claim any size.
-    if (reader == nullptr || reader->numChannels < 1 || (int) reader->numChannels > maxFileChannels
+    // The channel count is unsigned: an AIFF count from 0x8000 up reaches it sign-extended (-511 as an int).
+    if (reader == nullptr || reader->numChannels < 1 || reader->numChannels > (unsigned int) maxFileChannels
         || ! (reader->sampleRate >= minFileRate && reader->sampleRate <= maxFileRate) || reader->lengthInSamples < 1)
         return refuse ("not an audio file of 1 to 8 channels at 8000 to 384000 Hz");
+    // The WAV and AIFF readers convert samples of 8, 16, 24 and 32 bits only (and assert on every other frame).
+    const auto bits = reader->bitsPerSample;
+    if (waveOrAiff && ! (bits == 8 || bits == 16 || bits == 24 || bits == 32))
+        return refuse ("its samples of " + juce::String (bits) + " bits cannot be read");
 
     const int fileRate = (int) reader->sampleRate;
     juce::int64 frames = reader->lengthInSamples;

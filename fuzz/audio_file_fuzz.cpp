@@ -1,8 +1,10 @@
-// libFuzzer target: the bytes of an audio file, as the render tools and the sibling import get them.
-// Whatever they hold, the checked readers either refuse them with a reason or give a reader whose
-// stated frames fit in the file and can be read whole.
+// libFuzzer target: the bytes of an audio file, as the render tools, the sibling import and the response
+// loaders get them. Whatever they hold, the checked readers either refuse them with a reason or give a
+// reader whose stated frames fit in the file and can be read whole; the response reader ends, its result
+// within its limits.
 
 #include "core/AudioFileReading.h"
+#include "dsp/IRConvolver.h"
 #include "nam/wav.h"
 
 #include <cstddef>
@@ -28,6 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     vandrel::audio::WavImage head;
     if (vandrel::audio::makeWavImage (data, size, 200, head, problem) && head.frames > (juce::int64) head.sampleRate / 5)
+        __builtin_trap();
+
+    juce::AudioBuffer<float> response;
+    double rate = 0.0;
+    if (IRConvolver::readAudio (std::make_unique<juce::MemoryInputStream> (data, size, false), 0, 200.0f, response, rate)
+        && (response.getNumChannels() < 1 || response.getNumChannels() > IRConvolver::maxFileChannels
+            || response.getNumSamples() > IRConvolver::maxFileSamples || rate < IRConvolver::minFileRate || rate > IRConvolver::maxFileRate))
         __builtin_trap();
 
     try

@@ -625,8 +625,7 @@ TEST (IRConvolver, AStoredResponseIsConvertedAgainAndUnloadSilencesUntilTheNextL
 
 // A response file's metadata never reaches the framework's parsers, which trust what it declares: a WAV
 // file whose cue list claims 4 GB after the samples (the parser looped forever on it) and an AIFF file
-// declaring 65,535 comments in 2 bytes read as the same file without them. Samples that a header claims
-// and the file does not hold are still refused.
+// declaring 65,535 comments in 2 bytes read as the same file without them.
 TEST (IRConvolver, AResponseFileReadsTheSameWhateverMetadataItCarries)
 {
     using namespace vandrel::test;
@@ -671,11 +670,31 @@ TEST (IRConvolver, AResponseFileReadsTheSameWhateverMetadataItCarries)
         EXPECT_TRUE (same (got, expected)) << f.name;
     }
 
-    auto cutShort = wav.substr (0, wav.size() - 40);
-    juce::AudioBuffer<float> out;
-    juce::String refusal;
-    EXPECT_FALSE (read (cutShort, out, refusal));
-    EXPECT_EQ (refusal, "the audio data is cut short");
+    // Refused: samples a header claims and the file does not hold, an AIFF channel count of 0xfe01 (a signed
+    // short to the framework: it once sized the sample buffer) and 12-bit samples, which no reader converts.
+    // In WAV, 65,534 channels (the framework's reader built a channel layout past its last channel type) and a
+    // rate of 2^32 - 1 beside INT_MIN bytes a second and 65,535 bits (it divided one by the other: a trap).
+    auto manyChannels = aiff, twelveBits = aiff, manyWavChannels = wav, trappingRate = wav;
+    manyChannels[20] = (char) 0xfe;
+    manyChannels[21] = (char) 0x01;
+    twelveBits[27] = 12;
+    const auto format = wav.find ("fmt ") + 8; // the writer puts a "JUNK" chunk first
+    manyWavChannels[format + 2] = (char) 0xfe;
+    manyWavChannels[format + 3] = (char) 0xff;
+    for (const auto& [at, value] : { std::pair { 4, 0xff }, { 5, 0xff }, { 6, 0xff }, { 7, 0xff }, { 8, 0 }, { 9, 0 }, { 10, 0 },
+                                     { 11, 0x80 }, { 14, 0xff }, { 15, 0xff } })
+        trappingRate[format + (size_t) at] = (char) value;
+    const auto notAudio = "not an audio file of 1 to 8 channels at 8000 to 384000 Hz";
+    for (const auto& [bytes, reason] : { std::pair { wav.substr (0, wav.size() - 40), "the audio data is cut short" },
+                                         std::pair { manyChannels, notAudio }, std::pair { manyWavChannels, notAudio },
+                                         std::pair { trappingRate, notAudio },
+                                         std::pair { twelveBits, "its samples of 12 bits cannot be read" } })
+    {
+        juce::AudioBuffer<float> out;
+        juce::String refusal;
+        EXPECT_FALSE (read (bytes, out, refusal));
+        EXPECT_EQ (refusal, reason);
+    }
 }
 
 // The reader names why it refuses damaged samples.
