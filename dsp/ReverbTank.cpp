@@ -70,8 +70,9 @@ ReverbTank::ReverbTank (bool emptyLinesNow)
         f->design();
     }
 
+    // Fresh zero pages: made resident by the system in one call rather than faulted in by writing them.
     if (emptyLinesNow)
-        updateBlocks();
+        prepareBlocks();
     else
         restartBlocks();
 }
