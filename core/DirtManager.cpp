@@ -392,7 +392,7 @@ void DirtManager::replaceState (juce::ValueTree state)
             const auto current = parameterState.getRawParameterValue (id)->load();
             state.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", current } }), nullptr);
         }
-        else if (! child.hasProperty ("value") || ! std::isfinite ((double) child["value"]))
+        else if (! child.hasProperty ("value") || ! std::isfinite (vandrel::state::readDouble (child["value"])))
         {
             child.setProperty ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
         }

@@ -435,6 +435,51 @@ int readInteger (const juce::String& text) noexcept
     return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(), (juce::int64) std::numeric_limits<int>::max(), value);
 }
 
+double readDouble (const juce::String& text) noexcept
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = p.getAndAdvance() == '-';
+    bool digits = false, nonZero = false, point = false;
+    for (;; ++p)
+    {
+        const auto c = *p;
+        if (c >= '0' && c <= '9')
+        {
+            digits = true;
+            nonZero = nonZero || c != '0';
+        }
+        else if (c == '.' && ! point)
+            point = true;
+        else
+            break;
+    }
+    if (digits && (*p == 'e' || *p == 'E'))
+    {
+        ++p;
+        bool negativeExponent = false;
+        if (*p == '-' || *p == '+')
+            negativeExponent = p.getAndAdvance() == '-';
+        while (*p == '0')
+            ++p;
+        int exponentDigits = 0;
+        for (auto c = *p; c >= '0' && c <= '9'; c = *++p)
+            ++exponentDigits;
+        if (exponentDigits > 9)
+        {
+            const double magnitude = nonZero && ! negativeExponent ? std::numeric_limits<double>::infinity() : 0.0;
+            return negative ? -magnitude : magnitude;
+        }
+    }
+    return text.getDoubleValue();
+}
+
+double readDouble (const juce::var& value) noexcept
+{
+    return value.isString() ? readDouble (value.toString()) : (double) value;
+}
+
 bool isWellFormedBinaryTree (const void* data, size_t numBytes, const TreeLimits& limits)
 {
     if (data == nullptr || numBytes == 0 || numBytes > juce::jmin (limits.maxBytes, maxStateBytes))

@@ -102,4 +102,12 @@ bool isIntegerText (const juce::String& text) noexcept;
 // The integer at the start of a text, read like atoi (leading white space, an optional sign, then
 // digits up to the first other character; none gives 0), saturated to the int range.
 int readInteger (const juce::String& text) noexcept;
+
+// The number at the start of a text, read as the framework's getDoubleValue reads it (leading white space,
+// an optional sign, decimal digits with an optional point and exponent; none gives 0). Its reader sums the
+// exponent's digits in an int, which overflows past nine digits: such an exponent gives the limit the
+// value tends to, infinity or zero, with the number's sign.
+double readDouble (const juce::String& text) noexcept;
+// A value a tree holds: a text read as above, any other kind as the framework converts it.
+double readDouble (const juce::var& value) noexcept;
 } // namespace vandrel::state

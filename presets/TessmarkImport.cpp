@@ -26,7 +26,7 @@ juce::ValueTree param (const juce::String& id, const juce::String& value)
     return juce::ValueTree ("PARAM", { { "id", id }, { "value", value } });
 }
 
-double number (const juce::String& text) { return text.getDoubleValue(); }
+double number (const juce::String& text) { return vandrel::state::readDouble (text); }
 
 // Single precision without the undefined conversion of an out-of-range double.
 float toFloat (double x)

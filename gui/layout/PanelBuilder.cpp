@@ -1,4 +1,5 @@
 #include "gui/layout/PanelBuilder.h"
+#include "core/StateReading.h"
 #include "gui/widgets/AreaText.h"
 #include "gui/widgets/ComboBoxButtons.h"
 #include "gui/widgets/HotSpot.h"
@@ -16,7 +17,7 @@ namespace LayoutNumbers
 {
 int readNumber (const juce::String& text) noexcept
 {
-    const double value = text.getDoubleValue();
+    const double value = vandrel::state::readDouble (text);
     if (! std::isfinite (value))
         return 0;
     return (int) juce::jlimit<double> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), std::trunc (value));

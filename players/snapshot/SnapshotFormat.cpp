@@ -95,7 +95,7 @@ float readNumber (const juce::XmlElement& e, const char* name, float fallback)
     if (! e.hasAttribute (name))
         return fallback;
 
-    const auto value = (float) e.getStringAttribute (name).getDoubleValue();
+    const auto value = (float) vandrel::state::readDouble (e.getStringAttribute (name));
     return std::isfinite (value) ? value : fallback;
 }
 
@@ -108,7 +108,7 @@ bool readFlag (const juce::XmlElement& e, const char* name, bool fallback)
 
     const auto text = e.getStringAttribute (name);
     const auto trimmed = text.trim();
-    return text.getIntValue() != 0 || trimmed.equalsIgnoreCase ("true") || trimmed.equalsIgnoreCase ("yes");
+    return vandrel::state::readInteger (text) != 0 || trimmed.equalsIgnoreCase ("true") || trimmed.equalsIgnoreCase ("yes");
 }
 
 void readSettings (const juce::XmlElement& e, SnapshotSource source, ModellingDSP::BrastokDSP::AmpCoreSettings& s)

@@ -34,7 +34,7 @@ float restoredNumber (const juce::var& value, float low, float high, float fallb
 {
     if (! (value.isDouble() || value.isInt() || value.isInt64() || value.isString()))
         return fallback;
-    const auto number = (float) (double) value;
+    const auto number = (float) vandrel::state::readDouble (value);
     return std::isfinite (number) ? juce::jlimit (low, high, number) : fallback;
 }
 } // namespace

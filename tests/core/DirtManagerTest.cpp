@@ -343,6 +343,19 @@ TEST_F (DeliveryTest, RestoredValuesAreToldApartFromMoves)
     EXPECT_FALSE (owner.wasRestored ("gain"));
 }
 
+// A restored value text whose exponent is too long for the framework's number reader gives the default.
+TEST_F (DeliveryTest, AValueTextWithAnOverlongExponentRestoresTheDefault)
+{
+    Owner owner (twoParams);
+    owner.parameter ("gain").setValueNotifyingHost (owner.parameter ("gain").convertTo0to1 (-30.0f));
+    juce::ValueTree state ("TestUnit");
+    state.appendChild (juce::ValueTree ("PARAM", { { "id", "gain" }, { "value", "1e3700637810" } }), nullptr);
+    state.appendChild (juce::ValueTree ("PARAM", { { "id", "bass" }, { "value", "2.5" } }), nullptr);
+    owner.manager.replaceState (state);
+    EXPECT_EQ (owner.value ("gain"), 0.0f);
+    EXPECT_EQ (owner.value ("bass"), 2.5f);
+}
+
 TEST_F (DeliveryTest, UnitWithoutListenersDeliversNothing)
 {
     Owner owner (twoParams, false);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 
 using namespace vandrel::state;
@@ -208,6 +210,24 @@ TEST (StateReading, IntegersReadLikeAtoiAndSaturate)
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ (readInteger (text), expected) << text;
+}
+
+// As the framework reads a number, except that an exponent too long for its int gives the limit.
+TEST (StateReading, NumbersReadAsTheFrameworkReadsThemWhateverTheirExponent)
+{
+    const auto inf = std::numeric_limits<double>::infinity();
+    const std::pair<const char*, double> cases[] = {
+        { "0.5", 0.5 }, { "  -3.25e2x", -325.0 }, { "1E+3", 1000.0 }, { "", 0.0 }, { "abc", 0.0 }, { "e5", 0.0 },
+        { "1e3700637810", inf }, { "-12.5e+00000000000000012345678901", -inf }, { "1e-3700637810", 0.0 },
+        { "0.000e99999999999", 0.0 }, { "1.2.3e99999999999", 1.2 }, { "1e999999999", inf },
+    };
+    for (const auto& [text, expected] : cases)
+    {
+        EXPECT_EQ (readDouble (juce::String (text)), expected) << text;
+        EXPECT_EQ (readDouble (juce::var (juce::String (text))), expected) << text;
+    }
+    EXPECT_EQ (readDouble (juce::var (2.5)), 2.5);
+    EXPECT_TRUE (std::isnan (readDouble (juce::String ("nan"))));
 }
 
 

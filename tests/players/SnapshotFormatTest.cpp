@@ -54,6 +54,7 @@ TEST (SnapshotFormat, FlagTextsAndNumbers)
     const std::pair<const char*, bool> flags[] = {
         { "1", true }, { "true", true }, { "YES", true }, { " yes ", true }, { "-3", true },
         { "0", false }, { "false", false }, { "no", false }, { "", false }, { "on", false },
+        { "99999999999999999999", true },
     };
     for (const auto& [text, on] : flags)
     {
@@ -69,7 +70,7 @@ TEST (SnapshotFormat, FlagTextsAndNumbers)
     // field without a level range: "capFreq", default 15000 Hz).
     const std::tuple<const char*, float> numbers[] = {
         { "0.5862103700637817", 0.5862103700637817f }, { "1e3", 1000.0f }, { "abc", 0.0f },
-        { "1e39", 15000.0f }, { "nan", 15000.0f },
+        { "1e39", 15000.0f }, { "nan", 15000.0f }, { "1e3700637810", 15000.0f }, { "2e-99999999999", 0.0f },
     };
     for (const auto& [text, value] : numbers)
     {

@@ -28,8 +28,7 @@ std::optional<Options> parseArguments (const juce::StringArray& args, juce::Stri
                 options.state = juce::File::getCurrentWorkingDirectory().getChildFile (value);
             else if (a == "--block")
             {
-                options.blockSize = value.getIntValue();
-                if (! value.containsOnly ("0123456789") || options.blockSize < 1 || options.blockSize > 65536)
+                if (! value.containsOnly ("0123456789") || ! vandrel::state::readIntegerInRange (value, 1, 65536, options.blockSize))
                 {
                     error = "--block must be a whole number from 1 to 65536";
                     return std::nullopt;
@@ -37,7 +36,7 @@ std::optional<Options> parseArguments (const juce::StringArray& args, juce::Stri
             }
             else
             {
-                const auto hz = value.getDoubleValue();
+                const auto hz = vandrel::state::readDouble (value);
                 if (! (hz >= 8000.0 && hz <= 768000.0))  // NaN fails too
                 {
                     error = "--rate must be between 8000 and 768000 Hz";
