@@ -393,7 +393,7 @@ void AmpMenu::finishBuild (BuiltList list)
         if (row->name.isNotEmpty())
         {
             const juce::Identifier key (row->name);
-            row->favourite = (bool) favourites.getProperty (key, false);
+            row->favourite = vandrel::state::readFlag (favourites.getProperty (key, false));
             row->onFavouriteChanged = [this, key] (bool on) { favourites.setProperty (key, on, nullptr); };
         }
         row->onDoubleClick = [this] { setVisible (false); };

@@ -480,6 +480,15 @@ double readDouble (const juce::var& value) noexcept
     return value.isString() ? readDouble (value.toString()) : (double) value;
 }
 
+bool readFlag (const juce::var& value) noexcept
+{
+    if (! value.isString())
+        return (bool) value;
+    const auto text = value.toString();
+    const auto trimmed = text.trim();
+    return readInteger (text) != 0 || trimmed.equalsIgnoreCase ("true") || trimmed.equalsIgnoreCase ("yes");
+}
+
 bool isWellFormedBinaryTree (const void* data, size_t numBytes, const TreeLimits& limits)
 {
     if (data == nullptr || numBytes == 0 || numBytes > juce::jmin (limits.maxBytes, maxStateBytes))

@@ -110,4 +110,9 @@ int readInteger (const juce::String& text) noexcept;
 double readDouble (const juce::String& text) noexcept;
 // A value a tree holds: a text read as above, any other kind as the framework converts it.
 double readDouble (const juce::var& value) noexcept;
+
+// A value a tree holds as a flag, as the framework converts it, with a text's integer read by readInteger
+// (the framework's own reader overflows on a long one): true for a non-zero integer text, "true" or "yes"
+// in any letter case.
+bool readFlag (const juce::var& value) noexcept;
 } // namespace vandrel::state

@@ -48,9 +48,9 @@ bool PresetPanelState::applyFavouritesText (const juce::String& text)
     for (const auto& child : tree)
         favourites.add (juce::File::createFileWithoutCheckingPath (child["filename"].toString()));
 
-    keepGate = (bool) tree.getProperty ("gate", false);
-    keepRouting = (bool) tree.getProperty ("routing", false);
-    keepDoubler = (bool) tree.getProperty ("doubler", false);
-    pin = (bool) tree.getProperty ("pin", false);
+    keepGate = vandrel::state::readFlag (tree.getProperty ("gate", false));
+    keepRouting = vandrel::state::readFlag (tree.getProperty ("routing", false));
+    keepDoubler = vandrel::state::readFlag (tree.getProperty ("doubler", false));
+    pin = vandrel::state::readFlag (tree.getProperty ("pin", false));
     return true;
 }

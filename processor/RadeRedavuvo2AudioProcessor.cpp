@@ -96,7 +96,7 @@ RadeRedavuvo2AudioProcessor::RadeRedavuvo2AudioProcessor()
     }
 
     settings = vandrel::readSettingsTree (settingsFile);
-    smoothGearChanges = (bool) settings.getProperty ("smooth", 1);
+    smoothGearChanges = vandrel::state::readFlag (settings.getProperty ("smooth", 1));
     {
         // What the destructor writes when nothing changes: a damaged file then stays as it is.
         auto unchanged = settings.createCopy();

@@ -99,16 +99,13 @@ float readNumber (const juce::XmlElement& e, const char* name, float fallback)
     return std::isfinite (value) ? value : fallback;
 }
 
-// True for a non-zero integer text or for "true" or "yes" in any letter case, as the framework's text to
-// bool conversion reads it.
+// A flag attribute as vandrel::state::readFlag reads it; the fallback when it is missing.
 bool readFlag (const juce::XmlElement& e, const char* name, bool fallback)
 {
     if (! e.hasAttribute (name))
         return fallback;
 
-    const auto text = e.getStringAttribute (name);
-    const auto trimmed = text.trim();
-    return vandrel::state::readInteger (text) != 0 || trimmed.equalsIgnoreCase ("true") || trimmed.equalsIgnoreCase ("yes");
+    return vandrel::state::readFlag (e.getStringAttribute (name));
 }
 
 void readSettings (const juce::XmlElement& e, SnapshotSource source, ModellingDSP::BrastokDSP::AmpCoreSettings& s)

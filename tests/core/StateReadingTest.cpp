@@ -230,6 +230,16 @@ TEST (StateReading, NumbersReadAsTheFrameworkReadsThemWhateverTheirExponent)
     EXPECT_TRUE (std::isnan (readDouble (juce::String ("nan"))));
 }
 
+TEST (StateReading, FlagsReadAsTheFrameworkReadsThemWhateverTheirLength)
+{
+    const std::pair<juce::var, bool> cases[] = {
+        { "1", true }, { " yes ", true }, { "TRUE", true }, { "-3", true }, { "99999999999999999999", true },
+        { "0", false }, { "", false }, { "on", false }, { "00000000000000000000", false }, { true, true }, { 0, false },
+    };
+    for (const auto& [value, expected] : cases)
+        EXPECT_EQ (readFlag (value), expected) << value.toString();
+}
+
 
 TEST (StateReading, BinaryTreesHoldFewPropertiesAndNames)
 {
