@@ -396,6 +396,11 @@ void DirtManager::replaceState (juce::ValueTree state)
         {
             child.setProperty ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
         }
+        else if (child["value"].isString() && vandrel::state::hasOverlongExponent (child["value"].toString()))
+        {
+            // A zero the parameter state would read through the framework's overflowing reader: kept as its number.
+            child.setProperty ("value", vandrel::state::readDouble (child["value"]), nullptr);
+        }
     }
     // Every parameter this sets is marked as restored, so that no owner takes it for a user's move.
     const auto outer = restoringThread.exchange (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);

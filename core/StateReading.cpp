@@ -435,20 +435,29 @@ int readInteger (const juce::String& text) noexcept
     return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(), (juce::int64) std::numeric_limits<int>::max(), value);
 }
 
-double readDouble (const juce::String& text) noexcept
+namespace
 {
+struct NumberShape
+{
+    bool negative = false, nonZero = false, negativeExponent = false, overlongExponent = false;
+};
+
+// The parts of the number at the start of a text that the framework's reader would take.
+NumberShape numberShape (const juce::String& text) noexcept
+{
+    NumberShape shape;
     auto p = text.getCharPointer().findEndOfWhitespace();
     bool negative = false;
     if (*p == '-' || *p == '+')
-        negative = p.getAndAdvance() == '-';
-    bool digits = false, nonZero = false, point = false;
+        shape.negative = p.getAndAdvance() == '-';
+    bool digits = false, point = false;
     for (;; ++p)
     {
         const auto c = *p;
         if (c >= '0' && c <= '9')
         {
             digits = true;
-            nonZero = nonZero || c != '0';
+            shape.nonZero = shape.nonZero || c != '0';
         }
         else if (c == '.' && ! point)
             point = true;
@@ -458,21 +467,31 @@ double readDouble (const juce::String& text) noexcept
     if (digits && (*p == 'e' || *p == 'E'))
     {
         ++p;
-        bool negativeExponent = false;
         if (*p == '-' || *p == '+')
-            negativeExponent = p.getAndAdvance() == '-';
+            shape.negativeExponent = p.getAndAdvance() == '-';
         while (*p == '0')
             ++p;
         int exponentDigits = 0;
         for (auto c = *p; c >= '0' && c <= '9'; c = *++p)
             ++exponentDigits;
-        if (exponentDigits > 9)
-        {
-            const double magnitude = nonZero && ! negativeExponent ? std::numeric_limits<double>::infinity() : 0.0;
-            return negative ? -magnitude : magnitude;
-        }
+        shape.overlongExponent = exponentDigits > 9;
     }
-    return text.getDoubleValue();
+    return shape;
+}
+} // namespace
+
+bool hasOverlongExponent (const juce::String& text) noexcept
+{
+    return numberShape (text).overlongExponent;
+}
+
+double readDouble (const juce::String& text) noexcept
+{
+    const auto shape = numberShape (text);
+    if (! shape.overlongExponent)
+        return text.getDoubleValue();
+    const double magnitude = shape.nonZero && ! shape.negativeExponent ? std::numeric_limits<double>::infinity() : 0.0;
+    return shape.negative ? -magnitude : magnitude;
 }
 
 double readDouble (const juce::var& value) noexcept

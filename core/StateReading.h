@@ -108,6 +108,9 @@ int readInteger (const juce::String& text) noexcept;
 // exponent's digits in an int, which overflows past nine digits: such an exponent gives the limit the
 // value tends to, infinity or zero, with the number's sign.
 double readDouble (const juce::String& text) noexcept;
+// True when the number at the start of a text has an exponent of ten or more digits, on which the
+// framework's own reader overflows: such a text must not reach it.
+bool hasOverlongExponent (const juce::String& text) noexcept;
 // A value a tree holds: a text read as above, any other kind as the framework converts it.
 double readDouble (const juce::var& value) noexcept;
 

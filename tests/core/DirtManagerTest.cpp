@@ -343,7 +343,8 @@ TEST_F (DeliveryTest, RestoredValuesAreToldApartFromMoves)
     EXPECT_FALSE (owner.wasRestored ("gain"));
 }
 
-// A restored value text whose exponent is too long for the framework's number reader gives the default.
+// A restored value text whose exponent is too long for the framework's number reader gives the default, or the
+// zero it stands for.
 TEST_F (DeliveryTest, AValueTextWithAnOverlongExponentRestoresTheDefault)
 {
     Owner owner (twoParams);
@@ -354,6 +355,12 @@ TEST_F (DeliveryTest, AValueTextWithAnOverlongExponentRestoresTheDefault)
     owner.manager.replaceState (state);
     EXPECT_EQ (owner.value ("gain"), 0.0f);
     EXPECT_EQ (owner.value ("bass"), 2.5f);
+
+    // A zero written with such an exponent is a zero.
+    juce::ValueTree zero ("TestUnit");
+    zero.appendChild (juce::ValueTree ("PARAM", { { "id", "bass" }, { "value", "0.0e-99999999999" } }), nullptr);
+    owner.manager.replaceState (zero);
+    EXPECT_EQ (owner.value ("bass"), 0.0f);
 }
 
 TEST_F (DeliveryTest, UnitWithoutListenersDeliversNothing)
