@@ -22,12 +22,17 @@ float FunMeter::scalePosition (float gain)
 
 void FunMeter::setLevels (float peakGainA, float levelGainA, float peakGainB, float levelGainB)
 {
-    levelA = scalePosition (levelGainA);
-    levelB = scalePosition (levelGainB);
-    peakA = scalePosition (peakGainA);
-    peakB = scalePosition (peakGainB);
     const float mean = decibels ((peakGainA + peakGainB) / 2.0f);
-    rightCaption = (mean <= -100.0f ? juce::String ("-inf") : juce::String (mean, 1)) + " dB";
+    auto caption = (mean <= -100.0f ? juce::String ("-inf") : juce::String (mean, 1)) + " dB";
+    const float shown[] = { scalePosition (levelGainA), scalePosition (levelGainB), scalePosition (peakGainA), scalePosition (peakGainB) };
+    // The same values paint the same pixels: a silent meter is not painted again at every update.
+    if (shown[0] == levelA && shown[1] == levelB && shown[2] == peakA && shown[3] == peakB && caption == rightCaption)
+        return;
+    levelA = shown[0];
+    levelB = shown[1];
+    peakA = shown[2];
+    peakB = shown[3];
+    rightCaption = std::move (caption);
     repaint();
 }
 

@@ -13,7 +13,7 @@ public:
     static float scalePosition (float gain);
 
     // Peak and level gains of the left (A) and right (B) channel; the right caption becomes the peaks'
-    // mean in dB ("-inf dB" at -100 dB or below).
+    // mean in dB ("-inf dB" at -100 dB or below). Repaints when a bar, a tick or the caption changes.
     void setLevels (float peakGainA, float levelGainA, float peakGainB, float levelGainB);
 
     void mouseDown (const juce::MouseEvent&) override;

@@ -174,7 +174,10 @@ void SlotPanel::feedMeters (ZevoZeveviz& slot)
     for (int i = 0; i < slot.meters.size(); ++i)
         if (auto* meter = dynamic_cast<BrastokGUI::Widgets::VUMeter*> (slot.meters.getUnchecked (i)))
         {
+            // Painted again only when it shows another frame: a silent meter costs no painting.
+            const auto shown = meter->sourceFrame();
             meter->level.store (unit->getMeterValueAt (i), std::memory_order_relaxed);
-            meter->repaint();
+            if (meter->sourceFrame() != shown)
+                meter->repaint();
         }
 }

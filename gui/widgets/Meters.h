@@ -9,7 +9,7 @@ namespace BrastokGUI::Widgets
 // The level meter of gear panels: one frame of a picture, either a vertical strip of `frameCount` frames
 // or a grid of ten columns filled column by column, stretched over the meter. Clicks fall through to
 // what lies below. The gear slot loads `image` from `imageName` and writes `level` from its timer, then
-// repaints; everything runs on the message thread.
+// repaints when the frame changed; everything runs on the message thread.
 class VUMeter : public juce::Component
 {
 public:

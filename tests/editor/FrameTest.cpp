@@ -366,4 +366,40 @@ TEST (FunMeter, ScaleCaptionsAndPainting)
     EXPECT_EQ (meter.peakA, 0.0f);
     EXPECT_TRUE (vandrel::test::pixelNear (vandrel::test::paintToImage (meter), tick, 5, juce::Colour (0xFF7C7D7D)));
 }
+
+// An open editor updates its meters at every tick: in silence they show the same and ask for no painting.
+TEST (FunMeter, RepaintsOnlyWhenWhatItShowsChanges)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    FunMeter meter;
+    meter.setSize (100, 40);
+    meter.setVisible (true);
+    auto& counter = vandrel::test::RepaintCounter::counting (meter);
+
+    const auto requestsAfter = [&] (float peak, float level)
+    {
+        counter.requests = 0;
+        for (int tick = 0; tick < 10; ++tick)
+            meter.setLevels (peak, level, peak, level);
+        return counter.requests;
+    };
+    EXPECT_EQ (requestsAfter (0.0f, 0.0f), 1);      // the first update replaces the start caption
+    EXPECT_EQ (requestsAfter (0.0f, 0.0f), 0);      // silence, as shown
+    EXPECT_EQ (requestsAfter (0.5f, 0.25f), 1);     // a level arrives
+    EXPECT_EQ (requestsAfter (0.5f, 0.25f), 0);     // and holds
+    EXPECT_EQ (meter.rightCaption, "-6.0 dB");
+    EXPECT_EQ (requestsAfter (0.5f, 0.3f), 1);      // a bar moves, the caption stays
+    EXPECT_EQ (requestsAfter (0.6f, 0.3f), 1);      // the ticks and the caption move
+
+    // A click clears the peak ticks; the next update draws them again.
+    const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), { 50.0f, 20.0f }, {}, {}, {}, {}, {}, {},
+                                  &meter, &meter, juce::Time::getCurrentTime(), { 50.0f, 20.0f }, juce::Time::getCurrentTime(), 1, false);
+    counter.requests = 0;
+    meter.mouseDown (click);
+    EXPECT_EQ (counter.requests, 1);
+    EXPECT_EQ (meter.peakA, 0.0f);
+    EXPECT_EQ (requestsAfter (0.6f, 0.3f), 1);
+    EXPECT_EQ (meter.peakA, FunMeter::scalePosition (0.6f));
+}
+
 } // namespace

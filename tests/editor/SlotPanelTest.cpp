@@ -59,7 +59,7 @@ public:
     juce::String getGuiXml() override { return layoutWith (layoutWidth, layoutHeight); }
     std::array<float, 4> getGuiScale() override { return guiScale; }
     bool hasMeter() override { return true; }
-    float getMeterValueAt (int index) override { return 0.25f * (float) (index + 1); }
+    float getMeterValueAt (int index) override { return meterStep * (float) (index + 1); }
     void specialConvertSlider (juce::Slider* slider) override
     {
         slider->textFromValueFunction = [] (double) { return juce::String ("converted"); };
@@ -73,6 +73,7 @@ public:
         return custom;
     }
     static inline bool withCustomPanel = false;
+    static inline float meterStep = 0.25f;
     juce::Component* custom = nullptr;
     BrastokGUI::DirtManager manager;
 };
@@ -125,6 +126,7 @@ struct SlotPanelTest : ::testing::Test
         guiScale = { 1.0f, 1.0f, 0.0f, 0.0f };
         currentName = "Fixture";
         PanelUnit::withCustomPanel = false;
+        PanelUnit::meterStep = 0.25f;
     }
 
     // A slot of `w` x `h` in the host, holding a fixture unit with its panel built.
@@ -205,15 +207,31 @@ TEST_F (SlotPanelTest, StacksThePanelAndRenamesOnASecondCall)
     EXPECT_EQ (host.names[named], "Other Name");
 }
 
-// Meters: meter i shows the unit's meter value i on each tick; a cabinet slot (no graphics store)
-// gets no images and no meters.
+// Meters: meter i shows the unit's meter value i on each tick, and is painted again only when it shows
+// another frame; a cabinet slot (no graphics store) gets no images and no meters.
 TEST_F (SlotPanelTest, FeedsMetersExceptOnCabinetSlots)
 {
     auto slot = slotWithPanel (300, 200);
     ASSERT_EQ (slot->meters.size(), 2);
+    auto& meter = *dynamic_cast<BrastokGUI::Widgets::VUMeter*> (slot->meters[0]);
+    auto& repaints = vandrel::test::RepaintCounter::counting (meter);
     slot->runPendingWork();
     for (int i = 0; i < 2; ++i)
         EXPECT_FLOAT_EQ (dynamic_cast<BrastokGUI::Widgets::VUMeter*> (slot->meters[i])->level.load(), 0.25f * (float) (i + 1));
+    EXPECT_EQ (repaints.requests, 1);
+
+    const auto frame = meter.sourceFrame();
+    for (int tick = 0; tick < 5; ++tick)
+        slot->runPendingWork();
+    EXPECT_EQ (repaints.requests, 1);
+    PanelUnit::meterStep = 0.2501f;  // the same frame
+    slot->runPendingWork();
+    EXPECT_EQ (meter.sourceFrame(), frame);
+    EXPECT_EQ (repaints.requests, 1);
+    PanelUnit::meterStep = 0.5f;
+    slot->runPendingWork();
+    EXPECT_NE (meter.sourceFrame(), frame);
+    EXPECT_EQ (repaints.requests, 2);
 
     auto cabinet = slotWithPanel (300, 200, -1, false);
     EXPECT_TRUE (cabinet->meters.isEmpty());

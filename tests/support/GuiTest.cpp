@@ -97,6 +97,13 @@ int maxAlpha (const juce::Image& image, juce::Rectangle<int> area)
     return result;
 }
 
+RepaintCounter& RepaintCounter::counting (juce::Component& component)
+{
+    auto* counter = new RepaintCounter();
+    component.setCachedComponentImage (counter);
+    return *counter;
+}
+
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;

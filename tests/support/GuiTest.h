@@ -43,6 +43,21 @@ juce::Rectangle<int> boundsOfAlphaAtLeast (const juce::Image& image, int minAlph
 // The largest alpha in `area` (whole image by default).
 int maxAlpha (const juce::Image& image, juce::Rectangle<int> area = { 0, 0, 1 << 20, 1 << 20 });
 
+// Counts the repaints a visible component asks for, on or off a window: every repaint of the component
+// reaches its cached image. Install with counting (component), which hands the counter to the component
+// (its painting then draws nothing).
+struct RepaintCounter : juce::CachedComponentImage
+{
+    static RepaintCounter& counting (juce::Component& component);
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return ++requests > 0; }
+    bool invalidate (const juce::Rectangle<int>&) override { return ++requests > 0; }
+    void releaseResources() override {}
+
+    int requests = 0;
+};
+
 // Runs the message loop until `condition` holds or `timeoutMs` passed; returns the condition.
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 3000);
 
