@@ -70,7 +70,7 @@ AmpMenu::~AmpMenu()
     alive = false;
     postToken.revoke();
     // The build uses the catalogue and this object: wait for it, however long it takes.
-    buildPool.removeAllJobs (true, -1);
+    buildPool.removeAllJobs();
     favouritesStore.write (treeBytes (favourites));
 
     searchBox.onTextChange = nullptr;

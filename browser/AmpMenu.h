@@ -3,6 +3,7 @@
 #include "browser/MenuCatalogue.h"
 #include "browser/MenuRows.h"
 #include "core/MessageSide.h"
+#include "core/OnDemandPool.h"
 #include "core/StateReading.h"
 #include "core/UserFile.h"
 #include "gui/widgets/Button.h"
@@ -74,7 +75,7 @@ public:
     float savedScrollY = 0.0f; // the item list's position when the browser hid after a choice
     double progress = 2.0;    // outside 0..1: the spinner's endless animation
     juce::ProgressBar spinner { progress };
-    juce::ThreadPool buildPool { 1 };
+    vandrel::OnDemandPool buildPool; // idle, its thread waits without waking
     juce::Path bubble;
     juce::Image searchIcon;
     juce::Image background; // the panel drawn at twice its size by drawBackground()

@@ -10,6 +10,7 @@
 #include "resources/ImageLoading.h"
 #include "tests/browser/BrowserFixture.h"
 #include "tests/support/GuiTest.h"
+#include "tests/support/ThreadWakes.h"
 #include "tools/vandrel-panel-images/PanelImages.h"
 
 #include <gtest/gtest.h>
@@ -529,6 +530,25 @@ TEST_F (AmpMenuTest, DestroyedDuringBuild)
     EXPECT_TRUE (menu->rows.isEmpty());
     menu.reset();
     pumpFor (50);
+}
+
+// An open editor's browser builds its lists on a worker of its own, which waits without waking once
+// the list is built.
+TEST_F (AmpMenuTest, ItsWorkerSleepsOnceTheListIsBuilt)
+{
+    const auto before = threadWakes();
+    menu = std::make_unique<AmpMenu> (parts.icons);
+    menu->setBounds (0, 0, 922, 560);
+    open ("pedalArray", "Grilen");
+    ASSERT_FALSE (menu->rows.isEmpty());
+
+    const auto built = threadWakes();
+    pumpFor (1200);
+    long long wakes = 0;
+    for (const auto& [id, t] : threadWakes())
+        if (before.count (id) == 0 && built.count (id) != 0 && t.name != "JUCE Timer")
+            wakes += t.switches - built.at (id).switches;
+    EXPECT_EQ (wakes, 0);
 }
 
 // The search box's magnifier: compiled in at its known size, 160 x 160 (white on transparent like every
