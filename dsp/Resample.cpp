@@ -110,6 +110,10 @@ private:
         return h;
     }
 
+    // Made before the entries: in debug builds the framework counts live buffers in a static of its own,
+    // which then outlives the ones this cache holds at exit and reports none of them as leaked.
+    const juce::AudioBuffer<float> countedFirst;
+
     std::mutex mutex;
     std::condition_variable converted; // a claimed conversion ended
     std::vector<Claim> inFlight;       // conversions running now

@@ -24,6 +24,8 @@ expect_exit 1 "$shots" "$work/file"
 grep -q "^vandrel-editor-shots: cannot create" "$work/out.txt"
 
 expect_exit 0 "$shots" out
+# Every unit built and gone: the framework's count of live objects (a debug build's) is left with none.
+if grep -q "Leaked objects detected" "$work/out.txt"; then grep -A2 "Leaked objects" "$work/out.txt"; exit 1; fi
 # Width and height from each PNG's header (bytes 16..23, big-endian).
 size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'; }
 for view in 0-pedals 1-amp 2-cabinets 3-effects; do
