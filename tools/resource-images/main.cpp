@@ -43,6 +43,9 @@ int main (int argc, char** argv)
     if (argc != 2)
         return fail ("usage: vandrel-resource-images OUT.cpp");
 
+    // The framework's shared objects the drawing makes (the typeface cache) go when this does.
+    const juce::ScopedJuceInitialiser_GUI juce;
+
     const juce::File output (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
 
     std::ostringstream source;
