@@ -92,8 +92,9 @@ void LevelMeter::process (const juce::dsp::AudioBlock<const float>& block, bool 
 
     const auto numChannels = block.getNumChannels();
     const auto numSamples = numChannels > 0 ? (int) block.getNumSamples() : 0;
-    const float* x0 = numChannels > 0 ? block.getChannelPointer (0) : nullptr;
-    const float* x1 = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
+    // An empty block (a host may send one) has no samples to point at.
+    const float* x0 = numSamples > 0 ? block.getChannelPointer (0) : nullptr;
+    const float* x1 = numSamples > 0 && numChannels > 1 ? block.getChannelPointer (1) : nullptr;
     const bool twoSides = x1 != nullptr && separateSides;
     const float holdLimit = sampleRate * holdSeconds; // single precision
 
