@@ -541,6 +541,7 @@ TEST_F (AmpMenuTest, ItsWorkerSleepsOnceTheListIsBuilt)
     menu->setBounds (0, 0, 922, 560);
     open ("pedalArray", "Grilen");
     ASSERT_FALSE (menu->rows.isEmpty());
+    pumpFor (200);  // the worker settles into its wait after handing over the list
 
     const auto built = threadWakes();
     pumpFor (1200);
