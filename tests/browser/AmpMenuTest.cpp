@@ -545,11 +545,7 @@ TEST_F (AmpMenuTest, ItsWorkerSleepsOnceTheListIsBuilt)
 
     const auto built = threadWakes();
     pumpFor (1200);
-    long long wakes = 0;
-    for (const auto& [id, t] : threadWakes())
-        if (before.count (id) == 0 && built.count (id) != 0 && t.name != "JUCE Timer")
-            wakes += t.switches - built.at (id).switches;
-    EXPECT_EQ (wakes, 0);
+    EXPECT_EQ (wakesOfNewThreads (before, built, threadWakes()), 0);
 }
 
 // The search box's magnifier: compiled in at its known size, 160 x 160 (white on transparent like every

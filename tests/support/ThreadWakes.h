@@ -41,6 +41,23 @@ inline std::map<int, ThreadWakes> threadWakes()
     return threads;
 }
 
+// The wake-ups between `before` and `after` of every thread not in `existing` (the threads made since),
+// this thread and JUCE's timer threads aside (they keep a clock). A thread made after `before` counts all
+// of its wake-ups.
+inline long long wakesOfNewThreads (const std::map<int, ThreadWakes>& existing, const std::map<int, ThreadWakes>& before,
+                                    const std::map<int, ThreadWakes>& after)
+{
+    long long woke = 0;
+    for (const auto& [id, t] : after)
+    {
+        if (existing.count (id) != 0 || id == (int) ::gettid() || t.name == "JUCE Timer")
+            continue;
+        const auto old = before.find (id);
+        woke += t.switches - (old != before.end() ? old->second.switches : 0);
+    }
+    return woke;
+}
+
 // Plays blocks of `blockSeconds` at the pace of real time through `play (block)` on this thread, in
 // windows of one second, and counts the wake-ups of the threads a plug-in started: every thread not in
 // `hostThreads` (read before the plug-in was made), JUCE's timer threads aside (they keep a clock).
@@ -53,19 +70,6 @@ inline long long quietestSecondOfPluginThreads (const std::map<int, ThreadWakes>
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockSeconds));
     const auto giveUp = Clock::now() + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (patienceSeconds));
-    const auto pluginWakes = [&] (const std::map<int, ThreadWakes>& before, const std::map<int, ThreadWakes>& after)
-    {
-        long long woke = 0;
-        for (const auto& [id, t] : after)
-        {
-            if (hostThreads.count (id) != 0 || id == (int) ::gettid() || t.name == "JUCE Timer")
-                continue;
-            const auto old = before.find (id);
-            woke += t.switches - (old != before.end() ? old->second.switches : 0);
-        }
-        return woke;
-    };
-
     long long fewest = -1;
     int block = 0;
     auto due = Clock::now();
@@ -79,7 +83,7 @@ inline long long quietestSecondOfPluginThreads (const std::map<int, ThreadWakes>
             due += period;
             std::this_thread::sleep_until (due);
         }
-        const auto woke = pluginWakes (before, threadWakes());
+        const auto woke = wakesOfNewThreads (hostThreads, before, threadWakes());
         fewest = fewest < 0 ? woke : std::min (fewest, woke);
         if (fewest <= allowed)
             break;
