@@ -178,6 +178,14 @@ struct StandaloneRun
         XSendEvent (display, window, False, NoEventMask, &event);
         XFlush (display);
         finished = app.waitForProcessToFinish (60000);
+        return output();
+    }
+
+    // What the program printed; one still running is ended first, since its output has no end before.
+    juce::String output()
+    {
+        if (app.isRunning())
+            app.kill();
         return app.readAllProcessOutput();
     }
 };
@@ -222,7 +230,7 @@ TEST (Standalone, OpensTheEditorAndKeepsItsSizeWhenClosedLikeByAWindowManager)
     StandaloneRun run;
     ASSERT_NE (run.display, nullptr);
     // The window grows to hold the editor once the program has built it.
-    ASSERT_TRUE (run.start (922, 530)) << run.app.readAllProcessOutput();
+    ASSERT_TRUE (run.start (922, 530)) << run.output();
     EXPECT_EQ (run.attributes.map_state, IsViewable);
 
     // Let the editor settle (its scans and first timer ticks), then close.
@@ -251,7 +259,7 @@ TEST (Standalone, FirstStartMutesTheInputUntilOneClickOnTheThemedBarUnmutesItFor
     {
         StandaloneRun run;
         ASSERT_NE (run.display, nullptr);
-        ASSERT_TRUE (run.start (922, 530 + 30)) << run.app.readAllProcessOutput();
+        ASSERT_TRUE (run.start (922, 530 + 30)) << run.output();
         std::this_thread::sleep_for (std::chrono::milliseconds (1500));
         // The bar lies right above the editor (530 rows at the window's bottom), closed by an orange line
         // across it; dark, with light text and none of JUCE's pale yellow. A loaded machine may paint late.
@@ -262,7 +270,7 @@ TEST (Standalone, FirstStartMutesTheInputUntilOneClickOnTheThemedBarUnmutesItFor
         {
             if (i > 0)
                 std::this_thread::sleep_for (std::chrono::milliseconds (200));
-            ASSERT_TRUE (run.waitForSize ([] { return true; })) << run.app.readAllProcessOutput();
+            ASSERT_TRUE (run.waitForSize ([] { return true; })) << run.output();
             width = run.attributes.width;
             height = run.attributes.height;
             shown = run.pixels();
@@ -296,7 +304,7 @@ TEST (Standalone, FirstStartMutesTheInputUntilOneClickOnTheThemedBarUnmutesItFor
     EXPECT_EQ (mute->getStringAttribute ("val"), "0");
 
     StandaloneRun again;
-    ASSERT_TRUE (again.start (922, 530)) << again.app.readAllProcessOutput();
+    ASSERT_TRUE (again.start (922, 530)) << again.output();
     std::this_thread::sleep_for (std::chrono::milliseconds (1500));
     ASSERT_TRUE (again.waitForSize ([] { return true; }));
     EXPECT_EQ (again.attributes.height, unmutedHeight);
