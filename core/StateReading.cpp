@@ -447,7 +447,6 @@ NumberShape numberShape (const juce::String& text) noexcept
 {
     NumberShape shape;
     auto p = text.getCharPointer().findEndOfWhitespace();
-    bool negative = false;
     if (*p == '-' || *p == '+')
         shape.negative = p.getAndAdvance() == '-';
     bool digits = false, point = false;

@@ -45,7 +45,7 @@ private:
     float lastOutput = 0.0f;
 
     // 600 Hz one-pole low-pass of the tone stage (3 x fs form).
-    float toneCutoff = 600.0f, toneW = 3769.9114f, toneInv = 0.0f, toneA = 0.0f, toneB = 0.0f;
+    float toneW = 3769.9114f, toneInv = 0.0f, toneA = 0.0f, toneB = 0.0f;
     float toneState = 0.0f;
 
     float sampleRate = 44100.0f;

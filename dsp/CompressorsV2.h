@@ -83,7 +83,6 @@ private:
     float ratioCopy = 4.0f;
     LinearRamp mix;                   // 0 dry .. 1 wet
     float previousStage2Gain = 0.0f;
-    float blendCentre = 0.5f;
     float meterAttack = 0.0f, meterRelease = 0.0f;
     double meterState = 0.0;
     bool meterAttacking = false;
