@@ -8,3 +8,6 @@ JOBS="${JOBS:-$(nproc)}"
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 # The cache hashes each precompiled header's checksum file (cmake/JuceLibrary.cmake), not the header.
 export CCACHE_PCH_EXTSUM=1
+# The cache reads an object's headers from the compiler's dependency file (-MD) instead of running the
+# preprocessor first; on a miss that run cost a sanitizer object about a quarter of its compile time.
+export CCACHE_DEPEND=1
