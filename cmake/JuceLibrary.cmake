@@ -71,6 +71,9 @@ if(VANDREL_SANITIZE OR VANDREL_FUZZ)
     vandrel_juce_sources(_graphics_sources juce::juce_graphics "/juce_graphics\\.cpp$" 1)
     set_property(SOURCE ${_graphics_sources} TARGET_DIRECTORY vandrel_juce APPEND PROPERTY COMPILE_OPTIONS
         -fno-sanitize=all -O2 -Wno-unused-command-line-argument)
+    # The rest of JUCE keeps AddressSanitizer (it reads and writes our buffers) but not the undefined-behaviour
+    # checks, which are for our code and cost JUCE's largest modules about a third of their compile time.
+    target_compile_options(vandrel_juce PRIVATE -fno-sanitize=undefined)
 endif()
 
 set(VANDREL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
