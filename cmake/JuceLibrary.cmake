@@ -87,6 +87,14 @@ if(VANDREL_PCH)
     target_link_libraries(vandrel_pch PUBLIC vandrel_juce)
     target_compile_options(vandrel_pch PRIVATE ${VANDREL_WARNINGS})
     target_precompile_headers(vandrel_pch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/JucePch.h")
+
+    # The signal code's own, without the drawing modules: with gcc, every object that includes a
+    # precompiled header pays at its end for the header's templates, and the drawing modules hold most.
+    add_library(vandrel_dsp_pch OBJECT "${PROJECT_SOURCE_DIR}/cmake/pch/pch.cpp")
+    target_include_directories(vandrel_dsp_pch PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(vandrel_dsp_pch PUBLIC vandrel_juce)
+    target_compile_options(vandrel_dsp_pch PRIVATE ${VANDREL_WARNINGS})
+    target_precompile_headers(vandrel_dsp_pch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/DspPch.h")
 endif()
 
 # vandrel_pch_checksum(<pch target>): writes the checksum of the target's precompiled header beside it
@@ -109,18 +117,23 @@ endfunction()
 
 if(VANDREL_PCH)
     vandrel_pch_checksum(vandrel_pch)
+    vandrel_pch_checksum(vandrel_dsp_pch)
 endif()
 
 # Helper for our own static libraries: warnings on, C++20. NO_PCH: a library that does not use JUCE.
+# PCH <target>: the precompiled header to reuse instead of vandrel_pch.
 function(vandrel_add_library name)
-    cmake_parse_arguments(ARG "NO_PCH" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "NO_PCH" "PCH" "SOURCES;LIBS" ${ARGN})
+    if(NOT ARG_PCH)
+        set(ARG_PCH vandrel_pch)
+    endif()
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     target_compile_options(${name} PRIVATE ${VANDREL_WARNINGS})
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
     if(VANDREL_PCH AND NOT ARG_NO_PCH)
-        target_precompile_headers(${name} REUSE_FROM vandrel_pch)
-        add_dependencies(${name} vandrel_pch_sum)
+        target_precompile_headers(${name} REUSE_FROM ${ARG_PCH})
+        add_dependencies(${name} ${ARG_PCH}_sum)
     endif()
 endfunction()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/JuceIncludes.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
