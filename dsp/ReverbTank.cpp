@@ -8,6 +8,7 @@
 #include "dsp/FilterState.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <tuple>
 #include <utility>
@@ -119,8 +120,8 @@ void ReverbTank::reachLines (int samples) noexcept
 size_t ReverbTank::clearLines (size_t from, size_t count) noexcept
 {
     const size_t end = from + std::min (count, storageSize - std::min (from, storageSize));
-    if (from < end)
-        std::fill (storage.get() + from, storage.get() + end, 0.0f);
+    if (from < end) // zero floats are zero bytes: one memset, at every optimisation level
+        std::memset (storage.get() + from, 0, (end - from) * sizeof (float));
     return std::max (from, end);
 }
 
