@@ -71,19 +71,7 @@ public:
 };
 
 // Uniform noise of the given peak, the same on every channel, from a fixed seed.
-inline juce::AudioBuffer<float> noiseBuffer (int numChannels, int length, float peak, unsigned seed = 1)
-{
-    juce::AudioBuffer<float> buffer (numChannels, length);
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<float> uniform (-peak, peak);
-    for (int i = 0; i < length; ++i)
-    {
-        const float v = uniform (random);
-        for (int ch = 0; ch < numChannels; ++ch)
-            buffer.setSample (ch, i, v);
-    }
-    return buffer;
-}
+juce::AudioBuffer<float> noiseBuffer (int numChannels, int length, float peak, unsigned seed = 1);
 
 inline juce::AudioBuffer<float> GearUnitRig::playNoise (int count, int length)
 {

@@ -6,15 +6,7 @@
 namespace vandrel::test
 {
 // Uniform noise in [-level, level] from a fixed seed.
-inline std::vector<float> uniformNoise (int numSamples, unsigned seed, float level = 1.0f)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> distribution (-level, level);
-    std::vector<float> samples ((size_t) numSamples);
-    for (auto& x : samples)
-        x = distribution (rng);
-    return samples;
-}
+std::vector<float> uniformNoise (int numSamples, unsigned seed, float level = 1.0f);
 
 // The outputs of a single-sample processor for every input sample, in order.
 template <typename Processor>
