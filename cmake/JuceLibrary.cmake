@@ -81,20 +81,20 @@ set(VANDREL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 # The JUCE headers are parsed once per build: one precompiled header that every library of ours
 # (same flags, same definitions) reuses. VANDREL_PCH=OFF builds without it.
 option(VANDREL_PCH "Precompile the JUCE headers" ON)
-if(VANDREL_PCH)
-    add_library(vandrel_pch OBJECT "${PROJECT_SOURCE_DIR}/cmake/pch/pch.cpp")
-    target_include_directories(vandrel_pch PUBLIC "${PROJECT_SOURCE_DIR}")
-    target_link_libraries(vandrel_pch PUBLIC vandrel_juce)
-    target_compile_options(vandrel_pch PRIVATE ${VANDREL_WARNINGS})
-    target_precompile_headers(vandrel_pch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/JucePch.h")
+# vandrel_add_pch(<target> <header>): a precompiled header that libraries of ours reuse.
+function(vandrel_add_pch name header)
+    add_library(${name} OBJECT "${PROJECT_SOURCE_DIR}/cmake/pch/pch.cpp")
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC vandrel_juce)
+    target_compile_options(${name} PRIVATE ${VANDREL_WARNINGS})
+    target_precompile_headers(${name} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/${header}")
+endfunction()
 
+if(VANDREL_PCH)
+    vandrel_add_pch(vandrel_pch JucePch.h)
     # The signal code's own, without the drawing modules: with gcc, every object that includes a
     # precompiled header pays at its end for the header's templates, and the drawing modules hold most.
-    add_library(vandrel_dsp_pch OBJECT "${PROJECT_SOURCE_DIR}/cmake/pch/pch.cpp")
-    target_include_directories(vandrel_dsp_pch PUBLIC "${PROJECT_SOURCE_DIR}")
-    target_link_libraries(vandrel_dsp_pch PUBLIC vandrel_juce)
-    target_compile_options(vandrel_dsp_pch PRIVATE ${VANDREL_WARNINGS})
-    target_precompile_headers(vandrel_dsp_pch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/DspPch.h")
+    vandrel_add_pch(vandrel_dsp_pch DspPch.h)
 endif()
 
 # vandrel_pch_checksum(<pch target>): writes the checksum of the target's precompiled header beside it

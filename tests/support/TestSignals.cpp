@@ -18,15 +18,10 @@ std::vector<float> uniformNoise (int numSamples, unsigned seed, float level)
 
 juce::AudioBuffer<float> noiseBuffer (int numChannels, int length, float peak, unsigned seed)
 {
+    const auto noise = uniformNoise (length, seed, peak);
     juce::AudioBuffer<float> buffer (numChannels, length);
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<float> uniform (-peak, peak);
-    for (int i = 0; i < length; ++i)
-    {
-        const float v = uniform (random);
-        for (int ch = 0; ch < numChannels; ++ch)
-            buffer.setSample (ch, i, v);
-    }
+    for (int ch = 0; ch < numChannels; ++ch)
+        buffer.copyFrom (ch, 0, noise.data(), length);
     return buffer;
 }
 } // namespace vandrel::test
