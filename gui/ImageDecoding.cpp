@@ -43,12 +43,14 @@ juce::Image decodePng (const void* bytes, size_t numBytes)
             return {};
         }
 
-        // JUCE keeps ARGB premultiplied; PNG alpha is straight.
+        // JUCE keeps ARGB premultiplied; PNG alpha is straight. An opaque pixel stays as it is.
         for (int y = 0; y < pixels.height; ++y)
         {
-            auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
+            auto* bytes = pixels.getLinePointer (y);
+            auto* line = reinterpret_cast<juce::PixelARGB*> (bytes);
             for (int x = 0; x < pixels.width; ++x)
-                line[x].premultiply();
+                if (bytes[4 * x + 3] != 0xff) // BGRA: alpha last
+                    line[x].premultiply();
         }
     }
     png_image_free (&png);

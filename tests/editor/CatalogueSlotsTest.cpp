@@ -2,7 +2,6 @@
 
 #include "browser/MenuCatalogue.h"
 #include "editor/slots/AmpHelperMenu.h"
-#include "gui/GraphicsPack.h"
 #include "gui/GraphicsStore.h"
 #include "gui/layout/PanelBuilder.h"
 #include "gui/widgets/HotSpot.h"
@@ -175,10 +174,8 @@ TEST (CatalogueSlots, TheAmpViewShowsEveryAmpsWholeNamePlate)
     for (auto& layout : registeredLayouts())
         if (layout.look == Look::amp)
             amps.push_back (std::move (layout));
-    const auto result = vandrel::test::registeredPanelImages (amps);
     GraphicsStore store;
-    juce::MemoryInputStream pack (result.pack, false);
-    GraphicsPack::readRecords (pack, store);
+    const auto result = vandrel::test::registeredPanelImages (amps, store);
     auto& slot = p.ampSlot;
     slot.graphicsStore = &store;
 

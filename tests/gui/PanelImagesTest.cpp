@@ -200,7 +200,8 @@ TEST_F (PanelImagesTest, RegisteredLayouts)
     std::cout << "reading the registered layouts and their units took "
               << (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0 << " s\n";
     started = juce::Time::getMillisecondCounterHiRes();
-    const auto result = registeredPanelImages (layouts);
+    GraphicsStore store;
+    const auto result = registeredPanelImages (layouts, store);
     std::cout << "planning and checking the registered panel images took "
               << (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0 << " s\n";
 
@@ -228,8 +229,6 @@ TEST_F (PanelImagesTest, RegisteredLayouts)
     };
 
     // Every image that a panel names is in the pack and decodes, whatever draws it.
-    GraphicsStore store;
-    load (store, result.pack);
     juce::StringArray overlaps;
     for (const auto& layout : layouts)
     {

@@ -8,10 +8,11 @@
 
 namespace vandrel::test
 {
-// The panel images of `layouts` (a part of the registered ones, or all), checked as generate checks them.
+// The panel images of `layouts` (a part of the registered ones, or all), checked as generate checks them,
+// and `store` holding the pack (the pictures the check decoded stay decoded there).
 // Under ctest the pictures come from the pack that vandrel-panel-images drew once for the run over every
 // registered layout (the panel_pack test; VANDREL_PANEL_PACK names it); run alone, they are drawn here.
-inline panelimages::Result registeredPanelImages (const std::vector<panelimages::Layout>& layouts)
+inline panelimages::Result registeredPanelImages (const std::vector<panelimages::Layout>& layouts, GraphicsStore& store)
 {
     auto result = panelimages::planImages (layouts);
     const auto drawnForTheRun = juce::SystemStats::getEnvironmentVariable ("VANDREL_PANEL_PACK", {});
@@ -20,7 +21,9 @@ inline panelimages::Result registeredPanelImages (const std::vector<panelimages:
     else
         EXPECT_EQ (readFileBytes (juce::File (drawnForTheRun), GraphicsPack::maxPackBytes, result.pack), ReadStatus::ok)
             << drawnForTheRun;
-    panelimages::checkUses (result, layouts);
+    juce::MemoryInputStream pack (result.pack, false);
+    GraphicsPack::readRecords (pack, store);
+    panelimages::checkUses (result, layouts, store);
     return result;
 }
 } // namespace vandrel::test

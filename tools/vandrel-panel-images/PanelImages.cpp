@@ -1623,7 +1623,11 @@ void checkUses (Result& result, const std::vector<Layout>& layouts)
     GraphicsStore store;
     juce::MemoryInputStream packStream (result.pack, false);
     GraphicsPack::readRecords (packStream, store);
+    checkUses (result, layouts, store);
+}
 
+void checkUses (Result& result, const std::vector<Layout>& layouts, const GraphicsStore& store)
+{
     for (const auto& layout : layouts)
     {
         BuiltPanel panel (layout.text);

@@ -133,6 +133,8 @@ juce::MemoryBlock drawPack (const std::vector<ImagePlan>& images);
 
 // Reads `result.pack` as a panel does and adds the problems of each use of `layouts` and of each icon.
 void checkUses (Result& result, const std::vector<Layout>& layouts);
+// The same with `store` holding the records of `result.pack`: the images it decodes stay in its cache.
+void checkUses (Result& result, const std::vector<Layout>& layouts, const GraphicsStore& store);
 
 // The images one layout names as the generator plans them, nothing drawn: the store names it would draw,
 // and the uses it cannot draw, one line each as in Result::problems.
