@@ -61,10 +61,10 @@ void SpringDelay::prepare (float hostRate)
 //==============================================================================
 SpringReverbChannel::SpringReverbChannel()
 {
-    prepare (44100.0f);
+    prepare (44100.0f, false); // the tanks start with empty lines
 }
 
-void SpringReverbChannel::prepare (float fs)
+void SpringReverbChannel::prepare (float fs, bool emptyLines)
 {
     sampleRate = fs;
 
@@ -74,7 +74,10 @@ void SpringReverbChannel::prepare (float fs)
     for (auto* tank : { &tankA, &tankB })
     {
         tank->sampleRate = fs;
-        tank->updateBlocks();
+        if (emptyLines)
+            tank->updateBlocks();
+        else
+            tank->restartBlocks();
         tank->decay = p[16] / 100.0f * 0.9f;
         tank->predelay = 0.0f;
         tank->setTone (p[18] / 100.0f);
@@ -201,7 +204,7 @@ SpringReverb::SpringReverb (const std::array<float, 15>& s)
     compressor.prepare ({ 44100.0, 512, 2 });
 
     for (auto& channel : channels)
-        channel.prepare (44100.0f);
+        channel.prepare (44100.0f, false); // nothing has played yet
     secondFollowsFirst = channels[1].sameStateAs (channels[0]);
 }
 

@@ -90,8 +90,9 @@ class SpringReverbChannel : public SpringChannelState
 public:
     SpringReverbChannel();
 
-    // Allocates (delay lines): not on the audio thread.
-    void prepare (float sampleRate);
+    // Allocates (delay lines): not on the audio thread. `emptyLines` false leaves the tanks' lines as they
+    // are, for owners that know them empty (nothing has played since construction).
+    void prepare (float sampleRate, bool emptyLines = true);
     // One sample in three stages, which only pass values forwards and keep their own states, so that owners
     // can run each stage over a block (and both channels in one loop): inputStep, the detectors (following
     // side), the first spring lines and filters into t and tank A's input; then the tanks (tank A on that
