@@ -1,20 +1,13 @@
 #pragma once
 
+#include "resources/EmbeddedFile.h"
+
 #include <juce_core/juce_core.h>
 
-#include <cstddef>
 #include <span>
 
 namespace vandrel::resources
 {
-// One file compiled into the binary.
-struct EmbeddedFile
-{
-    const char* fileName;
-    const unsigned char* data;
-    std::size_t size;
-};
-
 // The compiled-in image files (PNG), one per entry of imageDrawings(), in the same order.
 std::span<const EmbeddedFile> embeddedImageFiles() noexcept;
 

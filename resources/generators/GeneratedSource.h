@@ -33,13 +33,26 @@ inline bool replaceFile (const std::filesystem::path& target, const std::string&
     return vandrel::files::replaceFile (target.string(), content.data(), content.size()).empty();
 }
 
-// The elements of an unsigned char array initialiser, `perLine` to a line; "0" for no bytes, so the array
-// stays valid C++.
-inline void writeByteArray (std::ostream& out, const unsigned char* bytes, std::size_t size, int perLine = 24)
+// An unsigned char array initialiser holding `bytes`: string literals of octal escapes, `perLine` bytes to a
+// line, which compilers read several times faster than a list of numbers. The array gets one more element
+// (the literal's closing zero), so its users take the size from `size`, not from sizeof.
+inline void writeByteString (std::ostream& out, const unsigned char* bytes, std::size_t size, int perLine = 64)
 {
+    static constexpr char octal[] = "01234567";
+    std::string line;
     for (std::size_t i = 0; i < size; ++i)
-        out << ((i % (std::size_t) perLine) == 0 ? "\n    " : " ") << (unsigned) bytes[i] << ",";
-    out << (size == 0 ? "\n    0" : "") << "\n";
+    {
+        if (i % (std::size_t) perLine == 0)
+            line += i == 0 ? "\n    \"" : "\"\n    \"";
+        const unsigned value = bytes[i];
+        line += '\\';
+        if (value >= 64)
+            line += octal[value >> 6];
+        if (value >= 8)
+            line += octal[(value >> 3) & 7];
+        line += octal[value & 7];
+    }
+    out << (size == 0 ? "\n    \"\"" : line + "\"");
 }
 
 inline std::uint32_t crc32 (const unsigned char* data, std::size_t size, std::uint32_t crc = 0xFFFFFFFFu)

@@ -65,9 +65,9 @@ int main (int argc, char** argv)
             << "#include <cstddef>\n\nnamespace " << argv[3] << "\n{\n"
             << "extern const unsigned char " << argv[4] << "[];\n"
             << "extern const std::size_t " << argv[4] << "Size;\n\n"
-            << "alignas (16) const unsigned char " << argv[4] << "[] = {";
-        vandrel::tools::writeByteArray (out, bytes.data(), bytes.size());
-        out << "};\n"
+            << "alignas (16) const unsigned char " << argv[4] << "[] =";
+        vandrel::tools::writeByteString (out, bytes.data(), bytes.size());
+        out << ";\n"
             << "const std::size_t " << argv[4] << "Size = " << bytes.size() << ";\n}\n";
     });
 

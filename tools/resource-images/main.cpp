@@ -50,7 +50,7 @@ int main (int argc, char** argv)
 
     std::ostringstream source;
     source << "// Written by vandrel-resource-images from resources/ImageDrawings.cpp and resources/DataFiles.cpp. Do not edit.\n"
-           << "#include \"resources/EmbeddedFiles.h\"\n\n"
+           << "#include \"resources/EmbeddedFile.h\"\n\n"
            << "namespace vandrel::resources\n{\nnamespace\n{\n";
 
     juce::String table;
@@ -95,11 +95,11 @@ int main (int argc, char** argv)
             return fail (juce::String (drawing.fileName) + " encodes to " + juce::String ((int) bytes.size())
                          + " bytes, too many for its size of " + juce::String (drawing.fileBytes));
 
-        source << "const unsigned char file" << index << "[] = {";
-        vandrel::tools::writeByteArray (source, bytes.data(), bytes.size(), 20);
-        source << "};\n\n";
+        source << "const unsigned char file" << index << "[] =";
+        vandrel::tools::writeByteString (source, bytes.data(), bytes.size());
+        source << ";\n\n";
 
-        table << "    { " << cString (drawing.fileName) << ", file" << index << ", sizeof (file" << index << ") },\n";
+        table << "    { " << cString (drawing.fileName) << ", file" << index << ", " << bytes.size() << " },\n";
         ++index;
     }
 
@@ -117,11 +117,11 @@ int main (int argc, char** argv)
         if (bytes.empty())
             return fail ("no bytes made for " + maker.fileName);
 
-        source << "alignas (16) const unsigned char data" << dataIndex << "[] = {";
-        vandrel::tools::writeByteArray (source, bytes.data(), bytes.size(), 24);
-        source << "};\n\n";
+        source << "alignas (16) const unsigned char data" << dataIndex << "[] =";
+        vandrel::tools::writeByteString (source, bytes.data(), bytes.size());
+        source << ";\n\n";
 
-        dataTable << "    { " << cString (maker.fileName.c_str()) << ", data" << dataIndex << ", sizeof (data" << dataIndex << ") },\n";
+        dataTable << "    { " << cString (maker.fileName.c_str()) << ", data" << dataIndex << ", " << bytes.size() << " },\n";
         ++dataIndex;
     }
 
