@@ -138,17 +138,13 @@ function(vandrel_add_library name)
     endif()
 endfunction()
 
-# vandrel_reuse_pch(<target> [PCH <pch target>]): a tool, fuzz target or test helper of ours that includes JUCE
-# reuses the libraries' precompiled header instead of parsing JUCE for each of its sources. The header is
-# built position-independent as a library, so an executable's own objects are built the same way (-fPIC
-# code links into an executable as well).
+# vandrel_reuse_pch(<target>): a tool, fuzz target or test helper of ours that includes JUCE reuses the
+# libraries' precompiled header instead of parsing JUCE for each of its sources. The header is built
+# position-independent as a library, so an executable's own objects are built the same way (-fPIC code links
+# into an executable as well).
 function(vandrel_reuse_pch name)
-    cmake_parse_arguments(ARG "" "PCH" "" ${ARGN})
     if(NOT VANDREL_PCH)
         return()
-    endif()
-    if(NOT ARG_PCH)
-        set(ARG_PCH vandrel_pch)
     endif()
     get_target_property(_type ${name} TYPE)
     if(_type STREQUAL "EXECUTABLE")
@@ -157,6 +153,6 @@ function(vandrel_reuse_pch name)
     endif()
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${name} PRIVATE vandrel_juce)
-    target_precompile_headers(${name} REUSE_FROM ${ARG_PCH})
-    add_dependencies(${name} ${ARG_PCH}_sum)
+    target_precompile_headers(${name} REUSE_FROM vandrel_pch)
+    add_dependencies(${name} vandrel_pch_sum)
 endfunction()
