@@ -33,16 +33,17 @@ inline bool replaceFile (const std::filesystem::path& target, const std::string&
     return vandrel::files::replaceFile (target.string(), content.data(), content.size()).empty();
 }
 
-// An unsigned char array initialiser holding `bytes`: string literals of octal escapes, `perLine` bytes to a
-// line, which compilers read several times faster than a list of numbers. The array gets one more element
-// (the literal's closing zero), so its users take the size from `size`, not from sizeof.
-inline void writeByteString (std::ostream& out, const unsigned char* bytes, std::size_t size, int perLine = 64)
+// An unsigned char array initialiser holding `bytes`: string literals of octal escapes, 64 bytes to a line,
+// which compilers read several times faster than a list of numbers. The array gets one more element (the
+// literal's closing zero), so its users take the size from `size`, not from sizeof.
+inline void writeByteString (std::ostream& out, const unsigned char* bytes, std::size_t size)
 {
     static constexpr char octal[] = "01234567";
+    constexpr std::size_t perLine = 64;
     std::string line;
     for (std::size_t i = 0; i < size; ++i)
     {
-        if (i % (std::size_t) perLine == 0)
+        if (i % perLine == 0)
             line += i == 0 ? "\n    \"" : "\"\n    \"";
         const unsigned value = bytes[i];
         line += '\\';
