@@ -25,7 +25,7 @@ namespace
     }
 
     // "test2" and "clean" keep their defaults outside their ranges, as the list has always carried them.
-    constexpr ParameterRow parameters[] = {
+    constexpr ParameterRow klanmaParameters[] = {
         knob ("redGain"), knob ("redPresence"), knob ("redBass"), knob ("redMid"), knob ("redTreble"), knob ("redMaster", 3.0f),
         knob ("orangeGain"), knob ("orangePresence"), knob ("orangeBass"), knob ("orangeMid"), knob ("orangeTreble"),
         knob ("orangeMaster", 3.0f),
@@ -39,7 +39,7 @@ namespace
     };
 
     constexpr GearModel klanmaModel { .catalogueName = "Klanma", .displayName = "Klanma", .packName = "KLANMA",
-                                      .stateFlag = false, .parameters = parameters, .layouts = &FixedChainLayouts::texts };
+                                      .stateFlag = false, .parameters = klanmaParameters, .layouts = &FixedChainLayouts::texts };
 
     // Filter specs: type, Hz, q, gain (dB, the band's weight), enabled.
     constexpr float impedanceBands[] = { 8, 6561.664f, 0.4427325f, 9.037886f, 1, 6, 108.511f, 3.109156f, 4.992508f, 1,
@@ -94,7 +94,7 @@ namespace
         { 4, 0.7f }, { 9, 3.6f }, { 7, 0.07f }, { 8, 0.0f }, { 1, 1.04f }, { 0, 0.28f }, { 5, 5.0f }, { 10, 1.5f },
     };
 
-    constexpr int stagesBuilt = 8, greenStages = 3, secondStage = 1;
+    constexpr int stagesBuilt = 8, greenStages = 3, cascadeSecondStage = 1;
     constexpr float secondStageGain = 3.42f;
     constexpr float inputScale = 0.29239765f;  // the float nearest 1 / 3.42
     constexpr float inputGain = 4.6f;
@@ -329,7 +329,7 @@ void KlanmaProcessor::processRed (const juce::dsp::ProcessContextReplacing<float
     const auto& block = context.getOutputBlock();
     const float m = redMaster;
 
-    redCascade.stages[secondStage]->setParameter (TubeParam::inputGainB, secondStageGain);
+    redCascade.stages[cascadeSecondStage]->setParameter (TubeParam::inputGainB, secondStageGain);
     block.multiplyBy (inputScale);
     block.multiplyBy (redDrive * 0.1f * 1.94f);
     block.multiplyBy (inputGain);
@@ -365,7 +365,7 @@ void KlanmaProcessor::processOrangeOrGreen (const juce::dsp::ProcessContextRepla
     const bool g = green;
     auto& convolver = g ? greenConvolver : mainConvolver;
 
-    orangeCascade.stages[secondStage]->setParameter (TubeParam::inputGainB, secondStageGain);
+    orangeCascade.stages[cascadeSecondStage]->setParameter (TubeParam::inputGainB, secondStageGain);
     block.multiplyBy (inputScale);
     block.multiplyBy (inputGain);
     if (g)

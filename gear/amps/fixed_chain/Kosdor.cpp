@@ -14,12 +14,12 @@ namespace
 {
     using GearTexts::knobRow;
 
-    constexpr GearTexts::ParameterRow parameters[] = {
+    constexpr GearTexts::ParameterRow kosdorParameters[] = {
         GearTexts::switchRow ("power", 1.0f),
         knobRow ("gain"), knobRow ("presence"), knobRow ("master"), knobRow ("bass"), knobRow ("mid"), knobRow ("treble"),
     };
 
-    constexpr GearModel kosdorModel { .catalogueName = "Kosdor1959", .displayName = "Kosdor 1959", .parameters = parameters,
+    constexpr GearModel kosdorModel { .catalogueName = "Kosdor1959", .displayName = "Kosdor 1959", .parameters = kosdorParameters,
                                 .layouts = &FixedChainLayouts::texts };
 
     // One high shelf: type, Hz, q, dB at factor 1, enabled.

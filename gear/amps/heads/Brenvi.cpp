@@ -362,7 +362,7 @@ constexpr ParameterRow knob (const char* id, float defaultValue = 5.0f, std::opt
 
 constexpr ParameterRow toggle (const char* id, float defaultValue) { return GearTexts::switchRow (id, defaultValue); }
 
-constexpr ParameterRow parameters[] = {
+constexpr ParameterRow brenviParameters[] = {
     knob ("preRed"), knob ("lowRed"), knob ("midRed"), knob ("highRed"), knob ("postRed", 3.0f, 0.00001f),
     knob ("resonanceRed"), knob ("presenceRed"),
     knob ("preGreen"), knob ("lowGreen"), knob ("midGreen"), knob ("highGreen"), knob ("postGreen", 3.0f, 0.00001f),
@@ -374,7 +374,7 @@ constexpr ParameterRow parameters[] = {
     toggle ("betaImpedance", 0.0f), toggle ("post", 0.0f),
 };
 
-constexpr GearModel brenviModel { .catalogueName = "_Brenvi", .displayName = "Brenvi+", .parameters = parameters,
+constexpr GearModel brenviModel { .catalogueName = "_Brenvi", .displayName = "Brenvi+", .parameters = brenviParameters,
                                   .layouts = &HeadLayouts::texts };
 
 // The ids of one channel's knobs.
