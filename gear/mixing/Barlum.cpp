@@ -4,21 +4,24 @@
 
 namespace
 {
-using namespace Mixing;
+namespace mixingRows = Mixing::mixingRows;
+using Mixing::MixingMenu;
+using Mixing::MixingUnitData;
+using Mixing::NamedSetting;
 using GearTexts::ParameterRow;
 using ModellingDSP::BrastokDSP::BarlumBand;
 
-constexpr const char* label = mixingRows::label;
+constexpr const char* barlumLabel = mixingRows::label;
 
-constexpr ParameterRow db (const char* id) { return { id, -1.0f, 1.0f, 0.0f, false, label }; }
-constexpr ParameterRow bandwidth (const char* id) { return { id, 0.0f, 100.0f, 50.0f, false, label }; }
+constexpr ParameterRow db (const char* id) { return { id, -1.0f, 1.0f, 0.0f, false, barlumLabel }; }
+constexpr ParameterRow bandwidth (const char* id) { return { id, 0.0f, 100.0f, 50.0f, false, barlumLabel }; }
 constexpr ParameterRow frequency (const char* id, float minimum, float maximum, float centre)
 {
-    return { id, minimum, maximum, centre, false, label, {}, centre };
+    return { id, minimum, maximum, centre, false, barlumLabel, {}, centre };
 }
-constexpr ParameterRow toggle (const char* id, float defaultValue) { return { id, 0.0f, 1.0f, defaultValue, true, label }; }
+constexpr ParameterRow toggle (const char* id, float defaultValue) { return { id, 0.0f, 1.0f, defaultValue, true, barlumLabel }; }
 
-constexpr ParameterRow parameters[] = {
+constexpr ParameterRow barlumParameters[] = {
     mixingRows::power,
     db ("db1"), bandwidth ("bandwidth1"), frequency ("frequency1", 22.0f, 1000.0f, 150.0f), toggle ("shelf1", 1.0f),
     db ("db2"), bandwidth ("bandwidth2"), frequency ("frequency2", 82.0f, 3900.0f, 560.0f), toggle ("shelf2", 0.0f),
@@ -32,13 +35,13 @@ constexpr MixingUnitData barlum {
     .catalogueName = "BarlumEQ",
     .displayName = "Barlum EQ",
     .packName = "BARLUM EQ",
-    .parameters = parameters,
+    .parameters = barlumParameters,
     .layouts = &MixingLayouts::texts,
     .menu = MixingMenu::oversampling,
     .largestStageCount = 3,
 };
 
-constexpr NamedSetting shaperVoicing[] = {
+constexpr NamedSetting barlumShaperVoicing[] = {
     { "attack", 1000.0f },      { "release", 1000.0f },     { "gain", 0.0359f },
     { "bias", 0.1973f },        { "mixShape", 6.0f },       { "isTransient", 0.0f },
     { "isTransientMultiply", 1.0f }, { "feedbackGain", 0.81f }, { "feedbackBiasEnabled", 1.0f },
@@ -48,14 +51,14 @@ constexpr NamedSetting shaperVoicing[] = {
 // What a band id sets; the band number is its last character.
 enum class BandControl { db, bandwidth, frequency, shelf, in };
 
-struct BandId
+struct BarlumBandId
 {
     const char* id;
     BandControl control;
     int band; // 0..3
 };
 
-constexpr BandId bandIds[] = {
+constexpr BarlumBandId barlumBandIds[] = {
     { "db1", BandControl::db, 0 },          { "db2", BandControl::db, 1 },          { "db3", BandControl::db, 2 },
     { "db4", BandControl::db, 3 },          { "bandwidth1", BandControl::bandwidth, 0 }, { "bandwidth2", BandControl::bandwidth, 1 },
     { "bandwidth3", BandControl::bandwidth, 2 }, { "bandwidth4", BandControl::bandwidth, 3 }, { "frequency1", BandControl::frequency, 0 },
@@ -74,7 +77,7 @@ constexpr NamedSetting startValues[] = {
 } // namespace
 
 BarlumProcessor::BarlumProcessor()
-    : EqualiserUnit (barlum, shaperVoicing)
+    : EqualiserUnit (barlum, barlumShaperVoicing)
 {
     // The high bands' shelves sit lower than their bells; band 4 may reach 22 kHz.
     for (auto& eq : equalisers)
@@ -102,7 +105,7 @@ float BarlumProcessor::frequencyFactor (int band, float v) noexcept
 
 void BarlumProcessor::unitParameterChanged (const juce::String& id, float value)
 {
-    for (const auto& b : bandIds)
+    for (const auto& b : barlumBandIds)
     {
         if (id != b.id)
             continue;

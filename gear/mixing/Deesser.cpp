@@ -6,8 +6,10 @@
 
 namespace
 {
-using namespace Mixing;
-using namespace ModellingDSP::BrastokDSP;
+namespace mixingRows = Mixing::mixingRows;
+namespace CompressorV2Param = ModellingDSP::BrastokDSP::CompressorV2Param;
+using Mixing::MixingMenu;
+using Mixing::MixingUnitData;
 
 constexpr GearTexts::ParameterRow deessParameters[] = {
     mixingRows::power,
@@ -35,7 +37,7 @@ constexpr MixingUnitData deessor {
     .largestStageCount = -1,
 };
 
-constexpr float gainRampSeconds = 0.02f;
+constexpr float deessGainRampSeconds = 0.02f;
 constexpr float attackMs = 2.0f;
 } // namespace
 
@@ -61,7 +63,7 @@ void DeessProcessor::prepareHostRate (const juce::dsp::ProcessSpec& spec)
     const auto rate = (float) spec.sampleRate;
     inputMeter.prepare (rate);
     outputMeter.prepare (rate);
-    level.reset (spec.sampleRate, (double) gainRampSeconds);
+    level.reset (spec.sampleRate, (double) deessGainRampSeconds);
     for (auto* c : compressor.compressors)
     {
         c->prepare (rate);
@@ -141,7 +143,7 @@ void DeessProcessor::unitParameterChanged (const juce::String& id, float value)
     }
     else if (id == "level")
     {
-        level.setTarget (dbToGain (value));
+        level.setTarget (ModellingDSP::BrastokDSP::dbToGain (value));
     }
     else if (id == "mix")
     {
@@ -153,5 +155,5 @@ float DeessProcessor::getMeterValue()
 {
     if (! isPowered())
         return 0.0f;
-    return outputOverInputMeter (inputMeter.levels[0], outputMeter.levels[0]);
+    return Mixing::outputOverInputMeter (inputMeter.levels[0], outputMeter.levels[0]);
 }

@@ -9,30 +9,31 @@
 
 namespace
 {
-using namespace Mixing;
+namespace mixingRows = Mixing::mixingRows;
+using Mixing::MixingUnitData;
 using GearTexts::ParameterRow;
-constexpr const char* label = mixingRows::label;
+constexpr const char* drumGateLabel = mixingRows::label;
 
-constexpr ParameterRow rows[] = {
+constexpr ParameterRow drumGateRows[] = {
     mixingRows::power,
-    { "transient", 0.0f, 10.0f, 5.0f, false, label },
-    { "gaterelease", 0.0f, 1000.0f, 20.0f, false, label, {}, 200.0f },
-    { "gatelin", 0.0f, 1.0f, 0.0f, true, label },
-    { "gateattack", 0.0f, 1000.0f, 0.0f, false, label, {}, 100.0f },
-    { "bleedrelease", 0.0f, 2000.0f, 200.0f, false, label, {}, 200.0f },
-    { "bleedhp", 22.0f, 4000.0f, 22.0f, false, label, {}, 1000.0f },
-    { "bleedlp", 100.0f, 22000.0f, 22000.0f, false, label, {}, 1000.0f },
-    { "bleed", 0.0f, 1.0f, 0.0f, true, label },
-    { "bleedmix", -24.0f, 24.0f, 0.0f, false, label },
-    { "bleedlin", 0.0f, 1.0f, 0.0f, true, label },
-    { "bleedshape", 0.0f, 100.0f, 50.0f, false, label },
-    { "detectorhp", 22.0f, 4000.0f, 22.0f, false, label, {}, 1000.0f },
-    { "detectorlp", 0.2f, 4.0f, 0.7f, false, label, {}, 0.7f },
-    { "gatekey", 0.0f, 1.0f, 0.0f, true, label },
-    { "bleedkey", 0.0f, 1.0f, 0.0f, true, label },
-    { "threshold", -100.0f, 0.0f, -100.0f, false, label },
-    { "mix", 0.0f, 100.0f, 100.0f, false, label },
-    { "level", -12.0f, 12.0f, 0.0f, false, label },
+    { "transient", 0.0f, 10.0f, 5.0f, false, drumGateLabel },
+    { "gaterelease", 0.0f, 1000.0f, 20.0f, false, drumGateLabel, {}, 200.0f },
+    { "gatelin", 0.0f, 1.0f, 0.0f, true, drumGateLabel },
+    { "gateattack", 0.0f, 1000.0f, 0.0f, false, drumGateLabel, {}, 100.0f },
+    { "bleedrelease", 0.0f, 2000.0f, 200.0f, false, drumGateLabel, {}, 200.0f },
+    { "bleedhp", 22.0f, 4000.0f, 22.0f, false, drumGateLabel, {}, 1000.0f },
+    { "bleedlp", 100.0f, 22000.0f, 22000.0f, false, drumGateLabel, {}, 1000.0f },
+    { "bleed", 0.0f, 1.0f, 0.0f, true, drumGateLabel },
+    { "bleedmix", -24.0f, 24.0f, 0.0f, false, drumGateLabel },
+    { "bleedlin", 0.0f, 1.0f, 0.0f, true, drumGateLabel },
+    { "bleedshape", 0.0f, 100.0f, 50.0f, false, drumGateLabel },
+    { "detectorhp", 22.0f, 4000.0f, 22.0f, false, drumGateLabel, {}, 1000.0f },
+    { "detectorlp", 0.2f, 4.0f, 0.7f, false, drumGateLabel, {}, 0.7f },
+    { "gatekey", 0.0f, 1.0f, 0.0f, true, drumGateLabel },
+    { "bleedkey", 0.0f, 1.0f, 0.0f, true, drumGateLabel },
+    { "threshold", -100.0f, 0.0f, -100.0f, false, drumGateLabel },
+    { "mix", 0.0f, 100.0f, 100.0f, false, drumGateLabel },
+    { "level", -12.0f, 12.0f, 0.0f, false, drumGateLabel },
     mixingRows::dvvolume,
     mixingRows::dvrouting,
     mixingRows::dvsolo,
@@ -42,7 +43,7 @@ constexpr MixingUnitData drumGateData {
     .catalogueName = "DrumGate",
     .displayName = "DrumGate",
     .packName = "DRUMGATE",
-    .parameters = rows,
+    .parameters = drumGateRows,
     .layouts = &MixingLayouts::texts,
 };
 

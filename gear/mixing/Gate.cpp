@@ -9,31 +9,34 @@
 
 namespace
 {
-using namespace Mixing;
+namespace mixingRows = Mixing::mixingRows;
+using Mixing::LevelAndMix;
+using Mixing::MixingMenu;
+using Mixing::MixingUnitData;
 using GearTexts::ParameterRow;
-constexpr const char* label = mixingRows::label;
+constexpr const char* gateLabel = mixingRows::label;
 
-constexpr ParameterRow rows[] = {
+constexpr ParameterRow gateRows[] = {
     mixingRows::power,
-    { "threshold", -100.0f, 0.0f, -35.0f, false, label, {}, -35.0f },
-    { "attack", 0.1f, 200.0f, 1.0f, false, label, {}, 10.0f },
-    { "release", 2.0f, 2000.0f, 200.0f, false, label, {}, 200.0f },
-    { "hold", 0.0f, 2000.0f, 0.0f, false, label, {}, 200.0f },
-    { "hp", 22.0f, 22000.0f, 22.0f, false, label, {}, 1000.0f },
-    { "lp", 22.0f, 22000.0f, 22000.0f, false, label, {}, 1000.0f },
-    { "key", 0.0f, 1.0f, 0.0f, true, label },
-    { "level", -100.0f, 24.0f, 0.0f, false, label, {}, 0.0f },
-    { "mix", 0.0f, 100.0f, 100.0f, false, label },
+    { "threshold", -100.0f, 0.0f, -35.0f, false, gateLabel, {}, -35.0f },
+    { "attack", 0.1f, 200.0f, 1.0f, false, gateLabel, {}, 10.0f },
+    { "release", 2.0f, 2000.0f, 200.0f, false, gateLabel, {}, 200.0f },
+    { "hold", 0.0f, 2000.0f, 0.0f, false, gateLabel, {}, 200.0f },
+    { "hp", 22.0f, 22000.0f, 22.0f, false, gateLabel, {}, 1000.0f },
+    { "lp", 22.0f, 22000.0f, 22000.0f, false, gateLabel, {}, 1000.0f },
+    { "key", 0.0f, 1.0f, 0.0f, true, gateLabel },
+    { "level", -100.0f, 24.0f, 0.0f, false, gateLabel, {}, 0.0f },
+    { "mix", 0.0f, 100.0f, 100.0f, false, gateLabel },
     mixingRows::dvvolume,
     mixingRows::dvrouting,
     mixingRows::dvsolo,
-    { "dvsidechain", 0.0f, 1.0f, 0.0f, true, label },
+    { "dvsidechain", 0.0f, 1.0f, 0.0f, true, gateLabel },
 };
 
 constexpr MixingUnitData gateData {
     .catalogueName = "Gate",
     .displayName = "Gate",
-    .parameters = rows,
+    .parameters = gateRows,
     .layouts = &MixingLayouts::texts,
     .menu = MixingMenu::own,
 };

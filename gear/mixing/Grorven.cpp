@@ -7,7 +7,10 @@
 
 namespace
 {
-using namespace Mixing;
+namespace mixingRows = Mixing::mixingRows;
+using Mixing::MixingMenu;
+using Mixing::MixingUnitData;
+using Mixing::NamedSetting;
 using ModellingDSP::BrastokDSP::TubeChannel;
 
 constexpr GearTexts::ParameterRow grorvenParameters[] = {
@@ -57,7 +60,7 @@ constexpr float speed3[] = {
 
 // Lows (-2 dB at 26.7 Hz) and highs (-12 dB shelf at 6409.07 Hz) reach the tube weaker than the middle;
 // grid and bias glide.
-constexpr NamedSetting tubeVoicing[] = {
+constexpr NamedSetting grorvenTubeVoicing[] = {
     { "B1Freq", 26.7f },   { "B1Q", 0.3f },  { "B1Gain", -2.0f },
     { "B2Freq", 600.0f },  { "B2Q", 0.7f },  { "B2Gain", 0.0f },
     { "B3Freq", 3999.9998f }, { "B3Q", 0.7f }, { "B3Gain", 0.0f },
@@ -83,7 +86,7 @@ constexpr float speedFadeSeconds = 0.08f;
 } // namespace
 
 GrorvenProcessor::GrorvenProcessor()
-    : TubeChannelUnit (grorven, tubeVoicing),
+    : TubeChannelUnit (grorven, grorvenTubeVoicing),
       speedSets { { { speed0, (int) std::size (speed0) },
                     { speed1, (int) std::size (speed1) },
                     { speed2, (int) std::size (speed2) },

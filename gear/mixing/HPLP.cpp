@@ -4,20 +4,22 @@
 
 namespace
 {
-using namespace Mixing;
+namespace mixingRows = Mixing::mixingRows;
+using Mixing::LevelAndMix;
+using Mixing::MixingUnitData;
 using GearTexts::ParameterRow;
-constexpr const char* label = mixingRows::label;
+constexpr const char* hplpLabel = mixingRows::label;
 
-constexpr ParameterRow rows[] = {
+constexpr ParameterRow hplpRows[] = {
     mixingRows::power,
-    { "hp", 0.0f, 1.0f, 1.0f, true, label },
-    { "hphz", 22.0f, 22000.0f, 22.0f, false, label, {}, 1000.0f },
-    { "hpq", 0.1f, 4.0f, 0.7f, false, label, {}, 0.7f },
-    { "lp", 0.0f, 1.0f, 1.0f, true, label },
-    { "lphz", 22.0f, 22000.0f, 22000.0f, false, label, {}, 1000.0f },
-    { "lpq", 0.1f, 4.0f, 0.7f, false, label, {}, 0.7f },
-    { "level", -100.0f, 24.0f, 0.0f, false, label, {}, 0.0f },
-    { "mix", 0.0f, 100.0f, 100.0f, false, label },
+    { "hp", 0.0f, 1.0f, 1.0f, true, hplpLabel },
+    { "hphz", 22.0f, 22000.0f, 22.0f, false, hplpLabel, {}, 1000.0f },
+    { "hpq", 0.1f, 4.0f, 0.7f, false, hplpLabel, {}, 0.7f },
+    { "lp", 0.0f, 1.0f, 1.0f, true, hplpLabel },
+    { "lphz", 22.0f, 22000.0f, 22000.0f, false, hplpLabel, {}, 1000.0f },
+    { "lpq", 0.1f, 4.0f, 0.7f, false, hplpLabel, {}, 0.7f },
+    { "level", -100.0f, 24.0f, 0.0f, false, hplpLabel, {}, 0.0f },
+    { "mix", 0.0f, 100.0f, 100.0f, false, hplpLabel },
     mixingRows::dvvolume,
     mixingRows::dvrouting,
     mixingRows::dvsolo,
@@ -26,7 +28,7 @@ constexpr ParameterRow rows[] = {
 constexpr MixingUnitData hplpData {
     .catalogueName = "HPLP",
     .displayName = "HPLP",
-    .parameters = rows,
+    .parameters = hplpRows,
     .layouts = &MixingLayouts::texts,
 };
 

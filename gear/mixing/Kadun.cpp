@@ -15,7 +15,7 @@ namespace
 {
     constexpr int bell = 6;
 
-    void design (ModellingDSP::BrastokDSP::MatchedBiquad& r, double sampleRate) noexcept
+    void kadunDesign (ModellingDSP::BrastokDSP::MatchedBiquad& r, double sampleRate) noexcept
     {
         ModellingDSP::BrastokDSP::designMatchedBiquad (r, bell, r.frequency, sampleRate, r.q, r.gain);
         r.sampleRate = sampleRate;
@@ -27,15 +27,15 @@ void Band::setGain (float dB) noexcept
     for (auto* r : { &serial, &parallel })
     {
         r->gain = dB;
-        design (*r, r->sampleRate);
+        kadunDesign (*r, r->sampleRate);
     }
     gain = dB;
 }
 
 void Band::prepare (double sampleRate) noexcept
 {
-    design (serial, sampleRate);
-    design (parallel, sampleRate);
+    kadunDesign (serial, sampleRate);
+    kadunDesign (parallel, sampleRate);
 }
 
 void BandGroup::addBand (double frequency, double qMiddle, double qMaximum, double gainRange) noexcept
@@ -53,7 +53,7 @@ void BandGroup::addBand (double frequency, double qMiddle, double qMaximum, doub
         r->qCentre = qMiddle;
         r->qMaximum = qMaximum;
         r->gainForFullQ = gainRange;
-        design (*r, 44100.0);
+        kadunDesign (*r, 44100.0);
     }
 }
 
@@ -113,14 +113,16 @@ void Equaliser::setOutputGain (float dB) noexcept
 //==============================================================================
 namespace
 {
-using namespace Mixing;
+namespace mixingRows = Mixing::mixingRows;
+using Mixing::MixingMenu;
+using Mixing::MixingUnitData;
 using GearTexts::ParameterRow;
 
-constexpr ParameterRow step (const char* id) { return { id, -8.0f, 8.0f, 0.0f, true, mixingRows::label }; }
+constexpr ParameterRow kadunStep (const char* id) { return { id, -8.0f, 8.0f, 0.0f, true, mixingRows::label }; }
 
-constexpr ParameterRow parameters[] = {
-    mixingRows::power, step ("gain"),      step ("band50"),   step ("band130"),   step ("band2000"),
-    step ("band320"),  step ("band800"),   step ("band5000"), step ("band12500"), mixingRows::dvvolume,
+constexpr ParameterRow kadunParameters[] = {
+    mixingRows::power,      kadunStep ("gain"),      kadunStep ("band50"),   kadunStep ("band130"),   kadunStep ("band2000"),
+    kadunStep ("band320"),  kadunStep ("band800"),   kadunStep ("band5000"), kadunStep ("band12500"), mixingRows::dvvolume,
     mixingRows::dvrouting, mixingRows::dvsolo, mixingRows::dvoversampling,
 };
 
@@ -128,28 +130,28 @@ constexpr MixingUnitData kadun {
     .catalogueName = "Kadun",
     .displayName = "Kadun",
     .packName = "KADUN",
-    .parameters = parameters,
+    .parameters = kadunParameters,
     .layouts = &MixingLayouts::texts,
     .menu = MixingMenu::oversampling,
     .largestStageCount = 3,
 };
 
 // Each band parameter's group (true: the first) and place in it.
-struct BandId
+struct KadunBandId
 {
     const char* id;
     bool firstGroup;
     int index;
 };
 
-constexpr BandId bandIds[] = {
+constexpr KadunBandId kadunBandIds[] = {
     { "band50", false, 0 },  { "band320", false, 1 }, { "band2000", false, 2 }, { "band12500", false, 3 },
     { "band130", true, 0 },  { "band800", true, 1 },  { "band5000", true, 2 },
 };
 } // namespace
 
 KadunProcessor::KadunProcessor()
-    : EqualiserUnit (kadun, channelShaperVoicing)
+    : EqualiserUnit (kadun, Mixing::channelShaperVoicing)
 {
 }
 
@@ -162,7 +164,7 @@ void KadunProcessor::unitParameterChanged (const juce::String& id, float value)
         return;
     }
 
-    for (const auto& b : bandIds)
+    for (const auto& b : kadunBandIds)
         if (id == b.id)
             for (auto& eq : equalisers)
                 (b.firstGroup ? eq.first : eq.second).band (b.index).setGain (value);

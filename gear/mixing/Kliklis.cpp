@@ -4,15 +4,18 @@
 
 namespace
 {
-using namespace Mixing;
+namespace mixingRows = Mixing::mixingRows;
+using Mixing::MixingMenu;
+using Mixing::NamedSetting;
+using Mixing::TubePreampData;
 
 // Type, Hz, q, dB, on: high-pass, all-pass.
-constexpr float voicingFilters[] = {
+constexpr float kliklisVoicingFilters[] = {
     1.0f, 7.5f, 0.5f, 0.0f, 1.0f,
     5.0f, 60.0f, 0.8f, 0.0f, 1.0f,
 };
 
-constexpr NamedSetting tubeVoicing[] = {
+constexpr NamedSetting kliklisTubeVoicing[] = {
     { "B1Freq", 22.0f },   { "B1Q", 1.5f },  { "B1Gain", 7.88f },
     { "B2Freq", 600.0f },  { "B2Q", 0.7f },  { "B2Gain", 0.0f },
     { "B3Freq", 3999.99976f }, { "B3Q", 0.7f }, { "B3Gain", 0.0f },
@@ -33,8 +36,8 @@ constexpr TubePreampData kliklis {
         .menu = MixingMenu::oversampling,
         .largestStageCount = 3,
     },
-    .filters = voicingFilters,
-    .voicing = tubeVoicing,
+    .filters = kliklisVoicingFilters,
+    .voicing = kliklisTubeVoicing,
 };
 } // namespace
 

@@ -13,7 +13,7 @@ using ModellingDSP::BrastokDSP::MatchedBiquad;
 
 namespace
 {
-    constexpr int peakType = 6, lowShelfType = 7, highShelfType = 8;
+    constexpr int peakType = 6, krastisLowShelfType = 7, krastisHighShelfType = 8;
 
     void setSection (MatchedBiquad& r, int type, double frequency, double q, double gain) noexcept
     {
@@ -34,8 +34,8 @@ namespace
 KrastisEQChannel::KrastisEQChannel()
 {
     const struct { int type; double frequency, q, gain; } start[] = {
-        { lowShelfType, 1000.0, 0.5, 0.0 }, { lowShelfType, 1000.0, 0.5, 0.0 }, { peakType, 1000.0, 0.7, 0.0 },
-        { highShelfType, 1000.0, 0.5, 0.0 }, { highShelfType, 10000.0, 0.5, -0.6 }, // the fixed top shelf
+        { krastisLowShelfType, 1000.0, 0.5, 0.0 }, { krastisLowShelfType, 1000.0, 0.5, 0.0 }, { peakType, 1000.0, 0.7, 0.0 },
+        { krastisHighShelfType, 1000.0, 0.5, 0.0 }, { krastisHighShelfType, 10000.0, 0.5, -0.6 }, // the fixed top shelf
     };
     for (size_t i = 0; i < sections.size(); ++i)
     {
@@ -61,9 +61,9 @@ void KrastisEQChannel::updateBands() noexcept
 {
     using namespace shelfCurves;
     const float multiplier = choice (lowMultipliers, cps);
-    setSection (sections[0], lowShelfType, lookup (boostFrequencies, lowBoost) * multiplier, lookup (boostQs, lowBoost),
+    setSection (sections[0], krastisLowShelfType, lookup (boostFrequencies, lowBoost) * multiplier, lookup (boostQs, lowBoost),
                 lookup (boostGains, lowBoost));
-    setSection (sections[1], lowShelfType, lookup (cutFrequencies, lowCut) * multiplier, lookup (cutQs, lowCut),
+    setSection (sections[1], krastisLowShelfType, lookup (cutFrequencies, lowCut) * multiplier, lookup (cutQs, lowCut),
                 lookup (cutGains, lowCut));
 
     // The high boost narrows and rises with the high attenuation, and broadens and falls with "bandwidth".
@@ -74,7 +74,7 @@ void KrastisEQChannel::updateBands() noexcept
     const double gain = (double) (10.86f * (1.0f - s) + (20.0f + 10.0f * highCut) * s) * (double) k;
     setSection (sections[2], peakType, choice (highBoostFrequencies, kcs), q, gain);
 
-    setSection (sections[3], highShelfType, choice (attenuationFrequencies, as), 0.45f, -18.16f * highCut);
+    setSection (sections[3], krastisHighShelfType, choice (attenuationFrequencies, as), 0.45f, -18.16f * highCut);
 }
 
 float KrastisEQChannel::processSample (float x) noexcept
@@ -89,18 +89,21 @@ float KrastisEQChannel::processSample (float x) noexcept
 //==============================================================================
 namespace
 {
-using namespace Mixing;
+namespace mixingRows = Mixing::mixingRows;
+using Mixing::MixingMenu;
+using Mixing::MixingUnitData;
+using Mixing::NamedSetting;
 using GearTexts::ParameterRow;
 
-constexpr ParameterRow knob (const char* id) { return { id, 0.0f, 10.0f, 0.0f, false, mixingRows::label }; }
-constexpr ParameterRow step (const char* id, float maximum, float defaultValue)
+constexpr ParameterRow krastisKnob (const char* id) { return { id, 0.0f, 10.0f, 0.0f, false, mixingRows::label }; }
+constexpr ParameterRow krastisStep (const char* id, float maximum, float defaultValue)
 {
     return { id, 0.0f, maximum, defaultValue, true, mixingRows::label };
 }
 
-constexpr ParameterRow parameters[] = {
-    mixingRows::power,   knob ("lowboost"),  knob ("lowcut"),  knob ("bandwidth"),  knob ("highboost"),
-    knob ("highcut"),    step ("cps", 3.0f, 2.0f), step ("kcs", 6.0f, 0.0f), step ("as", 2.0f, 1.0f),
+constexpr ParameterRow krastisParameters[] = {
+    mixingRows::power,         krastisKnob ("lowboost"),  krastisKnob ("lowcut"),  krastisKnob ("bandwidth"),  krastisKnob ("highboost"),
+    krastisKnob ("highcut"),   krastisStep ("cps", 3.0f, 2.0f), krastisStep ("kcs", 6.0f, 0.0f), krastisStep ("as", 2.0f, 1.0f),
     mixingRows::dvvolume, mixingRows::dvrouting, mixingRows::dvsolo, mixingRows::dvoversampling,
 };
 
@@ -108,7 +111,7 @@ constexpr MixingUnitData krastis {
     .catalogueName = "Krastis",
     .displayName = "Krastis",
     .packName = "KRASTIS",
-    .parameters = parameters,
+    .parameters = krastisParameters,
     .layouts = &MixingLayouts::texts,
     .menu = MixingMenu::oversampling,
     .largestStageCount = 3,

@@ -24,7 +24,7 @@ float shelfCurves::lookup (std::span<const float> table, float p) noexcept
 
 namespace
 {
-    constexpr int allPassType = 5, bellType = 6, lowShelfType = 7, highShelfType = 8;
+    constexpr int allPassType = 5, bellType = 6, livrixLowShelfType = 7, livrixHighShelfType = 8;
 
     void setUp (MatchedBiquad& r, int type, double frequency, double q) noexcept
     {
@@ -34,7 +34,7 @@ namespace
         r.gain = 0.0;
     }
 
-    void design (MatchedBiquad& r, double sampleRate) noexcept
+    void livrixDesign (MatchedBiquad& r, double sampleRate) noexcept
     {
         ModellingDSP::BrastokDSP::designMatchedBiquad (r, r.type, r.frequency, sampleRate, r.q, r.gain);
         r.sampleRate = sampleRate;
@@ -46,17 +46,17 @@ namespace
         r.frequency = juce::jlimit (22.0f, 22000.0f, frequency);
         r.q = q;
         r.gain = gain;
-        design (r, r.sampleRate);
+        livrixDesign (r, r.sampleRate);
     }
 } // namespace
 
 LivrixEqualiser::LivrixEqualiser()
 {
-    setUp (lowBoost, lowShelfType, 1000.0, 0.5);
-    setUp (lowCut, lowShelfType, 1000.0, 0.5);
+    setUp (lowBoost, livrixLowShelfType, 1000.0, 0.5);
+    setUp (lowCut, livrixLowShelfType, 1000.0, 0.5);
     setUp (allPass, allPassType, 80.0, 0.7);
     setUp (highBoost, bellType, 1000.0, 0.7); // a bell until the first update makes it a high shelf
-    setUp (highCut, highShelfType, 1000.0, 0.5);
+    setUp (highCut, livrixHighShelfType, 1000.0, 0.5);
     prepare (44100.0f);
 }
 
@@ -74,47 +74,49 @@ void LivrixEqualiser::update() noexcept
     const float s = frequencyScale, c = lowCurve, C = highCurve, H = highAmount;
 
     float p = std::abs (lowBoostAmount);
-    redesign (lowBoost, lowShelfType, lookup (boostFrequencies, p) * s * (1.0f + (c * -0.2f) * 0.3f), lookup (boostQs, p),
+    redesign (lowBoost, livrixLowShelfType, lookup (boostFrequencies, p) * s * (1.0f + (c * -0.2f) * 0.3f), lookup (boostQs, p),
               lookup (boostGains, p) * (lowBoostAmount > 0.0f ? 1.0f : 0.2f));
 
     p = std::abs (lowCutAmount);
-    redesign (lowCut, lowShelfType, lookup (cutFrequencies, p) * s * (1.0f + (c * 0.12f) * 0.3f), lookup (cutQs, p),
+    redesign (lowCut, livrixLowShelfType, lookup (cutFrequencies, p) * s * (1.0f + (c * 0.12f) * 0.3f), lookup (cutQs, p),
               lookup (cutGains, p) * (lowCutAmount > 0.0f ? 1.0f : 0.8f));
 
     const float g = H > 0.0f ? 0.7f + 0.3f * H : -0.8f - 0.2f * H;
     highShape = g;
     p = std::abs (g);
     const float level = g > 0.0f ? 0.6f : 1.0f;
-    redesign (highBoost, highShelfType, (22000.0f - lookup (boostFrequencies, p) * s) * 0.03f, lookup (boostQs, p),
+    redesign (highBoost, livrixHighShelfType, (22000.0f - lookup (boostFrequencies, p) * s) * 0.03f, lookup (boostQs, p),
               lookup (boostGains, p) * level * (g > 0.0f ? 1.0f : 0.2f));
 
     const float k = C <= 0.0f ? 5.0f : (g < 0.0f ? 1.1f : 1.5f);
     const float m = 1.0f + C * 2.5f * k;
-    redesign (highCut, highShelfType, (22000.0f - s * lookup (cutFrequencies, p) * m) * 0.03f, lookup (cutQs, p),
+    redesign (highCut, livrixHighShelfType, (22000.0f - s * lookup (cutFrequencies, p) * m) * 0.03f, lookup (cutQs, p),
               lookup (cutGains, p) * level * (g > 0.0f ? 1.0f : 0.8f));
 }
 
 void LivrixEqualiser::prepare (float sampleRate) noexcept
 {
     for (auto* r : { &lowBoost, &lowCut, &highBoost, &highCut })
-        design (*r, sampleRate);
+        livrixDesign (*r, sampleRate);
     setUp (allPass, allPassType, 80.0, (double) 0.7f);
-    design (allPass, sampleRate);
+    livrixDesign (allPass, sampleRate);
 }
 } // namespace Mixing
 
 //==============================================================================
 namespace
 {
-using namespace Mixing;
+namespace mixingRows = Mixing::mixingRows;
+using Mixing::MixingMenu;
+using Mixing::MixingUnitData;
 using GearTexts::ParameterRow;
 using ModellingDSP::BrastokDSP::DynamicsShaper;
 
-constexpr ParameterRow knob (const char* id, float minimum, float maximum) { return { id, minimum, maximum, 0.0f, false, mixingRows::label }; }
+constexpr ParameterRow livrixKnobRow (const char* id, float minimum, float maximum) { return { id, minimum, maximum, 0.0f, false, mixingRows::label }; }
 
-constexpr ParameterRow parameters[] = {
-    mixingRows::power,    knob ("low", -10.0f, 10.0f), knob ("lowcurve", -10.0f, 10.0f), knob ("high", -10.0f, 10.0f),
-    knob ("highcurve", -10.0f, 10.0f), knob ("gain", 0.0f, 10.0f), knob ("level", -16.0f, 16.0f), mixingRows::dvvolume,
+constexpr ParameterRow livrixParameters[] = {
+    mixingRows::power,    livrixKnobRow ("low", -10.0f, 10.0f), livrixKnobRow ("lowcurve", -10.0f, 10.0f), livrixKnobRow ("high", -10.0f, 10.0f),
+    livrixKnobRow ("highcurve", -10.0f, 10.0f), livrixKnobRow ("gain", 0.0f, 10.0f), livrixKnobRow ("level", -16.0f, 16.0f), mixingRows::dvvolume,
     mixingRows::dvrouting, mixingRows::dvsolo, mixingRows::dvoversampling,
 };
 
@@ -122,7 +124,7 @@ constexpr MixingUnitData livrix {
     .catalogueName = "ChannelLivrix",
     .displayName = "Channel Livrix",
     .packName = "CHANNEL Livrix",
-    .parameters = parameters,
+    .parameters = livrixParameters,
     .layouts = &MixingLayouts::texts,
     .outputParameter = "level",
     .menu = MixingMenu::oversampling,
@@ -132,7 +134,7 @@ constexpr MixingUnitData livrix {
 } // namespace
 
 LivrixProcessor::LivrixProcessor()
-    : EqualiserUnit (livrix, channelShaperVoicing)
+    : EqualiserUnit (livrix, Mixing::channelShaperVoicing)
 {
 }
 

@@ -279,7 +279,7 @@ juce::String transientPlus() { return GearTexts::writeLayout ({ .widgets = trans
 
 namespace
 {
-    constexpr GearLayouts::LayoutText rows[] = {
+    constexpr GearLayouts::LayoutText mixingLayoutRows[] = {
         { "Vraksel", nullptr, &MixingLayouts::vraksel },
         { "BarlumEQ", nullptr, &MixingLayouts::barlum },
         { "Kadun", nullptr, &MixingLayouts::kadun },
@@ -303,7 +303,7 @@ namespace
 
 const GearLayouts::Texts& texts()
 {
-    static const GearLayouts::Texts texts (rows);
+    static const GearLayouts::Texts texts (mixingLayoutRows);
     return texts;
 }
 } // namespace MixingLayouts

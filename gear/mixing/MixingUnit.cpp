@@ -10,8 +10,6 @@
 
 namespace Mixing
 {
-using namespace ModellingDSP::BrastokDSP;
-
 MixingUnit::MixingUnit (const MixingUnitData& unitData)
     : data (unitData),
       layoutText (unitData.layouts != nullptr ? unitData.layouts().find (unitData.catalogueName) : juce::String()),
@@ -119,7 +117,7 @@ void MixingUnit::parameterChanged (const juce::String& id, float value)
     if (id == "power")
         power.store (value == 1.0f, std::memory_order_relaxed);
     else if (data.outputParameter != nullptr && id == data.outputParameter)
-        outputGain.setTarget (dbToGain (value));
+        outputGain.setTarget (ModellingDSP::BrastokDSP::dbToGain (value));
     else if (id == "dvoversampling")
     {
         if (oversampler)
@@ -171,7 +169,7 @@ void MixingUnit::makeDrovaskMenu (juce::PopupMenu& menu)
     for (int count = 0; count <= oversampler->getLargestStageCount(); ++count)
     {
         const auto text = count == 0 ? juce::String ("No Oversampling")
-                                     : juce::String (LinearPhaseOversampler::factorTable[(size_t) count]) + "x Linear Phase";
+                                     : juce::String (ModellingDSP::BrastokDSP::LinearPhaseOversampler::factorTable[(size_t) count]) + "x Linear Phase";
         juce::PopupMenu::Item item (text);
         item.itemID = count + 1; // 0 means "nothing chosen" to a menu
         item.setTicked (count == chosen);

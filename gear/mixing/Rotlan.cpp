@@ -4,10 +4,13 @@
 
 namespace
 {
-using namespace Mixing;
+namespace mixingRows = Mixing::mixingRows;
+using Mixing::MixingMenu;
+using Mixing::NamedSetting;
+using Mixing::ShaperStripData;
 
 // Type, Hz, q, dB, on: high shelf, peaking bell, all-pass, low shelf.
-constexpr float voicingFilters[] = {
+constexpr float rotlanVoicingFilters[] = {
     8.0f, 4001.039f, 0.47503208f, 0.29f, 1.0f,
     6.0f, 70.265f, 1.4347898f, 0.32f, 1.0f,
     5.0f, 5.0f, 0.7f, 0.0f, 1.0f,
@@ -15,7 +18,7 @@ constexpr float voicingFilters[] = {
 };
 
 // Transient mode off: the blend follows the level, fed back into the bias.
-constexpr NamedSetting shaperVoicing[] = {
+constexpr NamedSetting rotlanShaperVoicing[] = {
     { "attack", 0.44f },          { "release", 644.46f },          { "gain", 0.1274f },
     { "bias", 1.5317f },          { "mixShape", 1.0f },            { "isTransient", 0.0f },
     { "isTransientMultiply", 1.31f }, { "feedbackGain", 0.6f },    { "feedbackBias", -0.62f },
@@ -34,8 +37,8 @@ constexpr ShaperStripData rotlan {
         .menu = MixingMenu::oversampling,
         .largestStageCount = 3,
     },
-    .filters = voicingFilters,
-    .voicing = shaperVoicing,
+    .filters = rotlanVoicingFilters,
+    .voicing = rotlanShaperVoicing,
     .driveScale = 1.0, // 1.5 g dB: 0..48 dB
 };
 } // namespace

@@ -9,9 +9,10 @@
 
 namespace
 {
-using namespace Mixing;
-using namespace ModellingDSP::BrastokDSP;
-using Setting = CompressorChain::Setting;
+namespace mixingRows = Mixing::mixingRows;
+using Mixing::MixingMenu;
+using Mixing::MixingUnitData;
+using Mixing::NamedSetting;
 
 constexpr GearTexts::ParameterRow savperParameters[] = {
     mixingRows::power,
@@ -37,7 +38,7 @@ constexpr MixingUnitData savper {
     .largestStageCount = 3,
 };
 
-constexpr NamedSetting chainVoicing[] = {
+constexpr NamedSetting savperChainVoicing[] = {
     { "B1Freq", 80.0f },      { "B1Q", 0.7f },          { "B1Gain", -3.0f },
     { "B2Freq", 600.0f },     { "B2Q", 0.7f },          { "B2Gain", 0.0f },
     { "B3Freq", 3999.9998f }, { "B3Q", 0.7f },          { "B3Gain", 0.0f },
@@ -50,13 +51,13 @@ constexpr NamedSetting chainVoicing[] = {
     { "fgain", 0.0f },        { "fgaincurve", 1.0f },   { "isRelcast", 0.0f },    { "relcastAmount", 1.0f },
 };
 
-constexpr NamedSetting shaperVoicing[] = {
+constexpr NamedSetting savperShaperVoicing[] = {
     { "attack", 20.0f },      { "release", 200.0f },    { "gain", 0.2f },          { "bias", 0.08f },
     { "mixShape", 1.0f },     { "isTransient", 1.0f },  { "isTransientMultiply", 1.0f },
     { "feedbackGain", 0.5f }, { "feedbackBias", 0.0f },
 };
 
-constexpr float gainRampSeconds = 0.02f;
+constexpr float savperGainRampSeconds = 0.02f;
 constexpr float dcBlockerTime = 5.0f; // R = 0.999 at 44.1 kHz
 } // namespace
 
@@ -65,9 +66,9 @@ SavperProcessor::SavperProcessor()
 {
     outputGain.setCurrentAndTarget (1.0f);
 
-    for (const auto& setting : chainVoicing)
+    for (const auto& setting : savperChainVoicing)
         chain.setParameter (setting.name, setting.value);
-    for (const auto& setting : shaperVoicing)
+    for (const auto& setting : savperShaperVoicing)
         shapers.setParameter (setting.name, setting.value);
     chain.setParameter ("linked", 1.0f);
 }
@@ -83,14 +84,14 @@ void SavperProcessor::prepareHostRate (const juce::dsp::ProcessSpec& spec)
 {
     // The blockers' time follows the rate; setting it recomputes the pole and clears their state.
     dcBlockers.prepare ((float) spec.sampleRate);
-    dcBlockers.setParameter (DCBlockerParam::timeFactor, dcBlockerTime);
+    dcBlockers.setParameter (ModellingDSP::BrastokDSP::DCBlockerParam::timeFactor, dcBlockerTime);
 }
 
 void SavperProcessor::prepareOversampled (const juce::dsp::ProcessSpec& spec)
 {
     chain.prepare (spec);
     shapers.prepare (spec.sampleRate);
-    outputGain.reset (spec.sampleRate, (double) gainRampSeconds);
+    outputGain.reset (spec.sampleRate, (double) savperGainRampSeconds);
 }
 
 void SavperProcessor::processOversampled (const juce::dsp::AudioBlock<float>& block) noexcept
@@ -107,8 +108,9 @@ void SavperProcessor::processAfterOversampler (const juce::dsp::AudioBlock<float
 
 void SavperProcessor::unitParameterChanged (const juce::String& id, float value)
 {
+    using Setting = ModellingDSP::BrastokDSP::CompressorChain::Setting;
     if (id == "output")
-        outputGain.setTarget (dbToGain (value));
+        outputGain.setTarget (ModellingDSP::BrastokDSP::dbToGain (value));
     else if (id == "threshold")
         chain.setParameter (Setting::threshold, value);
     else if (id == "compression")

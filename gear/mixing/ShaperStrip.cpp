@@ -2,8 +2,6 @@
 
 namespace Mixing
 {
-using namespace ModellingDSP::BrastokDSP;
-
 ShaperStrip::ShaperStrip (const ShaperStripData& stripData)
     : MixingUnit (stripData.unit),
       strip (stripData),
@@ -16,7 +14,7 @@ ShaperStrip::ShaperStrip (const ShaperStripData& stripData)
 float ShaperStrip::driveFor (float gain) const noexcept
 {
     const double dB = (double) (gain + gain) * 0.75 * strip.driveScale;
-    return (float) dbToGain (dB);
+    return (float) ModellingDSP::BrastokDSP::dbToGain (dB);
 }
 
 void ShaperStrip::prepareHostRate (const juce::dsp::ProcessSpec& spec)
@@ -43,7 +41,7 @@ void ShaperStrip::processOversampled (const juce::dsp::AudioBlock<float>& block)
 void ShaperStrip::unitParameterChanged (const juce::String& id, float value)
 {
     if (id == "gain")
-        shapers.setParameter (DynamicsShaper::Setting::altGain, driveFor (value));
+        shapers.setParameter (ModellingDSP::BrastokDSP::DynamicsShaper::Setting::altGain, driveFor (value));
 }
 
 float ShaperStrip::meterValue (float inputLevel, float outputLevel) const

@@ -7,9 +7,10 @@
 
 namespace
 {
-using namespace Mixing;
-using namespace ModellingDSP::BrastokDSP;
-using Setting = CompressorChain::Setting;
+namespace mixingRows = Mixing::mixingRows;
+using Mixing::MixingMenu;
+using Mixing::MixingUnitData;
+using Mixing::NamedSetting;
 
 constexpr GearTexts::ParameterRow spuraParameters[] = {
     mixingRows::power,
@@ -41,7 +42,7 @@ constexpr float shelfList[] = {
     8.0f, 7306.18f, 0.5f, 1.3f, 1.0f,
 };
 
-constexpr NamedSetting chainVoicing[] = {
+constexpr NamedSetting spuraChainVoicing[] = {
     { "B1Freq", 80.0f },      { "B1Q", 1.0f },          { "B1Gain", 0.0f },
     { "B2Freq", 8000.0f },    { "B2Q", 0.7f },          { "B2Gain", 0.0f },
     { "B3Freq", 637.93f },    { "B3Q", 0.1f },          { "B3Gain", -0.0f },
@@ -55,7 +56,7 @@ constexpr NamedSetting chainVoicing[] = {
     { "classicFeedback", 0.45f }, { "cfbgain", 2.6f },  { "mix", 1.0f },          { "linked", 1.0f },
 };
 
-constexpr NamedSetting tubeVoicing[] = {
+constexpr NamedSetting spuraTubeVoicing[] = {
     { "B1Freq", 80.0f },    { "B1Q", 0.5f }, { "B1Gain", 0.0f },
     { "B2Freq", 12000.0f }, { "B2Q", 0.2f }, { "B2Gain", 0.0f },
     { "B3Freq", 227.78f },  { "B3Q", 0.1f }, { "B3Gain", 0.0f },
@@ -65,7 +66,7 @@ constexpr NamedSetting tubeVoicing[] = {
 };
 
 constexpr float fixedWetGain = 66.0f; // +36.39 dB before the make-up gain
-constexpr float gainRampSeconds = 0.02f;
+constexpr float spuraGainRampSeconds = 0.02f;
 
 // Skew that puts `centre` of 0..100 at the middle of the travel, computed in float.
 float skewForCentreOf100 (float centre)
@@ -78,13 +79,13 @@ SpuraProcessor::SpuraProcessor()
     : ChainCompressor (spura),
       shelves (shelfList, (int) std::size (shelfList))
 {
-    makeUpGain.setCurrentAndTarget (dbToGain (-70.0f));
+    makeUpGain.setCurrentAndTarget (ModellingDSP::BrastokDSP::dbToGain (-70.0f));
     dryWet.setWetProportion (1.0f);
 
     tubeChannel.prepare ({ 44100.0, 512, 1 });
-    for (const auto& setting : tubeVoicing)
+    for (const auto& setting : spuraTubeVoicing)
         tubeChannel.setParameter (setting.name, setting.value);
-    for (const auto& setting : chainVoicing)
+    for (const auto& setting : spuraChainVoicing)
         chain.setParameter (setting.name, setting.value);
 
     gainRange.skew = skewForCentreOf100 (81.21f);
@@ -119,7 +120,7 @@ void SpuraProcessor::processHostRate (const juce::dsp::AudioBlock<float>& block)
 void SpuraProcessor::prepareOversampled (const juce::dsp::ProcessSpec& spec)
 {
     chain.prepare (spec);
-    makeUpGain.reset (spec.sampleRate, (double) gainRampSeconds);
+    makeUpGain.reset (spec.sampleRate, (double) spuraGainRampSeconds);
     shelves.reset();
     shelves.prepare ((float) spec.sampleRate);
     tubeChannel.prepare (spec);
@@ -141,6 +142,7 @@ void SpuraProcessor::processAfterOversampler (const juce::dsp::AudioBlock<float>
 
 void SpuraProcessor::unitParameterChanged (const juce::String& id, float value)
 {
+    using Setting = ModellingDSP::BrastokDSP::CompressorChain::Setting;
     if (id == "peakreduction")
     {
         chain.setParameter (Setting::threshold, thresholdFor (value));

@@ -7,34 +7,35 @@
 
 namespace
 {
-using namespace Mixing;
+namespace mixingRows = Mixing::mixingRows;
+using Mixing::MixingUnitData;
 using GearTexts::ParameterRow;
-constexpr const char* label = mixingRows::label;
+constexpr const char* transientLabel = mixingRows::label;
 
-constexpr ParameterRow rows[] = {
+constexpr ParameterRow transientRows[] = {
     mixingRows::power,
-    { "attack", -10.0f, 10.0f, 0.0f, false, label },
-    { "attacktime", 0.0f, 10.0f, 5.0f, false, label },
-    { "attackshape", 0.0f, 10.0f, 5.0f, false, label },
-    { "attackhp", 22.0f, 3000.0f, 22.0f, false, label, {}, 1000.0f },
-    { "attacklp", 100.0f, 22000.0f, 22000.0f, false, label, {}, 1000.0f },
-    { "attack2x", 0.0f, 1.0f, 0.0f, true, label },
-    { "sustain", -10.0f, 10.0f, 0.0f, false, label },
-    { "sustaintime", 0.0f, 10.0f, 5.0f, false, label },
-    { "sustainshape", 0.0f, 10.0f, 5.0f, false, label },
-    { "sustainhp", 22.0f, 3000.0f, 22.0f, false, label, {}, 1000.0f },
-    { "sustainlp", 100.0f, 22000.0f, 22000.0f, false, label, {}, 1000.0f },
-    { "sustain2x", 0.0f, 1.0f, 0.0f, true, label },
-    { "clip", 0.0f, 1.0f, 1.0f, true, label },
-    { "mix", 0.0f, 100.0f, 100.0f, false, label },
-    { "level", -12.0f, 12.0f, 0.0f, false, label },
+    { "attack", -10.0f, 10.0f, 0.0f, false, transientLabel },
+    { "attacktime", 0.0f, 10.0f, 5.0f, false, transientLabel },
+    { "attackshape", 0.0f, 10.0f, 5.0f, false, transientLabel },
+    { "attackhp", 22.0f, 3000.0f, 22.0f, false, transientLabel, {}, 1000.0f },
+    { "attacklp", 100.0f, 22000.0f, 22000.0f, false, transientLabel, {}, 1000.0f },
+    { "attack2x", 0.0f, 1.0f, 0.0f, true, transientLabel },
+    { "sustain", -10.0f, 10.0f, 0.0f, false, transientLabel },
+    { "sustaintime", 0.0f, 10.0f, 5.0f, false, transientLabel },
+    { "sustainshape", 0.0f, 10.0f, 5.0f, false, transientLabel },
+    { "sustainhp", 22.0f, 3000.0f, 22.0f, false, transientLabel, {}, 1000.0f },
+    { "sustainlp", 100.0f, 22000.0f, 22000.0f, false, transientLabel, {}, 1000.0f },
+    { "sustain2x", 0.0f, 1.0f, 0.0f, true, transientLabel },
+    { "clip", 0.0f, 1.0f, 1.0f, true, transientLabel },
+    { "mix", 0.0f, 100.0f, 100.0f, false, transientLabel },
+    { "level", -12.0f, 12.0f, 0.0f, false, transientLabel },
 };
 
 constexpr MixingUnitData transientData {
     .catalogueName = "Transient",
     .displayName = "Transient+",
     .packName = "TRANSIENT+",
-    .parameters = rows,
+    .parameters = transientRows,
     .layouts = &MixingLayouts::texts,
 };
 } // namespace

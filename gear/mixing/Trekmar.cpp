@@ -10,9 +10,11 @@
 
 namespace
 {
-using namespace Mixing;
-using namespace ModellingDSP::BrastokDSP;
-using Setting = CompressorChain::Setting;
+namespace mixingRows = Mixing::mixingRows;
+using Mixing::MixingMenu;
+using Mixing::MixingUnitData;
+using Mixing::NamedSetting;
+using Setting = ModellingDSP::BrastokDSP::CompressorChain::Setting;
 
 constexpr GearTexts::ParameterRow trekmarParameters[] = {
     mixingRows::power,
@@ -81,7 +83,7 @@ constexpr float makeUp[TrekmarProcessor::numRatioChoices] = { 1.0f, 1.25f, 1.44f
 // Choice 4 slows the attack, speeds the release and scales the automatic weight down.
 constexpr int slowChoice = 4;
 
-constexpr NamedSetting shaperVoicing[] = {
+constexpr NamedSetting trekmarShaperVoicing[] = {
     { "attack", 1.0f },         { "release", 10.0f },      { "gain", 0.2616f },          { "bias", 1.0824f },
     { "mixShape", 1.0f },       { "isTransient", 0.0f },   { "isTransientMultiply", 1.0f },
     { "feedbackGain", 0.0f },   { "feedbackBias", 0.51f }, { "feedbackBiasEnabled", 1.0f },
@@ -96,7 +98,7 @@ constexpr float preFilterList[] = {
     5.0f, 1.0f, 0.7f, 0.0f, 1.0f,
 };
 
-constexpr float gainRampSeconds = 0.02f;
+constexpr float trekmarGainRampSeconds = 0.02f;
 constexpr const char* linkItemText = "Input/Output Link";
 } // namespace
 
@@ -105,13 +107,13 @@ TrekmarProcessor::TrekmarProcessor()
       postFilters (postFilterList, (int) std::size (postFilterList)),
       preFilters (preFilterList, (int) std::size (preFilterList))
 {
-    outputGain.setCurrentAndTarget (dbToGain (-12.0f));
-    inputGain.setCurrentAndTarget (dbToGain (-35.0f));
+    outputGain.setCurrentAndTarget (ModellingDSP::BrastokDSP::dbToGain (-12.0f));
+    inputGain.setCurrentAndTarget (ModellingDSP::BrastokDSP::dbToGain (-35.0f));
     attackRange.setSkewForCentre (0.8f);
     releaseRange.setSkewForCentre (200.0f);
     dryWet.setWetProportion (1.0f);
 
-    for (const auto& setting : shaperVoicing)
+    for (const auto& setting : trekmarShaperVoicing)
         shapers.setParameter (setting.name, setting.value);
 
     chain.enabled = false;
@@ -127,7 +129,7 @@ TrekmarProcessor::~TrekmarProcessor() = default;
 
 void TrekmarProcessor::prepareHostRate (const juce::dsp::ProcessSpec& spec)
 {
-    inputGain.reset (spec.sampleRate, (double) gainRampSeconds);
+    inputGain.reset (spec.sampleRate, (double) trekmarGainRampSeconds);
     preFilters.reset();
     preFilters.prepare ((float) spec.sampleRate);
     dryWet.prepare (spec);
@@ -143,7 +145,7 @@ void TrekmarProcessor::processHostRate (const juce::dsp::AudioBlock<float>& bloc
 void TrekmarProcessor::prepareOversampled (const juce::dsp::ProcessSpec& spec)
 {
     chain.prepare (spec);
-    outputGain.reset (spec.sampleRate, (double) gainRampSeconds);
+    outputGain.reset (spec.sampleRate, (double) trekmarGainRampSeconds);
     postFilters.reset();
     postFilters.prepare ((float) spec.sampleRate);
     shapers.prepare (spec.sampleRate);
@@ -197,7 +199,7 @@ void TrekmarProcessor::unitParameterChanged (const juce::String& id, float value
 {
     if (id == "input")
     {
-        inputGain.setTarget (dbToGain (value));
+        inputGain.setTarget (ModellingDSP::BrastokDSP::dbToGain (value));
 
         // A restored state brings its own "output": the link follows the user's hand only.
         if (isLinked() && ! getDirtManager()->isDeliveringRestoredValue())
@@ -217,7 +219,7 @@ void TrekmarProcessor::unitParameterChanged (const juce::String& id, float value
     }
     else if (id == "output")
     {
-        outputGain.setTarget (dbToGain (value));
+        outputGain.setTarget (ModellingDSP::BrastokDSP::dbToGain (value));
     }
     else if (id == "ratio")
     {

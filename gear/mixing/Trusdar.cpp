@@ -10,9 +10,11 @@
 
 namespace
 {
-using namespace Mixing;
-using namespace ModellingDSP::BrastokDSP;
-using Setting = CompressorChain::Setting;
+namespace mixingRows = Mixing::mixingRows;
+using Mixing::MixingMenu;
+using Mixing::MixingUnitData;
+using Mixing::NamedSetting;
+using ModellingDSP::BrastokDSP::StereoBiquad;
 
 constexpr GearTexts::ParameterRow trusdarParameters[] = {
     mixingRows::power,
@@ -45,13 +47,13 @@ constexpr MixingUnitData trusdar {
     .largestStageCount = 5,
 };
 
-constexpr NamedSetting shaperVoicing[] = {
+constexpr NamedSetting trusdarShaperVoicing[] = {
     { "attack", 1.0f },         { "release", 10.0f },      { "gain", 0.2616f },          { "bias", 1.0824f },
     { "mixShape", 1.0f },       { "isTransient", 0.0f },   { "isTransientMultiply", 1.0f },
     { "feedbackGain", 0.0f },   { "feedbackBias", 0.51f }, { "feedbackBiasEnabled", 1.0f },
 };
 
-constexpr NamedSetting chainVoicing[] = {
+constexpr NamedSetting trusdarChainVoicing[] = {
     { "B1Freq", 80.0f },        { "B1Q", 0.7f },           { "B1Gain", 0.0f },
     { "B2Freq", 600.0f },       { "B2Q", 0.7f },           { "B2Gain", 0.0f },
     { "B3Freq", 3999.9998f },   { "B3Q", 0.7f },           { "B3Gain", -6.0f },
@@ -101,9 +103,9 @@ constexpr float inputFilterList[] = {
 };
 
 // The compressor blocks' running state loaded at every rebuild of the oversampled chain.
-constexpr AnalogCompressorV2::RunningState preloadedState { 1.18951796e-07f, -3.2792279e-21f, 0.059952635f, 0.93703604f, 0.99867594f };
+constexpr ModellingDSP::BrastokDSP::AnalogCompressorV2::RunningState preloadedState { 1.18951796e-07f, -3.2792279e-21f, 0.059952635f, 0.93703604f, 0.99867594f };
 
-constexpr float gainRampSeconds = 0.02f;
+constexpr float trusdarGainRampSeconds = 0.02f;
 constexpr float oneToOneGain = 0.22f;
 constexpr float clipLevel = 0.4f;
 constexpr float curveInput = 0.26f;   // clip 1 scales into the clip and back out by 1 / 0.26
@@ -172,9 +174,9 @@ TrusdarProcessor::TrusdarProcessor()
     configureDetectorFilter (detectorHighPass, 1, 30.0f, 0.7f, 0.0f);
     configureDetectorFilter (detectorLift, 6, 8000.0f, 0.3f, 6.0f);
 
-    for (const auto& setting : shaperVoicing)
+    for (const auto& setting : trusdarShaperVoicing)
         shapers.setParameter (setting.name, setting.value);
-    for (const auto& setting : chainVoicing)
+    for (const auto& setting : trusdarChainVoicing)
         chain.setParameter (setting.name, setting.value);
 
     setRatio (3);
@@ -182,6 +184,7 @@ TrusdarProcessor::TrusdarProcessor()
 
 void TrusdarProcessor::setRatio (int position) noexcept
 {
+    using Setting = ModellingDSP::BrastokDSP::CompressorChain::Setting;
     ratioPosition.store (position, std::memory_order_relaxed);
     chain.setParameter (Setting::dHighLimitdB, -18.0f);
     chain.setParameter (Setting::dCurve, 1.0f);
@@ -224,8 +227,8 @@ void TrusdarProcessor::prepareOversampled (const juce::dsp::ProcessSpec& spec)
 {
     const auto rate = spec.sampleRate;
     chain.prepare (spec);
-    outputGain.reset (rate, (double) gainRampSeconds);
-    inputGain.reset (rate, (double) gainRampSeconds);
+    outputGain.reset (rate, (double) trusdarGainRampSeconds);
+    inputGain.reset (rate, (double) trusdarGainRampSeconds);
     for (auto* bank : { &lowCut, &inputFilter })
     {
         bank->reset();
@@ -315,6 +318,7 @@ void TrusdarProcessor::processOversampled (const juce::dsp::AudioBlock<float>& b
 
 void TrusdarProcessor::unitParameterChanged (const juce::String& id, float value)
 {
+    using Setting = ModellingDSP::BrastokDSP::CompressorChain::Setting;
     // Positions are truncated toward zero; the parameters' ranges keep them in their tables.
     const auto position = [value] { return std::isfinite (value) ? (int) std::clamp (value, -1.0f, 100.0f) : 0; };
 
@@ -329,9 +333,9 @@ void TrusdarProcessor::unitParameterChanged (const juce::String& id, float value
     else if (id == "filter")
         filterOn.store (value == 1.0f, std::memory_order_relaxed);
     else if (id == "input")
-        inputGain.setTarget (dbToGain (inputDbFor (value)));
+        inputGain.setTarget (ModellingDSP::BrastokDSP::dbToGain (inputDbFor (value)));
     else if (id == "output")
-        outputGain.setTarget (dbToGain (outputDbFor (value)));
+        outputGain.setTarget (ModellingDSP::BrastokDSP::dbToGain (outputDbFor (value)));
     else if (id == "attack")
     {
         chain.setParameter (Setting::attack, attackMsFor (value));
