@@ -42,14 +42,14 @@ namespace delays
         constexpr float feedbackLaw (float v) { return v / 100.0f * 0.99f; }
 
         // Where each parameter but the tap times and "width" goes: the blocks' index and the value's law.
-        struct Binding
+        struct DelayBinding
         {
             const char* id;
             int index;
             float (*law) (float);
         };
 
-        constexpr Binding bindings[] = {
+        constexpr DelayBinding delayBindings[] = {
             { "level2", 3, percentOf }, { "level3", 4, percentOf }, { "feedback", 6, feedbackLaw },
             { "tone", 9, percentOf },   { "mix", 7, mixLaw },
         };
@@ -64,7 +64,7 @@ namespace delays
                                                { "level3", 0.0f }, { "feedback", 20.0f }, { "width", 0.0f },  { "mix", 50.0f },
                                                { "tone", 50.0f } };
 
-        constexpr GearModel unit (const char* catalogueName, const char* displayName, std::span<const ParameterRow> parameters,
+        constexpr GearModel delayUnit (const char* catalogueName, const char* displayName, std::span<const ParameterRow> parameters,
                                   GearLayouts::Lookup layouts)
         {
             return { .catalogueName = catalogueName, .displayName = displayName, .parameters = parameters, .layouts = layouts };
@@ -84,10 +84,10 @@ namespace delays
         return m < 0.5f ? belowHalf.fromProportion (2.0f * m) : m;
     }
 
-    constexpr DelayModel grilen { unit ("Grilen", "Grilen", plainParameters, &RackEffectLayouts::texts) };
-    constexpr DelayModel grilenTS { unit ("GrilenTS", "Grilen (TS)", syncedParameters, &RackEffectLayouts::texts), true };
-    constexpr DelayModel rack { unit ("Delay", "Delay", plainRackParameters, &RackEffectLayouts::texts) };
-    constexpr DelayModel rackTS { unit ("DelayTS", "Delay (TS)", syncedRackParameters, &RackEffectLayouts::texts), true };
+    constexpr DelayModel grilen { delayUnit ("Grilen", "Grilen", plainParameters, &RackEffectLayouts::texts) };
+    constexpr DelayModel grilenTS { delayUnit ("GrilenTS", "Grilen (TS)", syncedParameters, &RackEffectLayouts::texts), true };
+    constexpr DelayModel rack { delayUnit ("Delay", "Delay", plainRackParameters, &RackEffectLayouts::texts) };
+    constexpr DelayModel rackTS { delayUnit ("DelayTS", "Delay (TS)", syncedRackParameters, &RackEffectLayouts::texts), true };
 } // namespace delays
 
 //==============================================================================
@@ -178,7 +178,7 @@ void DelayUnit::applyParameter (const juce::String& id, float value)
         return;
     }
 
-    for (const auto& binding : delays::bindings)
+    for (const auto& binding : delays::delayBindings)
         if (id == binding.id)
         {
             pair.setParameter (binding.index, binding.law (value));

@@ -10,14 +10,15 @@ namespace Effects
 {
 namespace
 {
-    constexpr GearTexts::ParameterRow fader (const char* id) { return { id, -10.0f, 10.0f, 0.0f, false, GearTexts::commonLabel }; }
+    constexpr GearTexts::ParameterRow drenmarFader (const char* id) { return { id, -10.0f, 10.0f, 0.0f, false, GearTexts::commonLabel }; }
 
-    constexpr GearTexts::ParameterRow parameters[] = {
-        fader ("31"), fader ("63"), fader ("125"), fader ("250"), fader ("500"), fader ("1k"), fader ("2k"),
-        fader ("4k"), fader ("8k"), fader ("16k"), powerParameter, GearTexts::switchRow ("q", 1.0f),
+    constexpr GearTexts::ParameterRow drenmarParameters[] = {
+        drenmarFader ("31"), drenmarFader ("63"), drenmarFader ("125"), drenmarFader ("250"), drenmarFader ("500"),
+        drenmarFader ("1k"), drenmarFader ("2k"), drenmarFader ("4k"), drenmarFader ("8k"), drenmarFader ("16k"),
+        powerParameter, GearTexts::switchRow ("q", 1.0f),
     };
 
-    constexpr GearModel drenmar { "Drenmar", "Drenmar", "", true, parameters, &EffectPedalLayouts::texts };
+    constexpr GearModel drenmar { "Drenmar", "Drenmar", "", true, drenmarParameters, &EffectPedalLayouts::texts };
 
     // The fader that sets each band's gain; "63" also drives the 31 Hz band.
     constexpr const char* bandFaders[] = { "63", "63", "125", "250", "500", "1k", "2k", "4k", "8k", "16k" };

@@ -11,8 +11,6 @@
 
 namespace Effects
 {
-using namespace ModellingDSP::BrastokDSP;
-
 float SkewedRange::fromProportion (float proportion) const noexcept
 {
     float p = juce::jlimit (0.0f, 1.0f, proportion);
@@ -40,6 +38,8 @@ DrivePedal::DrivePedal (const DrivePedalModel& model)
       pedal (model),
       usesDryCopy (hasStep (model.chain, StepKind::keepDry))
 {
+    using namespace ModellingDSP::BrastokDSP;
+
     for (const auto& bands : model.groups)
         groups.add (new FilterGroup (bands.bank1.data(), (int) bands.bank1.size(),
                                      juce::Array<float> (bands.bank2.data(), (int) bands.bank2.size())));
@@ -167,6 +167,8 @@ void DrivePedal::runChain (const Context& context) noexcept
 
 void DrivePedal::applyParameter (const juce::String& id, float value)
 {
+    using namespace ModellingDSP::BrastokDSP;
+
     for (const auto& binding : pedal.bindings)
     {
         if (id != binding.id)

@@ -6,7 +6,10 @@ namespace DrivePedalLayouts
 {
 namespace
 {
-    using namespace PedalLayoutRows;
+    using PedalLayoutRows::WidgetRow;
+    using PedalLayoutRows::footSwitch;
+    using PedalLayoutRows::on;
+    using PedalLayoutRows::pedalPanel;
 
     // Spelzor pack: one knob image and switch; the Boost has no "drive" knob.
     constexpr const char* spelzorKnob = "SpelzorKnob.png";
@@ -130,7 +133,7 @@ namespace
         on ("toggle", "z", "98.5", "433", "79.5", "44.5", "@Graphics/Pedals/Numlen/z.png"),
     };
 
-    constexpr GearTexts::NamedLayout panels[] = {
+    constexpr GearTexts::NamedLayout drivePedalPanels[] = {
         { "SPELZORBoost", { .widgets = spelzorBoostWidgets } },
         { "SPELZOROverdrive", { .widgets = spelzorOverdriveWidgets } },
         { "SPELZORDistortion", { .widgets = spelzorDistortionWidgets } },
@@ -149,12 +152,12 @@ namespace
 
 juce::String write (const char* gear)
 {
-    return GearTexts::writeLayoutOf (panels, gear);
+    return GearTexts::writeLayoutOf (drivePedalPanels, gear);
 }
 
 namespace
 {
-    constexpr GearLayouts::LayoutText rows[] = {
+    constexpr GearLayouts::LayoutText drivePedalRows[] = {
         { "SPELZORBoost", nullptr, nullptr, &DrivePedalLayouts::write },
         { "SPELZOROverdrive", nullptr, nullptr, &DrivePedalLayouts::write },
         { "SPELZORDistortion", nullptr, nullptr, &DrivePedalLayouts::write },
@@ -173,7 +176,7 @@ namespace
 
 const GearLayouts::Texts& texts()
 {
-    static const GearLayouts::Texts texts (rows);
+    static const GearLayouts::Texts texts (drivePedalRows);
     return texts;
 }
 } // namespace DrivePedalLayouts

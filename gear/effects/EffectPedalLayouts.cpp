@@ -8,7 +8,12 @@ namespace EffectPedalLayouts
 {
 namespace
 {
-    using namespace PedalLayoutRows;
+    using PedalLayoutRows::Attribute;
+    using PedalLayoutRows::WidgetRow;
+    using PedalLayoutRows::footSwitch;
+    using PedalLayoutRows::on;
+    using PedalLayoutRows::panel;
+    using PedalLayoutRows::pedalPanel;
 
     // The shimmer pedals and Slivash: three knobs of one image and a foot switch.
     constexpr WidgetRow grisfisWidgets[] = {
@@ -215,7 +220,7 @@ namespace
         on ("toggle", "power", "101", "280.5", "89", "122", "VumunSwitch.png"),
     };
 
-    constexpr GearTexts::NamedLayout panels[] = {
+    constexpr GearTexts::NamedLayout effectPedalPanels[] = {
         { "Grisfis", { .widgets = grisfisWidgets } },
         { "Mikdax", { .widgets = mikdaxWidgets } },
         { "Slivash", { .widgets = slivashWidgets } },
@@ -244,12 +249,12 @@ namespace
 
 juce::String write (const char* gear)
 {
-    return GearTexts::writeLayoutOf (panels, gear);
+    return GearTexts::writeLayoutOf (effectPedalPanels, gear);
 }
 
 namespace
 {
-    constexpr GearLayouts::LayoutText rows[] = {
+    constexpr GearLayouts::LayoutText effectPedalRows[] = {
         { "Grisfis", nullptr, nullptr, &EffectPedalLayouts::write },
         { "Mikdax", nullptr, nullptr, &EffectPedalLayouts::write },
         { "Slivash", nullptr, nullptr, &EffectPedalLayouts::write },
@@ -278,7 +283,7 @@ namespace
 
 const GearLayouts::Texts& texts()
 {
-    static const GearLayouts::Texts texts (rows);
+    static const GearLayouts::Texts texts (effectPedalRows);
     return texts;
 }
 } // namespace EffectPedalLayouts

@@ -10,26 +10,26 @@ namespace
 {
     using GearTexts::ParameterRow;
 
-    constexpr ParameterRow knob (const char* id, float defaultValue) { return { id, 0.0f, 10.0f, defaultValue, false, GearTexts::commonLabel }; }
-    constexpr ParameterRow range (const char* id, float minimum, float maximum, float defaultValue)
+    constexpr ParameterRow kenzelKnob (const char* id, float defaultValue) { return { id, 0.0f, 10.0f, defaultValue, false, GearTexts::commonLabel }; }
+    constexpr ParameterRow kenzelRange (const char* id, float minimum, float maximum, float defaultValue)
     {
         return { id, minimum, maximum, defaultValue, false, GearTexts::commonLabel };
     }
 
-    constexpr GearModel pack (const char* name, std::span<const ParameterRow> parameters, GearLayouts::Lookup layouts)
+    constexpr GearModel kenzelPack (const char* name, std::span<const ParameterRow> parameters, GearLayouts::Lookup layouts)
     {
         return { name, name, "KENZEL PACK", false, parameters, layouts };
     }
 
     // Briszel and Brosta.
     constexpr ParameterRow briszelParameters[] = {
-        knob ("level", 5.0f), knob ("range", 1.5f), knob ("attack", 6.5f), knob ("release", 4.0f), powerParameter,
+        kenzelKnob ("level", 5.0f), kenzelKnob ("range", 1.5f), kenzelKnob ("attack", 6.5f), kenzelKnob ("release", 4.0f), powerParameter,
     };
     constexpr ParameterRow brostaParameters[] = {
-        knob ("wah", 0.0f), knob ("range", 10.0f), knob ("attack", 2.0f), knob ("release", 5.0f), powerParameter,
+        kenzelKnob ("wah", 0.0f), kenzelKnob ("range", 10.0f), kenzelKnob ("attack", 2.0f), kenzelKnob ("release", 5.0f), powerParameter,
     };
-    constexpr GearModel briszel = pack ("Briszel", briszelParameters, &EffectPedalLayouts::texts);
-    constexpr GearModel brosta = pack ("Brosta", brostaParameters, &EffectPedalLayouts::texts);
+    constexpr GearModel briszel = kenzelPack ("Briszel", briszelParameters, &EffectPedalLayouts::texts);
+    constexpr GearModel brosta = kenzelPack ("Brosta", brostaParameters, &EffectPedalLayouts::texts);
 
     constexpr StartValue briszelStart[] = { { "level", 5.0f }, { "range", 1.5f }, { "attack", 6.5f }, { "release", 4.0f } };
     constexpr StartValue brostaStart[] = { { "wah", 0.0f }, { "range", 10.0f }, { "attack", 2.0f }, { "release", 5.0f } };
@@ -41,7 +41,7 @@ namespace
 
     // Sisva: the raw knob values go to the blocks, which start at the knobs' defaults.
     constexpr ParameterRow sisvaParameters[] = {
-        knob ("output", 10.0f), knob ("clean", 5.0f), knob ("drive", 5.0f), knob ("octup", 5.0f), knob ("octdown", 5.0f), powerParameter,
+        kenzelKnob ("output", 10.0f), kenzelKnob ("clean", 5.0f), kenzelKnob ("drive", 5.0f), kenzelKnob ("octup", 5.0f), kenzelKnob ("octdown", 5.0f), powerParameter,
     };
     constexpr IndexedSetting sisvaSettings[] = { { 0, 5.0f }, { 1, 5.0f }, { 2, 5.0f }, { 3, 5.0f } };
     constexpr PairBinding sisvaBindings[] = {
@@ -53,8 +53,8 @@ namespace
 
     // Livwen.
     constexpr ParameterRow livwenParameters[] = {
-        range ("threshold", -100.0f, 0.0f, -100.0f), range ("attack", 0.0f, 250.0f, 0.1f),
-        range ("release", 5.0f, 1000.0f, 100.0f),    range ("hold", 0.0f, 500.0f, 0.0f), powerParameter,
+        kenzelRange ("threshold", -100.0f, 0.0f, -100.0f), kenzelRange ("attack", 0.0f, 250.0f, 0.1f),
+        kenzelRange ("release", 5.0f, 1000.0f, 100.0f),    kenzelRange ("hold", 0.0f, 500.0f, 0.0f), powerParameter,
     };
     constexpr PairBinding livwenBindings[] = {
         { "threshold", PairTarget::block, 2, plainValue },
@@ -66,8 +66,8 @@ namespace
 
     // Metsel.
     constexpr ParameterRow metselParameters[] = {
-        range ("level", -60.0f, 0.0f, 0.0f), range ("attack", 2.0f, 500.0f, 2.0f),
-        range ("release", 2.0f, 500.0f, 20.0f), range ("ratio", 1.0f, 20.0f, 4.0f), powerParameter,
+        kenzelRange ("level", -60.0f, 0.0f, 0.0f), kenzelRange ("attack", 2.0f, 500.0f, 2.0f),
+        kenzelRange ("release", 2.0f, 500.0f, 20.0f), kenzelRange ("ratio", 1.0f, 20.0f, 4.0f), powerParameter,
     };
     constexpr IndexedSetting metselSettings[] = {
         { 0, 0.0f }, { 1, 4.0f }, { 4, 0.0f }, { 5, 2.11f }, { 6, 1.0f }, { 7, 1.0f }, { 8, 0.0f },
@@ -84,10 +84,10 @@ namespace
 
 namespace kenzel
 {
-    constexpr BlockPairModel sisva { .unit = pack ("Sisva", sisvaParameters, &EffectPedalLayouts::texts), .settings = sisvaSettings, .bindings = sisvaBindings };
-    constexpr BlockPairModel livwen { .unit = pack ("Livwen", livwenParameters, &EffectPedalLayouts::texts), .bindings = livwenBindings,
+    constexpr BlockPairModel sisva { .unit = kenzelPack ("Sisva", sisvaParameters, &EffectPedalLayouts::texts), .settings = sisvaSettings, .bindings = sisvaBindings };
+    constexpr BlockPairModel livwen { .unit = kenzelPack ("Livwen", livwenParameters, &EffectPedalLayouts::texts), .bindings = livwenBindings,
                                       .startValues = livwenStart };
-    constexpr BlockPairModel metsel { .unit = pack ("Metsel", metselParameters, &EffectPedalLayouts::texts), .settings = metselSettings,
+    constexpr BlockPairModel metsel { .unit = kenzelPack ("Metsel", metselParameters, &EffectPedalLayouts::texts), .settings = metselSettings,
                                       .bindings = metselBindings };
 } // namespace kenzel
 

@@ -17,7 +17,7 @@ namespace
     // designBiquad's types.
     constexpr int lowPassType = 0, highPassType = 1, peakType = 6, lowShelfType = 7, highShelfType = 8;
 
-    constexpr const char* pack = "MUTZEL AMP";
+    constexpr const char* mutzelPack = "MUTZEL AMP";
     constexpr double glideSeconds = 0.2;
 
     constexpr GearTexts::ParameterRow namdarParameters[] = { knobRow ("drive"), knobRow ("tone"), knobRow ("level"), powerParameter };
@@ -32,10 +32,10 @@ namespace
         powerParameter,
     };
 
-    constexpr GearModel namdar { "Namdar", "Namdar", pack, false, namdarParameters, &EffectPedalLayouts::texts };
-    constexpr GearModel vremtor { "Vremtor", "Vremtor", pack, false, vremtorParameters, &EffectPedalLayouts::texts };
-    constexpr GearModel stulnest { "Stulnest", "Stulnest", pack, false, stulnestParameters, &EffectPedalLayouts::texts };
-    constexpr GearModel fekfel { "Fekfel", "Fekfel", pack, false, fekfelParameters, &EffectPedalLayouts::texts };
+    constexpr GearModel namdar { "Namdar", "Namdar", mutzelPack, false, namdarParameters, &EffectPedalLayouts::texts };
+    constexpr GearModel vremtor { "Vremtor", "Vremtor", mutzelPack, false, vremtorParameters, &EffectPedalLayouts::texts };
+    constexpr GearModel stulnest { "Stulnest", "Stulnest", mutzelPack, false, stulnestParameters, &EffectPedalLayouts::texts };
+    constexpr GearModel fekfel { "Fekfel", "Fekfel", mutzelPack, false, fekfelParameters, &EffectPedalLayouts::texts };
 
     // Namdar's start and its tone range: t = 0.85 p^(1 / 5.537947) for a knob proportion p.
     constexpr float namdarStartDrive = 0.1f, namdarStartTone = 0.7767247f, namdarStartLevel = 1.0f;

@@ -6,7 +6,7 @@ namespace Effects::nelrekA
 {
 namespace
 {
-    constexpr GearModel packUnit (const char* catalogueName, std::span<const GearTexts::ParameterRow> parameters,
+    constexpr GearModel nelrekAUnit (const char* catalogueName, std::span<const GearTexts::ParameterRow> parameters,
                                   GearLayouts::Lookup layouts)
     {
         return { catalogueName, catalogueName, "NELREK PACK A", false, parameters, layouts };
@@ -60,7 +60,7 @@ namespace
 } // namespace
 
 constexpr DrivePedalModel zefen {
-    .unit = packUnit ("Zefen", zefenParameters, &DrivePedalLayouts::texts),
+    .unit = nelrekAUnit ("Zefen", zefenParameters, &DrivePedalLayouts::texts),
     .banks = zefenBanks,
     .groups = zefenGroups,
     .clipperSettings = zefenClipper,
@@ -135,7 +135,7 @@ namespace
 } // namespace
 
 constexpr DrivePedalModel kutvard {
-    .unit = packUnit ("Kutvard", kutvardParameters, &DrivePedalLayouts::texts),
+    .unit = nelrekAUnit ("Kutvard", kutvardParameters, &DrivePedalLayouts::texts),
     .banks = kutvardBanks,
     .groups = kutvardGroups,
     .clipperSettings = kutvardClipper,
@@ -194,7 +194,7 @@ namespace
 } // namespace
 
 constexpr DrivePedalModel numlen {
-    .unit = packUnit ("Numlen", numlenParameters, &DrivePedalLayouts::texts),
+    .unit = nelrekAUnit ("Numlen", numlenParameters, &DrivePedalLayouts::texts),
     .banks = numlenBanks,
     .groups = numlenGroups,
     .clipperSettings = numlenClipper,

@@ -104,14 +104,14 @@ namespace
         { "treble", Target::toneStack, 11, unclamped },
     };
 
-    constexpr GearModel packUnit (const char* name, GearLayouts::Lookup layouts)
+    constexpr GearModel nelrekBUnit (const char* name, GearLayouts::Lookup layouts)
     {
         return { name, name, "NELREK PACK B", false, packParameters, layouts };
     }
 } // namespace
 
 constexpr DrivePedalModel klilri {
-    .unit = packUnit ("Klilri", &DrivePedalLayouts::texts),
+    .unit = nelrekBUnit ("Klilri", &DrivePedalLayouts::texts),
     .banks = klilriBanks,
     .groups = klilriGroups,
     .clipperSettings = klilriClipper,
@@ -120,7 +120,7 @@ constexpr DrivePedalModel klilri {
 };
 
 constexpr DrivePedalModel femvo {
-    .unit = packUnit ("Femvo", &DrivePedalLayouts::texts),
+    .unit = nelrekBUnit ("Femvo", &DrivePedalLayouts::texts),
     .banks = femvoBanks,
     .clipperSettings = femvoClipper,
     .numGains = 1,
@@ -129,7 +129,7 @@ constexpr DrivePedalModel femvo {
 };
 
 constexpr DrivePedalModel vrivrik {
-    .unit = packUnit ("Vrivrik", &DrivePedalLayouts::texts),
+    .unit = nelrekBUnit ("Vrivrik", &DrivePedalLayouts::texts),
     .banks = vrivrikBanks,
     .groups = vrivrikGroups,
     .clipperSettings = vrivrikClipper,

@@ -11,30 +11,30 @@ namespace
 {
     using GearTexts::knobRow;
 
-    constexpr auto parameters = withRackParameters (std::array<GearTexts::ParameterRow, 7> {
+    constexpr auto rackChorusParameters = withRackParameters (std::array<GearTexts::ParameterRow, 7> {
         knobRow ("level"), knobRow ("eq"), knobRow ("rate"), knobRow ("depth"), knobRow ("width"), knobRow ("shape"), powerParameter });
 
-    constexpr GearModel chorusModel { .catalogueName = "Chorus", .displayName = "Chorus", .parameters = parameters, .layouts = &RackEffectLayouts::texts };
+    constexpr GearModel chorusModel { .catalogueName = "Chorus", .displayName = "Chorus", .parameters = rackChorusParameters, .layouts = &RackEffectLayouts::texts };
 
     constexpr StartValue allAtFive[] = { { "level", 5.0f }, { "eq", 5.0f },    { "rate", 5.0f },
                                          { "depth", 5.0f }, { "width", 5.0f }, { "shape", 5.0f } };
 
     // Chorus settings by index.
-    enum Setting { baseDelay = 0, rate = 1, depth = 2, mix = 3, feedback = 4, modulationRange = 5, tone = 6, phaseOffset = 7, shape = 8 };
+    enum ChorusSetting { baseDelay = 0, rate = 1, depth = 2, mix = 3, feedback = 4, modulationRange = 5, tone = 6, phaseOffset = 7, shape = 8 };
 
-    constexpr float position (float value) { return value / 10.0f; }
+    constexpr float chorusPosition (float value) { return value / 10.0f; }
 
     // Where each knob goes on both blocks, after its law ("width" is the right block's alone).
-    struct Binding
+    struct ChorusBinding
     {
         const char* id;
-        Setting setting;
+        ChorusSetting setting;
         float (*law) (float);
     };
 
-    constexpr Binding bindings[] = {
-        { "level", mix, position }, { "eq", tone, position }, { "rate", rate, RackChorusProcessor::rateLaw },
-        { "depth", depth, position }, { "shape", shape, position },
+    constexpr ChorusBinding rackChorusBindings[] = {
+        { "level", mix, chorusPosition }, { "eq", tone, chorusPosition }, { "rate", rate, RackChorusProcessor::rateLaw },
+        { "depth", depth, chorusPosition }, { "shape", shape, chorusPosition },
     };
 } // namespace
 
@@ -51,7 +51,7 @@ float RackChorusProcessor::rateLaw (float value) noexcept
 {
     // Skew -ln 2 / ln (3.83 / 18).
     constexpr SkewedRange range { 0.0f, 18.0f, 0.44791216f };
-    return range.fromProportion (position (value));
+    return range.fromProportion (chorusPosition (value));
 }
 
 void RackChorusProcessor::prepare (juce::dsp::ProcessSpec spec)
@@ -69,11 +69,11 @@ void RackChorusProcessor::applyParameter (const juce::String& id, float value)
     if (id == "width")
     {
         if (pair.processors.size() >= 2)
-            pair.processors.getLast()->setParameter (phaseOffset, 0.8f * position (value));
+            pair.processors.getLast()->setParameter (phaseOffset, 0.8f * chorusPosition (value));
         return;
     }
 
-    for (const auto& binding : bindings)
+    for (const auto& binding : rackChorusBindings)
         if (id == binding.id)
         {
             pair.setParameter (binding.setting, binding.law (value));

@@ -6,12 +6,11 @@ namespace Effects
 {
 namespace
 {
-    using namespace Mixing;
-    using Setting = ModellingDSP::BrastokDSP::CompressorChain::Setting;
+    using ChainSetting = ModellingDSP::BrastokDSP::CompressorChain::Setting;
 
-    constexpr const char* label = mixingRows::label;
+    constexpr const char* label = Mixing::mixingRows::label;
 
-    constexpr GearTexts::ParameterRow parameters[] = {
+    constexpr GearTexts::ParameterRow compressorParameters[] = {
         { "level", -100.0f, 24.0f, 0.0f, false, label, {}, 0.0f },
         { "threshold", -40.0f, 0.0f, 0.0f, false, label },
         { "ratio", 1.0f, 20.0f, 4.0f, false, label, {}, 4.0f },
@@ -19,53 +18,53 @@ namespace
         { "release", 0.1f, 1000.0f, 200.0f, false, label, {}, 100.0f },
         { "hold", 0.0f, 500.0f, 0.0f, false, label, {}, 20.0f },
         { "knee", 1.0f, 24.0f, 1.0f, false, label, {}, 3.0f },
-        mixingRows::power,
-        mixingRows::dvvolume,
-        mixingRows::dvrouting,
-        mixingRows::dvsolo,
-        mixingRows::dvoversampling,
+        Mixing::mixingRows::power,
+        Mixing::mixingRows::dvvolume,
+        Mixing::mixingRows::dvrouting,
+        Mixing::mixingRows::dvsolo,
+        Mixing::mixingRows::dvoversampling,
     };
 
-    constexpr MixingUnitData unitData (const char* catalogueName, const char* displayName, GearLayouts::Lookup layouts, const char* menuHeader)
+    constexpr Mixing::MixingUnitData unitData (const char* catalogueName, const char* displayName, GearLayouts::Lookup layouts, const char* menuHeader)
     {
         return {
             .catalogueName = catalogueName,
             .displayName = displayName,
-            .parameters = parameters,
+            .parameters = compressorParameters,
             .layouts = layouts,
             .outputParameter = "level",
             .hasMeter = false, // the needle reads the chain
-            .menu = MixingMenu::oversampling,
+            .menu = Mixing::MixingMenu::oversampling,
             .largestStageCount = 3,
             .menuHeader = menuHeader,
             .outputRampSeconds = 0.2f,
         };
     }
 
-    constexpr MixingUnitData black = unitData ("Compressor", "BLK Comp", &RackEffectLayouts::texts, "Black Comp");
-    constexpr MixingUnitData red = unitData ("CompressorRed", "RED Comp", &RackEffectLayouts::texts, "Red Comp");
+    constexpr Mixing::MixingUnitData blackCompressor = unitData ("Compressor", "BLK Comp", &RackEffectLayouts::texts, "Black Comp");
+    constexpr Mixing::MixingUnitData redCompressor = unitData ("CompressorRed", "RED Comp", &RackEffectLayouts::texts, "Red Comp");
 
     // The knobs that reach the chain unchanged.
     struct ChainKnob
     {
         const char* id;
-        Setting setting;
+        ChainSetting setting;
     };
 
     constexpr ChainKnob chainKnobs[] = {
-        { "threshold", Setting::threshold }, { "ratio", Setting::ratio }, { "attack", Setting::attack },
-        { "release", Setting::release },     { "hold", Setting::hold },   { "knee", Setting::knee },
+        { "threshold", ChainSetting::threshold }, { "ratio", ChainSetting::ratio }, { "attack", ChainSetting::attack },
+        { "release", ChainSetting::release },     { "hold", ChainSetting::hold },   { "knee", ChainSetting::knee },
     };
 
     // The chain's voicing before the model; the knobs' defaults included.
-    constexpr NamedSetting voicing[] = {
+    constexpr Mixing::NamedSetting voicing[] = {
         { "threshold", 0.0f }, { "ratio", 4.0f }, { "attack", 2.0f }, { "release", 200.0f }, { "hold", 0.0f }, { "knee", 1.0f },
     };
     // After the model: time-constant mode, absolute-value detector, unfiltered detector, one detector for both channels.
-    constexpr NamedSetting detector[] = { { "tcm", 0.0f }, { "pdm", 0.0f }, { "filter", 0.0f }, { "linked", 1.0f } };
+    constexpr Mixing::NamedSetting detector[] = { { "tcm", 0.0f }, { "pdm", 0.0f }, { "filter", 0.0f }, { "linked", 1.0f } };
 } // namespace
 
-RackCompressor::RackCompressor (const MixingUnitData& data, float model)
+RackCompressor::RackCompressor (const Mixing::MixingUnitData& data, float model)
     : ChainCompressor (data)
 {
     for (const auto& setting : voicing)
@@ -95,7 +94,7 @@ void RackCompressor::unitParameterChanged (const juce::String& id, float value)
         }
 }
 
-RackCompressorProcessor::RackCompressorProcessor() : RackCompressor (black, 0.0f) {}
+RackCompressorProcessor::RackCompressorProcessor() : RackCompressor (blackCompressor, 0.0f) {}
 
-RedRackCompressorProcessor::RedRackCompressorProcessor() : RackCompressor (red, 1.0f) {}
+RedRackCompressorProcessor::RedRackCompressorProcessor() : RackCompressor (redCompressor, 1.0f) {}
 } // namespace Effects

@@ -118,15 +118,15 @@ namespace
     };
 
     // Rack chorus.
-    constexpr WidgetRow chorusKnob (const char* id, const char* x, const char* y)
+    constexpr WidgetRow rackChorusKnob (const char* id, const char* x, const char* y)
     {
         return on ("knob", id, x, y, "96", "98", "@Graphics/FX/Chorus/CompressorKnob.png", rackPanel);
     }
 
-    constexpr WidgetRow chorusWidgets[] = {
+    constexpr WidgetRow rackChorusWidgets[] = {
         rack ("@Graphics/FX/Chorus/ChorusBGRack.png"),
-        chorusKnob ("rate", "14.5", "64.5"), chorusKnob ("depth", "140.5", "64.5"), chorusKnob ("width", "14.5", "207.5"),
-        chorusKnob ("eq", "140.5", "207.5"), chorusKnob ("shape", "74", "355"), chorusKnob ("level", "74", "505.5"),
+        rackChorusKnob ("rate", "14.5", "64.5"), rackChorusKnob ("depth", "140.5", "64.5"), rackChorusKnob ("width", "14.5", "207.5"),
+        rackChorusKnob ("eq", "140.5", "207.5"), rackChorusKnob ("shape", "74", "355"), rackChorusKnob ("level", "74", "505.5"),
     };
 
     // Trutdor: ten horizontal sliders, 16 kHz at the top, and the "q" switch.
@@ -191,7 +191,7 @@ namespace
     constexpr auto blackCompressorWidgets = rackCompressorPanel ("blk compressor.png");
     constexpr auto redCompressorWidgets = rackCompressorPanel ("recomp3.png");
 
-    constexpr GearTexts::NamedLayout panels[] = {
+    constexpr GearTexts::NamedLayout rackEffectPanels[] = {
         { "Grilen", { .widgets = grilenWidgets } },
         { "GrilenTS", { .widgets = grilenTSWidgets } },
         { "Delay", { .widgets = rackDelayWidgets } },
@@ -200,7 +200,7 @@ namespace
         { "Grikros", { .widgets = grikrosWidgets } },
         { "Puvtis", { .widgets = puvtisWidgets } },
         { "ZQVerb", { .widgets = zqVerbWidgets } },
-        { "Chorus", { .widgets = chorusWidgets } },
+        { "Chorus", { .widgets = rackChorusWidgets } },
         { "Trutdor", { .widgets = trutdorWidgets } },
         { "Lomren", { .widgets = lomrenWidgets } },
         { "Compressor", { .widgets = blackCompressorWidgets } },
@@ -210,12 +210,12 @@ namespace
 
 juce::String write (const char* gear)
 {
-    return GearTexts::writeLayoutOf (panels, gear);
+    return GearTexts::writeLayoutOf (rackEffectPanels, gear);
 }
 
 namespace
 {
-    constexpr GearLayouts::LayoutText rows[] = {
+    constexpr GearLayouts::LayoutText rackEffectRows[] = {
         { "Grilen", nullptr, nullptr, &RackEffectLayouts::write },
         { "GrilenTS", nullptr, nullptr, &RackEffectLayouts::write },
         { "Delay", nullptr, nullptr, &RackEffectLayouts::write },
@@ -234,7 +234,7 @@ namespace
 
 const GearLayouts::Texts& texts()
 {
-    static const GearLayouts::Texts texts (rows);
+    static const GearLayouts::Texts texts (rackEffectRows);
     return texts;
 }
 } // namespace RackEffectLayouts

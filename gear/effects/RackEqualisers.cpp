@@ -17,11 +17,12 @@ namespace
     // Trutdor: its gain ids in band order.
     constexpr const char* trutdorIds[] = { "31", "63", "125", "250", "500", "1k", "2k", "4k", "8k", "16k" };
 
-    constexpr ParameterRow slider (const char* id) { return { id, -12.0f, 12.0f, 0.0f, false, GearTexts::commonLabel }; }
+    constexpr ParameterRow trutdorSlider (const char* id) { return { id, -12.0f, 12.0f, 0.0f, false, GearTexts::commonLabel }; }
 
     constexpr auto trutdorParameters = withRackParameters (std::array<ParameterRow, 12> {
-        slider ("31"), slider ("63"), slider ("125"), slider ("250"), slider ("500"), slider ("1k"), slider ("2k"), slider ("4k"),
-        slider ("8k"), slider ("16k"), powerParameter, GearTexts::switchRow ("q", 1.0f) });
+        trutdorSlider ("31"), trutdorSlider ("63"), trutdorSlider ("125"), trutdorSlider ("250"), trutdorSlider ("500"),
+        trutdorSlider ("1k"), trutdorSlider ("2k"), trutdorSlider ("4k"), trutdorSlider ("8k"), trutdorSlider ("16k"),
+        powerParameter, GearTexts::switchRow ("q", 1.0f) });
 
     constexpr GearModel trutdorModel { .catalogueName = "Trutdor", .displayName = "Trutdor", .parameters = trutdorParameters,
                                        .layouts = &RackEffectLayouts::texts };

@@ -10,7 +10,7 @@ namespace shimmer
     {
         constexpr float step = 0.01f;
 
-        constexpr GearTexts::ParameterRow knob (const char* id)
+        constexpr GearTexts::ParameterRow shimmerKnob (const char* id)
         {
             auto row = GearTexts::knobRow (id);
             row.interval = step;
@@ -24,13 +24,13 @@ namespace shimmer
             return row;
         }
 
-        constexpr GearTexts::ParameterRow parameters[] = {
-            toggle ("channel"), toggle ("power"), knob ("shimmer"), knob ("decay"), knob ("dwell"), knob ("mix"),
+        constexpr GearTexts::ParameterRow shimmerParameters[] = {
+            toggle ("channel"), toggle ("power"), shimmerKnob ("shimmer"), shimmerKnob ("decay"), shimmerKnob ("dwell"), shimmerKnob ("mix"),
         };
     } // namespace
 
-    constexpr GearModel grisfis { "Grisfis", "Grisfis", "GRISFIS", true, parameters, &EffectPedalLayouts::texts };
-    constexpr GearModel mikdax { "Mikdax", "Mikdax", "MIKDAX", true, parameters, &EffectPedalLayouts::texts };
+    constexpr GearModel grisfis { "Grisfis", "Grisfis", "GRISFIS", true, shimmerParameters, &EffectPedalLayouts::texts };
+    constexpr GearModel mikdax { "Mikdax", "Mikdax", "MIKDAX", true, shimmerParameters, &EffectPedalLayouts::texts };
 } // namespace shimmer
 
 namespace
@@ -38,13 +38,13 @@ namespace
     // Samples whose tank lines are asked for at once, ahead of the network.
     constexpr size_t prefetchChunk = 64;
 
-    constexpr StartValue startValues[] = { { "dwell", 5.0f }, { "mix", 5.0f } };
+    constexpr StartValue shimmerStartValues[] = { { "dwell", 5.0f }, { "mix", 5.0f } };
 }
 
 ShimmerPedal::ShimmerPedal (const GearModel& unitModel, bool pitchFirst)
     : EffectUnit (unitModel)
 {
-    applyStartValues (startValues);
+    applyStartValues (shimmerStartValues);
     for (auto& engine : engines)
         engine.mode = pitchFirst;
 }

@@ -9,14 +9,14 @@ namespace Effects
 {
 namespace
 {
-    constexpr GearTexts::ParameterRow parameters[] = {
+    constexpr GearTexts::ParameterRow skiswenParameters[] = {
         { "tone", 0.0f, 11.0f, 0.0f, true, GearTexts::commonLabel },
         { "scale", 0.0f, 1.0f, 0.0f, true, GearTexts::commonLabel },
         { "shift", -12.0f, 12.0f, 3.0f, true, GearTexts::commonLabel },
         powerParameter,
     };
 
-    constexpr GearModel skiswenModel { "Skiswen", "Skiswen", "MUTZEL AMP", false, parameters, &EffectPedalLayouts::texts };
+    constexpr GearModel skiswenModel { "Skiswen", "Skiswen", "MUTZEL AMP", false, skiswenParameters, &EffectPedalLayouts::texts };
 
     // The third above each degree, by semitones above the key's root.
     constexpr int majorThirds[12] = { 4, 3, 3, 4, 3, 4, 3, 4, 3, 3, 4, 3 };

@@ -6,7 +6,7 @@ namespace Effects::sletvan
 {
 namespace
 {
-    constexpr GearTexts::ParameterRow parameters[] = {
+    constexpr GearTexts::ParameterRow sletvanParameters[] = {
         GearTexts::knobRow ("level"), GearTexts::knobRow ("tone"), GearTexts::knobRow ("drive"), powerParameter,
     };
 
@@ -61,14 +61,14 @@ namespace
         { "drive", Target::clipper, 0, screamerDrive },
     };
 
-    constexpr GearModel unit (const char* catalogueName, const char* displayName, GearLayouts::Lookup layouts)
+    constexpr GearModel sletvanUnit (const char* catalogueName, const char* displayName, GearLayouts::Lookup layouts)
     {
-        return { .catalogueName = catalogueName, .displayName = displayName, .parameters = parameters, .layouts = layouts };
+        return { .catalogueName = catalogueName, .displayName = displayName, .parameters = sletvanParameters, .layouts = layouts };
     }
 } // namespace
 
 constexpr DrivePedalModel sletvan {
-    .unit = unit ("Sletvan", "Sletvan", &DrivePedalLayouts::texts),
+    .unit = sletvanUnit ("Sletvan", "Sletvan", &DrivePedalLayouts::texts),
     .banks = sletvanBanks,
     .groups = sletvanTone,
     .clipperSettings = sletvanClipper,
@@ -77,7 +77,7 @@ constexpr DrivePedalModel sletvan {
 };
 
 constexpr DrivePedalModel sletvanX {
-    .unit = unit ("SletvanX", "Sletvan X", &DrivePedalLayouts::texts),
+    .unit = sletvanUnit ("SletvanX", "Sletvan X", &DrivePedalLayouts::texts),
     .banks = sletvanBanks,
     .groups = sletvanTone,
     .clipperSettings = sletvanXClipper,
@@ -86,7 +86,7 @@ constexpr DrivePedalModel sletvanX {
 };
 
 constexpr DrivePedalModel screamer {
-    .unit = unit ("Screamer", "Screamer", &DrivePedalLayouts::texts),
+    .unit = sletvanUnit ("Screamer", "Screamer", &DrivePedalLayouts::texts),
     .banks = screamerBanks,
     .groups = screamerTone,
     .clipperSettings = screamerClipper,

@@ -6,22 +6,22 @@ namespace Effects
 {
 namespace
 {
-    constexpr GearTexts::ParameterRow row (GearTexts::ParameterRow parameter)
+    constexpr GearTexts::ParameterRow slivashRow (GearTexts::ParameterRow parameter)
     {
         parameter.interval = 0.01f;
         return parameter;
     }
 
-    constexpr GearTexts::ParameterRow parameters[] = {
-        row (GearTexts::switchRow ("channel", 1.0f)),
-        row (GearTexts::switchRow ("power", 1.0f)),
-        row (GearTexts::knobRow ("depth")),
+    constexpr GearTexts::ParameterRow slivashParameters[] = {
+        slivashRow (GearTexts::switchRow ("channel", 1.0f)),
+        slivashRow (GearTexts::switchRow ("power", 1.0f)),
+        slivashRow (GearTexts::knobRow ("depth")),
         { .id = "rate", .minimum = 0.05f, .maximum = 30.0f, .defaultValue = 0.2f, .label = GearTexts::commonLabel,
           .interval = 0.01f, .centre = 1.0f },
-        row (GearTexts::knobRow ("mix")),
+        slivashRow (GearTexts::knobRow ("mix")),
     };
 
-    constexpr GearModel slivash { "Slivash", "Slivash", "SLIVASH", true, parameters, &EffectPedalLayouts::texts };
+    constexpr GearModel slivash { "Slivash", "Slivash", "SLIVASH", true, slivashParameters, &EffectPedalLayouts::texts };
 
     struct PhaserSetting
     {

@@ -7,7 +7,7 @@ namespace Effects::spelzor
 {
 namespace
 {
-    constexpr GearTexts::ParameterRow parameters[] = {
+    constexpr GearTexts::ParameterRow spelzorParameters[] = {
         GearTexts::knobRow ("level"), GearTexts::knobRow ("drive"), GearTexts::knobRow ("tight"), GearTexts::knobRow ("pres"),
         GearTexts::knobRow ("bass"),  GearTexts::knobRow ("treble"), powerParameter,
     };
@@ -72,16 +72,16 @@ namespace
                  .bindings = bindings };
     }
 
-    constexpr GearModel unit (const char* catalogueName, const char* displayName, GearLayouts::Lookup layouts)
+    constexpr GearModel spelzorUnit (const char* catalogueName, const char* displayName, GearLayouts::Lookup layouts)
     {
-        return { catalogueName, displayName, "SPELZOR PEDAL PACK", false, parameters, layouts };
+        return { catalogueName, displayName, "SPELZOR PEDAL PACK", false, spelzorParameters, layouts };
     }
 } // namespace
 
-constexpr DrivePedalModel boost = pedal (unit ("SPELZORBoost", "SPELZOR Boost", &DrivePedalLayouts::texts), boostClipper,
+constexpr DrivePedalModel boost = pedal (spelzorUnit ("SPELZORBoost", "SPELZOR Boost", &DrivePedalLayouts::texts), boostClipper,
                                      boostChain, boostBindings);
-constexpr DrivePedalModel overdrive = pedal (unit ("SPELZOROverdrive", "SPELZOR Overdrive", &DrivePedalLayouts::texts),
+constexpr DrivePedalModel overdrive = pedal (spelzorUnit ("SPELZOROverdrive", "SPELZOR Overdrive", &DrivePedalLayouts::texts),
                                          overdriveClipper, overdriveChain, overdriveBindings);
-constexpr DrivePedalModel distortion = pedal (unit ("SPELZORDistortion", "SPELZOR Distortion", &DrivePedalLayouts::texts),
+constexpr DrivePedalModel distortion = pedal (spelzorUnit ("SPELZORDistortion", "SPELZOR Distortion", &DrivePedalLayouts::texts),
                                           boostClipper, distortionChain, boostBindings);
 } // namespace Effects::spelzor

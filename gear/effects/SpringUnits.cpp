@@ -11,59 +11,59 @@ namespace springs
         using GearTexts::knobRow;
 
         // "channel" is stored and open to automation; nothing reads it.
-        constexpr GearTexts::ParameterRow parameters[] = {
+        constexpr GearTexts::ParameterRow springParameters[] = {
             GearTexts::switchRow ("channel", 1.0f), powerParameter, knobRow ("drip"), knobRow ("howl"), knobRow ("dwell"), knobRow ("mix"),
         };
 
         // "drip" and "howl" keep the engine's construction values until they first change.
-        constexpr StartValue startValues[] = { { "dwell", 5.0f }, { "mix", 5.0f } };
+        constexpr StartValue springStartValues[] = { { "dwell", 5.0f }, { "mix", 5.0f } };
 
-        constexpr GearModel unit (const char* name, const char* packName, GearLayouts::Lookup layouts)
+        constexpr GearModel springUnit (const char* name, const char* packName, GearLayouts::Lookup layouts)
         {
-            return { .catalogueName = name, .displayName = name, .packName = packName, .parameters = parameters, .layouts = layouts };
+            return { .catalogueName = name, .displayName = name, .packName = packName, .parameters = springParameters, .layouts = layouts };
         }
 
-        constexpr float position (float value) { return value / 10.0f; }
+        constexpr float springPosition (float value) { return value / 10.0f; }
     } // namespace
 
     float dwell (float value) noexcept
     {
-        const float v = position (value);
+        const float v = springPosition (value);
         return v <= 0.5f ? 0.7f + 2.0f * 0.3f * v : 1.0f + 2.0f * 0.32f * (v - 0.5f);
     }
 
     float howl (float value) noexcept
     {
-        const float v = position (value);
+        const float v = springPosition (value);
         return v <= 0.5f ? 2.0f * v : 1.0f + 2.0f * 3.56f * (v - 0.5f);
     }
 
     float dryGain (float value) noexcept
     {
-        const float v = position (value);
+        const float v = springPosition (value);
         return 1.0f - v * v;
     }
 
     float wetGain (float value) noexcept
     {
-        const float v = position (value);
+        const float v = springPosition (value);
         return 0.39f * v * v;
     }
 
     constexpr SpringModel plunli {
-        unit ("Plunli", "PLUNLI", &RackEffectLayouts::texts),
+        springUnit ("Plunli", "PLUNLI", &RackEffectLayouts::texts),
         { 1.0f, 1.0f, 1.0f, 1.1f, 1.0f, 473.98f, 0.06f, 1.0f, 0.74f, 1.0f, 0.5f, 0.6f, 62.21f, 40.0f, 20.0f },
         0.74f,
     };
 
     constexpr SpringModel grikros {
-        unit ("Grikros", "GRIKROS", &RackEffectLayouts::texts),
+        springUnit ("Grikros", "GRIKROS", &RackEffectLayouts::texts),
         { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 473.98f, 0.06f, 1.0f, 1.0f, 1.0f, 0.5f, 0.6f, 62.21f, 40.0f, 40.0f },
         1.0f,
     };
 
     constexpr SpringModel puvtis {
-        unit ("Puvtis", "PUVTIS", &RackEffectLayouts::texts),
+        springUnit ("Puvtis", "PUVTIS", &RackEffectLayouts::texts),
         { 1.0f, 1.1f, 1.0f, 1.1f, 1.0f, 423.98f, 0.05f, 1.8f, 0.94f, 1.1f, 0.65f, 0.2f, 76.21f, 60.0f, 50.0f },
         0.74f,
         true,
@@ -76,7 +76,7 @@ SpringUnit::SpringUnit (const SpringModel& model)
       spring (model),
       engine (model.settings)
 {
-    applyStartValues (springs::startValues);
+    applyStartValues (springs::springStartValues);
 }
 
 void SpringUnit::prepare (juce::dsp::ProcessSpec spec)

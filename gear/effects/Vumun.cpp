@@ -6,15 +6,15 @@ namespace Effects
 {
 namespace
 {
-    constexpr GearTexts::ParameterRow parameters[] = {
+    constexpr GearTexts::ParameterRow vumunParameters[] = {
         powerParameter,
         { "pitch", 0.0f, 7.0f, 0.0f, true, GearTexts::commonLabel },
         { "mix", 0.0f, 100.0f, 50.0f, false, GearTexts::commonLabel },
     };
 
-    constexpr GearModel vumun { "Vumun", "Vumun", "VUMUN", false, parameters, &EffectPedalLayouts::texts };
+    constexpr GearModel vumun { "Vumun", "Vumun", "VUMUN", false, vumunParameters, &EffectPedalLayouts::texts };
 
-    constexpr StartValue startValues[] = { { "pitch", 0.0f }, { "mix", 50.0f } };
+    constexpr StartValue vumunStartValues[] = { { "pitch", 0.0f }, { "mix", 50.0f } };
 
     // Twice the samples in `ms` at `rate`: the shifter's sizes count floats of its interleaved pairs.
     int pairFloats (double rate, double ms) { return 2 * (int) (rate * ms / 1000.0); }
@@ -26,7 +26,7 @@ VumunProcessor::VumunProcessor()
                  ModellingDSP::BrastokDSP::PitchShifter (pairFloats (44100.0, 60.0), pairFloats (44100.0, 16.0)) }
 {
     setUpShifters (44100.0);
-    applyStartValues (startValues);
+    applyStartValues (vumunStartValues);
 }
 
 void VumunProcessor::setUpShifters (double rate)

@@ -28,7 +28,7 @@ namespace
 
     constexpr float resonance = 3.3f;
     static_assert (VrurniProcessor::bandGain == 1.0f / resonance);
-    constexpr StartValue startValues[] = { { "wah", 0.5f } };
+    constexpr StartValue wahStartValues[] = { { "wah", 0.5f } };
 } // namespace
 
 WahPedal::WahPedal (const GearModel& unitModel)
@@ -111,7 +111,7 @@ void WahPedal::setRange (float r) noexcept
 WahProcessor::WahProcessor()
     : WahPedal (wah)
 {
-    applyStartValues (startValues);
+    applyStartValues (wahStartValues);
 }
 
 void WahProcessor::processChain (const Context& context) noexcept
@@ -130,7 +130,7 @@ void WahProcessor::applyParameter (const juce::String& id, float value)
 VrurniProcessor::VrurniProcessor()
     : WahPedal (vrurni)
 {
-    applyStartValues (startValues);
+    applyStartValues (wahStartValues);
 }
 
 void VrurniProcessor::processChain (const Context& context) noexcept

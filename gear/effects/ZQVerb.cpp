@@ -13,23 +13,23 @@ namespace
 {
     using GearTexts::ParameterRow;
 
-    constexpr ParameterRow row (const char* id, float minimum, float maximum, float defaultValue)
+    constexpr ParameterRow zqVerbRow (const char* id, float minimum, float maximum, float defaultValue)
     {
         return { id, minimum, maximum, defaultValue, false, GearTexts::commonLabel };
     }
 
     // "level", the "pol" rows, "dn", "df" and "bf" are stored and read by nothing: the tank keeps its
     // diffusion 0.4 and its 19,000 Hz and 18,000 Hz filters.
-    constexpr auto parameters = withRackParameters (std::array<ParameterRow, 16> {
-        GearTexts::knobRow ("level"), powerParameter, row ("predelay", 0, 100, 0), row ("decay", 0, 100, 25), row ("tone", 0, 100, 50),
-        row ("size", 0, 100, 40), row ("hp", 22, 1000, 22), row ("lp", 1000, 22000, 22000), row ("blend", 0, 100, 50),
-        row ("width", 0, 100, 100), row ("pol3", -2, 2, 0), row ("pol1", -2, 2, 0), row ("pol2", 0, 4, 1), row ("dn", 0, 0.96f, 0.4f),
-        row ("df", 22, 22000, 19000), row ("bf", 22, 22000, 18000) });
+    constexpr auto zqVerbParameters = withRackParameters (std::array<ParameterRow, 16> {
+        GearTexts::knobRow ("level"), powerParameter, zqVerbRow ("predelay", 0, 100, 0), zqVerbRow ("decay", 0, 100, 25), zqVerbRow ("tone", 0, 100, 50),
+        zqVerbRow ("size", 0, 100, 40), zqVerbRow ("hp", 22, 1000, 22), zqVerbRow ("lp", 1000, 22000, 22000), zqVerbRow ("blend", 0, 100, 50),
+        zqVerbRow ("width", 0, 100, 100), zqVerbRow ("pol3", -2, 2, 0), zqVerbRow ("pol1", -2, 2, 0), zqVerbRow ("pol2", 0, 4, 1), zqVerbRow ("dn", 0, 0.96f, 0.4f),
+        zqVerbRow ("df", 22, 22000, 19000), zqVerbRow ("bf", 22, 22000, 18000) });
 
-    constexpr GearModel zqVerbModel { .catalogueName = "ZQVerb", .displayName = "ZQ-Verb", .parameters = parameters, .layouts = &RackEffectLayouts::texts };
+    constexpr GearModel zqVerbModel { .catalogueName = "ZQVerb", .displayName = "ZQ-Verb", .parameters = zqVerbParameters, .layouts = &RackEffectLayouts::texts };
 
     // "size" comes a second time, as the constructor has always ended.
-    constexpr StartValue startValues[] = { { "predelay", 0.0f }, { "decay", 25.0f }, { "tone", 50.0f }, { "size", 40.0f },
+    constexpr StartValue zqVerbStartValues[] = { { "predelay", 0.0f }, { "decay", 25.0f }, { "tone", 50.0f }, { "size", 40.0f },
                                            { "hp", 22.0f },      { "lp", 22000.0f },  { "blend", 50.0f }, { "width", 100.0f },
                                            { "size", 40.0f } };
 
@@ -44,7 +44,7 @@ ZQVerbProcessor::ZQVerbProcessor()
     : EffectUnit (zqVerbModel)
 {
     designFilters();
-    applyStartValues (startValues);
+    applyStartValues (zqVerbStartValues);
 }
 
 float ZQVerbProcessor::blendLaw (float value) noexcept
