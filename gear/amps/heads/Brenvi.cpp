@@ -360,18 +360,18 @@ constexpr ParameterRow knob (const char* id, float defaultValue = 5.0f, std::opt
     return { .id = id, .minimum = 0.0f, .maximum = 10.0f, .defaultValue = defaultValue, .label = commonLabel, .interval = interval };
 }
 
-constexpr ParameterRow toggle (const char* id, float defaultValue) { return GearTexts::switchRow (id, defaultValue); }
+constexpr ParameterRow brenviToggle (const char* id, float defaultValue) { return GearTexts::switchRow (id, defaultValue); }
 
 constexpr ParameterRow brenviParameters[] = {
     knob ("preRed"), knob ("lowRed"), knob ("midRed"), knob ("highRed"), knob ("postRed", 3.0f, 0.00001f),
     knob ("resonanceRed"), knob ("presenceRed"),
     knob ("preGreen"), knob ("lowGreen"), knob ("midGreen"), knob ("highGreen"), knob ("postGreen", 3.0f, 0.00001f),
     knob ("resonanceGreen"), knob ("presenceGreen"),
-    toggle ("power", 1.0f), toggle ("ch", 1.0f), toggle ("crunch", 1.0f), toggle ("bright", 0.0f),
-    toggle ("preGreenPower", 0.0f), toggle ("preRedPower", 1.0f),
+    brenviToggle ("power", 1.0f), brenviToggle ("ch", 1.0f), brenviToggle ("crunch", 1.0f), brenviToggle ("bright", 0.0f),
+    brenviToggle ("preGreenPower", 0.0f), brenviToggle ("preRedPower", 1.0f),
     { .id = "impedance", .minimum = 0.0f, .maximum = 200.0f, .defaultValue = 100.0f, .label = commonLabel },
     knob ("legacy", 1.5f, 0.0001f),
-    toggle ("betaImpedance", 0.0f), toggle ("post", 0.0f),
+    brenviToggle ("betaImpedance", 0.0f), brenviToggle ("post", 0.0f),
 };
 
 constexpr GearModel brenviModel { .catalogueName = "_Brenvi", .displayName = "Brenvi+", .parameters = brenviParameters,
