@@ -67,6 +67,26 @@ bool calledFrom (const char* library)
     return false;
 }
 
+// True when the call stack passes through the C library's exit-handler registration. A static with a
+// destructor registers one on its first use; the list grows by a block of 32 handlers now and then, so
+// whether that first use allocates depends on how many statics the process initialised before it.
+bool registeringExitHandler()
+{
+    void* frames[64];
+    const int depth = backtrace (frames, 64);
+    for (int i = 0; i < depth; ++i)
+    {
+        // The sanitizer's interceptor of it is "__interceptor___cxa_atexit".
+        Dl_info info;
+        if (dladdr (frames[i], &info) == 0 || info.dli_sname == nullptr)
+            continue;
+        const auto length = std::strlen (info.dli_sname);
+        if (length >= 12 && std::strcmp (info.dli_sname + length - 12, "__cxa_atexit") == 0)
+            return true;
+    }
+    return false;
+}
+
 #if VANDREL_HAVE_ASAN
 extern "C" void __sanitizer_print_stack_trace();
 #endif
@@ -138,6 +158,14 @@ bool count (Kind kind)
         const bool ours = calledFrom (onlyLibrary);
         lookingUp = false;
         if (! ours)
+            return false;
+    }
+    if (kind == allocationKind)
+    {
+        lookingUp = true;
+        const bool exitHandler = registeringExitHandler();
+        lookingUp = false;
+        if (exitHandler)
             return false;
     }
     ++counts[kind];

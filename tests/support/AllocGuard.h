@@ -15,6 +15,10 @@ namespace vandrel::test
 // epoll_wait, sleeps, any other syscall()). A mutex taken without waiting makes no system call
 // and is not counted.
 //
+// An allocation made while registering a static's destructor (`__cxa_atexit`, once per static, on its
+// first use) is not counted: the C library's list of them grows in blocks, so whether one first use
+// allocates depends on everything initialised before it.
+//
 // Child processes (fork, vfork, posix_spawn, system, popen) are counted for the whole process, on
 // any thread, guard or none.
 //

@@ -141,6 +141,25 @@ TEST (AllocGuard, QuietCodePasses)
     EXPECT_NO_ALLOCATION (for (auto& x : buffer) x += 1.0f);
 }
 
+// A static's first use registers its destructor; the C library grows that list by a block of handlers
+// now and then, which is not the code's allocation. 40 registrations grow it at least once.
+extern "C" int __cxa_atexit (void (*) (void*), void*, void*);
+extern "C" void* __dso_handle;
+
+TEST (AllocGuard, LeavesOutTheExitHandlersList)
+{
+    if (! AllocGuard::available())
+        GTEST_SKIP() << "allocation hooks need a sanitizer build";
+
+    AllocGuard guard;
+    for (int i = 0; i < 40; ++i)
+        __cxa_atexit ([] (void*) {}, nullptr, &__dso_handle);
+    EXPECT_EQ (guard.allocations(), 0u);
+    void* volatile m = std::malloc (8);
+    std::free (m);
+    EXPECT_EQ (guard.allocations(), 1u);
+}
+
 TEST (TestFolders, PointsXdgFoldersAtAFreshFolderAndRestores)
 {
     const auto* before = std::getenv ("XDG_CONFIG_HOME");
