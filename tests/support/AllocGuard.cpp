@@ -11,6 +11,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <optional>
 #include <poll.h>
 #include <pthread.h>
 #include <semaphore.h>
@@ -47,24 +48,38 @@ thread_local bool lookingUp = false;
 
 std::atomic<std::size_t> childProcesses { 0 };
 
-// True when a frame of the current call stack lies in a loaded object whose file name contains `library`.
-// Frames of the dynamic loader end the walk: its work for the thread's first use of a plug-in's
-// thread-local block is not the plug-in's.
-bool calledFrom (const char* library)
+// Walks the current call stack, innermost frame first, over the frames that lie in a loaded object:
+// `verdict` answers true or false to end the walk with that answer, or nothing to go on. False at the end.
+template <typename Verdict>
+bool walkStack (Verdict&& verdict)
 {
     void* frames[64];
     const int depth = backtrace (frames, 64);
     for (int i = 0; i < depth; ++i)
     {
         Dl_info info;
-        if (dladdr (frames[i], &info) == 0 || info.dli_fname == nullptr)
+        if (dladdr (frames[i], &info) == 0)
             continue;
+        if (const std::optional<bool> answer = verdict (info))
+            return *answer;
+    }
+    return false;
+}
+
+// True when a frame of the current call stack lies in a loaded object whose file name contains `library`.
+// Frames of the dynamic loader end the walk: its work for the thread's first use of a plug-in's
+// thread-local block is not the plug-in's.
+bool calledFrom (const char* library)
+{
+    return walkStack ([library] (const Dl_info& info) -> std::optional<bool> {
+        if (info.dli_fname == nullptr)
+            return {};
         if (std::strstr (info.dli_fname, "ld-linux") != nullptr)
             return false;
         if (std::strstr (info.dli_fname, library) != nullptr)
             return true;
-    }
-    return false;
+        return {};
+    });
 }
 
 // True when the call stack passes through the C library's exit-handler registration. A static with a
@@ -72,19 +87,13 @@ bool calledFrom (const char* library)
 // whether that first use allocates depends on how many statics the process initialised before it.
 bool registeringExitHandler()
 {
-    void* frames[64];
-    const int depth = backtrace (frames, 64);
-    for (int i = 0; i < depth; ++i)
-    {
-        // The sanitizer's interceptor of it is "__interceptor___cxa_atexit".
-        Dl_info info;
-        if (dladdr (frames[i], &info) == 0 || info.dli_sname == nullptr)
-            continue;
-        const auto length = std::strlen (info.dli_sname);
+    // The sanitizer's interceptor of it is "__interceptor___cxa_atexit".
+    return walkStack ([] (const Dl_info& info) -> std::optional<bool> {
+        const auto length = info.dli_sname != nullptr ? std::strlen (info.dli_sname) : 0;
         if (length >= 12 && std::strcmp (info.dli_sname + length - 12, "__cxa_atexit") == 0)
             return true;
-    }
-    return false;
+        return {};
+    });
 }
 
 #if VANDREL_HAVE_ASAN
