@@ -462,6 +462,11 @@ juce::AudioBuffer<float> IRConvolver::copyStoredImpulse (float& rate) const
     return storedImpulse;
 }
 
+bool IRConvolver::sharesResponseWith (const IRConvolver& other) const noexcept
+{
+    return current != nullptr && other.current != nullptr && current->sharesResponseWith (*other.current);
+}
+
 bool IRConvolver::retire (std::unique_ptr<Engine>& engine) noexcept
 {
     for (auto& slot : retired)

@@ -91,6 +91,10 @@ public:
     // The partitioned engine runs with zero latency.
     int getLatencySamples() const noexcept { return 0; }
 
+    // [audio thread, or while process does not run] Both play engines that read one copy of the response's
+    // spectra: the same response at the same settings, prepared alike.
+    bool sharesResponseWith (const IRConvolver& other) const noexcept;
+
     // [any thread] Length of the response the engine is running now (0 before the first).
     int getCurrentIRSize() const noexcept { return currentIRSize.load (std::memory_order_relaxed); }
 

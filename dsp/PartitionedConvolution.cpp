@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <functional>
+#include <mutex>
+#include <string_view>
 
 namespace vandrel
 {
@@ -11,6 +14,52 @@ namespace
 {
 int log2Of (int powerOfTwo) noexcept { return std::countr_zero ((unsigned) powerOfTwo); }
 int powerOfTwoAtLeast (int n) noexcept { return (int) std::bit_ceil ((unsigned) std::max (1, n)); }
+
+// The spectra every live engine reads, by partition size and content. A block reads each copy once from
+// memory however many engines play it (two cabinets at the same settings, one response in two instances).
+// Spectra are compared whole, never by hash alone.
+template <typename Spectra>
+class Registry
+{
+public:
+    std::shared_ptr<const Spectra> share (Spectra&& built, int block)
+    {
+        const auto hash = hashOf (built);
+        const std::lock_guard<std::mutex> lock (mutex);
+        for (const auto& entry : entries)
+            if (entry.block == block && entry.hash == hash)
+                if (auto held = entry.spectra.lock(); held != nullptr && sameBits (held->re, built.re) && sameBits (held->im, built.im))
+                    return held;
+        std::erase_if (entries, [] (const Entry& e) { return e.spectra.expired(); });
+        auto made = std::make_shared<const Spectra> (std::move (built));
+        entries.push_back ({ block, hash, made });
+        return made;
+    }
+
+private:
+    struct Entry
+    {
+        int block;
+        std::size_t hash;
+        std::weak_ptr<const Spectra> spectra;
+    };
+
+    static bool sameBits (const std::vector<float>& a, const std::vector<float>& b) noexcept
+    {
+        return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
+    }
+
+    static std::size_t hashOf (const Spectra& s) noexcept
+    {
+        const auto bytes = [] (const std::vector<float>& v) {
+            return std::string_view (reinterpret_cast<const char*> (v.data()), v.size() * sizeof (float));
+        };
+        return std::hash<std::string_view> {}(bytes (s.re)) ^ (std::hash<std::string_view> {}(bytes (s.im)) * 31u);
+    }
+
+    std::mutex mutex;
+    std::vector<Entry> entries;
+};
 } // namespace
 
 void PartitionedConvolution::Stage::prepare (const float* response, int length, int blockSize, bool keepOutput)
@@ -20,8 +69,7 @@ void PartitionedConvolution::Stage::prepare (const float* response, int length, 
     fft = std::make_unique<fft::RealFft> (log2Of (2 * block));
 
     const auto spectrum = (size_t) partitions * (size_t) block;
-    responseRe.assign (spectrum, 0.0f);
-    responseIm.assign (spectrum, 0.0f);
+    Spectra built { std::vector<float> (spectrum, 0.0f), std::vector<float> (spectrum, 0.0f) };
     time.assign ((size_t) (2 * block), 0.0f);
     const float scale = 1.0f / (float) (2 * block);
 
@@ -32,8 +80,8 @@ void PartitionedConvolution::Stage::prepare (const float* response, int length, 
         const int count = std::clamp (length - start, 0, block);
         if (count > 0)
             std::copy (response + start, response + start + count, time.begin());
-        float* re = responseRe.data() + (size_t) p * (size_t) block;
-        float* im = responseIm.data() + (size_t) p * (size_t) block;
+        float* re = built.re.data() + (size_t) p * (size_t) block;
+        float* im = built.im.data() + (size_t) p * (size_t) block;
         fft->forward (time.data(), re, im);
         for (int k = 0; k < block; ++k)
         {
@@ -41,6 +89,9 @@ void PartitionedConvolution::Stage::prepare (const float* response, int length, 
             im[k] *= scale;
         }
     }
+    spectra = sharedSpectra (std::move (built), block);
+    responseRe = spectra->re.data();
+    responseIm = spectra->im.data();
 
     for (auto& c : channels)
     {
@@ -55,6 +106,23 @@ void PartitionedConvolution::Stage::prepare (const float* response, int length, 
         c.filled = 0;
         c.newest = 0;
     }
+}
+
+std::shared_ptr<const PartitionedConvolution::Spectra> PartitionedConvolution::sharedSpectra (Spectra&& built, int block)
+{
+    // Never destroyed: a loading thread still at work while the process exits finds it alive.
+    static auto& registry = *new Registry<Spectra>();
+    return registry.share (std::move (built), block);
+}
+
+bool PartitionedConvolution::sharesResponseWith (const PartitionedConvolution& other) const noexcept
+{
+    if (numStages != other.numStages)
+        return false;
+    for (int i = 0; i < numStages; ++i)
+        if (stages[(size_t) i].block != other.stages[(size_t) i].block || stages[(size_t) i].spectra != other.stages[(size_t) i].spectra)
+            return false;
+    return true;
 }
 
 void PartitionedConvolution::Stage::clear (Channel& c) noexcept
@@ -98,11 +166,11 @@ void PartitionedConvolution::Stage::sumPartitions (const Run& run, int first) no
         const auto x = (size_t) slot * (size_t) block;
         const auto h = (size_t) k * (size_t) block;
         if (b == nullptr)
-            fft::multiplyAccumulate (a.historyRe.data() + x, a.historyIm.data() + x, responseRe.data() + h,
-                                     responseIm.data() + h, a.sumRe.data(), a.sumIm.data(), block, count);
+            fft::multiplyAccumulate (a.historyRe.data() + x, a.historyIm.data() + x, responseRe + h,
+                                     responseIm + h, a.sumRe.data(), a.sumIm.data(), block, count);
         else
             fft::multiplyAccumulatePair (a.historyRe.data() + x, a.historyIm.data() + x, b->historyRe.data() + x,
-                                         b->historyIm.data() + x, responseRe.data() + h, responseIm.data() + h,
+                                         b->historyIm.data() + x, responseRe + h, responseIm + h,
                                          a.sumRe.data(), a.sumIm.data(), b->sumRe.data(), b->sumIm.data(), block, count);
     };
     const int count = partitions - first;
@@ -294,13 +362,13 @@ void PartitionedConvolution::processHead (Run r, int numSamples) noexcept
             }
         }
         if (r.count == 1)
-            fft::multiplyAccumulate (s.spectrumRe (first), s.spectrumIm (first), s.responseRe.data(), s.responseIm.data(),
+            fft::multiplyAccumulate (s.spectrumRe (first), s.spectrumIm (first), s.responseRe, s.responseIm,
                                      acc (first, false), acc (first, true), b);
         else
         {
             auto& second = *r.channels[1];
             fft::multiplyAccumulatePair (s.spectrumRe (first), s.spectrumIm (first), s.spectrumRe (second), s.spectrumIm (second),
-                                         s.responseRe.data(), s.responseIm.data(), acc (first, false), acc (first, true),
+                                         s.responseRe, s.responseIm, acc (first, false), acc (first, true),
                                          acc (second, false), acc (second, true), b, 1);
         }
         for (int i = 0; i < r.count; ++i)

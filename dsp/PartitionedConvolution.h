@@ -70,8 +70,20 @@ public:
     int getTailPartition() const noexcept { return numStages > 1 ? stages[(size_t) numStages - 1].block : 0; }
     bool isPrepared() const noexcept { return stages[0].block > 0; }
 
+    // Both engines were prepared from the same response for the same largest call, and read one copy of
+    // its spectra.
+    bool sharesResponseWith (const PartitionedConvolution& other) const noexcept;
+
 private:
     struct Run;
+
+    struct Spectra
+    {
+        std::vector<float> re, im;
+    };
+    // [loading thread] The engine-wide copy of a stage's spectra equal to `built` (the same floats for the
+    // same partition), or `built` itself, kept for later engines while any engine holds it.
+    static std::shared_ptr<const Spectra> sharedSpectra (Spectra&& built, int block);
 
     // One stage: partitions of `block` samples, transforms of 2 * block points.
     struct Stage
@@ -79,7 +91,11 @@ private:
         int block = 0;
         int partitions = 0;
         std::unique_ptr<fft::RealFft> fft;
-        std::vector<float> responseRe, responseIm; // partitions x block, each scaled by 1 / (2 * block)
+        // partitions x block each, scaled by 1 / (2 * block). Never changed once built: engines whose spectra
+        // come out the same share one copy (sharedSpectra).
+        std::shared_ptr<const Spectra> spectra;
+        const float* responseRe = nullptr;
+        const float* responseIm = nullptr;
 
         struct Channel
         {

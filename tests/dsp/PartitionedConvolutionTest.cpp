@@ -260,3 +260,55 @@ TEST (PartitionedConvolution, PairsPlayAsEachChannelAlone)
             EXPECT_LT (maxError (y[ch], want[ch]), 2e-5f * std::sqrt ((float) k.responseLength)) << "channel " << ch;
     }
 }
+
+// Engines prepared from one response into the same partitions read one copy of its spectra; a response one
+// bit apart, another call size or another partitioning gets its own. An engine that shared and is gone, or
+// another prepared after it, leaves the first playing the same bits.
+TEST (PartitionedConvolution, EnginesOfOneResponseShareItsSpectra)
+{
+    using Partitioning = vandrel::PartitionedConvolution::Partitioning;
+    const auto h = vandrel::test::uniformNoise (3000, 21, 0.5f);
+    auto oneBitApart = h;
+    oneBitApart.back() = std::nextafter (oneBitApart.back(), 1.0f);
+    const Partitioning later { 128, 512, 0 };
+
+    vandrel::PartitionedConvolution first;
+    first.prepare (h.data(), (int) h.size(), 64, later);
+    const auto x = vandrel::test::uniformNoise (8000, 22, 1.0f);
+    const auto play = [&x] (vandrel::PartitionedConvolution& engine) {
+        std::vector<float> y = x;
+        engine.reset();
+        for (size_t start = 0; start < y.size(); start += 64)
+            engine.process (0, y.data() + start, y.data() + start, (int) std::min<size_t> (64, y.size() - start));
+        return y;
+    };
+    const auto before = play (first);
+
+    struct Case
+    {
+        const char* what;
+        const std::vector<float>& response;
+        int maxBlock;
+        Partitioning later;
+        bool shares;
+    };
+    const Case cases[] = {
+        { "the same", h, 64, later, true },
+        { "a smaller largest call, the same partitions", h, 50, later, true },
+        { "a larger largest call", h, 128, later, false },
+        { "the last sample one bit apart", oneBitApart, 64, later, false },
+        { "another partitioning", h, 64, { 256, 0, 0 }, false },
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.what);
+        vandrel::PartitionedConvolution second;
+        second.prepare (k.response.data(), (int) k.response.size(), k.maxBlock, k.later);
+        EXPECT_EQ (first.sharesResponseWith (second), k.shares);
+        EXPECT_EQ (second.sharesResponseWith (first), k.shares);
+    }
+
+    vandrel::PartitionedConvolution third;
+    third.prepare (oneBitApart.data(), (int) oneBitApart.size(), 64, later);
+    EXPECT_EQ (play (first), before);
+}

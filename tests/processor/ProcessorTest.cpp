@@ -214,6 +214,11 @@ TEST (Processor, FreshProcessorPlaysTheDefaultAmpThroughTheDefaultCabinets)
     };
 
     const double throughCabinets = play();
+    // At the same settings the two cabinets read one copy of the response's spectra.
+    const auto convolver = [&rig] (int slot) -> const IRConvolver& {
+        return dynamic_cast<CabLoaderProcessor&> (*rig.processor->cabSlots[slot]->getCurrentProcessor()).internal.processing.convolver;
+    };
+    EXPECT_TRUE (convolver (0).sharesResponseWith (convolver (1)));
     rig.setParameter ("cab", 0.0f);
     const double ampAlone = play();
     EXPECT_LT (throughCabinets, 0.1 * ampAlone);
