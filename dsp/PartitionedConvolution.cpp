@@ -14,14 +14,18 @@ namespace
 {
 int log2Of (int powerOfTwo) noexcept { return std::countr_zero ((unsigned) powerOfTwo); }
 int powerOfTwoAtLeast (int n) noexcept { return (int) std::bit_ceil ((unsigned) std::max (1, n)); }
+} // namespace
 
 // The spectra every live engine reads, by partition size and content. A block reads each copy once from
 // memory however many engines play it (two cabinets at the same settings, one response in two instances).
 // Spectra are compared whole, never by hash alone.
-template <typename Spectra>
-class Registry
+class SpectraRegistry
 {
 public:
+    using Spectra = PartitionedConvolution::Spectra;
+
+    // [loading thread] The copy of a stage's spectra equal to `built` (the same floats for the same
+    // partition) that a live engine holds, else `built` itself, kept for later engines.
     std::shared_ptr<const Spectra> share (Spectra&& built, int block)
     {
         const auto hash = hashOf (built);
@@ -60,6 +64,12 @@ private:
     std::mutex mutex;
     std::vector<Entry> entries;
 };
+
+namespace
+{
+// Made when the library loads, before any loading thread that builds engines: objects made later go first
+// at exit, so a build still running then finds it alive.
+SpectraRegistry theSpectra;
 } // namespace
 
 void PartitionedConvolution::Stage::prepare (const float* response, int length, int blockSize, bool keepOutput)
@@ -89,7 +99,7 @@ void PartitionedConvolution::Stage::prepare (const float* response, int length, 
             im[k] *= scale;
         }
     }
-    spectra = sharedSpectra (std::move (built), block);
+    spectra = theSpectra.share (std::move (built), block);
     responseRe = spectra->re.data();
     responseIm = spectra->im.data();
 
@@ -106,13 +116,6 @@ void PartitionedConvolution::Stage::prepare (const float* response, int length, 
         c.filled = 0;
         c.newest = 0;
     }
-}
-
-std::shared_ptr<const PartitionedConvolution::Spectra> PartitionedConvolution::sharedSpectra (Spectra&& built, int block)
-{
-    // Never destroyed: a loading thread still at work while the process exits finds it alive.
-    static auto& registry = *new Registry<Spectra>();
-    return registry.share (std::move (built), block);
 }
 
 bool PartitionedConvolution::sharesResponseWith (const PartitionedConvolution& other) const noexcept

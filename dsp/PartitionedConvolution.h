@@ -81,9 +81,7 @@ private:
     {
         std::vector<float> re, im;
     };
-    // [loading thread] The engine-wide copy of a stage's spectra equal to `built` (the same floats for the
-    // same partition), or `built` itself, kept for later engines while any engine holds it.
-    static std::shared_ptr<const Spectra> sharedSpectra (Spectra&& built, int block);
+    friend class SpectraRegistry;
 
     // One stage: partitions of `block` samples, transforms of 2 * block points.
     struct Stage
