@@ -120,7 +120,7 @@ void PartitionedConvolution::Stage::prepare (const float* response, int length, 
 
 bool PartitionedConvolution::sharesResponseWith (const PartitionedConvolution& other) const noexcept
 {
-    if (numStages != other.numStages)
+    if (! isPrepared() || numStages != other.numStages)
         return false;
     for (int i = 0; i < numStages; ++i)
         if (stages[(size_t) i].block != other.stages[(size_t) i].block || stages[(size_t) i].spectra != other.stages[(size_t) i].spectra)

@@ -70,8 +70,8 @@ public:
     int getTailPartition() const noexcept { return numStages > 1 ? stages[(size_t) numStages - 1].block : 0; }
     bool isPrepared() const noexcept { return stages[0].block > 0; }
 
-    // Both engines were prepared from the same response for the same largest call, and read one copy of
-    // its spectra.
+    // Both are prepared and every stage of both reads one copy of the same spectra: the same response in
+    // the same partitions.
     bool sharesResponseWith (const PartitionedConvolution& other) const noexcept;
 
 private:
@@ -90,7 +90,7 @@ private:
         int partitions = 0;
         std::unique_ptr<fft::RealFft> fft;
         // partitions x block each, scaled by 1 / (2 * block). Never changed once built: engines whose spectra
-        // come out the same share one copy (sharedSpectra).
+        // come out the same share one copy (SpectraRegistry).
         std::shared_ptr<const Spectra> spectra;
         const float* responseRe = nullptr;
         const float* responseIm = nullptr;

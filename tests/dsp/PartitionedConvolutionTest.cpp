@@ -262,8 +262,8 @@ TEST (PartitionedConvolution, PairsPlayAsEachChannelAlone)
 }
 
 // Engines prepared from one response into the same partitions read one copy of its spectra; a response one
-// bit apart, another call size or another partitioning gets its own. An engine that shared and is gone, or
-// another prepared after it, leaves the first playing the same bits.
+// bit apart, another call size or another partitioning gets its own, and unprepared ones share nothing. An
+// engine that shared and is gone, or another prepared after it, leaves the first playing the same bits.
 TEST (PartitionedConvolution, EnginesOfOneResponseShareItsSpectra)
 {
     using Partitioning = vandrel::PartitionedConvolution::Partitioning;
@@ -307,6 +307,9 @@ TEST (PartitionedConvolution, EnginesOfOneResponseShareItsSpectra)
         EXPECT_EQ (first.sharesResponseWith (second), k.shares);
         EXPECT_EQ (second.sharesResponseWith (first), k.shares);
     }
+
+    vandrel::PartitionedConvolution unprepared[2];
+    EXPECT_FALSE (unprepared[0].sharesResponseWith (unprepared[1]));
 
     vandrel::PartitionedConvolution third;
     third.prepare (oneBitApart.data(), (int) oneBitApart.size(), 64, later);
