@@ -100,8 +100,6 @@ void PartitionedConvolution::Stage::prepare (const float* response, int length, 
         }
     }
     spectra = theSpectra.share (std::move (built), block);
-    responseRe = spectra->re.data();
-    responseIm = spectra->im.data();
 
     for (auto& c : channels)
     {
@@ -169,11 +167,11 @@ void PartitionedConvolution::Stage::sumPartitions (const Run& run, int first) no
         const auto x = (size_t) slot * (size_t) block;
         const auto h = (size_t) k * (size_t) block;
         if (b == nullptr)
-            fft::multiplyAccumulate (a.historyRe.data() + x, a.historyIm.data() + x, responseRe + h,
-                                     responseIm + h, a.sumRe.data(), a.sumIm.data(), block, count);
+            fft::multiplyAccumulate (a.historyRe.data() + x, a.historyIm.data() + x, responseRe() + h,
+                                     responseIm() + h, a.sumRe.data(), a.sumIm.data(), block, count);
         else
             fft::multiplyAccumulatePair (a.historyRe.data() + x, a.historyIm.data() + x, b->historyRe.data() + x,
-                                         b->historyIm.data() + x, responseRe + h, responseIm + h,
+                                         b->historyIm.data() + x, responseRe() + h, responseIm() + h,
                                          a.sumRe.data(), a.sumIm.data(), b->sumRe.data(), b->sumIm.data(), block, count);
     };
     const int count = partitions - first;
@@ -365,13 +363,13 @@ void PartitionedConvolution::processHead (Run r, int numSamples) noexcept
             }
         }
         if (r.count == 1)
-            fft::multiplyAccumulate (s.spectrumRe (first), s.spectrumIm (first), s.responseRe, s.responseIm,
+            fft::multiplyAccumulate (s.spectrumRe (first), s.spectrumIm (first), s.responseRe(), s.responseIm(),
                                      acc (first, false), acc (first, true), b);
         else
         {
             auto& second = *r.channels[1];
             fft::multiplyAccumulatePair (s.spectrumRe (first), s.spectrumIm (first), s.spectrumRe (second), s.spectrumIm (second),
-                                         s.responseRe, s.responseIm, acc (first, false), acc (first, true),
+                                         s.responseRe(), s.responseIm(), acc (first, false), acc (first, true),
                                          acc (second, false), acc (second, true), b, 1);
         }
         for (int i = 0; i < r.count; ++i)

@@ -92,8 +92,8 @@ private:
         // partitions x block each, scaled by 1 / (2 * block). Never changed once built: engines whose spectra
         // come out the same share one copy (SpectraRegistry).
         std::shared_ptr<const Spectra> spectra;
-        const float* responseRe = nullptr;
-        const float* responseIm = nullptr;
+        const float* responseRe() const noexcept { return spectra->re.data(); }
+        const float* responseIm() const noexcept { return spectra->im.data(); }
 
         struct Channel
         {
