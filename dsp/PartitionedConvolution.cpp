@@ -48,14 +48,14 @@ private:
         std::weak_ptr<const Spectra> spectra;
     };
 
-    static bool sameBits (const std::vector<float>& a, const std::vector<float>& b) noexcept
+    static bool sameBits (const PartitionedConvolution::AlignedFloats& a, const PartitionedConvolution::AlignedFloats& b) noexcept
     {
         return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
     }
 
     static std::size_t hashOf (const Spectra& s) noexcept
     {
-        const auto bytes = [] (const std::vector<float>& v) {
+        const auto bytes = [] (const PartitionedConvolution::AlignedFloats& v) {
             return std::string_view (reinterpret_cast<const char*> (v.data()), v.size() * sizeof (float));
         };
         return std::hash<std::string_view> {}(bytes (s.re)) ^ (std::hash<std::string_view> {}(bytes (s.im)) * 31u);
@@ -79,7 +79,7 @@ void PartitionedConvolution::Stage::prepare (const float* response, int length, 
     fft = std::make_unique<fft::RealFft> (log2Of (2 * block));
 
     const auto spectrum = (size_t) partitions * (size_t) block;
-    Spectra built { std::vector<float> (spectrum, 0.0f), std::vector<float> (spectrum, 0.0f) };
+    Spectra built { AlignedFloats (spectrum, 0.0f), AlignedFloats (spectrum, 0.0f) };
     time.assign ((size_t) (2 * block), 0.0f);
     const float scale = 1.0f / (float) (2 * block);
 

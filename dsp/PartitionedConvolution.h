@@ -16,6 +16,7 @@
 
 #include <array>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace vandrel
@@ -77,9 +78,26 @@ public:
 private:
     struct Run;
 
+    // Floats on 64-byte boundaries: the multiply-add's vector loads of a response never straddle a line.
+    template <typename T>
+    struct LineAligned
+    {
+        using value_type = T;
+        static constexpr std::align_val_t alignment { 64 };
+        LineAligned() = default;
+        template <typename U>
+        LineAligned (const LineAligned<U>&) noexcept
+        {
+        }
+        T* allocate (std::size_t n) { return static_cast<T*> (::operator new (n * sizeof (T), alignment)); }
+        void deallocate (T* p, std::size_t) noexcept { ::operator delete (p, alignment); }
+        bool operator== (const LineAligned&) const noexcept { return true; }
+    };
+    using AlignedFloats = std::vector<float, LineAligned<float>>;
+
     struct Spectra
     {
-        std::vector<float> re, im;
+        AlignedFloats re, im;
     };
     friend class SpectraRegistry;
 
