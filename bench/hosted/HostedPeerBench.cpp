@@ -1,7 +1,7 @@
 // Our plug-in beside Guitarix's, as a host runs them: the VST3 and LV2 bundles as built, and Guitarix's
 // amp and cabinet LV2 plug-ins, each loaded through JUCE's hosting classes in a process of its own.
 //
-//   bench_hosted_peer [--seconds S] [--paced-only]
+//   bench_hosted_peer [--seconds S] [--rounds N] [--paced-only]
 //
 // Each case plays, at the pace of real time (a block, then a block period of sleep, as a host's callback),
 // at 48 kHz in blocks of 16, 64 and 512 samples and at 96 kHz in blocks of 64:
@@ -16,6 +16,9 @@
 // millisecond whatever is loaded) and the playing thread between the calls (making the input, sleeping
 // until the next block). The whole process's figure is printed beside it. Only ratios are printed:
 // the machine may be loaded. Each case and side runs in a fresh process (this program with --side).
+// The three sides of a case play in turn, `--rounds` times (default 3): a row gives the ratio of each
+// side's median over the rounds, and the rounds' own ratios from lowest to highest, since one run of a
+// case moves with whatever else the machine does meanwhile.
 //
 // After Guitarix's side has played, each cabinet plays an impulse: a response shorter than 10 ms means
 // its convolver stopped (it could not keep up), which the row says, as it says how often Guitarix
@@ -324,33 +327,61 @@ double median (std::vector<double> values)
     return values[values.size() / 2];
 }
 
-void runPeers (double seconds)
+void runPeers (double seconds, int rounds)
 {
-    std::printf ("Hosted, each side in a process of its own, blocks paced at real time, %.0f s per case\n", seconds);
+    std::printf ("Hosted, each side in a process of its own, blocks paced at real time, %.0f s per case, %d round%s\n", seconds, rounds,
+                 rounds == 1 ? "" : "s");
     std::printf ("cost: CPU of the process calls and of every thread the plug-ins started; whole: every thread\n");
-    std::printf ("%7s %6s %-8s %12s %12s %12s %12s %6s  %s\n", "rate", "block", "input", "VST3 / gx", "LV2 / gx",
+    if (rounds > 1)
+        std::printf ("each ratio: the medians' ratio over the rounds (the three sides play in turn each round), the rounds' own lowest-highest beside it\n");
+    std::printf ("%7s %6s %-8s %22s %22s %12s %12s %6s  %s\n", "rate", "block", "input", "VST3 / gx", "LV2 / gx",
                  "VST3 whole", "LV2 whole", "load", "Guitarix");
     const std::pair<double, int> cases[] = { { 48000.0, 16 }, { 48000.0, 64 }, { 48000.0, 512 }, { 96000.0, 64 } };
     for (const auto& [rate, blockSize] : cases)
         for (const bool stereo : { false, true })
         {
-            const auto gx = runChild ("gx", rate, blockSize, stereo, true, seconds);
-            const auto vst3 = runChild ("vst3", rate, blockSize, stereo, true, seconds);
-            const auto lv2 = runChild ("lv2", rate, blockSize, stereo, true, seconds);
-            juce::String note;
-            if (! gx.ran)
-                note = "did not run";
-            else if (! gx.convolves)
-                note = "its convolver could not keep up: cabinets stopped";
-            if (gx.lateCount > 0)
-                note << (note.isEmpty() ? "" : "; ") << "\"convolver didn't run\" " << gx.lateCount << " times";
-            const auto ratio = [&] (const Result& ours, bool whole)
+            std::vector<Result> gx, vst3, lv2;
+            for (int round = 0; round < rounds; ++round)
             {
-                if (! ours.ran || ! gx.ran)
+                gx.push_back (runChild ("gx", rate, blockSize, stereo, true, seconds));
+                vst3.push_back (runChild ("vst3", rate, blockSize, stereo, true, seconds));
+                lv2.push_back (runChild ("lv2", rate, blockSize, stereo, true, seconds));
+            }
+            const auto allRan = [] (const std::vector<Result>& side)
+            { return std::all_of (side.begin(), side.end(), [] (const Result& r) { return r.ran; }); };
+            juce::String note;
+            int lateCount = 0;
+            bool convolves = true;
+            for (const auto& r : gx)
+            {
+                lateCount += r.lateCount;
+                convolves = convolves && (! r.ran || r.convolves);
+            }
+            if (! allRan (gx))
+                note = "did not run";
+            else if (! convolves)
+                note = "its convolver could not keep up: cabinets stopped";
+            if (lateCount > 0)
+                note << (note.isEmpty() ? "" : "; ") << "\"convolver didn't run\" " << lateCount << " times";
+            const auto ratio = [&] (const std::vector<Result>& ours, bool whole)
+            {
+                if (! allRan (ours) || ! allRan (gx))
                     return juce::String ("-");
-                return juce::String ((whole ? ours.wholeProcess / gx.wholeProcess : ours.cost / gx.cost), 3);
+                const auto of = [whole] (const Result& r) { return whole ? r.wholeProcess : r.cost; };
+                std::vector<double> mine, theirs, each;
+                for (size_t i = 0; i < ours.size(); ++i)
+                {
+                    mine.push_back (of (ours[i]));
+                    theirs.push_back (of (gx[i]));
+                    each.push_back (of (ours[i]) / of (gx[i]));
+                }
+                juce::String text (median (mine) / median (theirs), 3);
+                if (! whole && each.size() > 1)
+                    text << " (" << juce::String (*std::min_element (each.begin(), each.end()), 2) << "-"
+                         << juce::String (*std::max_element (each.begin(), each.end()), 2) << ")";
+                return text;
             };
-            std::printf ("%7.0f %6d %-8s %12s %12s %12s %12s %6.1f  %s\n", rate, blockSize, stereo ? "stereo" : "mono DI",
+            std::printf ("%7.0f %6d %-8s %22s %22s %12s %12s %6.1f  %s\n", rate, blockSize, stereo ? "stereo" : "mono DI",
                          ratio (vst3, false).toRawUTF8(), ratio (lv2, false).toRawUTF8(), ratio (vst3, true).toRawUTF8(),
                          ratio (lv2, true).toRawUTF8(), loadAverage(), note.isEmpty() ? "ok" : note.toRawUTF8());
         }
@@ -392,7 +423,7 @@ void runPacedOverTight (double seconds)
     }
 }
 
-void runAll (double seconds, bool pacedOnly)
+void runAll (double seconds, int rounds, bool pacedOnly)
 {
     // The children find no user files of ours, and no installed copy of our LV2 bundle: JUCE's LV2 host
     // always reads "~/.lv2" (and ignores LV2_PATH), so their home is an empty folder; runSide adds the
@@ -403,7 +434,7 @@ void runAll (double seconds, bool pacedOnly)
     setenv ("XDG_DATA_HOME", home.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", home.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
     if (! pacedOnly)
-        runPeers (seconds);
+        runPeers (seconds, rounds);
     runPacedOverTight (seconds);
     home.deleteRecursively();
 }
@@ -413,6 +444,7 @@ int main (int argc, char** argv)
 {
     std::setvbuf (stdout, nullptr, _IOLBF, 0);
     double seconds = 4.0;
+    int rounds = 3;
     bool pacedOnly = false;
     for (int i = 1; i < argc; ++i)
     {
@@ -423,14 +455,16 @@ int main (int argc, char** argv)
                             juce::jlimit (0.5, 60.0, juce::String (argv[i + 6]).getDoubleValue()));
         if (arg == "--seconds" && i + 1 < argc)
             seconds = juce::jlimit (0.5, 60.0, juce::String (argv[++i]).getDoubleValue());
+        else if (arg == "--rounds" && i + 1 < argc)
+            rounds = juce::jlimit (1, 15, juce::String (argv[++i]).getIntValue());
         else if (arg == "--paced-only")
             pacedOnly = true;
         else
         {
-            std::fprintf (stderr, "usage: %s [--seconds S] [--paced-only]\n", argv[0]);
+            std::fprintf (stderr, "usage: %s [--seconds S] [--rounds N] [--paced-only]\n", argv[0]);
             return 2;
         }
     }
-    runAll (seconds, pacedOnly);
+    runAll (seconds, rounds, pacedOnly);
     return 0;
 }
