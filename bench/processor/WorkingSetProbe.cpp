@@ -136,7 +136,23 @@ int main (int argc, char** argv)
     // each of 256 lines on 256 pages (small objects apart), and of 4,096 lines on 64 pages one after the
     // other (long arrays), back to back and at the same pace as the rig's blocks. Set beside the rows
     // above, they tell what the pages of the rig's working set cost a paced block and what its lines do.
+    // Last, arithmetic alone for as long as the rig's warm block (a chain of dependent multiply-adds on
+    // registers): what a pause costs that is not memory (the core's clock after idling).
     {
+        const auto machineRow = [&] (const char* name, const auto& work)
+        {
+            const auto nothing = [] {};
+            std::vector<double> tight;
+            for (int r = 0; r < rounds; ++r)
+            {
+                const double t0 = clockSeconds (CLOCK_THREAD_CPUTIME_ID);
+                work();
+                tight.push_back (clockSeconds (CLOCK_THREAD_CPUTIME_ID) - t0);
+            }
+            std::printf ("%-28s %9.2f %9.2f (back to back, paced)\n", name, median (tight) * 1e6,
+                         pacedMedian (nothing, work, period, false, rounds) * 1e6);
+        };
+
         std::vector<unsigned char> memory ((size_t) 1 << 24);
         std::fill (memory.begin(), memory.end(), (unsigned char) 1);
         volatile unsigned sink = 0;
@@ -147,22 +163,26 @@ int main (int argc, char** argv)
                 sum += memory[i * stride];
             sink = sink + sum;
         };
-        const auto machineRow = [&] (const char* name, size_t lines, size_t stride)
+        machineRow ("256 lines on 256 pages", [&] { readLines (256, 4096 + 64); });
+        machineRow ("4096 lines on 64 pages", [&] { readLines (4096, 64); });
+
+        volatile double chainSeed = 0.5;
+        const auto chain = [&chainSeed] (int steps)
         {
-            const auto read = [&] { readLines (lines, stride); };
-            const auto nothing = [] {};
-            std::vector<double> tight;
-            for (int r = 0; r < rounds; ++r)
-            {
-                const double t0 = clockSeconds (CLOCK_THREAD_CPUTIME_ID);
-                read();
-                tight.push_back (clockSeconds (CLOCK_THREAD_CPUTIME_ID) - t0);
-            }
-            std::printf ("%-28s %9.2f %9.2f (back to back, paced)\n", name, median (tight) * 1e6,
-                         pacedMedian (nothing, read, period, false, rounds) * 1e6);
+            double x = chainSeed;
+            for (int i = 0; i < steps; ++i)
+                x = x * 1.0001 + 1.0e-9;
+            chainSeed = x > 0.0 ? 0.5 : x;
         };
-        machineRow ("256 lines on 256 pages", 256, 4096 + 64);
-        machineRow ("4096 lines on 64 pages", 4096, 64);
+        std::vector<double> probe;
+        for (int r = 0; r < 21; ++r)
+        {
+            const double t0 = clockSeconds (CLOCK_THREAD_CPUTIME_ID);
+            chain (100000);
+            probe.push_back (clockSeconds (CLOCK_THREAD_CPUTIME_ID) - t0);
+        }
+        const int steps = std::max (1000, (int) (100000.0 * whole.warm * 1.0e-6 / median (probe)));
+        machineRow ("arithmetic alone", [&] { chain (steps); });
     }
 
     // Each slot alone, on a noise block, as the processor plays it.
