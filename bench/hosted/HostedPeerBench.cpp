@@ -25,7 +25,7 @@
 // printed "convolver didn't run".
 //
 // Last (--paced-only: alone), the paced cost over the cost with the blocks back to back (no sleep), each in
-// turn three times, for the whole cost and for the audio thread alone: our default rig through VST3, then
+// turn `--rounds` times, for the whole cost and for the audio thread alone: our default rig through VST3, then
 // Guitarix's chain, whose ratio shows what the machine itself adds to a paced block. Every row gives the
 // machine's load average beside it.
 
@@ -387,18 +387,19 @@ void runPeers (double seconds, int rounds)
         }
 }
 
-void runPacedOverTight (double seconds)
+void runPacedOverTight (double seconds, int rounds)
 {
-    // Paced and back to back in turn, three times: the ratio of the medians, each pair's beside it; every
+    // Paced and back to back in turn, `rounds` times: the ratio of the medians, each pair's beside it; every
     // thread of the process, then the audio thread alone (inside its process calls: the working set the
     // blocks find again; the rest is the plug-in's other threads, whose work runs by the wall clock).
-    std::printf ("\nMono DI at 48 kHz: paced cost / back-to-back cost (median of 3 pairs); our default rig through VST3, then Guitarix's chain\n");
+    std::printf ("\nMono DI at 48 kHz: paced cost / back-to-back cost (median of %d pairs); our default rig through VST3, then Guitarix's chain\n",
+                 rounds);
     for (const char* side : { "vst3", "gx" })
     for (const int blockSize : { 64, 512 })
     {
         std::vector<double> paced, tight, pacedAudio, tightAudio;
         juce::String pairs;
-        for (int pair = 0; pair < 3; ++pair)
+        for (int pair = 0; pair < rounds; ++pair)
         {
             const auto p = runChild (side, 48000.0, blockSize, false, true, seconds);
             const auto t = runChild (side, 48000.0, blockSize, false, false, seconds);
@@ -435,7 +436,7 @@ void runAll (double seconds, int rounds, bool pacedOnly)
     setenv ("XDG_CONFIG_HOME", home.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
     if (! pacedOnly)
         runPeers (seconds, rounds);
-    runPacedOverTight (seconds);
+    runPacedOverTight (seconds, rounds);
     home.deleteRecursively();
 }
 } // namespace
