@@ -12,11 +12,11 @@
 //    stages that double the partition a few times keep both low for long responses at small blocks.
 // The spectra are built on the loading thread; process never allocates, locks or waits.
 
+#include "dsp/simd/LineAlignedFloats.h"
 #include "dsp/simd/RealFft.h"
 
 #include <array>
 #include <memory>
-#include <new>
 #include <vector>
 
 namespace vandrel
@@ -78,22 +78,8 @@ public:
 private:
     struct Run;
 
-    // Floats on 64-byte boundaries: the multiply-add's vector loads of a response never straddle a line.
-    template <typename T>
-    struct LineAligned
-    {
-        using value_type = T;
-        static constexpr std::align_val_t alignment { 64 };
-        LineAligned() = default;
-        template <typename U>
-        LineAligned (const LineAligned<U>&) noexcept
-        {
-        }
-        T* allocate (std::size_t n) { return static_cast<T*> (::operator new (n * sizeof (T), alignment)); }
-        void deallocate (T* p, std::size_t) noexcept { ::operator delete (p, alignment); }
-        bool operator== (const LineAligned&) const noexcept { return true; }
-    };
-    using AlignedFloats = std::vector<float, LineAligned<float>>;
+    // The multiply-add's vector loads of a response never straddle a line.
+    using AlignedFloats = LineAlignedFloats;
 
     struct Spectra
     {

@@ -1,12 +1,12 @@
 #include "dsp/simd/RealFft.h"
 
 #include "dsp/simd/FloatVectors.h"
+#include "dsp/simd/LineAlignedFloats.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
-#include <new>
 
 namespace vandrel::fft
 {
@@ -33,23 +33,6 @@ struct Plan
     const float* splitIm = nullptr;
     float* workRe = nullptr; // half floats each
     float* workIm = nullptr;
-};
-
-// Floats on 64-byte boundaries (a cache line; whole AVX loads).
-struct AlignedFloats
-{
-    static constexpr std::align_val_t alignment { 64 };
-
-    explicit AlignedFloats (size_t count)
-        : data (static_cast<float*> (::operator new[] (std::max<size_t> (count, 1) * sizeof (float), alignment)))
-    {
-        std::fill (data, data + count, 0.0f);
-    }
-    ~AlignedFloats() { ::operator delete[] (data, alignment); }
-    AlignedFloats (const AlignedFloats&) = delete;
-    AlignedFloats& operator= (const AlignedFloats&) = delete;
-
-    float* data;
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -112,7 +95,7 @@ namespace
 // pages per block instead of one each.
 struct Tables
 {
-    explicit Tables (int order) : split ((size_t) (1 << (order - 2)) * 2 + 2)
+    explicit Tables (int order) : split ((size_t) (1 << (order - 2)) * 2 + 2, 0.0f)
     {
         const int half = 1 << (order - 1);
         plan.half = half;
@@ -129,25 +112,23 @@ struct Tables
         if (n == 2)
             plan.passes[plan.numPasses++] = { 2, stride, nullptr };
 
-        twiddles = std::make_unique<AlignedFloats> (table.size());
-        std::copy (table.begin(), table.end(), twiddles->data);
+        twiddles.assign (table.begin(), table.end());
         for (int k = 0; k < plan.numPasses; ++k)
             if (plan.passes[k].n >= 4)
-                plan.passes[k].twiddles = twiddles->data + offsets[k];
+                plan.passes[k].twiddles = twiddles.data() + offsets[k];
 
         const int mid = half / 2;
         for (int k = 0; k <= mid; ++k)
         {
             const double angle = -M_PI * (double) k / (double) half;
-            split.data[k] = (float) std::cos (angle);
-            split.data[mid + 1 + k] = (float) std::sin (angle);
+            split[(size_t) k] = (float) std::cos (angle);
+            split[(size_t) (mid + 1 + k)] = (float) std::sin (angle);
         }
-        plan.splitRe = split.data;
-        plan.splitIm = split.data + mid + 1;
+        plan.splitRe = split.data();
+        plan.splitIm = split.data() + mid + 1;
     }
 
-    std::unique_ptr<AlignedFloats> twiddles;
-    AlignedFloats split;
+    LineAlignedFloats twiddles, split; // on cache lines: whole vector loads
     Plan plan; // without work buffers
 };
 
@@ -172,15 +153,15 @@ std::shared_ptr<const Tables> tablesFor (int order)
 struct RealFft::Impl
 {
     Impl (int order, SimdPath p)
-        : path (simd::supportedPath (p)), tables (tablesFor (order)), work ((size_t) 1 << order), plan (tables->plan)
+        : path (simd::supportedPath (p)), tables (tablesFor (order)), work ((size_t) 1 << order, 0.0f), plan (tables->plan)
     {
-        plan.workRe = work.data;
-        plan.workIm = work.data + plan.half;
+        plan.workRe = work.data();
+        plan.workIm = work.data() + plan.half;
     }
 
     SimdPath path;
     std::shared_ptr<const Tables> tables;
-    AlignedFloats work; // this transform's own: transforms of one size may run on different threads
+    LineAlignedFloats work; // this transform's own: transforms of one size may run on different threads
     Plan plan;
 };
 
