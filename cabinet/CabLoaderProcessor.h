@@ -27,6 +27,7 @@ public:
     juce::String getPackName() override { return internal.processing.getPackName(); }
     // [message thread] The 3D cabinet panel, made on the first call and kept with the unit.
     juce::Component* createCustomComponent() override;
+    IRConvolver* inputConvolver() noexcept override { return &internal.processing.convolver; }
     void loadCab (const juce::String& name) override { internal.loadCab (name); }
     void cabinetCacheReady() override { internal.loadDeferredCab(); }
     juce::String getCurrentItemName() override { return internal.getDisplayName(); }

@@ -12,6 +12,8 @@ class PopupMenu;
 class Slider;
 } // namespace juce
 
+class IRConvolver;
+
 namespace ModellingDSP
 {
 // A framework processor with one stereo "Input" and one stereo "Output" bus that answers the
@@ -98,6 +100,8 @@ public:
     virtual bool isWorking() const noexcept { return false; }
     virtual juce::Value getEditorProperty (int) { return {}; }
     virtual void reservedOperation() {}
+    // [audio thread] The convolver a unit plays its block through first (a cabinet's), else null.
+    virtual IRConvolver* inputConvolver() noexcept { return nullptr; }
     virtual void loadCab (const juce::String&) {}
     // [message side] The cabinet cache was written: a cabinet asked for before it existed loads now.
     virtual void cabinetCacheReady() {}

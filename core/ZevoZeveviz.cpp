@@ -6,6 +6,7 @@
 
 #include "dsp/BlockRamps.h"
 #include "dsp/FiniteSamples.h"
+#include "dsp/IRConvolver.h"
 #include "dsp/LinearRamp.h"
 
 #include <thread>
@@ -167,7 +168,12 @@ void ZevoZeveviz::playUnit (const juce::dsp::ProcessContextReplacing<float>& con
         ModellingDSP::BrastokDSP::applyGain (unit->inputTrim, context);
 
     juce::dsp::ProcessContextReplacing<float> unitContext (context);
+    IRConvolver* convolver = leader != nullptr ? unit->inputConvolver() : nullptr;
+    if (convolver != nullptr)
+        convolver->leader = leader->playing != nullptr && ! leader->playingBindings.empty ? leader->playing->inputConvolver() : nullptr;
     unit->process (unitContext);
+    if (convolver != nullptr)
+        convolver->leader = nullptr;
 
     if (ampTrims)
     {

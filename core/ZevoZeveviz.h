@@ -158,6 +158,9 @@ public:
     int slotKind = -1;
     int tempo = 120;
     juce::dsp::ProcessContextReplacing<float>* dryContext = nullptr;
+    // A slot whose unit plays its block just before this one's, on the same thread: this unit's input
+    // convolver follows the leader unit's (IRConvolver::leader).
+    ZevoZeveviz* leader = nullptr;
 
 private:
     // What the audio thread needs of a unit besides the unit: resolved on the message side when the

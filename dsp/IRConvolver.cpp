@@ -527,16 +527,19 @@ void IRConvolver::takeHandOver() noexcept
 
 void IRConvolver::runEngines (float* left, float* side, int numSamples) noexcept
 {
-    const auto play = [side, numSamples] (Engine& engine, float* l, float* s) {
+    // Each engine follows the leader's engine in the same place.
+    const Engine* leadCurrent = leader != nullptr ? leader->current.get() : nullptr;
+    const Engine* leadPrevious = leader != nullptr ? leader->previous.get() : nullptr;
+    const auto play = [side, numSamples] (Engine& engine, float* l, float* s, const Engine* lead) {
         if (side != nullptr)
-            engine.processPair (l, s, l, s, numSamples);
+            engine.processPair (l, s, l, s, numSamples, lead);
         else
-            engine.process (0, l, l, numSamples);
+            engine.process (0, l, l, numSamples, lead);
     };
 
     if (previous == nullptr || ! fade.isSmoothing())
     {
-        play (*current, left, side);
+        play (*current, left, side, leadCurrent);
         return;
     }
 
@@ -548,7 +551,7 @@ void IRConvolver::runEngines (float* left, float* side, int numSamples) noexcept
     FVO::copy (oldLeft.data(), left, numSamples);
     if (side != nullptr)
         FVO::copy (oldSide.data(), side, numSamples);
-    play (*previous, oldLeft.data(), oldSide.data());
+    play (*previous, oldLeft.data(), oldSide.data(), leadPrevious);
     FVO::multiply (oldLeft.data(), fadeGains.data(), numSamples);
     if (side != nullptr)
         FVO::multiply (oldSide.data(), fadeGains.data(), numSamples);
@@ -556,7 +559,7 @@ void IRConvolver::runEngines (float* left, float* side, int numSamples) noexcept
     FVO::multiply (fadeGains.data(), -1.0f, numSamples);
     FVO::add (fadeGains.data(), 1.0f, numSamples);
 
-    play (*current, left, side);
+    play (*current, left, side, leadCurrent);
     FVO::multiply (left, fadeGains.data(), numSamples);
     FVO::add (left, oldLeft.data(), numSamples);
     if (side != nullptr)

@@ -95,6 +95,14 @@ public:
     // spectra: the same response at the same settings, prepared alike.
     bool sharesResponseWith (const IRConvolver& other) const noexcept;
 
+    // [audio thread] Set by the owner around one process call: another convolver that has just played the
+    // same block on this thread. Engines of the two that play the same response on the same samples in step
+    // copy its sums and output (PartitionedConvolution::process); what plays does not change.
+    const IRConvolver* leader = nullptr;
+
+    // [audio thread, or while process does not run] Partitions the playing engine took from a leader's.
+    std::uint64_t getSumsTaken() const noexcept { return current != nullptr ? current->getSumsTaken() : 0; }
+
     // [any thread] Length of the response the engine is running now (0 before the first).
     int getCurrentIRSize() const noexcept { return currentIRSize.load (std::memory_order_relaxed); }
 

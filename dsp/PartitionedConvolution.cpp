@@ -1,8 +1,7 @@
 #include "dsp/PartitionedConvolution.h"
 
-#include <cstring>
-
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -71,7 +70,15 @@ namespace
 // Made when the library loads, before any loading thread that builds engines: objects made later go first
 // at exit, so a build still running then finds it alive.
 SpectraRegistry theSpectra;
+
+// Every clear of a channel numbers its calls on from a value of its own, 2^40 apart.
+std::atomic<std::uint64_t> nextCallNumbers { 1 };
 } // namespace
+
+void PartitionedConvolution::clearTrack (int channel) noexcept
+{
+    tracks[(size_t) channel] = Track { nextCallNumbers.fetch_add (std::uint64_t (1) << 40, std::memory_order_relaxed) };
+}
 
 void PartitionedConvolution::Stage::prepare (const float* response, int length, int blockSize, bool keepOutput)
 {
@@ -150,8 +157,24 @@ void PartitionedConvolution::Stage::transformFrame (Channel& c) noexcept
     fft->forward (c.frame.data(), spectrumRe (c), spectrumIm (c));
 }
 
-void PartitionedConvolution::Stage::sumPartitions (const Run& run, int first) noexcept
+void PartitionedConvolution::Stage::sumPartitions (const Run& all, int first, const Channel* const* from) noexcept
 {
+    // Channels that take a leader's sums copy them; the others form theirs.
+    Run run = all;
+    run.count = 0;
+    for (int i = 0; i < all.count; ++i)
+    {
+        if (from != nullptr && from[i] != nullptr)
+        {
+            std::copy (from[i]->sumRe.begin(), from[i]->sumRe.end(), all.channels[i]->sumRe.begin());
+            std::copy (from[i]->sumIm.begin(), from[i]->sumIm.end(), all.channels[i]->sumIm.begin());
+        }
+        else
+            run.channels[run.count++] = all.channels[i];
+    }
+    if (run.count == 0)
+        return;
+
     Channel& a = *run.channels[0];
     Channel* b = run.count > 1 ? run.channels[1] : nullptr;
     for (Channel* c : { &a, b })
@@ -223,7 +246,12 @@ void PartitionedConvolution::prepare (const float* response, int length, int max
     }
 
     inputCopy.assign ((size_t) maxChannels * (size_t) sizes[0], 0.0f);
+    for (auto& p : played)
+        p.assign ((size_t) sizes[0], 0.0f);
     secondMirrorsFirst = true;
+    for (int c = 0; c < maxChannels; ++c)
+        clearTrack (c);
+    sumsTaken = 0;
 }
 
 void PartitionedConvolution::reset() noexcept
@@ -231,6 +259,8 @@ void PartitionedConvolution::reset() noexcept
     for (auto& s : stages)
         s.reset();
     secondMirrorsFirst = true;
+    for (int c = 0; c < maxChannels; ++c)
+        clearTrack (c);
 }
 
 void PartitionedConvolution::separateSecond() noexcept
@@ -251,6 +281,8 @@ void PartitionedConvolution::separateSecond() noexcept
         c[1].filled = c[0].filled;
         c[1].newest = c[0].newest;
     }
+    played[1] = played[0];
+    tracks[1] = tracks[0];
 }
 
 bool PartitionedConvolution::channelsInStep() const noexcept
@@ -274,17 +306,21 @@ void PartitionedConvolution::alignSecondChannel() noexcept
         s.channels[1].filled = s.channels[0].filled;
         s.channels[1].newest = s.channels[0].newest;
     }
+    clearTrack (1);
 }
 
-void PartitionedConvolution::process (int channel, const float* in, float* out, int numSamples) noexcept
+void PartitionedConvolution::process (int channel, const float* in, float* out, int numSamples, const PartitionedConvolution* leader) noexcept
 {
     if (stages[0].block == 0 || channel < 0 || channel >= maxChannels)
         return;
     separateSecond(); // one channel alone: the two part
-    run (Run { { &stages[0].channels[channel] }, { in }, { out }, 1, channel }, numSamples);
+    Run r { { &stages[0].channels[channel] }, { in }, { out }, 1, channel };
+    r.leader = leader;
+    run (r, numSamples);
 }
 
-void PartitionedConvolution::processPair (const float* in0, const float* in1, float* out0, float* out1, int numSamples) noexcept
+void PartitionedConvolution::processPair (const float* in0, const float* in1, float* out0, float* out1, int numSamples,
+                                          const PartitionedConvolution* leader) noexcept
 {
     if (stages[0].block == 0)
         return;
@@ -293,46 +329,174 @@ void PartitionedConvolution::processPair (const float* in0, const float* in1, fl
         // The same samples into the same state play the same samples: channel 0 alone, copied.
         if (std::memcmp (in0, in1, (size_t) numSamples * sizeof (float)) == 0)
         {
-            run (Run { { &stages[0].channels[0] }, { in0 }, { out0 }, 1, 0 }, numSamples);
+            Run r { { &stages[0].channels[0] }, { in0 }, { out0 }, 1, 0 };
+            r.leader = leader;
+            run (r, numSamples);
             std::copy (out0, out0 + numSamples, out1);
+            tracks[1] = tracks[0];
             return;
         }
         separateSecond();
     }
     if (! channelsInStep())
     {
-        process (0, in0, out0, numSamples);
-        process (1, in1, out1, numSamples);
+        process (0, in0, out0, numSamples, leader);
+        process (1, in1, out1, numSamples, leader);
         return;
     }
-    run (Run { { &stages[0].channels[0], &stages[0].channels[1] }, { in0, in1 }, { out0, out1 }, 2, 0 }, numSamples);
+    Run r { { &stages[0].channels[0], &stages[0].channels[1] }, { in0, in1 }, { out0, out1 }, 2, 0 };
+    r.leader = leader;
+    run (r, numSamples);
+}
+
+void PartitionedConvolution::startFollowing (Run& r, int i, int numSamples) const noexcept
+{
+    r.leaderChannel[i] = -1;
+    r.sameBefore[i] = 0;
+    const auto* leader = r.leader;
+    if (leader == nullptr || leader == this || ! sharesResponseWith (*leader))
+        return;
+
+    // The leader's channel played a call as long as this one, of the same samples: its head's frame holds
+    // its newest samples in order.
+    const int channel = r.firstChannel + i;
+    const int held = leader->heldChannel (channel);
+    const Track& theirs = leader->tracks[(size_t) held];
+    const auto& frame = leader->stages[0].channels[held];
+    if (theirs.lastCall != numSamples
+        || std::memcmp (frame.frame.data() + leader->stages[0].block + frame.filled - numSamples, r.in[i],
+                        (size_t) numSamples * sizeof (float)) != 0)
+        return;
+    r.leaderChannel[i] = held;
+
+    // The samples before count when the two were in step after this channel's last call and the leader's
+    // channel has played exactly one call since.
+    const Track& mine = tracks[(size_t) channel];
+    r.sameBefore[i] = mine.sameSamples > 0 && theirs.calls == mine.leaderCalls + 1 ? mine.sameSamples : 0;
+}
+
+void PartitionedConvolution::endCall (const Run& r, int i, int numSamples) noexcept
+{
+    const int channel = r.firstChannel + i;
+    Track& t = tracks[(size_t) channel];
+    ++t.calls;
+    t.lastCall = numSamples;
+    t.sameSamples = 0;
+    const int held = r.leaderChannel[i];
+    if (held < 0)
+        return;
+
+    // In step: every stage's partition filled as far. The rings may stand at other slots: a sum adds its
+    // partitions in order from the newest frame, wherever the ring wraps.
+    for (int k = 0; k < numStages; ++k)
+        if (stages[(size_t) k].channels[channel].filled != r.leader->stages[(size_t) k].channels[held].filled)
+            return;
+    t.leaderCalls = r.leader->tracks[(size_t) held].calls;
+    t.sameSamples = std::min (r.sameBefore[i] + numSamples, 1 << 30);
+}
+
+PartitionedConvolution::SumSources PartitionedConvolution::takeSums (const Run& r, int k) noexcept
+{
+    // A stage's sum reads spectra of frames of two partitions each: the newest partitions + 1 partitions of
+    // samples, up to the r.done samples of this call played so far, must be the same.
+    const auto& s = stages[(size_t) k];
+    SumSources from {};
+    for (int i = 0; i < r.count; ++i)
+    {
+        const int held = r.leaderChannel[i];
+        if (held >= 0 && r.sameBefore[i] > 0 && (long long) r.sameBefore[i] + r.done >= (long long) (s.partitions + 1) * s.block)
+        {
+            from[(size_t) i] = &r.leader->stages[(size_t) k].channels[held];
+            ++sumsTaken;
+        }
+    }
+    return from;
+}
+
+bool PartitionedConvolution::followsWhole (const Run& r) const noexcept
+{
+    // A later stage plays what it formed at its last full partition from the frames of the partitions + 1
+    // partitions before: partitions + 2 partitions back.
+    int reach = 0;
+    for (int k = 0; k < numStages; ++k)
+        reach = std::max (reach, (stages[(size_t) k].partitions + 2) * stages[(size_t) k].block);
+    for (int i = 0; i < r.count; ++i)
+        if (r.leaderChannel[i] < 0 || r.sameBefore[i] < reach)
+            return false;
+    return true;
+}
+
+void PartitionedConvolution::playFollowing (const Run& r, int numSamples) noexcept
+{
+    for (int i = 0; i < r.count; ++i)
+    {
+        const int channel = r.firstChannel + i, held = r.leaderChannel[i];
+        for (int k = 0; k < numStages; ++k)
+        {
+            auto& s = stages[(size_t) k];
+            auto& c = s.channels[channel];
+            const auto& theirs = r.leader->stages[(size_t) k].channels[held];
+            const float* in = r.in[i];
+            for (int left = numSamples; left > 0;)
+            {
+                const int m = std::min (left, s.block - c.filled);
+                std::copy (in, in + m, c.frame.begin() + s.block + c.filled);
+                c.filled += m;
+                in += m;
+                left -= m;
+                if (c.filled < s.block)
+                    continue;
+                // The leader's newest frame is this one: its spectrum, then the sums and output formed after it.
+                const auto slot = (size_t) theirs.newest * (size_t) s.block;
+                std::copy_n (theirs.historyRe.data() + slot, s.block, s.spectrumRe (c));
+                std::copy_n (theirs.historyIm.data() + slot, s.block, s.spectrumIm (c));
+                s.advance (c);
+                std::copy (theirs.sumRe.begin(), theirs.sumRe.end(), c.sumRe.begin());
+                std::copy (theirs.sumIm.begin(), theirs.sumIm.end(), c.sumIm.begin());
+                std::copy (theirs.output.begin(), theirs.output.end(), c.output.begin());
+                ++sumsTaken;
+            }
+        }
+        // The input is in the frames: the output may overwrite it.
+        std::copy_n (r.leader->played[(size_t) held].data(), numSamples, r.out[i]);
+    }
 }
 
 void PartitionedConvolution::run (Run head, int numSamples) noexcept
 {
-    if (numStages == 1)
-    {
+    numSamples = std::min (numSamples, stages[0].block);
+    for (int i = 0; i < head.count; ++i)
+        startFollowing (head, i, numSamples);
+
+    if (followsWhole (head))
+        playFollowing (head, numSamples);
+    else if (numStages == 1)
         processHead (head, numSamples);
-        return;
+    else
+    {
+        // The later stages read the input after the head has written the output over it.
+        Run later = head;
+        for (int i = 0; i < head.count; ++i)
+        {
+            float* copy = inputCopy.data() + (size_t) i * (size_t) stages[0].block;
+            std::copy (head.in[i], head.in[i] + numSamples, copy);
+            head.in[i] = later.in[i] = copy;
+        }
+        processHead (head, numSamples);
+        for (int k = 1; k < numStages; ++k)
+        {
+            auto& s = stages[(size_t) k];
+            Run r = later;
+            for (int i = 0; i < r.count; ++i)
+                r.channels[i] = &s.channels[r.firstChannel + i];
+            processLater (k, r, numSamples);
+        }
     }
 
-    // The later stages read the input after the head has written the output over it.
-    numSamples = std::min (numSamples, stages[0].block);
-    Run later = head;
     for (int i = 0; i < head.count; ++i)
     {
-        float* copy = inputCopy.data() + (size_t) i * (size_t) stages[0].block;
-        std::copy (head.in[i], head.in[i] + numSamples, copy);
-        head.in[i] = later.in[i] = copy;
-    }
-    processHead (head, numSamples);
-    for (int k = 1; k < numStages; ++k)
-    {
-        auto& s = stages[(size_t) k];
-        Run r = later;
-        for (int i = 0; i < r.count; ++i)
-            r.channels[i] = &s.channels[r.firstChannel + i];
-        processLater (s, r, numSamples);
+        std::copy_n (head.out[i], numSamples, played[(size_t) (head.firstChannel + i)].data());
+        endCall (head, i, numSamples);
     }
 }
 
@@ -383,18 +547,20 @@ void PartitionedConvolution::processHead (Run r, int numSamples) noexcept
             r.out[i] += m;
         }
         numSamples -= m;
+        r.done += m;
 
         if (first.filled == b)
         {
             for (int i = 0; i < r.count; ++i)
                 s.advance (*r.channels[i]);
-            s.sumPartitions (r, 1);
+            s.sumPartitions (r, 1, takeSums (r, 0).data());
         }
     }
 }
 
-void PartitionedConvolution::processLater (Stage& s, Run r, int numSamples) noexcept
+void PartitionedConvolution::processLater (int k, Run r, int numSamples) noexcept
 {
+    auto& s = stages[(size_t) k];
     const int b = s.block;
     Stage::Channel& first = *r.channels[0];
 
@@ -412,6 +578,7 @@ void PartitionedConvolution::processLater (Stage& s, Run r, int numSamples) noex
             r.out[i] += m;
         }
         numSamples -= m;
+        r.done += m;
 
         if (first.filled == b)
         {
@@ -421,7 +588,7 @@ void PartitionedConvolution::processLater (Stage& s, Run r, int numSamples) noex
                 s.transformFrame (*r.channels[i]);
                 s.advance (*r.channels[i]);
             }
-            s.sumPartitions (r, 0);
+            s.sumPartitions (r, 0, takeSums (r, k).data());
             for (int i = 0; i < r.count; ++i)
             {
                 auto& c = *r.channels[i];

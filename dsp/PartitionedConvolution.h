@@ -16,6 +16,7 @@
 #include "dsp/simd/RealFft.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -50,13 +51,20 @@ public:
     // [audio thread] One channel's next numSamples (<= the prepared maxBlock) in place or from in to out.
     // Channels keep their own time: a channel left out of some calls resumes where it stopped (which is
     // the same as feeding it silence once its history is all zeros).
-    void process (int channel, const float* in, float* out, int numSamples) noexcept;
+    // leader: another engine that has just played its call on this thread, or null. While it plays the same
+    // response, keeps one time with this one and its channel has had this channel's samples (two cabinets
+    // at the same settings on one signal), this channel copies instead of forming again: a partition that
+    // fills takes the leader's sum of the older ones once the sum reaches back over the same samples only,
+    // and a call takes the leader's output, and the spectra and sums its own state would get, once every
+    // stage's output does. What plays is the same either way.
+    void process (int channel, const float* in, float* out, int numSamples, const PartitionedConvolution* leader = nullptr) noexcept;
 
     // [audio thread] Both channels' next numSamples: the same as process on channel 0, then on channel 1.
     // While the two keep one time (from prepare or reset, and after alignSecondChannel) they run in step,
     // the response spectra read once for both; while they have had the same samples since the last clear,
     // channel 0 runs alone and its output is copied.
-    void processPair (const float* in0, const float* in1, float* out0, float* out1, int numSamples) noexcept;
+    void processPair (const float* in0, const float* in1, float* out0, float* out1, int numSamples,
+                      const PartitionedConvolution* leader = nullptr) noexcept;
 
     // [audio thread] Clears channel 1 and gives it channel 0's time. What it plays does not change when its
     // history was all zeros (silence for longer than the response and twice the longest partition).
@@ -74,6 +82,9 @@ public:
     // Both are prepared and every stage of both reads one copy of the same spectra: the same response in
     // the same partitions.
     bool sharesResponseWith (const PartitionedConvolution& other) const noexcept;
+
+    // Partitions whose sums (and spectrum) came from a leader since prepare (for tests and benchmarks).
+    std::uint64_t getSumsTaken() const noexcept { return sumsTaken; }
 
 private:
     struct Run;
@@ -127,7 +138,8 @@ private:
         void transformFrame (Channel& c) noexcept;
         // For each channel of the run: the sum over partitions from `first` of ring spectra by their
         // responses, into sumRe/Im.
-        void sumPartitions (const Run& run, int first) noexcept;
+        // A channel whose `from` is set copies that channel's sums instead.
+        void sumPartitions (const Run& run, int first, const Channel* const* from = nullptr) noexcept;
         void advance (Channel& c) noexcept;
     };
 
@@ -140,18 +152,58 @@ private:
         float* out[maxChannels] {};
         int count = 1;
         int firstChannel = 0;
+        // The leader's channel each one follows in this call (null: none), and the samples before the call
+        // known to be the same in both.
+        const PartitionedConvolution* leader = nullptr;
+        int leaderChannel[maxChannels] { -1, -1 };
+        int sameBefore[maxChannels] {};
+        int done = 0; // samples of the call played before the current step
     };
+
+    // Each channel's calls, numbered on from a value no other clear of any engine starts from, and what the
+    // channel knows of the leader's channel it follows.
+    struct Track
+    {
+        std::uint64_t calls = 0;
+        int lastCall = 0;              // samples of the last call
+        std::uint64_t leaderCalls = 0; // the leader channel's `calls` after this channel's last call
+        // Newest samples known to be the same as the leader channel's while the two keep one time (0: none).
+        int sameSamples = 0;
+    };
+    std::array<Track, maxChannels> tracks;
+    std::uint64_t sumsTaken = 0;
+
+    void clearTrack (int channel) noexcept;
+    // The channel of this engine that holds channel's state (channel 0 for a mirrored channel 1).
+    int heldChannel (int channel) const noexcept { return channel == 1 && secondMirrorsFirst ? 0 : channel; }
+    // Before a call: whether channel follows the leader in it; sets r.leaderChannel and r.sameBefore.
+    void startFollowing (Run& r, int i, int numSamples) const noexcept;
+    // After a call: the channel's track.
+    void endCall (const Run& r, int i, int numSamples) noexcept;
+    // At a partition of stage k that fills: for each channel of r, the leader's channel whose sum it
+    // takes, or null.
+    using SumSources = std::array<const Stage::Channel*, maxChannels>;
+    SumSources takeSums (const Run& r, int k) noexcept;
+    // Every channel of r has had the leader channel's samples for as long as any stage's output reaches
+    // back: the call's output is the leader's.
+    bool followsWhole (const Run& r) const noexcept;
+    // The call played by copying: the leader's output, and of its state what the channels' own would
+    // become (full frames' spectra, sums, later stages' outputs); their frames take the input.
+    void playFollowing (const Run& r, int numSamples) noexcept;
 
     bool channelsInStep() const noexcept;
     // Channel 1 then takes channel 0's state, which it mirrored, and plays on its own.
     void separateSecond() noexcept;
     void run (Run head, int numSamples) noexcept;
     void processHead (Run r, int numSamples) noexcept;
-    static void processLater (Stage& s, Run r, int numSamples) noexcept;
+    void processLater (int k, Run r, int numSamples) noexcept;
 
     std::array<Stage, 1 + maxLaterStages> stages; // the head first
     int numStages = 1;
     std::vector<float> inputCopy; // one call's input of each channel, for the later stages
+    // Each channel's output of its last call (head partition samples): what a follower plays instead once
+    // everything that call's output depends on is the same in both.
+    std::array<std::vector<float>, maxChannels> played;
     // Since the last clear both channels had the same samples in pairs: channel 1's state is channel 0's and
     // is not kept apart until the two part (a mono source on a stereo bus costs one channel).
     bool secondMirrorsFirst = true;

@@ -75,6 +75,8 @@ RadeRedavuvo2AudioProcessor::RadeRedavuvo2AudioProcessor()
     createSlotManagers (preSlots, &gearFade, 5, true);
     createSlotManagers (postSlots, &gearFade, 5, true);
     createSlotManagers (cabSlots, &gearFade, 2, false);
+    // The second cabinet plays a copy of the first one's input, after it.
+    cabSlots[1]->leader = cabSlots[0];
 
     inputGain.setGainLinear (1.0f);
     outputGain.setGainLinear (1.0f);

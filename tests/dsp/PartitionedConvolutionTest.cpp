@@ -315,3 +315,104 @@ TEST (PartitionedConvolution, EnginesOfOneResponseShareItsSpectra)
     third.prepare (oneBitApart.data(), (int) oneBitApart.size(), 64, later);
     EXPECT_EQ (play (first), before);
 }
+
+// An engine that follows a leader of the same response plays, to the bit, what it plays alone, and takes the
+// leader's sums while both have had the same samples in step: through a sample that differs once (it takes
+// them again once the sums reach past it), the leader's reset or a call the leader misses (the two no
+// longer keep one time: it takes no more), a call the leader plays in two, and two channels that start the
+// same and part. A leader of another response lends nothing.
+TEST (PartitionedConvolution, AFollowerPlaysWhatItPlaysAlone)
+{
+    using Partitioning = vandrel::PartitionedConvolution::Partitioning;
+    enum class Event { none, sampleDiffers, leaderResets, leaderMissesACall, leaderSplitsACall, otherResponse };
+    struct Case
+    {
+        const char* what;
+        int responseLength, maxBlock;
+        Partitioning later;
+        bool pair;
+        Event event;
+        bool takesAgain;
+    };
+    const Case cases[] = {
+        { "the same samples, uniform", 1500, 64, {}, false, Event::none, true },
+        { "the same samples, three later stages", 3000, 16, { 64, 256, 1024 }, false, Event::none, true },
+        { "a sample differs once", 3000, 64, { 128, 512 }, false, Event::sampleDiffers, true },
+        { "the leader resets", 3000, 64, { 128, 512 }, false, Event::leaderResets, false },
+        { "the leader misses a call", 1500, 64, { 256 }, false, Event::leaderMissesACall, false },
+        { "the leader plays a call in two", 1500, 64, { 256 }, false, Event::leaderSplitsACall, true },
+        { "a pair, the same then apart", 3000, 64, { 128, 512 }, true, Event::sampleDiffers, true },
+        { "another response", 1500, 64, {}, false, Event::otherResponse, false },
+    };
+
+    std::mt19937 random (9);
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.what);
+        const auto h = vandrel::test::uniformNoise (k.responseLength, 31, 0.5f);
+        const auto other = vandrel::test::uniformNoise (k.responseLength, 32, 0.5f);
+        vandrel::PartitionedConvolution leader, follower, alone;
+        leader.prepare ((k.event == Event::otherResponse ? other : h).data(), k.responseLength, k.maxBlock, k.later);
+        follower.prepare (h.data(), k.responseLength, k.maxBlock, k.later);
+        alone.prepare (h.data(), k.responseLength, k.maxBlock, k.later);
+
+        // Long enough after the event for the sums to reach back over the same samples again.
+        const int half = 3 * k.responseLength + 16 * k.maxBlock + 2048;
+        const int length = 2 * half;
+        const std::vector<float> x[2] = { vandrel::test::uniformNoise (length, 33, 1.0f), vandrel::test::uniformNoise (length, 34, 1.0f) };
+        // Channel 1 plays channel 0's samples over the first half, its own after.
+        std::vector<float> in[2] = { x[0], x[0] };
+        std::copy (x[1].begin() + half, x[1].end(), in[1].begin() + half);
+        std::vector<float> led[2] = { in[0], in[1] }, followed[2] = { in[0], in[1] }, played[2] = { in[0], in[1] };
+        if (k.event == Event::sampleDiffers)
+            for (auto& y : followed)
+                y[(size_t) half + 5] += 0.25f;
+        played[0] = followed[0];
+        played[1] = followed[1];
+
+        const auto call = [&k] (vandrel::PartitionedConvolution& engine, std::vector<float>* y, int start, int n,
+                                const vandrel::PartitionedConvolution* lead) {
+            float* l = y[0].data() + start;
+            float* r = y[1].data() + start;
+            if (k.pair)
+                engine.processPair (l, r, l, r, n, lead);
+            else
+                engine.process (0, l, l, n, lead);
+        };
+        std::uint64_t takenBefore = 0;
+        for (int start = 0; start < length;)
+        {
+            const int n = std::min (length - start, std::uniform_int_distribution<int> (1, k.maxBlock) (random));
+            const bool atEvent = start <= half && half < start + n;
+            if (atEvent)
+            {
+                takenBefore = follower.getSumsTaken();
+                if (k.event == Event::leaderResets)
+                    leader.reset();
+            }
+            if (atEvent && k.event == Event::leaderMissesACall)
+                ;
+            else if (atEvent && k.event == Event::leaderSplitsACall && n > 1)
+            {
+                call (leader, led, start, 1, nullptr);
+                call (leader, led, start + 1, n - 1, nullptr);
+            }
+            else
+                call (leader, led, start, n, nullptr);
+            call (follower, followed, start, n, &leader);
+            call (alone, played, start, n, nullptr);
+            start += n;
+        }
+
+        for (int ch = 0; ch < (k.pair ? 2 : 1); ++ch)
+            EXPECT_TRUE (followed[ch] == played[ch]) << "channel " << ch;
+        if (k.event == Event::otherResponse)
+            EXPECT_EQ (follower.getSumsTaken(), 0u);
+        else
+        {
+            EXPECT_GT (takenBefore, 0u);
+            EXPECT_EQ (follower.getSumsTaken() > takenBefore, k.takesAgain);
+        }
+        EXPECT_EQ (alone.getSumsTaken(), 0u);
+    }
+}

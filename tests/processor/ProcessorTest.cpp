@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -222,6 +223,57 @@ TEST (Processor, FreshProcessorPlaysTheDefaultAmpThroughTheDefaultCabinets)
     rig.setParameter ("cab", 0.0f);
     const double ampAlone = play();
     EXPECT_LT (throughCabinets, 0.1 * ampAlone);
+}
+
+// The second cabinet at the first one's settings takes the first one's sums and plays the same bits as a rig
+// whose second cabinet forms its own: through a stereo input, a mono stretch, and its microphone moved away
+// and back (played as an offline bounce, so that both rigs render the new responses at the same block).
+TEST (Processor, SecondCabinetFollowingTheFirstPlaysTheSameBits)
+{
+    Rig rigs[2];
+    rigs[1].processor->cabSlots[1]->leader = nullptr;
+    for (auto& rig : rigs)
+    {
+        rig.processor->setNonRealtime (true);
+        rig.prepare();
+        rig.settle (0.5);
+    }
+    const auto convolver = [] (Rig& rig, int slot) -> const IRConvolver& {
+        return dynamic_cast<CabLoaderProcessor&> (*rig.processor->cabSlots[slot]->getCurrentProcessor()).internal.processing.convolver;
+    };
+    const auto moveMicrophone = [] (Rig& rig, float x) {
+        auto& cabinet = dynamic_cast<CabLoaderProcessor&> (*rig.processor->cabSlots[1]->getCurrentProcessor());
+        auto* p = cabinet.manager->parameterState.getParameter ("x");
+        p->setValueNotifyingHost (p->convertTo0to1 (x));
+    };
+    const float startX = dynamic_cast<CabLoaderProcessor&> (*rigs[0].processor->cabSlots[1]->getCurrentProcessor()).internal.processing.micX;
+
+    std::uint64_t takenBeforeMove = 0;
+    for (int block = 0; block < 100; ++block)
+    {
+        auto input = vandrel::test::noiseBuffer (2, 512, 0.1f, (unsigned) block + 7);
+        if (block >= 20 && block < 30)
+            input.copyFrom (1, 0, input, 0, 0, 512);
+        if (block == 40)
+            takenBeforeMove = convolver (rigs[0], 1).getSumsTaken();
+        juce::AudioBuffer<float> played[2];
+        for (int r = 0; r < 2; ++r)
+        {
+            if (block == 40 || block == 55)
+                moveMicrophone (rigs[r], block == 40 ? 0.6f : startX);
+            played[r].makeCopyOf (input);
+            rigs[r].processor->processBlock (played[r], rigs[r].midi);
+            Rig::pump();
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_EQ (std::memcmp (played[0].getReadPointer (ch), played[1].getReadPointer (ch), 512 * sizeof (float)), 0)
+                << "block " << block << ", channel " << ch;
+    }
+    EXPECT_GT (takenBeforeMove, 0u);
+    // The moved-back microphone's response is a new engine, which follows again once its history is the leader's.
+    EXPECT_GT (convolver (rigs[0], 1).getSumsTaken(), 0u);
+    EXPECT_EQ (convolver (rigs[1], 1).getSumsTaken(), 0u);
+    EXPECT_TRUE (convolver (rigs[0], 1).sharesResponseWith (convolver (rigs[0], 0)));
 }
 
 TEST (Processor, EmptyRigLevels)
