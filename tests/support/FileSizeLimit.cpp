@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -39,8 +40,10 @@ int rerunCurrentTestWithFileSizeLimit (std::size_t maxFileBytes)
 
     std::string marker = std::string (childVariable) + "=1";
     std::vector<char*> envp;
+    // Not the shard variables: the child runs its one test whichever shard the parent is.
     for (char** e = environ; *e != nullptr; ++e)
-        envp.push_back (*e);
+        if (std::strncmp (*e, "GTEST_TOTAL_SHARDS=", 19) != 0 && std::strncmp (*e, "GTEST_SHARD_INDEX=", 18) != 0)
+            envp.push_back (*e);
     envp.push_back (marker.data());
     envp.push_back (nullptr);
 
