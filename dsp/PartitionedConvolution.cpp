@@ -157,6 +157,12 @@ void PartitionedConvolution::Stage::transformFrame (Channel& c) noexcept
     fft->forward (c.frame.data(), spectrumRe (c), spectrumIm (c));
 }
 
+void PartitionedConvolution::Stage::copySums (const Channel& from, Channel& to) noexcept
+{
+    std::copy (from.sumRe.begin(), from.sumRe.end(), to.sumRe.begin());
+    std::copy (from.sumIm.begin(), from.sumIm.end(), to.sumIm.begin());
+}
+
 void PartitionedConvolution::Stage::sumPartitions (const Run& all, int first, const Channel* const* from) noexcept
 {
     // Channels that take a leader's sums copy them; the others form theirs.
@@ -165,10 +171,7 @@ void PartitionedConvolution::Stage::sumPartitions (const Run& all, int first, co
     for (int i = 0; i < all.count; ++i)
     {
         if (from != nullptr && from[i] != nullptr)
-        {
-            std::copy (from[i]->sumRe.begin(), from[i]->sumRe.end(), all.channels[i]->sumRe.begin());
-            std::copy (from[i]->sumIm.begin(), from[i]->sumIm.end(), all.channels[i]->sumIm.begin());
-        }
+            copySums (*from[i], *all.channels[i]);
         else
             run.channels[run.count++] = all.channels[i];
     }
@@ -451,8 +454,7 @@ void PartitionedConvolution::playFollowing (const Run& r, int numSamples) noexce
                 std::copy_n (theirs.historyRe.data() + slot, s.block, s.spectrumRe (c));
                 std::copy_n (theirs.historyIm.data() + slot, s.block, s.spectrumIm (c));
                 s.advance (c);
-                std::copy (theirs.sumRe.begin(), theirs.sumRe.end(), c.sumRe.begin());
-                std::copy (theirs.sumIm.begin(), theirs.sumIm.end(), c.sumIm.begin());
+                Stage::copySums (theirs, c);
                 std::copy (theirs.output.begin(), theirs.output.end(), c.output.begin());
                 ++sumsTaken;
             }

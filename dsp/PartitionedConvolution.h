@@ -138,6 +138,8 @@ private:
         void transformFrame (Channel& c) noexcept;
         // For each channel of the run: the sum over partitions from `first` of ring spectra by their
         // responses, into sumRe/Im.
+        // A channel's sums taken from another's that formed them from the same frames.
+        static void copySums (const Channel& from, Channel& to) noexcept;
         // A channel whose `from` is set copies that channel's sums instead.
         void sumPartitions (const Run& run, int first, const Channel* const* from = nullptr) noexcept;
         void advance (Channel& c) noexcept;
@@ -152,7 +154,7 @@ private:
         float* out[maxChannels] {};
         int count = 1;
         int firstChannel = 0;
-        // The leader's channel each one follows in this call (null: none), and the samples before the call
+        // The leader's channel each one follows in this call (-1: none), and the samples before the call
         // known to be the same in both.
         const PartitionedConvolution* leader = nullptr;
         int leaderChannel[maxChannels] { -1, -1 };
