@@ -128,6 +128,8 @@ TEST (AmpBlockPasses, TubeLanePassesFollowTheSampleStep)
         { "deep floor, hard drive", 1.2f, 3.0f, -4.0f, 30.0f, 0.0f },
         { "no drive", 1.5f, 4.0f, -1.5f, 0.0f, 0.1f },
         { "hard negative drive", 1.2f, 3.0f, -2.0f, -400.0f, 0.0f },
+        { "resting past the bias", 0.3f, 0.8f, -0.6f, 2.0f, 0.5f },
+        { "resting below 0", 1.11f, 8.0f, -1.5f, 0.75f, -0.2f },
     };
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<float> x = { 0.0f, -0.0f, 1.0e-30f, -1.0e-30f, 1.0e-5f, -1.0e-5f, nan, 0.0f };
@@ -141,7 +143,7 @@ TEST (AmpBlockPasses, TubeLanePassesFollowTheSampleStep)
     // The grid filter's output: resting (>= 0) in whole groups and lane by lane, and negative.
     std::vector<float> grid ((size_t) n);
     for (int i = 0; i < n; ++i)
-        grid[(size_t) i] = i < 16 ? 0.25f : (i % 3 == 0 ? 0.1f : -0.02f * (float) (i % 17));
+        grid[(size_t) i] = i < 16 || (i >= 24 && i < 28) ? 0.25f : (i % 3 == 0 ? 0.1f : -0.02f * (float) (i % 17));
 
     for (const auto& c : cases)
         for (const auto path : { vandrel::simd::SimdPath::plain, vandrel::simd::SimdPath::sse2, vandrel::simd::SimdPath::avx2 })
@@ -162,6 +164,28 @@ TEST (AmpBlockPasses, TubeLanePassesFollowTheSampleStep)
             t.piecewiseDifferences (x.data(), g.data(), n, path);
             for (int i = 0; i < n; ++i)
                 t.piecewiseDifferences (x.data() + i, gOne.data() + i, 1, path);
+
+            // Eight lanes at a time, each lane is what a group of four gives it, to the bit (the groups from the
+            // start, and from the second group on).
+            for (const int from : { 0, 4 })
+            {
+                std::vector<float> vFours ((size_t) n), vWhole ((size_t) n);
+                auto gFours = grid, gWhole = grid;
+                for (int i = from; i < n; i += 4)
+                {
+                    t.compressInputs (x.data() + i, vFours.data() + i, std::min (4, n - i), path);
+                    t.piecewiseDifferences (x.data() + i, gFours.data() + i, std::min (4, n - i), path);
+                }
+                t.compressInputs (x.data() + from, vWhole.data() + from, n - from, path);
+                t.piecewiseDifferences (x.data() + from, gWhole.data() + from, n - from, path);
+                for (int i = from; i < n; ++i)
+                {
+                    const auto s = (size_t) i;
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (vWhole[s]), std::bit_cast<std::uint32_t> (vFours[s])) << "from " << from << ", x " << x[s];
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (gWhole[s]), std::bit_cast<std::uint32_t> (gFours[s]))
+                        << "from " << from << ", x " << x[s] << ", grid " << grid[s];
+                }
+            }
 
             for (int i = 0; i < n; ++i)
             {
