@@ -1,6 +1,8 @@
 // Real-time factors (seconds of audio per second of CPU, counter "rtf") of the neural-model player unit with
 // the standard WaveNet model, 64-sample blocks: mono and stereo at 48 kHz (the model's rate), and stereo at
 // 44.1 kHz through the resampler; beside them the model runtime alone on the same mono blocks, the baseline.
+// Stereo rows play one sine on both channels (a mono source on a stereo bus, which runs one model) or, as a
+// "pair", the right channel at half the level (two models).
 
 #include "bench/support/SineBlocks.h"
 #include "players/namplayer/NAMPlayerProcessor.h"
@@ -31,7 +33,7 @@ void Runtime (benchmark::State& state)
     report (state, 48000.0);
 }
 
-void Unit (benchmark::State& state, double rate, int channels)
+void Unit (benchmark::State& state, double rate, int channels, bool pair = false)
 {
     juce::ScopedJuceInitialiser_GUI juce; // the unit's parameter state
     juce::ScopedNoDenormals noDenormals;
@@ -41,9 +43,11 @@ void Unit (benchmark::State& state, double rate, int channels)
         state.SkipWithError ("model not loaded");
 
     vandrel::bench::SineBlocks blocks (rate, blockSize);
-    const auto play = [&unit, channels] (juce::dsp::AudioBlock<float>& block)
+    const auto play = [&unit, channels, pair] (juce::dsp::AudioBlock<float>& block)
     {
         auto part = block.getSubsetChannelBlock (0, (size_t) channels);
+        if (pair)
+            part.getSingleChannelBlock (1).multiplyBy (0.5f);
         unit.deliverPendingParameterChanges();
         unit.process (juce::dsp::ProcessContextReplacing<float> (part));
     };
@@ -55,10 +59,12 @@ void Unit (benchmark::State& state, double rate, int channels)
 
 void UnitMono48k (benchmark::State& state) { Unit (state, 48000.0, 1); }
 void UnitStereo48k (benchmark::State& state) { Unit (state, 48000.0, 2); }
+void UnitStereoPair48k (benchmark::State& state) { Unit (state, 48000.0, 2, true); }
 void UnitStereo44k1Resampled (benchmark::State& state) { Unit (state, 44100.0, 2); }
 
 BENCHMARK (Runtime)->Unit (benchmark::kMicrosecond);
 BENCHMARK (UnitMono48k)->Unit (benchmark::kMicrosecond);
 BENCHMARK (UnitStereo48k)->Unit (benchmark::kMicrosecond);
+BENCHMARK (UnitStereoPair48k)->Unit (benchmark::kMicrosecond);
 BENCHMARK (UnitStereo44k1Resampled)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -2,6 +2,7 @@
 
 // Internal: the model architectures and the helpers their config readers share.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -78,6 +79,22 @@ public:
 private:
     const std::vector<float>& weights;
     std::size_t pos = 0;
+};
+
+// A model's state buffers taken from another instance's (DSP::copy_state_from): each pair is checked
+// before any is copied. Buffers: std::vector or Eigen vectors and matrices.
+struct StateCopy
+{
+    template <typename Buffer>
+    static bool same (const Buffer& from, const Buffer& to) noexcept
+    {
+        return from.size() == to.size();
+    }
+    template <typename Buffer>
+    static void take (const Buffer& from, Buffer& to) noexcept
+    {
+        std::copy_n (from.data(), from.size(), to.data());
+    }
 };
 
 } // namespace nam

@@ -144,6 +144,22 @@ namespace
             }
         }
 
+        bool copy_state_ (const DSP& other) noexcept override
+        {
+            const auto& from = static_cast<const ConvNet&> (other);
+            if (from.blocks.size() != blocks.size())
+                return false;
+            for (std::size_t i = 0; i < blocks.size(); ++i)
+                if (from.blocks[i].length != blocks[i].length || ! StateCopy::same (from.blocks[i].buffer, blocks[i].buffer))
+                    return false;
+            for (std::size_t i = 0; i < blocks.size(); ++i)
+            {
+                StateCopy::take (from.blocks[i].buffer, blocks[i].buffer);
+                blocks[i].start = from.blocks[i].start;
+            }
+            return true;
+        }
+
         void process_ (const float* in, float* out, int n) noexcept override
         {
             const int frames = kernels::padded_frames (n);

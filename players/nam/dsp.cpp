@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace nam
 {
@@ -42,6 +43,15 @@ void DSP::prepare (int max_block_size)
     outScratch.assign (padded, 0.0f);
     resize_ (maxBlock);
     reset();
+}
+
+bool DSP::copy_state_from (const DSP& other) noexcept
+{
+    if (&other == this)
+        return true;
+    if (maxBlock != other.maxBlock || typeid (*this) != typeid (other))
+        return false;
+    return copy_state_ (other);
 }
 
 void DSP::reset() noexcept

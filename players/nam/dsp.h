@@ -65,6 +65,11 @@ public:
     // settled model. No allocation.
     void reset() noexcept;
 
+    // [audio thread] Takes the state of another instance of the same model, prepared for the same block:
+    // from then on the two play the same for the same input. Returns false and changes nothing when the
+    // other is another model or was prepared otherwise. No allocation.
+    bool copy_state_from (const DSP& other) noexcept;
+
     int max_block_size() const noexcept { return maxBlock; }
 
     // Zero samples the pre-warm runs through the model (rounded up to whole blocks of 64).
@@ -83,6 +88,9 @@ protected:
 
     virtual void resize_ (int max_block_size) = 0;
     virtual void clear_state_() noexcept = 0;
+    // other has this one's dynamic type and block size. Copies nothing and returns false when its
+    // buffers are shaped otherwise.
+    virtual bool copy_state_ (const DSP& other) noexcept = 0;
     // num_frames <= max_block_size(); input and output never alias. input stays readable up to
     // num_frames rounded up to a multiple of 16 (the frames past num_frames hold no signal).
     virtual void process_ (const float* input, float* output, int num_frames) noexcept = 0;

@@ -71,6 +71,17 @@ namespace
             lastStarted = ringTiles - 1;
         }
 
+        bool copy_state_ (const DSP& other) noexcept override
+        {
+            const auto& from = static_cast<const Linear&> (other);
+            if (from.tile != tile || from.numTaps != numTaps || ! StateCopy::same (from.ring, ring))
+                return false;
+            StateCopy::take (from.ring, ring);
+            now = from.now;
+            lastStarted = from.lastStarted;
+            return true;
+        }
+
         void process_ (const float* input, float* output, int n) noexcept override
         {
             const long firstTile = now / tile, lastTile = (now + n + numTaps - 2) / tile;

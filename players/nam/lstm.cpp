@@ -259,6 +259,22 @@ namespace
             }
         }
 
+        bool copy_state_ (const DSP& other) noexcept override
+        {
+            const auto& from = static_cast<const LSTM&> (other);
+            if (from.cells.size() != cells.size())
+                return false;
+            for (std::size_t i = 0; i < cells.size(); ++i)
+                if (! StateCopy::same (from.cells[i].h, cells[i].h) || ! StateCopy::same (from.cells[i].c, cells[i].c))
+                    return false;
+            for (std::size_t i = 0; i < cells.size(); ++i)
+            {
+                StateCopy::take (from.cells[i].h, cells[i].h);
+                StateCopy::take (from.cells[i].c, cells[i].c);
+            }
+            return true;
+        }
+
         float head_output (const float* h) const noexcept
         {
             using namespace Eigen::internal;

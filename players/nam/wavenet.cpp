@@ -244,6 +244,25 @@ namespace
             }
         }
 
+        bool same_shape (const PlanarArray& from) const noexcept
+        {
+            if (from.layers.size() != layers.size())
+                return false;
+            for (std::size_t i = 0; i < layers.size(); ++i)
+                if (from.layers[i].length != layers[i].length || ! StateCopy::same (from.layers[i].buffer, layers[i].buffer))
+                    return false;
+            return true;
+        }
+
+        void take_state (const PlanarArray& from) noexcept
+        {
+            for (std::size_t i = 0; i < layers.size(); ++i)
+            {
+                StateCopy::take (from.layers[i].buffer, layers[i].buffer);
+                layers[i].start = from.layers[i].start;
+            }
+        }
+
         // settle: fill each layer's history with the layer's input at the block's first frame, so
         // that a block of zeros leaves the array as long zeros would (it has no feedback).
         void process (Rows input, const float* cond, Rows headIn, int n, bool settle) noexcept
@@ -383,6 +402,23 @@ namespace
             start = history;
         }
 
+        bool same_shape (const PlainArray& from) const noexcept
+        {
+            if (from.layers.size() != layers.size() || from.bufferLength != bufferLength)
+                return false;
+            for (std::size_t i = 0; i < layers.size(); ++i)
+                if (! StateCopy::same (from.layers[i].buffer, layers[i].buffer))
+                    return false;
+            return true;
+        }
+
+        void take_state (const PlainArray& from) noexcept
+        {
+            for (std::size_t i = 0; i < layers.size(); ++i)
+                StateCopy::take (from.layers[i].buffer, layers[i].buffer);
+            start = from.start;
+        }
+
         void process (Rows input, const float* cond, Rows headIn, int n, bool) noexcept
         {
             if (start + n > bufferLength)
@@ -489,6 +525,19 @@ namespace
         {
             for (auto& a : arrays)
                 a->clear();
+        }
+
+        bool copy_state_ (const DSP& other) noexcept override
+        {
+            const auto& from = static_cast<const WaveNet&> (other);
+            if (from.arrays.size() != arrays.size())
+                return false;
+            for (std::size_t i = 0; i < arrays.size(); ++i)
+                if (! arrays[i]->same_shape (*from.arrays[i]))
+                    return false;
+            for (std::size_t i = 0; i < arrays.size(); ++i)
+                arrays[i]->take_state (*from.arrays[i]);
+            return true;
         }
 
         // A WaveNet has no feedback: after zeros as long as its receptive field, every layer's

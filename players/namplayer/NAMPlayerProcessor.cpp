@@ -7,7 +7,9 @@
 #include "core/StateReading.h"
 #include "dsp/BlockRamps.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace NAMPlayer
@@ -67,6 +69,34 @@ void ModelBundle::prepare (double hostRate, int maxBlock)
     const int modelFrames = prepareResampler (hostRate, maxBlock);
     left->prepare (modelFrames);
     right->prepare (modelFrames);
+    startFollowing();
+}
+
+void ModelBundle::startFollowing() noexcept
+{
+    // Both are settled from the same file; the copy makes them one state, or refuses another model.
+    rightFollowsLeft = right->copy_state_from (*left);
+}
+
+void ModelBundle::run (double** inputs, double** outputs, int frames, bool stereo) noexcept
+{
+    if (rightFollowsLeft && (! stereo || std::memcmp (inputs[0], inputs[1], sizeof (double) * (size_t) std::max (0, frames)) != 0))
+    {
+        // The channels part (or the right one stops): the right model goes on from the left one's state.
+        right->copy_state_from (*left);
+        rightFollowsLeft = false;
+    }
+    left->process (inputs[0], outputs[0], frames);
+    left->finalize_ (frames);
+    if (! stereo)
+        return;
+    if (rightFollowsLeft)
+    {
+        std::copy_n (outputs[0], std::max (0, frames), outputs[1]);
+        return;
+    }
+    right->process (inputs[1], outputs[1], frames);
+    right->finalize_ (frames);
 }
 
 //==============================================================================
@@ -149,6 +179,7 @@ std::unique_ptr<ModelBundle> NAMPlayerInternalProcessor::buildBundle (const nam:
     // The two channels' models are alike and independent, each built and settled on its own: side by side.
     vandrel::runSideBySide ([&] { bundle->left = nam::get_dsp (data, modelFrames); },
                             [&] { bundle->right = nam::get_dsp (data, modelFrames); });
+    bundle->startFollowing();
     if (bundle->left->HasLoudness())
         bundle->loudnessGain = gainOf (juce::jlimit (-maxLoudnessGainDb, maxLoudnessGainDb,
                                                      loudnessTargetDb - (float) bundle->left->GetLoudness()));
@@ -316,15 +347,7 @@ void NAMPlayerInternalProcessor::processChunk (const juce::dsp::AudioBlock<float
         auto* model = active;
         const bool stereo = numChannels >= 2;
         const auto run = [model, stereo] (double** inputs, double** outputs, int frames)
-        {
-            model->left->process (inputs[0], outputs[0], frames);
-            model->left->finalize_ (frames);
-            if (stereo)
-            {
-                model->right->process (inputs[1], outputs[1], frames);
-                model->right->finalize_ (frames);
-            }
-        };
+        { model->run (inputs, outputs, frames, stereo); };
 
         double* inputs[] = { inputBuffer.getWritePointer (0), inputBuffer.getWritePointer (1) };
         double* outputs[] = { outputBuffer.getWritePointer (0), outputBuffer.getWritePointer (1) };

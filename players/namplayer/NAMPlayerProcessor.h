@@ -30,11 +30,20 @@ struct ModelBundle
     float loudnessGain = 1.0f;  // normalisation to -18 dB; 1 when the file gives no loudness
     nam::ResamplingContainer<double, 2> resampler;
     ModelBundle* nextRetired = nullptr;  // link in the list of replaced bundles
+    // [audio thread] While both channels have had the same samples since the models were prepared, the
+    // right model's state is the left one's and it does not run: the left output is copied (a mono
+    // source on a stereo bus costs one model). It takes the left state once the channels part.
+    bool rightFollowsLeft = false;
 
     // [message or host thread] Sizes the resampler and both models for the host's rate and block size.
     void prepare (double hostRate, int maxBlock);
     // The resampler's part of prepare; returns the most frames a model is handed in one call.
     int prepareResampler (double hostRate, int maxBlock);
+    // [after both models are prepared] The right model follows the left one.
+    void startFollowing() noexcept;
+    // [audio thread] Both models on the model-rate frames: the left one alone (its output copied to the
+    // right) while the right follows it and the channels are the same.
+    void run (double** inputs, double** outputs, int frames, bool stereo) noexcept;
 };
 
 // The player's audio path, its parameters and its model hand-over. No lock is taken on the audio thread.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -608,6 +609,54 @@ TEST (NamModel, RenderResamplesOtherRatesAndRemovesTheLatency)
     // The latency is rounded to whole samples: at most half a sample of 500 Hz is left (0.018).
     for (std::size_t i = 100; i < in.size() - 100; ++i)
         ASSERT_NEAR (out[i], in[i], 0.02) << "sample " << i;
+}
+
+// A model that takes another instance's state plays what that one plays from then on, bit for bit, for every
+// architecture and both WaveNet builds, after rewinds of their buffers; a model of another architecture or
+// block size is refused and the state stays. No allocation.
+TEST (NamModel, CopiedStatePlaysOnAlike)
+{
+    const auto convnet = random_model ("ConvNet", { { "channels", 6 }, { "dilations", { 1, 2, 4 } }, { "batchnorm", false }, { "activation", "Tanh" } }, 0.3f, 9);
+    const auto linear = random_model ("Linear", { { "receptive_field", 300 }, { "bias", true } }, 0.05f, 4);
+    using Make = std::function<std::unique_ptr<nam::DSP> (int block)>;
+    auto fromFile = [] (const char* name, bool plain) {
+        return Make ([name, plain] (int block) {
+            nam::dspData data;
+            nam::read_dsp_data (kData / (std::string (name) + ".nam"), data);
+            return plain ? nam::make_wavenet_plain (data, block) : nam::get_dsp (data, block);
+        });
+    };
+    const std::vector<std::pair<const char*, Make>> models {
+        { "lstm", fromFile ("lstm", false) },
+        { "wavenet", fromFile ("wavenet", false) },
+        { "wavenet_a1_standard", fromFile ("wavenet_a1_standard", false) },
+        { "wavenet plain", fromFile ("wavenet", true) },
+        { "convnet", [&] (int block) { return nam::get_dsp (convnet, block); } },
+        { "linear", [&] (int block) { return nam::get_dsp (linear, block); } },
+    };
+    const auto a = noise (2000, 21), b = noise (1300, 22), c = noise (3000, 23);
+    for (const auto& [name, make] : models)
+    {
+        SCOPED_TRACE (name);
+        auto leader = make (64), follower = make (64);
+        run_blocks (*leader, a, { 64, 17 });
+        run_blocks (*follower, b, { 64 });
+        bool copied = false;
+        EXPECT_NO_ALLOCATION (copied = follower->copy_state_from (*leader));
+        ASSERT_TRUE (copied);
+        const auto led = run_blocks (*leader, c, { 64, 5, 33 });
+        const auto followed = run_blocks (*follower, c, { 64, 5, 33 });
+        for (std::size_t i = 0; i < c.size(); ++i)
+            ASSERT_EQ (followed[i], led[i]) << "sample " << i;
+
+        // Refused: another block size, another architecture. The refused one plays on as it was.
+        auto other = make (128), twin = make (128);
+        run_blocks (*other, a, { 100 });
+        run_blocks (*twin, a, { 100 });
+        EXPECT_FALSE (other->copy_state_from (*leader));
+        EXPECT_FALSE (other->copy_state_from (*nam::get_dsp (std::string (name) == "linear" ? convnet : linear, 128)));
+        EXPECT_EQ (run_blocks (*other, b, { 100 }), run_blocks (*twin, b, { 100 }));
+    }
 }
 
 TEST (NamModel, ProcessDoesNotAllocate)

@@ -433,6 +433,46 @@ TEST_F (NAMPlayerTest, ModelChangeHandsOverWithAFade)
     EXPECT_EQ (player.modelName, "b");
 }
 
+// A mono source on a stereo bus runs the left model only while both channels are the same; once they part, the
+// right model goes on from the left one's state. Each channel plays what a player fed that channel alone plays,
+// bit for bit: with and without the resampler, for a recurrent and a convolutional model.
+TEST_F (NAMPlayerTest, AMonoSourceRunsOneModelUntilTheChannelsPart)
+{
+    for (const double rate : { 48000.0, 44100.0 })
+        for (const char* model : { "lstm.nam", "wavenet.nam" })
+        {
+            SCOPED_TRACE (juce::String (model) + " at " + juce::String (rate));
+            const auto file = sharedNam.getChildFile (model).getFullPathName();
+            NAMPlayerProcessor both (false), leftAlone (false), rightAlone (false);
+            GearUnitRig bothRig (both), leftRig (leftAlone), rightRig (rightAlone);
+            for (auto* rig : { &bothRig, &leftRig, &rightRig })
+                rig->prepare (rate, 64);
+            for (auto* unit : { &both, &leftAlone, &rightAlone })
+                ASSERT_TRUE (unit->getInternal().loadModelFile (file));
+
+            // 40 blocks of the same tone on both channels, then the right one takes another.
+            const int length = 64 * 80, parting = 64 * 40 + 7;
+            auto stereo = sine (2, length, 196.0, rate, 0.4f);
+            for (int i = parting; i < length; ++i)
+                stereo.setSample (1, i, 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 330.0 * i / rate));
+            juce::AudioBuffer<float> left (1, length), right (1, length);
+            left.copyFrom (0, 0, stereo, 0, 0, length);
+            right.copyFrom (0, 0, stereo, 1, 0, length);
+
+            bothRig.runInBlocks (stereo, { 64 });
+            leftRig.runInBlocks (left, { 64 });
+            rightRig.runInBlocks (right, { 64 });
+            float peak = 0.0f;
+            for (int i = 0; i < length; ++i)
+            {
+                ASSERT_EQ (stereo.getSample (0, i), left.getSample (0, i)) << "left, sample " << i;
+                ASSERT_EQ (stereo.getSample (1, i), right.getSample (0, i)) << "right, sample " << i;
+                peak = std::max (peak, std::abs (stereo.getSample (1, i)));
+            }
+            EXPECT_GT (peak, 1e-3f) << "the model plays";
+        }
+}
+
 // The bundle's two channel models are built and settled on two threads: fed the same input they play the same
 // samples, bit for bit, through a model change too (LSTM, then WaveNet).
 TEST_F (NAMPlayerTest, BothChannelsModelsPlayAlike)
