@@ -26,8 +26,11 @@
 //
 // Last (--paced-only: alone), the paced cost over the cost with the blocks back to back (no sleep), each in
 // turn `--rounds` times, for the whole cost and for the audio thread alone: our default rig through VST3, then
-// Guitarix's chain, whose ratio shows what the machine itself adds to a paced block. Every row gives the
-// machine's load average beside it.
+// Guitarix's chain, whose ratio shows what the machine itself adds to a paced block. A third run of each
+// pair paces the blocks with the playing thread spinning on the clock instead of sleeping, so its core
+// never idles: beside the sleeping run, it shows how much of the paced cost comes from the core's idle
+// states and the virtual CPU given up between blocks (a spinning virtual CPU may still be preempted). Every
+// row gives the machine's load average beside it.
 
 #include "bench/support/GuitarixChain.h"
 #include "bench/support/ProcessClocks.h"
@@ -155,7 +158,26 @@ public:
     GuitarixChain chain;
 };
 
-// Plays `count` blocks, paced or back to back; returns the CPU seconds of the whole process and of the
+// How the blocks follow each other: back to back, or at the pace of real time with the playing thread
+// sleeping (as a host's callback) or spinning on the clock between them.
+enum class Pacing
+{
+    backToBack,
+    sleeping,
+    spinning
+};
+
+Pacing pacingFromWord (const juce::String& word)
+{
+    return word == "paced" ? Pacing::sleeping : word == "spin" ? Pacing::spinning : Pacing::backToBack;
+}
+
+const char* wordForPacing (Pacing pacing)
+{
+    return pacing == Pacing::sleeping ? "paced" : pacing == Pacing::spinning ? "spin" : "tight";
+}
+
+// Plays `count` blocks as `pacing` says; returns the CPU seconds of the whole process and of the
 // threads in `host` over them.
 struct Spent
 {
@@ -164,7 +186,7 @@ struct Spent
     double playing = 0.0;  // the playing thread in all (its input, its pacing)
 };
 
-Spent playBlocks (Side& side, Input& input, double rate, int blockSize, int count, bool paced, const std::vector<pid_t>& host)
+Spent playBlocks (Side& side, Input& input, double rate, int blockSize, int count, Pacing pacing, const std::vector<pid_t>& host)
 {
     const auto period = blockPeriod (rate, blockSize);
     const auto hostSeconds = [&host]
@@ -184,10 +206,13 @@ Spent playBlocks (Side& side, Input& input, double rate, int blockSize, int coun
         const double start = clockSeconds (CLOCK_THREAD_CPUTIME_ID);
         side.play (block);
         audio += clockSeconds (CLOCK_THREAD_CPUTIME_ID) - start;
-        if (paced)
+        if (pacing != Pacing::backToBack)
         {
             next += period;
-            std::this_thread::sleep_until (next);
+            if (pacing == Pacing::spinning)
+                while (Clock::now() < next) {}
+            else
+                std::this_thread::sleep_until (next);
         }
     }
     const double playing = clockSeconds (CLOCK_THREAD_CPUTIME_ID) - playing0;
@@ -198,7 +223,7 @@ Spent playBlocks (Side& side, Input& input, double rate, int blockSize, int coun
 
 // The child: loads one side, plays it in for two seconds, measures, and prints one line:
 //   result <cost per block> <whole-process cost per block> <1: cabinets still convolve> <audio thread per block>
-int runSide (const juce::String& which, double rate, int blockSize, bool stereo, bool paced, double seconds)
+int runSide (const juce::String& which, double rate, int blockSize, bool stereo, Pacing pacing, double seconds)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     juce::ScopedNoDenormals noDenormals;
@@ -251,10 +276,10 @@ int runSide (const juce::String& which, double rate, int blockSize, bool stereo,
     const int perSecond = (int) rate / blockSize;
     if (guitarix != nullptr)
         guitarix->chain.startConvolvers ([&] { guitarix->play (input.next()); });
-    playBlocks (*side, input, rate, blockSize, 2 * perSecond, true, host);
+    playBlocks (*side, input, rate, blockSize, 2 * perSecond, Pacing::sleeping, host);
 
     const int count = std::max (1, (int) (seconds * perSecond));
-    const auto spent = playBlocks (*side, input, rate, blockSize, count, paced, host);
+    const auto spent = playBlocks (*side, input, rate, blockSize, count, pacing, host);
     const bool convolves = side->stillConvolves();
     // The plug-ins' cost: their process calls and every other thread but the host's (its worker, and the
     // playing thread's own work between the calls: making the input, sleeping until the next block).
@@ -286,14 +311,14 @@ struct Result
     int lateCount = 0;  // Guitarix's "convolver didn't run"
 };
 
-Result runChild (const juce::String& side, double rate, int blockSize, bool stereo, bool paced, double seconds)
+Result runChild (const juce::String& side, double rate, int blockSize, bool stereo, Pacing pacing, double seconds)
 {
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         juce::ChildProcess child;
         if (! child.start (juce::StringArray { self, "--side", side, juce::String (rate), juce::String (blockSize),
-                                               stereo ? "stereo" : "mono", paced ? "paced" : "tight", juce::String (seconds) },
+                                               stereo ? "stereo" : "mono", wordForPacing (pacing), juce::String (seconds) },
                            juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
             return {};
         juce::StringArray lines;
@@ -343,9 +368,9 @@ void runPeers (double seconds, int rounds)
             std::vector<Result> gx, vst3, lv2;
             for (int round = 0; round < rounds; ++round)
             {
-                gx.push_back (runChild ("gx", rate, blockSize, stereo, true, seconds));
-                vst3.push_back (runChild ("vst3", rate, blockSize, stereo, true, seconds));
-                lv2.push_back (runChild ("lv2", rate, blockSize, stereo, true, seconds));
+                gx.push_back (runChild ("gx", rate, blockSize, stereo, Pacing::sleeping, seconds));
+                vst3.push_back (runChild ("vst3", rate, blockSize, stereo, Pacing::sleeping, seconds));
+                lv2.push_back (runChild ("lv2", rate, blockSize, stereo, Pacing::sleeping, seconds));
             }
             const auto allRan = [] (const std::vector<Result>& side)
             { return std::all_of (side.begin(), side.end(), [] (const Result& r) { return r.ran; }); };
@@ -397,16 +422,18 @@ void runPacedOverTight (double seconds, int rounds)
     for (const char* side : { "vst3", "gx" })
     for (const int blockSize : { 64, 512 })
     {
-        std::vector<double> paced, tight, pacedAudio, tightAudio;
+        std::vector<double> paced, tight, spinning, pacedAudio, tightAudio;
         juce::String pairs;
         for (int pair = 0; pair < rounds; ++pair)
         {
-            const auto p = runChild (side, 48000.0, blockSize, false, true, seconds);
-            const auto t = runChild (side, 48000.0, blockSize, false, false, seconds);
-            if (! p.ran || ! t.ran)
+            const auto p = runChild (side, 48000.0, blockSize, false, Pacing::sleeping, seconds);
+            const auto t = runChild (side, 48000.0, blockSize, false, Pacing::backToBack, seconds);
+            const auto s = runChild (side, 48000.0, blockSize, false, Pacing::spinning, seconds);
+            if (! p.ran || ! t.ran || ! s.ran)
                 continue;
             paced.push_back (p.cost);
             tight.push_back (t.cost);
+            spinning.push_back (s.cost);
             pacedAudio.push_back (p.audioThread);
             tightAudio.push_back (t.audioThread);
             pairs << " " << juce::String (p.cost / t.cost, 3);
@@ -421,6 +448,8 @@ void runPacedOverTight (double seconds, int rounds)
                      loadAverage());
         std::printf ("%-4s %7d samples, audio thread: %.3f  (paced %.2f us, back to back %.2f us per block)\n", side, blockSize,
                      median (pacedAudio) / median (tightAudio), median (pacedAudio) * 1e6, median (tightAudio) * 1e6);
+        std::printf ("%-4s %7d samples, spinning between blocks: %.3f  (%.2f us per block)\n", side, blockSize,
+                     median (spinning) / median (tight), median (spinning) * 1e6);
     }
 }
 
@@ -452,7 +481,7 @@ int main (int argc, char** argv)
         const juce::String arg (argv[i]);
         if (arg == "--side" && i + 6 < argc)
             return runSide (argv[i + 1], juce::String (argv[i + 2]).getDoubleValue(), juce::String (argv[i + 3]).getIntValue(),
-                            juce::String (argv[i + 4]) == "stereo", juce::String (argv[i + 5]) == "paced",
+                            juce::String (argv[i + 4]) == "stereo", pacingFromWord (argv[i + 5]),
                             juce::jlimit (0.5, 60.0, juce::String (argv[i + 6]).getDoubleValue()));
         if (arg == "--seconds" && i + 1 < argc)
             seconds = juce::jlimit (0.5, 60.0, juce::String (argv[++i]).getDoubleValue());
