@@ -269,29 +269,36 @@ TEST_F (CabDownloaderTest, FailedPacksAreSkippedAndTheSequenceStillFinishes)
 TEST_F (CabDownloaderTest, ABodyWithoutALengthStopsAtTheSizeOrTimeLimit)
 {
     // 100 MB without a Content-Length: the transfer fails at whichever limit comes first and leaves no file.
+    // The work is counted in bytes read (the progress reports, one before each read of at most 32 kB): the
+    // size limit stops the reads there, the time limit before the body ends.
+    constexpr juce::int64 chunk = juce::int64 (32) << 10, repeats = 3200;
     LocalHttpServer server ([] (const LocalHttpServer::Request&) {
         LocalHttpServer::Response endless;
-        endless.body.setSize (size_t (32) << 10, true);
-        endless.bodyRepeats = 3200;
+        endless.body.setSize ((size_t) chunk, true);
+        endless.bodyRepeats = (int) repeats;
         endless.withoutLength = true;
         return endless;
     });
-    struct Case { const char* name; juce::int64 maxBytes; int maxTransferMs; };
-    for (const auto& c : { Case { "size limit", juce::int64 (2) << 20, 30 * 60 * 1000 },
-                           Case { "time limit", juce::int64 (256) << 20, 300 } })
+    struct Case { const char* name; juce::int64 maxBytes; int maxTransferMs; juce::int64 leastRead, mostRead; };
+    for (const auto& c : { Case { "size limit", juce::int64 (2) << 20, 30 * 60 * 1000, (juce::int64 (2) << 20) - chunk, juce::int64 (2) << 20 },
+                           Case { "time limit", juce::int64 (256) << 20, 300, 0, chunk * (repeats - 1) } })
     {
         std::atomic<int> reports { 0 }, failures { 0 };
+        std::atomic<juce::int64> read { 0 };
         {
             Downloader d;
             d.maxBytes = c.maxBytes;
             d.maxTransferMs = c.maxTransferMs;
+            d.onProgress = [&] (int downloaded, int) { read = juce::jmax (read.load(), (juce::int64) downloaded); };
             d.onFinished = [&] (bool ok) { failures += ok ? 0 : 1; ++reports; };
-            vandrel::test::expectWithin (c.name, 10.0, size_t (64) << 20, [&] {
+            vandrel::test::expectHeapWithin (c.name, size_t (64) << 20, [&] {
                 ASSERT_TRUE (d.download (server.url ("/P.zqcabpacknew"), folder.getChildFile ("P.zqcabpacknew")));
-                EXPECT_TRUE (pumpUntil ([&] { return reports.load() == 1; }, 20000)) << c.name;
+                EXPECT_TRUE (pumpUntil ([&] { return reports.load() == 1; }, 60000)) << c.name;
             });
         }
         EXPECT_EQ (failures.load(), 1) << c.name;
+        EXPECT_GE (read.load(), c.leastRead) << c.name;
+        EXPECT_LE (read.load(), c.mostRead) << c.name;
         EXPECT_TRUE (filesIn (folder).isEmpty()) << c.name << ": " << filesIn (folder).joinIntoString ("|") << folder.getChildFile ("P.zqcabpacknew").getSize();
     }
 }

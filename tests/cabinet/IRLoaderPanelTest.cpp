@@ -154,9 +154,11 @@ TEST_F (IRLoaderPanelTest, ARestoredResponseShowsItsNameWithinOneTick)
     state.setProperty ("data", vandrel::test::wavOf (click (0.3f), 44100.0), nullptr);
     unit.loadExtraState (state);
 
-    const auto start = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE (pumpUntil ([&] { return panel->nameDisplay.text == "Restored"; }, 1000));
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 250u);
+    // Counted in the editors' shared ticks, which a busy machine spaces out but does not add: the panel's
+    // 100 ms timer is due within that many ticks and one more.
+    const auto ticksBefore = vandrel::EditorTimer::ticksSoFar();
+    ASSERT_TRUE (pumpUntil ([&] { return panel->nameDisplay.text == "Restored"; }, 10000));
+    EXPECT_LE (vandrel::EditorTimer::ticksSoFar() - ticksBefore, 100 / vandrel::EditorTimer::tickMilliseconds + 2);
 }
 
 TEST_F (IRLoaderPanelTest, TheCabinetButtonAsksTheSlotForAModelledCabinet)

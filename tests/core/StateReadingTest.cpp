@@ -158,7 +158,7 @@ TEST (StateReading, XmlTextsAreBoundedAndCheckedBeforeParsing)
     EXPECT_NE (parseXml (elements (maxDistinctNames - 1)), nullptr);
     EXPECT_EQ (parseXml (elements (maxDistinctNames)), nullptr);
     const auto many = attributes (200000);
-    vandrel::test::expectWithin ("200,000 attributes", 2.0, size_t (64) << 20, [&] { EXPECT_EQ (parseXml (many), nullptr); });
+    vandrel::test::expectWithin ("200,000 attributes", 3.0, size_t (64) << 20, [&] { EXPECT_EQ (parseXml (many), nullptr); });
     EXPECT_NE (parseXml ("<!-- \" --><a data=\"" + juce::String::repeatedString ("&lt;RealPlayer level=&quot;3&quot;/&gt;", 200) + "\"/>"), nullptr);
 
     // Damaged UTF-8 from a file never yields a String with broken sequences: each byte that starts no

@@ -639,6 +639,7 @@ TEST_F (SlotTest, ASlowBuildNeverHoldsUpTheAudioThread)
     std::atomic<bool> stop { false };
     std::atomic<Clock::rep> longestBlock { 0 };
     std::atomic<int> blocks { 0 };
+    std::atomic<size_t> waits { 0 };
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 64);
         while (! stop)
@@ -646,7 +647,11 @@ TEST_F (SlotTest, ASlowBuildNeverHoldsUpTheAudioThread)
             const auto start = Clock::now();
             buffer.clear();
             juce::dsp::AudioBlock<float> block (buffer);
-            slot->processBlock (juce::dsp::ProcessContextReplacing<float> (block));
+            {
+                vandrel::test::AllocGuard guard;
+                slot->processBlock (juce::dsp::ProcessContextReplacing<float> (block));
+                waits += guard.lockWaits();
+            }
             longestBlock = std::max (longestBlock.load(), (Clock::now() - start).count());
             ++blocks;
             std::this_thread::sleep_for (std::chrono::microseconds (200));
@@ -668,7 +673,12 @@ TEST_F (SlotTest, ASlowBuildNeverHoldsUpTheAudioThread)
     audio.join();
 
     EXPECT_GT (blocksDuringBuild, 10);
-    EXPECT_LT (std::chrono::duration<double> (Clock::duration (longestBlock.load())).count(), 0.05);
+    // A block that waited for the build would be counted as a lock wait, whatever the machine's load.
+    // The longest block is printed, not bound (a busy machine may preempt one for tens of milliseconds).
+    if (vandrel::test::AllocGuard::available())
+        EXPECT_EQ (waits.load(), 0u) << "a block waited for a lock";
+    std::cout << "longest block during the build: " << std::chrono::duration<double> (Clock::duration (longestBlock.load())).count()
+              << " s" << std::endl;
     EXPECT_EQ (slot->getCurrentProcessor(), slow);
     EXPECT_GT (slow->blocks, 0);
 }

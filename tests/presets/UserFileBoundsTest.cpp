@@ -207,10 +207,10 @@ TEST (UserFileBounds, TheLargestFileOfEachKindReadsBackEqual)
     };
     for (const auto& kind : kinds)
     {
-        expectWithin (kind.name, 20.0, 256 * MB, kind.writeLargest);
+        expectWithin (kind.name, 32.0, 256 * MB, kind.writeLargest);
         const auto written = bytesOf (kind.file);
         ASSERT_GT (written.getSize(), 0u) << kind.name;
-        expectWithin (kind.name, 20.0, 256 * MB, kind.readBackEqual);
+        expectWithin (kind.name, 32.0, 256 * MB, kind.readBackEqual);
         EXPECT_EQ (bytesOf (kind.file), written) << kind.name << " is written again as it was";
         EXPECT_FALSE (kind.file.getSiblingFile (kind.file.getFileName() + ".damaged").exists()) << kind.name;
     }

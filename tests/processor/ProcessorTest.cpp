@@ -884,7 +884,7 @@ TEST (Processor, AudioThreadNeitherWaitsForTheMessageSideNorAllocates)
     std::atomic<bool> holding { false }, released { false }, swapped { false };
     std::atomic<int> blocksWhileHeld { 0 }, stagedBlocks { 0 };
     std::atomic<float> stagedLevel { -1.0f };
-    std::atomic<size_t> allocations { 0 };
+    std::atomic<size_t> allocations { 0 }, waits { 0 };
     Clock::duration longestBlock {};
     auto* automation5 = p.parameterManager.parameterState.getParameter ("Automation5");
 
@@ -908,6 +908,7 @@ TEST (Processor, AudioThreadNeitherWaitsForTheMessageSideNorAllocates)
                 automation5->setValueNotifyingHost ((float) (i % 50) / 100.0f);
                 p.processBlock (buffer, i % 25 < 4 ? events[i % 25] : midi);
                 allocations += guard.allocations() + guard.frees();
+                waits += guard.lockWaits();
             }
             longestBlock = std::max (longestBlock, Clock::now() - start);
             // What plays, read while the message side cannot retire anything.
@@ -944,9 +945,9 @@ TEST (Processor, AudioThreadNeitherWaitsForTheMessageSideNorAllocates)
         rig.pump (5);
 
     EXPECT_GT (blocksWhileHeld.load(), 10);
-    // A block that waited for the lock would last most of the 100 ms hold; a busy machine may preempt one
-    // for tens of milliseconds.
-    EXPECT_LT (std::chrono::duration<double> (longestBlock).count(), 0.08);
+    // A block that waited for the lock would be counted as a lock wait, whatever the machine's load;
+    // the longest block is printed, not bound: a busy machine may preempt one for tens of milliseconds.
+    std::cout << "longest block while held: " << std::chrono::duration<double> (longestBlock).count() << " s" << std::endl;
     // The staged unit took over under the held lock and follows automation number 5.
     EXPECT_TRUE (swapped.load());
     EXPECT_GE (stagedBlocks.load(), 3);
@@ -954,6 +955,7 @@ TEST (Processor, AudioThreadNeitherWaitsForTheMessageSideNorAllocates)
     if (vandrel::test::AllocGuard::available())
     {
         EXPECT_EQ (allocations.load(), 0u);
+        EXPECT_EQ (waits.load(), 0u) << "a block waited for a lock";
     }
 
     EXPECT_EQ (p.midiManager->getMidiCC (learnt), 30);

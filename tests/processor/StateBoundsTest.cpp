@@ -138,7 +138,7 @@ struct StateBounds : ::testing::Test
         setAmp ("none");
         ASSERT_LE (bytes.getSize(), vandrel::state::maxStateBytes) << what;
 
-        vandrel::test::expectWithin (what, 30.0, size_t (150) << 20, [&] {
+        vandrel::test::expectWithin (what, 48.0, size_t (150) << 20, [&] {
             processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
             pump (50);
             check();

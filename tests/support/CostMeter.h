@@ -35,13 +35,20 @@ private:
 };
 
 // Runs `work` under a CostMeter and expects it to stay within `maxSeconds` of CPU time and `maxBytes`; the
-// message names `what`. Wall time only catches a hang (four times the CPU bound), so a loaded two-core CI
-// machine under the sanitizers passes.
+// message names `what`, and the figures are printed, so that a run on a loaded machine shows how far each
+// bound is. A time bound is for work that has no other measure: it keeps at least three times the figure
+// measured at load 12. Wall time only catches a hang (four times the CPU bound).
 template <typename Work>
 void expectWithin (const char* what, double maxSeconds, std::size_t maxBytes, Work&& work);
+
+// The same for work that the test counts itself (bytes, iterations, children): only the peak heap is bound.
+template <typename Work>
+void expectHeapWithin (const char* what, std::size_t maxBytes, Work&& work);
 } // namespace vandrel::test
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 template <typename Work>
 void vandrel::test::expectWithin (const char* what, double maxSeconds, std::size_t maxBytes, Work&& work)
@@ -55,7 +62,23 @@ void vandrel::test::expectWithin (const char* what, double maxSeconds, std::size
         cpu = meter.cpuSeconds();
         peak = meter.peakBytes();
     }
+    std::cout << "cost of " << what << ": " << cpu << " s of CPU (bound " << maxSeconds << "), " << seconds << " s, peak heap "
+              << (double) peak / (1 << 20) << " MB" << std::endl;
     EXPECT_LT (cpu, maxSeconds) << what << ": took " << cpu << " s of CPU time";
     EXPECT_LT (seconds, 4.0 * maxSeconds) << what << ": took " << seconds << " s";
+    EXPECT_LT (peak, maxBytes) << what << ": peak heap " << (double) peak / (1 << 20) << " MB";
+}
+
+template <typename Work>
+void vandrel::test::expectHeapWithin (const char* what, std::size_t maxBytes, Work&& work)
+{
+    std::size_t peak = 0;
+    {
+        CostMeter meter;
+        work();
+        peak = meter.peakBytes();
+        std::cout << "cost of " << what << ": " << meter.cpuSeconds() << " s of CPU, peak heap " << (double) peak / (1 << 20) << " MB"
+                  << std::endl;
+    }
     EXPECT_LT (peak, maxBytes) << what << ": peak heap " << (double) peak / (1 << 20) << " MB";
 }
