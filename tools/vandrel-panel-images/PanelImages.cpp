@@ -1618,6 +1618,24 @@ juce::MemoryBlock drawPack (const std::vector<ImagePlan>& images)
     return packed;
 }
 
+juce::Range<int> partOf (const std::vector<ImagePlan>& images, int part, int parts)
+{
+    parts = juce::jmax (1, parts);
+    part = juce::jlimit (0, parts - 1, part);
+    std::vector<juce::int64> before { 0 }; // pixels of the plans before each index
+    for (const auto& plan : images)
+        before.push_back (before.back() + (juce::int64) plan.width() * plan.height());
+    // The first index whose plans before it hold at least k / parts of the pixels.
+    const auto cut = [&] (int k)
+    {
+        if (k >= parts)
+            return (int) images.size();
+        const auto share = before.back() * k / parts;
+        return (int) (std::lower_bound (before.begin(), before.end(), share) - before.begin());
+    };
+    return { cut (part), juce::jmax (cut (part), cut (part + 1)) };
+}
+
 void checkUses (Result& result, const std::vector<Layout>& layouts)
 {
     GraphicsStore store;

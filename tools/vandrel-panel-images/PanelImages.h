@@ -131,6 +131,11 @@ Result planImages (const std::vector<Layout>& layouts, const juce::StringArray& 
 // The pack of the pictures of `images`, one record each in their order.
 juce::MemoryBlock drawPack (const std::vector<ImagePlan>& images);
 
+// The plans of part `part` (0 to parts - 1) of `parts`: consecutive runs of about the same number of pixels,
+// so that the parts drawn side by side take about the same time, and their packs, joined in order, are the
+// pack of every plan byte for byte (a pack is its records one after another).
+juce::Range<int> partOf (const std::vector<ImagePlan>& images, int part, int parts);
+
 // Reads `result.pack` as a panel does and adds the problems of each use of `layouts` and of each icon.
 void checkUses (Result& result, const std::vector<Layout>& layouts);
 // The same with `store` holding the records of `result.pack`: the images it decodes stay in its cache.

@@ -3,6 +3,8 @@
 //   vandrel-panel-images --install CACHE    installs the pack as "newgfx.dat" in the shared data folder;
 //                                           the pack is kept in the folder CACHE under a key of the layout
 //                                           texts and the generator version, and drawn only when the key changes
+//   vandrel-panel-images --part I/N OUT.dat  writes part I of N (1 <= I <= N <= 64) of the pack, for drawing it in
+//                                           processes side by side: the N parts joined in order are the pack
 // Uses that the widgets cannot draw and names used with conflicting frames or kinds are listed as notes.
 
 #include "tools/vandrel-panel-images/PanelImages.h"
@@ -42,6 +44,18 @@ std::optional<juce::MemoryBlock> generateAndReport (const std::vector<Layout>& l
     return std::move (result.pack);
 }
 
+// "I/N" with 1 <= I <= N <= 64.
+bool parsePart (const juce::String& text, int& part, int& parts)
+{
+    const auto i = text.upToFirstOccurrenceOf ("/", false, false), n = text.fromFirstOccurrenceOf ("/", false, false);
+    const auto number = [] (const juce::String& t) { return t.length() >= 1 && t.length() <= 2 && t.containsOnly ("0123456789"); };
+    if (! number (i) || ! number (n))
+        return false;
+    part = i.getIntValue();
+    parts = n.getIntValue();
+    return part >= 1 && part <= parts && parts <= 64;
+}
+
 // Compares whole blocks; empty blocks hold no data pointer to compare.
 bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
 {
@@ -78,26 +92,39 @@ bool cachedPack (const juce::File& cacheFolder, const juce::String& key, const s
 
 int main (int argc, char** argv)
 {
+    // The command line first: a refusal costs nothing of the layouts' reading.
+    const juce::String mode = argc >= 2 ? juce::String (argv[1]) : juce::String();
+    int part = 0, parts = 0;
+    const bool toFile = argc == 2 && ! mode.startsWith ("--");
+    const bool install = argc == 3 && mode == "--install";
+    const bool inParts = argc == 4 && mode == "--part" && parsePart (argv[2], part, parts);
+    if (! toFile && ! install && ! inParts)
+    {
+        std::cerr << "usage: vandrel-panel-images OUT.dat\n       vandrel-panel-images --install CACHE_DIR\n"
+                     "       vandrel-panel-images --part I/N OUT.dat\n";
+        return 2;
+    }
+
     juce::ScopedJuceInitialiser_GUI gui;
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto out = cwd.getChildFile (juce::String::fromUTF8 (argv[argc - 1]));
+    if (! install && out.isDirectory())
+        return fail ("cannot write " + out.getFullPathName() + ": it is a folder");
     const auto layouts = registeredLayouts();
     const auto icons = registeredIcons();
 
-    if (argc == 2 && ! juce::String (argv[1]).startsWith ("--"))
+    if (toFile)
     {
-        const auto out = cwd.getChildFile (juce::String::fromUTF8 (argv[1]));
-        if (out.isDirectory())
-            return fail ("cannot write " + out.getFullPathName() + ": it is a folder");
         const auto pack = generateAndReport (layouts, icons);
         if (! pack)
             return 1;
         if (! vandrel::replaceFileContent (out, pack->getData(), pack->getSize()))
             return fail ("cannot write " + out.getFullPathName());
     }
-    else if (argc == 3 && juce::String (argv[1]) == "--install")
+    else if (install)
     {
-        const auto cacheFolder = cwd.getChildFile (juce::String::fromUTF8 (argv[2]));
+        const auto& cacheFolder = out;
         juce::MemoryBlock pack;
         if (! cacheFolder.createDirectory())
             return fail ("cannot use the cache folder " + cacheFolder.getFullPathName());
@@ -116,8 +143,13 @@ int main (int argc, char** argv)
     }
     else
     {
-        std::cerr << "usage: vandrel-panel-images OUT.dat\n       vandrel-panel-images --install CACHE_DIR\n";
-        return 2;
+        const auto plans = planImages (layouts, icons).images;
+        const auto range = partOf (plans, part - 1, parts);
+        const auto pack = drawPack ({ plans.begin() + range.getStart(), plans.begin() + range.getEnd() });
+        if (! vandrel::replaceFileContent (out, pack.getData(), pack.getSize()))
+            return fail ("cannot write " + out.getFullPathName());
+        std::cout << "vandrel-panel-images: part " << part << " of " << parts << ": " << range.getLength() << " of "
+                  << plans.size() << " images, " << pack.getSize() << " bytes, layouts " << cacheKey (layouts, icons) << std::endl;
     }
 
     std::cout << "vandrel-panel-images: done in "
