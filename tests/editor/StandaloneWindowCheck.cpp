@@ -13,6 +13,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -163,9 +164,24 @@ struct StandaloneRun
             XFlush (display);
             std::this_thread::sleep_for (std::chrono::milliseconds (150));
         }
+        nudge();
     }
 
-    // Sends the close request and waits for the program to end; its output.
+    // A property of the window changed: one event on the program's connection, as a window manager's
+    // traffic gives it. JUCE 7.0.5 reads its X queue only when the connection has bytes to read, and a
+    // round trip that the program makes meanwhile (a timer's query of a window property) takes an event
+    // that arrives with it into the queue: an event sent alone, such as the close request, can stay
+    // there, unseen, until another one comes.
+    void nudge()
+    {
+        const auto property = XInternAtom (display, "_VANDREL_TEST_NUDGE", False);
+        const unsigned char value = 1;
+        lastXError = 0;
+        XChangeProperty (display, window, property, XA_INTEGER, 8, PropModeReplace, &value, 1);
+        XFlush (display);
+    }
+
+    // Sends the close request and waits for the program to end (nudged once a second); its output.
     juce::String close (bool& finished)
     {
         XEvent event {};
@@ -177,7 +193,13 @@ struct StandaloneRun
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent (display, window, False, NoEventMask, &event);
         XFlush (display);
-        finished = app.waitForProcessToFinish (60000);
+        finished = false;
+        for (int i = 0; i < 60 && ! finished; ++i)
+        {
+            finished = app.waitForProcessToFinish (1000);
+            if (! finished)
+                nudge();
+        }
         return output();
     }
 
