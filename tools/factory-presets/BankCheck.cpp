@@ -11,6 +11,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -42,6 +43,14 @@ int main (int argc, char** argv)
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (argv[i]);
+    const bool listing = args[0] == "--parameters" && args.size() > 1;
+    const bool known = listing || args.isEmpty() || args == juce::StringArray ("--short")
+                       || (args.size() >= 2 && args[args.size() - 2] == "--only" && (args.size() == 2 || (args.size() == 3 && args[0] == "--short")));
+    if (! known)
+    {
+        std::cerr << "usage: vandrel-factory-bank [--short] [--only NAME] | --parameters UNIT..." << std::endl;
+        return 2;
+    }
 
     // Nothing of the user's folders is read or written.
     const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vandrel-bank", "");
@@ -53,7 +62,7 @@ int main (int argc, char** argv)
     int status = 0;
     {
         const juce::ScopedJuceInitialiser_GUI juce;
-        if (args[0] == "--parameters")
+        if (listing)
         {
             for (int i = 1; i < args.size(); ++i)
                 listParameters (args[i]);
