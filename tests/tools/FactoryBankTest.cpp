@@ -1,5 +1,6 @@
-// The factory bank as a guitarist hears it: every preset over the first 3 s of the DI phrase (the riff and
-// the strum's attack) and over held 110 Hz and 330 Hz sines at -30, -20 and -10 dBFS, each played once.
+// The factory bank as a guitarist hears it: every preset over 3 s of the DI phrase (from 1.9 s: the riff's
+// end and the strum, its loudest part) and over held 110 Hz and 330 Hz sines at -30, -20 and -10 dBFS, each
+// played once.
 #include "core/FolderPaths.h"
 #include "tests/support/TestFolders.h"
 #include "tools/factory-presets/BankFigures.h"
@@ -14,7 +15,7 @@ namespace
 {
 // Shorter than the check command's (6 s of phrase, 2 s sines) so the sanitizer build plays it cheaply; the
 // figures it gives differ from those by a fraction of a decibel.
-constexpr ProbeLengths lengths { 3.0, 0.95 };
+constexpr ProbeLengths lengths { 1.9, 3.0, 0.95 };
 
 struct Bank : ::testing::Test
 {

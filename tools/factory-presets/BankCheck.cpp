@@ -71,7 +71,7 @@ int main (int argc, char** argv)
         {
             ProbeLengths lengths;
             if (args.contains ("--short"))
-                lengths = { 3.0, 0.95 };
+                lengths = { 1.9, 3.0, 0.95 };  // the bank's test's
             const auto only = args.indexOf ("--only") >= 0 ? args[args.indexOf ("--only") + 1] : juce::String();
 
             const juce::File data (getDataFolder());

@@ -7,6 +7,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vandrel::factory
@@ -93,10 +94,11 @@ void spectrumFigures (const juce::AudioBuffer<float>& audio, int length, PresetF
 juce::AudioBuffer<float> diInput (const ProbeLengths& lengths)
 {
     const auto phrase = vandrel::render::diPhrase (rate);
-    const int length = std::min ((int) phrase.size(), (int) (lengths.diSeconds * rate));
+    const int start = std::clamp ((int) (lengths.diStart * rate), 0, (int) phrase.size());
+    const int length = std::min ((int) phrase.size() - start, (int) (lengths.diSeconds * rate));
     juce::AudioBuffer<float> audio (2, length);
     for (int ch = 0; ch < 2; ++ch)
-        audio.copyFrom (ch, 0, phrase.data(), length);
+        audio.copyFrom (ch, 0, phrase.data() + start, length);
     return audio;
 }
 

@@ -26,7 +26,8 @@ constexpr std::array<SineProbe, 6> sineProbes { { { 110.0, -30.0f }, { 110.0, -2
 
 struct ProbeLengths
 {
-    double diSeconds = 6.0;    // of the DI phrase, from its start
+    double diStart = 0.0;      // where the stretch of the DI phrase played starts, in seconds
+    double diSeconds = 6.0;    // of the DI phrase
     double sineSeconds = 2.0;  // each sine; the figures take its last 32768 samples (0.68 s at 48 kHz)
 };
 
