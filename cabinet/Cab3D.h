@@ -225,8 +225,9 @@ public:
     // [message side] Resolves a cabinet name through "CabFileCache.dat" and posts the change (changeCab). A
     // "Not Found : " prefix is dropped first; before the cache file exists (its first rebuild runs in the
     // background) the name is kept and loaded by loadDeferredCab; a name the cache does not know shows as
-    // "Not Found : " + name and changes nothing else. `announce` false (a restored state) skips
-    // changeCallback: the owner's saved state then stays as it was restored.
+    // "Not Found : " + name and changes nothing else. The default cabinet's name and defaultReference play
+    // the compiled-in default cabinet unless the cache lists a cabinet of that name. `announce` false (a
+    // restored state) skips changeCallback: the owner's saved state then stays as it was restored.
     void loadCab (const juce::String& name, bool announce = true);
     // [message side] Loads the name kept by a loadCab that came before the cache file, if any.
     void loadDeferredCab();
@@ -250,6 +251,9 @@ public:
 
     // The default cabinet, read from the compiled-in payload.
     static CabData readDefaultCabinet();
+
+    // What a preset load names a cabinet loader that was saved with no cabinet name (PresetManager).
+    static constexpr const char* defaultReference = "defaultcab";
 
     std::atomic<bool> alive { true };
     juce::String deferredCab;  // [message side] asked for before the cache file existed

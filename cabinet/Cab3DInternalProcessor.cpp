@@ -184,9 +184,10 @@ void Cab3DInternalProcessor::loadCab (const juce::String& requested, bool announ
         entryName = single ? juce::String() : entry.getProperty ("name").toString();
         setDisplayName (entry.getProperty ("name").toString());
     }
-    else if (! entry.isValid() && name == defaultName)
+    else if (! entry.isValid() && (name == defaultName || name == defaultReference))
     {
-        // The default cabinet is compiled in, not a file the cache lists: a saved state names it all the same.
+        // The default cabinet is compiled in, not a file the cache lists: a saved state names it all the same,
+        // by its name or by the reference a preset load gives an unnamed cabinet.
         setDisplayName (defaultName);
     }
     else

@@ -2,6 +2,7 @@
 
 #include "players/namplayer/NAMPlayerComponent.h"
 
+#include "core/FolderPaths.h"
 #include "core/GearTexts.h"
 #include "core/OnDemandPool.h"
 #include "core/StateReading.h"
@@ -238,9 +239,19 @@ juce::StringArray NAMPlayerInternalProcessor::describeModel (const nam::dspData&
              "sample rate : " + juce::String ((juce::int64) modelRateOf (data)) };
 }
 
+juce::File NAMPlayerInternalProcessor::modelFileOf (const juce::String& path)
+{
+    if (path.isEmpty() || juce::File::isAbsolutePath (path))
+        return juce::File (path);
+    // A name relative to the shared data folder (the factory presets' model) stays inside it.
+    const juce::File data (getDataFolder());
+    const auto file = data.getChildFile (path);
+    return file.isAChildOf (data) ? file : juce::File();
+}
+
 bool NAMPlayerInternalProcessor::loadModelFile (const juce::String& path)
 {
-    const juce::File file (path);
+    const auto file = modelFileOf (path);
     modelName = file.getFileNameWithoutExtension();
     setModelPath (path);
 

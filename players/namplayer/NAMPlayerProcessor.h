@@ -70,8 +70,13 @@ public:
 
     // [message thread] Reads a model file and installs it: the name, metadata and information lines are
     // refilled and infoChanged is set. Only a regular ".nam" file within the state size limit is read; a
-    // refused or unreadable file changes nothing and returns false. The path is stored either way.
+    // refused or unreadable file changes nothing and returns false. The path is stored either way, as given
+    // (a relative one stays relative, so a state saved again still names the model by it).
     bool loadModelFile (const juce::String& path);
+
+    // The file a stored model path names: an absolute path as it is; a relative one below the shared data
+    // folder, wherever that folder is now (nothing when it would lead out of it).
+    static juce::File modelFileOf (const juce::String& path);
 
     // [any thread] Reads and checks a model file: only a regular ".nam" file within the state size limit.
     // False, with nothing thrown and the reason in `refusal` when given, for a file that is missing, refused

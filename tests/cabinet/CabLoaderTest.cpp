@@ -371,6 +371,19 @@ TEST (CabLoader, LoadingByName)
     ASSERT_TRUE (settle (restored));
     EXPECT_EQ (restored.internal.processing.speakerCount.load(), 4);
 
+    // So is the reference a preset load gives a cabinet saved with no name, also as a rig saved it while
+    // that reference showed as not found: the default shows and plays after another cabinet.
+    for (const char* reference : { "defaultcab", "Not Found : defaultcab" })
+    {
+        restored.loadCab ("Foo");
+        ASSERT_TRUE (settle (restored));
+        ASSERT_EQ (restored.internal.processing.speakerCount.load(), 2);
+        restored.loadCab (reference);
+        EXPECT_EQ (restored.getCurrentItemName(), "Fenlis 4x12") << reference;
+        ASSERT_TRUE (settle (restored));
+        EXPECT_EQ (restored.internal.processing.speakerCount.load(), 4) << reference;
+    }
+
     // Without a cache file a load changes nothing at all.
     ASSERT_TRUE (CabFileCache::cacheFile().deleteFile());
     unit->loadCab ("Beta");

@@ -1,9 +1,11 @@
 #include "gear/GearCatalogue.h"
+#include "core/FolderPaths.h"
 #include "core/StateReading.h"
 #include "players/namplayer/NAMPlayerProcessor.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/players/NAMFixtures.h"
 #include "tests/support/GearUnitRig.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -357,6 +359,52 @@ TEST_F (NAMPlayerTest, StateKeepsAndRestoresTheModelFile)
     EXPECT_TRUE (player.infoChanged);
     EXPECT_EQ (player.modelDisplayName, "wavenet");
     EXPECT_EQ (player.modelName, "wavenet");
+}
+
+// A relative model name (the factory presets') is looked up in the shared data folder wherever that folder
+// is when the state loads, never out of it, and is saved again as it was given; an absolute path is read as
+// it stands.
+TEST_F (NAMPlayerTest, ARelativeModelNameFollowsTheDataFolder)
+{
+    const auto model = linearModel ({ 0.5f }, ", \"sample_rate\": 48000");
+    const auto loads = [] (const juce::String& path)
+    {
+        NAMPlayerProcessor unit (false);
+        auto state = unit.getDirtManager()->parameterState.state;
+        state.setProperty ("filename", path, nullptr);
+        unit.loadExtraState (state);
+        juce::ValueTree saved ("NAMPlayer");
+        unit.saveExtraState (saved);
+        EXPECT_EQ (saved.getProperty ("filename").toString(), path);
+        return unit.getInternal().modelName == "a" && unit.getInternal().infoChanged.load();
+    };
+
+    vandrel::test::ScopedXdgFolders first;
+    const juce::File data (getDataFolder());
+    ASSERT_TRUE (data.getChildFile ("NAMs/Mine").createDirectory());
+    ASSERT_TRUE (data.getChildFile ("NAMs/Mine/a.nam").replaceWithText (model));
+    ASSERT_TRUE (data.getParentDirectory().getChildFile ("a.nam").replaceWithText (model));
+    const struct
+    {
+        juce::String path;
+        bool loads;
+    } cases[] = {
+        { "NAMs/Mine/a.nam", true },
+        { "NAMs/Other/../Mine/a.nam", true },
+        { "../a.nam", false },  // beside the data folder, not in it
+        { data.getChildFile ("NAMs/Mine/a.nam").getFullPathName(), true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (loads (c.path), c.loads) << c.path;
+
+    // Another data folder: the relative name finds the model there, or nothing.
+    vandrel::test::ScopedXdgFolders moved;
+    EXPECT_FALSE (loads ("NAMs/Mine/a.nam"));
+    const juce::File movedData (getDataFolder());
+    ASSERT_NE (movedData, data);
+    ASSERT_TRUE (movedData.getChildFile ("NAMs/Mine").createDirectory());
+    ASSERT_TRUE (movedData.getChildFile ("NAMs/Mine/a.nam").replaceWithText (model));
+    EXPECT_TRUE (loads ("NAMs/Mine/a.nam"));
 }
 
 TEST_F (NAMPlayerTest, AudioThreadNeverAllocates)

@@ -35,9 +35,9 @@ class FactoryPresetRig : public ::testing::TestWithParam<int>
 {
 };
 
-// Each factory preset loads as the header's arrows load it, every slot then plays the unit it names (the
-// neural one its model), and the demo's DI phrase around the strum plays through it finite, audible and
-// below -1 dBFS.
+// Each factory preset loads as the header's arrows load it, from a data folder that has moved since the
+// bank was installed; every slot then plays the unit it names (the neural one its model), and the demo's DI
+// phrase around the strum plays through it finite, audible and below -1 dBFS.
 TEST_P (FactoryPresetRig, LoadsItsUnitsAndPlaysThePhraseBelowMinusOneDbfs)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
@@ -48,6 +48,10 @@ TEST_P (FactoryPresetRig, LoadsItsUnitsAndPlaysThePhraseBelowMinusOneDbfs)
     ASSERT_EQ (writeFactoryFiles (data, written, kept), juce::StringArray());
     juce::MemoryBlock bytes;
     ASSERT_TRUE (presetFile (data, preset).loadFileAsData (bytes));
+    // The data folder moves (another XDG_DATA_HOME) before the preset loads: it plays all the same.
+    const auto moved = folders.dataHome().getSiblingFile ("moved");
+    ASSERT_TRUE (folders.dataHome().moveFileTo (moved));
+    setenv ("XDG_DATA_HOME", moved.getFullPathName().toRawUTF8(), 1);
 
     RadeRedavuvo2AudioProcessor p;
     p.setPlayConfigDetails (2, 2, rate, blockSize);
@@ -78,7 +82,7 @@ TEST_P (FactoryPresetRig, LoadsItsUnitsAndPlaysThePhraseBelowMinusOneDbfs)
         auto* player = dynamic_cast<NAMPlayerProcessor*> (p.ampSlot.getCurrentProcessor());
         ASSERT_NE (player, nullptr);
         EXPECT_TRUE (player->getInternal().isModelLoaded());
-        EXPECT_EQ (player->getInternal().getModelPath(), neuralModelFile (data).getFullPathName());
+        EXPECT_EQ (player->getInternal().getModelPath(), neuralModelName);
     }
 
     // 1.5 s of the phrase from 2.9 s: the end of the riff and the strum's attack, its loudest part.

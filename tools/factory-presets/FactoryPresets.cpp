@@ -11,25 +11,114 @@ namespace vandrel::factory
 {
 namespace
 {
-// Every rig plays the default cabinet in both cabinet slots; the output level keeps the DI phrase
-// below -1 dBFS.
+// Each rig's amp comes from the gear browser's category for its folder (browserCategories); the knobs are
+// set for the preset's name, both cabinet slots play the loader's cabinet through their own microphones,
+// and the output levels bring the DI phrase to within a few dB of the bank's median, below -1 dBFS on any
+// held note (vandrel-factory-bank prints the figures).
 const FactoryPreset presets[] = {
-    { "Clean", "Glass Clean", { { { "ChorusTrolnor" } } }, { "StimlexClean" }, { { { "ZQVerb" } } }, { { "outVolume", -9.0f } } },
-    { "Clean", "Spring Surf", {}, { "Tultis" }, { { { "Plunli" } } }, { { "outVolume", -2.0f } } },
-    { "Crunch", "Plexi Crunch", { { { "Screamer" } } }, { "Kosdor1959" }, {}, { { "outVolume", -4.0f } } },
-    { "Crunch", "British Edge", {}, { "Klakni" }, { { { "Grilen" } } }, { { "outVolume", -4.0f } } },
-    { "Crunch", "Blues Drive", { { { "Pruksor" } } }, { "Narlo" }, { { { "ZQVerb" } } }, { { "outVolume", -4.0f } } },
-    { "High Gain", "Modern Metal", { { { "Gate" }, { "Screamer" } } }, { "NisrelMetal" }, {}, { { "outVolume", -6.0f }, { "gate", -70.0f } } },
-    { "High Gain", "Lead Solo", { { { "Screamer" } } }, { "Drokzel" }, { { { "Grilen" }, { "ZQVerb" } } }, { { "outVolume", -17.0f }, { "gate", -70.0f } } },
-    { "Bass", "Bass Growl", {}, { "SLEKUS" }, { { { "Trekmar" } } }, { { "outVolume", -10.0f } } },
-    { "Bass", "Bass Round", {}, { "REMNEL" }, { { { "BarlumEQ" } } }, { { "outVolume", -4.0f } } },
-    { "Models", "Neural Drive", {}, { "NAMPlayer" }, { { { "ZQVerb" } } }, { { "outVolume", -4.0f } }, true },
-    { "Models", "Snapshot Razel", {}, { "Razel" }, {}, { { "outVolume", -4.0f } } },
-    { "Models", "Snapshot Player", {}, { "SnapshotPlayer" }, {}, { { "outVolume", -4.0f } } },
-    { "Models", "Skanfen Crunch", {}, { "Skanfen" }, {}, { { "outVolume", -4.0f } } },
-    { "Ambient", "Shimmer Pad", { { { "ChorusTrolnor" } } }, { "StimlexClean" }, { { { "Grilen" }, { "Grisfis" }, { "ZQVerb" } } }, { { "outVolume", -4.0f } } },
-    { "Ambient", "Harmony Lead", { { { "Skiswen" } } }, { "Kosdor1959" }, { { { "Delay" }, { "ZQVerb" } } }, { { "outVolume", -4.0f } } },
-    { "Studio", "Mixing Chain", {}, { "Brovel" }, { { { "BarlumEQ" }, { "Trekmar" }, { "GrorvenTape" } } }, { { "outVolume", -4.0f } } },
+    { .folder = "Clean", .name = "Glass Clean",
+      .pre = { { { "ChorusTrolnor", { { "level", 5.0f }, { "eq", 6.5f }, { "rate", 3.0f }, { "depth", 4.0f } } } } },
+      .amp = { "StimlexClean", { { "gain", 3.0f }, { "bass", 8.0f }, { "mid", 4.5f }, { "treble", 7.5f }, { "master", 5.0f } } },
+      .post = { { { "ZQVerb", { { "decay", 35.0f }, { "size", 50.0f }, { "blend", 25.0f }, { "tone", 65.0f } } } } },
+      .cabinets = { { { .settings = { { "mic", 7.0f }, { "x", 0.2f }, { "y", 0.2f } } },
+                      { .settings = { { "mic", 3.0f }, { "x", 0.3f }, { "y", 0.3f } } } } },
+      .rig = { { "outVolume", -5.0f } } },
+    { .folder = "Clean", .name = "Spring Surf",
+      .amp = { "StimlexClean", { { "gain", 3.5f }, { "bass", 4.0f }, { "mid", 3.0f }, { "treble", 8.0f }, { "reverb", 5.0f }, { "master", 5.0f } } },
+      .post = { { { "Plunli", { { "dwell", 7.0f }, { "mix", 6.0f }, { "drip", 6.0f } } } } },
+      .cabinets = { { { .settings = { { "mic", 0.0f }, { "x", 0.1f }, { "y", 0.1f }, { "highpass", 90.0f } } },
+                      { .settings = { { "mic", 4.0f }, { "x", 0.2f }, { "y", 0.2f }, { "highpass", 90.0f } } } } },
+      .rig = { { "outVolume", -2.0f } } },
+    { .folder = "Crunch", .name = "Plexi Crunch",
+      .pre = { { { "Screamer", { { "drive", 2.0f }, { "tone", 5.0f }, { "level", 7.0f } } } } },
+      .amp = { "Kosdor1959", { { "gain", 6.0f }, { "bass", 5.0f }, { "mid", 7.0f }, { "treble", 7.0f }, { "presence", 6.5f }, { "master", 6.0f } } },
+      .cabinets = { { { .settings = { { "mic", 1.0f }, { "x", 0.25f }, { "y", 0.25f } } },
+                      { .settings = { { "mic", 10.0f }, { "x", 0.3f }, { "y", 0.3f } } } } },
+      .rig = { { "outVolume", -11.0f } } },
+    { .folder = "Crunch", .name = "British Edge",
+      .amp = { "StimlexCrunch", { { "gain", 5.0f }, { "bass", 4.0f }, { "mid", 6.0f }, { "treble", 7.0f }, { "presence", 7.0f }, { "master", 5.0f } } },
+      .post = { { { "Grilen", { { "delay", 120.0f }, { "feedback", 10.0f }, { "mix", 15.0f } } } } },
+      .cabinets = { { { .settings = { { "mic", 0.0f }, { "x", 0.15f }, { "y", 0.15f } } },
+                      { .settings = { { "mic", 6.0f }, { "x", 0.3f }, { "y", 0.2f } } } } },
+      .rig = { { "outVolume", -2.0f } } },
+    { .folder = "Crunch", .name = "Blues Drive",
+      .pre = { { { "Pruksor", { { "sensitivity", 6.0f }, { "output", 7.0f } } } } },
+      .amp = { "Hovdar", { { "gain", 4.0f }, { "bass", 5.5f }, { "mid", 7.0f }, { "treble", 3.5f }, { "master", 5.0f } } },
+      .post = { { { "ZQVerb", { { "decay", 30.0f }, { "size", 40.0f }, { "blend", 20.0f }, { "tone", 40.0f } } } } },
+      .cabinets = { { { .settings = { { "mic", 3.0f }, { "x", 0.3f }, { "y", 0.3f } } },
+                      { .settings = { { "mic", 2.0f }, { "x", 0.4f }, { "y", 0.4f }, { "lowpass", 6000.0f } } } } },
+      .rig = { { "outVolume", -9.0f } } },
+    { .folder = "High Gain", .name = "Modern Metal",
+      .pre = { { { "Gate", { { "threshold", -55.0f } } } } },
+      .amp = { "Tovnis", { { "channel", 0.0f }, { "_LD_gain", 10.0f }, { "_LD_bass", 4.0f }, { "_LD_mid", 4.0f }, { "_LD_treble", 7.0f }, { "_LD_presence", 7.0f }, { "_LD_resonance", 4.0f } } },
+      .cabinets = { { { .settings = { { "mic", 0.0f }, { "x", 0.2f }, { "y", 0.2f }, { "highpass", 70.0f } } },
+                      { .settings = { { "mic", 7.0f }, { "x", 0.25f }, { "y", 0.25f }, { "highpass", 70.0f } } } } },
+      .rig = { { "outVolume", -8.0f }, { "gate", -70.0f } } },
+    { .folder = "High Gain", .name = "Lead Solo",
+      .pre = { { { "Screamer", { { "drive", 3.0f }, { "tone", 5.5f }, { "level", 7.0f } } } } },
+      .amp = { "Skokzor", { { "_LD_gain", 8.5f }, { "_LD_mid", 7.0f }, { "_LD_bass", 4.5f }, { "_LD_treble", 5.5f }, { "_LD_master", 5.0f } } },
+      .post = { { { "Grilen", { { "delay", 380.0f }, { "feedback", 30.0f }, { "mix", 25.0f } } }, { "ZQVerb", { { "decay", 45.0f }, { "blend", 25.0f } } } } },
+      .cabinets = { { { .settings = { { "mic", 1.0f }, { "x", 0.3f }, { "y", 0.3f } } },
+                      { .settings = { { "mic", 10.0f }, { "x", 0.35f }, { "y", 0.35f } } } } },
+      .rig = { { "outVolume", -7.5f }, { "gate", -70.0f } } },
+    { .folder = "Bass", .name = "Bass Growl",
+      .amp = { "SLEKUS", { { "drive", 6.0f }, { "mix", 6.0f }, { "bass", 6.5f }, { "mid", 6.0f }, { "tre", 5.0f }, { "level", 5.0f } } },
+      .post = { { { "Trekmar", { { "ratio", 1.0f }, { "mix", 100.0f } } } } },
+      .cabinets = { { { .settings = { { "mic", 3.0f }, { "x", 0.4f }, { "y", 0.4f }, { "lowpass", 5000.0f } } },
+                      { .settings = { { "mic", 2.0f }, { "x", 0.45f }, { "y", 0.45f }, { "lowpass", 4000.0f } } } } },
+      .rig = { { "outVolume", -15.0f } } },
+    { .folder = "Bass", .name = "Bass Round",
+      .amp = { "REMNEL", { { "drive", 0.0f }, { "bass", 5.5f }, { "lowmid", 5.0f }, { "highmid", 3.5f }, { "treble", 3.0f } } },
+      .post = { { { "Trekmar", { { "ratio", 3.0f }, { "input", -25.0f }, { "attack", 2.0f } } } } },
+      .cabinets = { { { .settings = { { "mic", 3.0f }, { "x", 0.45f }, { "y", 0.45f }, { "lowpass", 3500.0f } } },
+                      { .settings = { { "mic", 2.0f }, { "x", 0.45f }, { "y", 0.45f }, { "lowpass", 3000.0f } } } } },
+      .rig = { { "outVolume", -16.0f } } },
+    { .folder = "Models", .name = "Neural Drive",
+      .amp = { "NAMPlayer", { { "gain", 8.0f }, { "bass", 7.0f }, { "mid", 5.5f }, { "treble", 3.0f } } },
+      .post = { { { "ZQVerb", { { "decay", 30.0f }, { "blend", 20.0f } } } } },
+      .cabinets = { { { .settings = { { "mic", 1.0f }, { "x", 0.25f }, { "y", 0.25f } } },
+                      { .settings = { { "mic", 5.0f }, { "x", 0.3f }, { "y", 0.3f } } } } },
+      .rig = { { "outVolume", -10.5f } }, .neuralModel = true },
+    { .folder = "Models", .name = "Snapshot Razel",
+      .amp = { "Razel", { { "gain", 6.0f }, { "bass", 5.0f }, { "mid", 6.0f }, { "treble", 6.0f } } },
+      .cabinets = { { { .settings = { { "mic", 0.0f }, { "x", 0.2f }, { "y", 0.2f } } },
+                      { .settings = { { "mic", 8.0f }, { "x", 0.3f }, { "y", 0.3f } } } } },
+      .rig = { { "outVolume", -6.5f } } },
+    { .folder = "Models", .name = "Snapshot Player",
+      .amp = { "SnapshotPlayer" },
+      .cabinets = { { { .settings = { { "mic", 2.0f }, { "x", 0.3f }, { "y", 0.3f } } },
+                      { .settings = { { "mic", 9.0f }, { "x", 0.25f }, { "y", 0.25f } } } } },
+      .rig = { { "outVolume", -2.5f } } },
+    { .folder = "Models", .name = "Skanfen Crunch",
+      .pre = { { { "Screamer", { { "drive", 5.0f }, { "tone", 5.0f }, { "level", 8.0f } } } } },
+      .amp = { "Skanfen", { { "gain", 7.0f }, { "bass", 4.5f }, { "mid", 7.0f }, { "treble", 8.0f }, { "presence", 7.0f } } },
+      .cabinets = { { { .settings = { { "mic", 6.0f }, { "x", 0.2f }, { "y", 0.25f } } },
+                      { .settings = { { "mic", 3.0f }, { "x", 0.35f }, { "y", 0.3f } } } } },
+      .rig = { { "outVolume", -4.0f } } },
+    { .folder = "Ambient", .name = "Shimmer Pad",
+      .pre = { { { "ChorusTrolnor", { { "level", 5.0f }, { "rate", 2.0f }, { "depth", 6.0f } } } } },
+      .amp = { "StimlexClean", { { "gain", 2.5f }, { "bass", 6.0f }, { "mid", 5.0f }, { "treble", 6.0f } } },
+      .post = { { { "Grilen", { { "delay", 450.0f }, { "feedback", 45.0f }, { "mix", 30.0f } } },
+                  { "Grisfis", { { "shimmer", 6.0f }, { "decay", 8.0f }, { "mix", 5.0f } } },
+                  { "ZQVerb", { { "decay", 70.0f }, { "size", 80.0f }, { "blend", 45.0f } } } } },
+      .cabinets = { { { .settings = { { "mic", 7.0f }, { "x", 0.3f }, { "y", 0.3f } } },
+                      { .settings = { { "mic", 8.0f }, { "x", 0.35f }, { "y", 0.35f }, { "room", 30.0f } } } } },
+      .rig = { { "outVolume", 3.0f } } },
+    { .folder = "Ambient", .name = "Harmony Lead",
+      .pre = { { { "Skiswen", { { "shift", 4.0f }, { "tone", 4.0f } } } } },
+      .amp = { "Drokzel", { { "gain", 6.0f }, { "bass", 4.5f }, { "mid", 6.5f }, { "treble", 5.5f }, { "master", 2.5f } } },
+      .post = { { { "Delay", { { "delay", 400.0f }, { "feedback", 30.0f }, { "mix", 25.0f } } }, { "ZQVerb", { { "decay", 55.0f }, { "blend", 30.0f } } } } },
+      .cabinets = { { { .settings = { { "mic", 1.0f }, { "x", 0.3f }, { "y", 0.3f } } },
+                      { .settings = { { "mic", 10.0f }, { "x", 0.3f }, { "y", 0.3f } } } } },
+      .rig = { { "outVolume", -23.5f } } },
+    { .folder = "Studio", .name = "Mixing Chain",
+      .amp = { "Brovel", { { "channel", 1.0f }, { "crunchgain", 4.0f }, { "crunchbass", 5.0f }, { "crunchmid", 6.0f }, { "crunchtreble", 6.0f } } },
+      .post = { { { "BarlumEQ", { { "db1", -0.2f }, { "frequency1", 90.0f }, { "db3", 0.25f }, { "frequency3", 2500.0f } } },
+                  { "Trekmar", { { "ratio", 1.0f }, { "mix", 60.0f } } },
+                  { "GrorvenTape", { { "gain", 6.0f } } } } },
+      .cabinets = { { { .settings = { { "mic", 0.0f }, { "x", 0.2f }, { "y", 0.2f } } },
+                      { .settings = { { "mic", 4.0f }, { "x", 0.25f }, { "y", 0.25f } } } } },
+      .rig = { { "outVolume", -4.0f } } },
 };
 
 // The model's weights, in the file's order: block 1 (one input; per output channel the taps on x[t - 1]
@@ -48,39 +137,59 @@ juce::MemoryBlock bytesOf (const juce::ValueTree& tree)
     return out.getMemoryBlock();
 }
 
-// The unit's settings text, checked against the catalogue; empty for an empty slot.
-juce::String unitText (const SlotUnit& slot, const juce::String& modelPath, juce::String& problem)
+// The unit's settings tree, every setting checked against the catalogue's unit: a name it does not build,
+// a parameter the unit lacks or a value outside its range is a problem.
+juce::ValueTree unitTree (const char* unitName, const std::vector<Setting>& settings, juce::String& problem)
 {
-    if (juce::String (slot.unit).isEmpty())
-        return {};
     const auto& catalogue = RadeRedavuvo2::builtInGearFactory();
-    if (catalogue.resolve (slot.unit).key.isEmpty())
+    if (catalogue.resolve (unitName).key.isEmpty())
     {
-        problem = juce::String ("the catalogue builds no unit named ") + slot.unit;
+        problem = juce::String ("the catalogue builds no unit named ") + unitName;
         return {};
     }
-    const auto unit = catalogue.create (slot.unit);
+    const auto unit = catalogue.create (unitName);
     auto* manager = unit->getDirtManager();
-    juce::ValueTree tree (slot.unit);
-    if (modelPath.isNotEmpty())
-        tree.setProperty ("filename", modelPath, nullptr);
-    for (const auto& setting : slot.settings)
+    juce::ValueTree tree (unitName);
+    for (const auto& setting : settings)
     {
         auto* parameter = manager != nullptr ? manager->parameterState.getParameter (setting.id) : nullptr;
         if (parameter == nullptr)
         {
-            problem = juce::String (slot.unit) + " has no parameter " + setting.id
+            problem = juce::String (unitName) + " has no parameter " + setting.id
                       + (manager != nullptr ? " (it has " + manager->parameterIds.joinIntoString (", ") + ")" : juce::String());
             return {};
         }
         if (! parameter->getNormalisableRange().getRange().contains (setting.value) && parameter->getNormalisableRange().end != setting.value)
         {
-            problem = juce::String (slot.unit) + "'s " + setting.id + " has no value " + juce::String (setting.value);
+            problem = juce::String (unitName) + "'s " + setting.id + " has no value " + juce::String (setting.value);
             return {};
         }
         tree.appendChild (juce::ValueTree ("PARAM", { { "id", setting.id }, { "value", setting.value } }), nullptr);
     }
+    return tree;
+}
+
+// A slot's settings text; empty for an empty slot.
+juce::String unitText (const SlotUnit& slot, const juce::String& modelPath, juce::String& problem)
+{
+    if (juce::String (slot.unit).isEmpty())
+        return {};
+    auto tree = unitTree (slot.unit, slot.settings, problem);
+    if (problem.isNotEmpty())
+        return {};
+    if (modelPath.isNotEmpty())
+        tree.setProperty ("filename", modelPath, nullptr);
     return tree.toXmlString();
+}
+
+// A cabinet slot's block: the cabinet loader's tree naming its cabinet, as the loader saves it.
+juce::MemoryBlock cabinetBlock (const CabinetSlot& slot, juce::String& problem)
+{
+    auto tree = unitTree ("CabLoader", slot.settings, problem);
+    if (problem.isNotEmpty())
+        return {};
+    tree.setProperty ("cabfile", slot.cabinet, nullptr);
+    return bytesOf (tree);
 }
 
 // Writes `bytes` to `file` when it is missing; leaves an identical file and keeps one that differs.
@@ -103,6 +212,19 @@ void place (const juce::File& file, const juce::MemoryBlock& bytes, juce::String
 
 std::span<const FactoryPreset> factoryPresets() { return presets; }
 
+juce::StringArray browserCategories (const juce::String& folder)
+{
+    if (folder == "High Gain")
+        return { "High-Gain" };
+    if (folder == "Models")
+        return { "Captures", "Tessmark 2", "Tessmark2 +" };
+    if (folder == "Ambient")
+        return { "Clean" };
+    if (folder == "Studio")
+        return { "Full Amps" };
+    return { folder };
+}
+
 juce::File presetFile (const juce::File& dataFolder, const FactoryPreset& preset)
 {
     return dataFolder.getChildFile ("Presets").getChildFile (preset.folder).getChildFile (juce::String (preset.name) + ".zqpreset");
@@ -110,7 +232,7 @@ juce::File presetFile (const juce::File& dataFolder, const FactoryPreset& preset
 
 juce::File neuralModelFile (const juce::File& dataFolder)
 {
-    return dataFolder.getChildFile ("NAMs/Factory/Tanh Drive.nam");
+    return dataFolder.getChildFile (neuralModelName);
 }
 
 juce::String neuralModelText()
@@ -123,22 +245,23 @@ juce::String neuralModelText()
            "\"sample_rate\": 48000, \"metadata\": { \"name\": \"Tanh Drive\", \"modeled_by\": \"Brastok\" } }\n";
 }
 
-juce::MemoryBlock presetState (const FactoryPreset& preset, const juce::File& dataFolder, juce::String& problem)
+juce::MemoryBlock presetState (const FactoryPreset& preset, juce::String& problem)
 {
     juce::ValueTree state ("RadeRedavuvo2");
     state.setProperty ("version", 129, nullptr);
     for (const auto& setting : preset.rig)
         state.appendChild (juce::ValueTree ("PARAM", { { "id", setting.id }, { "value", setting.value } }), nullptr);
 
-    const auto modelPath = preset.neuralModel ? neuralModelFile (dataFolder).getFullPathName() : juce::String();
+    // Named relative to the data folder: a preset still plays its model once the folder has moved.
+    const auto modelPath = preset.neuralModel ? juce::String (neuralModelName) : juce::String();
     for (int i = 0; i < 5 && problem.isEmpty(); ++i)
         state.setProperty ("pedal" + juce::String (i), unitText (preset.pre[(size_t) i], {}, problem), nullptr);
     if (problem.isEmpty())
         state.setProperty ("amp", unitText (preset.amp, modelPath, problem), nullptr);
     for (int i = 0; i < 5 && problem.isEmpty(); ++i)
         state.setProperty ("fx" + juce::String (i), unitText (preset.post[(size_t) i], {}, problem), nullptr);
-    for (int i = 0; i < 2; ++i)
-        state.setProperty ("cab" + juce::String (i), bytesOf (juce::ValueTree ("CabLoader")), nullptr);
+    for (int i = 0; i < 2 && problem.isEmpty(); ++i)
+        state.setProperty ("cab" + juce::String (i), cabinetBlock (preset.cabinets[(size_t) i], problem), nullptr);
     state.setProperty ("presetName", preset.name, nullptr);
     if (problem.isNotEmpty())
     {
@@ -154,7 +277,7 @@ juce::StringArray writeFactoryFiles (const juce::File& dataFolder, juce::StringA
     for (const auto& preset : presets)
     {
         juce::String problem;
-        const auto bytes = presetState (preset, dataFolder, problem);
+        const auto bytes = presetState (preset, problem);
         if (problem.isNotEmpty())
             problems.add (problem);
         else

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "resources/DataFiles.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -24,6 +26,13 @@ struct SlotUnit
     std::vector<Setting> settings {};
 };
 
+// A cabinet slot: the cabinet loader playing a cabinet by name, with its microphone and filter settings.
+struct CabinetSlot
+{
+    const char* cabinet = vandrel::resources::defaultCabinetName;  // the loader's compiled-in cabinet
+    std::vector<Setting> settings {};
+};
+
 struct FactoryPreset
 {
     const char* folder;
@@ -31,13 +40,21 @@ struct FactoryPreset
     std::array<SlotUnit, 5> pre;
     SlotUnit amp;
     std::array<SlotUnit, 5> post;
-    std::vector<Setting> rig;  // global parameters ("outVolume", "gate", ...)
+    std::array<CabinetSlot, 2> cabinets;
+    std::vector<Setting> rig;  // global parameters ("outVolume", "gate", "cabmix", ...)
     bool neuralModel = false;  // the amp is the model player with the factory model
 };
 
 std::span<const FactoryPreset> factoryPresets();
 
-// Where a preset and the factory model lie below a data folder.
+// The gear browser's amp categories a folder's presets take their amp from: "Clean", "Crunch", "High-Gain"
+// and "Bass" for the folders of those names, the model players' and modelled families' for "Models",
+// "Clean" for "Ambient", "Full Amps" for "Studio".
+juce::StringArray browserCategories (const juce::String& folder);
+
+// Where a preset and the factory model lie below a data folder. A preset names the model by
+// neuralModelName, relative to the data folder.
+inline constexpr const char* neuralModelName = "NAMs/Factory/Tanh Drive.nam";
 juce::File presetFile (const juce::File& dataFolder, const FactoryPreset& preset);
 juce::File neuralModelFile (const juce::File& dataFolder);
 
@@ -46,8 +63,8 @@ juce::String neuralModelText();
 
 // [message thread] A preset's state bytes, every unit and parameter checked against the catalogue: a
 // name it does not build, a parameter the unit lacks or a value outside its range is a problem (the
-// bytes are then empty). `dataFolder` gives the model's path.
-juce::MemoryBlock presetState (const FactoryPreset& preset, const juce::File& dataFolder, juce::String& problem);
+// bytes are then empty).
+juce::MemoryBlock presetState (const FactoryPreset& preset, juce::String& problem);
 
 // [message thread] Writes every preset and the model below `dataFolder`: a missing file is written (whole,
 // through a temporary file), an identical one is left, and one that differs is kept (a user's change is

@@ -8,6 +8,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <iostream>
 
 int main (int argc, char** argv)
@@ -27,8 +28,10 @@ int main (int argc, char** argv)
         std::cerr << "vandrel-factory-presets: " << problem << std::endl;
     for (const auto& file : kept)
         std::cout << "kept (differs from the factory version): " << file << std::endl;
-    std::cout << "factory presets: " << written.size() << " written, "
-              << vandrel::factory::factoryPresets().size() + 1 - (size_t) written.size() - (size_t) problems.size() << " already there"
-              << std::endl;
+    // Presets and the other files (the model) are counted apart.
+    const auto presetsWritten = (int) std::count_if (written.begin(), written.end(), [] (const auto& path) { return path.endsWith (".zqpreset"); });
+    const auto presetCount = (int) vandrel::factory::factoryPresets().size();
+    std::cout << "factory presets: " << presetsWritten << " of " << presetCount << " written; other files: "
+              << written.size() - presetsWritten << " written" << std::endl;
     return problems.isEmpty() ? 0 : 1;
 }
