@@ -3,7 +3,9 @@
 //  - its settings ("audioSetup", "shouldMuteInput", "filterState") live in $XDG_CONFIG_HOME/Vandrel.settings
 //    (~/.config when unset, where JUCE's own application keeps them);
 //  - the bar that says the input is muted against a feedback loop is drawn in the plug-in's colours and
-//    unmutes the input with one click, a choice written to the settings file at once and kept.
+//    unmutes the input with one click, a choice written to the settings file at once and kept;
+//  - while no audio device is open (none, busy, unplugged), a bar above the editor says so, with one button
+//    to the audio settings; it goes when a device opens.
 // The input stays muted at first start, as JUCE has it: a microphone input next to speakers would howl.
 
 #include <juce_core/system/juce_TargetPlatform.h>
@@ -24,6 +26,49 @@ namespace
 // The text of JUCE's bar, by which the bar is found in its window.
 const juce::String mutedText ("Audio input is muted to avoid feedback loop");
 
+const juce::Colour barColour (0xff29292b), barTextColour (0xffe6e6e6), orange (0xffdc8931);
+constexpr int barButtonWidth = 110;
+
+// A text button in its own colours (buttonColourId, textColourOffId) under any look-and-feel: the
+// plug-in's theme draws every framework button in its dark greys, which would hide a bar's one action.
+class BarButton final : public juce::TextButton
+{
+public:
+    explicit BarButton (const juce::String& text) : juce::TextButton (text)
+    {
+        setColour (buttonColourId, orange);
+        setColour (textColourOffId, juce::Colours::black);
+    }
+
+    void paintButton (juce::Graphics& g, bool highlighted, bool down) override
+    {
+        auto fill = findColour (buttonColourId);
+        if (down)
+            fill = fill.darker (0.2f);
+        else if (highlighted)
+            fill = fill.brighter (0.1f);
+        g.setColour (fill);
+        g.fillRoundedRectangle (getLocalBounds().toFloat(), 4.0f);
+        g.setColour (findColour (textColourOffId));
+        g.setFont (getLookAndFeel().getTextButtonFont (*this, getHeight()));
+        g.drawFittedText (getButtonText(), getLocalBounds().reduced (4, 0), juce::Justification::centred, 1);
+    }
+};
+
+// A bar's face: dark, an orange line at its foot, the text at the left of its button.
+void paintBar (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text)
+{
+    g.setColour (barColour);
+    g.fillRect (area);
+    g.setColour (orange);
+    g.fillRect (area.removeFromBottom (1));
+    g.setColour (barTextColour);
+    g.setFont (15.0f);
+    g.drawText (text, area.reduced (10, 0).withTrimmedRight (barButtonWidth + 8), juce::Justification::centredLeft, true);
+}
+
+juce::Rectangle<int> barButtonArea (juce::Rectangle<int> area) { return area.reduced (4).removeFromRight (barButtonWidth); }
+
 juce::Component* barOf (juce::Component& component)
 {
     if (auto* label = dynamic_cast<juce::Label*> (&component); label != nullptr && label->getText() == mutedText)
@@ -43,8 +88,6 @@ public:
         : bar (jucesBar), holder (pluginHolder), settings (settingsFile)
     {
         setOpaque (true);
-        unmuteButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xffdc8931));
-        unmuteButton.setColour (juce::TextButton::textColourOffId, juce::Colours::black);
         unmuteButton.onClick = [this] { unmute(); };
         addAndMakeVisible (unmuteButton);
         bar.addAndMakeVisible (this);
@@ -58,18 +101,8 @@ public:
         bar.removeChildComponent (this);
     }
 
-    void paint (juce::Graphics& g) override
-    {
-        g.fillAll (juce::Colour (0xff29292b));
-        g.setColour (juce::Colour (0xffdc8931));
-        g.fillRect (getLocalBounds().removeFromBottom (1));
-        g.setColour (juce::Colour (0xffe6e6e6));
-        g.setFont (15.0f);
-        g.drawText (mutedText, getLocalBounds().reduced (10, 0).withTrimmedRight (unmuteButton.getWidth() + 8),
-                    juce::Justification::centredLeft, true);
-    }
-
-    void resized() override { unmuteButton.setBounds (getLocalBounds().reduced (4).removeFromRight (110)); }
+    void paint (juce::Graphics& g) override { paintBar (g, getLocalBounds(), mutedText); }
+    void resized() override { unmuteButton.setBounds (barButtonArea (getLocalBounds())); }
 
     void unmute()
     {
@@ -78,7 +111,7 @@ public:
         settings.saveIfNeeded();
     }
 
-    juce::TextButton unmuteButton { "Unmute Input" };
+    BarButton unmuteButton { "Unmute Input" };
 
 private:
     void componentMovedOrResized (juce::Component&, bool, bool) override { setBounds (bar.getLocalBounds()); }
@@ -86,6 +119,86 @@ private:
     juce::Component& bar;
     juce::StandalonePluginHolder& holder;
     juce::PropertiesFile& settings;
+};
+
+// JUCE's window with a bar above the editor while no audio device is open. The bar lies in the window's
+// border above the content (the window grows by its height), so the editor keeps its size and place
+// within the content, and the window's constrainer counts the bar.
+class VandrelWindow final : public juce::StandaloneFilterWindow, private juce::ChangeListener
+{
+public:
+    static constexpr int barHeight = 30;
+    static inline const juce::String noDeviceText { "No audio device is open: the rig is silent" };
+
+    VandrelWindow (const juce::String& title, juce::Colour background, juce::PropertySet* settings)
+        : juce::StandaloneFilterWindow (title, background, settings, false)
+    {
+        noDeviceBar.settingsButton.onClick = [this] { pluginHolder->showAudioSettingsDialog(); };
+        juce::Component::addChildComponent (noDeviceBar);
+        getDeviceManager().addChangeListener (this);
+        updateNoDeviceBar();
+    }
+
+    ~VandrelWindow() override
+    {
+        getDeviceManager().removeChangeListener (this);
+        // An audio settings dialog still open listens to the device manager, which goes with the base
+        // class: the dialog goes first (the modal manager lets go of a dialog deleted under it).
+        juce::Array<juce::Component*> dialogs;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* dialog = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
+                dialogs.add (dialog);
+        for (auto* dialog : dialogs)
+            delete dialog;
+    }
+
+    juce::BorderSize<int> getContentComponentBorder() override
+    {
+        auto border = juce::StandaloneFilterWindow::getContentComponentBorder();
+        if (noDeviceBar.isVisible())
+            border.setTop (border.getTop() + barHeight);
+        return border;
+    }
+
+    void resized() override
+    {
+        juce::StandaloneFilterWindow::resized();
+        const auto border = juce::StandaloneFilterWindow::getContentComponentBorder();
+        noDeviceBar.setBounds (border.getLeft(), border.getTop(), juce::jmax (0, getWidth() - border.getLeftAndRight()), barHeight);
+    }
+
+private:
+    struct NoDeviceBar final : public juce::Component
+    {
+        NoDeviceBar()
+        {
+            setOpaque (true);
+            addAndMakeVisible (settingsButton);
+        }
+
+        void paint (juce::Graphics& g) override { paintBar (g, getLocalBounds(), noDeviceText); }
+        void resized() override { settingsButton.setBounds (barButtonArea (getLocalBounds())); }
+
+        BarButton settingsButton { "Audio Settings" };
+    };
+
+    // [message thread] The device manager tells of every device opened, closed or failed.
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { updateNoDeviceBar(); }
+
+    void updateNoDeviceBar()
+    {
+        const bool show = getDeviceManager().getCurrentAudioDevice() == nullptr;
+        if (show == noDeviceBar.isVisible())
+            return;
+        noDeviceBar.setVisible (show);
+        // The content keeps its size; the window takes the bar's height on or off.
+        if (auto* content = getContentComponent())
+            setContentComponentSize (content->getWidth(), content->getHeight());
+        resized();
+    }
+
+    NoDeviceBar noDeviceBar;
 };
 
 class VandrelStandaloneApp final : public juce::JUCEApplication
@@ -108,9 +221,9 @@ public:
     void initialise (const juce::String&) override
     {
         auto* settings = properties.getUserSettings();
-        window = std::make_unique<juce::StandaloneFilterWindow> (
+        window = std::make_unique<VandrelWindow> (
             getApplicationName(), juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            settings, false);
+            settings);
         if (auto* bar = barOf (*window); bar != nullptr && window->getPluginHolder() != nullptr)
             mutedBar = std::make_unique<InputMutedBar> (*bar, *window->getPluginHolder(), *settings);
         window->setVisible (true);
@@ -139,7 +252,7 @@ public:
 
 private:
     juce::ApplicationProperties properties;
-    std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<VandrelWindow> window;
     std::unique_ptr<InputMutedBar> mutedBar;
 };
 } // namespace

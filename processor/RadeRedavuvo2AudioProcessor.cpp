@@ -122,7 +122,25 @@ RadeRedavuvo2AudioProcessor::RadeRedavuvo2AudioProcessor()
 
     letWrappersMessageThreadRest();
 
+    // The standalone application may never prepare (no audio device opens): its window shows the default
+    // rig from the start. Its holder restores the saved state right after this, and the restored gear's
+    // builds, queued behind these, replace them before they are built.
+    if (wrapperType == wrapperType_Standalone)
+        assignDefaultRig();
+
     hostCallLock.release();
+}
+
+void RadeRedavuvo2AudioProcessor::assignDefaultRig()
+{
+    const RadeRedavuvo2::MessageSideLock messageSide;
+    if (! ampSlot.gearAssigned.load())
+    {
+        ampSlot.gearAssigned = true;
+        ampSlot.setGear ("Kosdor1959", nullptr, false);
+    }
+    setDefaultGear (cabSlots, "CabLoader", 0);
+    setDefaultGear (cabSlots, "CabLoader", 1);
 }
 
 void RadeRedavuvo2AudioProcessor::letWrappersMessageThreadRest()
@@ -293,18 +311,11 @@ void RadeRedavuvo2AudioProcessor::prepareToPlay (double sampleRate, int maximumB
     ampSlot.prepare (spec);
     doubleTracker.prepare (sampleRate, maximumBlockSize);
 
-    if (! ampSlot.gearAssigned.load())
-    {
-        ampSlot.gearAssigned = true;
-        ampSlot.setGear ("Kosdor1959", nullptr, false);
-    }
+    assignDefaultRig();
 
     inputMeter.prepare ((float) sampleRate);
     outputMeter.prepare ((float) sampleRate);
     calibrator.prepare (sampleRate);
-
-    setDefaultGear (cabSlots, "CabLoader", 0);
-    setDefaultGear (cabSlots, "CabLoader", 1);
 
     if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != maximumBlockSize)
         dryBuffer.setSize (channels, maximumBlockSize);

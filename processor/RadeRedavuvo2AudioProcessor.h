@@ -79,6 +79,11 @@ public:
 
     static juce::File getSettingsFile();
 
+    // [message side] The default amp and the default cabinet in each of the amp and cabinet slots that
+    // nothing (a restored state, a preset) has set yet. The first prepare calls it; the standalone
+    // application's processor calls it when built.
+    void assignDefaultRig();
+
     // [message thread: the slots pass their units' changes on there] Advances "internal" so the host marks
     // its project modified.
     void gearStateChanged();

@@ -12,6 +12,8 @@ packages=(
     clang libclang-rt-14-dev lld
     # JACK's client library and ALSA's JACK plug-in, as on a guitarist's machine: the tests must pass with them.
     libjack-jackd2-0 libasound2-plugins
+    # A JACK server with its dummy back end: the audio device that the standalone application's test opens.
+    jackd2
     "$@"
 )
 

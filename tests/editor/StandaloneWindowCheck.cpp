@@ -17,10 +17,20 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 #include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -334,5 +344,364 @@ TEST (Standalone, FirstStartMutesTheInputUntilOneClickOnTheThemedBarUnmutesItFor
     const auto output = again.close (finished);
     ASSERT_TRUE (finished) << output;
     EXPECT_EQ (again.app.getExitCode(), 0u) << output;
+}
+} // namespace
+
+// With no audio device that opens, the window shows the rig under a bar that says so; its one button opens
+// the audio settings, and once a device opens there the bar goes. The device: ALSA's JACK plug-in, its
+// server (a dummy one, paced in real time as a sound card) not running at first, as an interface that is
+// unplugged or busy; it starts while the window is open.
+namespace
+{
+// The window of class "Vandrel" titled `name`, searched through the whole tree; 0 if none is mapped.
+Window vandrelWindowNamed (Display* display, Window window, const juce::String& name)
+{
+    XClassHint hint {};
+    if (XGetClassHint (display, window, &hint) != 0)
+    {
+        bool match = hint.res_class != nullptr && juce::String (hint.res_class) == "Vandrel";
+        XFree (hint.res_name);
+        XFree (hint.res_class);
+        // The title as the program sets it (UTF-8, which XFetchName does not return).
+        XTextProperty title {};
+        if (match && XGetWMName (display, window, &title) != 0 && title.value != nullptr)
+        {
+            match = juce::String::fromUTF8 ((const char*) title.value, (int) title.nitems) == name;
+            XFree (title.value);
+        }
+        else
+        {
+            match = false;
+        }
+        XWindowAttributes attributes {};
+        if (match && XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable)
+            return window;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned int childCount = 0;
+    Window found = 0;
+    if (XQueryTree (display, window, &root, &parent, &children, &childCount))
+    {
+        for (unsigned int i = 0; i < childCount && found == 0; ++i)
+            found = vandrelWindowNamed (display, children[i], name);
+        if (children != nullptr)
+            XFree (children);
+    }
+    return found;
+}
+
+// A mapped top-level window of the program that is none of `known` (a pop-up menu); 0 if none.
+Window otherProgramWindow (Display* display, std::initializer_list<Window> known)
+{
+    Window root, parent, *children = nullptr;
+    unsigned int childCount = 0;
+    Window found = 0;
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &childCount))
+    {
+        for (unsigned int i = childCount; i-- > 0 && found == 0;)
+        {
+            if (std::find (known.begin(), known.end(), children[i]) != known.end())
+                continue;
+            XWindowAttributes attributes {};
+            XClassHint hint {};
+            if (XGetWindowAttributes (display, children[i], &attributes) == 0 || attributes.map_state != IsViewable
+                || XGetClassHint (display, children[i], &hint) == 0)
+                continue;
+            if (hint.res_class != nullptr && juce::String (hint.res_class) == "Vandrel")
+                found = children[i];
+            XFree (hint.res_name);
+            XFree (hint.res_class);
+        }
+        if (children != nullptr)
+            XFree (children);
+    }
+    return found;
+}
+
+// An environment variable set for the scope (the program inherits this process's environment).
+struct ScopedEnvironment
+{
+    ScopedEnvironment (const char* variable, const juce::String& value) : name (variable)
+    {
+        if (const char* old = std::getenv (variable))
+            previous = juce::String (old);
+        ::setenv (variable, value.toRawUTF8(), 1);
+    }
+    ~ScopedEnvironment()
+    {
+        if (previous.has_value())
+            ::setenv (name, previous->toRawUTF8(), 1);
+        else
+            ::unsetenv (name);
+    }
+    const char* name;
+    std::optional<juce::String> previous;
+};
+
+// A JACK server with the dummy back end (48 kHz, 256-sample periods). Its name is this checkout's own,
+// so that a server left behind by a run that was killed is replaced by the next run's. It is stopped as
+// its user would stop it (SIGTERM): killed, it would keep its place in JACK's table of servers.
+struct DummyJackServer
+{
+    // Short: JACK 1.9.21's tools fail on names of 24 characters.
+    juce::String name = "vandrel-" + juce::String::toHexString (juce::String (VANDREL_SOURCE_DIR).hashCode());
+    juce::File log;
+    juce::String lastListing;
+    pid_t pid = -1;
+
+    explicit DummyJackServer (const juce::File& logFile) : log (logFile) {}
+
+    // Starts it and waits (20 s at most) until its ports are listed.
+    bool start()
+    {
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init (&files);
+        posix_spawn_file_actions_addopen (&files, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2 (&files, 1, 2);
+        std::vector<std::string> args { "jackd", "-n", name.toStdString(), "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256" };
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back (arg.data());
+        argv.push_back (nullptr);
+        const int failed = posix_spawnp (&pid, "jackd", &files, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy (&files);
+        if (failed != 0)
+        {
+            pid = -1;
+            return false;
+        }
+        for (int i = 0; i < 200 && running(); ++i)
+        {
+            juce::ChildProcess list;
+            if (list.start (juce::StringArray { "jack_lsp", "-s", name }))
+            {
+                lastListing = list.readAllProcessOutput();
+                if (lastListing.contains ("system:playback_1"))
+                    return true;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+        return false;
+    }
+
+    bool running() { return pid > 0 && ::waitpid (pid, nullptr, WNOHANG) == 0; }
+
+    ~DummyJackServer()
+    {
+        if (! running())
+            return;
+        ::kill (pid, SIGTERM);
+        for (int i = 0; i < 100 && running(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        if (running())
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, nullptr, 0);
+        }
+    }
+};
+
+// Rows of the window (top..bottom - 1) that are orange across nearly the whole width: the bars' foot lines.
+std::vector<int> orangeLines (const std::vector<juce::uint32>& rgb, int width, int top, int bottom)
+{
+    std::vector<int> rows;
+    for (int y = juce::jmax (top, 0); y < bottom && (size_t) ((y + 1) * width) <= rgb.size(); ++y)
+    {
+        int count = 0;
+        for (int x = 0; x < width; ++x)
+            count += near (rgb[(size_t) (y * width + x)], 0xdc8931, 6) ? 1 : 0;
+        if (count >= width - 16)
+            rows.push_back (y);
+    }
+    return rows;
+}
+
+// Checks the bar whose foot line is row `line`: dark, its light text at the left, its button at the right
+// end orange (not the theme's dark grey) with black text. Returns the button's box.
+juce::Rectangle<int> expectThemedBar (const std::vector<juce::uint32>& rgb, int width, int line, const char* which)
+{
+    constexpr juce::uint32 orange = 0xdc8931, dark = 0x29292b;
+    const int top = line - 29;
+    EXPECT_TRUE (near (rgb[(size_t) ((top + 15) * width + 4)], dark, 6)) << which;
+    const auto text = boxOf (rgb, width, top, line, 0xe6e6e6);
+    EXPECT_FALSE (text.isEmpty()) << which;
+    EXPECT_LT (text.getX(), 20) << which;
+    EXPECT_LT (text.getRight(), width - 120) << which;
+    const auto button = boxOf (rgb, width, top, line, orange);
+    EXPECT_GE (button.getX(), width - 130) << which << " " << button.toString();
+    EXPECT_GE (button.getRight(), width - 12) << which << " " << button.toString();
+    EXPECT_GE (button.getWidth(), 100) << which << " " << button.toString();
+    EXPECT_GE (button.getHeight(), 18) << which << " " << button.toString();
+    const auto buttonText = boxOf (rgb, width, button.getY(), button.getBottom(), 0x000000);
+    EXPECT_TRUE (! buttonText.isEmpty() && button.contains (buttonText)) << which << ": the button's text " << buttonText.toString();
+    return button;
+}
+
+TEST (Standalone, WithNoAudioDeviceTheRigShowsUnderABarWhoseButtonOpensTheSettingsWhereADeviceOpens)
+{
+    vandrel::test::ScopedXdgFolders folders;
+    DummyJackServer jack (folders.configHome().getChildFile ("jackd.log"));
+    const auto alsaConfig = folders.configHome().getChildFile ("alsa-jack.conf");
+    ASSERT_TRUE (alsaConfig.replaceWithText ("pcm.vandreljack {\n"
+                                             "    type jack\n"
+                                             "    playback_ports { 0 system:playback_1 1 system:playback_2 }\n"
+                                             "    capture_ports { 0 system:capture_1 1 system:capture_2 }\n"
+                                             "    hint { show on description \"Vandrel JACK\" }\n"
+                                             "}\n"));
+    // The panel images, as ./run.sh installs them: the pack drawn for the test run.
+    const juce::File pack (juce::SystemStats::getEnvironmentVariable ("VANDREL_PANEL_PACK", {}));
+    ASSERT_TRUE (pack.existsAsFile()) << "VANDREL_PANEL_PACK names no pack (ctest's panel_pack draws it): \""
+                                      << pack.getFullPathName() << "\"";
+    const auto dataFolder = folders.dataHome().getChildFile ("Brastok/VandrelData");
+    ASSERT_TRUE (dataFolder.createDirectory());
+    ASSERT_TRUE (pack.copyFileTo (dataFolder.getChildFile ("newgfx.dat")));
+    const ScopedEnvironment alsa ("ALSA_CONFIG_PATH", alsaConfig.getFullPathName());
+    const ScopedEnvironment server ("JACK_DEFAULT_SERVER", jack.name);
+    const ScopedEnvironment noStart ("JACK_NO_START_SERVER", "1");
+
+    StandaloneRun run;
+    ASSERT_NE (run.display, nullptr);
+    // The atoms of a window manager's protocols exist, as on a desktop: without them the framework's
+    // every look at a window's state is an X error that it prints, and the program's output, read at
+    // its end only, would fill its pipe and stop the program.
+    for (const char* atom : { "WM_STATE", "WM_CHANGE_STATE", "WM_TAKE_FOCUS", "_NET_WM_PING", "_NET_WM_STATE",
+                              "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE", "_NET_FRAME_EXTENTS" })
+        XInternAtom (run.display, atom, False);
+    XSync (run.display, False);
+    {
+        // JACK's client library stays loaded for the program's life: the small blocks it leaves behind are
+        // then found in it (LeakSanitizer's suppressions), not in a module ALSA has unloaded.
+        const ScopedEnvironment preload ("LD_PRELOAD", "libjack.so.0");
+        ASSERT_TRUE (run.start (922, 530 + 60)) << run.output();
+    }
+    // The pointer away from the window (a button under it would be drawn lit).
+    XWarpPointer (run.display, 0, DefaultRootWindow (run.display), 0, 0, 0, 0, 0, 0);
+    XSync (run.display, False);
+    // First start: the no-device bar above the muted-input bar, the editor below them.
+    int width = 0, height = 0;
+    std::vector<juce::uint32> shown;
+    std::vector<int> lines;
+    for (int i = 0; i < 100 && lines.size() < 2; ++i)
+    {
+        if (i > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        ASSERT_TRUE (run.waitForSize ([] { return true; })) << run.output();
+        width = run.attributes.width;
+        height = run.attributes.height;
+        shown = run.pixels();
+        lines = orangeLines (shown, width, 0, height - 530);
+    }
+    // The rig's views fill in once the default gear is built.
+    std::this_thread::sleep_for (std::chrono::milliseconds (3000));
+    shown = run.pixels();
+    savePixels (shown, width, height, "no-device");
+    ASSERT_EQ (lines.size(), 2u) << width << "x" << height;
+    // The editor right below the bars (the window's frame below it).
+    const int editorTop = lines[1] + 1;
+    EXPECT_LE (height - 530 - editorTop, 8);
+    EXPECT_EQ (lines[0], lines[1] - 30);
+    const auto settingsButton = expectThemedBar (shown, width, lines[0], "no-device bar");
+    expectThemedBar (shown, width, lines[1], "muted-input bar");
+
+    // The button opens the audio settings; the device is there now, and choosing it opens it.
+    ASSERT_TRUE (jack.start()) << jack.name << ": " << jack.log.loadFileAsString() << "\n" << jack.lastListing;
+    run.click (settingsButton.getCentreX(), settingsButton.getCentreY());
+    Window dialog = 0;
+    for (int i = 0; i < 100 && dialog == 0; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        dialog = vandrelWindowNamed (run.display, DefaultRootWindow (run.display), "Audio/MIDI Settings");
+    }
+    ASSERT_NE (dialog, 0u) << run.output();
+    std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+
+    // The output device's list, in the settings' first row below the feedback switch; its first item. A
+    // click on the list's item is sometimes not taken (a framework menu watches the button's real state,
+    // which clicks sent to a window do not change): the item is clicked again, as a user would.
+    const Window mainWindow = run.window;
+    const auto barGone = [&] {
+        XWindowAttributes now {};
+        return XGetWindowAttributes (run.display, mainWindow, &now) != 0 && now.height == height - 30;
+    };
+    bool menuSeen = false;
+    for (int attempt = 0; attempt < 6 && ! barGone(); ++attempt)
+    {
+        Window menu = otherProgramWindow (run.display, { mainWindow, dialog });
+        if (menu == 0)
+        {
+            run.window = dialog;
+            run.click (240, 63);
+            for (int i = 0; i < 50 && menu == 0; ++i)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
+                menu = otherProgramWindow (run.display, { mainWindow, dialog });
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (500));
+        }
+        if (menu == 0)
+            continue;
+        menuSeen = true;
+        XWindowAttributes menuAttributes {};
+        XGetWindowAttributes (run.display, menu, &menuAttributes);
+        run.window = menu;
+        run.click (menuAttributes.width / 2, 10);
+        for (int i = 0; i < 30 && ! barGone(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+    run.window = mainWindow;
+    EXPECT_TRUE (menuSeen) << "the output device's list did not open";
+    EXPECT_TRUE (run.waitForSize ([&] { return run.attributes.height == height - 30; }))
+        << "window " << run.attributes.width << "x" << run.attributes.height << ", was " << width << "x" << height;
+
+    // The settings close (as a window manager closes them), uncovering the editor.
+    XEvent close {};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = dialog;
+    close.xclient.message_type = run.protocols;
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = (long) run.deleteWindow;
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent (run.display, dialog, False, NoEventMask, &close);
+    XFlush (run.display);
+    for (int i = 0; i < 100 && vandrelWindowNamed (run.display, DefaultRootWindow (run.display), "Audio/MIDI Settings") != 0; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    // What the settings covered is exposed, as a window manager's server tells it (the test server keeps
+    // nothing of a covered window).
+    XEvent expose {};
+    expose.xexpose.type = Expose;
+    expose.xexpose.window = mainWindow;
+    expose.xexpose.width = width;
+    expose.xexpose.height = height;
+    XSendEvent (run.display, mainWindow, False, ExposureMask, &expose);
+    XFlush (run.display);
+
+    // The rig looked as it does with a device: the editor's 530 rows, 30 higher now, hardly differ from
+    // before (silence: no meter moves). A loaded machine may repaint what the settings covered late.
+    ASSERT_EQ (run.attributes.width, width);
+    std::vector<juce::uint32> playing;
+    int moved = width * 530;
+    for (int i = 0; i < 50 && moved >= width * 530 / 100; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        ASSERT_TRUE (run.waitForSize ([] { return true; })) << run.output();
+        ASSERT_EQ (run.attributes.height, height - 30);
+        playing = run.pixels();
+        moved = 0;
+        for (int y = 0; y < 530; ++y)
+            for (int x = 0; x < width; ++x)
+                moved += near (shown[(size_t) ((editorTop + y) * width + x)],
+                               playing[(size_t) ((editorTop - 30 + y) * width + x)], 8) ? 0 : 1;
+    }
+    savePixels (playing, width, height - 30, "device-opened");
+    EXPECT_LT (moved, width * 530 / 100) << "pixels of the editor that changed when the device opened";
+    const auto linesNow = orangeLines (playing, width, 0, editorTop - 30);
+    ASSERT_EQ (linesNow.size(), 1u);
+    expectThemedBar (playing, width, linesNow[0], "muted-input bar");
+
+    bool finished = false;
+    const auto output = run.close (finished);
+    ASSERT_TRUE (finished) << output;
+    EXPECT_EQ (run.app.getExitCode(), 0u) << output;
+    EXPECT_FALSE (output.contains ("Sanitizer")) << output;
 }
 } // namespace

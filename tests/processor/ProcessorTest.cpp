@@ -168,6 +168,72 @@ TEST (Processor, FirstPrepareGivesDefaultGearOnlyToUntouchedSlots)
         EXPECT_EQ (slot->getRequestedGearName(), "_empty_");
 }
 
+// The standalone application may never prepare (no audio device opens): its processor has the default
+// amp and cabinets from the start, built before any prepare, and a state its holder restores right after
+// construction wins, the default amp never built. A host's processor still waits for its first prepare,
+// so that a state the host restores before it is all that gets built.
+TEST (Processor, TheStandalonesProcessorHasTheDefaultRigBeforeAnyPrepareAndHostsWaitForIt)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    vandrel::test::ScopedXdgFolders folders;
+    juce::MemoryBlock stimlexRig;
+    {
+        RadeRedavuvo2AudioProcessor source;
+        source.ampSlot.setGear ("StimlexClean", nullptr, false);
+        ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return ! source.ampSlot.hasChangesInFlight(); }, 20000));
+        source.getStateInformation (stimlexRig);
+    }
+
+    const auto made = [] (juce::AudioProcessor::WrapperType type) {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+        auto processor = std::make_unique<RadeRedavuvo2AudioProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        return processor;
+    };
+    const auto settled = [] (RadeRedavuvo2AudioProcessor& p) {
+        return vandrel::test::pumpUntil ([&p] {
+            bool busy = p.ampSlot.hasChangesInFlight();
+            for (auto* slot : p.cabSlots)
+                busy = busy || slot->hasChangesInFlight();
+            return ! busy;
+        }, 20000);
+    };
+    const auto shownName = [] (RadeRedavuvo2::ZevoZeveviz& slot) {
+        return slot.newestProcessor != nullptr ? slot.newestProcessor->getName() : juce::String ("(none)");
+    };
+
+    {
+        auto p = made (juce::AudioProcessor::wrapperType_Standalone);
+        ASSERT_TRUE (settled (*p));
+        EXPECT_EQ (shownName (p->ampSlot), "Kosdor 1959");
+        for (auto* slot : p->cabSlots)
+        {
+            auto* cabinet = dynamic_cast<CabLoaderProcessor*> (slot->newestProcessor);
+            ASSERT_NE (cabinet, nullptr);
+            EXPECT_TRUE (vandrel::test::pumpUntil ([cabinet] { return cabinet->getCurrentItemName() == "Fenlis 4x12"; }, 20000))
+                << cabinet->getCurrentItemName();
+        }
+    }
+    {
+        auto p = made (juce::AudioProcessor::wrapperType_Standalone);
+        p->setStateInformation (stimlexRig.getData(), (int) stimlexRig.getSize());
+        ASSERT_TRUE (settled (*p));
+        const std::unique_ptr<GearProcessor> stimlex (p->ampSlot.getGearProcessor ("StimlexClean"));
+        EXPECT_EQ (shownName (p->ampSlot), stimlex->getName());
+        EXPECT_EQ (p->ampSlot.getUnitGeneration(), 1u) << "the default amp was built too";
+    }
+    for (const auto type : { juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_LV2,
+                             juce::AudioProcessor::wrapperType_Undefined })
+    {
+        auto p = made (type);
+        Rig::pump (50);
+        EXPECT_FALSE (p->ampSlot.gearAssigned.load()) << type;
+        for (auto* slot : p->cabSlots)
+            EXPECT_FALSE (slot->gearAssigned.load()) << type;
+        EXPECT_EQ (p->ampSlot.getRequestedGearName(), "_empty_") << type;
+    }
+}
+
 TEST (Processor, FreshProcessorPlaysTheDefaultAmpThroughTheDefaultCabinets)
 {
     Rig rig;
