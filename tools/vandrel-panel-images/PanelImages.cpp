@@ -965,7 +965,6 @@ juce::String wordsOf (const juce::String& id)
     return words;
 }
 
-
 // The words of the controls' names that ids and help texts run together ("ultratreble", "midboost").
 constexpr const char* controlWords[] = {
     "ultra", "crunch", "clean", "lead", "rhythm", "treble", "middle", "mid", "bass", "low", "high", "hi",
@@ -982,8 +981,8 @@ constexpr std::pair<const char*, const char*> wordsForIds[] = {
     { "channelc", "Voice" },
 };
 
-// A word that is the controls' words run together, split ("Ultratreble" -> "Ultra Treble"); other words
-// as they are. Each piece keeps the case of its first letter's place.
+// A word that is the controls' words run together, split into the fewest of them, each capitalised
+// ("Ultratreble" -> "Ultra Treble"); other words as they are.
 juce::String splitRunTogether (const juce::String& word)
 {
     const auto lower = word.toLowerCase();
