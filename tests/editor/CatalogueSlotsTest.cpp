@@ -158,9 +158,46 @@ TEST (CatalogueSlots, EveryUnitBuildsItsPanelInItsSlot)
     }
 }
 
+// What a person reads on a face, by catalogue id: its plate, and labels that must be among its labels (a
+// switch named by what it does, names in words with spaces).
+struct FaceCase
+{
+    const char* id;
+    const char* plate;
+    std::vector<const char*> labels;
+};
+
+const FaceCase faceCases[] = {
+    { "Kosdor 1959", "Kosdor 1959", { "POWER" } },
+    { "StimlexClean", "Stimlex Velvor", {} },
+    { "NisrelMetal", "Nisrel Metal", {} },
+    { "_Brenvi", "Brenvi+", { "POWER" } },
+    { "Sitvik", "Sitvik", { "TIGHT", "MID BOOST", "GAIN BOOST", "DEEP", "POWER" } },
+    { "Brovel", "Brovel", { "ULTRA TREBLE", "CLEAN VOLUME", "CRUNCH GAIN", "ULTRA FAT" } },
+    { "Vildar", "Vildar", { "CHANNEL", "VOICE", "VOICE 2", "GAIN 2" } },
+    { "Sitli", "Sitli", { "SHIFT BASS LEAD", "BRITE LEAD", "LOW MID BAND" } },
+    { "Skanfen", "Skanfen", { "BASS", "MASTER", "POWER" } },
+    { "Numro", "Numro", { "GAIN", "DEPTH", "POWER" } },
+};
+
+// The amps whose pictures a person looks at (build/gui-snapshots/): five of the second generation and
+// five others; and the first amp whose view fails a check.
+const juce::StringArray lookedAt { "Skanfen", "Norlex", "Rikvik", "Brelrest", "Dreslen",
+                                   "Kosdor 1959", "StimlexClean", "_Brenvi", "Sitvik", "Brovel" };
+
+// The two amps whose browser row reads otherwise than the unit's own name (the footer's, on the plate):
+// by catalogue id, the browser's text.
+const std::pair<const char*, const char*> browserNamesApart[] = { { "_Brenvi", "Brenvi" }, { "REMNEL", "Remnel" } };
+
+// Rows of the amp list with no amp face: the players, whose own panel fills the slot.
+const juce::StringArray playersOfTheAmpList { "SnapshotPlayer", "NAMPlayer" };
+
 // Every amp of the catalogue in the editor's amp view at 922 x 530, with the pictures the generator draws
 // for it and the helper strip shown (as under the mouse): no widget, label or name plate lies under the
-// header's band, the footer's band or the strip, and the editor's pixels over the plate are the plate's.
+// header's band, the footer's band or the strip; the editor's pixels over the plate are the plate's and
+// show its name, the one the footer shows; every knob and switch is labelled in one size, the power
+// switch too, and its pilot lamp lights at one place of every face. A row without an amp face fails unless
+// it is one of the players.
 TEST (CatalogueSlots, TheAmpViewShowsEveryAmpsWholeNamePlate)
 {
     using namespace vandrel::panelimages;
@@ -178,6 +215,12 @@ TEST (CatalogueSlots, TheAmpViewShowsEveryAmpsWholeNamePlate)
     const auto result = vandrel::test::registeredPanelImages (amps, store);
     auto& slot = p.ampSlot;
     slot.graphicsStore = &store;
+    const auto planOf = [&result] (const juce::String& imageName) -> const ImagePlan*
+    {
+        const auto name = imageName.fromLastOccurrenceOf ("/", false, false);
+        const auto found = std::find_if (result.images.begin(), result.images.end(), [&] (const auto& i) { return i.name == name; });
+        return found != result.images.end() ? &*found : nullptr;
+    };
 
     // What covers the amp area, in content pixels (the amp slot sits at the content's origin).
     ASSERT_EQ (slot.getScreenPosition(), editor.content.getScreenPosition());
@@ -187,14 +230,17 @@ TEST (CatalogueSlots, TheAmpViewShowsEveryAmpsWholeNamePlate)
     for (auto* band : std::initializer_list<juce::Component*> { &editor.bottomBand, &editor.footer, &editor.lowerAmpLine })
         coveredBelow = juce::jmin (coveredBelow, band->getY());
 
-    int plates = 0;
+    int plates = 0, rows = 0;
+    juce::StringArray withoutFace, checkedCases;
     for (const auto& row : MenuCatalogue::ampRows())
     {
         const juce::String id (row.id);
         if (id == MenuCatalogue::headerId)
             continue;
+        ++rows;
         ASSERT_TRUE (buildsPanelFor (slot, id));
         auto* unit = slot.newestProcessor;
+        const bool failingBefore = ::testing::Test::HasFailure();
 
         int top = coveredAbove;
         for (auto* c : unit->panelComponents)
@@ -210,13 +256,16 @@ TEST (CatalogueSlots, TheAmpViewShowsEveryAmpsWholeNamePlate)
         juce::Array<juce::Rectangle<int>> rectangles;
         juce::Rectangle<int> area;
         BrastokGUI::createComponentsFromXml (background, slot.guiXml, widgets, rectangles, area, nullptr);
-        const auto name = background.imageName.fromLastOccurrenceOf ("/", false, false);
-        const auto plan = std::find_if (result.images.begin(), result.images.end(), [&] (const auto& i) { return i.name == name; });
-        if (plan == result.images.end() || plan->look != Look::amp)
-            continue; // the players draw their own panels
+        const auto* plan = planOf (background.imageName);
+        if (plan == nullptr || plan->look != Look::amp)
+        {
+            withoutFace.add (id);
+            continue;
+        }
         ++plates;
 
         int labelled = 0;
+        BrastokGUI::Widgets::Toggle* power = nullptr;
         for (auto* c : unit->panelComponents)
         {
             if (dynamic_cast<AmpHelperMenu*> (c) != nullptr || ! c->isVisible() || c->getBounds() == slot.getLocalBounds())
@@ -225,6 +274,8 @@ TEST (CatalogueSlots, TheAmpViewShowsEveryAmpsWholeNamePlate)
             const bool switchOrKnob = dynamic_cast<BrastokGUI::Widgets::Knob*> (c) != nullptr
                                       || dynamic_cast<BrastokGUI::Widgets::Toggle*> (c) != nullptr;
             labelled += switchOrKnob && c->getComponentID().isNotEmpty() ? 1 : 0;
+            if (c->getComponentID() == "power")
+                power = dynamic_cast<BrastokGUI::Widgets::Toggle*> (c);
         }
 
         // Picture pixels to slot pixels: the panel's place and scale (pictures are drawn at twice the layout).
@@ -234,30 +285,75 @@ TEST (CatalogueSlots, TheAmpViewShowsEveryAmpsWholeNamePlate)
                 .getSmallestIntegerContainer();
         };
         // Every knob and switch has its label, also a small switch wedged between others (Zevros' boost on
-        // the channel plate, Klukra's crunch against the master knob).
+        // the channel plate, Klukra's crunch against the master knob), all in one size, the power switch's
+        // among them.
         EXPECT_EQ ((int) plan->labels.size(), labelled) << id << ": every knob and switch has its label";
+        juce::StringArray labels;
         for (const auto& label : plan->labels)
         {
             EXPECT_TRUE (label.text.trim().isNotEmpty()) << id;
             EXPECT_TRUE (clear.contains (inSlot (label.area))) << id << ": label " << label.text;
+            EXPECT_EQ (label.area.getHeight(), plan->labels.front().area.getHeight()) << id << ": label " << label.text << " in another size";
+            labels.add (label.text);
         }
+        ASSERT_NE (power, nullptr) << id << " has no power switch";
+        EXPECT_TRUE (labels.contains ("POWER")) << id << ": " << labels.joinIntoString (", ");
 
+        // The plate prints the name the footer and the browser show, inside the view's clear rows.
+        EXPECT_EQ (plan->title.text, editor.footer.nameButton.text) << id;
+        EXPECT_EQ (plan->title.text, unit->getCurrentItemName()) << id;
+        const auto apart = std::find_if (std::begin (browserNamesApart), std::end (browserNamesApart),
+                                         [&id] (const auto& names) { return id == names.first; });
+        EXPECT_EQ (juce::String (row.name), apart != std::end (browserNamesApart) ? juce::String (apart->second) : plan->title.text) << id;
         const auto plate = inSlot (plan->title.area);
         ASSERT_FALSE (plate.isEmpty()) << id;
         EXPECT_TRUE (clear.contains (plate)) << id << ": the name plate at " << plate.toString() << " lies under a band or the strip";
 
-        // The editor shows the plate exactly as the panel's picture draws it.
+        // The editor shows the plate exactly as the panel's picture draws it, its lettering lit.
         const auto shown = vandrel::test::paintToImage (editor);
         const auto picture = vandrel::test::paintToImage (slot.backgroundView);
-        int differing = 0;
+        int differing = 0, lettering = 0;
         for (int y = plate.getY(); y < plate.getBottom(); ++y)
             for (int x = plate.getX(); x < plate.getRight(); ++x)
-                differing += shown.getPixelAt (x, y) != picture.getPixelAt (x - slot.backgroundView.getX(), y - slot.backgroundView.getY()) ? 1 : 0;
+            {
+                const auto pixel = shown.getPixelAt (x, y);
+                differing += pixel != picture.getPixelAt (x - slot.backgroundView.getX(), y - slot.backgroundView.getY()) ? 1 : 0;
+                lettering += pixel.getBrightness() > 0.85f && pixel.getSaturation() < 0.3f ? 1 : 0;
+            }
         EXPECT_EQ (differing, 0) << id << ": pixels of the plate " << plate.toString() << " are covered";
-        if (differing > 0 || plates <= 3)
+        EXPECT_GT (lettering, plan->title.text.length() * 8) << id << ": the plate's name does not show";
+
+        // The pilot lamp: dark while off and lit while on, centred over the top of the switch's face on
+        // every amp (a switch under other widgets shows its face in its free part).
+        const auto* switchPlan = planOf (power->imageName);
+        ASSERT_NE (switchPlan, nullptr) << id;
+        const auto face = (switchPlan->face.isEmpty() ? juce::Rectangle<int> (switchPlan->frameWidth, switchPlan->frameHeight) : switchPlan->face)
+                              .toFloat() * ((float) power->getWidth() / (float) switchPlan->frameWidth);
+        const auto lamp = juce::Point<float> (face.getCentreX(), face.getY() + face.getHeight() * 0.21f).toInt();
+        const bool wasOn = power->getToggleState();
+        power->setToggleState (false, juce::dontSendNotification);
+        const auto off = vandrel::test::paintToImage (*power);
+        power->setToggleState (true, juce::dontSendNotification);
+        const auto on = vandrel::test::paintToImage (*power);
+        power->setToggleState (wasOn, juce::dontSendNotification);
+        EXPECT_GT (on.getPixelAt (lamp.x, lamp.y).getBrightness(), off.getPixelAt (lamp.x, lamp.y).getBrightness() + 0.25f)
+            << id << ": no lamp lights at " << lamp.toString() << " of the power switch";
+
+        for (const auto& c : faceCases)
+            if (id == c.id)
+            {
+                checkedCases.add (id);
+                EXPECT_EQ (plan->title.text, c.plate) << id;
+                for (auto* label : c.labels)
+                    EXPECT_TRUE (labels.contains (label)) << id << ": no label " << label << " in " << labels.joinIntoString (", ");
+            }
+
+        if ((::testing::Test::HasFailure() && ! failingBefore) || lookedAt.contains (id))
             vandrel::test::saveSnapshot (shown, "amp-" + juce::File::createLegalFileName (id));
     }
-    EXPECT_GE (plates, 5);
+    EXPECT_EQ (withoutFace, playersOfTheAmpList) << "amps without an amp face";
+    EXPECT_EQ (plates, rows - playersOfTheAmpList.size());
+    EXPECT_EQ (checkedCases.size(), (int) std::size (faceCases));
 }
 
 // While slots swap their gear, rebuild their panels and toggle their power, a render thread's blocks

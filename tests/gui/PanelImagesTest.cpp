@@ -332,14 +332,14 @@ TEST_F (PanelImagesTest, LabelsShowDisplayNamesInTheCaseOfTheLookAndTitlesMoveOf
         expectNothingOverWidgets (*plan);
     }
 
-    // An amp's power switch carries its pilot lamp at the left of its wide face: dark in the off frame,
-    // glowing in the on frame below it.
+    // An amp's power switch carries its pilot lamp centred above the lever, also on a wide face: dark in
+    // the off frame, glowing in the on frame below it.
     GraphicsStore store;
     load (store, result.pack);
     const auto power = store.getImage ("Power.png");
     ASSERT_EQ (power.getBounds(), juce::Rectangle<int> (40, 56));
     saveSnapshot (power, "amp-power");
-    EXPECT_GT (power.getPixelAt (8, 14 + 28).getBrightness(), power.getPixelAt (8, 14).getBrightness() + 0.3f);
+    EXPECT_GT (power.getPixelAt (20, 6 + 28).getBrightness(), power.getPixelAt (20, 6).getBrightness() + 0.3f);
 }
 
 TEST_F (PanelImagesTest, BoundPanelsRestAtTheirDefaults)

@@ -25,9 +25,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <map>
+#include <numeric>
 
 namespace vandrel::panelimages
 {
@@ -566,18 +568,17 @@ void drawPushButton (juce::Graphics& g, juce::Rectangle<float> area, bool lit, c
 // The chrome bat lever of the switches and toggles on amps and pedals.
 const Palette chromeLever { juce::Colour (0xFF6E7278), juce::Colour (0xFFE8EAEE), juce::Colour (0xFF1A1A1C), juce::Colour (0xFFD9DCE0) };
 
-// An amp's power switch: the pilot lamp, a jewel that glows while the amp is on, above (or, on a wide
-// face, left of) a bat toggle that is up when on.
+// An amp's power switch: the pilot lamp, a jewel that glows while the amp is on, centred above a bat
+// toggle that is up when on, on every face whatever its shape (the lever keeps an upright plate).
 void drawAmpPower (juce::Graphics& g, juce::Rectangle<float> face, bool lit, const Palette& c)
 {
     auto lever = face;
-    const auto lamp = face.getHeight() >= face.getWidth() ? lever.removeFromTop (face.getHeight() * 0.42f)
-                                                          : lever.removeFromLeft (face.getWidth() * 0.42f);
+    const auto lamp = lever.removeFromTop (face.getHeight() * 0.42f);
+    lever = lever.withSizeKeepingCentre (juce::jmin (lever.getWidth(), lever.getHeight() * 0.8f), lever.getHeight());
     drawJewel (g, lamp, lit, c);
     juce::Graphics::ScopedSaveState state (g);
     g.addTransform (juce::AffineTransform::translation (lever.getX(), lever.getY()));
-    drawLever (g, lever.getWidth(), lever.getHeight(), lit ? 0 : 1, 2,
-               chromeLever);
+    drawLever (g, lever.getWidth(), lever.getHeight(), lit ? 0 : 1, 2, chromeLever);
 }
 
 // One frame of a knob, switch or toggle in the look of its first use.
@@ -938,20 +939,117 @@ juce::String sizeProblem (ImagePlan& plan, juce::Rectangle<int> layoutRectangle)
     return {};
 }
 
-// The text that a panel shows for widget `id`: the parameter's display name (upper case on amps and
-// pedals), else the id.
-juce::String labelText (const Layout& layout, const juce::String& id)
+// "lowCut" -> "Low Cut", "CRGain" -> "CR Gain", "hp_freq" -> "Hp Freq", "gain2" -> "Gain 2".
+juce::String wordsOf (const juce::String& id)
+{
+    using C = juce::CharacterFunctions;
+    juce::String words;
+    bool startOfWord = true;
+    for (int i = 0; i < id.length(); ++i)
+    {
+        const auto c = id[i];
+        if (c == '_' || c == '-' || c == ' ')
+        {
+            startOfWord = true;
+            continue;
+        }
+        if (C::isUpperCase (c) && i > 0 && (! C::isUpperCase (id[i - 1]) || C::isLowerCase (id[i + 1])))
+            startOfWord = true;
+        if (i > 0 && C::isDigit (c) != C::isDigit (id[i - 1]))
+            startOfWord = true;
+        if (startOfWord && words.isNotEmpty())
+            words << ' ';
+        words << juce::String::charToString (startOfWord ? C::toUpperCase (c) : c);
+        startOfWord = false;
+    }
+    return words;
+}
+
+// The words of the controls' names that ids and help texts run together ("ultratreble", "midboost").
+constexpr const char* controlWords[] = {
+    "ultra", "crunch", "clean", "lead", "rhythm", "treble", "middle", "mid", "bass", "low", "high", "hi",
+    "volume", "gain", "boost", "fat", "tight", "deep", "bright", "brite", "channel", "master", "presence",
+    "depth", "resonance", "gate", "drive", "tone", "level", "mode", "power", "pre", "post", "green", "red",
+    "voice", "bold", "watts", "cut", "input", "output", "no", "normal", "focus", "shape", "contour", "attack",
+    "shift", "edge", "band",
+};
+
+// Ids whose words would mislead, in the words of what they do: Vildar's channel toggle (on: the second
+// channel plays) and its channels' voice switches.
+constexpr std::pair<const char*, const char*> wordsForIds[] = {
+    { "nochannel", "Channel" },
+    { "channelc", "Voice" },
+};
+
+// A word that is the controls' words run together, split into the fewest of them, each capitalised
+// ("Ultratreble" -> "Ultra Treble"); other words as they are.
+juce::String splitRunTogether (const juce::String& word)
+{
+    const auto lower = word.toLowerCase();
+    const int n = lower.length();
+    if (n < 5 || ! lower.containsOnly ("abcdefghijklmnopqrstuvwxyz"))
+        return word;
+    // pieces[i]: the fewest words that make the first i letters (-1: none), and where the last one starts.
+    std::vector<int> pieces ((size_t) n + 1, -1), start ((size_t) n + 1, 0);
+    pieces[0] = 0;
+    for (int i = 1; i <= n; ++i)
+        for (const char* w : controlWords)
+        {
+            const int len = (int) std::strlen (w);
+            if (len <= i && pieces[(size_t) (i - len)] >= 0 && lower.substring (i - len, i) == w
+                && (pieces[(size_t) i] < 0 || pieces[(size_t) (i - len)] + 1 < pieces[(size_t) i]))
+            {
+                pieces[(size_t) i] = pieces[(size_t) (i - len)] + 1;
+                start[(size_t) i] = i - len;
+            }
+        }
+    if (pieces[(size_t) n] < 2)
+        return word;
+    juce::StringArray parts;
+    for (int end = n; end > 0; end = start[(size_t) end])
+    {
+        auto part = word.substring (start[(size_t) end], end);
+        parts.insert (0, part.substring (0, 1).toUpperCase() + part.substring (1));
+    }
+    return parts.joinIntoString (" ");
+}
+
+// A label in words with spaces: ids and run-together names split, one space between words.
+juce::String labelWords (const juce::String& text)
+{
+    auto spaced = text.containsChar (' ') ? text : wordsOf (text);
+    auto words = juce::StringArray::fromTokens (spaced, " ", "");
+    words.removeEmptyStrings();
+    for (auto& w : words)
+    {
+        const auto found = std::find_if (std::begin (wordsForIds), std::end (wordsForIds),
+                                         [&w] (const auto& ids) { return w.equalsIgnoreCase (ids.first); });
+        w = found != std::end (wordsForIds) ? juce::String (found->second) : splitRunTogether (w);
+    }
+    return words.joinIntoString (" ");
+}
+
+// The text that a panel shows for widget `id`: what the layout's help text says it does, else the
+// parameter's display name, else the id; on an amp in words with spaces; upper case on amps and pedals.
+juce::String labelText (const Layout& layout, const juce::String& id, const juce::String& help)
 {
     juce::String text = id;
     for (const auto& parameter : layout.parameters)
         if (parameter.id == id && parameter.name.trim().isNotEmpty())
             text = parameter.name.trim();
+    if (help.trim().isNotEmpty())
+        text = help.trim();
+    if (layout.look == Look::amp)
+        text = labelWords (text);
     return layout.look == Look::amp || layout.look == Look::pedal ? text.toUpperCase() : text;
 }
 
-// The title of a background: the unit's name when one layout uses it, else the picture's own name.
+// The title of a background: the name its unit shows in the footer and the browser when one layout uses
+// it, else the picture's own name.
 juce::String titleText (const ImagePlan& plan)
 {
+    if (plan.gears.size() == 1 && plan.unitName.isNotEmpty())
+        return plan.look == Look::pedal ? plan.unitName.toUpperCase() : plan.unitName;
     auto title = plan.gears.size() == 1 ? plan.gears[0] : plan.name.upToLastOccurrenceOf (".", false, false);
     if (plan.gears.size() > 1 && title.endsWith ("BG") && title.length() > 2)
         title = title.dropLastCharacters (2);
@@ -1009,64 +1107,73 @@ ImagePlan::Label placeTitle (const ImagePlan& plan, const std::vector<juce::Rect
     return {};
 }
 
-// The labels of a panel's knobs and switches: below the widget, else above, right or left, where
-// nothing else is; smaller when nothing is free; squeezed (down to 0.6 of its width) into a gap beside
-// it when no size fits; else the nearest free place a little off below or above; none when even that fails.
+// The labels of a panel's knobs and switches, all of one height: below the widget, else above, right or
+// left, where nothing else is; else (a small switch wedged between others, on another switch's plate,
+// against a knob's box, and only for a widget in the rows shown) below or above it, slid along by up to
+// half the text and moved off by up to two text heights; else squeezed (down to 0.6 of its width) into a
+// gap beside it. The height is the largest at which every label finds a place (the one that places most
+// when none does); a label that finds none is left out.
 std::vector<ImagePlan::Label> placeLabels (const std::vector<ImagePlan::Label>& wanted, juce::Rectangle<int> bounds,
-                                           std::vector<juce::Rectangle<int>> taken)
+                                           const std::vector<juce::Rectangle<int>>& widgets)
 {
-    std::vector<ImagePlan::Label> placed;
-    const auto free = [&] (juce::Rectangle<int> area) { return bounds.contains (area) && ! touchesAny (area, taken); };
-    const auto place = [&] (const juce::String& text, juce::Rectangle<int> area)
+    // Placed smallest widget first (a small switch between knobs has the fewest places for its label),
+    // listed in the order wanted.
+    std::vector<size_t> order (wanted.size());
+    std::iota (order.begin(), order.end(), size_t { 0 });
+    const auto size = [&wanted] (size_t i) { return (juce::int64) wanted[i].area.getWidth() * wanted[i].area.getHeight(); };
+    std::stable_sort (order.begin(), order.end(), [&size] (size_t a, size_t b) { return size (a) < size (b); });
+    const auto placeAll = [&] (int th)
     {
-        placed.push_back ({ text, area });
-        taken.push_back (area);
-    };
-    for (const auto& label : wanted)
-    {
-        const auto r = label.area;
-        bool done = false;
-        for (int th = juce::jlimit (14, 30, r.getHeight() / 4); th >= 11 && ! done; th = th * 4 / 5)
+        std::vector<std::pair<size_t, ImagePlan::Label>> placed;
+        auto taken = widgets;
+        size_t index = 0;
+        const auto free = [&] (juce::Rectangle<int> area) { return bounds.contains (area) && ! touchesAny (area, taken); };
+        const auto tryPlace = [&] (const juce::String& text, juce::Rectangle<int> area)
         {
+            if (! free (area))
+                return false;
+            placed.push_back ({ index, { text, area } });
+            taken.push_back (area);
+            return true;
+        };
+        for (const auto i : order)
+        {
+            index = i;
+            const auto& label = wanted[i];
+            const auto r = label.area;
             const int tw = textWidth (label.text, th);
-            const juce::Rectangle<int> candidates[] = {
-                { r.getCentreX() - tw / 2, r.getBottom() + 1, tw, th }, { r.getCentreX() - tw / 2, r.getY() - 1 - th, tw, th },
-                { r.getRight() + 2, r.getCentreY() - th / 2, tw, th },  { r.getX() - 2 - tw, r.getCentreY() - th / 2, tw, th },
-            };
-            for (const auto& area : candidates)
-                if (free (area))
-                {
-                    place (label.text, area);
-                    done = true;
-                    break;
-                }
+            bool done = tryPlace (label.text, { r.getCentreX() - tw / 2, r.getBottom() + 1, tw, th })
+                        || tryPlace (label.text, { r.getCentreX() - tw / 2, r.getY() - 1 - th, tw, th })
+                        || tryPlace (label.text, { r.getRight() + 2, r.getCentreY() - th / 2, tw, th })
+                        || tryPlace (label.text, { r.getX() - 2 - tw, r.getCentreY() - th / 2, tw, th });
+            for (int away = 0; away <= 2 * th && ! done && bounds.contains (r.getCentre()); away += th / 2)
+                for (int slide : { 0, tw / 4, -tw / 4, tw / 2, -tw / 2 })
+                    for (int y : { r.getBottom() + 1 + away, r.getY() - 1 - th - away })
+                        done = done || tryPlace (label.text, { r.getCentreX() - tw / 2 + slide, y, tw, th });
+            for (int squeezed = tw - 2; squeezed * 10 >= tw * 6 && ! done; squeezed -= 2)
+                done = tryPlace (label.text, { r.getRight() + 2, r.getCentreY() - th / 2, squeezed, th })
+                       || tryPlace (label.text, { r.getX() - 2 - squeezed, r.getCentreY() - th / 2, squeezed, th });
         }
-        const int th = juce::jlimit (11, 20, r.getHeight() / 4), tw = textWidth (label.text, th);
-        for (int squeezed = tw - 2; squeezed * 10 >= tw * 6 && ! done; squeezed -= 2)
-            for (const auto& area : { juce::Rectangle<int> (r.getRight() + 2, r.getCentreY() - th / 2, squeezed, th),
-                                      juce::Rectangle<int> (r.getX() - 2 - squeezed, r.getCentreY() - th / 2, squeezed, th) })
-                if (! done && free (area))
-                {
-                    place (label.text, area);
-                    done = true;
-                }
-        // A small switch wedged between others (on another switch's plate, against a knob's box): below or
-        // above it, slid along by up to half the text and moved off by up to two text heights; only for a
-        // widget that lies in the rows shown.
-        for (int h = juce::jlimit (14, 30, r.getHeight() / 4); h >= 11 && ! done && bounds.contains (r.getCentre()); h = h * 4 / 5)
-        {
-            const int w = textWidth (label.text, h);
-            for (int away = 0; away <= 2 * h && ! done; away += h / 2)
-                for (int slide : { 0, w / 4, -w / 4, w / 2, -w / 2 })
-                    for (int y : { r.getBottom() + 1 + away, r.getY() - 1 - h - away })
-                        if (const juce::Rectangle<int> area (r.getCentreX() - w / 2 + slide, y, w, h); ! done && free (area))
-                        {
-                            place (label.text, area);
-                            done = true;
-                        }
-        }
+        std::sort (placed.begin(), placed.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<ImagePlan::Label> labels;
+        for (auto& [i, label] : placed)
+            labels.push_back (std::move (label));
+        return labels;
+    };
+
+    int largest = 14;
+    for (const auto& label : wanted)
+        largest = juce::jmax (largest, juce::jlimit (14, 30, label.area.getHeight() / 4));
+    std::vector<ImagePlan::Label> best;
+    for (int th = largest; th >= 11; th = th * 4 / 5)
+    {
+        auto placed = placeAll (th);
+        if (placed.size() == wanted.size())
+            return placed;
+        if (placed.size() > best.size())
+            best = std::move (placed);
     }
-    return placed;
+    return best;
 }
 
 // An amp's face in the rows the editor shows of it: the control panel across the face around every
@@ -1105,6 +1212,12 @@ void planAmpFace (ImagePlan& plan)
 // The knobs and switches of a panel with the text they are labelled by, at image scale (area: the widget).
 std::vector<ImagePlan::Label> wantedLabels (const BuiltPanel& panel, const Layout& layout)
 {
+    // What a widget does, where the layout says so (its help text), by id.
+    std::map<juce::String, juce::String> help;
+    if (const auto root = juce::parseXML (layout.text))
+        for (auto* element : root->getChildIterator())
+            if (element->hasAttribute ("help"))
+                help[element->getStringAttribute ("id")] = element->getStringAttribute ("help");
     std::vector<ImagePlan::Label> labels;
     for (int i = 0; i < panel.components.size(); ++i)
     {
@@ -1114,20 +1227,24 @@ std::vector<ImagePlan::Label> wantedLabels (const BuiltPanel& panel, const Layou
                               || (layout.look == Look::amp && dynamic_cast<const Toggle*> (widget) != nullptr);
         if (! labelled || widget->getComponentID().isEmpty())
             continue;
-        labels.push_back ({ labelText (layout, widget->getComponentID()), panel.rectangles[i] * 2 });
+        const auto id = widget->getComponentID();
+        labels.push_back ({ labelText (layout, id, help.count (id) > 0 ? help[id] : juce::String()), panel.rectangles[i] * 2 });
     }
     return labels;
 }
 
 // The part of a toggle's rectangle that no other widget of the panel covers (frame pixels): the band below
-// or above the widgets that lie over it, whichever is larger; the whole frame when none does.
+// or above the widgets stacked over it, whichever is larger; the whole frame when none is.
 juce::Rectangle<int> freeFace (const BuiltPanel& panel, int index)
 {
     const auto r = panel.rectangles[index];
     int top = r.getY(), bottom = r.getBottom();
     bool covered = false;
+    // Boxes that meet at their transparent corners (a quarter of the smaller one at most) cover nothing.
+    const auto area = [] (juce::Rectangle<int> a) { return (juce::int64) a.getWidth() * a.getHeight(); };
     for (int i = 0; i < panel.rectangles.size(); ++i)
-        if (i != index && panel.rectangles[i].intersects (r))
+        if (const auto other = panel.rectangles[i];
+            i != index && area (other.getIntersection (r)) * 4 > juce::jmin (area (other), area (r)))
         {
             covered = true;
             top = juce::jmax (top, panel.rectangles[i].getBottom());
@@ -1174,6 +1291,7 @@ std::vector<Use> usesOf (BuiltPanel& panel, const Layout& layout)
     for (auto& use : uses)
     {
         use.plan.gear = gear;
+        use.plan.unitName = layout.name;
         use.plan.look = layout.look;
         use.plan.family = layout.family;
     }
@@ -1348,8 +1466,17 @@ std::pair<Look, juce::String> lookOf (const GearLayouts::LayoutText& row)
         return { Look::rack, "rack" };
     if (std::find (std::begin (mixing), std::end (mixing), row.write) != std::end (mixing))
         return { Look::rack, "mixing" };
-    if (row.writeFor == &KorvaneLayouts::write || row.write == &SnapshotLayouts::snapshotPlayer
-        || juce::String (row.gear) == "BlankFXProcessor")
+    if (row.writeFor == &KorvaneLayouts::write)
+    {
+        // The second-generation amps are amps like the others, one family per picture folder; its
+        // pedals keep the plain look.
+        const auto panels = KorvaneLayouts::panels();
+        const auto panel = std::find_if (panels.begin(), panels.end(), [&row] (const auto& p) { return juce::String (p.model) == row.gear; });
+        if (panel != panels.end() && ! panel->pedal)
+            return { Look::amp, juce::String ("impulse_pair/") + panel->folder };
+        return { Look::plain, "players" };
+    }
+    if (row.write == &SnapshotLayouts::snapshotPlayer || juce::String (row.gear) == "BlankFXProcessor")
         return { Look::plain, "players" };
     if (row.writeFor == &SnapshotLayouts::embeddedUnit)
         return { Look::amp, "snapshot" };
@@ -1368,34 +1495,9 @@ std::pair<Look, juce::String> lookOf (const GearLayouts::LayoutText& row)
     return { Look::amp, "core_based" };
 }
 
-// "lowCut" -> "Low Cut", "CRGain" -> "CR Gain", "hp_freq" -> "Hp Freq".
-juce::String wordsOf (const juce::String& id)
-{
-    using C = juce::CharacterFunctions;
-    juce::String words;
-    bool startOfWord = true;
-    for (int i = 0; i < id.length(); ++i)
-    {
-        const auto c = id[i];
-        if (c == '_' || c == '-' || c == ' ')
-        {
-            startOfWord = true;
-            continue;
-        }
-        if (C::isUpperCase (c) && i > 0 && (! C::isUpperCase (id[i - 1]) || C::isLowerCase (id[i + 1])))
-            startOfWord = true;
-        if (startOfWord && words.isNotEmpty())
-            words << ' ';
-        words << juce::String::charToString (startOfWord ? C::toUpperCase (c) : c);
-        startOfWord = false;
-    }
-    return words;
-}
-
-std::vector<Layout::Parameter> parametersOf (const juce::String& gear)
+std::vector<Layout::Parameter> parametersOf (GearProcessor* unit)
 {
     std::vector<Layout::Parameter> parameters;
-    const auto unit = unitOf (gear);
     if (auto* manager = unit != nullptr ? unit->getDirtManager() : nullptr)
         for (const auto& id : manager->parameterIds)
             if (auto* parameter = manager->parameterState.getParameter (id))
@@ -1422,7 +1524,11 @@ std::vector<Layout> registeredLayouts()
     for (const auto& row : GearLayouts::registry())
     {
         const auto [look, family] = lookOf (row);
-        layouts.push_back ({ row.gear, GearLayouts::find (row.gear), look, family, parametersOf (row.gear) });
+        const auto text = GearLayouts::find (row.gear);
+        const auto unit = unitOf (row.gear);
+        // The name only of a unit whose panel this is (not the empty unit's "None").
+        const bool own = unit != nullptr && text.isNotEmpty() && unit->getGuiXml() == text;
+        layouts.push_back ({ row.gear, text, look, family, parametersOf (unit.get()), own ? unit->getCurrentItemName().trim() : juce::String() });
     }
     return layouts;
 }
@@ -1475,6 +1581,7 @@ juce::String cacheKey (const std::vector<Layout>& layouts, const juce::StringArr
     {
         hash = hashText (layout.text, hashText (layout.gear, hash));
         hash = hashText (layout.family, hashText (juce::String ((int) layout.look), hash));
+        hash = hashText (layout.name, hash);
         for (const auto& parameter : layout.parameters)
             hash = hashText (parameter.name, hashText (parameter.id, hash));
     }
@@ -1521,9 +1628,17 @@ Result planImages (const std::vector<Layout>& layouts, const juce::StringArray& 
 
             auto& plan = result.images[found->second];
             plan.gears.addIfNotAlreadyThere (layout.gear);
-            if (plan.kind != use.plan.kind || plan.frames != use.plan.frames)
-                result.problems.add (use.plan.name + ": " + where + " conflicts with " + firstUse[use.plan.name]
-                                     + " (the first use wins)");
+            // A knob strip that another use reads as the ten-column grid (a fat knob) is drawn as that grid
+            // when it comes out wider than tall: the strip's readers then read it as the grid too.
+            const bool gridServesBoth = plan.kind == Kind::knob && use.plan.kind == Kind::knob && plan.frames == use.plan.frames
+                                        && plan.frames >= 10 && plan.frames % 10 == 0
+                                        && 10 * (juce::int64) plan.frameWidth >= (juce::int64) (plan.frames / 10) * plan.frameHeight;
+            if (plan.grid != use.plan.grid && gridServesBoth)
+                plan.grid = true;
+            // Otherwise a strip read as the grid shows slices of the other's frames.
+            else if (plan.kind != use.plan.kind || plan.frames != use.plan.frames || plan.grid != use.plan.grid)
+                result.problems.add (use.plan.name + ": " + where + (use.plan.grid ? " (grid)" : "") + " conflicts with "
+                                     + firstUse[use.plan.name] + (plan.grid ? " (grid)" : "") + " (the first use wins)");
         }
     }
 

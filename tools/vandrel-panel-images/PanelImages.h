@@ -15,7 +15,7 @@
 namespace vandrel::panelimages
 {
 // Raise when a drawing or the layout of a picture changes: installed packs are then drawn again.
-constexpr int generatorVersion = 5;
+constexpr int generatorVersion = 6;
 
 // How a unit's panel looks: the drawing family of its layout. Player panels keep the plain look.
 enum class Look
@@ -41,6 +41,7 @@ struct Layout
     Look look = Look::plain;
     juce::String family;   // the family folder the layout comes from (faceplate colour of the amps)
     std::vector<Parameter> parameters; // the unit's parameters; a widget without one is labelled by its id
+    juce::String name;     // the name the unit shows in the footer and the browser; empty: `gear`
 };
 
 // A new unit whose panel is the registered layout of `gear` (the empty unit when none is).
@@ -89,6 +90,7 @@ struct ImagePlan
     bool fat = false;          // knob: a fader
     juce::Array<juce::Rectangle<int>> areas; // hot spot: areas at image scale, as the layout writes them
     juce::StringArray gears;   // every layout that uses the name
+    juce::String unitName;     // background: the shown name of its first layout's unit
     Look look = Look::plain;   // of the first use
     juce::String family;       // of the first use
     juce::String id;           // widget id of the first use
