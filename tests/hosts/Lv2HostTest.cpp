@@ -648,3 +648,37 @@ TEST_F (Lv2Host, OtherProgramsWindowsMakeNoDesktopWithoutAnEditor)
     EXPECT_GT (load.topLevelBlocks, 100);
     EXPECT_LE (load.topLevelWorst, 2.0 * load.hiddenWorst);
 }
+
+// The plug-in's display connection hears of other programs' top-level windows while its editor is open
+// (JUCE's pop-ups close when the host's window moves) and not before or after. Seen from the display
+// server: the events asked for on the root window, which no other client of this test asks for.
+TEST_F (Lv2Host, OnlyAnOpenEditorHearsOfOtherProgramsWindows)
+{
+    Display* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto heard = [display] {
+        XWindowAttributes root {};
+        XGetWindowAttributes (display, DefaultRootWindow (display), &root);
+        return (root.all_event_masks & SubstructureNotifyMask) != 0;
+    };
+    // The plug-in's message thread changes it within a message or two.
+    const auto settlesTo = [&] (bool expected) {
+        for (int i = 0; i < 200 && heard() != expected; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        return heard() == expected;
+    };
+
+    Instance plugin (host);
+    ASSERT_NE (plugin.instance, nullptr);
+    lilv_instance_activate (plugin.instance);
+    EXPECT_TRUE (settlesTo (false)) << "no editor yet";
+    {
+        EditorWindow editor (plugin);
+        ASSERT_TRUE (editor.isOpen()) << "no editor";
+        editor.idle (100);
+        EXPECT_TRUE (heard()) << "editor open";
+    }
+    EXPECT_TRUE (settlesTo (false)) << "editor closed";
+    lilv_instance_deactivate (plugin.instance);
+    XCloseDisplay (display);
+}
