@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ForeignWindows.h"
 #include "core/SlotTicker.h"
 #include "editor/GearMenuPort.h"
 #include "editor/frame/FooterComponent.h"
@@ -90,6 +91,11 @@ public:
     // The timer's work, also called by tests.
     void timerCallback() override;
 
+    // First made, last gone: JUCE's display connection hears of other programs' windows while an editor exists.
+    RadeRedavuvo2::ForeignWindows::EditorPresence foreignWindows {
+        juce::AudioProcessorEditor::processor.wrapperType == juce::AudioProcessor::wrapperType_VST3
+        || juce::AudioProcessorEditor::processor.wrapperType == juce::AudioProcessor::wrapperType_LV2
+    };
     bool cabArrowsPending = true;
     bool cabListOutOfDate = false;  // a cabinet pack arrived while no gear menu was there to tell
     juce::Component ampContainer;

@@ -6,6 +6,7 @@
 #include "cabinet/IconCache.h"
 #include "core/FileReading.h"
 #include "core/FolderPaths.h"
+#include "core/ForeignWindows.h"
 #include "core/MessageThreadRest.h"
 #include "core/SafeFileWrite.h"
 #include "core/SettingsFile.h"
@@ -71,6 +72,11 @@ RadeRedavuvo2AudioProcessor::RadeRedavuvo2AudioProcessor()
       parameterManager (*this, "RadeRedavuvo2", globalParameterXml),
       settingsFile (getSettingsFile(), vandrel::maxSettingsBytes)
 {
+    // First: in a plug-in wrapper JUCE's message thread has just opened its display connection, which would
+    // make a desktop (and start a child process) at the first window configured anywhere on the display.
+    if (wrapperType == wrapperType_VST3 || wrapperType == wrapperType_LV2)
+        RadeRedavuvo2::ForeignWindows::ignoreWhileNoEditor();
+
     ampSlot.slotKind = 2;
     createSlotManagers (preSlots, &gearFade, 5, true);
     createSlotManagers (postSlots, &gearFade, 5, true);

@@ -5,6 +5,7 @@
 #include "tests/support/AutomatedPlay.h"
 #include "tests/support/Bounded.h"
 #include "tests/support/FullRigState.h"
+#include "tests/support/LoadedStatic.h"
 #include "tests/support/SwapLoad.h"
 #include "tests/support/TestFolders.h"
 #include "tests/support/ThreadWakes.h"
@@ -21,10 +22,13 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
-#include <X11/Xlib.h>
 #include <dlfcn.h>
 
 #include <gtest/gtest.h>
+
+// Last: the X library's macros (None, Bool, Status) would break the headers above.
+#include "tests/support/ForeignWindowLoad.h"
+#include <X11/Xlib.h>
 
 #include <atomic>
 #include <cmath>
@@ -600,4 +604,81 @@ TEST_F (Lv2Host, AnOpenEditorCostsTheAudioThreadNothingWhileTheHostAutomates)
 
     EXPECT_EQ (badBlocks.load(), 0);
     vandrel::test::expectOnlyAudioWork (costs, 5000);
+}
+
+// With no editor open, another program's windows come and go on the display while the host plays at the
+// real-time pace. JUCE's message thread inside the plug-in has a display connection of its own; it makes no
+// juce::Desktop for those windows (on a display without a settings manager the desktop asks for its dark
+// mode through a child process of the host, and the copies of written pages after that fork cost the audio
+// thread tens of milliseconds), starts no child process, and no block costs more than twice the worst block
+// of a phase with the same windows out of its sight.
+TEST_F (Lv2Host, OtherProgramsWindowsMakeNoDesktopWithoutAnEditor)
+{
+    Instance plugin (host);
+    ASSERT_NE (plugin.instance, nullptr);
+    char* binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_plugin_get_library_uri (host.plugin)), nullptr);
+    const vandrel::test::PluginSingletons singletons (binary);
+    lilv_free (binary);
+    ASSERT_TRUE (singletons.found()) << "no JUCE singletons in the plug-in's symbol table";
+    ASSERT_NE (singletons.displayConnection(), nullptr) << "the plug-in's message thread has no display connection";
+    const auto children = vandrel::test::AllocGuard::childProcessesStarted();
+
+    lilv_instance_activate (plugin.instance);
+    vandrel::test::ForeignWindowLoad load;
+    vandrel::test::runBounded ("LV2 with other programs' windows", std::chrono::seconds (200), [&] {
+        // Until the default rig's gear is built: two saves 100 ms apart agree.
+        auto last = saveThroughInterface (plugin);
+        for (int i = 0; i < 300; ++i)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            const auto now = saveThroughInterface (plugin);
+            if (now == last)
+                break;
+            last = now;
+        }
+        load = vandrel::test::measureForeignWindowLoadRepeated ("LV2", 3, blockLength / sampleRate,
+                                                                [&] (int block) { plugin.run (block); });
+    });
+    lilv_instance_deactivate (plugin.instance);
+
+    EXPECT_EQ (singletons.desktopMade(), nullptr);
+    EXPECT_EQ (vandrel::test::AllocGuard::childProcessesStarted(), children);
+    EXPECT_GE (load.topLevelWindows, 20);
+    EXPECT_GT (load.hiddenBlocks, 100);
+    EXPECT_GT (load.topLevelBlocks, 100);
+    EXPECT_LE (load.topLevelWorst, 2.0 * load.hiddenWorst);
+}
+
+// The plug-in's display connection hears of other programs' top-level windows while its editor is open
+// (JUCE's pop-ups close when the host's window moves) and not before or after. Seen from the display
+// server: the events asked for on the root window, which no other client of this test asks for.
+TEST_F (Lv2Host, OnlyAnOpenEditorHearsOfOtherProgramsWindows)
+{
+    Display* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto heard = [display] {
+        XWindowAttributes root {};
+        XGetWindowAttributes (display, DefaultRootWindow (display), &root);
+        return (root.all_event_masks & SubstructureNotifyMask) != 0;
+    };
+    // The plug-in's message thread changes it within a message or two.
+    const auto settlesTo = [&] (bool expected) {
+        for (int i = 0; i < 200 && heard() != expected; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        return heard() == expected;
+    };
+
+    Instance plugin (host);
+    ASSERT_NE (plugin.instance, nullptr);
+    lilv_instance_activate (plugin.instance);
+    EXPECT_TRUE (settlesTo (false)) << "no editor yet";
+    {
+        EditorWindow editor (plugin);
+        ASSERT_TRUE (editor.isOpen()) << "no editor";
+        editor.idle (100);
+        EXPECT_TRUE (heard()) << "editor open";
+    }
+    EXPECT_TRUE (settlesTo (false)) << "editor closed";
+    lilv_instance_deactivate (plugin.instance);
+    XCloseDisplay (display);
 }

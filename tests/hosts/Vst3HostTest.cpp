@@ -6,6 +6,7 @@
 #include "tests/support/AutomatedPlay.h"
 #include "tests/support/Bounded.h"
 #include "tests/support/FullRigState.h"
+#include "tests/support/LoadedStatic.h"
 #include "tests/support/SwapLoad.h"
 #include "tests/support/TestFolders.h"
 #include "tests/support/ThreadWakes.h"
@@ -17,7 +18,9 @@
 #include <atomic>
 #include <cmath>
 
-#include <X11/Xlib.h>  // last: its macros (None, Bool, Status) would break the headers above
+// Last: the X library's macros (None, Bool, Status) would break the headers above.
+#include "tests/support/ForeignWindowLoad.h"
+#include <X11/Xlib.h>
 
 namespace
 {
@@ -412,4 +415,41 @@ TEST_F (Vst3Host, AnOpenEditorCostsTheAudioThreadNothingWhileTheHostAutomates)
     EXPECT_TRUE (editorShown);
     EXPECT_EQ (badBlocks.load(), 0);
     vandrel::test::expectOnlyAudioWork (costs, 5000);
+}
+
+// With no editor open, another program's windows come and go on the display while the host plays at the
+// real-time pace. JUCE's message thread inside the plug-in has a display connection of its own; it makes no
+// juce::Desktop for those windows (on a display without a settings manager the desktop asks for its dark
+// mode through a child process of the host, and the copies of written pages after that fork cost the audio
+// thread tens of milliseconds), starts no child process, and no block costs more than twice the worst block
+// of a phase with the same windows out of its sight.
+TEST_F (Vst3Host, OtherProgramsWindowsMakeNoDesktopWithoutAnEditor)
+{
+    auto plugin = create();
+    ASSERT_NE (plugin, nullptr);
+    const vandrel::test::PluginSingletons singletons (VANDREL_VST3_BINARY);
+    ASSERT_TRUE (singletons.found()) << "no JUCE singletons in the plug-in's symbol table";
+    ASSERT_NE (singletons.displayConnection(), nullptr) << "the plug-in's message thread has no display connection";
+    const auto children = vandrel::test::AllocGuard::childProcessesStarted();
+
+    vandrel::test::ForeignWindowLoad load;
+    onHostThread ("VST3 with other programs' windows", 200, [&] {
+        plugin->prepareToPlay (sampleRate, blockLength);
+        settledState (*plugin);  // the default rig's gear is built
+        juce::AudioBuffer<float> buffer (2, blockLength);
+        juce::MidiBuffer midi;
+        load = vandrel::test::measureForeignWindowLoadRepeated ("VST3", 3, blockLength / sampleRate,
+                                                                [&] (int block) { play (*plugin, buffer, midi, block); });
+        plugin->releaseResources();
+    });
+
+    EXPECT_EQ (singletons.desktopMade(), nullptr);
+    EXPECT_EQ (vandrel::test::AllocGuard::childProcessesStarted(), children);
+    EXPECT_GE (load.topLevelWindows, 20);
+    EXPECT_GT (load.hiddenBlocks, 100);
+    EXPECT_GT (load.topLevelBlocks, 100);
+    EXPECT_LE (load.topLevelWorst, 2.0 * load.hiddenWorst);
+    juce::MessageManager::getInstance()->callFunctionOnMessageThread (
+        [] (void* instance) -> void* { delete static_cast<juce::AudioPluginInstance*> (instance); return nullptr; },
+        plugin.release());
 }
