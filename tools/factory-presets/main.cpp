@@ -27,8 +27,6 @@ int main (int argc, char** argv)
         std::cerr << "vandrel-factory-presets: " << problem << std::endl;
     for (const auto& file : kept)
         std::cout << "kept (differs from the factory version): " << file << std::endl;
-    std::cout << "factory presets: " << written.size() << " written, "
-              << vandrel::factory::factoryPresets().size() + 1 - (size_t) written.size() - (size_t) problems.size() << " already there"
-              << std::endl;
+    std::cout << vandrel::factory::installSummary (written, problems) << std::endl;
     return problems.isEmpty() ? 0 : 1;
 }
