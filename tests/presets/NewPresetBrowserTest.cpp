@@ -3,6 +3,7 @@
 #include "gui/ProcessLauncher.h"
 #include "presets/PresetManager.h"
 #include "processor/RadeRedavuvo2AudioProcessor.h"
+#include "tests/support/GuiTest.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -266,6 +267,19 @@ TEST (NewPresetBrowserFavourites, StarsCostRowsPlusFavourites)
     panel.userButton.onClick();
     expectStars ("User");
     expectWork (folded() - before, "User");
+    // What the user sees: white star pixels in a starred row's star, none in the next row's faint one.
+    const auto panelImage = vandrel::test::snapshot (panel, "user");
+    const auto whitePixels = [&] (int row) {
+        auto& item = *panel.fileList.rows[row];
+        const auto area = item.starArea + item.getScreenPosition() - panel.getScreenPosition();
+        int white = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                white += vandrel::test::pixelNear (panelImage, x, y, juce::Colours::white, 24) ? 1 : 0;
+        return white;
+    };
+    EXPECT_GT (whitePixels (0), 10);
+    EXPECT_EQ (whitePixels (1), 0);
 
     before = folded();
     panel.searchBox.setText ("p", false);
