@@ -113,19 +113,26 @@ void MidiProcessor::handleEvent (const juce::uint8* data, int numBytes) noexcept
 
 void MidiProcessor::recallScene (int number) noexcept
 {
+    // The first scene on the number that has a preset, in the file's order: an entry learnt before a
+    // preset was chosen never hides a later one.
     const int count = midi.getRecallableSceneCount();
+    bool found = false;
     for (int i = 0; i < count; ++i)
     {
         if (midi.getSceneProgram (i) != number)
             continue;
+        found = true;
+        if (! midi.sceneHasPreset (i))
+            continue;
 
         int idle = 0;
-        if (midi.sceneHasPreset (i) && midi.sceneLoadGuard.compare_exchange_strong (idle, 1))
+        if (midi.sceneLoadGuard.compare_exchange_strong (idle, 1))
             pendingLoad.store ((juce::int64) (((juce::uint64) (juce::uint32) i << 32) | (juce::uint32) number),
                                std::memory_order_release);
-        handOverWake.request();
-        return;
+        break;
     }
+    if (found)
+        handOverWake.request();
 }
 
 void MidiProcessor::driveParameters (int number, bool programChange, int value) noexcept
@@ -156,7 +163,7 @@ void MidiProcessor::handOver()
         scene = &midi.switches.getReference (index);
     else
         for (const auto& s : midi.switches)
-            if (s.program == number)
+            if (s.program == number && s.preset != juce::File())
             {
                 scene = &s;
                 break;

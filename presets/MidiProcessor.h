@@ -16,7 +16,7 @@ class PresetManager;
 // 5 is 105). A controller moves the parameters bound to its number to value / 127; a program change
 // toggles them. A learn in progress takes the next number.
 //
-// Scenes. A program change recalls the first scene with its number; a controller recalls it only
+// Scenes. A program change recalls the first scene with its number and a preset; a controller recalls it only
 // when its value crosses 64 upwards (a pedal sends a stream of values, and reloading the preset on
 // each would keep restarting the rig). The audio thread only marks the scene in a lock-free slot and
 // wakes the message side (AudioWakeUp), which reads the preset file and loads it. No load outlives

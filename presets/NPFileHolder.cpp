@@ -9,6 +9,9 @@ bool samePath (const juce::File& a, const juce::File& b)
 }
 } // namespace
 
+// Capitals, as the framework's compare ignoring case folds each character.
+juce::String NPFileHolder::favouriteKey (const juce::File& file) { return file.getFullPathName().toUpperCase(); }
+
 NPFileHolder::NPFileHolder()
 {
     addAndMakeVisible (viewport);
@@ -48,17 +51,50 @@ void NPFileHolder::sortByPath (juce::Array<juce::File>& files)
                       { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
 }
 
-void NPFileHolder::setFavourite (juce::Array<juce::File>& list, const juce::File& file, bool on)
+bool NPFileHolder::setFavourite (juce::Array<juce::File>& list, const juce::File& file, bool on)
 {
     for (int i = 0; i < list.size(); ++i)
         if (samePath (list.getReference (i), file))
         {
             if (! on)
                 list.remove (i);
-            return;
+            return on;
         }
-    if (on && list.size() < maxFavourites)
-        list.add (file);
+    if (! on || list.size() >= maxFavourites)
+        return false;
+    list.add (file);
+    return true;
+}
+
+void NPFileHolder::noteFavourite (const juce::File& file, bool on)
+{
+    ++keysFolded;
+    if (on)
+        favouriteKeys.insert (favouriteKey (file));
+    else
+        favouriteKeys.erase (favouriteKey (file));
+}
+
+void NPFileHolder::beginFavouriteKeys()
+{
+    favouriteKeys.clear();
+    favouritesLeft = favourites != nullptr ? favourites->size() : 0;
+}
+
+bool NPFileHolder::foldFavouriteKeys (int* units)
+{
+    for (int n = 0; favouritesLeft > 0 && (units == nullptr || *units > 0); ++n)
+    {
+        // A favourite removed below the walk moves the rest down: one is seen twice, none skipped.
+        favouritesLeft = juce::jmin (favouritesLeft, favourites->size());
+        if (favouritesLeft == 0)
+            break;
+        favouriteKeys.insert (favouriteKey (favourites->getReference (--favouritesLeft)));
+        ++keysFolded;
+        if (units != nullptr && n % keysPerUnit == keysPerUnit - 1)
+            --*units;
+    }
+    return favouritesLeft == 0;
 }
 
 void NPFileHolder::createFromFolder (const juce::File& folder, bool folderMode)
@@ -79,6 +115,8 @@ void NPFileHolder::createFromFolder (const juce::File& folder, bool folderMode)
 void NPFileHolder::createFromCustom (const juce::Array<juce::File>& files, bool folderMode)
 {
     deleteRows();
+    beginFavouriteKeys();
+    foldFavouriteKeys (nullptr);
     for (const auto& file : files)
         addRow (file, folderMode);
     if (onListRebuilt)
@@ -102,12 +140,21 @@ void NPFileHolder::addRow (const juce::File& file, bool folderMode)
     if (favourites != nullptr && file.exists())
     {
         row->showFavouriteStar = true;
-        for (const auto& f : *favourites)
-            row->isFavourite = row->isFavourite || samePath (f, file);
-        row->onFavouriteToggled = [this, file] (bool on)
+        if (! favouriteKeys.empty())
         {
-            if (favourites != nullptr)
-                setFavourite (*favourites, file, on);
+            row->isFavourite = favouriteKeys.count (favouriteKey (file)) != 0;
+            ++keysFolded;
+        }
+        row->onFavouriteToggled = [this, row, file] (bool wanted)
+        {
+            if (favourites == nullptr)
+                return;
+            const bool on = setFavourite (*favourites, file, wanted);
+            row->isFavourite = on;  // a star past the list's limit is not kept
+            if (onFavouriteChanged)
+                onFavouriteChanged (file, on);
+            else
+                noteFavourite (file, on);
         };
     }
     if (folderMode)
@@ -132,6 +179,7 @@ void NPFileHolder::beginRows (const juce::Array<juce::File>& files, bool folderM
     pendingFiles = files;
     pendingFolderMode = folderMode;
     nextPending = 0;
+    beginFavouriteKeys();
 }
 
 bool NPFileHolder::buildRows (int& budget)
@@ -141,8 +189,10 @@ bool NPFileHolder::buildRows (int& budget)
         dropLastRow (retiredRows);
         budget -= removeCost;
     }
+    if (! retiredRows.isEmpty() || ! foldFavouriteKeys (&budget))
+        return false;
     const int w = getWidth();
-    while (retiredRows.isEmpty() && nextPending < pendingFiles.size() && budget > 0)
+    while (nextPending < pendingFiles.size() && budget > 0)
     {
         addRow (pendingFiles.getReference (nextPending++), pendingFolderMode);
         auto* row = rows.getLast();

@@ -40,6 +40,13 @@ NewPresetBrowser::NewPresetBrowser (PresetPanelState& panelState) : state (panel
 
     fileList.favourites = &favourites;
     folderTree.favourites = &favourites;
+    // A star toggled in either list changes the favourites both look up.
+    for (auto* list : { &fileList, &folderTree })
+        list->onFavouriteChanged = [this] (const juce::File& file, bool on)
+        {
+            fileList.noteFavourite (file, on);
+            folderTree.noteFavourite (file, on);
+        };
     addAndMakeVisible (fileList);
     addAndMakeVisible (folderTree);
     folderTree.onItemClicked = [this] (FileBrowserItem* row) { onFolderRowClicked (row); };

@@ -6,6 +6,11 @@
 #include "core/StateReading.h"
 #include "presets/PresetManager.h"
 
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <string_view>
+
 namespace vandrel
 {
 namespace
@@ -53,6 +58,194 @@ void convertInPlace (const juce::File& file, const juce::MemoryBlock& original, 
     replaceFileContent (file, out.getData(), out.getDataSize());
 }
 
+// A regular file read forwards in pieces of `chunk` bytes; skipping moves past bytes without reading them.
+class PieceReader
+{
+public:
+    static constexpr size_t chunk = 4096;
+
+    explicit PieceReader (const files::RandomAccessReader& f) : file (f) {}
+
+    bool byte (uint8_t& b)
+    {
+        if (position - start >= filled && ! fill())
+            return false;
+        b = (uint8_t) buffer[(size_t) (position++ - start)];
+        return true;
+    }
+
+    bool skip (uint64_t n)
+    {
+        if (n > file.size() - position)
+            return false;
+        position += n;
+        return true;
+    }
+
+    // A text ended by a zero byte, at most `maxLength` bytes before it.
+    bool text (std::string& out, size_t maxLength)
+    {
+        out.clear();
+        for (uint8_t b = 0;;)
+        {
+            if (! byte (b))
+                return false;
+            if (b == 0)
+                return true;
+            if (out.size() == maxLength)
+                return false;
+            out += (char) b;
+        }
+    }
+
+    // The framework's compressed int: a size byte (sign in bit 7, 0..4 value bytes), little endian.
+    bool compressedInt (int64_t& result)
+    {
+        uint8_t sizeByte = 0;
+        if (! byte (sizeByte) || (sizeByte & 0x7f) > 4)
+            return false;
+        uint32_t magnitude = 0;
+        for (int i = 0; i < (sizeByte & 0x7f); ++i)
+        {
+            uint8_t b = 0;
+            if (! byte (b))
+                return false;
+            magnitude |= (uint32_t) b << (8 * i);
+        }
+        if (magnitude > 0x7fffffffu)
+            return false;
+        result = (sizeByte & 0x80) != 0 ? -(int64_t) magnitude : (int64_t) magnitude;
+        return true;
+    }
+
+    uint64_t left() const noexcept { return file.size() - position; }
+    size_t bytesRead = 0;
+
+private:
+    bool fill()
+    {
+        start = position;
+        filled = file.read (position, buffer, chunk);
+        bytesRead += filled;
+        return filled > 0;
+    }
+
+    const files::RandomAccessReader& file;
+    char buffer[chunk];
+    uint64_t position = 0, start = 0;
+    size_t filled = 0;
+};
+
+// Longest property or type name and stored preset name the index reads; anything longer is refused.
+constexpr size_t maxNameBytes = 1024, maxPresetNameBytes = 64 * 1024;
+
+// Moves past one value as the framework's reader consumes it: an array by its elements (the reader
+// ignores an array's stored length), anything else by its stored length.
+const char* skipValue (PieceReader& in, int depth)
+{
+    int64_t numBytes = 0;
+    if (depth > state::maxNesting)
+        return "values nested too deep";
+    if (! in.compressedInt (numBytes) || numBytes < 0)
+        return "a broken value length";
+    if (numBytes == 0)
+        return nullptr;
+    uint8_t marker = 0;
+    if (! in.byte (marker))
+        return "truncated in a value";
+    if (marker != 7)
+        return in.skip ((uint64_t) numBytes - 1) ? nullptr : "a value longer than the file";
+    int64_t count = 0;
+    if (! in.compressedInt (count) || count < 0 || (uint64_t) count > in.left())
+        return "a broken array count";
+    for (int64_t i = 0; i < count; ++i)
+        if (const auto* problem = skipValue (in, depth + 1))
+            return problem;
+    return nullptr;
+}
+
+// The root's type and properties, "presetName" read and the others skipped; no child is read.
+const char* readNameFromTree (PieceReader& in, juce::String& name)
+{
+    std::string text;
+    if (! in.text (text, maxNameBytes) || text.empty() || ! state::isValidUtf8 (text.data(), text.size()))
+        return "no valid tree type";
+    int64_t numProperties = 0;
+    if (! in.compressedInt (numProperties) || numProperties < 0 || numProperties > state::maxTreeProperties)
+        return "a broken property count";
+    std::set<std::string> seen;
+    for (int64_t i = 0; i < numProperties; ++i)
+    {
+        if (! in.text (text, maxNameBytes) || text.empty() || ! state::isValidUtf8 (text.data(), text.size()))
+            return "a broken property name";
+        if (! seen.insert (text).second)
+            return "a property named twice";
+        if (text != "presetName")
+        {
+            if (const auto* problem = skipValue (in, 1))
+                return problem;
+            continue;
+        }
+        int64_t numBytes = 0;
+        uint8_t marker = 0;
+        if (! in.compressedInt (numBytes) || numBytes < 2 || (uint64_t) numBytes > in.left())
+            return "a broken preset name";
+        if (! in.byte (marker) || marker != 5)
+            return "a preset name that is no text";
+        if ((uint64_t) numBytes - 1 > maxPresetNameBytes)
+            return "a preset name too long to list";
+        std::string stored ((size_t) numBytes - 1, '\0');
+        for (auto& c : stored)
+            if (! in.byte (reinterpret_cast<uint8_t&> (c)))
+                return "truncated in the preset name";
+        stored.resize (std::strlen (stored.c_str()));  // the framework's text ends at its zero
+        if (! state::isValidUtf8 (stored.data(), stored.size()))
+            return "a preset name that is not valid UTF-8";
+        name = juce::String::fromUTF8 (stored.data(), (int) stored.size());
+    }
+    return nullptr;
+}
+
+// Whether the text of an XML-in-binary file may have the sibling product's root "Tessmark2": false only
+// once its root element shows another plain name within the file's first piece (after white space, the
+// declaration and comments); true for that root or whenever the piece does not settle it.
+bool mayBeSiblingPreset (const files::RandomAccessReader& file)
+{
+    char head[PieceReader::chunk];
+    const std::string_view text (head, file.read (0, head, sizeof (head)));
+    size_t at = 8;
+    for (;;)
+    {
+        at = text.find_first_not_of (" \t\r\n", at);
+        if (at == std::string_view::npos)
+            return true;
+        const auto skipPast = [&] (std::string_view opener, std::string_view closer)
+        {
+            if (text.substr (at, opener.size()) != opener)
+                return false;
+            const auto end = text.find (closer, at + opener.size());
+            at = end == std::string_view::npos ? text.size() : end + closer.size();
+            return true;
+        };
+        if (! skipPast ("<?", "?>") && ! skipPast ("<!--", "-->"))
+            break;
+    }
+    if (at >= text.size() || text[at] != '<')
+        return true;
+    // The tag's name as the framework's parser takes it; a byte past ASCII may fold to a letter of it.
+    std::string name;
+    for (size_t i = at + 1; i < text.size(); ++i)
+    {
+        const auto c = (unsigned char) text[i];
+        if (c >= 0x80)
+            return true;
+        if (! std::isalnum (c) && c != '_' && c != '-' && c != ':' && c != '.')
+            return name.empty() || juce::String (name).equalsIgnoreCase ("Tessmark2");
+        name += (char) c;
+    }
+    return true;
+}
+
 // Every folder below `root` within the bounded walk's limits (hidden ones too), sorted by path ignoring case, after the
 // root itself. False when stopped.
 bool addFolders (const juce::File& root, juce::Array<juce::File>& folders, const std::atomic<bool>& keepRunning)
@@ -68,9 +261,44 @@ bool addFolders (const juce::File& root, juce::Array<juce::File>& folders, const
 }
 } // namespace
 
+PresetNameRead readStoredPresetName (const juce::File& file)
+{
+    PresetNameRead result;
+    files::RandomAccessReader reader;
+    if (const auto status = reader.open (file.getFullPathName().toStdString()); status != ReadStatus::ok)
+        result.refusal = files::describe (status);
+    else if (reader.size() > state::maxStateBytes)
+        result.refusal = "larger than a preset may be";
+    else
+    {
+        PieceReader in (reader);
+        juce::String name;
+        if (const auto* problem = readNameFromTree (in, name))
+            result.refusal = problem;
+        else
+            result.name = name;
+        result.bytesRead = in.bytesRead;
+    }
+    return result;
+}
+
 juce::String readIndexedPreset (const juce::File& file, PresetManager& converter)
 {
     const auto baseName = file.getFileNameWithoutExtension();
+    {
+        // The sibling's XML-in-binary presets are converted here, which needs them whole; ours give
+        // their name from the first properties.
+        files::RandomAccessReader reader;
+        char magic[9] = {};
+        if (reader.open (file.getFullPathName().toStdString()) != ReadStatus::ok
+            || reader.read (0, magic, sizeof (magic)) != sizeof (magic) || ! state::hasXmlBinaryMagic (magic, sizeof (magic))
+            || ! mayBeSiblingPreset (reader))
+        {
+            const auto stored = readStoredPresetName (file).name;
+            return stored.isNotEmpty() ? stored : baseName;
+        }
+    }
+
     juce::MemoryBlock bytes;
     if (readFileBytes (file, state::maxStateBytes, bytes) != ReadStatus::ok || bytes.isEmpty())
         return baseName;

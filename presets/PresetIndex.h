@@ -26,11 +26,23 @@ struct PresetIndexLists
     juce::StringArray presetPaths, presetPathNames;
 };
 
+// What the index reads of one of our presets: the root's "presetName", taken from the file in small pieces.
+// The root's properties before it are skipped by their stored lengths and no child is read, so the bytes
+// read do not grow with the preset; the rest is checked when the preset is loaded.
+struct PresetNameRead
+{
+    juce::String name;     // the stored name; empty when there is none or the file was refused
+    juce::String refusal;  // why the file was refused (truncated, hostile, not a file); empty when read
+    size_t bytesRead = 0;  // bytes taken from the file
+};
+PresetNameRead readStoredPresetName (const juce::File& file);
+
 // Reads one preset file for the index and returns the preset's name. A sibling product's preset
 // (XML-in-binary, root "Tessmark2") is converted in place: the original bytes go to "<file>.bak", the
 // converted "RadeRedavuvo2" tree (int "version" 129) replaces the file through a temporary file, and
-// the name is the base name. Anything else is never written; its name is its stored "presetName", else
-// its base name (unreadable and foreign files too). [background pool or test thread]
+// the name is the base name; only such a file is read whole. Anything else is never written; its name is
+// its stored "presetName" (readStoredPresetName), else its base name (unreadable and foreign files too).
+// [background pool or test thread]
 juce::String readIndexedPreset (const juce::File& file, PresetManager& converter);
 
 // The scan of the preset folders. Keeps, from scan to scan, the names read and the paths already read.

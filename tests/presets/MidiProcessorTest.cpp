@@ -242,3 +242,70 @@ TEST_F (MidiRig, TheAudioThreadPathNeverAllocates)
     EXPECT_NO_ALLOCATION (input.processMidi (buffer, 128));
     EXPECT_EQ (midi.learnIndex.load(), -1);
 }
+
+// "scenes.ini" as learning writes it: a number learnt for an entry that left the table meanwhile stays as a
+// scene without a preset, ahead of the presets learnt on the same number later. Read back by a new manager,
+// a program change loads the first scene on its number that has a preset, in the file's order.
+TEST (MidiScenes, AProgramChangeLoadsTheFirstSceneWithAPresetOnItsNumber)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    vandrel::test::ScopedXdgFolders xdg;
+    ParameterOwner owner;
+    BrastokGUI::DirtManager parameters { owner, "RadeRedavuvo2", globalParameters };
+    const auto preset = [&] (const char* name) {
+        auto file = xdg.dataHome().getChildFile (name);
+        file.replaceWithText (name);
+        return file;
+    };
+    const auto b = preset ("B.zqpreset"), c = preset ("C.zqpreset"), d = preset ("D.zqpreset");
+    juce::MidiBuffer buffer;
+    const auto send = [&buffer] (MidiProcessor& input, const juce::MidiMessage& m) {
+        buffer.clear();
+        buffer.addEvent (m, 0);
+        input.processMidi (buffer, 64);
+    };
+    const auto program = [] (int n) { return juce::MidiMessage::programChange (1, n); };
+
+    {
+        MidiManager midi { parameters };
+        MidiProcessor input { midi, parameters, [] (const void*, int, const juce::String&) {} };
+        const auto learn = [&] (int sceneIndex, int number) {
+            midi.learnSwitchIndex = sceneIndex;
+            midi.learnIndex = -2;
+            send (input, program (number));
+            input.handOver();
+        };
+        learn (0, 1);  // the waiting entry is gone: a scene without a preset on 101
+        for (const auto& [file, number] : std::initializer_list<std::pair<juce::File, int>> { { b, 1 }, { c, 2 }, { d, 1 } })
+        {
+            juce::String problem;
+            learn (midi.addScene (file, problem), number);
+            ASSERT_TRUE (problem.isEmpty()) << problem;
+        }
+        learn (4, 3);  // one more without a preset, alone on 103
+    }
+    const auto text = MidiManager::getScenesIniFile().loadFileAsString();
+    ASSERT_EQ (text, ";101;" + b.getFullPathName() + ";101;" + c.getFullPathName() + ";102;" + d.getFullPathName() + ";101;;103;");
+
+    MidiManager midi { parameters };
+    std::vector<Load> loads;
+    MidiProcessor input { midi, parameters, [&loads] (const void*, int n, const juce::String& name) {
+                             loads.push_back ({ name, (size_t) n });
+                         } };
+    const struct { int program; const char* loaded; } cases[] = { { 1, "B" }, { 2, "C" }, { 3, nullptr }, { 1, "B" } };
+    for (const auto& step : cases)
+    {
+        loads.clear();
+        send (input, program (step.program));
+        input.handOver();
+        if (step.loaded == nullptr)
+        {
+            EXPECT_TRUE (loads.empty()) << step.program;
+            EXPECT_EQ (midi.sceneLoadGuard.load(), 0) << "no load takes the guard";
+            continue;
+        }
+        ASSERT_EQ (loads.size(), 1u) << step.program;
+        EXPECT_EQ (loads[0].name, step.loaded);
+        EXPECT_EQ (loads[0].bytes, 10u) << "the file's bytes";
+    }
+}

@@ -3,6 +3,7 @@
 #include "gui/ProcessLauncher.h"
 #include "presets/PresetManager.h"
 #include "processor/RadeRedavuvo2AudioProcessor.h"
+#include "tests/support/GuiTest.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +229,87 @@ TEST (NewPresetBrowserSearch, FindsPresetsAndFoldersOfTheIndexSnapshot)
     panel.showFavourites();
     EXPECT_EQ (shownNames (panel.folderTree), juce::StringArray ({ "Favourite Presets", "Abbey" }));
     EXPECT_EQ (shownNames (panel.fileList), juce::StringArray ({ "Lead" }));
+}
+
+// 20,000 favourites (the most kept; every third user preset among them, in other letter case) over 300 user
+// presets: "User" and a one-letter search star exactly the favourites and fold each favourite and each row
+// into a key once per list (no compare of every row with every favourite), the search's slices fold a
+// bounded share each, and a star toggled in one list shows in the next list built.
+TEST (NewPresetBrowserFavourites, StarsCostRowsPlusFavourites)
+{
+    PanelRig rig;
+    constexpr int presets = 300, favourites = NPFileHolder::maxFavourites;
+    auto lists = std::make_shared<vandrel::PresetIndexLists>();
+    juce::StringArray paths;
+    for (int i = 0; i < presets; ++i)
+        paths.add (touch (rig.user.getChildFile ("Preset " + juce::String (i).paddedLeft ('0', 3) + ".zqpreset")).getFullPathName());
+    lists->presetFolders.add (paths);
+    for (int i = 0; i < favourites; ++i)
+        rig.panelState.favourites.add (i < presets / 3 ? rig.user.getChildFile ("PRESET " + juce::String (3 * i).paddedLeft ('0', 3) + ".ZQPRESET")
+                                                       : juce::File ("/elsewhere/Fav " + juce::String (i) + ".zqpreset"));
+
+    NewPresetBrowser panel { rig.panelState };
+    panel.setSize (600, 400);
+    panel.setPresetIndex (lists);
+    const auto expectStars = [&] (const char* what) {
+        ASSERT_EQ (panel.fileList.rows.size(), presets) << what;
+        for (int i = 0; i < presets; ++i)
+            EXPECT_EQ (panel.fileList.rows[i]->isFavourite, i % 3 == 0) << what << " " << i;
+    };
+    const auto folded = [&] { return panel.fileList.keysFolded + panel.folderTree.keysFolded; };
+    // Both lists fold every favourite and each of their rows once.
+    const auto expectWork = [&] (size_t work, const char* what) {
+        const auto rows = (size_t) (panel.fileList.rows.size() + panel.folderTree.rows.size());
+        EXPECT_LE (work, 2 * (size_t) favourites + rows) << what;
+    };
+
+    auto before = folded();
+    panel.userButton.onClick();
+    expectStars ("User");
+    expectWork (folded() - before, "User");
+    // What the user sees: white star pixels in a starred row's star, none in the next row's faint one.
+    const auto panelImage = vandrel::test::snapshot (panel, "user");
+    const auto whitePixels = [&] (int row) {
+        auto& item = *panel.fileList.rows[row];
+        const auto area = item.starArea + item.getScreenPosition() - panel.getScreenPosition();
+        int white = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                white += vandrel::test::pixelNear (panelImage, x, y, juce::Colours::white, 24) ? 1 : 0;
+        return white;
+    };
+    EXPECT_GT (whitePixels (0), 10);
+    EXPECT_EQ (whitePixels (1), 0);
+
+    before = folded();
+    panel.searchBox.setText ("p", false);
+    size_t longestSlice = 0;
+    // The keystroke's own slice, then the ones the panel's timer runs.
+    for (bool first = true, more = true; more; first = false)
+    {
+        const auto sliceStart = folded();
+        if (first)
+            panel.searchPresets();
+        else
+            more = panel.continueSearch();
+        longestSlice = std::max (longestSlice, folded() - sliceStart);
+    }
+    expectStars ("search");
+    expectWork (folded() - before, "search");
+    EXPECT_LE (longestSlice, (size_t) favourites / 4) << "a slice folds a bounded share of the favourites";
+
+    // Off in the list, then the folder tree and list built again: one entry fewer, that row unstarred.
+    panel.fileList.rows[0]->onFavouriteToggled (false);
+    EXPECT_EQ (panel.favourites.size(), favourites - 1);
+    panel.fileList.rows[1]->onFavouriteToggled (true);
+    EXPECT_EQ (panel.favourites.size(), favourites) << "the freed place takes the new star";
+    panel.fileList.rows[2]->onFavouriteToggled (true);
+    EXPECT_FALSE (panel.fileList.rows[2]->isFavourite) << "a star past the limit is not kept";
+    panel.userButton.onClick();
+    EXPECT_FALSE (panel.fileList.rows[0]->isFavourite);
+    EXPECT_TRUE (panel.fileList.rows[1]->isFavourite);
+    EXPECT_FALSE (panel.fileList.rows[2]->isFavourite);
+    EXPECT_TRUE (panel.fileList.rows[3]->isFavourite);
 }
 
 TEST (NewPresetBrowserLoad, KeepFlagsPinAndHover)

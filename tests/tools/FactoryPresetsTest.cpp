@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+
+#include <sys/stat.h>
 
 using namespace vandrel::factory;
 
@@ -109,6 +112,89 @@ INSTANTIATE_TEST_SUITE_P (Factory, FactoryPresetRig, ::testing::Range (0, (int) 
                               return juce::String (factoryPresets()[(size_t) info.param].name).retainCharacters (
                                          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").toStdString();
                           });
+
+// Names the installer must not write through: a dangling link to a file outside the data folder, a link to
+// an outside file, a folder, a FIFO, a preset folder that links outside, and a file where the model's folder
+// goes. Each is refused with what stands there, nothing outside changes, and every other file is written.
+TEST (FactoryPresets, WritesNothingThroughALinkOrOverAFolderOrSpecialFile)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    vandrel::test::ScopedXdgFolders folders;
+    namespace fs = std::filesystem;
+    const auto path = [] (const juce::File& f) { return fs::path (f.getFullPathName().toStdString()); };
+    const juce::File data (getDataFolder());
+    const auto outside = folders.dataHome().getChildFile ("outside");
+    ASSERT_TRUE (outside.getChildFile ("folder").createDirectory());
+    const auto theirs = outside.getChildFile ("theirs.zqpreset");
+    ASSERT_TRUE (theirs.replaceWithText ("theirs"));
+
+    // The presets of the last one's folder go behind a linked folder; four others take the other cases.
+    const auto presets = factoryPresets();
+    const juce::String linkedFolder = presets.back().folder;
+    std::vector<size_t> loose;
+    for (size_t i = 0; i < presets.size(); ++i)
+        if (linkedFolder != presets[i].folder)
+            loose.push_back (i);
+    ASSERT_GE (loose.size(), 4u);
+    std::error_code error;
+    const auto fileOf = [&] (int k) { return presetFile (data, presets[loose[(size_t) k]]); };
+    for (int k = 0; k < 4; ++k)
+        ASSERT_TRUE (fileOf (k).getParentDirectory().createDirectory());
+    fs::create_symlink (path (outside.getChildFile ("made.zqpreset")), path (fileOf (0)), error);
+    ASSERT_FALSE (error) << error.message();
+    fs::create_symlink (path (theirs), path (fileOf (1)), error);
+    ASSERT_FALSE (error) << error.message();
+    ASSERT_TRUE (fileOf (2).createDirectory());
+    ASSERT_EQ (mkfifo (fileOf (3).getFullPathName().toRawUTF8(), 0600), 0);
+    const auto linked = data.getChildFile ("Presets").getChildFile (linkedFolder);
+    fs::create_symlink (path (outside.getChildFile ("folder")), path (linked), error);
+    ASSERT_FALSE (error) << error.message();
+    ASSERT_TRUE (data.getChildFile ("NAMs").replaceWithText ("not a folder"));
+
+    juce::StringArray expected { "not written: " + fileOf (0).getFullPathName() + ": a symbolic link stands at its name",
+                                 "not written: " + fileOf (1).getFullPathName() + ": a symbolic link stands at its name",
+                                 "not written: " + fileOf (2).getFullPathName() + ": a folder stands at its name",
+                                 "not written: " + fileOf (3).getFullPathName() + ": a special file stands at its name" };
+    int refusedPresets = 4;
+    for (const auto& preset : presets)
+        if (linkedFolder == preset.folder)
+        {
+            ++refusedPresets;
+            expected.add ("not written: " + presetFile (data, preset).getFullPathName() + ": " + linked.getFullPathName()
+                          + " is a symbolic link, not a folder");
+        }
+    expected.add ("not written: " + neuralModelFile (data).getFullPathName() + ": " + data.getChildFile ("NAMs").getFullPathName()
+                  + " is a file, not a folder");
+
+    juce::StringArray written, kept;
+    auto problems = writeFactoryFiles (data, written, kept);
+    problems.sort (false);
+    expected.sort (false);
+    EXPECT_EQ (problems, expected);
+    EXPECT_EQ (written.size(), (int) presets.size() - refusedPresets);
+    EXPECT_TRUE (kept.isEmpty());
+    for (const auto& file : written)
+        EXPECT_TRUE (fs::is_regular_file (fs::symlink_status (file.toStdString())) && juce::File (file).isAChildOf (data)) << file;
+    juce::StringArray left;
+    for (const auto& entry : fs::recursive_directory_iterator (path (outside)))
+        left.add (entry.path().string());
+    left.sort (false);
+    EXPECT_EQ (left, juce::StringArray (outside.getChildFile ("folder").getFullPathName(), theirs.getFullPathName()));
+    EXPECT_EQ (theirs.loadFileAsString(), "theirs");
+    EXPECT_EQ (installSummary (written, problems),
+               "factory presets: " + juce::String (written.size()) + " presets written, 0 other files; 0 already there");
+
+    // Once the names are cleared, the rest goes in; a file already there is counted as such.
+    for (int k = 0; k < 4; ++k)
+        fs::remove (path (fileOf (k)), error);
+    fs::remove (path (linked), error);
+    ASSERT_TRUE (data.getChildFile ("NAMs").deleteFile());
+    const int before = written.size();
+    written.clear();
+    EXPECT_EQ (writeFactoryFiles (data, written, kept), juce::StringArray());
+    EXPECT_EQ (installSummary (written, {}), "factory presets: " + juce::String (refusedPresets) + " presets written, 1 other file; "
+                                                 + juce::String (before) + " already there");
+}
 
 // The bank: 12 to 20 presets in folders, each name once; a second run writes nothing and keeps a file a
 // user changed; the header's arrows step through the presets in the index's order and back.

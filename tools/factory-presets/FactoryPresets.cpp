@@ -7,6 +7,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <filesystem>
+
 namespace vandrel::factory
 {
 namespace
@@ -192,11 +194,56 @@ juce::MemoryBlock cabinetBlock (const CabinetSlot& slot, juce::String& problem)
     return bytesOf (tree);
 }
 
-// Writes `bytes` to `file` when it is missing; leaves an identical file and keeps one that differs.
-void place (const juce::File& file, const juce::MemoryBlock& bytes, juce::StringArray& written, juce::StringArray& kept,
-            juce::StringArray& problems)
+// What stands at `path`, a link not followed: empty for nothing, else "a file", "a folder", "a symbolic
+// link" or "a special file".
+juce::String whatStandsAt (const std::filesystem::path& path)
 {
-    if (file.exists())
+    namespace fs = std::filesystem;
+    std::error_code error;
+    switch (fs::symlink_status (path, error).type())
+    {
+        case fs::file_type::not_found: return {};
+        case fs::file_type::regular: return "a file";
+        case fs::file_type::directory: return "a folder";
+        case fs::file_type::symlink: return "a symbolic link";
+        case fs::file_type::none: return "something that cannot be examined";
+        default: return "a special file";
+    }
+}
+
+// Why `file` may not be written below `dataFolder`: it lies outside, a folder on the way is a link or no
+// folder, or something other than a regular file stands at its name. Empty when the write may go ahead.
+// No link below the data folder is followed, so the write stays inside it.
+juce::String refusalFor (const juce::File& file, const juce::File& dataFolder)
+{
+    if (! file.isAChildOf (dataFolder))
+        return "it lies outside the data folder";
+    const auto parts = juce::StringArray::fromTokens (file.getRelativePathFrom (dataFolder), "/", {});
+    std::filesystem::path path (dataFolder.getFullPathName().toStdString());
+    for (int i = 0; i < parts.size(); ++i)
+    {
+        path /= parts[i].toStdString();
+        const auto found = whatStandsAt (path);
+        if (i == parts.size() - 1)
+            return found.isEmpty() || found == "a file" ? juce::String() : found + " stands at its name";
+        if (found.isNotEmpty() && found != "a folder")
+            return juce::String (path.string()) + " is " + found + ", not a folder";
+    }
+    return {};
+}
+
+// Writes `bytes` to `file` when nothing is at its name; leaves an identical file and keeps one that
+// differs. Refuses, naming what stands there, a name taken by a link (dangling or not), a folder or a
+// special file, and a file behind a link or outside `dataFolder`.
+void place (const juce::File& file, const juce::File& dataFolder, const juce::MemoryBlock& bytes, juce::StringArray& written,
+            juce::StringArray& kept, juce::StringArray& problems)
+{
+    if (const auto refusal = refusalFor (file, dataFolder); refusal.isNotEmpty())
+    {
+        problems.add ("not written: " + file.getFullPathName() + ": " + refusal);
+        return;
+    }
+    if (! isFreeName (file))
     {
         juce::MemoryBlock existing;
         if (readFileBytes (file, bytes.getSize(), existing) != ReadStatus::ok || existing != bytes)
@@ -281,10 +328,22 @@ juce::StringArray writeFactoryFiles (const juce::File& dataFolder, juce::StringA
         if (problem.isNotEmpty())
             problems.add (problem);
         else
-            place (presetFile (dataFolder, preset), bytes, written, kept, problems);
+            place (presetFile (dataFolder, preset), dataFolder, bytes, written, kept, problems);
     }
     const auto model = neuralModelText().toStdString();
-    place (neuralModelFile (dataFolder), juce::MemoryBlock (model.data(), model.size()), written, kept, problems);
+    place (neuralModelFile (dataFolder), dataFolder, juce::MemoryBlock (model.data(), model.size()), written, kept, problems);
     return problems;
+}
+
+juce::String installSummary (const juce::StringArray& written, const juce::StringArray& problems)
+{
+    int presetsWritten = 0;
+    for (const auto& path : written)
+        presetsWritten += path.endsWithIgnoreCase (".zqpreset") ? 1 : 0;
+    const int others = written.size() - presetsWritten;
+    const int total = (int) factoryPresets().size() + 1;
+    return "factory presets: " + juce::String (presetsWritten) + (presetsWritten == 1 ? " preset" : " presets") + " written, "
+           + juce::String (others) + (others == 1 ? " other file" : " other files") + "; "
+           + juce::String (juce::jmax (0, total - written.size() - problems.size())) + " already there";
 }
 } // namespace vandrel::factory

@@ -68,6 +68,12 @@ juce::MemoryBlock presetState (const FactoryPreset& preset, juce::String& proble
 
 // [message thread] Writes every preset and the model below `dataFolder`: a missing file is written (whole,
 // through a temporary file), an identical one is left, and one that differs is kept (a user's change is
-// never overwritten) and named in `kept`. Returns the problems; empty when all went well.
+// never overwritten) and named in `kept`. Nothing is written through a link, where a link, a folder or a
+// special file stands, or outside `dataFolder`: each such file is a problem naming what stands there, and
+// the others are still written. Returns the problems; empty when all went well.
 juce::StringArray writeFactoryFiles (const juce::File& dataFolder, juce::StringArray& written, juce::StringArray& kept);
+
+// The closing line of an install, presets and other files counted apart:
+// "factory presets: 16 presets written, 1 other file; 0 already there".
+juce::String installSummary (const juce::StringArray& written, const juce::StringArray& problems);
 } // namespace vandrel::factory

@@ -28,10 +28,6 @@ int main (int argc, char** argv)
         std::cerr << "vandrel-factory-presets: " << problem << std::endl;
     for (const auto& file : kept)
         std::cout << "kept (differs from the factory version): " << file << std::endl;
-    // Presets and the other files (the model) are counted apart.
-    const auto presetsWritten = (int) std::count_if (written.begin(), written.end(), [] (const auto& path) { return path.endsWith (".zqpreset"); });
-    const auto presetCount = (int) vandrel::factory::factoryPresets().size();
-    std::cout << "factory presets: " << presetsWritten << " of " << presetCount << " written; other files: "
-              << written.size() - presetsWritten << " written" << std::endl;
+    std::cout << vandrel::factory::installSummary (written, problems) << std::endl;
     return problems.isEmpty() ? 0 : 1;
 }
