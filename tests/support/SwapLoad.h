@@ -69,8 +69,8 @@ struct SwapLoad
 
 // Plays blocks (`play (blockIndex)`) on an audio thread of its own at the real-time pace of `blockSeconds`
 // while the calling thread restores rig 0, then rig 1 (`restore (rig)`), letting each play steadily for 3 s
-// once 2 s have built its gear; then restores them in turn every 50 ms for 6 s, as long as both rigs' steady
-// play together, so that both phases' worst blocks are drawn from as many blocks. Restores that take longer
+// once 2 s have built its gear; then restores them in turn every 50 ms for 6 s (and at least 12 times), as long
+// as both rigs' steady play together, so that both phases' worst blocks are drawn from as many blocks. Restores that take longer
 // than 50 ms (a plug-in that serialises them with its gear builds) simply make fewer.
 //
 // During steady play the calling thread restores the two rigs in turn every 50 ms into a second instance
@@ -135,11 +135,12 @@ SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore, R
             close (stat);
     });
 
-    // Restores in turn every 50 ms for `time`; the number made.
-    const auto restoreInTurn = [] (auto&& restoreRig, std::chrono::seconds time) {
+    // Restores in turn every 50 ms for `time`, and on until `atLeast` are made (on a busy machine a restore
+    // can take longer than the whole time); the number made.
+    const auto restoreInTurn = [] (auto&& restoreRig, std::chrono::seconds time, int atLeast = 0) {
         int made = 0;
         const auto end = std::chrono::steady_clock::now() + time;
-        for (auto next = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() < end;)
+        for (auto next = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() < end || made < atLeast;)
         {
             ++made;
             restoreRig (made % 2);
@@ -161,7 +162,7 @@ SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore, R
 
     SwapLoad load;
     phase = swapping;
-    load.restores = restoreInTurn (restore, 2 * steadyTime);
+    load.restores = restoreInTurn (restore, 2 * steadyTime, 12);
     phase = done;
     audio.join();
 
