@@ -598,15 +598,17 @@ SlotPanelLayer* installedPanelLayer = nullptr;  // message thread
 void ZevoZeveviz::setPanelLayer (SlotPanelLayer* layer) noexcept { installedPanelLayer = layer; }
 SlotPanelLayer* ZevoZeveviz::getPanelLayer() noexcept { return installedPanelLayer; }
 
+void ZevoZeveviz::tellGearName()
+{
+    auto* receiver = gearNameReceiver != nullptr ? gearNameReceiver : findParentComponentOfClass<ZevoZevevizCommunicator>();
+    if (receiver != nullptr && newestProcessor != nullptr)
+        receiver->setGearName (newestProcessor->getCurrentItemName());
+    namedUnit = unitGeneration;
+}
+
 void ZevoZeveviz::createGUI()
 {
-    const auto tellName = [this]
-    {
-        auto* receiver = gearNameReceiver != nullptr ? gearNameReceiver
-                                                     : findParentComponentOfClass<ZevoZevevizCommunicator>();
-        if (receiver != nullptr && newestProcessor != nullptr)
-            receiver->setGearName (newestProcessor->getCurrentItemName());
-    };
+    const auto tellName = [this] { tellGearName(); };
     tellName();
     if (panelBuilt || newestProcessor == nullptr)
         return;
@@ -712,6 +714,11 @@ bool ZevoZeveviz::runPendingWork (bool mayBuild)
         guiRebuildPending.store (false, std::memory_order_release);
         built = true;
     }
+
+    // A panel left for later still names its unit at once (the holder's name bar, the footer).
+    if (! built && namedUnit != unitGeneration && newestProcessor != nullptr && getParentComponent() != nullptr
+        && guiRebuildPending.load (std::memory_order_acquire))
+        tellGearName();
 
     // A hidden panel's meters are fed when it shows again; while a rebuild is pending they may be an older
     // unit's, which a tick may have deleted.

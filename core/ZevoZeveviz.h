@@ -234,6 +234,8 @@ public:
 
 private:
     bool showsHandCursor = false;                // message thread: set by each gear change's first step
+    std::uint64_t namedUnit = 0;                 // message thread: the unitGeneration last named to the holder
+    void tellGearName();
     std::optional<juce::MouseCursor> handCursor;  // message thread
     void valueChanged (juce::Value& value) override;
     juce::var mirroredPower { true };  // message thread: what valueChanged last copied into localPowerValue
