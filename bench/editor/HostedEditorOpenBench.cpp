@@ -88,7 +88,7 @@ juce::MemoryBlock hostStateFor (bool vst3, juce::AudioPluginInstance& plugin, co
     juce::MemoryBlock own;
     plugin.getStateInformation (own);
     const auto text = own.toString();
-    const int key = text.indexOf ("JuceState");
+    const int key = text.indexOf ("StateString");
     const int open = key < 0 ? -1 : text.indexOfChar (key, '"');
     const int close = open < 0 ? -1 : text.indexOfChar (open + 1, '"');
     if (close < 0)
