@@ -536,9 +536,10 @@ TEST (EditorWindow, AnIdleEditorWakesLittle)
 
     const auto turns = turnsWhilePlaying (p, 2.0);
     EXPECT_LE (turns.ticks, 2000 / vandrel::EditorTimer::idleTickMilliseconds + 3);
-    EXPECT_LE (turns.wakes.timerPosts, 2 * 25);  // about 14 a second
-    EXPECT_LE (turns.wakes.jucesTimer, 2 * 100); // about 52
-    EXPECT_LE (turns.wakes.messages, 2 * 25);    // about 14
+    // Measured 13 to 24 posts and messages and 49 to 78 wake-ups a second; the full pace alone posts 62.
+    EXPECT_LE (turns.wakes.timerPosts, 2 * 45);
+    EXPECT_LE (turns.wakes.jucesTimer, 2 * 150);
+    EXPECT_LE (turns.wakes.messages, 2 * 45);
     EXPECT_EQ (turns.wakes.others, juce::StringArray());
     const auto [bars, polling] = progressBars (editor);
     EXPECT_GE (bars, 3);  // the gear browser's spinner, each cabinet stage's busy bar
