@@ -7,6 +7,7 @@
 #include "core/StateReading.h"
 #include "core/UserFile.h"
 #include "gui/widgets/Button.h"
+#include "gui/widgets/ShownProgressBar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -74,7 +75,7 @@ public:
     int selectedIndex = -1;   // the row of the current gear, or -1
     float savedScrollY = 0.0f; // the item list's position when the browser hid after a choice
     double progress = 2.0;    // outside 0..1: the spinner's endless animation
-    juce::ProgressBar spinner { progress };
+    BrastokGUI::Widgets::ShownProgressBar spinner { progress };
     vandrel::OnDemandPool buildPool; // idle, its thread waits without waking
     juce::Path bubble;
     juce::Image searchIcon;

@@ -224,7 +224,7 @@ bool writeImpulseResponseWav (const juce::AudioBuffer<float>& impulse, float rat
 Cab3DBox::Cab3DBox (Cab3DDSP::Cab3DInternalProcessor& s) : state (s), mic (s.processing)
 {
     addAndMakeVisible (busy);
-    busy.setPercentageDisplay (false);
+    busy.bar.setPercentageDisplay (false);
     for (int i = 0; i < 4; ++i)
         addChildComponent (speakers.add (new Cab3DSpeaker()));
     addChildComponent (mic);

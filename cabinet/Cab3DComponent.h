@@ -7,6 +7,7 @@
 #include "gui/FileDrops.h"
 #include "gui/widgets/Button.h"
 #include "gui/widgets/ComboBox.h"
+#include "gui/widgets/ShownProgressBar.h"
 #include "gui/widgets/TextLabel.h"
 #include "gui/widgets/VectorKnob.h"
 #include "resources/ImageLoading.h"
@@ -98,7 +99,7 @@ public:
 
     Cab3DDSP::Cab3DInternalProcessor& state;
     double busyValue = 2.0; // outside 0..1: the indeterminate animation
-    juce::ProgressBar busy { busyValue };
+    BrastokGUI::Widgets::ShownProgressBar busy { busyValue };
     juce::Image picture;
     bool ready = false;
     juce::Rectangle<int> speakerArea;

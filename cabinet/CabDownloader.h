@@ -2,6 +2,7 @@
 
 #include "core/MessageSide.h"
 #include "core/OnDemandPool.h"
+#include "gui/widgets/ShownProgressBar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -109,7 +110,7 @@ public:
     int index = 0;                      // [pool thread]
     juce::TextButton startButton { "Start Download" };
     double progress = 0.0;              // [message thread] 0..1; outside it the bar shows its busy animation
-    juce::ProgressBar progressBar { progress };
+    BrastokGUI::Widgets::ShownProgressBar progressBar { progress };
     juce::String status;                // [message thread]
     juce::String email;                 // [message thread]
 

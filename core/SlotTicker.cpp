@@ -48,31 +48,37 @@ void SlotTicker::detachDriver()
         startTimer (tickMilliseconds);
 }
 
-void SlotTicker::drive()
+bool SlotTicker::drive()
 {
     if (driver)
         driver->serve();
     // The editor's timer runs faster than the ticks: the slots keep their own pace.
     if (serving.isEmpty() || juce::Time::getMillisecondCounter() - lastTick < (juce::uint32) tickMilliseconds - 2)
-        return;
-    tick();
+        return building && ! serving.isEmpty();
+    return tick();
 }
 
-void SlotTicker::tick()
+bool SlotTicker::tick()
 {
     ticks.fetch_add (1, std::memory_order_relaxed);
     lastTick = juce::Time::getMillisecondCounter();
     const auto due = serving;
+    // One panel build a tick: a view of five panels shows them over five ticks rather than holding the
+    // message thread (a host's, while an editor is open) for all five at once.
+    bool built = false, waiting = false;
     for (auto* slot : due)
     {
         if (! serving.contains (slot))
             continue;  // removed by an earlier slot's work
-        slot->runPendingWork();
+        built = slot->runPendingWork (! built) || built;
+        waiting = waiting || slot->waitsToBuild();
         if (! slot->hasPendingWork())
             serving.removeFirstMatchingValue (slot);
     }
     if (serving.isEmpty())
         stopTimer();
+    building = built || waiting;
+    return building;
 }
 
 void SlotTicker::timerCallback() { tick(); }

@@ -42,14 +42,16 @@ public:
     // serves it soon (see AudioWakeUp).
     void wakeFromAudio() noexcept;
 
-    // [message side] Runs every slot's pending work now, as a tick does.
-    void tick();
+    // [message side] Runs every slot's pending work now, as a tick does. True while a slot that shows
+    // builds its panel or waits to (its pictures being decoded).
+    bool tick();
 
     // [message thread] An editor's timer takes over the ticks from attachDriver until detachDriver; it
-    // calls drive on each of its own ticks, at least as often as tickMilliseconds.
+    // calls drive on each of its own ticks, at least as often as tickMilliseconds. True as tick says (the
+    // last tick's answer between two ticks).
     void attachDriver();
     void detachDriver();
-    void drive();
+    bool drive();
 
     // [any thread] Ticks run since the process started (tests).
     static int ticksSoFar() noexcept { return ticks.load (std::memory_order_relaxed); }
@@ -63,6 +65,7 @@ private:
     juce::Array<ZevoZeveviz*> slots, serving;  // message side
     int drivers = 0;
     juce::uint32 lastTick = 0;  // millisecond counter at the last tick
+    bool building = false;      // the last tick's answer
     AudioWakeUp audioWake { [this] { serveAudioHandOvers(); } };
     std::optional<AudioWakeUp::Driver> driver;  // while an editor drives
     static inline std::atomic<int> ticks { 0 };

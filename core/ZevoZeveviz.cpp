@@ -598,15 +598,17 @@ SlotPanelLayer* installedPanelLayer = nullptr;  // message thread
 void ZevoZeveviz::setPanelLayer (SlotPanelLayer* layer) noexcept { installedPanelLayer = layer; }
 SlotPanelLayer* ZevoZeveviz::getPanelLayer() noexcept { return installedPanelLayer; }
 
+void ZevoZeveviz::tellGearName()
+{
+    auto* receiver = gearNameReceiver != nullptr ? gearNameReceiver : findParentComponentOfClass<ZevoZevevizCommunicator>();
+    if (receiver != nullptr && newestProcessor != nullptr)
+        receiver->setGearName (newestProcessor->getCurrentItemName());
+    namedUnit = unitGeneration;
+}
+
 void ZevoZeveviz::createGUI()
 {
-    const auto tellName = [this]
-    {
-        auto* receiver = gearNameReceiver != nullptr ? gearNameReceiver
-                                                     : findParentComponentOfClass<ZevoZevevizCommunicator>();
-        if (receiver != nullptr && newestProcessor != nullptr)
-            receiver->setGearName (newestProcessor->getCurrentItemName());
-    };
+    const auto tellName = [this] { tellGearName(); };
     tellName();
     if (panelBuilt || newestProcessor == nullptr)
         return;
@@ -678,9 +680,30 @@ void ZevoZeveviz::parentHierarchyChanged()
         ticker->serve (*this);
 }
 
-void ZevoZeveviz::runPendingWork()
+bool ZevoZeveviz::showsInItsWindow() const
 {
-    if (guiRebuildPending.load (std::memory_order_acquire) && newestProcessor != nullptr && getParentComponent() != nullptr)
+    if (getParentComponent() == nullptr)
+        return false;
+    for (const juce::Component* c = this; c->getParentComponent() != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+    return true;
+}
+
+bool ZevoZeveviz::waitsToBuild() const
+{
+    return newestProcessor != nullptr && guiRebuildPending.load (std::memory_order_acquire) && showsInItsWindow();
+}
+
+bool ZevoZeveviz::runPendingWork (bool mayBuild)
+{
+    // A panel is built when it would show (a slot of a hidden view waits until its view opens), and only
+    // once its pictures are decoded: the build never waits on the decoding worker, so a host that stops
+    // the thread running this tick (JUCE's VST3 wrapper does as the editor attaches) never waits long.
+    const bool shows = showsInItsWindow();
+    bool built = false;
+    if (mayBuild && shows && guiRebuildPending.load (std::memory_order_acquire) && newestProcessor != nullptr
+        && (installedPanelLayer == nullptr || installedPanelLayer->picturesDecoded (*this)))
     {
         panelBuilt = false;
         guiXml = newestProcessor->getGuiXml();
@@ -689,13 +712,23 @@ void ZevoZeveviz::runPendingWork()
         createGUI();
         repaint();
         guiRebuildPending.store (false, std::memory_order_release);
+        built = true;
     }
 
-    if (! meters.isEmpty() && newestProcessor != nullptr && newestProcessor->hasMeter() && installedPanelLayer != nullptr)
+    // A panel left for later still names its unit at once (the holder's name bar, the footer).
+    if (! built && namedUnit != unitGeneration && newestProcessor != nullptr && getParentComponent() != nullptr
+        && guiRebuildPending.load (std::memory_order_acquire))
+        tellGearName();
+
+    // A hidden panel's meters are fed when it shows again; while a rebuild is pending they may be an older
+    // unit's, which a tick may have deleted.
+    if (shows && ! guiRebuildPending.load (std::memory_order_acquire) && ! meters.isEmpty() && newestProcessor != nullptr
+        && newestProcessor->hasMeter() && installedPanelLayer != nullptr)
         installedPanelLayer->feedMeters (*this);
 
     retiredProcessors.clear();
     serveAudioHandOver();
+    return built;
 }
 
 void ZevoZeveviz::serveAudioHandOver()

@@ -31,6 +31,10 @@ public:
     virtual void bindWidgets (ZevoZeveviz& slot) = 0;
     // Meter i of slot.meters shows the displayed unit's meter value i.
     virtual void feedMeters (ZevoZeveviz& slot) = 0;
+    // Whether updateComponents would find every picture of the displayed unit's panel decoded. When not,
+    // their decoding goes on off the message thread and the slot asks again on a later tick, so that a
+    // tick never waits for a picture.
+    virtual bool picturesDecoded (ZevoZeveviz&) { return true; }
 };
 
 // One slot of the chain. It runs its current unit on the audio thread and swaps in a staged one,
@@ -111,9 +115,16 @@ public:
     // Pixels a press must move before it drags the slot.
     static constexpr int dragThreshold = 10;
 
-    // [message thread] A tick's work: rebuild and meters while shown, deletion of retired units,
-    // preparing a silenced unit again. The shared SlotTicker runs it while hasPendingWork holds.
-    void runPendingWork();
+    // [message thread] A tick's work: the panel's rebuild once the slot shows in its window and its pictures
+    // are decoded (when `mayBuild`: a tick builds one panel), meters while it shows, deletion of retired
+    // units, preparing a silenced unit again. The shared SlotTicker runs it while hasPendingWork holds.
+    // True when it built the panel.
+    bool runPendingWork (bool mayBuild = true);
+    // [message thread] The slot and every component above it, up to the top one (the window's content,
+    // which its window shows), are visible: a panel built now would show.
+    bool showsInItsWindow() const;
+    // [message thread] A panel to build for a slot that shows: it waits for the next tick or its pictures.
+    bool waitsToBuild() const;
     bool hasPendingWork() const noexcept;
     // [message thread] What the audio thread handed over: a silenced unit to prepare again, a unit
     // parameter change to tell the owner of. SlotTicker runs it when woken (wakeFromAudio) and on each tick.
@@ -223,6 +234,8 @@ public:
 
 private:
     bool showsHandCursor = false;                // message thread: set by each gear change's first step
+    std::uint64_t namedUnit = 0;                 // message thread: the unitGeneration last named to the holder
+    void tellGearName();
     std::optional<juce::MouseCursor> handCursor;  // message thread
     void valueChanged (juce::Value& value) override;
     juce::var mirroredPower { true };  // message thread: what valueChanged last copied into localPowerValue

@@ -199,6 +199,9 @@ RadeRedavuvo2AudioProcessorEditor::RadeRedavuvo2AudioProcessorEditor (RadeRedavu
     p.ampSlot.gearNameReceiver = &footer;
     header.presetManager = p.presetManager.get();
 
+    // The pointer over the editor keeps its timer at full pace (hover delays, the panels' polls).
+    addMouseListener (&pointerActivity, true);
+
     // The slots' panel work (builds, meters) runs on this timer while the editor is open, and so do the
     // polls of the units' panels that an earlier editor paused.
     slotTicker->attachDriver();
@@ -250,6 +253,7 @@ RadeRedavuvo2AudioProcessorEditor::~RadeRedavuvo2AudioProcessorEditor()
     processor.settings.setProperty ("height", getHeight(), nullptr);
     stopTimer();
     slotTicker->detachDriver();
+    removeMouseListener (&pointerActivity);
 
     // Nothing the processor keeps may call into this editor from here on.
     processor.presetIndex.setOnPresetIndexReady (nullptr);
@@ -358,8 +362,8 @@ void RadeRedavuvo2AudioProcessorEditor::resized()
 void RadeRedavuvo2AudioProcessorEditor::timerCallback()
 {
     // Values that the host or a host thread changed reach the widgets here, never from those threads.
-    BrastokGUI::Widgets::ParameterLink::deliverPendingChanges();
-    slotTicker->drive();
+    bool active = BrastokGUI::Widgets::ParameterLink::deliverPendingChanges();
+    active = slotTicker->drive() || active;
 
     if (! presetHookInstalled && processor.presetIndex.presetIndexReady.load())
     {
@@ -387,8 +391,13 @@ void RadeRedavuvo2AudioProcessorEditor::timerCallback()
 
     const auto& in = processor.inputMeter;
     const auto& out = processor.outputMeter;
-    inputMeter.setLevels (in.levels[0], in.envelopeLevels[0], in.levels[1], in.envelopeLevels[1]);
-    outputMeter.setLevels (out.levels[0], out.envelopeLevels[0], out.levels[1], out.envelopeLevels[1]);
+    active = inputMeter.setLevels (in.levels[0], in.envelopeLevels[0], in.levels[1], in.envelopeLevels[1]) || active;
+    active = outputMeter.setLevels (out.levels[0], out.envelopeLevels[0], out.levels[1], out.envelopeLevels[1]) || active;
+
+    // A value came, a level moves or a panel is being built: the next ticks come at full pace. Otherwise
+    // the shared tick slows to its idle pace after a second (see EditorTimer).
+    if (active)
+        vandrel::EditorTimer::keepPace();
 }
 
 void RadeRedavuvo2AudioProcessorEditor::stepCabinet (int index, int direction)

@@ -123,6 +123,18 @@ private:
     // editor still exists (the pointer is checked there, where editors are destroyed).
     std::function<void()> laterOnMessageThread (void (RadeRedavuvo2AudioProcessorEditor::*method)());
 
+    // Any pointer event inside the editor: the editor's timer keeps its full pace.
+    struct PointerActivity : juce::MouseListener
+    {
+        void mouseMove (const juce::MouseEvent&) override { vandrel::EditorTimer::keepPace(); }
+        void mouseEnter (const juce::MouseEvent&) override { vandrel::EditorTimer::keepPace(); }
+        void mouseExit (const juce::MouseEvent&) override { vandrel::EditorTimer::keepPace(); }
+        void mouseDown (const juce::MouseEvent&) override { vandrel::EditorTimer::keepPace(); }
+        void mouseDrag (const juce::MouseEvent&) override { vandrel::EditorTimer::keepPace(); }
+        void mouseUp (const juce::MouseEvent&) override { vandrel::EditorTimer::keepPace(); }
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { vandrel::EditorTimer::keepPace(); }
+    } pointerActivity;
+
     bool presetHookInstalled = false;
     juce::SharedResourcePointer<RadeRedavuvo2::SlotTicker> slotTicker;
     RadeRedavuvo2::AliveToken alive;

@@ -11,14 +11,31 @@ namespace vandrel
 class EditorTimer::Tick : private juce::Timer
 {
 public:
-    ~Tick() override { stopTimer(); }
+    Tick() { current = this; }
+    ~Tick() override
+    {
+        stopTimer();
+        if (current == this)
+            current = nullptr;
+    }
 
     void add (EditorTimer& timer)
     {
         running.addIfNotAlreadyThere (&timer);
         if (! isTimerRunning())
-            startTimer (tickMilliseconds);
+            runAtFullPace();
     }
+
+    void keepPace()
+    {
+        busy = true;
+        if (! running.isEmpty() && getTimerInterval() != tickMilliseconds)
+            runAtFullPace();
+    }
+
+    bool idle() const { return isTimerRunning() && getTimerInterval() == idleTickMilliseconds; }
+
+    static inline Tick* current = nullptr;  // message thread
 
     void remove (EditorTimer& timer)
     {
@@ -60,11 +77,33 @@ private:
             timer->timerCallback();
         }
         next = end = 0;
+
+        if (busy)
+            quietTicks = 0;
+        else if (++quietTicks == ticksBeforeIdle && isTimerRunning())
+            startTimer (idleTickMilliseconds);
+        busy = false;
+    }
+
+    void runAtFullPace()
+    {
+        quietTicks = 0;
+        startTimer (tickMilliseconds);
     }
 
     juce::Array<EditorTimer*> running;
     int next = 0, end = 0;  // the walk of timerCallback: the next index to visit, one past the last
+    bool busy = false;      // keepPace since the last tick
+    int quietTicks = 0;     // full-pace ticks in a row without keepPace
 };
+
+void EditorTimer::keepPace()
+{
+    if (Tick::current != nullptr)
+        Tick::current->keepPace();
+}
+
+bool EditorTimer::isIdle() { return Tick::current != nullptr && Tick::current->idle(); }
 
 EditorTimer::EditorTimer() = default;
 

@@ -21,12 +21,25 @@ namespace vandrel
 // a tick runs every tick; work that needs a faster pace (a search sliced into 2 ms steps) keeps a plain
 // juce::Timer that stops itself.
 //
+// The tick keeps that pace while the editor is busy. Once a second of ticks has passed without keepPace
+// (no value from the host, no level moving, no panel to build, no pointer over the editor), it ticks every
+// idleTickMilliseconds until the next keepPace: an idle editor polls ten times a second, and a timer
+// with a shorter period runs at each of those ticks.
+//
 // [message thread] Every call, as for the components that use it. A timer may start, stop or delete
 // itself and others from its callback.
 class EditorTimer
 {
 public:
     static constexpr int tickMilliseconds = 16;
+    static constexpr int idleTickMilliseconds = 100;
+    static constexpr int ticksBeforeIdle = 1000 / tickMilliseconds;
+
+    // [message thread] Something shows a change or the user acts: the shared tick runs at its full pace
+    // for at least another second. Does nothing while no EditorTimer runs.
+    static void keepPace();
+    // [message thread] Whether the shared tick runs at its idle pace (tests).
+    static bool isIdle();
 
     EditorTimer();
     virtual ~EditorTimer();

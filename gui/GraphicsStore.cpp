@@ -109,6 +109,28 @@ void GraphicsStore::prefetch (const juce::StringArray& imageNames)
     }
 }
 
+bool GraphicsStore::isDecoded (const juce::StringArray& imageNames)
+{
+    juce::StringArray missing;
+    {
+        const std::lock_guard<std::mutex> lock (prefetchLock);
+        for (const auto& name : imageNames)
+        {
+            const int index = indexOf (name);
+            if (index < 0 || ((size_t) index < prefetches.size() && prefetches[(size_t) index].state == Prefetch::done))
+                continue;
+            if ((size_t) index < prefetches.size() && prefetches[(size_t) index].state != Prefetch::none)
+                missing.add (name);  // queued or being decoded
+            else if (! juce::ImageCache::getFromHashCode (cacheKey (index)).isValid())
+                missing.add (name);
+        }
+    }
+    if (missing.isEmpty())
+        return true;
+    prefetch (missing);
+    return false;
+}
+
 void GraphicsStore::runPrefetches()
 {
     std::unique_lock<std::mutex> lock (prefetchLock);

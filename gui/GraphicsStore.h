@@ -36,6 +36,11 @@ public:
     // still queued itself. Call after the store is filled.
     void prefetch (const juce::StringArray& imageNames);
 
+    // [message thread] True when getImage gives each of these names without decoding or waiting: decoded
+    // (cached or prefetched) or not in the store. Otherwise queues those not decoded yet on the worker, as
+    // prefetch does, and gives false: ask again later.
+    bool isDecoded (const juce::StringArray& imageNames);
+
     // [message thread] Appends one record held in memory.
     void addRecord (const juce::String& name, juce::MemoryBlock bytes);
 

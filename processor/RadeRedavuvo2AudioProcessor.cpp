@@ -571,18 +571,28 @@ juce::AudioProcessorEditor* RadeRedavuvo2AudioProcessor::createEditor()
         for (auto* slot : postSlots)
             slot->graphicsStore = &graphicsStore;
     }
-    // The slots build their panels on their first timer ticks after the editor is made: their pictures are
-    // decoded on the store's worker meanwhile, the amp's (the first view's most of the time) first.
+    // The slots of the view that opens build their panels on the ticks after the editor is made, once their
+    // pictures are decoded on the store's worker: those first, then the other views' for when they open.
     juce::StringArray pictures;
     const auto addPictures = [&pictures] (ZevoZeveviz& slot)
     {
         if (slot.graphicsStore != nullptr && slot.newestProcessor != nullptr)
             pictures.addArray (BrastokGUI::layoutImageNames (slot.newestProcessor->getGuiXml()));
     };
-    addPictures (ampSlot);
-    for (auto* list : { &preSlots, &postSlots })
-        for (auto* slot : *list)
+    const auto addList = [&addPictures] (const juce::OwnedArray<ZevoZeveviz>& slots)
+    {
+        for (auto* slot : slots)
             addPictures (*slot);
+    };
+    if (editorView == 0)
+        addList (preSlots);
+    else if (editorView == 3)
+        addList (postSlots);
+    addPictures (ampSlot);
+    if (editorView != 0)
+        addList (preSlots);
+    if (editorView != 3)
+        addList (postSlots);
     graphicsStore.prefetch (pictures);
     return new RadeRedavuvo2AudioProcessorEditor (*this);
 }

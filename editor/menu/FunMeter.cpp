@@ -20,20 +20,21 @@ float FunMeter::scalePosition (float gain)
     return juce::jlimit (0.0f, 1.0f, std::pow ((decibels (gain) + 100.0f) / 106.0f, 2.5f));
 }
 
-void FunMeter::setLevels (float peakGainA, float levelGainA, float peakGainB, float levelGainB)
+bool FunMeter::setLevels (float peakGainA, float levelGainA, float peakGainB, float levelGainB)
 {
     const float mean = decibels ((peakGainA + peakGainB) / 2.0f);
     auto caption = (mean <= -100.0f ? juce::String ("-inf") : juce::String (mean, 1)) + " dB";
     const float shown[] = { scalePosition (levelGainA), scalePosition (levelGainB), scalePosition (peakGainA), scalePosition (peakGainB) };
     // The same values paint the same pixels: a silent meter is not painted again at every update.
     if (shown[0] == levelA && shown[1] == levelB && shown[2] == peakA && shown[3] == peakB && caption == rightCaption)
-        return;
+        return false;
     levelA = shown[0];
     levelB = shown[1];
     peakA = shown[2];
     peakB = shown[3];
     rightCaption = std::move (caption);
     repaint();
+    return true;
 }
 
 void FunMeter::mouseDown (const juce::MouseEvent&)

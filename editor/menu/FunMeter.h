@@ -14,7 +14,8 @@ public:
 
     // Peak and level gains of the left (A) and right (B) channel; the right caption becomes the peaks'
     // mean in dB ("-inf dB" at -100 dB or below). Repaints when a bar, a tick or the caption changes.
-    void setLevels (float peakGainA, float levelGainA, float peakGainB, float levelGainB);
+    // True when the meter shows other values now (and is painted again).
+    bool setLevels (float peakGainA, float levelGainA, float peakGainB, float levelGainB);
 
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;

@@ -3,6 +3,8 @@
 #include "core/GearProcessor.h"
 #include "editor/DisplayFunctions.h"
 #include "editor/slots/AmpHelperMenu.h"
+#include "gui/GraphicsStore.h"
+#include "gui/layout/PanelBuilder.h"
 #include "gui/layout/PanelPlacement.h"
 #include "gui/widgets/ComboBoxButtons.h"
 #include "gui/widgets/HotSpot.h"
@@ -68,6 +70,14 @@ void SlotPanel::updateComponents (ZevoZeveviz& slot)
 
     if (slot.slotKind == ZevoZeveviz::ampSlotKind && hasHelperStrip (unit->getCurrentItemName()))
         addHelperStrip (slot, *unit);
+}
+
+bool SlotPanel::picturesDecoded (ZevoZeveviz& slot)
+{
+    // The cabinet slots load no pictures.
+    if (slot.graphicsStore == nullptr || slot.newestProcessor == nullptr)
+        return true;
+    return slot.graphicsStore->isDecoded (BrastokGUI::layoutImageNames (slot.newestProcessor->getGuiXml()));
 }
 
 void SlotPanel::showBetweenTheBands (ZevoZeveviz& slot, juce::OwnedArray<juce::Component>& widgets)

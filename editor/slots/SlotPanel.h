@@ -14,6 +14,7 @@ public:
     void updateComponents (RadeRedavuvo2::ZevoZeveviz& slot) override;
     void bindWidgets (RadeRedavuvo2::ZevoZeveviz& slot) override;
     void feedMeters (RadeRedavuvo2::ZevoZeveviz& slot) override;
+    bool picturesDecoded (RadeRedavuvo2::ZevoZeveviz& slot) override;
 
     // Units whose own panel fills the amp slot: no helper strip.
     static bool hasHelperStrip (const juce::String& itemName);

@@ -99,15 +99,20 @@ ParameterLink::~ParameterLink()
     }
 }
 
-void ParameterLink::deliverPendingChanges()
+bool ParameterLink::deliverPendingChanges()
 {
+    bool delivered = false;
     // By index: a widget's reaction may build or drop links; a change skipped that way waits one tick.
     for (size_t i = 0; links != nullptr && i < links->size(); ++i)
     {
         auto* link = (*links)[i];
         if (link->changePending.exchange (false, std::memory_order_acq_rel))
+        {
             link->deliver (link->storedValue.load (std::memory_order_relaxed));
+            delivered = true;
+        }
     }
+    return delivered;
 }
 
 void ParameterLink::sendInitialUpdate()

@@ -47,8 +47,9 @@ public:
     juce::RangedAudioParameter& parameter;
 
     // [message thread] Hands every change stored since the last call to its widget. The editor's timer
-    // calls it; every link of the process is served, so one open editor serves them all.
-    static void deliverPendingChanges();
+    // calls it; every link of the process is served, so one open editor serves them all. True when it
+    // handed any over.
+    static bool deliverPendingChanges();
 
 private:
     enum class Kind { callback, slider, comboBox, button };

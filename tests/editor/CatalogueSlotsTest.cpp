@@ -98,14 +98,16 @@ void fillStoreFromTheRegistry (GraphicsStore& store)
         store.addRecord (name, png.getMemoryBlock());
 }
 
-// Waits for the slot's new unit, then builds its panel as the next tick does.
+// Waits for the slot's new unit, then builds its panel as the ticks do once its pictures are decoded (the
+// slot's view shows).
 ::testing::AssertionResult buildsPanelFor (ZevoZeveviz& slot, const juce::String& id)
 {
     auto* before = slot.newestProcessor;
     slot.setGear (id, nullptr, false);
     if (! vandrel::test::pumpUntil ([&] { return slot.newestProcessor != before; }, 5000))
         return ::testing::AssertionFailure() << id << ": no new unit";
-    slot.runPendingWork();
+    for (int tick = 0; tick < 5000 && ! slot.runPendingWork(); ++tick)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     if (slot.guiRebuildPending || ! slot.panelBuilt)
         return ::testing::AssertionFailure() << id << ": no panel";
     return ::testing::AssertionSuccess();
@@ -123,12 +125,13 @@ TEST (CatalogueSlots, EveryUnitBuildsItsPanelInItsSlot)
     GraphicsStore store;
     fillStoreFromTheRegistry (store);
 
-    struct Kind { ZevoZeveviz* slot; std::span<const MenuCatalogue::Row> rows; };
-    const Kind kinds[] = { { &p.ampSlot, MenuCatalogue::ampRows() }, { p.preSlots[0], MenuCatalogue::pedalRows() },
-                           { p.postSlots[0], MenuCatalogue::fxRows() } };
+    struct Kind { ZevoZeveviz* slot; std::span<const MenuCatalogue::Row> rows; int view; };
+    const Kind kinds[] = { { &p.ampSlot, MenuCatalogue::ampRows(), 1 }, { p.preSlots[0], MenuCatalogue::pedalRows(), 0 },
+                           { p.postSlots[0], MenuCatalogue::fxRows(), 3 } };
     for (const auto& kind : kinds)
     {
         auto& slot = *kind.slot;
+        editor.viewController.setView (kind.view);  // a panel is built once its view shows
         slot.graphicsStore = &store;
         ASSERT_FALSE (kind.rows.empty());
         for (const auto& row : kind.rows)
@@ -147,6 +150,7 @@ TEST (CatalogueSlots, EveryUnitBuildsItsPanelInItsSlot)
         }
     }
 
+    editor.viewController.setView (2);
     for (auto* id : { "IRLoader", "CabLoader" })
     {
         auto& slot = *p.cabSlots[0];

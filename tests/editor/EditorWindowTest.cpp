@@ -5,6 +5,7 @@
 #include "core/FolderPaths.h"
 #include "editor/BrowserGearMenu.h"
 #include "gui/EditorTimer.h"
+#include "gui/widgets/ShownProgressBar.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/CabFixtures.h"
 #include "tests/support/IdleWakes.h"
@@ -399,26 +400,153 @@ juce::StringArray runningJuceTimers (juce::Component& component)
 }
 
 // An open editor left alone runs one timer of its own: the editor, its widgets' polls and the slots all
-// ride the editor timers' one JUCE timer at 16 ms, and no component of the editor runs a JUCE timer.
-// JUCE itself runs a few more while a juce::TextEditor exists (the desktop's pointer poll every 100 ms,
-// each caret's blink): about 40 turns a second on top of the ticks here, allowed for below.
+// ride the editor timers' one JUCE timer (at 16 ms while busy, then at its idle pace), and no component
+// of the editor runs a JUCE timer. JUCE itself runs a few more while a juce::TextEditor exists (the
+// desktop's pointer poll every 100 ms, each caret's blink): about 40 turns a second on top of the ticks
+// here, allowed for below.
 TEST (EditorWindow, AnOpenEditorRunsOneTimer)
 {
     EditorRig rig;
     auto& p = *rig.processor;
     rig.prepare (48000.0, 64);
+    p.editorView = 2;  // the cabinets' panels (the stage among them) are built when their view shows
     auto& editor = rig.open();
     ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return p.isGearSettled() && p.threadPool.getNumJobs() == 0; }, 20000));
     turnsWhilePlaying (p, 0.5);
 
     const auto turns = turnsWhilePlaying (p, 2.0);
-    EXPECT_GE (turns.ticks, 25);  // about 125 (fewer on a loaded machine)
+    // 20 to 125 (between the idle and the full pace; fewer on a loaded machine)
+    EXPECT_GE (turns.ticks, 2000 / vandrel::EditorTimer::idleTickMilliseconds / 2);
     EXPECT_LE (turns.ticks, 2000 / vandrel::EditorTimer::tickMilliseconds + 5);
     EXPECT_LE (turns.wakes.timerPosts, turns.ticks + 2 * 60);
     EXPECT_EQ (runningJuceTimers (editor), juce::StringArray());
     const auto ours = vandrel::EditorTimer::runningTimers().joinIntoString (",");
     for (const char* type : { "RadeRedavuvo2AudioProcessorEditor", "HeaderComponent", "Cab3DBox" })
         EXPECT_TRUE (ours.contains (type)) << type << " in " << ours;
+}
+
+// Every progress bar under `root` (the gear browser's spinner, the 3D cabinet's busy bar, the cabinet
+// downloader's bar): how many there are and how many poll now.
+std::pair<int, int> progressBars (juce::Component& root)
+{
+    std::pair<int, int> counts;
+    if (auto* bar = dynamic_cast<BrastokGUI::Widgets::ShownProgressBar*> (&root))
+    {
+        ++counts.first;
+        counts.second += bar->isPolling() ? 1 : 0;
+    }
+    for (auto* child : root.getChildren())
+    {
+        const auto [bars, polling] = progressBars (*child);
+        counts.first += bars;
+        counts.second += polling;
+    }
+    return counts;
+}
+
+// A progress bar polls (its 30 ms timer, a repaint each time in its endless animation) only while it shows:
+// itself, every parent and the window.
+TEST (EditorWindow, AProgressBarPollsOnlyWhileItShows)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    struct Case { bool bar, view, window, polls; };
+    const Case cases[] = { { true, true, true, true }, { false, true, true, false }, { true, false, true, false },
+                           { true, true, false, false } };
+    for (const auto& c : cases)
+    {
+        vandrel::test::TestWindow window (200, 100);
+        juce::Component view;
+        double progress = 2.0;
+        BrastokGUI::Widgets::ShownProgressBar bar (progress);
+        view.setBounds (0, 0, 200, 100);
+        bar.setBounds (10, 10, 60, 60);
+        view.addChildComponent (bar);
+        window.addChildComponent (view);
+        bar.setVisible (c.bar);
+        view.setVisible (c.view);
+        window.setVisible (c.window);
+        vandrel::test::pumpFor (20);
+        EXPECT_EQ (bar.isPolling(), c.polls) << c.bar << c.view << c.window;
+        // And back: shown again, then hidden by its parent.
+        bar.setVisible (true);
+        view.setVisible (true);
+        window.setVisible (true);
+        EXPECT_TRUE (bar.isPolling()) << c.bar << c.view << c.window;
+        view.setVisible (false);
+        EXPECT_FALSE (bar.isPolling()) << c.bar << c.view << c.window;
+    }
+}
+
+// Panels are built when their view first shows, one a tick: an editor that opens on the amp view builds
+// the amp's panel and leaves the pre pedals' until their view opens, then each tick builds one more.
+TEST (EditorWindow, PanelsAreBuiltWhenTheirViewFirstShowsOneATick)
+{
+    EditorRig rig;
+    auto& p = *rig.processor;
+    rig.prepare (48000.0, 64);
+    for (int i = 0; i < 3; ++i)
+        p.preSlots[i]->setGear ("Screamer", nullptr, false);
+    auto& editor = rig.open();
+    ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return p.isGearSettled() && p.ampSlot.panelBuilt; }, 20000));
+    vandrel::test::pumpFor (200);
+    const auto built = [&]
+    {
+        int n = 0;
+        for (auto* slot : p.preSlots)
+            n += slot->panelBuilt && ! slot->guiRebuildPending ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ (built(), 0);
+    EXPECT_EQ (p.preSlots[0]->newestProcessor->getName(), "Screamer");
+
+    // The ticks by hand (the message loop, and with it the editor's timer, does not run meanwhile).
+    editor.viewController.setView (0);
+    const juce::SharedResourcePointer<RadeRedavuvo2::SlotTicker> ticker;
+    for (int tick = 1; tick <= p.preSlots.size(); ++tick)
+    {
+        EXPECT_TRUE (ticker->tick());
+        EXPECT_EQ (built(), tick);
+    }
+    EXPECT_FALSE (ticker->tick());
+    for (auto* slot : p.preSlots)
+        EXPECT_FALSE (slot->newestProcessor->panelComponents.isEmpty());
+}
+
+// An editor left alone on the amp view while the rig plays silence: after a second without work its timer
+// ticks at the idle pace and no hidden progress bar polls, so JUCE's timer thread and the message thread
+// wake a few tens of times a second and no other thread of the plug-in wakes. (Off the screen: on it, JUCE's
+// repaint timer turns every 10 ms for 3 s after any paint, which this does not count.)
+TEST (EditorWindow, AnIdleEditorWakesLittle)
+{
+    EditorRig rig;
+    auto& p = *rig.processor;
+    rig.prepare (48000.0, 64);
+    p.editorView = 2;  // the cabinets' panels first, so that their busy bars exist, hidden, on the amp view
+    auto& editor = rig.open();
+    ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return p.isGearSettled() && p.threadPool.getNumJobs() == 0; }, 20000));
+    ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return p.cabSlots[0]->panelBuilt && p.cabSlots[1]->panelBuilt; }, 20000));
+    editor.viewController.setView (1);
+    bool idle = false;
+    for (int i = 0; i < 20 && ! idle; ++i)
+    {
+        turnsWhilePlaying (p, 0.5);
+        idle = vandrel::EditorTimer::isIdle();
+    }
+    ASSERT_TRUE (idle);
+
+    const auto turns = turnsWhilePlaying (p, 2.0);
+    EXPECT_LE (turns.ticks, 2000 / vandrel::EditorTimer::idleTickMilliseconds + 3);
+    // Measured 13 to 24 posts and messages and 49 to 78 wake-ups a second; the full pace alone posts 62.
+    EXPECT_LE (turns.wakes.timerPosts, 2 * 45);
+    EXPECT_LE (turns.wakes.jucesTimer, 2 * 150);
+    EXPECT_LE (turns.wakes.messages, 2 * 45);
+    EXPECT_EQ (turns.wakes.others, juce::StringArray());
+    const auto [bars, polling] = progressBars (editor);
+    EXPECT_GE (bars, 3);  // the gear browser's spinner, each cabinet stage's busy bar
+    EXPECT_EQ (polling, 0);
+    EXPECT_FALSE (editor.mainMenu.cabDownloader.progressBar.isPolling());
+    std::printf ("idle editor over 2 s: %d ticks, JUCE's timer thread %lld wake-ups (%lld posts), %d messages\n", turns.ticks,
+                 turns.wakes.jucesTimer, turns.wakes.timerPosts, turns.wakes.messages);
 }
 
 // Once the editor closes its timer goes, the units' panels (which stay with their units) poll nothing,
@@ -429,6 +557,7 @@ TEST (EditorWindow, ClosingTheEditorStopsItsTimer)
     EditorRig rig;
     auto& p = *rig.processor;
     rig.prepare (48000.0, 64);
+    p.editorView = 2;  // the cabinets' panels (the stage among them) are built when their view shows
     rig.open();
     ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return p.isGearSettled() && p.threadPool.getNumJobs() == 0; }, 20000));
     vandrel::test::pumpFor (100);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using vandrel::test::makePng;
 
 namespace
@@ -110,4 +113,31 @@ TEST_F (GraphicsStoreTest, PrefetchedRecordsGiveTheImagesALookupDecodes)
         leaving->addRecord ("p" + juce::String (i) + ".png", makePng (64, 64, juce::Colours::white));
     leaving->prefetch (leaving->names);
     leaving.reset();
+}
+
+// A panel asks whether its pictures are decoded before it builds: the first answer queues them on the
+// worker, later answers turn true once each is decoded (a broken or unknown name counts as done), and the
+// lookups then give the same images a plain decode does.
+TEST_F (GraphicsStoreTest, IsDecodedQueuesThePicturesAndTurnsTrueOnceTheWorkerDecodedThem)
+{
+    auto corrupt = makePng (4, 4, juce::Colours::green);
+    corrupt.removeSection (8, 40);
+    store.addRecord ("a.png", makePng (8, 6, juce::Colours::red));
+    store.addRecord ("corrupt.png", corrupt);
+    store.addRecord ("b.png", makePng (5, 3, juce::Colours::blue));
+    const juce::StringArray names { "x/a.png", "corrupt.png", "missing.png", "b.png" };
+
+    EXPECT_FALSE (store.isDecoded (names));
+    bool decoded = false;
+    for (int i = 0; i < 5000 && ! decoded; ++i)  // the worker decodes three small pictures
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        decoded = store.isDecoded (names);
+    }
+    ASSERT_TRUE (decoded);
+    EXPECT_EQ (store.getImage ("a.png").getWidth(), 8);
+    EXPECT_EQ (store.getImage ("b.png").getHeight(), 3);
+    EXPECT_TRUE (store.getImage ("corrupt.png").isNull());
+    EXPECT_TRUE (store.isDecoded ({ "a.png", "b.png", "missing.png" })) << "cached pictures stay decoded";
+    EXPECT_TRUE (store.isDecoded ({}));
 }
