@@ -664,11 +664,7 @@ TEST_P (Lv2HostAutomation, TheAudioThreadOnlyPlays)
     lilv_instance_deactivate (plugin.instance);
 
     EXPECT_EQ (badBlocks.load(), 0);
-    // Still let through, and reported: with no editor, the first hand-over of a quiet spell wakes the
-    // message side with one futex wake (core/AudioWakeUp): 0 in reruns, up to 34 in 5,000 blocks on a
-    // machine at load 30, where the audio thread stalls.
-    vandrel::test::AllowedAudioCosts allowed;
-    allowed.wakeCalls = hostCase.editorOpen ? 0 : 60;
+    vandrel::test::AllowedAudioCosts allowed;  // nothing
     vandrel::test::expectAudioWorkWithin (costs, 5000, allowed);
 }
 

@@ -497,12 +497,10 @@ TEST_P (Vst3HostAutomation, TheAudioThreadOnlyPlays)
     // Still let through, and reported: with the transport stopped, the host's message thread and the audio
     // thread both set a moved parameter through JUCE's wrapper, each under the parameter's listener lock;
     // the plug-in's listeners only store, so the lock is held for microseconds, yet the audio thread may
-    // meet it (1 to 4 times in 5,000 blocks on a machine at load 30). With no editor, the first hand-over of
-    // a quiet spell wakes the message side with one futex wake (core/AudioWakeUp): 0 in reruns, up to 19 on
-    // that machine, where the audio thread stalls.
+    // meet it (1 to 15 times in 5,000 blocks on a machine at load 30, more the busier it is). Nothing else,
+    // editor open or closed.
     vandrel::test::AllowedAudioCosts allowed;
-    allowed.lockWaits = hostCase.transportRunning ? 0 : 10;
-    allowed.wakeCalls = hostCase.editorOpen ? 0 : 60;
+    allowed.lockWaits = hostCase.transportRunning ? 0 : 50;
     vandrel::test::expectAudioWorkWithin (costs, 5000, allowed);
 }
 

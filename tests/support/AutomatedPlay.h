@@ -41,7 +41,7 @@ inline std::string hostCaseName (const HostCase& c)
 struct AllowedAudioCosts
 {
     std::size_t lockWaits = 0;   // on JUCE's VST3 parameter lock, which the wrapper takes on two threads
-    std::size_t wakeCalls = 0;   // futex wakes of the message side with no editor open (core/AudioWakeUp)
+    std::size_t wakeCalls = 0;   // other system calls
 };
 
 // As expectOnlyAudioWork, with `allowed` lock waits and other system calls at most (never an allocation or
