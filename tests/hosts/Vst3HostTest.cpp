@@ -345,6 +345,7 @@ TEST_F (Vst3Host, TheLastInstanceUnloadsWithoutAnAssertion)
     const auto state = hostStateFor (vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam"));
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
     bool editorShown = false;
+    std::optional<vandrel::test::CapturedStandardError> captured;  // from the editor's close to the unload
     onHostThread ("VST3 editor before the unload", 170, [&] {
         auto plugin = create();
         if (plugin == nullptr)
@@ -362,16 +363,20 @@ TEST_F (Vst3Host, TheLastInstanceUnloadsWithoutAnAssertion)
         });
         settledState (*plugin);
         std::this_thread::sleep_for (std::chrono::milliseconds (1500));  // the slots' panels and their pictures
+        captured.emplace();
         onMessageThread ([&] { editor.reset(); });
         plugin->releaseResources();
         onMessageThread ([&] { plugin.reset(); });
     });
     EXPECT_TRUE (editorShown);
 
-    vandrel::test::CapturedStandardError captured;
     juce.reset();
-    const auto text = captured.finish();
-    EXPECT_EQ (text.find ("JUCE Assertion failure"), std::string::npos) << text;
+    ASSERT_TRUE (captured.has_value());
+    // Every assertion but those of the test host's own VST3 hosting code (juce_VST3PluginFormat.cpp).
+    int pluginAssertions = 0;
+    for (const auto& line : juce::StringArray::fromLines (captured->finish()))
+        pluginAssertions += line.contains ("JUCE Assertion failure") && ! line.contains ("juce_VST3PluginFormat.cpp") ? 1 : 0;
+    EXPECT_EQ (pluginAssertions, 0);
 }
 
 namespace
