@@ -75,10 +75,11 @@ public:
     // [any thread] One exchange and one load; the first change of an idle spell made on the message thread
     // wakes the message side. A change from another thread (the host's audio thread) only marks the tree
     // stale: a wake-up there would be a system call. Whoever reads the tree brings it up to date first
-    // (copyState, as saving a slot's state does).
+    // (copyState, as saving a slot's state does). The thread is told by comparing ids, without the lock that
+    // existsAndIsCurrentThread takes (the message thread takes it often; the audio thread would wait).
     void parameterChanged (const juce::String&, float) override
     {
-        if (! stale.exchange (true) && ! ticking.load() && juce::MessageManager::existsAndIsCurrentThread())
+        if (! stale.exchange (true) && ! ticking.load() && juce::MessageManager::existsAndIsLockedByCurrentThread())
             wake.request();
     }
 
@@ -242,8 +243,9 @@ int DirtManager::automationNumberOf (const juce::String& parameterId) noexcept
 void DirtManager::parameterChanged (const juce::String&, float)
 {
     // A restore is the host's or a preset's own doing: it leaves the host's project as it is, so a
-    // restored state saves back to the same bytes.
-    if (hostProcessor != nullptr && onParameterChanged && ! isRestoringOnThisThread())
+    // restored state saves back to the same bytes. So is the host's automation (setAutomationValue).
+    if (hostProcessor != nullptr && onParameterChanged && ! isRestoringOnThisThread()
+        && automatingThread.load (std::memory_order_relaxed) != juce::Thread::getCurrentThreadId())
         onParameterChanged();
 }
 
@@ -316,9 +318,11 @@ void DirtManager::setAutomationValue (int automationNumber, float value) noexcep
     // Every binding with this number moves (a cleared binding holds 0 and never matches). Going
     // through the parameter's 0-to-1 scale gives the same value as converting to its range and
     // setting that, without touching the value tree on this thread.
+    const auto outer = automatingThread.exchange (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
     for (const auto& bound : bindingBuffers[index])
         if (bound.automationNumber == automationNumber)
             bound.parameter->setValueNotifyingHost (x);
+    automatingThread.store (outer, std::memory_order_relaxed);
 
     bufferReaders[index].fetch_sub (1);
 }

@@ -63,7 +63,9 @@ public:
     }
 
     // [thread of the host's automation, usually audio] Moves every parameter bound to `automationNumber`
-    // to `value` (0..1, clamped) on the parameter's own scale. Lock-free against binding edits.
+    // to `value` (0..1, clamped) on the parameter's own scale. Lock-free against binding edits. The host
+    // is not told of these changes (onParameterChanged): its own automation made them, and telling it
+    // from the audio thread would wake the message side there.
     void setAutomationValue (int automationNumber, float value) noexcept;
 
     // [message thread] Replaces the number of the first binding with the same id, else appends.
@@ -117,6 +119,7 @@ private:
     // time the first use of a thread_local on a new thread (an automated parameter on the host's audio
     // thread) makes the dynamic loader allocate that thread's block.
     std::atomic<juce::Thread::ThreadID> restoringThread { nullptr };
+    std::atomic<juce::Thread::ThreadID> automatingThread { nullptr };  // the thread inside setAutomationValue
     std::vector<std::atomic<float>*> rawValues;  // null for an id without a parameter
     std::atomic<bool> anyPending { false };
     juce::AudioProcessorValueTreeState::Listener* ownerListener = nullptr;

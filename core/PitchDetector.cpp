@@ -21,6 +21,7 @@ void PitchDetector::prepare (double newSampleRate)
     inputBuffer.setSize (1, std::max (0, (int) (sampleRate / analysisRate * windowSize)));
     inputBuffer.clear();
     writePosition = 0;
+    samplesSinceWindow = 0;
     handOver.start (windowSize);
 }
 
@@ -37,18 +38,26 @@ void PitchDetector::ReadPitch (const float* const* channels, int numChannels, in
     // Samples past a full buffer are discarded.
     for (int i = 0; i < numSamples && writePosition < length; ++i)
         input[writePosition++] = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
+    samplesSinceWindow += numSamples;
 
     if (writePosition < length)
         return;
 
-    if (auto* window = handOver.windowToFill())
+    // A silent input resamples to a window of zeros, whose analysis finds no pitch.
+    if (ModellingDSP::BrastokDSP::PitchAnalysis::isSilent (input, length))
+    {
+        pitch.store (-1.0f);
+        windowsSilent.fetch_add (1, std::memory_order_relaxed);
+    }
+    else if (auto* window = handOver.windowToFill())
     {
         resampleInto (window);
-        handOver.post();
+        handOver.post ((double) samplesSinceWindow / sampleRate);
     }
 
     inputBuffer.clear();
     writePosition = 0;
+    samplesSinceWindow = 0;
 }
 
 void PitchDetector::resampleInto (float* window) const noexcept

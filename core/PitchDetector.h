@@ -11,13 +11,14 @@
 // The tuner's pitch detection. The audio thread gathers about 93 ms of the routed input, resamples
 // it to a 4096-sample window at 44.1 kHz and hands the window over (AnalysisHandOver: two windows, the
 // detector's own worker thread); the worker estimates the fundamental with the McLeod pitch method and
-// publishes it in `pitch`. The audio thread never locks, waits or allocates.
+// publishes it in `pitch`. Silence (every sample at or below -75 dB) has no pitch: the audio thread
+// publishes -1 itself and the worker is not woken. The audio thread never locks, waits or allocates.
 class PitchDetector
 {
 public:
     static constexpr int windowSize = 4096;
     static constexpr double analysisRate = 44100.0;
-    static constexpr float silenceThreshold = 0.00017782794f; // -75 dB: quieter window samples become 0
+    static constexpr float silenceThreshold = ModellingDSP::BrastokDSP::PitchAnalysis::silenceThreshold; // quieter window samples become 0
 
     PitchDetector();
     ~PitchDetector();
@@ -38,6 +39,10 @@ public:
     // Windows handed to the worker, and windows it took (analysed, or passed over while the tuner is off).
     int getWindowsPosted() const noexcept { return handOver.getWindowsPosted(); }
     int getWindowsDone() const noexcept { return handOver.getWindowsDone(); }
+    // Silent windows, answered on the audio thread without the worker.
+    int getWindowsSilent() const noexcept { return windowsSilent.load (std::memory_order_relaxed); }
+    // Times the worker woke to look for a window.
+    int getWorkerLooks() const noexcept { return handOver.getLooks(); }
 
     std::atomic<bool> enabled { false }; // written by the editor
     std::atomic<float> pitch { 0.0f };   // Hz, -1 = no pitch in the last window; read by the tuner view
@@ -51,6 +56,8 @@ private:
     double sampleRate = analysisRate;
     juce::AudioBuffer<float> inputBuffer;
     int writePosition = 0;
+    int samplesSinceWindow = 0;  // [audio thread] host samples fed since the last window completed
+    std::atomic<int> windowsSilent { 0 };
 
     Record record { windowSize, (float) analysisRate }; // the worker's
     ModellingDSP::BrastokDSP::AnalysisHandOver handOver; // stopped before the rest goes

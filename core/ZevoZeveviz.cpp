@@ -431,20 +431,15 @@ void ZevoZeveviz::runBuildStep (juce::String name, std::optional<juce::ValueTree
     {
         manager->hostProcessor = hostProcessor;
         manager->changeParameterId = changeParameterId;
-        // [any thread] A change on the audio thread (the host's automation) only leaves a flag, which the
-        // slot hands to the message side after its next block (serveAudioHandOver): telling the host reaches
-        // its wrapper, which may lock or post.
+        // [any thread, inside the parameter's listener call] Only leaves a flag, which the message side
+        // serves soon after (serveAudioHandOver): telling the host reaches its wrapper, which may lock or post,
+        // and the audio thread takes this parameter's listener lock when the host automates it. Off the audio
+        // thread the slot is woken now; on it, after its next block.
         manager->onParameterChanged = [this]
         {
+            unitParameterChangePending.store (true, std::memory_order_release);
             if (juce::MessageManager::existsAndIsLockedByCurrentThread())
-            {
-                if (onUnitParameterChanged)
-                    onUnitParameterChanged();
-            }
-            else
-            {
-                unitParameterChangePending.store (true, std::memory_order_release);
-            }
+                ticker->wakeFromAudio();
         };
     }
 

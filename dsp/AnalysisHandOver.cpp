@@ -53,8 +53,9 @@ float* AnalysisHandOver::windowToFill() noexcept
     return windows[fillWindow].data();
 }
 
-void AnalysisHandOver::post() noexcept
+void AnalysisHandOver::post (double seconds) noexcept
 {
+    windowSeconds.store (seconds, std::memory_order_relaxed);
     // Sequentially consistent with the worker's going to sleep: either it sees this window or this sees it asleep.
     readyWindow.store (fillWindow);
     lastPostedWindow = fillWindow;
@@ -65,7 +66,7 @@ void AnalysisHandOver::post() noexcept
 
 void AnalysisHandOver::wakeIfWaiting()
 {
-    if (! asleep.load() || readyWindow.load() < 0)
+    if (readyWindow.load() < 0)
         return;
     {
         const std::lock_guard<std::mutex> lock (stopLock);
@@ -76,12 +77,19 @@ void AnalysisHandOver::wakeIfWaiting()
 
 void AnalysisHandOver::run()
 {
-    int emptyPolls = 0;
+    using Clock = std::chrono::steady_clock;
+    const auto toClock = [] (double seconds) { return std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (seconds)); };
+
+    auto lastTaken = Clock::now();  // the last window taken (or the start)
+    auto due = lastTaken + pollInterval;
+    auto retry = Clock::duration (pollInterval);
+    bool late = false;  // the window due was not there at the last look
     while (running.load (std::memory_order_acquire))
     {
         // Marked busy before taking, so that the audio thread never sees a taken window as idle time.
         analysing.store (true, std::memory_order_release);
         const int slot = readyWindow.exchange (-1, std::memory_order_acq_rel);
+        const auto now = Clock::now();
         if (slot >= 0)
         {
             analysis (windows[slot].data(), size, running);
@@ -89,25 +97,42 @@ void AnalysisHandOver::run()
         }
         analysing.store (false, std::memory_order_release);
 
+        const double seconds = windowSeconds.load (std::memory_order_relaxed);
+        const auto period = seconds > 0.0 ? toClock (seconds) : Clock::duration (pollInterval);
         if (slot >= 0)
         {
-            emptyPolls = 0;
-            continue;
+            // On time, the schedule keeps its own step (a late wake-up does not push the next one later);
+            // after a late window it starts again from this one.
+            due = (late || due + period <= now) ? now + period : due + period;
+            lastTaken = now;
+            retry = seconds > 0.0 ? period / 4 : period;
+            late = false;
+        }
+        else
+        {
+            late = true;
+            if (now - lastTaken >= std::max (Clock::duration (sleepAfter), 4 * period))
+            {
+                std::unique_lock<std::mutex> lock (stopLock);
+                // Marked asleep before the last look: a window posted after that look is found by wakeIfWaiting.
+                asleep.store (true);
+                if (readyWindow.load() < 0)
+                    stopped.wait (lock, [this] { return wakeRequested || ! running.load (std::memory_order_acquire); });
+                wakeRequested = false;
+                asleep.store (false);
+                looks.fetch_add (1, std::memory_order_relaxed);
+                lastTaken = Clock::now();
+                retry = seconds > 0.0 ? period / 4 : period;
+                continue;
+            }
+            due = now + retry;
+            retry *= 2;
         }
 
         std::unique_lock<std::mutex> lock (stopLock);
-        if (++emptyPolls < pollsBeforeSleep)
-        {
-            stopped.wait_for (lock, pollInterval, [this] { return ! running.load (std::memory_order_acquire); });
-            continue;
-        }
-        // Marked asleep before the last look: a window posted after that look is found by wakeIfWaiting.
-        asleep.store (true);
-        if (readyWindow.load() < 0)
-            stopped.wait (lock, [this] { return wakeRequested || ! running.load (std::memory_order_acquire); });
+        stopped.wait_until (lock, due, [this] { return wakeRequested || ! running.load (std::memory_order_acquire); });
         wakeRequested = false;
-        asleep.store (false);
-        emptyPolls = 0;
+        looks.fetch_add (1, std::memory_order_relaxed);
     }
 }
 } // namespace ModellingDSP::BrastokDSP

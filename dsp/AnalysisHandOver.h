@@ -15,12 +15,16 @@ namespace ModellingDSP::BrastokDSP
 // Hands windows of audio from the audio thread to one analysis worker thread of its own, through two
 // windows: the audio thread fills the one the worker is not reading and publishes its index through an
 // atomic; a window the worker has not taken yet is reclaimed and overwritten by the next one. Posting
-// only stores: the worker looks for a window every `pollInterval`, so the audio thread makes no system
-// call (waking a thread is one), takes no lock and allocates nothing. The worker runs the owner's
-// analysis on the window it took. After `pollsBeforeSleep` looks that found nothing the worker sleeps
-// without a time-out, so an unused hand-over wakes nothing; a window posted to a sleeping worker calls the
-// owner's sleeping-worker call (which asks the message side, without a system call of its own, to call
-// wakeIfWaiting).
+// only stores, so the audio thread makes no system call (waking a thread is one), takes no lock and
+// allocates nothing. The worker runs the owner's analysis on the window it took.
+//
+// The worker wakes when the next window is due: the audio time between windows, which each post tells,
+// after the last one it took. A window that is late is looked for again after a quarter of that time,
+// then after twice as long each time; once nothing came for `sleepAfter` (and at least four windows'
+// time) the worker sleeps without a time-out, so an owner that posts nothing (silence) wakes nothing. A
+// window posted to a sleeping worker calls the owner's sleeping-worker call (which asks the message side,
+// without a system call of its own, to call wakeIfWaiting). Until the first post tells the time between
+// windows, the worker looks every `pollInterval`, backing off the same way.
 class AnalysisHandOver
 {
 public:
@@ -38,10 +42,12 @@ public:
 
     // [audio thread] The window to fill: never the one the worker may be reading. Null while stopped.
     float* windowToFill() noexcept;
-    // [audio thread] Hands over the window last returned by windowToFill; the worker takes it within a poll,
+    // [audio thread] Hands over the window last returned by windowToFill; `windowSeconds` is the audio time
+    // since the window before (0: unknown, looked for every pollInterval). The worker takes it when due,
     // or once woken when it sleeps.
-    void post() noexcept;
-    // [not the audio thread] Wakes a sleeping worker when a window waits for it; otherwise only two loads.
+    void post (double windowSeconds = 0.0) noexcept;
+    // [not the audio thread] Wakes the worker when a window waits for it (a worker that sleeps, or one that
+    // waits for a later time); otherwise only two loads.
     void wakeIfWaiting();
     // [before start] Called by post() [audio thread] while the worker sleeps: must not block, allocate or
     // make a system call.
@@ -56,10 +62,12 @@ public:
         return readyWindow.load (std::memory_order_acquire) < 0 && ! analysing.load (std::memory_order_acquire);
     }
 
-    // How often an idle worker looks for a window: short against the analysis windows (tens of ms).
+    // How often a worker looks for a window before a post told it the time between windows.
     static constexpr std::chrono::milliseconds pollInterval { 10 };
-    // Looks that find nothing before the worker sleeps: half a second, several analysis windows.
-    static constexpr int pollsBeforeSleep = 50;
+    // Without a window for this long (and for four windows' time), the worker sleeps.
+    static constexpr std::chrono::milliseconds sleepAfter { 250 };
+    // Times the worker woke to look for a window (tests).
+    int getLooks() const noexcept { return looks.load (std::memory_order_relaxed); }
 
     int getWindowSize() const noexcept { return size; }
     // Windows handed over, and windows analysed (a reclaimed window, or one still waiting at a stop, is not).
@@ -84,7 +92,8 @@ private:
     bool wakeRequested = false;             // under stopLock
     std::mutex stopLock;                    // with stopped: wakes a polling or sleeping worker, never the audio thread's
     std::condition_variable stopped;
-    std::atomic<int> windowsPosted { 0 }, windowsDone { 0 };
+    std::atomic<int> windowsPosted { 0 }, windowsDone { 0 }, looks { 0 };
+    std::atomic<double> windowSeconds { 0.0 };  // the audio time between windows, as the last post told
     std::thread worker;
 };
 } // namespace ModellingDSP::BrastokDSP

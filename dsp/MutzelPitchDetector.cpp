@@ -28,6 +28,7 @@ void MutzelPitchDetector::prepare (double newSampleRate)
         inputBuffer.setSize (1, length);
     inputBuffer.clear();
     fillCount = 0;
+    samplesSinceWindow = 0;
     handOver.start (windowSize);
 }
 
@@ -43,16 +44,22 @@ void MutzelPitchDetector::ReadPitch (const juce::dsp::ProcessContextReplacing<fl
     const int n = std::min ((int) block.getNumSamples(), length - fillCount);
     std::copy (in, in + n, input + fillCount);
     fillCount += n;
+    samplesSinceWindow += (int) block.getNumSamples();
     if (fillCount < length)
         return;
 
     // While the worker analyses, a result is on its way: this window is dropped rather than queued.
     if (handOver.isAnalysing())
         windowsSkipped.fetch_add (1, std::memory_order_relaxed);
+    else if (PitchAnalysis::isSilent (input, length))
+    {
+        publish (-1.0f);
+        windowsSilent.fetch_add (1, std::memory_order_relaxed);
+    }
     else if (auto* window = handOver.windowToFill())
     {
         PitchAnalysis::resampleLinear (input, length, sampleRate / analysisRate, window, windowSize);
-        handOver.post();
+        handOver.post ((double) samplesSinceWindow / sampleRate);
         // Offline this thread may wait, and it wakes a sleeping worker itself: the message thread, which
         // wakes it when playing live, may be this one (a render that plays on its message thread).
         if (inLine.load (std::memory_order_relaxed))
@@ -64,6 +71,7 @@ void MutzelPitchDetector::ReadPitch (const juce::dsp::ProcessContextReplacing<fl
     }
     inputBuffer.clear();
     fillCount = 0;
+    samplesSinceWindow = 0;
 }
 
 void MutzelPitchDetector::publish (float hz) noexcept

@@ -11,7 +11,8 @@
 // samples at 44.1 kHz (as many milliseconds at the host rate), resamples a full buffer to a 1024-sample
 // window at 44.1 kHz and hands it to the detector's own worker thread (AnalysisHandOver), which estimates
 // the pitch with the McLeod method and publishes frequency and note. A window that completes while an
-// analysis still runs is skipped. The audio thread never allocates, locks or waits.
+// analysis still runs is skipped. A silent one (every sample at or below -75 dB) has no pitch: the audio
+// thread publishes that itself and the worker is not woken. The audio thread never allocates, locks or waits.
 class MutzelPitchDetector
 {
 public:
@@ -34,7 +35,8 @@ public:
     float getFrequency() const noexcept { return frequency.load (std::memory_order_acquire); }
     int getNote() const noexcept { return note.load (std::memory_order_acquire); }
 
-    // [worker thread] The analysis's last step: a frequency above 20 Hz and its note, or -1 and -1.
+    // [worker thread; audio thread for silence] The analysis's last step: a frequency above 20 Hz and its
+    // note, or -1 and -1.
     void publish (float hz) noexcept;
 
     int getInputLength() const noexcept { return inputBuffer.getNumSamples(); }
@@ -42,6 +44,10 @@ public:
     int getWindowsPosted() const noexcept { return handOver.getWindowsPosted(); }
     int getWindowsDone() const noexcept { return handOver.getWindowsDone(); }
     int getWindowsSkipped() const noexcept { return windowsSkipped.load (std::memory_order_relaxed); }
+    // Silent windows, answered on the audio thread without the worker.
+    int getWindowsSilent() const noexcept { return windowsSilent.load (std::memory_order_relaxed); }
+    // Times the worker woke to look for a window.
+    int getWorkerLooks() const noexcept { return handOver.getLooks(); }
     // [any thread] No window waits for the worker and no analysis runs.
     bool isIdle() const noexcept { return handOver.isIdle(); }
     // The worker sleeps once no window came for a while: `request` [audio thread, no system call] is called
@@ -57,10 +63,11 @@ private:
     double sampleRate = analysisRate;
     juce::AudioBuffer<float> inputBuffer;
     int fillCount = 0;
+    int samplesSinceWindow = 0;  // [audio thread] host samples fed since the last window completed
 
     std::atomic<float> frequency { -1.0f };
     std::atomic<int> note { -1 };
-    std::atomic<int> windowsSkipped { 0 };
+    std::atomic<int> windowsSkipped { 0 }, windowsSilent { 0 };
 
     ModellingDSP::BrastokDSP::PitchAnalysis::Record record { windowSize, (float) analysisRate }; // the worker's
     ModellingDSP::BrastokDSP::AnalysisHandOver handOver; // last member: stopped before the rest goes

@@ -175,4 +175,12 @@ int noteNumber (float hz) noexcept
 {
     return (int) (12.0 * std::log2 ((double) hz / 440.0) + 57.0 + 0.5);
 }
+
+bool isSilent (const float* samples, int length) noexcept
+{
+    float peak = 0.0f;
+    for (int i = 0; i < length; ++i)
+        peak = std::max (peak, std::abs (samples[i]));
+    return peak <= silenceThreshold;
+}
 } // namespace ModellingDSP::BrastokDSP::PitchAnalysis

@@ -37,4 +37,10 @@ void resampleLinear (const float* input, int inputLength, double step, float* wi
 
 // The note of a frequency in Hz, 440 Hz being 57 and one step a semitone, rounded to the nearest.
 int noteNumber (float hz) noexcept;
+
+// -75 dB: a window whose every sample is at or below it is silence, which has no pitch and is not analysed.
+constexpr float silenceThreshold = 0.00017782794f;
+
+// True when every one of the `length` samples is at or below silenceThreshold (or `length` is 0).
+bool isSilent (const float* samples, int length) noexcept;
 } // namespace ModellingDSP::BrastokDSP::PitchAnalysis

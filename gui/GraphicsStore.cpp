@@ -87,7 +87,7 @@ void GraphicsStore::prefetch (const juce::StringArray& imageNames)
     {
         const int index = indexOf (name);
         if (index < 0 || prefetches[(size_t) index].state != Prefetch::none
-            || juce::ImageCache::getFromHashCode (cacheKey (index)).isValid())
+            || vandrel::SharedImages::find (cacheKey (index)).isValid())
             continue;
         prefetches[(size_t) index].state = Prefetch::queued;
         prefetchQueue.push_back (index);
@@ -175,7 +175,7 @@ juce::Image GraphicsStore::getImage (const juce::String& name) const
         return {};
 
     const auto hash = cacheKey (index);
-    auto image = juce::ImageCache::getFromHashCode (hash);
+    auto image = vandrel::SharedImages::find (hash);
     if (image.isValid())
         return image;
 
@@ -184,6 +184,6 @@ juce::Image GraphicsStore::getImage (const juce::String& name) const
     else
         image = decodeRecord (index);
 
-    juce::ImageCache::addImageToCache (image, hash); // keeps valid images only
+    vandrel::SharedImages::add (image, hash); // keeps valid images only
     return image;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/FileAccess.h"
+#include "resources/SharedImages.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -15,7 +16,8 @@
 #include <vector>
 
 // The panel images of one processor: the records of the graphics pack (names and their encoded
-// bytes, in pack order), decoded on first lookup and shared through the framework's image cache.
+// bytes, in pack order), decoded on first lookup and shared through vandrel::SharedImages, which the
+// store keeps while it lives (so the images go with the last store, before JUCE shuts down).
 // A record's bytes are held in memory, or stay in the pack file (kept open) until the record is first
 // decoded, so that opening the first editor reads only the records it shows.
 // Filled once and read afterwards, all on the message thread; only a prefetch's worker decodes beside it.
@@ -94,6 +96,7 @@ private:
     std::thread prefetchWorker;
     std::unique_ptr<vandrel::files::RandomAccessReader> file;
     const juce::int64 serial;
+    vandrel::SharedImages::Holder sharedImages;
 
     JUCE_DECLARE_NON_COPYABLE (GraphicsStore)
 };

@@ -8,8 +8,8 @@
 juce::String embeddedImageName (const juce::String& imageName, const juce::String& folder);
 
 // [message thread] The compiled-in picture named by `imageName` (see embeddedImageName), decoded once
-// and shared through the framework's image cache; a null image when no compiled-in file has that
-// name (exact, case-sensitive).
+// and shared through vandrel::SharedImages while it is kept there; a null image when no compiled-in file
+// has that name (exact, case-sensitive).
 juce::Image loadImageByName (juce::String imageName, juce::String folder);
 
 // [message thread] A compiled-in picture decoded when it is first asked for (as it is first drawn), not when

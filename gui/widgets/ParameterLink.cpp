@@ -123,15 +123,8 @@ void ParameterLink::sendInitialUpdate()
 
 void ParameterLink::parameterValueChanged (int, float newValue)
 {
-    // The message thread, or a thread that holds its lock. Compares thread ids without a lock or system
-    // call (isThisTheMessageThread takes a mutex that the message thread may hold); the message thread is
-    // the one JUCE names now: a host's run loop may take over from the plug-in's own thread.
-    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
-    {
-        changePending.store (false, std::memory_order_relaxed);
-        deliver (newValue);
-        return;
-    }
+    // Only stores, on every thread: the host may call this on the message thread while it holds the
+    // parameter's listener lock, which its audio thread then waits for (VST3 with the transport stopped).
     storedValue.store (newValue, std::memory_order_relaxed);
     changePending.store (true, std::memory_order_release);
 }

@@ -10,10 +10,10 @@ namespace BrastokGUI::Widgets
 // Binds one widget (a slider, drop-down, button, or anything through a value callback) to one
 // parameter, in both directions, without the parameter's other threads ever reaching the widget.
 //
-// Parameter to widget: a change made on the message thread reaches the widget at once. A change made
-// on any other thread (the host's automation on the audio thread, a host thread restoring a state)
-// only stores the value and a flag: no allocation, message, lock or system call. The message thread
-// picks stored changes up when deliverPendingChanges runs, which the editor's timer calls.
+// Parameter to widget: a change made on any thread (the host's automation on the audio thread or its
+// message thread, a host thread restoring a state, the editor itself) only stores the value and a flag:
+// no allocation, message, lock, system call or widget update inside the parameter's listener call. The
+// message thread picks stored changes up when deliverPendingChanges runs, which the editor's timer calls.
 //
 // Widget to parameter: a drag of a slider is one gesture; a drop-down choice or a button click is a
 // complete gesture; the host hears of every change (setValueNotifyingHost). No undo manager.
@@ -55,7 +55,7 @@ private:
     enum class Kind { callback, slider, comboBox, button };
     ParameterLink (juce::RangedAudioParameter&, Kind, juce::Component*, std::function<void (float)>);
 
-    // [any thread] Only stores, except on the message thread (or with its lock held), where it delivers at once.
+    // [any thread] Only stores; deliverPendingChanges shows the value.
     void parameterValueChanged (int, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
 

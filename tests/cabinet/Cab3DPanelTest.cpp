@@ -4,8 +4,10 @@
 #include "core/GearNames.h"
 #include "gui/widgets/Background.h"
 #include "gui/widgets/Overlays.h"
+#include "gui/widgets/ParameterLink.h"
 #include "resources/EmbeddedFiles.h"
 #include "resources/ImageLoading.h"
+#include "resources/SharedImages.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/GearUnitRig.h"
 #include "tests/support/GuiTest.h"
@@ -15,7 +17,14 @@
 
 #include <gtest/gtest.h>
 
-using vandrel::test::pumpUntil;
+// Pumps the message loop and hands the parameters' changes to the panel's widgets, as the editor's timer does.
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 3000)
+{
+    return vandrel::test::pumpUntil ([&] {
+        BrastokGUI::Widgets::ParameterLink::deliverPendingChanges();
+        return condition();
+    }, timeoutMs);
+}
 
 namespace
 {
@@ -87,6 +96,7 @@ struct Cab3DPanelTest : ::testing::Test
     {
         auto* p = unit.manager->parameterState.getParameter (id);
         p->setValueNotifyingHost (p->convertTo0to1 (plain));
+        BrastokGUI::Widgets::ParameterLink::deliverPendingChanges();  // the editor's next tick
     }
 
     // Installs `data` as a cabinet change job would and lets the stage's timer pick it up.
@@ -103,9 +113,11 @@ struct Cab3DPanelTest : ::testing::Test
     {
         const juce::Point<int> capsule (mic().getWidth() / 4, mic().getWidth() / 8);
         window.drag (mic(), capsule, capsule + juce::Point<int> (dx, dy));
+        BrastokGUI::Widgets::ParameterLink::deliverPendingChanges();  // the editor's next tick
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
+    vandrel::SharedImages::Holder images;  // as the processor's graphics store keeps them
     vandrel::test::ScopedXdgFolders folders;
     CabLoaderProcessor unit;
     vandrel::test::ScriptedDialogs dialogs;
@@ -241,6 +253,7 @@ TEST_F (Cab3DPanelTest, DoubleClickPutsTheMicrophoneBackToItsStart)
 
     EXPECT_FLOAT_EQ (value ("x"), 0.25f);
     EXPECT_FLOAT_EQ (value ("y"), 0.25f);
+    BrastokGUI::Widgets::ParameterLink::deliverPendingChanges();  // the editor's next tick
     EXPECT_EQ (mic().getPosition(), juce::Point<int> (62, 87));
 }
 

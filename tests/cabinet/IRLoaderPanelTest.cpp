@@ -2,6 +2,7 @@
 #include "cabinet/IRLoaderProcessor.h"
 #include "core/FolderPaths.h"
 #include "gui/widgets/Background.h"
+#include "gui/widgets/ParameterLink.h"
 #include "tests/support/CabFixtures.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/TestFolders.h"
@@ -86,6 +87,7 @@ TEST_F (IRLoaderPanelTest, LaysOutAt600By300)
     manager.parameterState.getParameter ("lowpass")->setValueNotifyingHost (0.0f);
     manager.parameterState.getParameter ("phase")->setValueNotifyingHost (1.0f);
     manager.parameterState.getParameter ("impactalgo")->setValueNotifyingHost (1.0f);
+    BrastokGUI::Widgets::ParameterLink::deliverPendingChanges();  // the editor's timer shows them
     EXPECT_TRUE (pumpUntil ([&] { return panel->knobs[1].getValue() == 1200.0 && panel->phaseButton.getToggleState()
                                          && panel->algorithmBox.getText() == "IMPACT VI"; }));
 

@@ -24,7 +24,8 @@ bool waitForWindows (const PitchDetector& detector, int count)
 }
 
 // Feeds `signal` from `startSeconds` in 512-sample blocks, as the audio callback does, until one
-// window has been handed over; returns the pitch the worker published for it.
+// window has been completed; returns the pitch published for it (by the worker, or for silence by the
+// feeding thread).
 float measure (PitchDetector& detector, double rate, const Signal& signal, double startSeconds = 0.0)
 {
     detector.prepare (rate);
@@ -32,13 +33,14 @@ float measure (PitchDetector& detector, double rate, const Signal& signal, doubl
     std::vector<float> block (512);
     const float* channels[] = { block.data() };
     const int before = detector.getWindowsDone();
-    for (int n = 0; detector.getWindowsPosted() == 0; n += 512)
+    for (int n = 0; detector.getWindowsPosted() + detector.getWindowsSilent() == 0; n += 512)
     {
         for (int i = 0; i < 512; ++i)
             block[(size_t) i] = signal (startSeconds + (n + i) / rate);
         detector.ReadPitch (channels, 1, 512);
     }
-    EXPECT_TRUE (waitForWindows (detector, before + 1));
+    if (detector.getWindowsPosted() > 0)
+        EXPECT_TRUE (waitForWindows (detector, before + 1));
     return detector.pitch.load();
 }
 
@@ -98,15 +100,19 @@ TEST (PitchDetector, PluckedLowEIsWithinThreeCents)
     }
 }
 
+// Silence (here every sample at or below -75 dB) is answered without the worker.
 TEST (PitchDetector, NoPitchGivesMinusOne)
 {
-    struct Case { const char* what; Signal signal; };
-    for (const auto& c : { Case { "silence", [] (double) { return 0.0f; } },
-                           Case { "-80 dB sine", sine (220.0, 0.0001) },
-                           Case { "15 Hz sine", sine (15.0, 0.5) } })
+    struct Case { const char* what; Signal signal; bool silent; };
+    for (const auto& c : { Case { "silence", [] (double) { return 0.0f; }, true },
+                           Case { "-80 dB sine", sine (220.0, 0.0001), true },
+                           Case { "15 Hz sine", sine (15.0, 0.5), false } })
     {
         PitchDetector detector;
+        detector.pitch = 123.0f;
         EXPECT_EQ (measure (detector, 44100.0, c.signal), -1.0f) << c.what;
+        EXPECT_EQ (detector.getWindowsSilent(), c.silent ? 1 : 0) << c.what;
+        EXPECT_EQ (detector.getWindowsPosted(), c.silent ? 0 : 1) << c.what;
     }
 }
 
@@ -122,8 +128,9 @@ TEST (PitchDetector, StereoFeedUsesTheMeanOfBothChannels)
         right[i] = -left[i]; // cancels in the mean
     }
     const float* channels[] = { left.data(), right.data() };
+    detector.pitch = 123.0f;
     detector.ReadPitch (channels, 2, 4096);
-    ASSERT_TRUE (waitForWindows (detector, 1));
+    EXPECT_EQ (detector.getWindowsSilent(), 1);  // the mean is silence
     EXPECT_EQ (detector.pitch.load(), -1.0f);
 }
 

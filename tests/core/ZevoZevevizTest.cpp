@@ -731,9 +731,9 @@ TEST_F (SlotTest, UnitWithDamagedOutputIsSilencedAndPreparedAgain)
     EXPECT_EQ (buffer.getMagnitude (0, 64), 0.5f) << "plays again";
 }
 
-// A unit's parameter changed on the audio thread (the host's automation) only flags the slot; after the
-// slot's next block the message side tells the owner (which tells the host) on the message thread. A
-// change on the message thread tells it at once.
+// A unit's parameter changed on the audio thread only flags the slot; after the slot's next block the
+// message side tells the owner (which tells the host) on the message thread. A change on the message
+// thread is told soon after, outside the parameter's listener call (whose lock the audio thread takes).
 TEST_F (SlotTest, UnitParameterChangesReachTheOwnerOnTheMessageThread)
 {
     juce::AudioProcessorGraph host;
@@ -750,6 +750,9 @@ TEST_F (SlotTest, UnitParameterChangesReachTheOwnerOnTheMessageThread)
     ASSERT_NE (level, nullptr);
 
     level->setValueNotifyingHost (0.25f);
+    EXPECT_EQ (told.load(), 0);
+    for (int i = 0; i < 100 && told.load() < 1; ++i)
+        pump (10);
     EXPECT_EQ (told.load(), 1);
 
     std::size_t audioThreadCalls = 1;

@@ -19,13 +19,15 @@ bool waitForAnalyses (const MutzelPitchDetector& detector)
     return detector.isIdle();
 }
 
-// Feeds a sine of `hz` (0: silence) in 256-sample blocks until one more window has been analysed.
+// Feeds a sine of `hz` (0: silence) in 256-sample blocks until one more window has been analysed (or,
+// for silence, answered without the worker).
 void feedOneWindow (MutzelPitchDetector& detector, double rate, double hz)
 {
     juce::AudioBuffer<float> buffer (1, 256);
     juce::dsp::AudioBlock<float> block (buffer);
-    const int posted = detector.getWindowsPosted();
-    for (int n = 0; detector.getWindowsPosted() == posted; n += 256)
+    const auto completed = [&] { return detector.getWindowsPosted() + detector.getWindowsSilent(); };
+    const int before = completed();
+    for (int n = 0; completed() == before; n += 256)
     {
         for (int i = 0; i < 256; ++i)
             buffer.setSample (0, i, (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * hz * (n + i) / rate)));

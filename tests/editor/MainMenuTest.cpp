@@ -85,7 +85,7 @@ TEST (MainMenu, RoutingMenuTicksTheModeAndSetsItInOneGesture)
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);
     EXPECT_EQ ((int) routing.convertFrom0to1 (routing.getValue()), 0);
-    EXPECT_EQ (editor.mainMenu.routingValue, 0);
+    EXPECT_TRUE (vandrel::test::pumpUntil ([&] { return editor.mainMenu.routingValue == 0; }, 500)) << "shown by the editor's timer";
     EXPECT_EQ (rowsOf (editor.mainMenu.buildMenu (0))[0], "(L) Mono *");
 
     itemOf (menu, "Calibrate Input ...").action();

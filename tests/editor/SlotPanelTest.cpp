@@ -8,6 +8,7 @@
 #include "gui/widgets/ComboBoxButtons.h"
 #include "gui/widgets/HotSpot.h"
 #include "gui/widgets/Meters.h"
+#include "gui/widgets/ParameterLink.h"
 #include "gui/widgets/PopupManager.h"
 #include "gui/widgets/Switch3.h"
 #include "tests/support/MenuRows.h"
@@ -251,6 +252,7 @@ TEST_F (SlotPanelTest, BindsEachWidgetKindToItsParameter)
         auto* p = state.getParameter (id);
         p->setValueNotifyingHost (p->convertTo0to1 (plain));
         vandrel::test::pumpFor (10);
+        BrastokGUI::Widgets::ParameterLink::deliverPendingChanges();  // the editor's timer shows it
     };
 
     set ("gain", 3.0f);
@@ -305,6 +307,7 @@ TEST_F (SlotPanelTest, AmpStripPlacesBindsAndHides)
     auto* aux2 = slot->newestProcessor->getDirtManager()->parameterState.getParameter ("aux2");
     aux2->setValueNotifyingHost (aux2->convertTo0to1 (3.0f));
     vandrel::test::pumpFor (10);
+    BrastokGUI::Widgets::ParameterLink::deliverPendingChanges();  // the editor's timer shows it
     EXPECT_EQ (strip->outputKnob.getTextFromValue (strip->outputKnob.getValue()), "+3.0 dB");
     EXPECT_NE (strip->inputKnob.attachment, nullptr);
 

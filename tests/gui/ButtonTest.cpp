@@ -68,6 +68,7 @@ TEST_F (ButtonTest, PictureOpacityAndBackgroundFollowTheBoundState)
     EXPECT_TRUE (pixelNear (image, picture.x, picture.y, over (juce::Colours::white.withAlpha (0.35f), boundOffBackground), 4));
 
     gear.parameter ("switch").setValueNotifyingHost (1.0f);
+    BrastokGUI::Widgets::ParameterLink::deliverPendingChanges();  // the editor's timer shows it
     ASSERT_TRUE (bound.getToggleState());
     image = snapshot (bound, "bound-on");
     EXPECT_TRUE (pixelNear (image, beside.x, beside.y, background));

@@ -32,6 +32,7 @@ TEST_F (ComboBoxTest, ShownTextFollowsTheSelection)
     EXPECT_EQ (combo.text, "B");
 
     gear.parameter ("choice").setValueNotifyingHost (1.0f);
+    BrastokGUI::Widgets::ParameterLink::deliverPendingChanges();  // the editor's timer shows it
     snapshot (combo, "third-choice");
     EXPECT_EQ (combo.text, "C");
 

@@ -1,6 +1,7 @@
 #include "gui/FileBrowser.h"
 #include "resources/EmbeddedFiles.h"
 #include "resources/ImageLoading.h"
+#include "resources/SharedImages.h"
 #include "tests/gui/WidgetTestSupport.h"
 #include "tests/support/GuiTest.h"
 
@@ -45,6 +46,7 @@ struct FileBrowserTest : ::testing::Test
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
+    vandrel::SharedImages::Holder images;  // as the processor's graphics store keeps them
     juce::File root { juce::File::createTempFile ("browser") };
 };
 

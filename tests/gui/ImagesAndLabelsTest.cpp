@@ -3,6 +3,7 @@
 #include "resources/EmbeddedFiles.h"
 #include "resources/ImageDrawings.h"
 #include "resources/ImageLoading.h"
+#include "resources/SharedImages.h"
 #include "tests/support/GuiTest.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ namespace
 struct ImagesAndLabelsTest : ::testing::Test
 {
     juce::ScopedJuceInitialiser_GUI gui;
+    vandrel::SharedImages::Holder images;  // as the processor's graphics store keeps them
 };
 } // namespace
 
@@ -40,6 +42,34 @@ TEST_F (ImagesAndLabelsTest, NameRule)
     EXPECT_TRUE (loadImageByName ("@Graphics/DownIcon.png", {}).isNull());
     EXPECT_TRUE (loadImageByName ("Icons/DownIcon.png", "x").isNull());
     EXPECT_TRUE (loadImageByName ({}, {}).isNull());
+}
+
+// The shared images run no timer: an image nothing else holds goes when released (or once unused for
+// five seconds, at the next lookup), one still shown stays, and with the last holder every image goes, so
+// that JUCE's shutdown at a plug-in's unload finds none and no timer of them. Without a holder nothing is kept.
+TEST (SharedImages, KeptWhileHeldAndShownAndGoneWithTheLastHolder)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    EXPECT_TRUE (loadImageByName ("DownIcon.png", {}) != loadImageByName ("DownIcon.png", {})) << "no holder: decoded each time";
+    EXPECT_EQ (vandrel::SharedImages::size(), 0);
+    {
+        const vandrel::SharedImages::Holder first;
+        juce::Image shown;
+        {
+            const vandrel::SharedImages::Holder second;
+            shown = loadImageByName ("DownIcon.png", {});
+            const auto other = loadImageByName ("FolderIcon.png", {});
+            ASSERT_TRUE (shown.isValid() && other.isValid());
+            EXPECT_TRUE (loadImageByName ("FolderIcon.png", {}) == other);
+            EXPECT_EQ (vandrel::SharedImages::size(), 2);
+        }
+        EXPECT_EQ (vandrel::SharedImages::size(), 2) << "one holder left";
+        vandrel::SharedImages::releaseUnused();
+        EXPECT_EQ (vandrel::SharedImages::size(), 1) << "the shown image stays";
+        EXPECT_TRUE (loadImageByName ("DownIcon.png", {}) == shown);
+    }
+    EXPECT_EQ (vandrel::SharedImages::size(), 0);
+    EXPECT_TRUE (vandrel::SharedImages::find (1).isNull());
 }
 
 TEST_F (ImagesAndLabelsTest, EveryCompiledInImageMatchesItsTableRow)

@@ -3,6 +3,7 @@
 // plug-in's message thread builds gear. Run under AddressSanitizer and UBSan; every case is bounded.
 #include "tests/support/AllocGuard.h"
 #include "tests/support/AutomatedPlay.h"
+#include "tests/support/CapturedStandardError.h"
 #include "tests/support/Bounded.h"
 #include "tests/support/FullRigState.h"
 #include "tests/support/LoadedStatic.h"
@@ -19,6 +20,7 @@
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
+#include <lv2/time/time.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
@@ -34,6 +36,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -528,15 +531,61 @@ struct EditorWindow
 };
 } // namespace
 
+// The last instance of the plug-in and its editor go after the editor showed a full rig's panels, which
+// shuts JUCE down inside the plug-in: with nothing of ours left running (the panel images' cache used to
+// keep a timer of JUCE's running until then, and JUCE asserted as it deleted it from the host's thread),
+// and LeakSanitizer finds nothing left of the unloaded module when the process ends.
+TEST_F (Lv2Host, TheLastInstanceUnloadsWithoutAnAssertion)
+{
+    std::optional<Instance> plugin;
+    plugin.emplace (host);
+    ASSERT_NE (plugin->instance, nullptr);
+    lilv_instance_activate (plugin->instance);
+    auto rig = saveThroughInterface (*plugin);
+    const auto text = vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam").toBase64Encoding();
+    rig.value.assign (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+
+    std::optional<EditorWindow> editor;
+    editor.emplace (*plugin);
+    ASSERT_TRUE (editor->isOpen()) << "no editor";
+    restoreThroughInterface (*plugin, rig);
+    auto last = saveThroughInterface (*plugin);
+    for (int i = 0; i < 300; ++i)
+    {
+        editor->idle (100);
+        const auto now = saveThroughInterface (*plugin);
+        if (now == last)
+            break;
+        last = now;
+    }
+    editor->idle (1500);  // the slots' panels and their pictures
+    lilv_instance_deactivate (plugin->instance);
+
+    vandrel::test::CapturedStandardError captured;
+    editor.reset();
+    plugin.reset();
+    const auto written = captured.finish();
+    EXPECT_EQ (written.find ("JUCE Assertion failure"), std::string::npos) << written;
+}
+
+namespace
+{
+struct Lv2HostAutomation : Lv2Host, ::testing::WithParamInterface<vandrel::test::HostCase>
+{
+};
+} // namespace
+
 // The host automates the global levels, the gate, the cabinet mix and, through automation parameters 1
-// and 2, two knobs of the amp's panel (patch:Set events every 2 ms of audio) while the plug-in's editor is
-// open on a full rig. The editor's widgets follow through values they read on the message thread: in
-// 5,000 blocks the plug-in makes no allocation, no write, no lock wait and no other system call on the
-// audio thread.
-TEST_F (Lv2Host, AnOpenEditorCostsTheAudioThreadNothingWhileTheHostAutomates)
+// and 2, two knobs of the amp's panel (patch:Set events every 2 ms of audio) on a full rig, with its
+// transport stopped or running (a time:Position in every block) and the plug-in's editor open or closed.
+// The editor's widgets follow through values they read on the message thread: in 5,000 blocks the
+// plug-in makes no allocation, no write, no lock wait and no other system call on the audio thread.
+TEST_P (Lv2HostAutomation, TheAudioThreadOnlyPlays)
 {
     if (! vandrel::test::AllocGuard::available())
         GTEST_SKIP() << "needs the sanitizer allocator";
+    const auto hostCase = GetParam();
+    SCOPED_TRACE (vandrel::test::hostCaseName (hostCase));
     Instance plugin (host);
     ASSERT_NE (plugin.instance, nullptr);
     lilv_instance_activate (plugin.instance);
@@ -554,27 +603,43 @@ TEST_F (Lv2Host, AnOpenEditorCostsTheAudioThreadNothingWhileTheHostAutomates)
     LV2_Atom_Forge forge;
     lv2_atom_forge_init (&forge, &host.urids.feature);
     const LV2_URID patchSet = host.urids (LV2_PATCH__Set), patchProperty = host.urids (LV2_PATCH__property),
-                   patchValue = host.urids (LV2_PATCH__value);
+                   patchValue = host.urids (LV2_PATCH__value), position = host.urids (LV2_TIME__Position),
+                   speed = host.urids (LV2_TIME__speed), frame = host.urids (LV2_TIME__frame),
+                   tempo = host.urids (LV2_TIME__beatsPerMinute);
 
-    EditorWindow editor (plugin);
-    ASSERT_TRUE (editor.isOpen()) << "no editor";
+    std::optional<EditorWindow> editor;
+    if (hostCase.editorOpen)
+    {
+        editor.emplace (plugin);
+        ASSERT_TRUE (editor->isOpen()) << "no editor";
+    }
+    // Runs the editor's messages for `milliseconds`, or waits that long without one.
+    const auto idle = [&] (int milliseconds) {
+        if (editor.has_value())
+            editor->idle (milliseconds);
+        else
+            std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
+    };
     restoreThroughInterface (plugin, rig);
 
     std::atomic<int> badBlocks { 0 };
     const auto costs = vandrel::test::playAutomated (blockLength / sampleRate, 5000, nullptr,
         [&] (int block, int step) {
-            if (step < 0)
-            {
-                badBlocks += plugin.run (block) ? 0 : 1;
-                return;
-            }
             lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (plugin.atomIn.data()), plugin.atomIn.size() * 8);
-            LV2_Atom_Forge_Frame sequence;
+            LV2_Atom_Forge_Frame sequence, object;
             lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-            for (size_t i = 0; i < std::size (automated); ++i)
+            lv2_atom_forge_frame_time (&forge, 0);
+            lv2_atom_forge_object (&forge, &object, 0, position);
+            lv2_atom_forge_key (&forge, speed);
+            lv2_atom_forge_float (&forge, hostCase.transportRunning ? 1.0f : 0.0f);
+            lv2_atom_forge_key (&forge, frame);
+            lv2_atom_forge_long (&forge, hostCase.transportRunning ? (int64_t) block * blockLength : 0);
+            lv2_atom_forge_key (&forge, tempo);
+            lv2_atom_forge_float (&forge, 120.0f);
+            lv2_atom_forge_pop (&forge, &object);
+            for (size_t i = 0; step >= 0 && i < std::size (automated); ++i)
             {
                 const auto& a = automated[i];
-                LV2_Atom_Forge_Frame object;
                 lv2_atom_forge_frame_time (&forge, 0);
                 lv2_atom_forge_object (&forge, &object, 0, patchSet);
                 lv2_atom_forge_key (&forge, patchProperty);
@@ -591,19 +656,20 @@ TEST_F (Lv2Host, AnOpenEditorCostsTheAudioThreadNothingWhileTheHostAutomates)
             auto last = saveThroughInterface (plugin);
             for (int i = 0; i < 300; ++i)
             {
-                editor.idle (100);
+                idle (100);
                 const auto now = saveThroughInterface (plugin);
                 if (now == last)
                     break;
                 last = now;
             }
-            editor.idle (1500);
+            idle (1500);
         },
-        [&] { editor.idle (10); });
+        [&] { idle (10); });
     lilv_instance_deactivate (plugin.instance);
 
     EXPECT_EQ (badBlocks.load(), 0);
-    vandrel::test::expectOnlyAudioWork (costs, 5000);
+    vandrel::test::AllowedAudioCosts allowed;  // nothing
+    vandrel::test::expectAudioWorkWithin (costs, 5000, allowed);
 }
 
 // With no editor open, another program's windows come and go on the display while the host plays at the
@@ -682,3 +748,6 @@ TEST_F (Lv2Host, OnlyAnOpenEditorHearsOfOtherProgramsWindows)
     lilv_instance_deactivate (plugin.instance);
     XCloseDisplay (display);
 }
+
+INSTANTIATE_TEST_SUITE_P (Hosts, Lv2HostAutomation, ::testing::ValuesIn (vandrel::test::hostCases),
+                          [] (const auto& info) { return vandrel::test::hostCaseName (info.param); });

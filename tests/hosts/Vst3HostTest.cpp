@@ -4,6 +4,7 @@
 // AddressSanitizer and UBSan; every case is bounded.
 #include "tests/support/AllocGuard.h"
 #include "tests/support/AutomatedPlay.h"
+#include "tests/support/CapturedStandardError.h"
 #include "tests/support/Bounded.h"
 #include "tests/support/FullRigState.h"
 #include "tests/support/LoadedStatic.h"
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <optional>
 
 // Last: the X library's macros (None, Bool, Status) would break the headers above.
 #include "tests/support/ForeignWindowLoad.h"
@@ -33,7 +35,8 @@ constexpr const char* pluginBinary = "Vandrel.so";
 
 struct Vst3Host : ::testing::Test
 {
-    juce::ScopedJuceInitialiser_GUI juce;
+    // The host's JUCE; its shutdown closes the plug-in's module (a test may shut it down itself).
+    std::optional<juce::ScopedJuceInitialiser_GUI> juce { std::in_place };
     vandrel::test::ScopedXdgFolders folders;
     juce::VST3PluginFormat format;
     juce::PluginDescription description;
@@ -335,16 +338,108 @@ TEST_F (Vst3Host, GearSwapsCostTheAudioThreadNoMoreThanTwiceSteadyPlay)
     EXPECT_LE (load.swapP99, 2.0 * load.steadyP99);
 }
 
-// The host automates the global levels, the gate, the cabinet mix and, through automation parameters 1
-// and 2, two knobs of the amp's panel every 2 ms of audio from its audio thread while the plug-in's editor
-// is open on a full rig. The editor's widgets follow through values they read on the message thread: in
-// 5,000 blocks the plug-in makes no allocation, no write, no lock wait and no other system call on the
-// audio thread. (The automated knobs move "internal" from the message thread, which the host hands back to
-// the audio thread: see RadeRedavuvo2AudioProcessor::gearStateChanged.)
-TEST_F (Vst3Host, AnOpenEditorCostsTheAudioThreadNothingWhileTheHostAutomates)
+// The last instance of the plug-in goes after its editor showed a full rig's panels, and the host's JUCE
+// shuts down, which closes the plug-in's module: JUCE shuts down inside the plug-in with nothing of ours
+// left running (the panel images' cache used to keep a timer of JUCE's running until then, and JUCE asserted
+// as it deleted it from the host's thread), and LeakSanitizer finds nothing left of the unloaded module
+// when the process ends.
+TEST_F (Vst3Host, TheLastInstanceUnloadsWithoutAnAssertion)
+{
+    const auto state = hostStateFor (vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam"));
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    bool editorShown = false;
+    std::optional<vandrel::test::CapturedStandardError> captured;  // from the editor's close to the unload
+    onHostThread ("VST3 editor before the unload", 170, [&] {
+        auto plugin = create();
+        if (plugin == nullptr)
+            return;
+        plugin->prepareToPlay (sampleRate, blockLength);
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        onMessageThread ([&] {
+            editor.reset (plugin->createEditorIfNeeded());
+            if (editor == nullptr)
+                return;
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            editorShown = editor->isShowing();
+        });
+        settledState (*plugin);
+        std::this_thread::sleep_for (std::chrono::milliseconds (1500));  // the slots' panels and their pictures
+        captured.emplace();
+        onMessageThread ([&] { editor.reset(); });
+        plugin->releaseResources();
+        onMessageThread ([&] { plugin.reset(); });
+    });
+    EXPECT_TRUE (editorShown);
+
+    juce.reset();
+    ASSERT_TRUE (captured.has_value());
+    // Every assertion but those of the test host's own VST3 hosting code (juce_VST3PluginFormat.cpp).
+    int pluginAssertions = 0;
+    for (const auto& line : juce::StringArray::fromLines (captured->finish()))
+        pluginAssertions += line.contains ("JUCE Assertion failure") && ! line.contains ("juce_VST3PluginFormat.cpp") ? 1 : 0;
+    EXPECT_EQ (pluginAssertions, 0);
+}
+
+namespace
+{
+// The host's transport: stopped or running at 120 bpm.
+struct Transport : juce::AudioPlayHead
+{
+    explicit Transport (bool isRunning) : running (isRunning) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo position;
+        position.setIsPlaying (running);
+        position.setTimeInSamples (0);
+        position.setBpm (120.0);
+        return position;
+    }
+
+    const bool running;
+};
+
+// The host's own controls (its generic editor, a control surface, automation written while stopped):
+// they move the parameters from the host's message thread, one automation step every 2 ms.
+struct HostControls : juce::Timer
+{
+    explicit HostControls (const std::vector<juce::AudioProcessorParameter*>& p) : parameters (p) {}
+    ~HostControls() override { stopTimer(); }
+
+    void timerCallback() override
+    {
+        for (size_t i = 0; i < parameters.size(); ++i)
+            parameters[i]->setValue (vandrel::test::automationValue ((int) i, step));
+        ++step;
+    }
+
+    const std::vector<juce::AudioProcessorParameter*>& parameters;
+    int step = 0;
+};
+
+struct Vst3HostAutomation : Vst3Host, ::testing::WithParamInterface<vandrel::test::HostCase>
+{
+};
+} // namespace
+
+// The host moves the global levels, the gate, the cabinet mix and, through automation parameters 1 and 2,
+// two knobs of the amp's panel every 2 ms on a full rig, with its transport stopped or running and the
+// plug-in's editor open or closed: running, its automation does it on its audio thread; stopped, its own
+// controls on its message thread. There JUCE's VST3 wrapper sets each parameter on the host's message thread
+// (and again on the audio thread, where the value is already set), and the parameter's listeners run under
+// its lock, which the audio thread takes too: the plug-in's listeners only store (the editor's widgets show
+// the values from its timer). In 5,000 blocks the plug-in makes no allocation, no write, no lock wait and no
+// other system call on the audio thread.
+// (The audio thread's first use of the wrapper's thread-local flag makes the dynamic loader allocate that
+// thread's block for the plug-in: the loader's, not counted; it happens in the blocks before the count.)
+TEST_P (Vst3HostAutomation, TheAudioThreadOnlyPlays)
 {
     if (! vandrel::test::AllocGuard::available())
         GTEST_SKIP() << "needs the sanitizer allocator";
+    const auto hostCase = GetParam();
+    SCOPED_TRACE (vandrel::test::hostCaseName (hostCase));
     const auto state = hostStateFor (vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam", false, true));
     auto plugin = create();
     ASSERT_NE (plugin, nullptr);
@@ -360,43 +455,32 @@ TEST_F (Vst3Host, AnOpenEditorCostsTheAudioThreadNothingWhileTheHostAutomates)
     // own (only a standalone application's does), and the X library's default one ends the process.
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
 
-    // The host's transport runs, as it does while a host plays its automation. (While it is stopped, JUCE's
-    // VST3 wrapper also sets each parameter again from the host's echo to the plug-in's controller, on the
-    // message thread and under the parameter's listener lock, which the audio thread may then wait for.)
-    struct RunningTransport : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo position;
-            position.setIsPlaying (true);
-            position.setTimeInSamples (0);
-            position.setBpm (120.0);
-            return position;
-        }
-    } transport;
+    Transport transport (hostCase.transportRunning);
     plugin->setPlayHead (&transport);
 
+    HostControls controls (automated);
     vandrel::test::AudioThreadCosts costs;
     std::atomic<int> badBlocks { 0 };
     bool editorShown = false;
-    onHostThread ("VST3 automation with the editor open", 300, [&] {
+    onHostThread ("VST3 automation", 170, [&] {
         plugin->prepareToPlay (sampleRate, blockLength);
         plugin->setStateInformation (state.getData(), (int) state.getSize());
         std::unique_ptr<juce::AudioProcessorEditor> editor;
-        onMessageThread ([&] {
-            editor.reset (plugin->createEditorIfNeeded());
-            if (editor == nullptr)
-                return;
-            editor->addToDesktop (0);
-            editor->setVisible (true);
-            editorShown = editor->isShowing();
-        });
+        if (hostCase.editorOpen)
+            onMessageThread ([&] {
+                editor.reset (plugin->createEditorIfNeeded());
+                if (editor == nullptr)
+                    return;
+                editor->addToDesktop (0);
+                editor->setVisible (true);
+                editorShown = editor->isShowing();
+            });
 
         juce::AudioBuffer<float> buffer (2, blockLength);
         juce::MidiBuffer midi;
         costs = vandrel::test::playAutomated (blockLength / sampleRate, 5000, pluginBinary,
             [&] (int block, int step) {
-                if (step >= 0)
+                if (step >= 0 && hostCase.transportRunning)
                     for (size_t i = 0; i < automated.size(); ++i)
                         automated[i]->setValue (vandrel::test::automationValue ((int) i, step));
                 badBlocks += play (*plugin, buffer, midi, block) ? 0 : 1;
@@ -404,17 +488,28 @@ TEST_F (Vst3Host, AnOpenEditorCostsTheAudioThreadNothingWhileTheHostAutomates)
             [&] {
                 settledState (*plugin);  // the rig's gear is built
                 std::this_thread::sleep_for (std::chrono::milliseconds (1500));  // and the slots' panels
+                if (! hostCase.transportRunning)
+                    onMessageThread ([&] { controls.startTimer (2); });
             },
             [] { std::this_thread::sleep_for (std::chrono::milliseconds (10)); });
 
+        onMessageThread ([&] { controls.stopTimer(); });
+        EXPECT_TRUE (hostCase.transportRunning || controls.step > 100) << "moves of the host's controls: " << controls.step;
         onMessageThread ([&] { editor.reset(); });
         plugin->releaseResources();
         onMessageThread ([&] { plugin.reset(); });
     });
 
-    EXPECT_TRUE (editorShown);
+    EXPECT_EQ (editorShown, hostCase.editorOpen);
     EXPECT_EQ (badBlocks.load(), 0);
-    vandrel::test::expectOnlyAudioWork (costs, 5000);
+    // Still let through, and reported: with the transport stopped, the host's message thread and the audio
+    // thread both set a moved parameter through JUCE's wrapper, each under the parameter's listener lock;
+    // the plug-in's listeners only store, so the lock is held for microseconds, yet the audio thread may
+    // meet it (1 to 15 times in 5,000 blocks on a machine at load 30, more the busier it is). Nothing else,
+    // editor open or closed.
+    vandrel::test::AllowedAudioCosts allowed;
+    allowed.lockWaits = hostCase.transportRunning ? 0 : 50;
+    vandrel::test::expectAudioWorkWithin (costs, 5000, allowed);
 }
 
 // With no editor open, another program's windows come and go on the display while the host plays at the
@@ -453,3 +548,6 @@ TEST_F (Vst3Host, OtherProgramsWindowsMakeNoDesktopWithoutAnEditor)
         [] (void* instance) -> void* { delete static_cast<juce::AudioPluginInstance*> (instance); return nullptr; },
         plugin.release());
 }
+
+INSTANTIATE_TEST_SUITE_P (Hosts, Vst3HostAutomation, ::testing::ValuesIn (vandrel::test::hostCases),
+                          [] (const auto& info) { return vandrel::test::hostCaseName (info.param); });

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <iostream>
+#include <string>
 #include <thread>
 
 namespace vandrel::test
@@ -18,6 +20,44 @@ struct AudioThreadCosts
     std::size_t allocations = 0, writes = 0, lockWaits = 0, memoryMaps = 0, systemCalls = 0;
     int blocks = 0;
 };
+
+// How a host plays while it automates: its transport stopped or running, the plug-in's editor open or
+// closed. Every host test of automation runs each of them.
+struct HostCase
+{
+    bool transportRunning = false;
+    bool editorOpen = false;
+};
+
+inline constexpr HostCase hostCases[] = { { false, false }, { false, true }, { true, false }, { true, true } };
+
+// The case as a test name: "TransportStoppedEditorClosed", ...
+inline std::string hostCaseName (const HostCase& c)
+{
+    return std::string (c.transportRunning ? "TransportRunning" : "TransportStopped") + (c.editorOpen ? "EditorOpen" : "EditorClosed");
+}
+
+// What a host case still lets through, each named where it is allowed (see the host tests).
+struct AllowedAudioCosts
+{
+    std::size_t lockWaits = 0;   // on JUCE's VST3 parameter lock, which the wrapper takes on two threads
+    std::size_t wakeCalls = 0;   // other system calls
+};
+
+// As expectOnlyAudioWork, with `allowed` lock waits and other system calls at most (never an allocation or
+// a write).
+inline void expectAudioWorkWithin (const AudioThreadCosts& costs, int blocks, const AllowedAudioCosts& allowed)
+{
+    EXPECT_EQ (costs.blocks, blocks);
+    EXPECT_EQ (costs.allocations, 0u);
+    EXPECT_EQ (costs.writes, 0u);
+    EXPECT_EQ (costs.memoryMaps, 0u);
+    EXPECT_LE (costs.lockWaits, allowed.lockWaits);
+    EXPECT_LE (costs.systemCalls - costs.lockWaits - costs.writes - costs.memoryMaps, allowed.wakeCalls)
+        << "(VANDREL_GUARD_TRACE=<n> prints the call stacks of the first n)";
+    std::cout << "audio thread over " << costs.blocks << " blocks: " << costs.lockWaits << " lock waits, "
+              << costs.systemCalls - costs.lockWaits << " other system calls\n";
+}
 
 // The audio thread played `blocks` blocks and did nothing of the plug-in's but audio: no allocation, no
 // write, no lock wait, no other system call.
