@@ -94,48 +94,18 @@ struct ForeignWindowLoad
 template <typename Play>
 ForeignWindowLoad measureForeignWindowLoad (double blockSeconds, Play&& play)
 {
-    const auto cpuMs = [] {
-        timespec t {};
-        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-        return (double) t.tv_sec * 1.0e3 + (double) t.tv_nsec * 1.0e-6;
-    };
     enum Phase { settling, hidden, topLevel, done };
     std::atomic<int> phase { settling };
     double worst[done] {};
     int blocks[done] {}, disturbed = 0;
 
-    std::thread audio ([&] {
-        const int stat = open ("/proc/stat", O_RDONLY | O_CLOEXEC);
-        std::vector<char> statText (1 << 16);
-        const auto period = std::chrono::microseconds ((long long) (blockSeconds * 1.0e6));
-        auto next = std::chrono::steady_clock::now();
-        for (int block = 0;; ++block)
-        {
-            const int now = phase.load();
-            if (now == done)
-                break;
-            const int processor = sched_getcpu();
-            const auto stolen = stealTicks (stat, processor, statText);
-            const double start = cpuMs();
-            play (block);
-            const double cost = cpuMs() - start;
-            if (sched_getcpu() != processor || stealTicks (stat, processor, statText) != stolen)
-            {
-                disturbed += now != settling ? 1 : 0;
-            }
-            else
-            {
-                worst[now] = std::max (worst[now], cost);
-                ++blocks[now];
-            }
-            next += period;
-            if (std::chrono::steady_clock::now() > next + std::chrono::milliseconds (50))
-                next = std::chrono::steady_clock::now();
-            std::this_thread::sleep_until (next);
-        }
-        if (stat >= 0)
-            close (stat);
-    });
+    auto audio = startPacedAudioThread (
+        blockSeconds, phase, done, play,
+        [&] (int now, double cost) {
+            worst[now] = std::max (worst[now], cost);
+            ++blocks[now];
+        },
+        [&] (int now) { disturbed += now != settling ? 1 : 0; });
 
     ForeignWindowLoad load;
     std::this_thread::sleep_for (std::chrono::seconds (1));

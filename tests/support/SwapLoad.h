@@ -57,6 +57,49 @@ inline long long stealTicks (int fd, int processor, std::vector<char>& text)
     return v[7];
 }
 
+// Starts an audio thread that plays blocks (`play (blockIndex)`) at the real-time pace of `blockSeconds`
+// until `phase` reads `done`. Each block's cost, in ms of the thread's CPU time, goes to
+// `record (phase, cost)`; a block during which the hypervisor took time from the thread's processor, or the
+// kernel moved the thread to another one, goes to `disturbed (phase)` instead (see measureSwapLoad).
+template <typename Play, typename Record, typename Disturbed>
+std::thread startPacedAudioThread (double blockSeconds, const std::atomic<int>& phase, int done, Play& play, Record record,
+                                   Disturbed disturbed)
+{
+    return std::thread ([blockSeconds, &phase, done, &play, record, disturbed]() mutable {
+        const auto cpuMs = [] {
+            timespec t {};
+            clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+            return (double) t.tv_sec * 1.0e3 + (double) t.tv_nsec * 1.0e-6;
+        };
+        const int stat = open ("/proc/stat", O_RDONLY | O_CLOEXEC);
+        std::vector<char> statText (1 << 16);
+        const auto period = std::chrono::microseconds ((long long) (blockSeconds * 1.0e6));
+        auto next = std::chrono::steady_clock::now();
+        for (int block = 0;; ++block)
+        {
+            const int now = phase.load();
+            if (now == done)
+                break;
+            const int processor = sched_getcpu();
+            const auto stolen = stealTicks (stat, processor, statText);
+            const double start = cpuMs();
+            play (block);
+            const double cost = cpuMs() - start;
+            if (sched_getcpu() != processor || stealTicks (stat, processor, statText) != stolen)
+                disturbed (now);
+            else
+                record (now, cost);
+            // A thread that fell far behind starts again from now rather than racing to catch up.
+            next += period;
+            if (std::chrono::steady_clock::now() > next + std::chrono::milliseconds (50))
+                next = std::chrono::steady_clock::now();
+            std::this_thread::sleep_until (next);
+        }
+        if (stat >= 0)
+            close (stat);
+    });
+}
+
 // What an audio thread spent on its blocks while a host swapped gear, in ms of that thread's CPU time
 // (time it waited for a core on a busy machine does not count).
 struct SwapLoad
@@ -87,11 +130,6 @@ struct SwapLoad
 template <typename Play, typename Restore, typename RestoreElsewhere>
 SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore, RestoreElsewhere&& restoreElsewhere)
 {
-    const auto cpuMs = [] {
-        timespec t {};
-        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-        return (double) t.tv_sec * 1.0e3 + (double) t.tv_nsec * 1.0e-6;
-    };
     enum Phase { warmUp, steady, swapping, done };
     std::atomic<int> phase { warmUp };
     double worst[done] {};
@@ -100,40 +138,14 @@ SwapLoad measureSwapLoad (double blockSeconds, Play&& play, Restore&& restore, R
     for (auto& phaseCosts : costs)
         phaseCosts.reserve ((size_t) (8.0 / blockSeconds));
 
-    std::thread audio ([&] {
-        const int stat = open ("/proc/stat", O_RDONLY | O_CLOEXEC);
-        std::vector<char> statText (1 << 16);
-        const auto period = std::chrono::microseconds ((long long) (blockSeconds * 1.0e6));
-        auto next = std::chrono::steady_clock::now();
-        for (int block = 0;; ++block)
-        {
-            const int now = phase.load();
-            if (now == done)
-                break;
-            const int processor = sched_getcpu();
-            const auto stolen = stealTicks (stat, processor, statText);
-            const double start = cpuMs();
-            play (block);
-            const double cost = cpuMs() - start;
-            if (sched_getcpu() != processor || stealTicks (stat, processor, statText) != stolen)
-            {
-                ++disturbed[now];
-            }
-            else
-            {
-                worst[now] = std::max (worst[now], cost);
-                costs[now].push_back (cost);
-                ++blocks[now];
-            }
-            // A thread that fell far behind starts again from now rather than racing to catch up.
-            next += period;
-            if (std::chrono::steady_clock::now() > next + std::chrono::milliseconds (50))
-                next = std::chrono::steady_clock::now();
-            std::this_thread::sleep_until (next);
-        }
-        if (stat >= 0)
-            close (stat);
-    });
+    auto audio = startPacedAudioThread (
+        blockSeconds, phase, done, play,
+        [&] (int now, double cost) {
+            worst[now] = std::max (worst[now], cost);
+            costs[now].push_back (cost);
+            ++blocks[now];
+        },
+        [&] (int now) { ++disturbed[now]; });
 
     // Restores in turn every 50 ms for `time`, and on until `atLeast` are made (on a busy machine a restore
     // can take longer than the whole time); the number made.
