@@ -121,7 +121,7 @@ bool GraphicsStore::isDecoded (const juce::StringArray& imageNames)
                 continue;
             if ((size_t) index < prefetches.size() && prefetches[(size_t) index].state != Prefetch::none)
                 missing.add (name);  // queued or being decoded
-            else if (! juce::ImageCache::getFromHashCode (cacheKey (index)).isValid())
+            else if (! vandrel::SharedImages::find (cacheKey (index)).isValid())
                 missing.add (name);
         }
     }

@@ -169,6 +169,7 @@ void ParameterLink::setValueAsCompleteGesture (float plainValue)
     beginGesture();
     parameter.setValueNotifyingHost (normalised);
     endGesture();
+    showOwnEdit();
 }
 
 void ParameterLink::beginGesture() { parameter.beginChangeGesture(); }
@@ -178,7 +179,20 @@ void ParameterLink::setValueAsPartOfGesture (float plainValue)
 {
     const auto normalised = parameter.convertTo0to1 (plainValue);
     if (parameter.getValue() != normalised)
+    {
         parameter.setValueNotifyingHost (normalised);
+        showOwnEdit();
+    }
+}
+
+void ParameterLink::showOwnEdit()
+{
+    // A slider, drop-down or button already shows its own edit; a drawn widget learns it here, at once,
+    // on the message thread and outside any listener call.
+    if (kind != Kind::callback)
+        return;
+    changePending.store (false, std::memory_order_relaxed);
+    deliver (parameter.getValue());
 }
 
 void ParameterLink::sliderValueChanged (juce::Slider* slider)

@@ -66,6 +66,7 @@ private:
     void buttonClicked (juce::Button*) override;
 
     void deliver (float normalisedValue);
+    void showOwnEdit();
     void showValue (float plainValue);
 
     const Kind kind;

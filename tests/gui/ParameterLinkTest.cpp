@@ -95,6 +95,7 @@ TEST (ParameterLink, AChangeIsShownByTheTimerAndAnEditReachesTheHostAtOnce)
         EXPECT_NEAR (parameter.getValue(), c.edited, 1.0e-6f);
         EXPECT_GT (host.changes, heard);
         EXPECT_NEAR (host.last, c.edited, 1.0e-6f);
+        EXPECT_NEAR (widgetValue(), c.edited, 1.0e-6f) << "the widget's own edit shows at once";
         ParameterLink::deliverPendingChanges();  // the edit's own change, shown again: nothing moves
         EXPECT_NEAR (widgetValue(), c.edited, 1.0e-6f);
         EXPECT_NEAR (parameter.getValue(), c.edited, 1.0e-6f);
