@@ -3,6 +3,7 @@
 // kept on disk as it is, and the largest file the plug-in writes reads back equal. Also the panel's
 // search over a large index, and the save form facing a symlink.
 
+#include "resources/SharedImages.h"
 #include "core/FolderPaths.h"
 #include "core/GearProcessor.h"
 #include "presets/MidiManager.h"
@@ -264,6 +265,7 @@ TEST (UserFileBounds, SearchNeverHoldsTheMessageThread)
         lists->presetFolders.add ({ folder + "/Take.zqpreset", folder + "/Rocker.zqpreset" });
     }
 
+    vandrel::SharedImages::Holder images;  // as the processor's graphics store keeps the rows' icons
     PresetPanelState state;
     NewPresetBrowser panel (state);
     panel.setSize (600, 400);
