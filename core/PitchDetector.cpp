@@ -48,6 +48,7 @@ void PitchDetector::ReadPitch (const float* const* channels, int numChannels, in
     {
         pitch.store (-1.0f);
         windowsSilent.fetch_add (1, std::memory_order_relaxed);
+        handOver.postSilence();
     }
     else if (auto* window = handOver.windowToFill())
     {

@@ -24,6 +24,8 @@ void AnalysisHandOver::start (int windowSize)
 
     running.store (true);
     asleep.store (false);
+    silenceTold.store (false);
+    postsAtStart = windowsPosted.load();
     wakeRequested = false;
     worker = std::thread ([this] { run(); });
 }
@@ -56,6 +58,7 @@ float* AnalysisHandOver::windowToFill() noexcept
 void AnalysisHandOver::post (double seconds) noexcept
 {
     windowSeconds.store (seconds, std::memory_order_relaxed);
+    silenceTold.store (false, std::memory_order_relaxed);
     // Sequentially consistent with the worker's going to sleep: either it sees this window or this sees it asleep.
     readyWindow.store (fillWindow);
     lastPostedWindow = fillWindow;
@@ -94,6 +97,7 @@ void AnalysisHandOver::run()
         {
             analysis (windows[slot].data(), size, running);
             windowsDone.fetch_add (1, std::memory_order_release);
+            lastTaken = Clock::now();  // quiet counts from the end of the analysis: the audio side skips windows meanwhile
         }
         analysing.store (false, std::memory_order_release);
 
@@ -104,14 +108,15 @@ void AnalysisHandOver::run()
             // On time, the schedule keeps its own step (a late wake-up does not push the next one later);
             // after a late window it starts again from this one.
             due = (late || due + period <= now) ? now + period : due + period;
-            lastTaken = now;
             retry = seconds > 0.0 ? period / 4 : period;
             late = false;
         }
         else
         {
             late = true;
-            if (now - lastTaken >= std::max (Clock::duration (sleepAfter), 4 * period))
+            const auto quiet = now - lastTaken;
+            const bool silent = silenceTold.load (std::memory_order_relaxed) || windowsPosted.load (std::memory_order_relaxed) == postsAtStart;
+            if ((silent && quiet >= std::max (Clock::duration (sleepAfter), 4 * period)) || quiet >= Clock::duration (quietAfter))
             {
                 std::unique_lock<std::mutex> lock (stopLock);
                 // Marked asleep before the last look: a window posted after that look is found by wakeIfWaiting.
@@ -126,7 +131,7 @@ void AnalysisHandOver::run()
                 continue;
             }
             due = now + retry;
-            retry *= 2;
+            retry = std::min (retry * 2, Clock::duration (sleepAfter));
         }
 
         std::unique_lock<std::mutex> lock (stopLock);

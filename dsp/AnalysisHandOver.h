@@ -20,11 +20,13 @@ namespace ModellingDSP::BrastokDSP
 //
 // The worker wakes when the next window is due: the audio time between windows, which each post tells,
 // after the last one it took. A window that is late is looked for again after a quarter of that time,
-// then after twice as long each time; once nothing came for `sleepAfter` (and at least four windows'
-// time) the worker sleeps without a time-out, so an owner that posts nothing (silence) wakes nothing. A
-// window posted to a sleeping worker calls the owner's sleeping-worker call (which asks the message side,
-// without a system call of its own, to call wakeIfWaiting). Until the first post tells the time between
-// windows, the worker looks every `pollInterval`, backing off the same way.
+// then after twice as long each time, at most `sleepAfter` apart. The worker sleeps without a time-out
+// once nothing came for `sleepAfter` (and at least four windows' time) after the owner told it the input
+// went silent (postSilence), or before any post, or once nothing came for `quietAfter`; so an owner in
+// silence wakes nothing, while a window that is only slow (an analysis or an audio thread held up on a
+// busy machine) never puts the worker to sleep. A window posted to a sleeping worker calls the owner's
+// sleeping-worker call (which asks the message side to call wakeIfWaiting). Until the first post tells
+// the time between windows, the worker looks every `pollInterval`, backing off the same way.
 class AnalysisHandOver
 {
 public:
@@ -46,6 +48,8 @@ public:
     // since the window before (0: unknown, looked for every pollInterval). The worker takes it when due,
     // or once woken when it sleeps.
     void post (double windowSeconds = 0.0) noexcept;
+    // [audio thread] The input went silent: no window comes until it sounds again. One relaxed store.
+    void postSilence() noexcept { silenceTold.store (true, std::memory_order_relaxed); }
     // [not the audio thread] Wakes the worker when a window waits for it (a worker that sleeps, or one that
     // waits for a later time); otherwise only two loads.
     void wakeIfWaiting();
@@ -66,6 +70,8 @@ public:
     static constexpr std::chrono::milliseconds pollInterval { 10 };
     // Without a window for this long (and for four windows' time), the worker sleeps.
     static constexpr std::chrono::milliseconds sleepAfter { 250 };
+    // Without a window for this long, the worker sleeps whatever the owner told (a unit that stopped posting).
+    static constexpr std::chrono::milliseconds quietAfter { 2000 };
     // Times the worker woke to look for a window (tests).
     int getLooks() const noexcept { return looks.load (std::memory_order_relaxed); }
 
@@ -89,6 +95,8 @@ private:
     std::atomic<bool> running { false };
     std::atomic<bool> analysing { false };
     std::atomic<bool> asleep { false };
+    std::atomic<bool> silenceTold { false };  // postSilence since the last post
+    int postsAtStart = 0;                     // windowsPosted when the worker started (set before it runs)
     bool wakeRequested = false;             // under stopLock
     std::mutex stopLock;                    // with stopped: wakes a polling or sleeping worker, never the audio thread's
     std::condition_variable stopped;

@@ -55,6 +55,7 @@ void MutzelPitchDetector::ReadPitch (const juce::dsp::ProcessContextReplacing<fl
     {
         publish (-1.0f);
         windowsSilent.fetch_add (1, std::memory_order_relaxed);
+        handOver.postSilence();
     }
     else if (auto* window = handOver.windowToFill())
     {

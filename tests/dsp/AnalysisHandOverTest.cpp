@@ -125,3 +125,44 @@ TEST (AnalysisHandOver, IdleWorkerSleepsUntilWokenForAWaitingWindow)
     handOver.stop();
     EXPECT_FALSE (handOver.isAsleep());
 }
+
+// A worker sleeps only once the owner said the input went silent (or never posted, or stopped posting for
+// long). Windows that are merely slow, because the analysis takes longer than the quiet time (the owner
+// skips windows meanwhile) or because the posting thread is held up, never put it to sleep: waking it
+// again would be the audio side's business. Then silence puts it to sleep as before.
+TEST (AnalysisHandOver, OnlySilencePutsAPostingOwnersWorkerToSleep)
+{
+    using namespace std::chrono;
+    std::atomic<int> analysed { 0 }, sleepingCalls { 0 };
+    AnalysisHandOver handOver ([&] (const float*, int, const std::atomic<bool>& keepGoing) {
+        const auto end = steady_clock::now() + AnalysisHandOver::sleepAfter + milliseconds (100);
+        while (keepGoing.load() && steady_clock::now() < end)
+            std::this_thread::sleep_for (milliseconds (5));
+        ++analysed;
+    });
+    handOver.setSleepingWorkerCall ([&] { ++sleepingCalls; });
+    handOver.start (16);
+
+    // As an owner posts: a window every 5 ms of audio, none while the worker analyses; then a hold-up of
+    // the posting thread longer than the quiet time, then windows again.
+    const auto play = [&] (milliseconds length) {
+        const auto end = steady_clock::now() + length;
+        while (steady_clock::now() < end)
+        {
+            if (! handOver.isAnalysing() && handOver.windowToFill() != nullptr)
+                handOver.post (0.005);
+            std::this_thread::sleep_for (milliseconds (5));
+        }
+    };
+    play (milliseconds (1200));
+    std::this_thread::sleep_for (AnalysisHandOver::sleepAfter + milliseconds (150));
+    play (milliseconds (400));
+    EXPECT_EQ (sleepingCalls.load(), 0);
+    EXPECT_FALSE (handOver.isAsleep());
+    EXPECT_GE (analysed.load(), 2);
+
+    ASSERT_TRUE (waitFor ([&] { return handOver.isIdle(); }));
+    handOver.postSilence();
+    EXPECT_TRUE (waitFor ([&] { return handOver.isAsleep(); }));
+    handOver.stop();
+}
