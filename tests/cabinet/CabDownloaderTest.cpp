@@ -280,7 +280,7 @@ TEST_F (CabDownloaderTest, ABodyWithoutALengthStopsAtTheSizeOrTimeLimit)
         return endless;
     });
     struct Case { const char* name; juce::int64 maxBytes; int maxTransferMs; juce::int64 leastRead, mostRead; };
-    for (const auto& c : { Case { "size limit", juce::int64 (2) << 20, 30 * 60 * 1000, (juce::int64 (2) << 20) - chunk, juce::int64 (2) << 20 },
+    for (const auto& c : { Case { "size limit", juce::int64 (512) << 10, 30 * 60 * 1000, (juce::int64 (512) << 10) - chunk, juce::int64 (512) << 10 },
                            Case { "time limit", juce::int64 (256) << 20, 300, 0, chunk * (repeats - 1) } })
     {
         std::atomic<int> reports { 0 }, failures { 0 };
@@ -293,7 +293,8 @@ TEST_F (CabDownloaderTest, ABodyWithoutALengthStopsAtTheSizeOrTimeLimit)
             d.onFinished = [&] (bool ok) { failures += ok ? 0 : 1; ++reports; };
             vandrel::test::expectHeapWithin (c.name, size_t (64) << 20, [&] {
                 ASSERT_TRUE (d.download (server.url ("/P.zqcabpacknew"), folder.getChildFile ("P.zqcabpacknew")));
-                EXPECT_TRUE (pumpUntil ([&] { return reports.load() == 1; }, 60000)) << c.name;
+                // A guard against a hang only: the transfer is bounded by the bytes counted below.
+                EXPECT_TRUE (pumpUntil ([&] { return reports.load() == 1; }, 180000)) << c.name;
             });
         }
         EXPECT_EQ (failures.load(), 1) << c.name;

@@ -606,10 +606,12 @@ TEST (Standalone, WithNoAudioDeviceTheRigShowsUnderABarWhoseButtonOpensTheSettin
     // The button opens the audio settings; the device is there now, and choosing it opens it.
     ASSERT_TRUE (jack.start()) << jack.name << ": " << jack.log.loadFileAsString() << "\n" << jack.lastListing;
     run.click (settingsButton.getCentreX(), settingsButton.getCentreY());
-    Window dialog = 0;
-    for (int i = 0; i < 100 && dialog == 0; ++i)
+    Window dialog = 0;  // the settings scan the devices first: several seconds on a busy machine
+    for (int i = 0; i < 600 && dialog == 0; ++i)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        if (i % 10 == 9)
+            run.nudge();  // the click's release may wait unseen in the program's queue (see nudge)
         dialog = vandrelWindowNamed (run.display, DefaultRootWindow (run.display), "Audio/MIDI Settings");
     }
     ASSERT_NE (dialog, 0u) << run.output();
