@@ -348,7 +348,7 @@ TEST_F (Vst3Host, TheLastInstanceUnloadsWithoutAnAssertion)
     const auto state = hostStateFor (vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam"));
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
     bool editorShown = false;
-    std::optional<vandrel::test::CapturedStandardError> captured;  // from the editor's close to the unload
+    std::optional<vandrel::test::CapturedStandardError> closing;  // from the editor's close to the instance's deletion
     onHostThread ("VST3 editor before the unload", 170, [&] {
         auto plugin = create();
         if (plugin == nullptr)
@@ -366,25 +366,39 @@ TEST_F (Vst3Host, TheLastInstanceUnloadsWithoutAnAssertion)
         });
         settledState (*plugin);
         std::this_thread::sleep_for (std::chrono::milliseconds (1500));  // the slots' panels and their pictures
-        captured.emplace();
+        closing.emplace();
         onMessageThread ([&] { editor.reset(); });
         plugin->releaseResources();
         onMessageThread ([&] { plugin.reset(); });
+        closing->finish();
     });
     EXPECT_TRUE (editorShown);
+    ASSERT_TRUE (closing.has_value());
 
+    std::optional<vandrel::test::CapturedStandardError> unloading { std::in_place };
     juce.reset();
-    ASSERT_TRUE (captured.has_value());
-    // Every assertion but those of the test host's own VST3 hosting code (juce_VST3PluginFormat.cpp) and the
-    // event loop's check on an unknown descriptor at teardown (juce_linux_Messaging.cpp:165), which comes now
-    // and then in either copy of JUCE and is not yet attributed.
-    int pluginAssertions = 0;
-    for (const auto& line : juce::StringArray::fromLines (captured->finish()))
-        pluginAssertions += line.contains ("JUCE Assertion failure") && ! line.contains ("juce_VST3PluginFormat.cpp")
-                                    && ! line.contains ("juce_linux_Messaging.cpp:165")
-                                ? 1
-                                : 0;
-    EXPECT_EQ (pluginAssertions, 0);
+    const auto unloadText = unloading->finish();
+
+    // Assertions of the plug-in's JUCE, not of the test host's own VST3 hosting code (juce_VST3PluginFormat.cpp).
+    const auto pluginAssertions = [] (const std::string& text, const char* alsoLeftOut) {
+        int count = 0;
+        for (const auto& line : juce::StringArray::fromLines (text))
+            count += line.contains ("JUCE Assertion failure") && ! line.contains ("juce_VST3PluginFormat.cpp")
+                             && (alsoLeftOut == nullptr || ! line.contains (alsoLeftOut))
+                         ? 1
+                         : 0;
+        return count;
+    };
+    // The host's JUCE 7.0.5 asserts now and then as it deletes the instance (a few runs in ten on a busy
+    // machine): InternalRunLoop::dispatchPendingEvents copies the callbacks of every ready descriptor, then
+    // calls them; when the first (the host's message queue) closes the editor, the plug-in's wrapper takes
+    // its descriptors out of the host's RunLoop (unregisterEventHandler), and a later copied callback, for a
+    // plug-in descriptor that was ready in the same poll (its message queue in every trace), looks its
+    // handlers up with eventHandlerMap[descriptor], which adds the entry back. ~RunLoop, as the last instance goes, then unregisters that descriptor from a loop that no
+    // longer holds it: InternalRunLoop::unregisterFdCallback's jassertfalse (juce_linux_Messaging.cpp:165).
+    // That check is left out only there; at the unload every assertion counts, the event loop's included.
+    EXPECT_EQ (pluginAssertions (closing->finish(), "juce_linux_Messaging.cpp:165"), 0);
+    EXPECT_EQ (pluginAssertions (unloadText, nullptr), 0);
 }
 
 namespace
