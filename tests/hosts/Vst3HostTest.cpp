@@ -18,7 +18,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 // Last: the X library's macros (None, Bool, Status) would break the headers above.
 #include "tests/support/ForeignWindowLoad.h"
@@ -338,16 +340,54 @@ TEST_F (Vst3Host, GearSwapsCostTheAudioThreadNoMoreThanTwiceSteadyPlay)
     EXPECT_LE (load.swapP99, 2.0 * load.steadyP99);
 }
 
+namespace
+{
+// The test host's JUCE assertions (its build logs them through the current logger); the plug-in's JUCE
+// keeps printing its own on the standard error.
+struct HostAssertions : juce::Logger
+{
+    HostAssertions() { juce::Logger::setCurrentLogger (this); }
+    ~HostAssertions() override { juce::Logger::setCurrentLogger (nullptr); }
+
+    void logMessage (const juce::String& message) override
+    {
+        const std::lock_guard lock (mutex);
+        lines.add (message);
+    }
+
+    juce::StringArray take()
+    {
+        const std::lock_guard lock (mutex);
+        return std::exchange (lines, {});
+    }
+
+    std::mutex mutex;
+    juce::StringArray lines;
+};
+} // namespace
+
 // The last instance of the plug-in goes after its editor showed a full rig's panels, and the host's JUCE
 // shuts down, which closes the plug-in's module: JUCE shuts down inside the plug-in with nothing of ours
 // left running (the panel images' cache used to keep a timer of JUCE's running until then, and JUCE asserted
 // as it deleted it from the host's thread), and LeakSanitizer finds nothing left of the unloaded module
-// when the process ends.
+// when the process ends. Every assertion of the plug-in's JUCE counts.
+//
+// The host's JUCE 7.0.5 asserts on its own now and then as it deletes the instance (a few runs in ten on a
+// busy machine): InternalRunLoop::dispatchPendingEvents copies the callbacks of every ready descriptor, then
+// calls them; when the first (the host's message queue) closes the editor, the plug-in's wrapper takes its
+// descriptors out of the host's RunLoop (unregisterEventHandler), and a later copied callback, for a plug-in
+// descriptor that was ready in the same poll (its message queue in every trace), looks its handlers up with
+// eventHandlerMap[descriptor], which adds the entry back. ~RunLoop, as the last instance goes, unregisters
+// that descriptor from a loop that no longer holds it: InternalRunLoop::unregisterFdCallback's jassertfalse
+// (juce_linux_Messaging.cpp:165). The host's only assertions allowed are its checks in its VST3 hosting code
+// (juce_VST3PluginFormat.cpp) and, from the editor's close, that one.
 TEST_F (Vst3Host, TheLastInstanceUnloadsWithoutAnAssertion)
 {
     const auto state = hostStateFor (vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam"));
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
     bool editorShown = false;
+    HostAssertions host;
+    juce::StringArray hostBeforeClose;
     std::optional<vandrel::test::CapturedStandardError> captured;  // from the editor's close to the unload
     onHostThread ("VST3 editor before the unload", 170, [&] {
         auto plugin = create();
@@ -366,6 +406,7 @@ TEST_F (Vst3Host, TheLastInstanceUnloadsWithoutAnAssertion)
         });
         settledState (*plugin);
         std::this_thread::sleep_for (std::chrono::milliseconds (1500));  // the slots' panels and their pictures
+        hostBeforeClose = host.take();
         captured.emplace();
         onMessageThread ([&] { editor.reset(); });
         plugin->releaseResources();
@@ -375,16 +416,18 @@ TEST_F (Vst3Host, TheLastInstanceUnloadsWithoutAnAssertion)
 
     juce.reset();
     ASSERT_TRUE (captured.has_value());
-    // Every assertion but those of the test host's own VST3 hosting code (juce_VST3PluginFormat.cpp) and the
-    // event loop's check on an unknown descriptor at teardown (juce_linux_Messaging.cpp:165), which comes now
-    // and then in either copy of JUCE and is not yet attributed.
     int pluginAssertions = 0;
     for (const auto& line : juce::StringArray::fromLines (captured->finish()))
-        pluginAssertions += line.contains ("JUCE Assertion failure") && ! line.contains ("juce_VST3PluginFormat.cpp")
-                                    && ! line.contains ("juce_linux_Messaging.cpp:165")
-                                ? 1
-                                : 0;
+        pluginAssertions += line.contains ("JUCE Assertion failure") ? 1 : 0;
     EXPECT_EQ (pluginAssertions, 0);
+
+    for (const auto& line : hostBeforeClose)
+        EXPECT_TRUE (line.contains ("juce_VST3PluginFormat.cpp")) << line;
+    for (const auto& line : host.take())
+    {
+        std::cerr << "host, from the editor's close: " << line << '\n';
+        EXPECT_TRUE (line.contains ("juce_VST3PluginFormat.cpp") || line.contains ("juce_linux_Messaging.cpp:165")) << line;
+    }
 }
 
 namespace
