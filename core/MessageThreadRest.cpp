@@ -47,7 +47,8 @@ struct Rest final : juce::Thread::Listener
 
     ~Rest() override
     {
-        // The plug-in's code is leaving (its library is unloaded): JUCE's loop must not poll a closed descriptor.
+        // The plug-in's code is leaving (its library is unloaded). Where JUCE's loop still runs then (in VST3 it
+        // has gone with the last instance), it must not poll a closed descriptor.
         const auto fds = juce::LinuxEventLoopInternal::getRegisteredFds();
         if (std::find (fds.begin(), fds.end(), ready) != fds.end())
             juce::LinuxEventLoop::unregisterFdCallback (ready);
