@@ -42,11 +42,11 @@ bool plainFollower (const BrastokDSP::EnvelopeFollower& f) noexcept
 
 // EnvelopeFollower::process (x) for a plain follower, the attack or release coefficient chosen without a branch
 // (the level crosses the envelope at random on noisy input): the same arithmetic, so the same envelope.
-inline float followPeak (BrastokDSP::EnvelopeFollower& f, float x) noexcept
+inline float followPeak (BrastokDSP::EnvelopeFollower& f, float x, vandrel::simd::SimdPath path) noexcept
 {
     const float r = f.releaseCoefficient + 0.0f * 0.001f * 1.0f;
     const float level = std::abs (x);
-    const float k = vandrel::simd::selectAbove (level, f.envelope, f.attackCoefficient, r);
+    const float k = vandrel::simd::selectAbove (level, f.envelope, f.attackCoefficient, r, path);
     f.envelope = level + k * (f.envelope - level);
     f.output = f.envelope;
     return f.envelope;
@@ -108,6 +108,7 @@ void Impact::runChunks (Impact* const* units, float* const* data, int numSamples
     static_assert (N == 1 || N == 2);
     constexpr int chunk = 64;
     float s[N][chunk];
+    const auto path = vandrel::simd::activePath();
 
     for (int start = 0; start < numSamples; start += chunk)
     {
@@ -131,7 +132,7 @@ void Impact::runChunks (Impact* const* units, float* const* data, int numSamples
         {
             const Impact& u = *units[c];
             float* x = data[c] + start;
-            const float e = plain[c] ? followPeak (detector, x[i]) : detector.process (x[i]);
+            const float e = plain[c] ? followPeak (detector, x[i], path) : detector.process (x[i]);
             const float g = juce::jlimit (0.0f, 1.0f, 30.0f * e * u.sensitivity);
             x[i] = u.outputGain * (g > 0.0f ? x[i] + g * std::tanh (0.5f * s[c][i]) : x[i]);
         };
@@ -143,11 +144,11 @@ void Impact::runChunks (Impact* const* units, float* const* data, int numSamples
             float* x[] = { data[0] + start, data[N - 1] + start };
             for (int i = 0; i < n; ++i)
             {
-                followPeak (first, x[0][i]);
+                followPeak (first, x[0][i], path);
                 x[0][i] = units[0]->outputGain * x[0][i];
                 if constexpr (N == 2)
                 {
-                    followPeak (second, x[1][i]);
+                    followPeak (second, x[1][i], path);
                     x[1][i] = units[1]->outputGain * x[1][i];
                 }
             }

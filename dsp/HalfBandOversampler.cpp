@@ -1,6 +1,7 @@
 #include "dsp/HalfBandOversampler.h"
 
 #include "dsp/simd/Intrinsics.h"
+#include "dsp/simd/SimdPath.h"
 
 #include <algorithm>
 #include <array>

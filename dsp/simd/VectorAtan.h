@@ -1,12 +1,16 @@
 #pragma once
 
-// atan over a block, four samples at a time (SSE2, every x86-64; std::atan elsewhere): within two float steps
-// of std::atan. The argument is reduced to |x| <= tan (pi / 8) by the identities around tan (pi / 8) and
-// tan (3 pi / 8), then an odd polynomial of degree 9; +-pi / 2 at +-infinity, NaN stays NaN.
+// atan over a block, four samples at a time on SSE2 and one at a time on the plain path, the same arithmetic
+// and so the same bits on both: within two float steps of std::atan. The argument is reduced to
+// |x| <= tan (pi / 8) by the identities around tan (pi / 8) and tan (3 pi / 8), then an odd polynomial of
+// degree 9; +-pi / 2 at +-infinity, NaN stays NaN.
 
+#include "dsp/simd/SimdPath.h"
 #include "dsp/simd/VectorMap.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #if defined(__SSE2__)
     #include <emmintrin.h>
@@ -14,6 +18,30 @@
 
 namespace ModellingDSP::BrastokDSP
 {
+namespace detail
+{
+    // One lane of atan4, step for step.
+    inline float atan1 (float x) noexcept
+    {
+        const float ax = std::bit_cast<float> (std::bit_cast<std::uint32_t> (x) & 0x7fffffffu);
+        const bool above = ax > 2.414213562373095f;
+        const bool middle = ! above && ax > 0.4142135623730950f;
+
+        const float numerator = above ? -1.0f : (middle ? ax - 1.0f : ax);
+        const float denominator = above ? ax : (middle ? ax + 1.0f : 1.0f);
+        const float r = numerator / denominator;
+        const float base = above ? 1.5707963267948966f : (middle ? 0.7853981633974483f : 0.0f);
+
+        const float z = r * r;
+        float p = 8.05374449538e-2f;
+        p = p * z - 1.38776856032e-1f;
+        p = p * z + 1.99777106478e-1f;
+        p = p * z - 3.33329491539e-1f;
+        const float result = base + (p * z * r + r);
+        return std::bit_cast<float> (std::bit_cast<std::uint32_t> (result) | (std::bit_cast<std::uint32_t> (x) & 0x80000000u));
+    }
+} // namespace detail
+
 #if defined(__SSE2__)
 namespace detail
 {
@@ -46,13 +74,17 @@ namespace detail
 #endif
 
 // out[i] = atan (in[i]) for n samples; out may be in.
-inline void atanBlock (const float* in, float* out, int n) noexcept
+inline void atanBlock (const float* in, float* out, int n, vandrel::simd::SimdPath path = vandrel::simd::activePath()) noexcept
 {
 #if defined(__SSE2__)
-    detail::mapFours (in, out, n, detail::atan4);
-#else
-    for (int i = 0; i < n; ++i)
-        out[i] = std::atan (in[i]);
+    if (path >= vandrel::simd::SimdPath::sse2)
+    {
+        detail::mapFours (in, out, n, detail::atan4);
+        return;
+    }
 #endif
+    (void) path;
+    for (int i = 0; i < n; ++i)
+        out[i] = detail::atan1 (in[i]);
 }
 } // namespace ModellingDSP::BrastokDSP

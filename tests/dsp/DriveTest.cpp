@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -207,16 +209,26 @@ TEST (ScreamerDistortion, BlockAtanFollowsTheLibrary)
     for (const float v : { 0.0f, -0.0f, 0.41421354f, 0.41421357f, 2.4142134f, 2.4142137f, 1e-30f, 1e30f,
                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
         x.push_back (v);
-    std::vector<float> y (x.size());
-    atanBlock (x.data(), y.data(), (int) x.size());
-    for (size_t i = 0; i < x.size(); ++i)
+    // Every path the machine runs gives the same bits as the plain one (a tail shorter than four included).
+    using vandrel::simd::SimdPath;
+    std::vector<float> plain (x.size());
+    atanBlock (x.data(), plain.data(), (int) x.size(), SimdPath::plain);
+    for (const auto path : { SimdPath::plain, SimdPath::sse2, SimdPath::avx2 })
     {
-        const float expected = std::atan (x[i]);
-        EXPECT_NEAR (y[i], expected, 2.0f * std::abs (std::nextafter (expected, 4.0f) - expected) + 1e-45f) << x[i];
-        EXPECT_EQ (std::signbit (y[i]), std::signbit (expected)) << x[i];
-    }
+        SCOPED_TRACE ((int) vandrel::simd::supportedPath (path));
+        std::vector<float> y (x.size());
+        atanBlock (x.data(), y.data(), (int) x.size() - 1, vandrel::simd::supportedPath (path));
+        atanBlock (x.data() + x.size() - 1, y.data() + x.size() - 1, 1, vandrel::simd::supportedPath (path));
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const float expected = std::atan (x[i]);
+            EXPECT_NEAR (y[i], expected, 2.0f * std::abs (std::nextafter (expected, 4.0f) - expected) + 1e-45f) << x[i];
+            EXPECT_EQ (std::signbit (y[i]), std::signbit (expected)) << x[i];
+            EXPECT_EQ (std::bit_cast<std::uint32_t> (y[i]), std::bit_cast<std::uint32_t> (plain[i])) << x[i];
+        }
 
-    float nan = std::numeric_limits<float>::quiet_NaN(), out = 0.0f;
-    atanBlock (&nan, &out, 1);
-    EXPECT_TRUE (std::isnan (out));
+        float nan = std::numeric_limits<float>::quiet_NaN(), out = 0.0f;
+        atanBlock (&nan, &out, 1, vandrel::simd::supportedPath (path));
+        EXPECT_TRUE (std::isnan (out));
+    }
 }

@@ -1,11 +1,13 @@
 #include "dsp/HalfBandOversampler.h"
 #include "tests/support/AllocGuard.h"
+#include "tests/support/ScopedSimdPath.h"
 #include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <vector>
 
 using ModellingDSP::BrastokDSP::HalfBandOversampler;
@@ -321,5 +323,49 @@ TEST (HalfBandOversampler, AMonoBlockLeavesTheSecondChannelAsItWas)
 
         for (int i = 2 * block; i < 3 * block; ++i)
             ASSERT_EQ (r1[(size_t) i], r2[(size_t) i]) << "sample " << i;
+    }
+}
+
+// The pair chains on the plain path, lane by lane, give the SSE2 path's bits, up and down at every factor
+// (three channels: a pair and one alone).
+TEST (HalfBandOversampler, EveryPathGivesThePlainPathsBits)
+{
+    using vandrel::simd::SimdPath;
+    constexpr int n = 301, block = 64, channels = 3;
+
+    const auto render = [&] (SimdPath path, int factor)
+    {
+        vandrel::test::ScopedSimdPath on (path);
+        std::vector<std::vector<float>> data;
+        for (unsigned c = 0; c < channels; ++c)
+            data.push_back (vandrel::test::uniformNoise (n, 21u + c, 0.9f));
+        std::vector<float> raised;
+        HalfBandOversampler os;
+        os.prepare (factor, channels, block);
+        for (int start = 0; start < n; start += block)
+        {
+            const int len = std::min (block, n - start);
+            float* ch[] = { data[0].data() + start, data[1].data() + start, data[2].data() + start };
+            os.ensureCapacity (len);
+            os.upsample (juce::dsp::AudioBlock<float> (ch, channels, (size_t) len));
+            for (int c = 0; c < channels; ++c)
+                raised.insert (raised.end(), os.getChannelPointers()[c], os.getChannelPointers()[c] + os.getOversampledLength());
+            os.downsample (ch, channels);
+        }
+        for (const auto& channel : data)
+            raised.insert (raised.end(), channel.begin(), channel.end());
+        return raised;
+    };
+
+    for (const int factor : { 2, 4, 8, 16 })
+    {
+        const auto plain = render (SimdPath::plain, factor);
+        for (const auto path : { SimdPath::sse2, SimdPath::avx2 })
+        {
+            SCOPED_TRACE (::testing::Message() << "factor " << factor << ", path " << (int) vandrel::simd::supportedPath (path));
+            const auto other = render (path, factor);
+            ASSERT_EQ (other.size(), plain.size());
+            EXPECT_EQ (std::memcmp (other.data(), plain.data(), plain.size() * sizeof (float)), 0);
+        }
     }
 }
