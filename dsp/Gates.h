@@ -2,7 +2,7 @@
 
 // The envelope follower, the simple noise gate and the one-knob gate.
 
-#include "dsp/FilterState.h"
+#include "dsp/Filter.h"
 
 namespace ModellingDSP::BrastokDSP
 {

@@ -2,7 +2,7 @@
 
 #include "dsp/PairRuns.h"
 #include "dsp/SimpleBlockSteps.h"
-#include "dsp/Filter.h"
+#include "dsp/FilterLoop.h"
 #include "dsp/FilterStep.h"
 #include "dsp/AmpFilterSetup.h"
 #include "dsp/simd/SimdPath.h"
