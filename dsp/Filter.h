@@ -37,7 +37,7 @@ public:
 
     // processSample, inline for owners that run it inside their own sample loops: defined in
     // dsp/FilterStep.h, which only those owners' sources include.
-    inline float step (float x) noexcept;
+    inline auto step (float x) noexcept;
 
     void setParameter (int index, float value) override;
     void setParameter (const juce::String& name, float value) override;

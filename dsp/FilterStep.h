@@ -8,7 +8,7 @@
 
 namespace ModellingDSP::BrastokDSP
 {
-inline float Filter::step (float x) noexcept
+inline auto Filter::step (float x) noexcept
 {
     if (gainRamp.isRamping())
         advanceGainRamp();
