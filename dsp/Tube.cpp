@@ -12,6 +12,7 @@
 #include "dsp/simd/Intrinsics.h"
 #include "dsp/simd/RecursionsAhead.h"
 #include "dsp/simd/SaturationLanes.h"
+#include "dsp/simd/SimdPath.h"
 #include "dsp/simd/VectorTanh.h"
 
 #include <algorithm>

@@ -4,10 +4,15 @@
 #include "dsp/OnePoleSection.h"
 #include "dsp/OversamplingHost.h"
 #include "dsp/SingleSampleProcess.h"
-#include "dsp/simd/SimdPath.h"
 
 #include <cstring>
 #include <new>
+
+namespace vandrel::simd
+{
+// dsp/simd/SimdPath.h, which only the sources that choose a path include.
+enum class SimdPath;
+}
 
 namespace ModellingDSP::BrastokDSP
 {
