@@ -1,6 +1,6 @@
 #include "cabinet/Impact.h"
 #include "dsp/EnvelopeFollowerStep.h"
-#include "dsp/Filter.h"
+#include "dsp/FilterLoop.h"
 #include "dsp/FilterStep.h"
 #include "dsp/PairRuns.h"
 #include "dsp/simd/Select.h"

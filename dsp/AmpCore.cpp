@@ -342,12 +342,12 @@ SmoothedBiquad::SmoothedBiquad (int filterType) : type (filterType)
     gain.setCurrentAndTarget (0.0f);
 }
 
-inline float SmoothedBiquad::Section::step (float x) noexcept
+inline auto SmoothedBiquad::Section::step (float x) noexcept
 {
     return directFormStep (*this, x);
 }
 
-inline float SmoothedBiquad::processSample (float x) noexcept
+inline auto SmoothedBiquad::processSample (float x) noexcept
 {
     update();
     return section.step (x);

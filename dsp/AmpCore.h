@@ -51,7 +51,7 @@ public:
     void update() noexcept;
 
     // update, then one step of the section: defined in AmpCore.cpp, the one source that runs it.
-    inline float processSample (float x) noexcept;
+    inline auto processSample (float x) noexcept;
 
     // processSample over n samples from in to out (which may be in): while no ramp runs the design is
     // taken once and the section runs with its state in registers. [audio thread]
@@ -84,7 +84,7 @@ private:
         float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
         float y1 = 0.0f, y2 = 0.0f, x1 = 0.0f, x2 = 0.0f;
 
-        inline float step (float x) noexcept;
+        inline auto step (float x) noexcept;
     };
 
     int lastType = -1;

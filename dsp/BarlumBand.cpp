@@ -1,5 +1,5 @@
 #include "dsp/BarlumBand.h"
-#include "dsp/BarlumBandStep.h"
+#include "dsp/BiquadStep.h"
 
 #include <cmath>
 
@@ -110,6 +110,13 @@ FilterChain::FilterChain (const BandCascade& cascade)
         storedFrequencies[(size_t) i] = spec.frequency;
         design (i);
     }
+}
+
+inline auto FilterChain::processSample (float x) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        x = records[(size_t) i].processSample (x);
+    return x;
 }
 
 void FilterChain::design (int i) noexcept

@@ -44,7 +44,8 @@ public:
     // Designs every filter at 44100 Hz.
     explicit FilterChain (const BandCascade& cascade);
 
-    inline float processSample (float x) noexcept;
+    // Defined in BarlumBand.cpp, the one source that runs it.
+    inline auto processSample (float x) noexcept;
 
     // Gains = stored gains x sign, re-designed.
     void setSign (float newSign) noexcept;

@@ -31,10 +31,10 @@ struct BiquadSection
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     double y1 = 0.0, y2 = 0.0, x1 = 0.0, x2 = 0.0;
 
-    inline float processSample (float sample) noexcept;
+    inline auto processSample (float sample) noexcept;
 
     // The same step with the sample in double, for owners that chain sections without rounding to float.
-    inline double process (double x) noexcept;
+    inline auto process (double x) noexcept;
 
     void setCoefficients (double nb0, double nb1, double nb2, double na0, double na1, double na2) noexcept;
     void reset() noexcept { y1 = y2 = x1 = x2 = 0.0; }
@@ -51,7 +51,7 @@ struct TransposedBiquad
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     double s1 = 0.0, s2 = 0.0;
 
-    inline double processSample (double x) noexcept;
+    inline auto processSample (double x) noexcept;
 
     // Coefficients as {b0, b1, b2, a0, a1, a2}, divided by a0 (a zero a0 gives zeros, as the framework).
     void setCoefficients (const std::array<double, 6>& c) noexcept;
@@ -81,7 +81,7 @@ struct StateVariableSection
     // g = tan (pi f / fs) with the float value of pi, k = 1 / q; the state is kept.
     void design (Mode mode, double frequency, double q, double rate) noexcept;
 
-    inline double processSample (double x) noexcept;
+    inline auto processSample (double x) noexcept;
 
     void reset() noexcept { ic1eq = ic2eq = 0.0; }
 };

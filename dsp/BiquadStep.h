@@ -20,17 +20,17 @@ inline T directFormStep (Section& s, T x) noexcept
     return y;
 }
 
-inline float BiquadSection::processSample (float sample) noexcept
-{
-    return (float) process ((double) sample);
-}
-
-inline double BiquadSection::process (double x) noexcept
+inline auto BiquadSection::process (double x) noexcept
 {
     return directFormStep (*this, x);
 }
 
-inline double TransposedBiquad::processSample (double x) noexcept
+inline auto BiquadSection::processSample (float sample) noexcept
+{
+    return (float) process ((double) sample);
+}
+
+inline auto TransposedBiquad::processSample (double x) noexcept
 {
     const double y = b0 * x + s1;
     s1 = b1 * x - a1 * y + s2;
@@ -38,7 +38,7 @@ inline double TransposedBiquad::processSample (double x) noexcept
     return y;
 }
 
-inline double StateVariableSection::processSample (double x) noexcept
+inline auto StateVariableSection::processSample (double x) noexcept
 {
     const double h = x - ic2eq;
     const double band = a1 * ic1eq + a2 * h;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/JuceIncludes.h"
-#include "dsp/FilterState.h"
+#include "dsp/Filter.h"
 #include "dsp/Gates.h"
 #include "dsp/LinearRamp.h"
 

@@ -1,6 +1,6 @@
 #include "dsp/ConsoleEQ.h"
 
-#include "dsp/Filter.h"
+#include "dsp/FilterLoop.h"
 
 namespace ModellingDSP::BrastokDSP
 {

@@ -3,7 +3,7 @@
 #include "dsp/OnePoleSectionStep.h"
 #include "dsp/PairRuns.h"
 #include "dsp/SimpleBlockSteps.h"
-#include "dsp/Filter.h"
+#include "dsp/FilterLoop.h"
 #include "dsp/FilterStep.h"
 #include "dsp/simd/DriveLanes.h"
 #include "dsp/simd/VectorAtan.h"

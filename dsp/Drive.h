@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/FilterState.h"
+#include "dsp/Filter.h"
 #include "dsp/OnePoleSection.h"
 #include "dsp/OversamplingHost.h"
 #include "dsp/SingleSampleProcess.h"

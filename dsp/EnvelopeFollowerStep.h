@@ -9,7 +9,7 @@
 
 namespace ModellingDSP::BrastokDSP
 {
-inline float EnvelopeFollower::process (float x, float p, float a, float b) noexcept
+inline auto EnvelopeFollower::process (float x, float p, float a, float b) noexcept
 {
     const float r = (releaseOverride > 0.0f ? releaseOverride : releaseCoefficient) + a * 0.001f * b;
 

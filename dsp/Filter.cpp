@@ -1,4 +1,5 @@
 #include "dsp/Filter.h"
+#include "dsp/FilterLoop.h"
 #include "dsp/FilterStep.h"
 
 #include "dsp/LinearRampStep.h"

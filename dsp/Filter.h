@@ -1,101 +1,116 @@
 #pragma once
 
-// The filters' one block loop: one or more stages of filters (a channel pair or one channel each) over a
-// block, every stage reading the loop's inputs or an earlier stage's outputs. The loop picks how the stages
-// run (sample by sample, pairs packed in vector lanes, several stages in one pass, or recursions ahead);
-// callers only describe them. The filter itself (what owners hold) is in dsp/FilterState.h.
+// The general-purpose filter block (its sections and designers are in dsp/BiquadSections.h): its parameter
+// interface and state, all that owners holding a filter need. The sample step is in dsp/FilterStep.h, the
+// block loop (FilterLoop::run) in dsp/FilterLoop.h and Filter.cpp.
+// Every realisation keeps its coefficients in fixed storage and redesigns without allocating, so a filter
+// may be redesigned on the audio thread (also per sample during a gain glide).
 
-#include "dsp/FilterState.h"
-
-#include <span>
+#include "dsp/BiquadSections.h"
+#include "dsp/SingleSampleProcess.h"
 
 namespace ModellingDSP::BrastokDSP
 {
-// One stage of FilterLoop::run: left runs the left (or only) channel into outLeft, right (null for one
-// channel) the right into outRight. It reads the outputs of the earlier stage from, or the loop's inputs;
-// its outputs may be the buffers it reads.
-struct FilterStage
+struct FilterLoop;
+
+// Filter's parameter numbers (setParameter, getParameter).
+namespace FilterParam
 {
-    static constexpr int inputs = -1;
-
-    Filter* left = nullptr;
-    Filter* right = nullptr;
-    float* outLeft = nullptr;
-    float* outRight = nullptr;
-    int from = inputs;
-};
-
-enum class FilterRecursion
+enum : int
 {
-    exact, // every output is that of the filters' sample steps, to the bit
-    ahead  // recursions four samples ahead (dsp/simd/RecursionsAhead.h): within rounding, not to the bit
+    frequency = 0, q = 1, type = 2, gain = 3
 };
+}
 
-struct FilterLoop
-{
-    // The stages over n samples of inLeft and inRight (inRight may be null when no stage has a right filter),
-    // giving what they give run one after the other. Pair stages of one realisation share a loop, and a
-    // series, two pairs on the inputs or three pairs then two on the third's outputs run in one pass; a
-    // filter whose gain ramps steps (and redesigns) sample by sample. [audio thread]
-    static void run (const float* inLeft, const float* inRight, std::span<const FilterStage> stages, int n,
-                     FilterRecursion recursion = FilterRecursion::exact) noexcept;
-
-    // The most pair stages in series that run packed in one pass; a longer series runs stage by stage.
-    static constexpr int maxSeries = 4;
-
-private:
-    // run's ways besides a single stage, apart so that run only chooses (no frame of its own): filters on one
-    // channel four ahead, and the stage loop.
-    [[gnu::noinline]] static void runAloneAhead (const float* inLeft, const float* inRight, std::span<const FilterStage> stages,
-                                                 int n, FilterRecursion recursion) noexcept;
-    [[gnu::noinline]] static void runStages (const float* inLeft, const float* inRight, std::span<const FilterStage> stages,
-                                             int n, FilterRecursion recursion) noexcept;
-    static bool runPacked (const float* inLeft, const float* inRight, std::span<const FilterStage> stages, int n) noexcept;
-    static void runStage (Filter& a, Filter* b, const float* inA, float* outA, const float* inB, float* outB, int n,
-                          FilterRecursion recursion) noexcept;
-    static void runOne (Filter& f, const float* in, float* out, int n) noexcept;
-    static void runPair (Filter& a, Filter& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept;
-    static void runPairAhead (Filter& a, Filter& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept;
-    static void runOneAhead (Filter& f, const float* in, float* out, int n) noexcept;
-    template <int count>
-    static void runAheadAvx2 (Filter* const* f, const float* const* in, float* const* out, int n) noexcept;
-
-    template <typename F>
-    static void withSections (Filter& a, Filter& b, int realisation, F&& f) noexcept;
-
-    template <typename Section>
-    static Section& sectionOf (Filter& f) noexcept;
-
-    template <typename Section>
-    static void runSection (Section& section, const float* in, float* out, int i, int n) noexcept;
-
-    template <typename Section>
-    static void runSections (Section& a, Section& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept;
-};
-
-// Up to FilterLoop::maxSeries stages gathered on the stack block by block. The room is left unwritten until
-// a stage takes its place: an array of stages would store every member's default on each call.
-class FilterSeries
+// The general-purpose filter block of 14 types (parameter 2):
+//  0 low-pass, 1 high-pass, 3 band-pass, 4 notch, 6 peak, 8 high shelf (the framework's IIR forms);
+//  2 band-pass (peak gain q), 5 all-pass, 7 and 12 low shelf, 13 high shelf (cookbook direct form);
+//  9 low-pass, 10 high-pass, 11 band-pass (state variable).
+// Parameters: 0 frequency (Hz), 1 q, 2 type (truncated toward zero), 3 gain (dB). With smooth gain set,
+// gain changes ramp over 8820 samples and the filter is redesigned on every ramp step.
+class Filter final : public SingleSampleProcess
 {
 public:
-    FilterSeries() noexcept {}
+    void prepare (float sampleRate) override;
 
-    bool full() const noexcept { return count == FilterLoop::maxSeries; }
-    int size() const noexcept { return count; }
-    void add (const FilterStage& s) noexcept
+    float processSample (float x) override;
+
+    // processSample, inline for owners that run it inside their own sample loops: defined in
+    // dsp/FilterStep.h, which only those owners' sources include.
+    inline auto step (float x) noexcept;
+
+    void setParameter (int index, float value) override;
+    void setParameter (const juce::String& name, float value) override;
+    float getParameter (int index) const override;
+
+    // Designs the realisation of the type, in place, keeping every state. Frequency limited to 0.45 x rate.
+    void updateCoefficients (int type, double frequency, double sampleRate, double q, double gainDb) noexcept;
+
+    void setSmoothGain (bool shouldSmooth) noexcept { smoothGain = shouldSmooth; }
+    bool getSmoothGain() const noexcept { return smoothGain; }
+    void setEnabled (bool shouldBeEnabled) noexcept { enabled = shouldBeEnabled; }
+    bool isEnabled() const noexcept { return enabled; }
+
+    // Clears every realisation's state (for owners that restart).
+    void reset() noexcept;
+
+    float getSampleRate() const noexcept { return sampleRate; }
+    const LinearRamp& getGainRamp() const noexcept { return gainRamp; }
+    const TransposedBiquad& getIIRSection() const noexcept { return iir; }
+    const StateVariableSection& getStateVariableSection() const noexcept { return svf; }
+    const BiquadSection& getDirectFormSection() const noexcept { return directForm; }
+
+    // True while a step would give out its input to the bit and keep its state: the framework's form with
+    // b0 = 1, b1 = a1, b2 = a2 (a peak or shelf at 0 dB) and an empty state (b1 x - a1 x = 0), not ramping.
+    // Owners may then leave the filter out.
+    bool passesUnchanged() const noexcept
     {
-        jassert (! full());
-        room.stages[count++] = s;
+        return getRealisation() == 2 && ! gainRamp.isRamping() && iir.b0 == 1.0 && iir.b1 == iir.a1 && iir.b2 == iir.a2
+            && iir.s1 == 0.0 && iir.s2 == 0.0;
     }
-    void clear() noexcept { count = 0; }
-    std::span<const FilterStage> stages() const noexcept { return { room.stages, (size_t) count }; }
+
+    // Read only by the filter bank.
+    bool enabled = true;
 
 private:
-    union Room
+    // The block loop runs the sections in place.
+    friend struct FilterLoop;
+
+    // 0 the direct form, 1 the state-variable section, 2 the framework's form (as processSample chooses).
+    int getRealisation() const noexcept
     {
-        Room() noexcept {}
-        FilterStage stages[FilterLoop::maxSeries];
-    } room;
-    int count = 0;
+        switch (type)
+        {
+            case 2: case 5: case 7: case 12: case 13: return 0;
+            case 9: case 10: case 11: return 1;
+            default: return 2;
+        }
+    }
+
+    // One step of the gain ramp; with smooth gain every step redesigns, the last one on the target itself.
+    void advanceGainRamp() noexcept;
+
+    LinearRamp gainRamp;
+    bool smoothGain = false;
+    float frequency = 20.0f;
+    float q = 0.7f;
+    int type = 0;
+    float gain = 0.0f;
+    float sampleRate = 44100.0f;
+    TransposedBiquad iir;
+    StateVariableSection svf;
+    BiquadSection directForm { 0.0, 0.0, 0.0, 0.0, 0.0 }; // silent until designed
 };
+
+template <>
+inline constexpr bool holdsOnlyValues<Filter> =
+    valuesOnly<LinearRamp, bool, float, int, TransposedBiquad, StateVariableSection, BiquadSection>;
+
+// StereoProcessor<Filter>: two filters with their defaults, each prepared at 44100 Hz.
+template <>
+StereoProcessor<Filter>::StereoProcessor();
+
+// Its sample loop runs in Filter.cpp, where the filter's step inlines.
+template <>
+void StereoProcessor<Filter>::processChannels (float* left, float* right, size_t numSamples) noexcept;
 } // namespace ModellingDSP::BrastokDSP

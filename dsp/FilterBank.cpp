@@ -2,7 +2,7 @@
 
 #include "dsp/BiquadStep.h"
 
-#include "dsp/Filter.h"
+#include "dsp/FilterLoop.h"
 
 namespace ModellingDSP::BrastokDSP
 {

@@ -1,14 +1,14 @@
 #pragma once
 
 // Filter's sample step, inline for the sources that run filters inside their own sample loops. Only those
-// sources include this header; other owners call the filters' block loop (dsp/Filter.h) or processSample.
+// sources include this header; other owners call the filters' block loop (dsp/FilterLoop.h) or processSample.
 
 #include "dsp/BiquadStep.h"
-#include "dsp/FilterState.h"
+#include "dsp/Filter.h"
 
 namespace ModellingDSP::BrastokDSP
 {
-inline float Filter::step (float x) noexcept
+inline auto Filter::step (float x) noexcept
 {
     if (gainRamp.isRamping())
         advanceGainRamp();

@@ -2,7 +2,7 @@
 
 // The envelope follower, the simple noise gate and the one-knob gate.
 
-#include "dsp/FilterState.h"
+#include "dsp/Filter.h"
 
 namespace ModellingDSP::BrastokDSP
 {
@@ -37,7 +37,7 @@ struct EnvelopeFollower
     // One step: x the level input, p the exponent of the result, and the release coefficient of this sample
     // is (override if > 0, else the release coefficient) + a x 0.001 x b. Gates pass p = 1, a = 0, b = 1.
     // Defined in dsp/EnvelopeFollowerStep.h: block loops of its owners run it per sample.
-    inline float process (float x, float p = 1.0f, float a = 0.0f, float b = 1.0f) noexcept;
+    inline auto process (float x, float p = 1.0f, float a = 0.0f, float b = 1.0f) noexcept;
 
     float timeToCoefficient (float ms) const noexcept;
 };

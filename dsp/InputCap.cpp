@@ -2,7 +2,7 @@
 
 #include "dsp/LinearRampStep.h"
 #include "dsp/SimpleBlockSteps.h"
-#include "dsp/Filter.h"
+#include "dsp/FilterLoop.h"
 #include "dsp/FilterStep.h"
 #include "dsp/AmpFilterSetup.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/FilterState.h"
+#include "dsp/Filter.h"
 #include "dsp/LinearRamp.h"
 #include "dsp/SingleSampleProcess.h"
 

@@ -43,7 +43,7 @@ public:
 
     // Advances one step and returns the new current value; the last step lands exactly on the target.
     // Defined in dsp/LinearRampStep.h, which the sources that run it per sample include.
-    inline float next() noexcept;
+    inline auto next() noexcept;
 
     bool isRamping() const noexcept { return countdown > 0; }
     float getCurrent() const noexcept { return current; }

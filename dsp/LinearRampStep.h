@@ -7,7 +7,7 @@
 
 namespace ModellingDSP::BrastokDSP
 {
-inline float LinearRamp::next() noexcept
+inline auto LinearRamp::next() noexcept
 {
     if (countdown <= 0)
         return target;

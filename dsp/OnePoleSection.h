@@ -15,11 +15,11 @@ struct OnePoleSection
     float cutoff = 0.0f, w = 0.0f, inv = 0.0f, a = 0.0f, b = 0.0f, sampleRate = 0.0f, output = 0.0f, state = 0.0f;
 
     // cutoff in Hz (used up to 20000), rate in Hz; the state is kept.
-    inline void setup (float frequency, float fs) noexcept;
+    inline auto setup (float frequency, float fs) noexcept;
 
     void clear() noexcept { output = state = 0.0f; }
 
-    inline float process (float x) noexcept;
+    inline auto process (float x) noexcept;
 };
 
 template <>

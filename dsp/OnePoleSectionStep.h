@@ -10,7 +10,7 @@
 
 namespace ModellingDSP::BrastokDSP
 {
-inline void OnePoleSection::setup (float frequency, float fs) noexcept
+inline auto OnePoleSection::setup (float frequency, float fs) noexcept
 {
     cutoff = std::min (frequency, 20000.0f);
     w = 6.2831855f * cutoff;
@@ -21,7 +21,7 @@ inline void OnePoleSection::setup (float frequency, float fs) noexcept
     sampleRate = fs;
 }
 
-inline float OnePoleSection::process (float x) noexcept
+inline auto OnePoleSection::process (float x) noexcept
 {
     const float y = a * state + b * (2.0f * x);
     state = output = y;

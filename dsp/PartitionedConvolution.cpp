@@ -1,5 +1,8 @@
 #include "dsp/PartitionedConvolution.h"
 
+#include "dsp/simd/LineAlignedFloats.h"
+#include "dsp/simd/RealFft.h"
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -10,6 +13,18 @@
 
 namespace vandrel
 {
+// The multiply-add's vector loads of a response never straddle a line.
+struct PartitionedConvolution::Spectra
+{
+    LineAlignedFloats re, im;
+};
+
+inline const float* PartitionedConvolution::Stage::responseRe() const noexcept { return spectra->re.data(); }
+inline const float* PartitionedConvolution::Stage::responseIm() const noexcept { return spectra->im.data(); }
+
+PartitionedConvolution::PartitionedConvolution() = default;
+PartitionedConvolution::~PartitionedConvolution() = default;
+
 namespace
 {
 int log2Of (int powerOfTwo) noexcept { return std::countr_zero ((unsigned) powerOfTwo); }
@@ -48,14 +63,14 @@ private:
         std::weak_ptr<const Spectra> spectra;
     };
 
-    static bool sameBits (const PartitionedConvolution::AlignedFloats& a, const PartitionedConvolution::AlignedFloats& b) noexcept
+    static bool sameBits (const LineAlignedFloats& a, const LineAlignedFloats& b) noexcept
     {
         return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
     }
 
     static std::size_t hashOf (const Spectra& s) noexcept
     {
-        const auto bytes = [] (const PartitionedConvolution::AlignedFloats& v) {
+        const auto bytes = [] (const LineAlignedFloats& v) {
             return std::string_view (reinterpret_cast<const char*> (v.data()), v.size() * sizeof (float));
         };
         return std::hash<std::string_view> {}(bytes (s.re)) ^ (std::hash<std::string_view> {}(bytes (s.im)) * 31u);
@@ -87,7 +102,7 @@ void PartitionedConvolution::Stage::prepare (const float* response, int length, 
     fft = std::make_unique<fft::RealFft> (log2Of (2 * block));
 
     const auto spectrum = (size_t) partitions * (size_t) block;
-    Spectra built { AlignedFloats (spectrum, 0.0f), AlignedFloats (spectrum, 0.0f) };
+    Spectra built { LineAlignedFloats (spectrum, 0.0f), LineAlignedFloats (spectrum, 0.0f) };
     time.assign ((size_t) (2 * block), 0.0f);
     const float scale = 1.0f / (float) (2 * block);
 

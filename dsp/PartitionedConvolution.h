@@ -12,9 +12,6 @@
 //    stages that double the partition a few times keep both low for long responses at small blocks.
 // The spectra are built on the loading thread; process never allocates, locks or waits.
 
-#include "dsp/simd/LineAlignedFloats.h"
-#include "dsp/simd/RealFft.h"
-
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -22,6 +19,11 @@
 
 namespace vandrel
 {
+namespace fft
+{
+    class RealFft;
+}
+
 class PartitionedConvolution
 {
 public:
@@ -31,7 +33,9 @@ public:
     // The block sizes of the stages after the head, ascending; a 0 ends the list.
     using Partitioning = std::array<int, maxLaterStages>;
 
-    PartitionedConvolution() = default;
+    // Out of line: the transforms and spectra are complete types in PartitionedConvolution.cpp only.
+    PartitionedConvolution();
+    ~PartitionedConvolution();
 
     // [loading thread] Allocates. response: `length` samples (0 plays silence). maxBlock: the largest call
     // (1 .. 8192). later: each size is raised to a power of two of at least twice the one before (the
@@ -89,13 +93,8 @@ public:
 private:
     struct Run;
 
-    // The multiply-add's vector loads of a response never straddle a line.
-    using AlignedFloats = LineAlignedFloats;
-
-    struct Spectra
-    {
-        AlignedFloats re, im;
-    };
+    // A response's spectra, on cache lines (PartitionedConvolution.cpp).
+    struct Spectra;
     friend class SpectraRegistry;
 
     // One stage: partitions of `block` samples, transforms of 2 * block points.
@@ -107,8 +106,8 @@ private:
         // partitions x block each, scaled by 1 / (2 * block). Never changed once built: engines whose spectra
         // come out the same share one copy (SpectraRegistry).
         std::shared_ptr<const Spectra> spectra;
-        const float* responseRe() const noexcept { return spectra->re.data(); }
-        const float* responseIm() const noexcept { return spectra->im.data(); }
+        inline const float* responseRe() const noexcept;
+        inline const float* responseIm() const noexcept;
 
         struct Channel
         {

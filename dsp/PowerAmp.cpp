@@ -6,7 +6,7 @@
 #include "dsp/simd/Intrinsics.h"
 
 #include "dsp/AmpFilterSetup.h"
-#include "dsp/Filter.h"
+#include "dsp/FilterLoop.h"
 #include "dsp/FilterStep.h"
 #include "dsp/Saturation.h"
 #include "dsp/simd/VectorTanh.h"

@@ -5,7 +5,7 @@
 #include "dsp/SimpleBlockSteps.h"
 #include "dsp/simd/Intrinsics.h"
 #include "dsp/simd/SimdPath.h"
-#include "dsp/FilterState.h"
+#include "dsp/Filter.h"
 
 #include <cmath>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 // Saturation curves shared by the triode-style stages of several blocks.
 
-#include "dsp/OnePoleSection.h"
+#include "dsp/OnePoleSectionStep.h" // triodeHalf runs the grid filter's step
 
 #include <algorithm>
 #include <bit>

@@ -9,7 +9,7 @@
 
 namespace ModellingDSP::BrastokDSP
 {
-inline float OnePoleLP::lowPass (float x) noexcept
+inline auto OnePoleLP::lowPass (float x) noexcept
 {
     return section.process (x);
 }
@@ -32,7 +32,7 @@ inline float DCBlocker::processSample (float x)
     return (float) y;
 }
 
-inline void DCBlocker::process (float* data, int n) noexcept
+inline auto DCBlocker::process (float* data, int n) noexcept
 {
     double a = x1, b = y1;
     for (int i = 0; i < n; ++i)
@@ -46,7 +46,7 @@ inline void DCBlocker::process (float* data, int n) noexcept
     y1 = b;
 }
 
-inline void DCBlocker::processPair (DCBlocker& first, float* a, DCBlocker& second, float* b, int n) noexcept
+inline auto DCBlocker::processPair (DCBlocker& first, float* a, DCBlocker& second, float* b, int n) noexcept
 {
     double ax = first.x1, ay = first.y1, bx = second.x1, by = second.y1;
     const double ra = first.R, rb = second.R;

@@ -139,7 +139,7 @@ public:
     void setState (float s) noexcept { section.output = section.state = s; }
 
 protected:
-    inline float lowPass (float x) noexcept;
+    inline auto lowPass (float x) noexcept;
 
     float frequency = 20.0f;
     // 44100 Hz defaults of an 81 Hz cutoff (the first prepare or parameter change designs the stored 20 Hz).
@@ -183,10 +183,10 @@ public:
     inline float processSample (float x) override;
 
     // processSample over n samples in place, the state in registers. [audio thread]
-    inline void process (float* data, int n) noexcept;
+    inline auto process (float* data, int n) noexcept;
 
     // process on two blockers in one loop, so that their recurrences overlap. [audio thread]
-    static inline void processPair (DCBlocker& first, float* a, DCBlocker& second, float* b, int n) noexcept;
+    static inline auto processPair (DCBlocker& first, float* a, DCBlocker& second, float* b, int n) noexcept;
 
     // processPair run four samples ahead (dsp/simd/RecursionsAhead.h): within rounding of it, not to the bit;
     // processPair itself on the plain path. [audio thread]

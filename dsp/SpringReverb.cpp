@@ -1,7 +1,7 @@
 #include "dsp/SpringReverb.h"
+#include "dsp/BiquadStep.h"
 #include "dsp/LinearRampStep.h"
 #include "dsp/OnePoleSectionStep.h"
-#include "dsp/SpringReverbStep.h"
 #include "dsp/simd/VectorTanh.h"
 
 #include <algorithm>
@@ -45,6 +45,17 @@ void EnvelopeBandPass::update (float side) noexcept
     designBiquad (section, 3, limited, sampleRate, q, 0.0);
 }
 
+inline auto EnvelopeBandPass::process (float x, float side) noexcept
+{
+    if (counter == 0)
+        update (side);
+
+    if (++counter >= (int) updatePeriod)
+        counter = 0;
+
+    return section.processSample (x);
+}
+
 //==============================================================================
 void SpringDelay::prepare (float hostRate)
 {
@@ -56,6 +67,18 @@ void SpringDelay::prepare (float hostRate)
     designBiquad (section, filterType, filterFrequency, ownSampleRate, filterQ, filterGainDb);
     section.reset();
     lastOutput = 0.0f;
+}
+
+inline auto SpringDelay::process (float u) noexcept
+{
+    const int mask = (int) line.size() - 1;
+    line[(size_t) writeIndex] = u;
+    float out = line[(size_t) ((writeIndex - delaySamples) & mask)];
+    writeIndex = (writeIndex + 1) & mask;
+    if (filterEnabled)
+        out = section.processSample (out);
+    lastOutput = out;
+    return out;
 }
 
 //==============================================================================

@@ -32,7 +32,8 @@ struct EnvelopeBandPass
     BiquadSection section;
 
     void prepare (float fs, float base, float depthToUse);
-    inline float process (float x, float side) noexcept;
+    // Defined in SpringReverb.cpp, the one source that runs it.
+    inline auto process (float x, float side) noexcept;
     float getCentreFrequency() const noexcept { return centre.getCurrent(); }
 
 private:
@@ -66,7 +67,8 @@ struct SpringDelay
     void prepare (float hostRate);
 
     // Takes u and returns u delaySamples samples ago (through the filter when enabled).
-    inline float process (float u) noexcept;
+    // Defined in SpringReverb.cpp, the one source that runs it.
+    inline auto process (float u) noexcept;
 };
 
 // Every value of a spring reverb channel but its tanks: what two channels compare and hand over to run in

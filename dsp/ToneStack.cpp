@@ -2,7 +2,7 @@
 
 #include "dsp/PairRuns.h"
 #include "dsp/SimpleBlockSteps.h"
-#include "dsp/Filter.h"
+#include "dsp/FilterLoop.h"
 #include "dsp/FilterStep.h"
 #include "dsp/AmpFilterSetup.h"
 #include "dsp/simd/SimdPath.h"
@@ -148,7 +148,7 @@ float ToneStack::processSample (float x)
     return mixPassive (x, s0, s1, s2, s3);
 }
 
-inline float ToneStack::PassiveMix::operator() (float x, float s0, float s1, float s2, float s3) const noexcept
+inline auto ToneStack::PassiveMix::operator() (float x, float s0, float s1, float s2, float s3) const noexcept
 {
     // A loss of exactly 1 rounds nothing: (float) (sum * 1.0) is sum.
     float sum = s0 * treble * trebleWeight + s2 * mid * midWeight + s3 * low - s1 * bass;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/FilterState.h"
+#include "dsp/Filter.h"
 #include "dsp/SingleSampleProcess.h"
 
 namespace ModellingDSP::BrastokDSP
@@ -50,7 +50,7 @@ private:
         float treble = 0.0f, trebleWeight = 0.0f, mid = 0.0f, midWeight = 0.0f, low = 0.0f, bass = 0.0f, direct = 0.0f;
         double midLoss = 1.0, trebleLoss = 1.0;
         // Defined in ToneStack.cpp, the one source that runs it.
-        inline float operator() (float x, float s0, float s1, float s2, float s3) const noexcept;
+        inline auto operator() (float x, float s0, float s1, float s2, float s3) const noexcept;
     };
     PassiveMix passiveMix() const noexcept;
 

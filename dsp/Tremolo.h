@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/FilterState.h"
+#include "dsp/Filter.h"
 
 namespace ModellingDSP::BrastokDSP
 {

@@ -7,11 +7,12 @@
 #include "dsp/OnePoleSectionStep.h"
 #include "dsp/PairRuns.h"
 #include "dsp/SimpleBlockSteps.h"
-#include "dsp/Filter.h"
+#include "dsp/FilterLoop.h"
 #include "dsp/FilterStep.h"
 #include "dsp/simd/Intrinsics.h"
 #include "dsp/simd/RecursionsAhead.h"
 #include "dsp/simd/SaturationLanes.h"
+#include "dsp/simd/SimdPath.h"
 #include "dsp/simd/VectorTanh.h"
 
 #include <algorithm>

@@ -1,13 +1,18 @@
 #pragma once
 
-#include "dsp/FilterState.h"
+#include "dsp/Filter.h"
 #include "dsp/OnePoleSection.h"
 #include "dsp/OversamplingHost.h"
 #include "dsp/SingleSampleProcess.h"
-#include "dsp/simd/SimdPath.h"
 
 #include <cstring>
 #include <new>
+
+namespace vandrel::simd
+{
+// dsp/simd/SimdPath.h, which only the sources that choose a path include.
+enum class SimdPath;
+}
 
 namespace ModellingDSP::BrastokDSP
 {

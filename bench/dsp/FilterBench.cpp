@@ -1,7 +1,7 @@
 // Cost of the filter blocks: a 10-band filter bank and a Filter during a gain glide (redesigned every
 // sample), each against the same filter with a fixed gain. Reported as real-time factors (seconds of
 // stereo audio at 48 kHz per second of CPU) and as items (samples) per second.
-#include "dsp/FilterState.h"
+#include "dsp/Filter.h"
 #include "dsp/FilterBank.h"
 
 #include <benchmark/benchmark.h>

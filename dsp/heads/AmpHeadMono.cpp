@@ -1,6 +1,6 @@
 #include "dsp/heads/AmpHeadMono.h"
 
-#include "dsp/heads/HeadToneStackStep.h"
+#include "dsp/heads/HeadBiquadStep.h"
 
 #include "dsp/Saturation.h"
 
@@ -42,6 +42,23 @@ void HeadToneStack::prepare (float fs) noexcept
     setup (midFilter, 1, midFrequency, q);
     setup (lowMidFilter, 1, midFrequency, q);
     setup (lowFilter, 0, lowFrequency, q);
+}
+
+inline auto HeadToneStack::process (float y) noexcept
+{
+    if (threeBand)
+    {
+        const float l = lowFilter.process (y);
+        const float t = trebleFilter.process (y);
+        return l * bass + t * treble + (y - l - t) * mid;
+    }
+
+    const float t = trebleFilter.process (y);
+    const float m = midFilter.process (y);
+    const float l = lowFilter.process (y);
+    const float lm = lowMidFilter.process (l);
+    const float b = bassFilter.process (l);
+    return 2.0f * (t * treble * trebleWeight + m * mid * midWeight + lm * lowMidWeight - b * bass + y * dry);
 }
 
 //==============================================================================

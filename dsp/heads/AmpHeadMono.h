@@ -25,9 +25,9 @@ struct HeadToneStack
 
     // Designs the five sections for the rate; their states are kept.
     void prepare (float fs) noexcept;
-    // Defined in dsp/heads/HeadToneStackStep.h, inline so that a block loop over a local copy keeps the
-    // sections in registers.
-    inline float process (float y) noexcept;
+    // Defined in AmpHeadMono.cpp, inline so that a block loop over a local copy keeps the sections in
+    // registers.
+    inline auto process (float y) noexcept;
 
     bool threeBand = false;
     float dry = 0.0f;

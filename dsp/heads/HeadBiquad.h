@@ -58,6 +58,6 @@ struct HeadBiquad
     }
 
     // Defined in dsp/heads/HeadBiquadStep.h, which the sources that run it include.
-    inline float process (float x) noexcept;
+    inline auto process (float x) noexcept;
 };
 } // namespace ModellingDSP::BrastokDSP

@@ -9,7 +9,7 @@
 
 namespace ModellingDSP::BrastokDSP
 {
-inline float HeadBiquad::process (float x) noexcept
+inline auto HeadBiquad::process (float x) noexcept
 {
     return directFormStep (*this, x);
 }

@@ -4,7 +4,7 @@
 #include "dsp/PairRuns.h"
 #include "dsp/Compressors.h"
 #include "dsp/Chorus.h"
-#include "dsp/FilterState.h"
+#include "dsp/Filter.h"
 #include "dsp/Gates.h"
 #include "dsp/SisvaSingle.h"
 #include "dsp/Tremolo.h"

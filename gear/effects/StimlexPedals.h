@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/Compressors.h"
-#include "dsp/FilterState.h"
+#include "dsp/Filter.h"
 #include "dsp/StimlexDelayChannel.h"
 #include "gear/effects/BlockPairPedal.h"
 

@@ -8,7 +8,7 @@
 
 namespace Mixing
 {
-inline double DesignedBiquad::processSample (double x) noexcept
+inline auto DesignedBiquad::processSample (double x) noexcept
 {
     return section.process (x);
 }

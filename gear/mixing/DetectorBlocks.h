@@ -15,7 +15,7 @@ struct DesignedBiquad
     ModellingDSP::BrastokDSP::BiquadSection section {};
 
     void design() noexcept { ModellingDSP::BrastokDSP::designBiquad (section, type, frequency, sampleRate, q, 0.0); }
-    inline double processSample (double x) noexcept;
+    inline auto processSample (double x) noexcept;
 };
 
 // A one-pole envelope: env = (1 - e) x + e env with e = exp (-1 / (time x rate / 1000)).

@@ -1,6 +1,6 @@
 #include "players/snapshot/TessmarkExtraProcessor.h"
 
-#include "dsp/FilterState.h"
+#include "dsp/Filter.h"
 #include "players/snapshot/SnapshotLayouts.h"
 #include "resources/EmbeddedFiles.h"
 #include "resources/SnapshotFiles.h"

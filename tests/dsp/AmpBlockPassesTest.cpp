@@ -8,7 +8,7 @@
 #include "dsp/BiquadStep.h"
 #include "dsp/CompressorsV2.h"
 #include "dsp/Drive.h"
-#include "dsp/Filter.h"
+#include "dsp/FilterLoop.h"
 #include "dsp/FilterBank.h"
 #include "dsp/InputCap.h"
 #include "dsp/PowerAmp.h"

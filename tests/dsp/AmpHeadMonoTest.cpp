@@ -1,6 +1,5 @@
 #include "dsp/heads/AmpHeadMono.h"
 
-#include "dsp/heads/HeadToneStackStep.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/TestSignals.h"
 
@@ -176,15 +175,24 @@ TEST (AmpHeadMono, ZeroDrivesTakeTheLinearLimit)
     }
 }
 
+// The head with three bands at unity plays as the head whose tone stack passes its input (the passive
+// model with only its dry term, 2 x 0.5).
 TEST (AmpHeadMono, ThreeBandSplitAtUnitySumsBackToItsInput)
 {
-    HeadToneStack stack;
-    stack.threeBand = true;
-    stack.bass = stack.mid = stack.treble = 1.0f;
-    stack.prepare (48000.0f);
+    AmpHeadMono threeBands, passing;
+    threeBands.toneStack.threeBand = true;
+    threeBands.toneStack.bass = threeBands.toneStack.mid = threeBands.toneStack.treble = 1.0f;
+    passing.toneStack.bass = passing.toneStack.mid = passing.toneStack.treble = 0.0f;
+    passing.toneStack.lowMidWeight = 0.0f;
+    passing.toneStack.dry = 0.5f;
+    threeBands.prepare (48000.0f);
+    passing.prepare (48000.0f);
 
-    for (float x : uniformNoise (4000, 8, 1.0f))
-        ASSERT_NEAR (stack.process (x), x, 1e-6f);
+    const auto input = uniformNoise (4000, 8, 1.0f);
+    const auto got = processEachSample (threeBands, input);
+    const auto want = processEachSample (passing, input);
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_NEAR (got[i], want[i], 1e-6f) << i;
 }
 
 TEST (AmpHeadMono, SpecialIdsReachEveryHookAndNoOtherIdDoes)

@@ -1,18 +1,37 @@
 #include "dsp/BarlumBand.h"
-#include "dsp/BarlumBandStep.h"
+#include "dsp/BiquadStep.h"
 #include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace ModellingDSP::BrastokDSP;
 using vandrel::test::uniformNoise;
 
 namespace
 {
-// The table's cascade as a chain of its own, designed at 44.1 kHz: what the model must reproduce.
-FilterChain reference (const BandResponseTable& table, int bandwidthStep, int gainStep)
+// The table's cascade designed at 44.1 kHz, its filters run one after the other: what the model must
+// reproduce.
+struct ReferenceCascade
 {
-    return FilterChain (table[(size_t) bandwidthStep - 1][(size_t) gainStep - 1]);
+    std::vector<MatchedBiquad> filters;
+
+    float processSample (float x) noexcept
+    {
+        for (auto& f : filters)
+            x = f.processSample (x);
+        return x;
+    }
+};
+
+ReferenceCascade reference (const BandResponseTable& table, int bandwidthStep, int gainStep)
+{
+    const FilterChain designed (table[(size_t) bandwidthStep - 1][(size_t) gainStep - 1]);
+    ReferenceCascade cascade;
+    for (int i = 0; i < designed.size(); ++i)
+        cascade.filters.push_back (designed.record (i));
+    return cascade;
 }
 
 template <typename Run>

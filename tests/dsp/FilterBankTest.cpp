@@ -1,6 +1,6 @@
 // Filter banks, filter groups and biquad lists.
 #include "dsp/BiquadStep.h"
-#include "dsp/FilterState.h"
+#include "dsp/Filter.h"
 #include "dsp/FilterBank.h"
 #include "tests/support/AllocGuard.h"
 

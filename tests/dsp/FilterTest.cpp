@@ -2,7 +2,7 @@
 #include "dsp/BiquadStep.h"
 #include "dsp/PairRuns.h"
 #include "dsp/Filter.h"
-#include "dsp/FilterState.h"
+#include "dsp/FilterLoop.h"
 #include "tests/support/AllocGuard.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // that rounding grows most.
 
 #include "dsp/BiquadStep.h"
-#include "dsp/Filter.h"
+#include "dsp/FilterLoop.h"
 #include "dsp/simd/RecursionsAhead.h"
 #include "tests/support/BlockPathCheck.h"
 #include "tests/support/TestSignals.h"

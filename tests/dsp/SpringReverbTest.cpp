@@ -1,9 +1,9 @@
 #include "dsp/SpringReverb.h"
-#include "dsp/SpringReverbStep.h"
 #include "tests/support/AllocGuard.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -84,13 +84,28 @@ TEST (SpringReverb, BandPassCentreFollowsTheSideLevel)
                            Case { 1.0f, 0.5f, 0.5f * 24020.0f },     // full scale
                            Case { 1.0f, 1.0f, 24020.0f } })          // above Nyquist: designed at 0.45 x rate
     {
-        EnvelopeBandPass bp;
+        // Silence in, the side block alternating at the level: the first band-pass follows the side.
+        auto reverb = std::make_unique<SpringReverb> (defaultSettings);
+        reverb->prepare (44100.0, 1);
+        auto& bp = reverb->channels[0].bandPass1;
         bp.prepare (44100.0f, 2755.2f, c.depth);
-        float out = 0.0f;
-        for (int i = 0; i < 44100 * 3; ++i)
-            out = bp.process (0.0f, (i & 1) ? c.sideLevel : -c.sideLevel);
+
+        const int length = 44100 * 3, block = 512;
+        juce::AudioBuffer<float> buffer (1, length), side (1, length);
+        buffer.clear();
+        for (int i = 0; i < length; ++i)
+            side.setSample (0, i, (i & 1) ? c.sideLevel : -c.sideLevel);
+        const juce::dsp::AudioBlock<float> all (buffer);
+        const juce::dsp::AudioBlock<const float> allSide (side.getArrayOfReadPointers(), 1, (size_t) length);
+        for (int start = 0; start < length; start += block)
+        {
+            const auto m = (size_t) std::min (block, length - start);
+            const auto sideBlock = allSide.getSubBlock ((size_t) start, m);
+            reverb->process (all.getSubBlock ((size_t) start, m), &sideBlock);
+        }
         EXPECT_NEAR (bp.getCentreFrequency(), c.expectedCentre, 0.01f * c.expectedCentre) << c.sideLevel << ", " << c.depth;
-        EXPECT_TRUE (std::isfinite (out));
+        for (int i = 0; i < length; ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (0, i))) << i;
     }
 }
 

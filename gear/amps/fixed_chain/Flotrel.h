@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/FilterState.h"
+#include "dsp/Filter.h"
 #include "dsp/SingleSampleProcess.h"
 #include "gear/amps/fixed_chain/FixedChainUnit.h"
 #include "gear/amps/fixed_chain/StandardChannel.h"
