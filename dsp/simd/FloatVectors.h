@@ -183,11 +183,11 @@ namespace avx2
     // The low half of a, then the low half of b; the high halves likewise.
     VANDREL_SIMD_AVX2 inline Vec lowHalves (Vec a, Vec b) noexcept { return _mm256_permute2f128_ps (a, b, 0x20); }
     VANDREL_SIMD_AVX2 inline Vec highHalves (Vec a, Vec b) noexcept { return _mm256_permute2f128_ps (a, b, 0x31); }
-    // Lane k in every lane.
+    // Lane k (0 to 3) of each half in every lane of that half.
     template <int k>
-    VANDREL_SIMD_AVX2 inline Vec splatLane (Vec v) noexcept
+    VANDREL_SIMD_AVX2 inline Vec splatLaneInHalves (Vec v) noexcept
     {
-        return _mm256_permutevar8x32_ps (v, _mm256_set1_epi32 (k));
+        return _mm256_permute_ps (v, k * 0x55);
     }
     // (v4 + v5) + (v6 + v7): the high half's sum in the order a dot-product instruction adds.
     VANDREL_SIMD_AVX2 inline float sumHighFour (Vec v) noexcept

@@ -200,8 +200,8 @@ namespace
         }
 
         // One cell of up to four units, the common small model: h and c stay in registers through the
-        // block (c in both halves, h in the high half), each h_j reaches its column by a lane splat, the
-        // hidden columns add up in two chains and the gates run as [i f] and [g o].
+        // block (in the high half, beside the f and o gates), each h_j reaches its column by a splat in halves,
+        // the hidden columns add up in two chains and the gates run as [i f] and [g o].
         VANDREL_SIMD_AVX2 void process_small (Stack& m, const float* input, float* output, int n) noexcept
         {
             Cell& cell = m.cells.front();
@@ -219,7 +219,9 @@ namespace
             for (int s = 0; s < n; ++s)
             {
                 const Vec xv = splat (input[s]);
-                const Vec h0 = splatLane<4> (h), h1 = splatLane<5> (h), h2 = splatLane<6> (h), h3 = splatLane<7> (h);
+                const Vec hh = highHalves (h, h);
+                const Vec h0 = splatLaneInHalves<0> (hh), h1 = splatLaneInHalves<1> (hh), h2 = splatLaneInHalves<2> (hh),
+                          h3 = splatLaneInHalves<3> (hh);
                 Vec acc[2];
                 for (int q = 0; q < 2; ++q)
                 {
@@ -227,16 +229,17 @@ namespace
                     acc[q] = add (even, mulAdd (wh[3][q], h3, mul (wh[1][q], h1)));
                 }
                 const Vec tif = tanh<false> (acc[0]), tgo = tanh<false> (acc[1]);
-                // [ti c + c, tf c + c] and [ti tg + tg, ...]: the new (doubled) state from the high half of one, the low of the other.
+                // [ti c + c, tf c + c] and [ti tg + tg, ...]: the new (doubled) state from the high half of one and the low
+                // half of the other, into the high half.
                 const Vec c = mul (cDoubled, half);
                 const Vec u = mulAdd (tif, c, c), v = mulAdd (tif, tgo, tgo);
-                cDoubled = add (highHalves (u, u), lowHalves (v, v));
+                cDoubled = add (u, swapHalves (v));
                 h = mul (mulAdd (tgo, half, half), tanh<true> (cDoubled));
                 // (h0 w0 + h1 w1) + (h2 w2 + h3 w3), the sum a dot-product instruction forms, in fewer steps.
                 output[s] = sumHighFour (mul (headW, h)) + m.headBias;
             }
             storeLowFour (cell.h.data(), swapHalves (h));
-            storeLowFour (cell.c.data(), cDoubled);
+            storeLowFour (cell.c.data(), swapHalves (cDoubled));
         }
     } // namespace avx2
 #endif
