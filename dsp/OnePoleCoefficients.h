@@ -15,4 +15,12 @@ constexpr OnePoleCoefficients onePoleCoefficients (float w, float fs) noexcept
     const float inv = 1.0f / (3.0f * fs + w);
     return { inv, (3.0f * fs - w) * inv, w * inv };
 }
+
+// The same design worked in double and rounded to float once per coefficient (the neural-model player's
+// tone stage).
+constexpr OnePoleCoefficients onePoleCoefficientsInDouble (double w, double fs) noexcept
+{
+    const double inv = 1.0 / (3.0 * fs + w);
+    return { (float) inv, (float) ((3.0 * fs - w) * inv), (float) (w * inv) };
+}
 } // namespace ModellingDSP::BrastokDSP

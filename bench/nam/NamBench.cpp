@@ -3,7 +3,7 @@
 //
 // Per model: 30 s of guitar (the plucked-string test input, repeated) at 48 kHz in blocks of 64.
 // Counters: rtf_now and rtf_before (seconds of audio per second of CPU) and speedup (before / now).
-// The WaveNets and the LSTM also run on the portable kernels (processors without AVX2 and FMA), the
+// The WaveNets and the LSTM also run on the SSE2 kernels (the "portable" rows: processors without AVX2 and FMA), the
 // standard WaveNet and the Linear model on AVX2 with FMA (processors without AVX-512).
 // ConvNet: no file of one is at hand, so a 16-channel model (dilations 1 to 256, batch norm, Tanh)
 // with random weights, built in memory for both runtimes.
@@ -121,8 +121,8 @@ void model_speedup_on (benchmark::State& state, const char* name, nam::kernels::
     compare (state, *now, name);
 }
 
-// On the portable kernels, as on processors without AVX2 and FMA.
-void model_speedup_portable (benchmark::State& state, const char* name) { model_speedup_on (state, name, nam::kernels::Isa::Portable); }
+// On the SSE2 kernels, as on processors without AVX2 and FMA.
+void model_speedup_portable (benchmark::State& state, const char* name) { model_speedup_on (state, name, nam::kernels::Isa::Sse2); }
 // On AVX2 with FMA, as on processors without AVX-512.
 void model_speedup_avx2 (benchmark::State& state, const char* name) { model_speedup_on (state, name, nam::kernels::Isa::Avx2Fma); }
 
@@ -153,7 +153,7 @@ void convnet_speedup (benchmark::State& state, bool portable)
     baseData.architecture = data.architecture;
     baseData.config = data.config;
     baseData.weights = data.weights;
-    auto now = portable ? nam::make_convnet_with (data, nam::kernels::Isa::Portable, kBlock) : nam::get_dsp (data, kBlock);
+    auto now = portable ? nam::make_convnet_with (data, nam::kernels::Isa::Sse2, kBlock) : nam::get_dsp (data, kBlock);
     auto before = nam_baseline::get_dsp (baseData);
     before->prepare (kBlock);
     run_pair (state, *before, *now);

@@ -3,18 +3,25 @@
 // One set of float vector primitives per instruction set, the same names in each, so that a kernel is written
 // once and included into one namespace per set (see RealFftKernels.inc):
 //   Vec, width (floats per Vec), load, store (unaligned), splat, splatPair (lanes t[0] then t[1], half each),
-//   add, sub, mul, mulAdd (a b + c), mulSub (a b - c), reverse (the lanes in reverse order),
-//   storeInterleaved4 (y[4 l + j] = lane l of the j-th vector), storeHalves (the low half to lo, the high to hi),
-//   storeInterleaved2 (y[2 l + j] = lane l of the j-th vector), loadDeinterleaved2 (its inverse).
-// plain and sse2 round every product and sum; avx2's mulAdd and mulSub are fused (one rounding). The avx2
-// functions carry VANDREL_SIMD_AVX2, and so must the kernels that call them; the path is chosen at run time
-// (SimdPath.h).
+//   add, sub, mul, div, mulAdd (a b + c), mulSub (a b - c), negMulAdd (c - a b), min (b where either is NaN),
+//   abs, withSignOf (a, not negative, with b's sign bit), approxReciprocal (about 12 bits; plain: exact),
+//   reverse (the lanes in reverse order), storeInterleaved4 (y[4 l + j] = lane l of the j-th vector),
+//   storeHalves (the low half to lo, the high to hi), storeInterleaved2 (y[2 l + j] = lane l of the j-th
+//   vector), loadDeinterleaved2 (its inverse).
+// avx2 alone has the half and lane moves its neural-model cell needs (below); avx512 has the arithmetic of
+// the products that run along frames, no more.
+// plain and sse2 round every product and sum; avx2's and avx512's mulAdd, mulSub and negMulAdd are fused (one
+// rounding). The avx2 functions carry VANDREL_SIMD_AVX2 and the avx512 ones VANDREL_SIMD_AVX512, and so must
+// the kernels that call them; the path is chosen at run time (SimdPath.h; AVX-512: onAvx512()).
+
+#include <cmath>
 
 #if defined(__x86_64__)
     #include <immintrin.h>
 #endif
 
 #define VANDREL_SIMD_AVX2 [[gnu::target ("avx2,fma")]]
+#define VANDREL_SIMD_AVX512 [[gnu::target ("avx512f,avx512vl,avx2,fma")]]
 
 namespace vandrel::simd
 {
@@ -29,8 +36,14 @@ namespace plain
     inline Vec add (Vec a, Vec b) noexcept { return a + b; }
     inline Vec sub (Vec a, Vec b) noexcept { return a - b; }
     inline Vec mul (Vec a, Vec b) noexcept { return a * b; }
+    inline Vec div (Vec a, Vec b) noexcept { return a / b; }
     inline Vec mulAdd (Vec a, Vec b, Vec c) noexcept { return a * b + c; }
     inline Vec mulSub (Vec a, Vec b, Vec c) noexcept { return a * b - c; }
+    inline Vec negMulAdd (Vec a, Vec b, Vec c) noexcept { return c - a * b; }
+    inline Vec min (Vec a, Vec b) noexcept { return a < b ? a : b; }
+    inline Vec abs (Vec v) noexcept { return std::fabs (v); }
+    inline Vec withSignOf (Vec a, Vec b) noexcept { return std::copysign (a, b); }
+    inline Vec approxReciprocal (Vec v) noexcept { return 1.0f / v; }
     inline Vec reverse (Vec v) noexcept { return v; }
     inline void storeInterleaved4 (float* y, Vec a, Vec b, Vec c, Vec d) noexcept
     {
@@ -64,8 +77,14 @@ namespace sse2
     inline Vec add (Vec a, Vec b) noexcept { return _mm_add_ps (a, b); }
     inline Vec sub (Vec a, Vec b) noexcept { return _mm_sub_ps (a, b); }
     inline Vec mul (Vec a, Vec b) noexcept { return _mm_mul_ps (a, b); }
+    inline Vec div (Vec a, Vec b) noexcept { return _mm_div_ps (a, b); }
     inline Vec mulAdd (Vec a, Vec b, Vec c) noexcept { return _mm_add_ps (_mm_mul_ps (a, b), c); }
     inline Vec mulSub (Vec a, Vec b, Vec c) noexcept { return _mm_sub_ps (_mm_mul_ps (a, b), c); }
+    inline Vec negMulAdd (Vec a, Vec b, Vec c) noexcept { return _mm_sub_ps (c, _mm_mul_ps (a, b)); }
+    inline Vec min (Vec a, Vec b) noexcept { return _mm_min_ps (a, b); }
+    inline Vec abs (Vec v) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); }
+    inline Vec withSignOf (Vec a, Vec b) noexcept { return _mm_or_ps (a, _mm_and_ps (_mm_set1_ps (-0.0f), b)); }
+    inline Vec approxReciprocal (Vec v) noexcept { return _mm_rcp_ps (v); }
     inline Vec reverse (Vec v) noexcept { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 1, 2, 3)); }
     inline void storeInterleaved4 (float* y, Vec a, Vec b, Vec c, Vec d) noexcept
     {
@@ -108,8 +127,14 @@ namespace avx2
     VANDREL_SIMD_AVX2 inline Vec add (Vec a, Vec b) noexcept { return _mm256_add_ps (a, b); }
     VANDREL_SIMD_AVX2 inline Vec sub (Vec a, Vec b) noexcept { return _mm256_sub_ps (a, b); }
     VANDREL_SIMD_AVX2 inline Vec mul (Vec a, Vec b) noexcept { return _mm256_mul_ps (a, b); }
+    VANDREL_SIMD_AVX2 inline Vec div (Vec a, Vec b) noexcept { return _mm256_div_ps (a, b); }
     VANDREL_SIMD_AVX2 inline Vec mulAdd (Vec a, Vec b, Vec c) noexcept { return _mm256_fmadd_ps (a, b, c); }
     VANDREL_SIMD_AVX2 inline Vec mulSub (Vec a, Vec b, Vec c) noexcept { return _mm256_fmsub_ps (a, b, c); }
+    VANDREL_SIMD_AVX2 inline Vec negMulAdd (Vec a, Vec b, Vec c) noexcept { return _mm256_fnmadd_ps (a, b, c); }
+    VANDREL_SIMD_AVX2 inline Vec min (Vec a, Vec b) noexcept { return _mm256_min_ps (a, b); }
+    VANDREL_SIMD_AVX2 inline Vec abs (Vec v) noexcept { return _mm256_andnot_ps (_mm256_set1_ps (-0.0f), v); }
+    VANDREL_SIMD_AVX2 inline Vec withSignOf (Vec a, Vec b) noexcept { return _mm256_or_ps (a, _mm256_and_ps (_mm256_set1_ps (-0.0f), b)); }
+    VANDREL_SIMD_AVX2 inline Vec approxReciprocal (Vec v) noexcept { return _mm256_rcp_ps (v); }
     VANDREL_SIMD_AVX2 inline Vec reverse (Vec v) noexcept
     {
         return _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0));
@@ -148,6 +173,45 @@ namespace avx2
         _mm256_storeu_ps (a, _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (even), _MM_SHUFFLE (3, 1, 2, 0))));
         _mm256_storeu_ps (b, _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (odd), _MM_SHUFFLE (3, 1, 2, 0))));
     }
+
+    // The moves between the two halves of four lanes and across lanes.
+    // Four floats in both halves.
+    VANDREL_SIMD_AVX2 inline Vec loadFourTwice (const float* p) noexcept { return _mm256_broadcast_ps (reinterpret_cast<const __m128*> (p)); }
+    // The low half's four floats.
+    VANDREL_SIMD_AVX2 inline void storeLowFour (float* p, Vec v) noexcept { _mm_storeu_ps (p, _mm256_castps256_ps128 (v)); }
+    VANDREL_SIMD_AVX2 inline Vec swapHalves (Vec v) noexcept { return _mm256_permute2f128_ps (v, v, 0x01); }
+    // The low half of a, then the low half of b; the high halves likewise.
+    VANDREL_SIMD_AVX2 inline Vec lowHalves (Vec a, Vec b) noexcept { return _mm256_permute2f128_ps (a, b, 0x20); }
+    VANDREL_SIMD_AVX2 inline Vec highHalves (Vec a, Vec b) noexcept { return _mm256_permute2f128_ps (a, b, 0x31); }
+    // Lane k (0 to 3) of each half in every lane of that half.
+    template <int k>
+    VANDREL_SIMD_AVX2 inline Vec splatLaneInHalves (Vec v) noexcept
+    {
+        return _mm256_permute_ps (v, k * 0x55);
+    }
+    // (v4 + v5) + (v6 + v7): the high half's sum in the order a dot-product instruction adds.
+    VANDREL_SIMD_AVX2 inline float sumHighFour (Vec v) noexcept
+    {
+        const __m128 h = _mm256_extractf128_ps (v, 1), pairs = _mm_add_ps (h, _mm_movehdup_ps (h));
+        return _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_movehl_ps (pairs, pairs)));
+    }
 } // namespace avx2
+
+// ---------------------------------------------------------------------------------------------------------
+namespace avx512
+{
+    using Vec = __m512;
+    constexpr int width = 16;
+    VANDREL_SIMD_AVX512 inline Vec load (const float* p) noexcept { return _mm512_loadu_ps (p); }
+    VANDREL_SIMD_AVX512 inline void store (float* p, Vec v) noexcept { _mm512_storeu_ps (p, v); }
+    VANDREL_SIMD_AVX512 inline Vec splat (float x) noexcept { return _mm512_set1_ps (x); }
+    VANDREL_SIMD_AVX512 inline Vec add (Vec a, Vec b) noexcept { return _mm512_add_ps (a, b); }
+    VANDREL_SIMD_AVX512 inline Vec sub (Vec a, Vec b) noexcept { return _mm512_sub_ps (a, b); }
+    VANDREL_SIMD_AVX512 inline Vec mul (Vec a, Vec b) noexcept { return _mm512_mul_ps (a, b); }
+    VANDREL_SIMD_AVX512 inline Vec div (Vec a, Vec b) noexcept { return _mm512_div_ps (a, b); }
+    VANDREL_SIMD_AVX512 inline Vec mulAdd (Vec a, Vec b, Vec c) noexcept { return _mm512_fmadd_ps (a, b, c); }
+    VANDREL_SIMD_AVX512 inline Vec mulSub (Vec a, Vec b, Vec c) noexcept { return _mm512_fmsub_ps (a, b, c); }
+    VANDREL_SIMD_AVX512 inline Vec negMulAdd (Vec a, Vec b, Vec c) noexcept { return _mm512_fnmadd_ps (a, b, c); }
+} // namespace avx512
 #endif
 } // namespace vandrel::simd

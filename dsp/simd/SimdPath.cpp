@@ -20,6 +20,26 @@ SimdPath machinePath() noexcept
 #endif
 }
 
+bool machineHasAvx512() noexcept
+{
+#if defined(__x86_64__)
+    static const bool has = machinePath() == SimdPath::avx2 && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl");
+    return has;
+#else
+    return false;
+#endif
+}
+
+bool onAvx512() noexcept
+{
+    static const bool on = []
+    {
+        const char* wanted = std::getenv ("VANDREL_SIMD");
+        return machineHasAvx512() && activePath() == SimdPath::avx2 && (wanted == nullptr || std::strcmp (wanted, "avx2") != 0);
+    }();
+    return on;
+}
+
 // Threads that race here decide the same path.
 SimdPath detail::decideAndKeepActivePath() noexcept
 {

@@ -47,4 +47,10 @@ inline SimdPath supportedPath (SimdPath wanted) noexcept { return std::min (want
 
 inline bool onAvx2() noexcept { return activePath() == SimdPath::avx2; }
 inline bool onSse2OrAbove() noexcept { return activePath() >= SimdPath::sse2; }
+
+// AVX-512 (F and VL) beside AVX2 with FMA. Apart from SimdPath: only the neural runtime's products have
+// AVX-512 kernels.
+bool machineHasAvx512() noexcept;
+// Whether those run: the machine has AVX-512 and the path is AVX2 (VANDREL_SIMD=avx2 lowers them to AVX2).
+bool onAvx512() noexcept;
 } // namespace vandrel::simd

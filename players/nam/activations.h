@@ -105,23 +105,16 @@ inline void apply_activation (Activation a, float* data, long count) noexcept
 
 
 // Applies an activation in place to count floats of z (a multiple of kernels::kFrameTile) and, with
-// sum, adds the result into sum (or, with assign, copies it there), in one pass where the
-// instruction set allows (Tanh on AVX2).
+// sum, adds the result into sum (or, with assign, copies it there): the tanh in one pass on the
+// instruction set's kernels (the same floats as apply_activation on plain and SSE2), the others through
+// Eigen.
 inline void activate_into (kernels::Isa isa, Activation a, float* z, float* sum, long count, bool assign = false) noexcept
 {
-#if defined(__x86_64__)
-    if (isa == kernels::Isa::Avx512 && a == Activation::Tanh)
+    if (a == Activation::Tanh)
     {
-        kernels::detail::tanh_avx512 (z, sum, assign, count);
+        kernels::tanh_into (isa, z, sum, assign, count);
         return;
     }
-    if (isa == kernels::Isa::Avx2Fma && a == Activation::Tanh)
-    {
-        kernels::detail::tanh_avx2 (z, sum, assign, count);
-        return;
-    }
-#endif
-    (void) isa;
     apply_activation (a, z, count);
     if (sum != nullptr && assign)
         std::copy_n (z, count, sum);

@@ -15,19 +15,10 @@
 
 #include <Eigen/Core>
 
-#if defined(__x86_64__)
-    #include <immintrin.h>
-#endif
-
-// The compiler's vectors pass only between inlined functions built for one instruction set, so
-// the calling convention of wider vectors never applies.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace nam::kernels
 {
-using Packet = Eigen::internal::packet_traits<float>::type;
-inline constexpr int kLanes = Eigen::internal::packet_traits<float>::size;
+// Copies of each packed weight (PackedTaps): one load of four lanes.
+inline constexpr int kLanes = 4;
 // Frames per tile, rows per tile.
 inline constexpr int kFrameTile = 16;
 inline constexpr int kRowTile = 4;
@@ -51,8 +42,8 @@ inline void rewind_rows (float* buffer, int rows, long length, long start, long 
     }
 }
 
-// The taps of a (rows x cols) matrix product, each weight stored as a whole packet (the weight in
-// every lane), in the order the tiles read them: row tile, tap, column, row.
+// The taps of a (rows x cols) matrix product, each weight stored kLanes times, in the order the tiles
+// read them: row tile, tap, column, row.
 class PackedTaps
 {
 public:
@@ -91,69 +82,40 @@ struct Residual
     long outStride = 0;
 };
 
-// Instruction sets the products can run on, chosen once when a model is built.
+// Instruction sets the kernels can run on: the vector layer's paths (dsp/simd), chosen once when a model is
+// built.
 enum class Isa
 {
-    Portable, // Eigen's packets (SSE2 on x86-64)
-    Avx2Fma, // 8 lanes and fused multiply-add, on x86-64 processors that have them
+    Plain, // one float at a time
+    Sse2, // 4 lanes
+    Avx2Fma, // 8 lanes and fused multiply-add
     Avx512, // 16 lanes where the products run along frames, the Avx2Fma code elsewhere: the same arithmetic
 };
 
-// Whether the instruction set multiplies and adds in one rounding (every one but the portable).
-constexpr bool fused (Isa isa) noexcept { return isa != Isa::Portable; }
+// Whether the instruction set multiplies and adds in one rounding.
+constexpr bool fused (Isa isa) noexcept { return isa >= Isa::Avx2Fma; }
 
-// The fastest instruction set this processor runs.
+// The instruction set the vector layer runs (vandrel::simd::activePath(), onAvx512()).
 Isa best_isa() noexcept;
+// Whether this processor runs it.
 bool supported (Isa isa) noexcept;
 
 // out(r, t) = start(r, t) + sum_k sum_j w_k(r, j) x_k(j, t) for t in [0, frames), frames a multiple
 // of kFrameTile; x_k's rows are x[k] + j * xStride.
-inline void multiply (Isa isa, const PackedTaps& w, const float* const* x, long xStride, const Start& start, float* out,
-               long outStride, int frames) noexcept;
+void multiply (Isa isa, const PackedTaps& w, const float* const* x, long xStride, const Start& start, float* out, long outStride,
+               int frames) noexcept;
 
 // As multiply on a fused instruction set, with the rational tanh applied to each output before it
 // is stored; with sum (outStride apart), the result is also added into sum (or, with assign, copied
 // there), and with residual (w.rows() at most kRowTile; residual->start with bias and added rows
 // only), that product of the outputs: the same floats as multiply, the activation pass and the
 // second multiply.
-inline void multiply_tanh (Isa isa, const PackedTaps& w, const float* const* x, long xStride, const Start& start, float* out,
-                           long outStride, int frames, float* sum, bool assign, const Residual* residual = nullptr) noexcept;
+void multiply_tanh (Isa isa, const PackedTaps& w, const float* const* x, long xStride, const Start& start, float* out, long outStride,
+                    int frames, float* sum, bool assign, const Residual* residual = nullptr) noexcept;
 
-namespace detail
-{
-    // The arguments every tile shares.
-    struct TileArgs
-    {
-        int cols, taps;
-        const float* const* x;
-        long xStride;
-        const Start* s;
-        float* out;
-        long outStride;
-        // With the tanh applied in the tile: sum (outStride apart) takes the result added (or, with
-        // assign, copied); null for none.
-        float* sum = nullptr;
-        bool assign = false;
-        // Run on the tile's activated outputs while they are in registers (every row in one tile).
-        const Residual* residual = nullptr;
-    };
-
-    // The products on each instruction set, in kernels.cpp.
-    void multiply_portable (const PackedTaps& w, const TileArgs& a, int frames) noexcept;
-#if defined(__x86_64__)
-    #define VANDREL_NAM_AVX2 [[gnu::target ("avx2,fma")]]
-    #define VANDREL_NAM_AVX512 [[gnu::target ("avx512f,avx512vl,avx2,fma")]]
-    VANDREL_NAM_AVX2 void multiply_avx2 (const PackedTaps& w, const TileArgs& a, int frames) noexcept;
-    VANDREL_NAM_AVX512 void multiply_avx512 (const PackedTaps& w, const TileArgs& a, int frames) noexcept;
-    VANDREL_NAM_AVX2 void multiply_tanh_avx2 (const PackedTaps& w, const TileArgs& a, int frames) noexcept;
-    VANDREL_NAM_AVX512 void multiply_tanh_avx512 (const PackedTaps& w, const TileArgs& a, int frames) noexcept;
-
-    // The rational tanh of the activations on count floats (a multiple of the lanes) with fused
-    // multiply-add; with sum, the result is also added into sum (or, with assign, written there).
-    VANDREL_NAM_AVX2 void tanh_avx2 (float* z, float* sum, bool assign, long count) noexcept;
-    VANDREL_NAM_AVX512 void tanh_avx512 (float* z, float* sum, bool assign, long count) noexcept;
-#endif
-} // namespace detail
+// The rational tanh of the activations on count floats (a multiple of kFrameTile) in one pass; with sum,
+// the result is also added into sum (or, with assign, written there).
+void tanh_into (Isa isa, float* z, float* sum, bool assign, long count) noexcept;
 
 // The transposed FIR (the Linear model): each input sample adds its products to the pending sums of
 // the outputs it reaches, so that each sum still takes bias, then its taps oldest first, as a serial
@@ -163,66 +125,13 @@ namespace detail
 // of a table: row m holds in lane l the tap of offset m + l * kFirVectors (newest first, zero outside
 // the taps), for m in [1 - tile, taps + kFirVectors - 2].
 inline constexpr int kFirVectors = 8;
-constexpr int fir_lanes (Isa isa) noexcept { return isa == Isa::Avx512 ? 16 : isa == Isa::Avx2Fma ? 8 : 4; }
-
-namespace detail
+constexpr int fir_lanes (Isa isa) noexcept
 {
-    // Input samples [s0, s1) (x[s - t0]) into the tile of outputs from p0; rows points at row 0.
-    void fir_portable (const float* rows, const float* x, long t0, long p0, long s0, long s1, float* slot) noexcept;
-#if defined(__x86_64__)
-    VANDREL_NAM_AVX2 void fir_avx2 (const float* rows, const float* x, long t0, long p0, long s0, long s1, float* slot) noexcept;
-    VANDREL_NAM_AVX512 void fir_avx512 (const float* rows, const float* x, long t0, long p0, long s0, long s1, float* slot) noexcept;
-#endif
-} // namespace detail
+    return isa == Isa::Avx512 ? 16 : isa == Isa::Avx2Fma ? 8 : isa == Isa::Sse2 ? 4 : 1;
+}
 
 // [audio thread] Adds the input samples at times [s0, s1) (x[s - t0]) to the tile of outputs from p0
 // (rows: the table's row 0, fir_lanes (isa) floats a row, aligned to them).
-inline void fir_tile (Isa isa, const float* rows, const float* x, long t0, long p0, long s0, long s1, float* slot) noexcept
-{
-#if defined(__x86_64__)
-    if (isa == Isa::Avx512)
-        return detail::fir_avx512 (rows, x, t0, p0, s0, s1, slot);
-    if (isa == Isa::Avx2Fma)
-        return detail::fir_avx2 (rows, x, t0, p0, s0, s1, slot);
-#endif
-    (void) isa;
-    detail::fir_portable (rows, x, t0, p0, s0, s1, slot);
-}
-
-inline void multiply (Isa isa, const PackedTaps& w, const float* const* x, long xStride, const Start& s, float* out, long outStride,
-               int frames) noexcept
-{
-    const detail::TileArgs a { w.cols(), w.taps(), x, xStride, &s, out, outStride };
-#if defined(__x86_64__)
-    if (isa == Isa::Avx512)
-    {
-        detail::multiply_avx512 (w, a, frames);
-        return;
-    }
-    if (isa == Isa::Avx2Fma)
-    {
-        detail::multiply_avx2 (w, a, frames);
-        return;
-    }
-#endif
-    (void) isa;
-    detail::multiply_portable (w, a, frames);
-}
-
-inline void multiply_tanh (Isa isa, const PackedTaps& w, const float* const* x, long xStride, const Start& s, float* out,
-                           long outStride, int frames, float* sum, bool assign, const Residual* residual) noexcept
-{
-    const detail::TileArgs a { w.cols(), w.taps(), x, xStride, &s, out, outStride, sum, assign, residual };
-#if defined(__x86_64__)
-    if (isa == Isa::Avx512)
-        detail::multiply_tanh_avx512 (w, a, frames);
-    else if (isa == Isa::Avx2Fma)
-        detail::multiply_tanh_avx2 (w, a, frames);
-#endif
-    (void) a;
-    (void) isa;
-}
+void fir_tile (Isa isa, const float* rows, const float* x, long t0, long p0, long s0, long s1, float* slot) noexcept;
 
 } // namespace nam::kernels
-
-#pragma GCC diagnostic pop

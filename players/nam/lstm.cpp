@@ -1,7 +1,7 @@
 // LSTM: stacked cells run sample by sample, then a linear head on the last cell's hidden state.
 // Gate order i, f, g, o; the cells' tanh and sigmoid are the true functions (not the rational tanh
-// of the activations), to a few units in the last place: Eigen's packet functions on the portable
-// path; on AVX2 both through Eigen's float tanh form, sigmoid(x) = 0.5 + 0.5 tanh(x / 2).
+// of the activations), to a few units in the last place: Eigen's float logistic and tanh on plain and
+// SSE2; on AVX2 both through Eigen's float tanh form, sigmoid(x) = 0.5 + 0.5 tanh(x / 2).
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,13 @@
 
 #include <Eigen/Core>
 
+#include "dsp/simd/FloatVectors.h"
 #include "nam/architectures.h"
+
+// The vector types pass only between inlined functions built for one instruction set, so the calling
+// convention of wider vectors never applies.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace nam
 {
@@ -46,143 +52,194 @@ namespace
         FloatVector h, c, h0, c0, hNext;
     };
 
-    // Eigen's packet logistic and tanh (SSE2 on x86-64), on the file's weights and state.
-    namespace portable
+    // The cells and the head a model runs.
+    struct Stack
     {
-        using namespace Eigen::internal;
-        using P = packet_traits<float>::type;
-        static_assert (packet_traits<float>::size == kUnits);
+        std::vector<Cell> cells;
+        FloatVector head; // zero past the hidden size
+        float headBias = 0.0f;
+    };
 
-
-        // Gates of N groups from group g0 in registers, then their units' new c and h (into hOut).
-        template <int N>
-        [[gnu::always_inline]] inline void groups (Cell& cell, const float* x, int g0, float* hOut) noexcept
-        {
-            const long colFloats = static_cast<long> (cell.groups) * kGroupFloats;
-            P acc[N][4];
-            for (int n = 0; n < N; ++n)
-                for (int q = 0; q < 4; ++q)
-                    acc[n][q] = ploadu<P> (cell.b.data() + (g0 + n) * kGroupFloats + q * kUnits);
-            const float* w = cell.w.data() + g0 * kGroupFloats;
-            for (int j = 0; j < cell.inputs + cell.hidden; ++j, w += colFloats)
-            {
-                const P xv = pset1<P> (j < cell.inputs ? x[j] : cell.h[static_cast<std::size_t> (j - cell.inputs)]);
-                for (int n = 0; n < N; ++n)
-                    for (int q = 0; q < 4; ++q)
-                        acc[n][q] = padd (acc[n][q], pmul (ploadu<P> (w + n * kGroupFloats + q * kUnits), xv));
-            }
-            for (int n = 0; n < N; ++n)
-            {
-                const scalar_logistic_op<float> sigmoid;
-                float* c = cell.c.data() + (g0 + n) * kUnits;
-                const P cNew = padd (pmul (sigmoid.packetOp (acc[n][1]), ploadu<P> (c)), pmul (sigmoid.packetOp (acc[n][0]), ptanh (acc[n][2])));
-                pstoreu (c, cNew);
-                pstoreu (hOut + (g0 + n) * kUnits, pmul (sigmoid.packetOp (acc[n][3]), ptanh (cNew)));
-            }
-        }
-    } // namespace portable
+    namespace plain
+    {
+        using namespace vandrel::simd::plain;
+#include "nam/lstm_cells.inc"
+    } // namespace plain
 
 #if defined(__x86_64__)
-    #define VANDREL_NAM_AVX2 [[gnu::target ("avx2,fma")]]
+    namespace sse2
+    {
+        using namespace vandrel::simd::sse2;
+    #include "nam/lstm_cells.inc"
+    } // namespace sse2
+
+    // The i, f and o rows hold half the file's weights and bias and c twice the state (LSTM's constructor).
     namespace avx2
     {
-        // The few operations the tanh below needs, on 4 and 8 lanes.
-        #define VANDREL_NAM_OPS(V, suffix)                                                                                          \
-            VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V splat (V, float v) noexcept { return suffix##_set1_ps (v); }             \
-            VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V vmin (V a, V b) noexcept { return suffix##_min_ps (a, b); }               \
-            VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V vandnot (V a, V b) noexcept { return suffix##_andnot_ps (a, b); }         \
-            VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V vand (V a, V b) noexcept { return suffix##_and_ps (a, b); }               \
-            VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V vor (V a, V b) noexcept { return suffix##_or_ps (a, b); }                 \
-            VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V vmul (V a, V b) noexcept { return suffix##_mul_ps (a, b); }               \
-            VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V vrcp (V a) noexcept { return suffix##_rcp_ps (a); }                       \
-            VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V vfnma (V a, V b, V c) noexcept { return suffix##_fnmadd_ps (a, b, c); }   \
-            VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V vfma (V a, V b, V c) noexcept { return suffix##_fmadd_ps (a, b, c); }
-        VANDREL_NAM_OPS (__m128, _mm)
-        VANDREL_NAM_OPS (__m256, _mm256)
-        #undef VANDREL_NAM_OPS
+        using namespace vandrel::simd::avx2;
 
         // Eigen's float tanh: its odd [13/6] rational form on inputs clamped to +/-7.9988, the
         // polynomials evaluated in Estrin's scheme (half the dependent steps of Horner's; this path's
         // latency bounds the cell). Below |x| = 0.0004, where Eigen returns x, this is within 1e-10
         // of it. OfHalf: tanh(a / 2), the halving folded into the clamp and the coefficients (powers
         // of two, so the result is the same float as tanh of the halved input).
-        template <bool OfHalf, typename V>
-        VANDREL_NAM_AVX2 [[gnu::always_inline]] inline V tanh (V a) noexcept
+        template <bool OfHalf>
+        VANDREL_SIMD_AVX2 [[gnu::always_inline]] inline Vec tanh (Vec a) noexcept
         {
             constexpr float s = OfHalf ? 0.5f : 1.0f, s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
             // |x| clamped, then the sign put back beside the polynomials, off their path.
-            const V sign = splat (a, -0.0f);
             constexpr float clamp = 7.99881172180175781f / s;
-            const V ax = vmin (vandnot (sign, a), splat (a, clamp));
-            const V x = vor (ax, vand (sign, a));
+            const Vec x = withSignOf (min (abs (a), splat (clamp)), a);
             // The square of the clamped |x| is the clamped square (rounding is monotonic; a NaN takes
             // the clamp either way), one step shorter.
-            const V y = vmin (vmul (a, a), splat (a, clamp * clamp)), y2 = vmul (y, y), y4 = vmul (y2, y2);
-            const V p01 = vfma (y, splat (a, 6.37261928875436e-04f * s * s2), splat (a, 4.89352455891786e-03f * s));
-            const V p23 = vfma (y, splat (a, 5.12229709037114e-08f * s * s2 * s4), splat (a, 1.48572235717979e-05f * s * s4));
-            const V p45 = vfma (y, splat (a, 2.00018790482477e-13f * s * s2 * s8), splat (a, -8.60467152213735e-11f * s * s8));
-            const V p03 = vfma (y2, p23, p01);
-            const V p46 = vfma (y2, splat (a, -2.76076847742355e-16f * s * s4 * s8), p45);
-            const V p = vmul (x, vfma (y4, p46, p03));
-            const V q = vfma (y2, vfma (y, splat (a, 1.19825839466702e-06f * s2 * s4), splat (a, 1.18534705686654e-04f * s4)),
-                              vfma (y, splat (a, 2.26843463243900e-03f * s2), splat (a, 4.89352518554385e-03f)));
+            const Vec y = min (mul (a, a), splat (clamp * clamp)), y2 = mul (y, y), y4 = mul (y2, y2);
+            const Vec p01 = mulAdd (y, splat (6.37261928875436e-04f * s * s2), splat (4.89352455891786e-03f * s));
+            const Vec p23 = mulAdd (y, splat (5.12229709037114e-08f * s * s2 * s4), splat (1.48572235717979e-05f * s * s4));
+            const Vec p45 = mulAdd (y, splat (2.00018790482477e-13f * s * s2 * s8), splat (-8.60467152213735e-11f * s * s8));
+            const Vec p03 = mulAdd (y2, p23, p01);
+            const Vec p46 = mulAdd (y2, splat (-2.76076847742355e-16f * s * s4 * s8), p45);
+            const Vec p = mul (x, mulAdd (y4, p46, p03));
+            const Vec q = mulAdd (y2, mulAdd (y, splat (1.19825839466702e-06f * s2 * s4), splat (1.18534705686654e-04f * s4)),
+                                  mulAdd (y, splat (2.26843463243900e-03f * s2), splat (4.89352518554385e-03f)));
             // p / q as p r (2 - q r) from the 12-bit reciprocal r: within a few units in the last place,
             // and shorter than a division once q is ready before p.
-            const V r = vrcp (q), pr = vmul (p, r);
-            return vfma (pr, vfnma (q, r, splat (a, 1.0f)), pr);
+            const Vec r = approxReciprocal (q), pr = mul (p, r);
+            return mulAdd (pr, negMulAdd (q, r, splat (1.0f)), pr);
         }
 
-        // As portable::groups, [i f] and [g o] of a group in one register each (two tanh of 8 lanes
-        // cost half the issue slots of four of 4, which the gate stage is short of), and two
-        // groups' tanh(c) in one.
+        // As the plain and SSE2 groups, [i f] and [g o] of a group in one register each (two tanh of 8 lanes
+        // cost half the issue slots of four of 4, which the gate stage is short of), and two groups'
+        // tanh(c) in one. A group's new c forms in the low half ((1 + tanh_f) c from the high half of
+        // one product, (1 + tanh_i) tanh_g from the low half of another), its o gate in the high half.
         template <int N>
-        VANDREL_NAM_AVX2 [[gnu::always_inline]] inline void groups (Cell& cell, const float* x, int g0, float* hOut) noexcept
+        VANDREL_SIMD_AVX2 [[gnu::always_inline]] inline void run_groups (Cell& cell, const float* x, int g0, float* hOut) noexcept
         {
             const long colFloats = static_cast<long> (cell.groups) * kGroupFloats;
             const float* w = cell.w.data() + g0 * kGroupFloats;
             const float* b = cell.b.data() + g0 * kGroupFloats;
-            const __m128 half4 = _mm_set1_ps (0.5f);
-            __m256 acc[N][2];
+            const Vec half = splat (0.5f);
+            Vec acc[N][2];
             for (int n = 0; n < N; ++n)
                 for (int q = 0; q < 2; ++q)
-                    acc[n][q] = _mm256_loadu_ps (b + n * kGroupFloats + q * 8);
+                    acc[n][q] = load (b + n * kGroupFloats + q * 8);
             for (int j = 0; j < cell.inputs + cell.hidden; ++j, w += colFloats)
             {
-                const __m256 xv = _mm256_broadcast_ss (j < cell.inputs ? x + j : cell.h.data() + (j - cell.inputs));
+                const Vec xv = splat (j < cell.inputs ? x[j] : cell.h[static_cast<std::size_t> (j - cell.inputs)]);
                 for (int n = 0; n < N; ++n)
                     for (int q = 0; q < 2; ++q)
-                        acc[n][q] = _mm256_fmadd_ps (_mm256_loadu_ps (w + n * kGroupFloats + q * 8), xv, acc[n][q]);
+                        acc[n][q] = mulAdd (load (w + n * kGroupFloats + q * 8), xv, acc[n][q]);
             }
-            __m256 cc[(N + 1) / 2], o[(N + 1) / 2];
+            Vec cc[(N + 1) / 2], o[(N + 1) / 2];
             for (int n = 0; n < N; ++n)
             {
-                const __m256 tif = tanh<false> (acc[n][0]), tgo = tanh<false> (acc[n][1]);
-                const __m128 ti = _mm256_castps256_ps128 (tif), tf = _mm256_extractf128_ps (tif, 1);
-                const __m128 tg = _mm256_castps256_ps128 (tgo), to = _mm256_extractf128_ps (tgo, 1);
+                const Vec tif = tanh<false> (acc[n][0]), tgo = tanh<false> (acc[n][1]);
                 float* cDoubled = cell.c.data() + (g0 + n) * kUnits;
-                const __m128 c = _mm_mul_ps (_mm_loadu_ps (cDoubled), half4);
-                const __m128 cNew = _mm_add_ps (_mm_fmadd_ps (tf, c, c), _mm_fmadd_ps (ti, tg, tg));
-                _mm_storeu_ps (cDoubled, cNew);
-                const __m128 on = _mm_fmadd_ps (to, half4, half4);
+                const Vec c = mul (loadFourTwice (cDoubled), half);
+                const Vec cNew = add (swapHalves (mulAdd (tif, c, c)), mulAdd (tif, tgo, tgo));
+                storeLowFour (cDoubled, cNew);
+                const Vec on = mulAdd (tgo, half, half);
                 if (n % 2 == 0)
                 {
-                    cc[n / 2] = _mm256_zextps128_ps256 (cNew);
-                    o[n / 2] = _mm256_zextps128_ps256 (on);
+                    cc[n / 2] = cNew;
+                    o[n / 2] = n + 1 < N ? on : swapHalves (on);
                 }
                 else
                 {
-                    cc[n / 2] = _mm256_insertf128_ps (cc[n / 2], cNew, 1);
-                    o[n / 2] = _mm256_insertf128_ps (o[n / 2], on, 1);
+                    cc[n / 2] = lowHalves (cc[n / 2], cNew);
+                    o[n / 2] = highHalves (o[n / 2], on);
                 }
             }
             for (int p = 0; p < (N + 1) / 2; ++p)
             {
-                const __m256 h = _mm256_mul_ps (o[p], tanh<true> (cc[p]));
+                const Vec h = mul (o[p], tanh<true> (cc[p]));
                 if (2 * p + 1 < N)
-                    _mm256_storeu_ps (hOut + (g0 + 2 * p) * kUnits, h);
+                    store (hOut + (g0 + 2 * p) * kUnits, h);
                 else
-                    _mm_storeu_ps (hOut + (g0 + 2 * p) * kUnits, _mm256_castps256_ps128 (h));
+                    storeLowFour (hOut + (g0 + 2 * p) * kUnits, h);
             }
+        }
+
+        // The head on the last cell's h: as the plain and SSE2 head, the products added in fused steps (the
+        // first group's to the second's product, then one a group), four lanes in each half.
+        VANDREL_SIMD_AVX2 inline float head_output (const Stack& m, int groups, const float* h) noexcept
+        {
+            const Vec w0 = loadFourTwice (m.head.data()), h0 = loadFourTwice (h);
+            Vec dot = groups > 1 ? mulAdd (w0, h0, mul (loadFourTwice (m.head.data() + kUnits), loadFourTwice (h + kUnits))) : mul (w0, h0);
+            for (int g = 2; g < groups; ++g)
+                dot = mulAdd (loadFourTwice (m.head.data() + g * kUnits), loadFourTwice (h + g * kUnits), dot);
+            float lanes[kUnits];
+            storeLowFour (lanes, dot);
+            return ((lanes[0] + lanes[2]) + (lanes[1] + lanes[3])) + m.headBias;
+        }
+
+        // As the plain and SSE2 process, four groups at a time.
+        template <int G>
+        VANDREL_SIMD_AVX2 void process (Stack& m, const float* input, float* output, int n) noexcept
+        {
+            for (int s = 0; s < n; ++s)
+            {
+                const float* x = input + s;
+                for (auto& cell : m.cells)
+                {
+                    const int groups = G > 0 ? G : cell.groups;
+                    float* hOut = groups <= 4 ? cell.h.data() : cell.hNext.data();
+                    for (int g0 = 0; g0 < groups; g0 += 4)
+                        switch (std::min (4, groups - g0))
+                        {
+                            case 4: avx2::run_groups<4> (cell, x, g0, hOut); break;
+                            case 3: avx2::run_groups<3> (cell, x, g0, hOut); break;
+                            case 2: avx2::run_groups<2> (cell, x, g0, hOut); break;
+                            default: avx2::run_groups<1> (cell, x, g0, hOut); break;
+                        }
+                    if (groups > 4)
+                        std::copy_n (cell.hNext.data(), groups * kUnits, cell.h.data());
+                    x = cell.h.data();
+                }
+                output[s] = head_output (m, G > 0 ? G : m.cells.front().groups, x);
+            }
+        }
+
+        // One cell of up to four units, the common small model: h and c stay in registers through the
+        // block (in the high half, beside the f and o gates), each h_j reaches its column by a splat in halves,
+        // the hidden columns add up in two chains and the gates run as [i f] and [g o].
+        VANDREL_SIMD_AVX2 void process_small (Stack& m, const float* input, float* output, int n) noexcept
+        {
+            Cell& cell = m.cells.front();
+            const float* w = cell.w.data();
+            Vec b[2], wx[2], wh[4][2];
+            for (int q = 0; q < 2; ++q)
+            {
+                b[q] = load (cell.b.data() + q * 8);
+                wx[q] = load (w + q * 8);
+                for (int j = 0; j < 4; ++j)
+                    wh[j][q] = j < cell.hidden ? load (w + (1 + j) * kGroupFloats + q * 8) : splat (0.0f);
+            }
+            const Vec half = splat (0.5f), headW = loadFourTwice (m.head.data());
+            Vec h = loadFourTwice (cell.h.data()), cDoubled = loadFourTwice (cell.c.data());
+            for (int s = 0; s < n; ++s)
+            {
+                const Vec xv = splat (input[s]);
+                const Vec hh = highHalves (h, h);
+                const Vec h0 = splatLaneInHalves<0> (hh), h1 = splatLaneInHalves<1> (hh), h2 = splatLaneInHalves<2> (hh),
+                          h3 = splatLaneInHalves<3> (hh);
+                Vec acc[2];
+                for (int q = 0; q < 2; ++q)
+                {
+                    const Vec even = mulAdd (wh[2][q], h2, mulAdd (wh[0][q], h0, mulAdd (wx[q], xv, b[q])));
+                    acc[q] = add (even, mulAdd (wh[3][q], h3, mul (wh[1][q], h1)));
+                }
+                const Vec tif = tanh<false> (acc[0]), tgo = tanh<false> (acc[1]);
+                // [ti c + c, tf c + c] and [ti tg + tg, ...]: the new (doubled) state from the high half of one and the low
+                // half of the other, into the high half.
+                const Vec c = mul (cDoubled, half);
+                const Vec u = mulAdd (tif, c, c), v = mulAdd (tif, tgo, tgo);
+                cDoubled = add (u, swapHalves (v));
+                h = mul (mulAdd (tgo, half, half), tanh<true> (cDoubled));
+                // (h0 w0 + h1 w1) + (h2 w2 + h3 w3), the sum a dot-product instruction forms, in fewer steps.
+                output[s] = sumHighFour (mul (headW, h)) + m.headBias;
+            }
+            storeLowFour (cell.h.data(), swapHalves (h));
+            storeLowFour (cell.c.data(), swapHalves (cDoubled));
         }
     } // namespace avx2
 #endif
@@ -225,10 +282,10 @@ namespace
                 cell.hNext = cell.h0;
                 cells.push_back (std::move (cell));
             }
-            head.assign (stateFloats, 0.0f);
+            model.head.assign (stateFloats, 0.0f);
             for (int i = 0; i < h; ++i)
-                head[static_cast<std::size_t> (i)] = w.next();
-            headBias = w.next();
+                model.head[static_cast<std::size_t> (i)] = w.next();
+            model.headBias = w.next();
             w.expect_end();
         }
 
@@ -275,138 +332,28 @@ namespace
             return true;
         }
 
-        float head_output (const float* h) const noexcept
-        {
-            using namespace Eigen::internal;
-            using P = packet_traits<float>::type;
-            const int groups = G > 0 ? G : cells.front().groups;
-            P dot = pmul (ploadu<P> (head.data()), ploadu<P> (h));
-            for (int g = 1; g < groups; ++g)
-                dot = padd (dot, pmul (ploadu<P> (head.data() + g * kUnits), ploadu<P> (h + g * kUnits)));
-            return predux (dot) + headBias;
-        }
-
-        // Each sample runs through the cells, a cell's gates up to two groups at a time in registers.
-        // With more groups than one chunk, h goes to hNext and is copied once every gate has read it.
-        void process_portable (const float* input, float* output, int n) noexcept
-        {
-            for (int s = 0; s < n; ++s)
-            {
-                const float* x = input + s;
-                for (auto& cell : cells)
-                {
-                    const int groups = G > 0 ? G : cell.groups;
-                    float* hOut = groups <= 2 ? cell.h.data() : cell.hNext.data();
-                    for (int g0 = 0; g0 < groups; g0 += 2)
-                    {
-                        if (groups - g0 >= 2)
-                            portable::groups<2> (cell, x, g0, hOut);
-                        else
-                            portable::groups<1> (cell, x, g0, hOut);
-                    }
-                    if (groups > 2)
-                        std::copy_n (cell.hNext.data(), groups * kUnits, cell.h.data());
-                    x = cell.h.data();
-                }
-                output[s] = head_output (x);
-            }
-        }
-
-#if defined(__x86_64__)
-        // As process_portable, four groups at a time.
-        VANDREL_NAM_AVX2 void process_avx2 (const float* input, float* output, int n) noexcept
-        {
-            for (int s = 0; s < n; ++s)
-            {
-                const float* x = input + s;
-                for (auto& cell : cells)
-                {
-                    const int groups = G > 0 ? G : cell.groups;
-                    float* hOut = groups <= 4 ? cell.h.data() : cell.hNext.data();
-                    for (int g0 = 0; g0 < groups; g0 += 4)
-                        switch (std::min (4, groups - g0))
-                        {
-                            case 4: avx2::groups<4> (cell, x, g0, hOut); break;
-                            case 3: avx2::groups<3> (cell, x, g0, hOut); break;
-                            case 2: avx2::groups<2> (cell, x, g0, hOut); break;
-                            default: avx2::groups<1> (cell, x, g0, hOut); break;
-                        }
-                    if (groups > 4)
-                        std::copy_n (cell.hNext.data(), groups * kUnits, cell.h.data());
-                    x = cell.h.data();
-                }
-                output[s] = head_output (x);
-            }
-        }
-
-        // One cell of up to four units, the common small model: h and c stay in registers through
-        // the block, each h_j reaches its column by shuffles, the hidden columns add up in two chains
-        // and the gates run as [i f] and [g o].
-        VANDREL_NAM_AVX2 void process_avx2_small (const float* input, float* output, int n) noexcept
-        {
-            Cell& cell = cells.front();
-            const float* w = cell.w.data();
-            __m256 b[2], wx[2], wh[4][2];
-            for (int q = 0; q < 2; ++q)
-            {
-                b[q] = _mm256_loadu_ps (cell.b.data() + q * 8);
-                wx[q] = _mm256_loadu_ps (w + q * 8);
-                for (int j = 0; j < 4; ++j)
-                    wh[j][q] = j < cell.hidden ? _mm256_loadu_ps (w + (1 + j) * kGroupFloats + q * 8) : _mm256_setzero_ps();
-            }
-            const __m128 half = _mm_set1_ps (0.5f), headW = _mm_loadu_ps (head.data());
-            __m128 h = _mm_loadu_ps (cell.h.data()), cDoubled = _mm_loadu_ps (cell.c.data());
-            for (int s = 0; s < n; ++s)
-            {
-                const __m256 xv = _mm256_broadcast_ss (input + s);
-                const __m256 h0 = _mm256_broadcastss_ps (h), h1 = _mm256_broadcastss_ps (_mm_permute_ps (h, 0x55)),
-                             h2 = _mm256_broadcastss_ps (_mm_permute_ps (h, 0xaa)), h3 = _mm256_broadcastss_ps (_mm_permute_ps (h, 0xff));
-                __m256 acc[2];
-                for (int q = 0; q < 2; ++q)
-                {
-                    const __m256 even = _mm256_fmadd_ps (wh[2][q], h2, _mm256_fmadd_ps (wh[0][q], h0, _mm256_fmadd_ps (wx[q], xv, b[q])));
-                    acc[q] = _mm256_add_ps (even, _mm256_fmadd_ps (wh[3][q], h3, _mm256_mul_ps (wh[1][q], h1)));
-                }
-                const __m256 tif = avx2::tanh<false> (acc[0]), tgo = avx2::tanh<false> (acc[1]);
-                // [ti c + c, tf c + c] and [ti tg + tg, ...]: the new (doubled) state from the high half of one, the low of the other.
-                const __m128 c = _mm_mul_ps (cDoubled, half);
-                const __m256 cc = _mm256_set_m128 (c, c);
-                const __m256 u = _mm256_fmadd_ps (tif, cc, cc), v = _mm256_fmadd_ps (tif, tgo, tgo);
-                cDoubled = _mm_add_ps (_mm256_extractf128_ps (u, 1), _mm256_castps256_ps128 (v));
-                h = _mm_mul_ps (_mm_fmadd_ps (_mm256_extractf128_ps (tgo, 1), half, half), avx2::tanh<true> (cDoubled));
-                // (h0 w0 + h1 w1) + (h2 w2 + h3 w3), the sum a dot-product instruction forms, in fewer steps.
-                const __m128 m = _mm_mul_ps (headW, h), pairs = _mm_add_ps (m, _mm_movehdup_ps (m));
-                output[s] = _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_movehl_ps (pairs, pairs))) + headBias;
-            }
-            _mm_storeu_ps (cell.h.data(), h);
-            _mm_storeu_ps (cell.c.data(), cDoubled);
-        }
-#endif
-
         void process_ (const float* input, float* output, int n) noexcept override
         {
-#if defined(__x86_64__)
-            if (kernels::fused (isa))
+            switch (isa)
             {
-                if (G == 1 && cells.size() == 1)
-                    process_avx2_small (input, output, n);
-                else
-                    process_avx2 (input, output, n);
-                return;
-            }
+#if defined(__x86_64__)
+                case kernels::Isa::Avx512:
+                case kernels::Isa::Avx2Fma:
+                    if (G == 1 && model.cells.size() == 1)
+                        avx2::process_small (model, input, output, n);
+                    else
+                        avx2::process<G> (model, input, output, n);
+                    return;
+                case kernels::Isa::Sse2: sse2::process<G> (model, input, output, n); return;
 #endif
-            process_portable (input, output, n);
+                default: plain::process<G> (model, input, output, n); return;
+            }
         }
 
         const kernels::Isa isa;
-        std::vector<Cell> cells;
-        FloatVector head; // zero past the hidden size
-        float headBias = 0.0f;
+        Stack model;
+        std::vector<Cell>& cells = model.cells;
     };
-
-#if defined(__x86_64__)
-    #undef VANDREL_NAM_AVX2
-#endif
 
     std::unique_ptr<DSP> make (const LSTMConfig& cfg, const dspData& data, kernels::Isa isa)
     {
@@ -443,3 +390,5 @@ std::unique_ptr<DSP> make_lstm_with (const dspData& data, kernels::Isa isa, int 
 }
 
 } // namespace nam
+
+#pragma GCC diagnostic pop

@@ -602,7 +602,7 @@ std::unique_ptr<DSP> make_wavenet_with (const dspData& data, kernels::Isa isa, i
 
 std::unique_ptr<DSP> make_wavenet_plain (const dspData& data, int max_block_size)
 {
-    return prepared (std::make_unique<WaveNet<PlainArray>> (read_config (data.config), data, kernels::Isa::Portable), max_block_size);
+    return prepared (std::make_unique<WaveNet<PlainArray>> (read_config (data.config), data, kernels::Isa::Plain), max_block_size);
 }
 
 } // namespace nam

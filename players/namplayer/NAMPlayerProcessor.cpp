@@ -7,6 +7,7 @@
 #include "core/OnDemandPool.h"
 #include "core/StateReading.h"
 #include "dsp/BlockRamps.h"
+#include "dsp/OnePoleCoefficients.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,10 +50,9 @@ namespace
 void TonePole::design (float cutoffHz, double sampleRate) noexcept
 {
     cutoff = cutoffHz;
-    const double omega = juce::MathConstants<double>::twoPi * cutoffHz;
-    const double n = 1.0 / (3.0 * sampleRate + omega);
-    a = (float) ((3.0 * sampleRate - omega) * n);
-    b = (float) (omega * n);
+    const auto c = ModellingDSP::BrastokDSP::onePoleCoefficientsInDouble (juce::MathConstants<double>::twoPi * cutoffHz, sampleRate);
+    a = c.a;
+    b = c.b;
 }
 
 int ModelBundle::prepareResampler (double hostRate, int maxBlock)

@@ -6,8 +6,11 @@
 #include <functional>
 #include <random>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include "dsp/simd/SimdPath.h"
 #include "nam/activations.h"
 #include "nam/architectures.h"
 #include "nam/dsp.h"
@@ -63,7 +66,8 @@ TEST (NamModel, ReproducesReferenceRenders)
     {
         SCOPED_TRACE (name);
         const auto expected = nam::read_wav (kData / (std::string (name) + "_output_pluck_48k.wav"));
-        const auto out = std::filesystem::temp_directory_path() / (std::string ("nam_render_") + name + ".wav");
+        // Named by process: the forced-path runs of this test play at the same time.
+        const auto out = std::filesystem::temp_directory_path() / (std::string ("nam_render_") + name + "_" + std::to_string (::getpid()) + ".wav");
         nam::render_file (kData / (std::string (name) + ".nam"), kData / "input_pluck_48k.wav", out);
         const auto got = nam::read_wav (out);
         std::filesystem::remove (out);
@@ -171,19 +175,48 @@ TEST (NamModel, HandMadeLinear)
     }
 }
 
-// Every instruction set this processor has, portable first.
+// Every instruction set this processor has, plain first, whatever path VANDREL_SIMD asks for.
 std::vector<nam::kernels::Isa> supported_isas()
 {
-    std::vector<nam::kernels::Isa> isas { nam::kernels::Isa::Portable };
-    for (const auto isa : { nam::kernels::Isa::Avx2Fma, nam::kernels::Isa::Avx512 })
+    std::vector<nam::kernels::Isa> isas;
+    for (const auto isa : { nam::kernels::Isa::Plain, nam::kernels::Isa::Sse2, nam::kernels::Isa::Avx2Fma, nam::kernels::Isa::Avx512 })
         if (nam::kernels::supported (isa))
             isas.push_back (isa);
     return isas;
 }
 
+// A model plays on the vector layer's path: under VANDREL_SIMD=plain or sse2 the rounded products of those
+// kernels, on the machine's own path the fused ones where it has them (AVX-512 where it has that, as AVX2
+// gives the same floats), never the other kind.
+TEST (NamModel, PlaysOnTheVectorLayersPath)
+{
+    using nam::kernels::Isa;
+    using vandrel::simd::SimdPath;
+    const SimdPath path = vandrel::simd::activePath();
+    const Isa expected = vandrel::simd::onAvx512()   ? Isa::Avx512
+                         : path == SimdPath::avx2 ? Isa::Avx2Fma
+                         : path == SimdPath::sse2 ? Isa::Sse2
+                                                  : Isa::Plain;
+    const Isa otherKind = nam::kernels::fused (expected) ? Isa::Plain : Isa::Avx2Fma;
+    const auto in = noise (1000, 19);
+    for (const char* name : { "wavenet_a1_standard", "lstm" })
+    {
+        SCOPED_TRACE (name);
+        nam::dspData data;
+        auto model = nam::get_dsp (kData / (std::string (name) + ".nam"), data, 64);
+        auto make = [&] (Isa isa) { return std::string (name) == "lstm" ? nam::make_lstm_with (data, isa, 64) : nam::make_wavenet_with (data, isa, 64); };
+        const auto got = run_blocks (*model, in, { 64 });
+        EXPECT_EQ (got, run_blocks (*make (expected), in, { 64 }));
+        if (nam::kernels::supported (otherKind))
+        {
+            EXPECT_NE (got, run_blocks (*make (otherKind), in, { 64 }));
+        }
+    }
+}
+
 // A receptive field of 2,048 taps on every instruction set against the serial float sum (bias, then the
-// taps oldest first) that the runtime used before its kernels: the portable kernel adds in the same
-// order and matches it bit for bit; the fused ones match the same sum in fused multiply-adds bit for bit.
+// taps oldest first) that the runtime used before its kernels: the plain and SSE2 kernels add in the same
+// order and match it bit for bit; the fused ones match the same sum in fused multiply-adds bit for bit.
 TEST (NamModel, LongLinearMatchesTheSerialSum)
 {
     constexpr int taps = 2048;
