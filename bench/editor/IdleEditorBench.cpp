@@ -34,7 +34,8 @@ struct ThreadSample
 {
     juce::String name;
     long long wakes = 0, switches = 0;
-    double cpu = 0.0;  // seconds
+    double cpu = 0.0;       // seconds
+    bool realTime = false;  // scheduled FIFO or round-robin
 };
 
 // Every thread of process `pid` now, by thread id.
@@ -60,15 +61,20 @@ std::map<int, ThreadSample> sampleThreads (int pid)
         const auto fields = juce::StringArray::fromTokens (stat, " ", "");
         if (fields.size() > 13)
             t.cpu = (double) (fields[12].getLargeIntValue() + fields[13].getLargeIntValue()) / tick;
+        // Field 41, the scheduling policy: 1 SCHED_FIFO, 2 SCHED_RR.
+        if (fields.size() > 39)
+            t.realTime = fields[39].getIntValue() == 1 || fields[39].getIntValue() == 2;
         threads[folder.getFileName().getIntValue()] = t;
     }
     return threads;
 }
 
-// Whether a thread plays the sound: JUCE's ALSA thread, the JACK client's process thread.
-bool isAudioThread (const juce::String& name)
+// Whether a thread plays the sound: JUCE's ALSA thread, the JACK client's process thread, and any thread
+// scheduled in real time (the JACK library's threads inside a client, which carry the program's name).
+bool isAudioThread (const ThreadSample& t)
 {
-    return name.containsIgnoreCase ("alsa") || name.containsIgnoreCase ("audio") || name.containsIgnoreCase ("jack")
+    const auto& name = t.name;
+    return t.realTime || name.containsIgnoreCase ("alsa") || name.containsIgnoreCase ("audio") || name.containsIgnoreCase ("jack")
            || name.containsIgnoreCase ("rt_");
 }
 
@@ -103,13 +109,13 @@ Measured measure (const char* title, int pid, double seconds)
         const double cpu = (t.cpu - (old != before.end() ? old->second.cpu : 0.0)) / elapsed;
         m.wakesPerSecond += wakes;
         m.cpuShare += cpu;
-        if (! isAudioThread (t.name))
+        if (! isAudioThread (t))
         {
             m.wakesWithoutAudio += wakes;
             m.cpuShareWithoutAudio += cpu;
         }
         if (wakes > 0.0 || cpu > 0.0)
-            rows.push_back ({ t.name + (isAudioThread (t.name) ? " (audio)" : ""), wakes, cpu });
+            rows.push_back ({ t.name + (isAudioThread (t) ? " (audio)" : ""), wakes, cpu });
     }
     std::sort (rows.begin(), rows.end(), [] (const Row& a, const Row& b) { return a.wakes > b.wakes; });
     std::printf ("%s, %.1f s:\n", title, elapsed);
