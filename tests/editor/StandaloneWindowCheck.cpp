@@ -665,8 +665,15 @@ TEST (Standalone, WithNoAudioDeviceTheRigShowsUnderABarWhoseButtonOpensTheSettin
     close.xclient.data.l[1] = CurrentTime;
     XSendEvent (run.display, dialog, False, NoEventMask, &close);
     XFlush (run.display);
-    for (int i = 0; i < 100 && vandrelWindowNamed (run.display, DefaultRootWindow (run.display), "Audio/MIDI Settings") != 0; ++i)
+    bool settingsClosed = false;
+    for (int i = 0; i < 600 && ! settingsClosed; ++i)
+    {
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        if (i % 10 == 9)
+            run.nudge();  // the close request, sent alone, may wait unseen in the program's queue (see nudge)
+        settingsClosed = vandrelWindowNamed (run.display, DefaultRootWindow (run.display), "Audio/MIDI Settings") == 0;
+    }
+    ASSERT_TRUE (settingsClosed) << "the audio settings did not close\n" << run.output();
     // What the settings covered is exposed, as a window manager's server tells it (the test server keeps
     // nothing of a covered window).
     XEvent expose {};
@@ -685,6 +692,8 @@ TEST (Standalone, WithNoAudioDeviceTheRigShowsUnderABarWhoseButtonOpensTheSettin
     for (int i = 0; i < 50 && moved >= width * 530 / 100; ++i)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        if (i % 5 == 4)
+            run.nudge();  // so is the expose
         ASSERT_TRUE (run.waitForSize ([] { return true; })) << run.output();
         ASSERT_EQ (run.attributes.height, height - 30);
         playing = run.pixels();
