@@ -10,6 +10,7 @@
 #include "editor/menu/FunMeter.h"
 #include "editor/menu/MainMenu.h"
 #include "gui/EditorTimer.h"
+#include "gui/WindowPainter.h"
 #include "gui/theme/NativeTheme.h"
 #include "gui/widgets/Overlays.h"
 #include "gui/widgets/VectorKnob.h"
@@ -138,6 +139,8 @@ private:
     bool presetHookInstalled = false;
     juce::SharedResourcePointer<RadeRedavuvo2::SlotTicker> slotTicker;
     RadeRedavuvo2::AliveToken alive;
+    // Paints the editor's window when asked, before its window exists.
+    vandrel::WindowPainter windowPainter { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RadeRedavuvo2AudioProcessorEditor)
 };

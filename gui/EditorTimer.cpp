@@ -1,4 +1,5 @@
 #include "gui/EditorTimer.h"
+#include "gui/WindowPainter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -77,6 +78,8 @@ private:
             timer->timerCallback();
         }
         next = end = 0;
+        // What the timers changed is painted in this wake-up.
+        WindowPainter::paintPending();
 
         if (busy)
             quietTicks = 0;

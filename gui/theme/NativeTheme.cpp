@@ -1,5 +1,7 @@
 #include "gui/theme/NativeTheme.h"
 
+#include "gui/EditorTimer.h"
+
 #include <cmath>
 
 namespace NativeGUI
@@ -678,3 +680,59 @@ void GradientComponent::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xff191b1b));
     g.fillRect (0, 60, getWidth(), juce::jmax (getHeight() - 60, 0));
 }
+
+namespace NativeGUI
+{
+namespace
+{
+// Blinks on the editors' shared timer while its field has the focus, and stops when the field tells it
+// the focus went (a text field places its caret on gaining and on losing the focus).
+class FocusedCaret final : public juce::CaretComponent
+{
+public:
+    static constexpr int blinkMilliseconds = 380;
+
+    explicit FocusedCaret (juce::Component* keyFocusOwner) : juce::CaretComponent (keyFocusOwner), owner (keyFocusOwner) {}
+
+    void setCaretPosition (const juce::Rectangle<int>& characterArea) override
+    {
+        setBounds (characterArea.withWidth (2));
+        const bool shown = shouldShow();
+        setVisible (shown);
+        if (shown)
+            blink.startTimer (blinkMilliseconds);
+        else
+            blink.stopTimer();
+    }
+
+private:
+    bool shouldShow() const
+    {
+        return owner == nullptr || (owner->hasKeyboardFocus (false) && ! owner->isCurrentlyBlockedByAnotherModalComponent());
+    }
+
+    struct Blink final : vandrel::EditorTimer
+    {
+        explicit Blink (FocusedCaret& c) : caret (c) {}
+
+        void timerCallback() override
+        {
+            if (caret.shouldShow())
+                caret.setVisible (! caret.isVisible());
+            else
+            {
+                caret.setVisible (false);
+                stopTimer();
+            }
+        }
+
+        FocusedCaret& caret;
+    };
+
+    juce::Component* owner;
+    Blink blink { *this };
+};
+} // namespace
+
+juce::CaretComponent* NativeTheme::createCaretComponent (juce::Component* keyFocusOwner) { return new FocusedCaret (keyFocusOwner); }
+} // namespace NativeGUI

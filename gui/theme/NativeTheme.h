@@ -68,6 +68,9 @@ public:
     void drawPropertyComponentBackground (juce::Graphics&, int width, int height, juce::PropertyComponent&) override;
     void drawPropertyComponentLabel (juce::Graphics&, int width, int height, juce::PropertyComponent&) override;
     void drawLevelMeter (juce::Graphics&, int width, int height, float level) override;
+    // A text field's caret that blinks only while its field has the keyboard focus (JUCE's runs a
+    // timer for the whole life of every text field, shown or not).
+    juce::CaretComponent* createCaretComponent (juce::Component* keyFocusOwner) override;
 
     // A title-bar button: a white shape on no background, brighter while the mouse is over it.
     class LookAndFeel_V4_DocumentWindowButton : public juce::Button

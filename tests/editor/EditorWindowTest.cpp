@@ -5,6 +5,7 @@
 #include "core/FolderPaths.h"
 #include "editor/BrowserGearMenu.h"
 #include "gui/EditorTimer.h"
+#include "gui/WindowPainter.h"
 #include "gui/widgets/ShownProgressBar.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/CabFixtures.h"
@@ -425,6 +426,95 @@ TEST (EditorWindow, AnOpenEditorRunsOneTimer)
         EXPECT_TRUE (ours.contains (type)) << type << " in " << ours;
 }
 
+// The editor in a window of its own on the screen, as a host shows it; `windowFirst`: the window is
+// there before the editor comes into it (the standalone's window is), else it is made around it (a host's).
+struct OnScreen
+{
+    explicit OnScreen (juce::Component& editor, bool windowFirst = false)
+    {
+        window.setSize (editor.getWidth(), editor.getHeight());
+        if (windowFirst)
+            show();
+        window.addAndMakeVisible (editor);
+        if (! windowFirst)
+            show();
+    }
+
+    ~OnScreen() { window.removeAllChildren(); }
+
+    void show()
+    {
+        window.setOpaque (true);
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    juce::Component window;
+};
+
+// Counts its paints.
+struct PaintCounter final : juce::Component
+{
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        g.fillAll (juce::Colours::orange);
+    }
+
+    int paints = 0;
+};
+
+// JUCE gives each window a frame timer (100 Hz on a display that names no rate) that paints what was
+// asked for; with an editor open, a window paints when asked and nothing wakes for painting otherwise,
+// whether the window was there before the editor (the standalone's) or came after it (a host's). A
+// window of ours that is not an editor's (a pop-up) paints too.
+TEST (EditorWindow, WindowsPaintWhenAskedAndWakeForNothingElse)
+{
+    for (const bool windowFirst : { true, false })
+    {
+        SCOPED_TRACE (windowFirst ? "window before the editor" : "window after the editor");
+        // The displays name their rate again, as after the screens changed.
+        const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays()).refresh();
+        EditorRig rig;
+        auto& p = *rig.processor;
+        rig.prepare (48000.0, 64);
+        auto& editor = rig.open();
+        OnScreen screen (editor, windowFirst);
+        PaintCounter counter;
+        counter.setBounds (20, 100, 20, 20);
+        editor.addAndMakeVisible (counter);
+        ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return p.isGearSettled() && counter.paints > 0; }, 20000));
+
+        for (int i = 0; i < 3; ++i)
+        {
+            const int before = counter.paints;
+            counter.repaint();
+            EXPECT_TRUE (vandrel::test::pumpUntil ([&] { return counter.paints > before; }, 500));
+        }
+
+        // A repaint of a window other than an editor's is painted.
+        juce::Component popup;
+        PaintCounter inPopup;
+        popup.setBounds (100, 100, 40, 40);
+        inPopup.setBounds (popup.getLocalBounds());
+        popup.addAndMakeVisible (inPopup);
+        popup.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        popup.setVisible (true);
+        EXPECT_TRUE (vandrel::test::pumpUntil ([&] { return inPopup.paints > 0; }, 500));
+        popup.removeFromDesktop();
+
+        // Left alone: the editor's ticks and JUCE's own slow polls (the pointer, a text field's caret),
+        // about 40 turns a second between them; a frame timer would add 100 (or the display's rate).
+        turnsWhilePlaying (p, 0.5);
+        const int requests = vandrel::WindowPainter::requestsSoFar();
+        const auto turns = turnsWhilePlaying (p, 1.0);
+        EXPECT_LE (turns.wakes.timerPosts, turns.ticks + 60);
+        EXPECT_FALSE (vandrel::WindowPainter::isPumping());
+        std::printf ("%s: %d ticks, %lld posts, %d repaints asked\n", windowFirst ? "window first" : "editor first", turns.ticks,
+                     turns.wakes.timerPosts, vandrel::WindowPainter::requestsSoFar() - requests);
+    }
+}
+
 // Every progress bar under `root` (the gear browser's spinner, the 3D cabinet's busy bar, the cabinet
 // downloader's bar): how many there are and how many poll now.
 std::pair<int, int> progressBars (juce::Component& root)
@@ -523,6 +613,8 @@ TEST (EditorWindow, AnIdleEditorWakesLittle)
     rig.prepare (48000.0, 64);
     p.editorView = 2;  // the cabinets' panels first, so that their busy bars exist, hidden, on the amp view
     auto& editor = rig.open();
+    // On the screen in a window of its own, as a host shows it: JUCE's windows have timers of their own.
+    OnScreen window (editor);
     ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return p.isGearSettled() && p.threadPool.getNumJobs() == 0; }, 20000));
     ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return p.cabSlots[0]->panelBuilt && p.cabSlots[1]->panelBuilt; }, 20000));
     editor.viewController.setView (1);
@@ -534,13 +626,17 @@ TEST (EditorWindow, AnIdleEditorWakesLittle)
     }
     ASSERT_TRUE (idle);
 
+    const int requests = vandrel::WindowPainter::requestsSoFar();
     const auto turns = turnsWhilePlaying (p, 2.0);
     EXPECT_LE (turns.ticks, 2000 / vandrel::EditorTimer::idleTickMilliseconds + 3);
-    // Measured 13 to 24 posts and messages and 49 to 78 wake-ups a second; the full pace alone posts 62.
-    EXPECT_LE (turns.wakes.timerPosts, 2 * 45);
-    EXPECT_LE (turns.wakes.jucesTimer, 2 * 150);
-    EXPECT_LE (turns.wakes.messages, 2 * 45);
+    // Measured 13 to 24 posts and messages and 49 to 82 wake-ups a second (load 18); the full pace alone
+    // posts 62, and JUCE's frame timer of a window 100 more (or the display's rate) with 370 wake-ups.
+    EXPECT_LE (turns.wakes.timerPosts, 2 * 70);
+    EXPECT_LE (turns.wakes.jucesTimer, 2 * 250);
+    EXPECT_LE (turns.wakes.messages, 2 * 70);
     EXPECT_EQ (turns.wakes.others, juce::StringArray());
+    // Nothing changes, so nothing asks to be painted.
+    EXPECT_EQ (vandrel::WindowPainter::requestsSoFar() - requests, 0);
     const auto [bars, polling] = progressBars (editor);
     EXPECT_GE (bars, 3);  // the gear browser's spinner, each cabinet stage's busy bar
     EXPECT_EQ (polling, 0);

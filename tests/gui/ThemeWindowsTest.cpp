@@ -1,5 +1,8 @@
 #include "tests/gui/ThemeTestSupport.h"
 
+#include "gui/EditorTimer.h"
+
+#include <functional>
 #include <memory>
 
 using namespace vandrel::test;
@@ -258,4 +261,54 @@ TEST (ThemeLifetime, DestroyedWhileDefaultLeavesTheFrameworksOwnLook)
     EXPECT_EQ (dynamic_cast<NativeGUI::NativeTheme*> (&current), nullptr);
     EXPECT_NE (current.findColour (juce::PopupMenu::highlightedBackgroundColourId), juce::Colour (0xffdc8931));
     EXPECT_FALSE (pixelNear (image, 40, 12, juce::Colour (0x16ffffff))); // not the theme's button
+}
+
+// A text field's caret shows and blinks on the editors' timer only while the field has the focus; an
+// unfocused field (the search boxes of views not open) runs no timer at all.
+TEST_F (WindowsTest, CaretBlinksOnlyWhileItsFieldHasTheFocus)
+{
+    const auto blinking = []
+    {
+        int n = 0;
+        for (const auto& type : vandrel::EditorTimer::runningTimers())
+            n += type.contains ("FocusedCaret") ? 1 : 0;
+        return n;
+    };
+    TestWindow window (300, 100);
+    juce::TextEditor first, second;
+    first.setBounds (10, 10, 120, 24);
+    second.setBounds (150, 10, 120, 24);
+    window.addAndMakeVisible (first);
+    window.addAndMakeVisible (second);
+    first.setText ("abc");
+    pumpFor (50);
+    EXPECT_EQ (blinking(), 0);
+
+    window.click (first, { 20, 12 });
+    ASSERT_TRUE (first.hasKeyboardFocus (false));
+    EXPECT_EQ (blinking(), 1);
+    // Visible, then hidden and shown again by the blink.
+    const std::function<juce::Component* (juce::Component&)> findCaret = [&] (juce::Component& c) -> juce::Component*
+    {
+        if (dynamic_cast<juce::CaretComponent*> (&c) != nullptr)
+            return &c;
+        for (auto* child : c.getChildren())
+            if (auto* found = findCaret (*child))
+                return found;
+        return nullptr;
+    };
+    auto* caret = findCaret (first);
+    ASSERT_NE (caret, nullptr);
+    EXPECT_TRUE (caret->isVisible());
+    EXPECT_TRUE (pumpUntil ([&] { return ! caret->isVisible(); }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return caret->isVisible(); }, 2000));
+
+    window.click (second, { 20, 12 });
+    ASSERT_TRUE (second.hasKeyboardFocus (false));
+    EXPECT_EQ (blinking(), 1);
+    EXPECT_FALSE (caret->isVisible());
+
+    second.giveAwayKeyboardFocus();
+    pumpFor (50);
+    EXPECT_EQ (blinking(), 0);
 }
