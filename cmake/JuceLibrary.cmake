@@ -77,6 +77,11 @@ if(VANDREL_SANITIZE OR VANDREL_FUZZ)
 endif()
 
 set(VANDREL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# A virtual step (declared inline in its block's header, defined in a step header) called where its
+# definition is not seen: clang refuses it here; gcc warns and the link fails.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    list(APPEND VANDREL_WARNINGS -Werror=undefined-inline)
+endif()
 
 # The JUCE headers are parsed once per build: one precompiled header that every library of ours
 # (same flags, same definitions) reuses. VANDREL_PCH=OFF builds without it.

@@ -1,13 +1,15 @@
 // A call of every inline step that a block's header declares with a deduced return type. With STEP_HEADERS
 // the step headers are included and every call that they serve compiles (the build compiles it so). Without
 // them, STEP_CASE picks the one call to compile, which must fail: a step's definition is needed before the
-// call can be compiled (tests/dsp/CMakeLists.txt, step_calls_need_their_headers). Cases from 100 on call a
-// step that its block's own source defines, which no other source can call.
+// call can be compiled (tests/dsp/CMakeLists.txt, step_calls_need_their_headers). Cases 14 to 21 call virtual
+// steps, declared inline, which clang refuses undefined. Cases from 100 on call a step that its block's own
+// source defines, which no other source can call.
 
 #include "dsp/AmpCore.h"
 #include "dsp/BarlumBand.h"
 #include "dsp/BiquadSections.h"
 #include "dsp/Filter.h"
+#include "dsp/FilterMatched.h"
 #include "dsp/Gates.h"
 #include "dsp/LinearRamp.h"
 #include "dsp/OnePoleSection.h"
@@ -20,9 +22,11 @@
 #if STEP_HEADERS
 #include "dsp/BiquadStep.h"
 #include "dsp/EnvelopeFollowerStep.h"
+#include "dsp/FilterMatchedStep.h"
 #include "dsp/FilterStep.h"
 #include "dsp/LinearRampStep.h"
 #include "dsp/OnePoleSectionStep.h"
+#include "dsp/PairRuns.h"
 #include "dsp/SimpleBlockSteps.h"
 #include "dsp/heads/HeadBiquadStep.h"
 #include "gear/mixing/DetectorBlockSteps.h"
@@ -72,6 +76,30 @@ float headBiquadProcess (HeadBiquad& h) { return h.process (0.5f); }
 #endif
 #if STEP_CALL(13)
 double designedBiquadSample (Mixing::DesignedBiquad& d) { return d.processSample (0.5); }
+#endif
+#if STEP_CALL(14)
+float onePoleLowSample (OnePoleLP& f) { return f.processSample (0.5f); }
+#endif
+#if STEP_CALL(15)
+float onePoleHighSample (OnePoleHP& f) { return f.processSample (0.5f); }
+#endif
+#if STEP_CALL(16)
+float dcBlockerSample (DCBlocker& d) { return d.processSample (0.5f); }
+#endif
+#if STEP_CALL(17)
+float postBiasSample (PostBias& p) { return p.processSample (0.5f); }
+#endif
+#if STEP_CALL(18)
+float sampleGateSample (SampleGate& g) { return g.processSample (0.5f); }
+#endif
+#if STEP_CALL(19)
+float matchedSample (FilterMatched& f) { return f.processSample (0.5f); }
+#endif
+#if STEP_CALL(20)
+float proportionalMatchedSample (ProportionalQMatchedCompat& f) { return f.processSample (0.5f); }
+#endif
+#if STEP_CALL(21)
+void stereoLowPass (StereoProcessor<OnePoleLP>& s, float* l, float* r) { s.processChannels (l, r, 4); }
 #endif
 #if ! STEP_HEADERS && STEP_CASE == 100
 float chainSample (FilterChain& c) { return c.processSample (0.5f); }
