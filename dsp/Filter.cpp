@@ -2,9 +2,9 @@
 #include "dsp/FilterLoop.h"
 #include "dsp/FilterStep.h"
 
+#include "dsp/FilterLanes.h"
 #include "dsp/LinearRampStep.h"
 #include "dsp/PairRuns.h"
-#include "dsp/simd/FilterLanes.h"
 #include "dsp/simd/RecursionsAhead.h"
 #include "dsp/simd/SimdPath.h"
 
@@ -477,7 +477,7 @@ template <>
 }
 
 //==============================================================================
-// The block loop: pairs packed in SSE2 lanes (dsp/simd/FilterLanes.h, to the bit), four samples ahead
+// The block loop: pairs packed in SSE2 lanes (dsp/FilterLanes.h, to the bit), four samples ahead
 // (dsp/simd/RecursionsAhead.h, within rounding), or sample by sample.
 #if defined(__SSE2__)
 namespace

@@ -1,6 +1,6 @@
 #include "dsp/HalfBandOversampler.h"
 
-#include "dsp/simd/Intrinsics.h"
+#include "dsp/simd/FloatVectors.h"
 #include "dsp/simd/SimdPath.h"
 
 #include <algorithm>
@@ -66,7 +66,7 @@ void HalfBandOversampler::PairChain<N>::keepSecondChannel (const PairChain& earl
         }
 }
 
-#include "dsp/simd/HalfBandPairChain.inc"
+#include "dsp/HalfBandOversamplerLanes.inc"
 
 double HalfBandOversampler::designCoefficient (int index, int order, double k, double q)
 {

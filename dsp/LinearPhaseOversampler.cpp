@@ -20,7 +20,7 @@ class LinearPhaseOversampler::Chain
 {
 public:
     Chain (int numStages, int numChannels, int maxBlock)
-        : channels (numChannels), avx2 (vandrel::simd::onAvx2())
+        : channels (numChannels), path (vandrel::simd::activePath())
     {
         for (int i = 0; i < numStages; ++i)
         {
@@ -80,7 +80,7 @@ public:
                     x[span + t] = 2.0f * in[t];
 
                 float* even = stage.scratch.data();
-                vandrel::fir::runHalfBand (avx2, stage.up.taps.data(), stage.up.m, 0.0f, nullptr, x, even, n);
+                vandrel::fir::runHalfBand (path, stage.up.taps.data(), stage.up.m, 0.0f, nullptr, x, even, n);
 
                 float* out = stage.output[(size_t) c].data();
                 const float centre = stage.up.centre;
@@ -125,7 +125,7 @@ public:
                 }
 
                 float* result = stage.scratch.data();
-                vandrel::fir::runHalfBand (avx2, stage.down.taps.data(), m, stage.down.centre, o, e, result, n);
+                vandrel::fir::runHalfBand (path, stage.down.taps.data(), m, stage.down.centre, o, e, result, n);
 
                 float* out = s > 0 ? stages[(size_t) s - 1].output[(size_t) c].data() : block.getChannelPointer ((size_t) c);
                 std::copy (result, result + n, out);
@@ -171,7 +171,7 @@ private:
     }
 
     int channels;
-    bool avx2;
+    vandrel::simd::SimdPath path;
     float factorProduct = 1.0f;
     float latency = 0.0f;
     std::vector<Stage> stages;

@@ -3,9 +3,9 @@
 #include "dsp/LinearRampStep.h"
 #include "dsp/ResidentZeros.h"
 #include "dsp/SimpleBlockSteps.h"
-#include "dsp/simd/Intrinsics.h"
-#include "dsp/simd/SimdPath.h"
 #include "dsp/Filter.h"
+#include "dsp/simd/FloatVectors.h"
+#include "dsp/simd/SimdPath.h"
 
 #include <cmath>
 #include <cstring>
@@ -479,5 +479,5 @@ bool ReverbTank::runsInStepWith (const ReverbTank& other) const noexcept
     return true;
 }
 
-#include "dsp/simd/ReverbTankLanes.inc"
+#include "dsp/ReverbTankLanes.inc"
 } // namespace ModellingDSP::BrastokDSP

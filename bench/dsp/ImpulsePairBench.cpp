@@ -41,7 +41,7 @@ struct DirectPair
     std::vector<float> taps[2];     // oldest first
     std::vector<float> history[2][2]; // per response and channel: taps - 1 past samples, then a block's tiles
     std::vector<float> out;
-    bool avx2 = vandrel::simd::onAvx2();
+    vandrel::simd::SimdPath path = vandrel::simd::activePath();
 
     DirectPair (const std::vector<float>& table, double rate, int maxBlock)
     {
@@ -69,7 +69,7 @@ struct DirectPair
                 auto& h = history[r][c];
                 float* x = block.getChannelPointer (c);
                 std::copy (x, x + n, h.begin() + past);
-                vandrel::fir::run (avx2, taps[r].data(), (int) taps[r].size(), 0.0f, h.data(), out.data(), vandrel::fir::paddedFrames (n));
+                vandrel::fir::run (path, taps[r].data(), (int) taps[r].size(), 0.0f, h.data(), out.data(), vandrel::fir::paddedFrames (n));
                 std::copy (out.begin(), out.begin() + n, x);
                 std::copy (h.begin() + n, h.begin() + n + past, h.begin());
             }

@@ -7,11 +7,8 @@
 // its products in tap order, as a serial sum does; eight accumulators per tile keep the taps at load
 // throughput. x is read up to frames + numTaps - 1.
 
-#include <algorithm>
-
-#if defined(__x86_64__)
-    #include <immintrin.h>
-#endif
+#include "dsp/simd/FloatVectors.h"
+#include "dsp/simd/SimdPath.h"
 
 namespace vandrel::fir
 {
@@ -22,73 +19,45 @@ constexpr int paddedFrames (int frames) noexcept { return (frames + firTile - 1)
 
 namespace detail
 {
-#if defined(__x86_64__)
-    // SSE2 (every x86-64): multiply, then add.
-    inline void runPortable (const float* taps, int numTaps, float bias, const float* x, float* out, int frames) noexcept
+    // The kernels once per instruction set, over that set's primitives: plain and SSE2 multiply, then add;
+    // AVX2 fuses (one rounding per tap).
+    namespace plain
     {
-        for (int t0 = 0; t0 < frames; t0 += 32)
-        {
-            __m128 acc[8];
-            for (auto& a : acc)
-                a = _mm_set1_ps (bias);
-            const float* xt = x + t0;
-            for (int k = 0; k < numTaps; ++k)
-            {
-                const __m128 w = _mm_set1_ps (taps[k]);
-                for (int a = 0; a < 8; ++a)
-                    acc[a] = _mm_add_ps (acc[a], _mm_mul_ps (w, _mm_loadu_ps (xt + k + 4 * a)));
-            }
-            for (int a = 0; a < 8; ++a)
-                _mm_storeu_ps (out + t0 + 4 * a, acc[a]);
-        }
-    }
+        using namespace simd::plain;
+#define VANDREL_FIR_TARGET
+#include "dsp/simd/FirKernels.inc"
+#undef VANDREL_FIR_TARGET
+    } // namespace plain
 
-    [[gnu::target ("avx2,fma")]] inline void runAvx2 (const float* taps, int numTaps, float bias, const float* x, float* out, int frames) noexcept
+#if defined(__x86_64__)
+    namespace sse2
     {
-        for (int t0 = 0; t0 < frames; t0 += 64)
-        {
-            __m256 acc[8];
-            for (auto& a : acc)
-                a = _mm256_set1_ps (bias);
-            const float* xt = x + t0;
-            for (int k = 0; k < numTaps; ++k)
-            {
-                const __m256 w = _mm256_broadcast_ss (taps + k);
-                for (int a = 0; a < 8; ++a)
-                    acc[a] = _mm256_fmadd_ps (w, _mm256_loadu_ps (xt + k + 8 * a), acc[a]);
-            }
-            for (int a = 0; a < 8; ++a)
-                _mm256_storeu_ps (out + t0 + 8 * a, acc[a]);
-        }
-    }
-#else
-    inline void runPortable (const float* taps, int numTaps, float bias, const float* x, float* out, int frames) noexcept
+        using namespace simd::sse2;
+    #define VANDREL_FIR_TARGET
+    #include "dsp/simd/FirKernels.inc"
+    #undef VANDREL_FIR_TARGET
+    } // namespace sse2
+
+    namespace avx2
     {
-        for (int t0 = 0; t0 < frames; t0 += 32)
-        {
-            float acc[32];
-            std::fill (acc, acc + 32, bias);
-            for (int k = 0; k < numTaps; ++k)
-                for (int a = 0; a < 32; ++a)
-                    acc[a] += taps[k] * x[t0 + k + a];
-            std::copy (acc, acc + 32, out + t0);
-        }
-    }
+        using namespace simd::avx2;
+    #define VANDREL_FIR_TARGET VANDREL_SIMD_AVX2
+    #include "dsp/simd/FirKernels.inc"
+    #undef VANDREL_FIR_TARGET
+    } // namespace avx2
 #endif
 } // namespace detail
 
-// [audio thread] No allocation. useAvx2 only where the processor has AVX2 and FMA (simd::machinePath(); the
-// fused path rounds once per tap).
-inline void run (bool useAvx2, const float* taps, int numTaps, float bias, const float* x, float* out, int frames) noexcept
+// [audio thread] No allocation. path: a path this processor runs (simd::activePath() or supportedPath()).
+inline void run (simd::SimdPath path, const float* taps, int numTaps, float bias, const float* x, float* out, int frames) noexcept
 {
 #if defined(__x86_64__)
-    if (useAvx2)
-    {
-        detail::runAvx2 (taps, numTaps, bias, x, out, frames);
-        return;
-    }
+    if (path == simd::SimdPath::avx2)
+        return detail::avx2::run (taps, numTaps, bias, x, out, frames);
+    if (path == simd::SimdPath::sse2)
+        return detail::sse2::run (taps, numTaps, bias, x, out, frames);
 #endif
-    (void) useAvx2;
-    detail::runPortable (taps, numTaps, bias, x, out, frames);
+    (void) path;
+    detail::plain::run (taps, numTaps, bias, x, out, frames);
 }
 } // namespace vandrel::fir

@@ -7,7 +7,18 @@
 //   abs, withSignOf (a, not negative, with b's sign bit), approxReciprocal (about 12 bits; plain: exact),
 //   reverse (the lanes in reverse order), storeInterleaved4 (y[4 l + j] = lane l of the j-th vector),
 //   storeHalves (the low half to lo, the high to hi), storeInterleaved2 (y[2 l + j] = lane l of the j-th
-//   vector), loadDeinterleaved2 (its inverse).
+//   vector), loadDeinterleaved2 (its inverse), loadHalves (the low half from lo, the high from hi),
+//   loadAligned and storeAligned (the address a multiple of the vector's size), loadScalar (lane 0 from p, the
+//   others 0), storeScalar (lane 0 to p), firstLane (lane 0 as a float);
+//   Mask (sse2: lanes of all ones or zeros; plain: bool), greater (a > b, false where either is NaN),
+//   select (mask, ifTrue, ifFalse: bitwise, lane by lane).
+// sse2 alone has these four-lane moves and conversions: lanes (a, b, c, d) (in that lane order),
+//   interleaveLow (a0 b0 a1 b1), lowHalves (a0 a1 b0 b1), highHalves (a2 a3 b2 b3), swapHalves (v2 v3 v0 v1),
+//   swapNeighbours (v1 v0 v3 v2), broadcastLane<k> (lane k in every lane), toDoubleLow (lanes 0 and 1 as
+//   doubles, a sse2Double::Vec).
+// sse2Double: two doubles per Vec (Vec, width, load, store, splat, lanes (a, b), add, sub, mul, firstLane,
+//   each product and sum rounded), interleaveHigh (a1 b1) and toFloat (both lanes to float in lanes 0 and 1
+//   of a sse2::Vec, the others 0).
 // avx2 alone has the half and lane moves its neural-model cell needs (below); avx512 has the arithmetic of
 // the products that run along frames, no more.
 // plain and sse2 round every product and sum; avx2's and avx512's mulAdd, mulSub and negMulAdd are fused (one
@@ -63,6 +74,19 @@ namespace plain
         *a = x[0];
         *b = x[1];
     }
+
+    // loads and stores
+    inline Vec loadHalves (const float* lo, const float*) noexcept { return *lo; }
+    inline Vec loadAligned (const float* p) noexcept { return *p; }
+    inline void storeAligned (float* p, Vec v) noexcept { *p = v; }
+    inline Vec loadScalar (const float* p) noexcept { return *p; }
+    inline void storeScalar (float* p, Vec v) noexcept { *p = v; }
+    inline float firstLane (Vec v) noexcept { return v; }
+
+    // compare and select
+    using Mask = bool;
+    inline Mask greater (Vec a, Vec b) noexcept { return a > b; }
+    inline Vec select (Mask mask, Vec ifTrue, Vec ifFalse) noexcept { return mask ? ifTrue : ifFalse; }
 } // namespace plain
 
 #if defined(__x86_64__)
@@ -110,6 +134,41 @@ namespace sse2
         _mm_storeu_ps (a, _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0)));
         _mm_storeu_ps (b, _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1)));
     }
+
+    // loads and stores
+    inline Vec loadHalves (const float* lo, const float* hi) noexcept
+    {
+        return _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (lo)), reinterpret_cast<const __m64*> (hi));
+    }
+    inline Vec loadAligned (const float* p) noexcept { return _mm_load_ps (p); }
+    inline void storeAligned (float* p, Vec v) noexcept { _mm_store_ps (p, v); }
+    inline Vec loadScalar (const float* p) noexcept { return _mm_load_ss (p); }
+    inline void storeScalar (float* p, Vec v) noexcept { _mm_store_ss (p, v); }
+    inline float firstLane (Vec v) noexcept { return _mm_cvtss_f32 (v); }
+
+    // compare and select
+    using Mask = __m128;
+    inline Mask greater (Vec a, Vec b) noexcept { return _mm_cmpgt_ps (a, b); }
+    inline Vec select (Mask mask, Vec ifTrue, Vec ifFalse) noexcept
+    {
+        return _mm_or_ps (_mm_and_ps (mask, ifTrue), _mm_andnot_ps (mask, ifFalse));
+    }
+
+    // four-lane moves
+    inline Vec lanes (float a, float b, float c, float d) noexcept { return _mm_setr_ps (a, b, c, d); }
+    inline Vec interleaveLow (Vec a, Vec b) noexcept { return _mm_unpacklo_ps (a, b); }
+    inline Vec lowHalves (Vec a, Vec b) noexcept { return _mm_movelh_ps (a, b); }
+    inline Vec highHalves (Vec a, Vec b) noexcept { return _mm_movehl_ps (b, a); }
+    inline Vec swapHalves (Vec v) noexcept { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 0, 3, 2)); }
+    inline Vec swapNeighbours (Vec v) noexcept { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1)); }
+    template <int k>
+    inline Vec broadcastLane (Vec v) noexcept
+    {
+        return _mm_shuffle_ps (v, v, k * 0x55);
+    }
+
+    // conversions
+    inline __m128d toDoubleLow (Vec v) noexcept { return _mm_cvtps_pd (v); }
 } // namespace sse2
 
 // ---------------------------------------------------------------------------------------------------------
@@ -213,5 +272,22 @@ namespace avx512
     VANDREL_SIMD_AVX512 inline Vec mulSub (Vec a, Vec b, Vec c) noexcept { return _mm512_fmsub_ps (a, b, c); }
     VANDREL_SIMD_AVX512 inline Vec negMulAdd (Vec a, Vec b, Vec c) noexcept { return _mm512_fnmadd_ps (a, b, c); }
 } // namespace avx512
+
+// ---------------------------------------------------------------------------------------------------------
+namespace sse2Double
+{
+    using Vec = __m128d;
+    constexpr int width = 2;
+    inline Vec load (const double* p) noexcept { return _mm_loadu_pd (p); }
+    inline void store (double* p, Vec v) noexcept { _mm_storeu_pd (p, v); }
+    inline Vec splat (double x) noexcept { return _mm_set1_pd (x); }
+    inline Vec lanes (double a, double b) noexcept { return _mm_setr_pd (a, b); }
+    inline Vec add (Vec a, Vec b) noexcept { return _mm_add_pd (a, b); }
+    inline Vec sub (Vec a, Vec b) noexcept { return _mm_sub_pd (a, b); }
+    inline Vec mul (Vec a, Vec b) noexcept { return _mm_mul_pd (a, b); }
+    inline double firstLane (Vec v) noexcept { return _mm_cvtsd_f64 (v); }
+    inline Vec interleaveHigh (Vec a, Vec b) noexcept { return _mm_unpackhi_pd (a, b); }
+    inline sse2::Vec toFloat (Vec v) noexcept { return _mm_cvtpd_ps (v); }
+} // namespace sse2Double
 #endif
 } // namespace vandrel::simd

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <cmath>
@@ -53,11 +55,39 @@ struct Outputs
         }                                                                                                     \
     }
 
+// Lane 0, aligned access, the halves' load and compare-and-select, of the sets that have them.
+struct LaneOutputs
+{
+    std::vector<float> selected, loadedScalar, storedScalar, first, halves;
+};
+
+#define VANDREL_RUN_LANES(set, attribute)                                                                     \
+    attribute void lanes_##set (const float* a, const float* b, const float* c, LaneOutputs& out)             \
+    {                                                                                                         \
+        namespace v = vandrel::simd::set;                                                                     \
+        for (auto* o : { &out.selected, &out.loadedScalar, &out.storedScalar, &out.first, &out.halves })      \
+            o->assign (count, 0.0f);                                                                          \
+        alignas (64) float aligned[count], selected[count];                                                   \
+        std::copy (a, a + count, aligned);                                                                    \
+        for (int i = 0; i < count; i += v::width)                                                             \
+        {                                                                                                     \
+            const auto x = v::loadAligned (aligned + i), y = v::load (b + i), z = v::load (c + i);            \
+            v::storeAligned (selected + i, v::select (v::greater (x, y), x, z));                              \
+            v::store (out.loadedScalar.data() + i, v::loadScalar (a + i));                                    \
+            v::storeScalar (out.storedScalar.data() + i, y);                                                  \
+            out.first[(size_t) i] = v::firstLane (x);                                                         \
+            v::store (out.halves.data() + i, v::loadHalves (a + i, b + i));                                   \
+        }                                                                                                     \
+        out.selected.assign (selected, selected + count);                                                     \
+    }
+
 VANDREL_RUN_SET (plain, )
 VANDREL_RUN_FULL (plain, )
+VANDREL_RUN_LANES (plain, )
 #if defined(__x86_64__)
 VANDREL_RUN_SET (sse2, )
 VANDREL_RUN_FULL (sse2, )
+VANDREL_RUN_LANES (sse2, )
 VANDREL_RUN_SET (avx2, VANDREL_SIMD_AVX2)
 VANDREL_RUN_FULL (avx2, VANDREL_SIMD_AVX2)
 VANDREL_RUN_SET (avx512, VANDREL_SIMD_AVX512)
@@ -67,19 +97,31 @@ bool sameFloat (float x, float y)
 {
     return (std::isnan (x) && std::isnan (y)) || std::bit_cast<std::uint32_t> (x) == std::bit_cast<std::uint32_t> (y);
 }
-} // namespace
 
-TEST (FloatVectors, EverySetsArithmeticMatchesTheScalarDefinitions)
+bool sameDouble (double x, double y)
+{
+    return (std::isnan (x) && std::isnan (y)) || std::bit_cast<std::uint64_t> (x) == std::bit_cast<std::uint64_t> (y);
+}
+
+// The test's inputs: the special values first, then smooth ones.
+void fillInputs (std::vector<float>& a, std::vector<float>& b, std::vector<float>& c)
 {
     constexpr float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<float> specials { 0.0f, -0.0f, inf, -inf, nan, 1e-40f, -1e-40f, 1e30f, -3.5f, 0.1f };
-    std::vector<float> a (count), b (count), c (count);
+    a.resize (count), b.resize (count), c.resize (count);
     for (int i = 0; i < count; ++i)
     {
         a[(size_t) i] = i < (int) specials.size() ? specials[(size_t) i] : std::sin (0.7f * (float) i) * 3.0f;
         b[(size_t) i] = specials[(size_t) (i * 7 + 3) % specials.size()] + (i >= 20 ? std::cos (1.3f * (float) i) : 0.0f);
         c[(size_t) i] = std::sin (2.1f * (float) i + 0.3f) * 1e-3f;
     }
+}
+} // namespace
+
+TEST (FloatVectors, EverySetsArithmeticMatchesTheScalarDefinitions)
+{
+    std::vector<float> a, b, c;
+    fillInputs (a, b, c);
 
     struct Set
     {
@@ -126,3 +168,121 @@ TEST (FloatVectors, EverySetsArithmeticMatchesTheScalarDefinitions)
         }
     }
 }
+
+// Lane 0, aligned access, the halves' load and compare-and-select of every set that has them, lane by lane:
+// the vector's lane j of the load at i holds element i + j.
+TEST (FloatVectors, EverySetsLaneAccessMatchesItsDefinition)
+{
+    std::vector<float> a, b, c;
+    fillInputs (a, b, c);
+    struct Set
+    {
+        std::string name;
+        int width;
+        void (*run) (const float*, const float*, const float*, LaneOutputs&);
+    };
+    std::vector<Set> sets { { "plain", vandrel::simd::plain::width, lanes_plain } };
+#if defined(__x86_64__)
+    sets.push_back ({ "sse2", vandrel::simd::sse2::width, lanes_sse2 });
+#endif
+    for (const auto& set : sets)
+    {
+        SCOPED_TRACE (set.name);
+        LaneOutputs out;
+        set.run (a.data(), b.data(), c.data(), out);
+        const size_t w = (size_t) set.width, half = std::max<size_t> (1, w / 2);
+        for (size_t i = 0; i < (size_t) count; ++i)
+        {
+            SCOPED_TRACE (::testing::Message() << "element " << i);
+            const size_t lane = i % w, start = i - lane;
+            EXPECT_TRUE (sameFloat (out.selected[i], a[i] > b[i] ? a[i] : c[i]));
+            EXPECT_TRUE (sameFloat (out.loadedScalar[i], lane == 0 ? a[i] : 0.0f));
+            EXPECT_TRUE (sameFloat (out.storedScalar[i], lane == 0 ? b[i] : 0.0f));
+            EXPECT_TRUE (sameFloat (out.first[i], lane == 0 ? a[i] : 0.0f));
+            EXPECT_TRUE (sameFloat (out.halves[i], lane < half ? a[start + lane] : b[start + lane - half]));
+        }
+    }
+}
+
+#if defined(__x86_64__)
+// SSE2's four-lane moves and conversions and its set of doubles: each output lane the input lane its
+// definition names (0 to 3 of the first vector, 4 to 7 of the second), the doubles' arithmetic rounded once
+// per operation as a scalar's is.
+TEST (FloatVectors, Sse2LaneMovesAndDoublesMatchTheirDefinitions)
+{
+    namespace v = vandrel::simd::sse2;
+    namespace d = vandrel::simd::sse2Double;
+    std::vector<float> a, b, c;
+    fillInputs (a, b, c);
+
+    struct Move
+    {
+        const char* name;
+        v::Vec (*move) (v::Vec, v::Vec);
+        std::array<int, 4> from;
+    };
+    const Move moves[] {
+        { "interleaveLow", [] (v::Vec x, v::Vec y) { return v::interleaveLow (x, y); }, { 0, 4, 1, 5 } },
+        { "lowHalves", [] (v::Vec x, v::Vec y) { return v::lowHalves (x, y); }, { 0, 1, 4, 5 } },
+        { "highHalves", [] (v::Vec x, v::Vec y) { return v::highHalves (x, y); }, { 2, 3, 6, 7 } },
+        { "swapHalves", [] (v::Vec x, v::Vec) { return v::swapHalves (x); }, { 2, 3, 0, 1 } },
+        { "swapNeighbours", [] (v::Vec x, v::Vec) { return v::swapNeighbours (x); }, { 1, 0, 3, 2 } },
+        { "broadcastLane<0>", [] (v::Vec x, v::Vec) { return v::broadcastLane<0> (x); }, { 0, 0, 0, 0 } },
+        { "broadcastLane<1>", [] (v::Vec x, v::Vec) { return v::broadcastLane<1> (x); }, { 1, 1, 1, 1 } },
+        { "broadcastLane<2>", [] (v::Vec x, v::Vec) { return v::broadcastLane<2> (x); }, { 2, 2, 2, 2 } },
+        { "broadcastLane<3>", [] (v::Vec x, v::Vec) { return v::broadcastLane<3> (x); }, { 3, 3, 3, 3 } },
+        { "lanes", [] (v::Vec x, v::Vec y)
+          {
+              float t[8];
+              v::store (t, x);
+              v::store (t + 4, y);
+              return v::lanes (t[5], t[0], t[3], t[6]);
+          }, { 5, 0, 3, 6 } },
+    };
+    for (int i = 0; i + 8 <= count; i += 4)
+    {
+        const float* in = a.data() + i;
+        const v::Vec x = v::load (in), y = v::load (in + 4);
+        for (const auto& m : moves)
+        {
+            float out[4];
+            v::store (out, m.move (x, y));
+            for (size_t l = 0; l < 4; ++l)
+                EXPECT_TRUE (sameFloat (out[l], in[m.from[l]])) << m.name << " at " << i << " lane " << l;
+        }
+
+        double wide[2];
+        d::store (wide, v::toDoubleLow (x));
+        float narrow[4];
+        v::store (narrow, d::toFloat (d::lanes (wide[0], wide[1])));
+        for (size_t l = 0; l < 2; ++l)
+        {
+            EXPECT_TRUE (sameDouble (wide[l], (double) in[l])) << "toDoubleLow at " << i;
+            EXPECT_TRUE (sameFloat (narrow[l], in[l])) << "toFloat at " << i;
+            EXPECT_TRUE (sameFloat (narrow[l + 2], 0.0f)) << "toFloat at " << i;
+        }
+    }
+
+    // Doubles from the float inputs, some of them past float's range.
+    for (int i = 0; i + 2 <= count; i += 2)
+    {
+        const double x[] { (double) a[(size_t) i] * 1e200, (double) a[(size_t) i + 1] / 3.0 };
+        const double y[] { (double) b[(size_t) i], (double) b[(size_t) i + 1] * 1e-300 };
+        const d::Vec p = d::load (x), q = d::lanes (y[0], y[1]);
+        double sum[2], difference[2], product[2], splat[2];
+        d::store (sum, d::add (p, q));
+        d::store (difference, d::sub (p, q));
+        d::store (product, d::mul (p, q));
+        d::store (splat, d::splat (x[1]));
+        EXPECT_TRUE (sameDouble (d::firstLane (p), x[0])) << i;
+        for (size_t l = 0; l < 2; ++l)
+        {
+            SCOPED_TRACE (::testing::Message() << "doubles at " << i << " lane " << l);
+            EXPECT_TRUE (sameDouble (sum[l], x[l] + y[l]));
+            EXPECT_TRUE (sameDouble (difference[l], x[l] - y[l]));
+            EXPECT_TRUE (sameDouble (product[l], x[l] * y[l]));
+            EXPECT_TRUE (sameDouble (splat[l], x[1]));
+        }
+    }
+}
+#endif

@@ -1,33 +1,44 @@
 #pragma once
 
-// The filter's sections in pairs, one section in each lane of SSE2 registers (the filters' block loop in
-// Filter.cpp): each lane runs its section's arithmetic in the same order, so the outputs are those of
+// The filter's sections in pairs, one section in each lane of SSE2 vectors of doubles (the filters' block loop
+// in Filter.cpp): each lane runs its section's arithmetic in the same order, so the outputs are those of
 // processSample to the bit, with half the instructions. Every loop rounds to float where the sample step does.
 
 #include "dsp/BiquadSections.h"
+#include "dsp/simd/FloatVectors.h"
 
 #include <array>
 #include <utility>
 
-#if defined(__SSE2__)
-    #include <emmintrin.h>
-
+#if defined(__x86_64__)
 namespace ModellingDSP::BrastokDSP::lanes
 {
-inline __m128d pack (double a, double b) noexcept { return _mm_set_pd (b, a); }
-inline double lane0 (__m128d v) noexcept { return _mm_cvtsd_f64 (v); }
-inline double lane1 (__m128d v) noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
+using namespace vandrel::simd::sse2Double;
+namespace doubles = vandrel::simd::sse2Double;
+namespace floats = vandrel::simd::sse2;
+
+inline Vec pack (double a, double b) noexcept { return doubles::lanes (a, b); }
+inline double lane0 (Vec v) noexcept { return firstLane (v); }
+inline double lane1 (Vec v) noexcept { return firstLane (interleaveHigh (v, v)); }
+
+// *a and *b in lanes 0 and 1 of a float vector.
+inline floats::Vec loadFloats (const float* a, const float* b) noexcept
+{
+    return floats::interleaveLow (floats::loadScalar (a), floats::loadScalar (b));
+}
+
+// Lanes 0 and 1 of y to *a and *b.
+inline void storeFloats (floats::Vec y, float* a, float* b) noexcept
+{
+    floats::storeScalar (a, y);
+    floats::storeScalar (b, floats::broadcastLane<1> (y));
+}
 
 template <typename Step>
 void runLanes (const float* inA, float* outA, const float* inB, float* outB, int n, Step&& step) noexcept
 {
     for (int i = 0; i < n; ++i)
-    {
-        const __m128d x = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (inA + i), _mm_load_ss (inB + i)));
-        const __m128 y = _mm_cvtpd_ps (step (x));
-        _mm_store_ss (outA + i, y);
-        _mm_store_ss (outB + i, _mm_shuffle_ps (y, y, 1));
-    }
+        storeFloats (toFloat (step (floats::toDoubleLow (loadFloats (inA + i, inB + i)))), outA + i, outB + i);
 }
 
 // A pair of sections held in the two lanes: step runs each lane's own arithmetic in its order, store
@@ -38,11 +49,11 @@ struct IirLanes
         : b0 (pack (a.b0, b.b0)), b1 (pack (a.b1, b.b1)), b2 (pack (a.b2, b.b2)), a1 (pack (a.a1, b.a1)),
           a2 (pack (a.a2, b.a2)), s1 (pack (a.s1, b.s1)), s2 (pack (a.s2, b.s2)) {}
 
-    __m128d step (__m128d x) noexcept
+    Vec step (Vec x) noexcept
     {
-        const __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), s1);
-        s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, x), _mm_mul_pd (a1, y)), s2);
-        s2 = _mm_sub_pd (_mm_mul_pd (b2, x), _mm_mul_pd (a2, y));
+        const Vec y = add (mul (b0, x), s1);
+        s1 = add (sub (mul (b1, x), mul (a1, y)), s2);
+        s2 = sub (mul (b2, x), mul (a2, y));
         return y;
     }
 
@@ -52,7 +63,7 @@ struct IirLanes
         a.s2 = lane0 (s2), b.s2 = lane1 (s2);
     }
 
-    __m128d b0, b1, b2, a1, a2, s1, s2;
+    Vec b0, b1, b2, a1, a2, s1, s2;
 };
 
 struct SvfLanes
@@ -61,15 +72,15 @@ struct SvfLanes
         : a1 (pack (a.a1, b.a1)), a2 (pack (a.a2, b.a2)), a3 (pack (a.a3, b.a3)), m0 (pack (a.m0, b.m0)),
           m1 (pack (a.m1, b.m1)), m2 (pack (a.m2, b.m2)), ic1 (pack (a.ic1eq, b.ic1eq)), ic2 (pack (a.ic2eq, b.ic2eq)) {}
 
-    __m128d step (__m128d x) noexcept
+    Vec step (Vec x) noexcept
     {
-        const __m128d two = _mm_set1_pd (2.0);
-        const __m128d h = _mm_sub_pd (x, ic2);
-        const __m128d band = _mm_add_pd (_mm_mul_pd (a1, ic1), _mm_mul_pd (a2, h));
-        const __m128d low = _mm_add_pd (_mm_add_pd (ic2, _mm_mul_pd (a2, ic1)), _mm_mul_pd (a3, h));
-        ic1 = _mm_sub_pd (_mm_mul_pd (two, band), ic1);
-        ic2 = _mm_sub_pd (_mm_mul_pd (two, low), ic2);
-        return _mm_add_pd (_mm_add_pd (_mm_mul_pd (m0, x), _mm_mul_pd (m1, band)), _mm_mul_pd (m2, low));
+        const Vec two = splat (2.0);
+        const Vec h = sub (x, ic2);
+        const Vec band = add (mul (a1, ic1), mul (a2, h));
+        const Vec low = add (add (ic2, mul (a2, ic1)), mul (a3, h));
+        ic1 = sub (mul (two, band), ic1);
+        ic2 = sub (mul (two, low), ic2);
+        return add (add (mul (m0, x), mul (m1, band)), mul (m2, low));
     }
 
     void store (StateVariableSection& a, StateVariableSection& b) const noexcept
@@ -78,7 +89,7 @@ struct SvfLanes
         a.ic2eq = lane0 (ic2), b.ic2eq = lane1 (ic2);
     }
 
-    __m128d a1, a2, a3, m0, m1, m2, ic1, ic2;
+    Vec a1, a2, a3, m0, m1, m2, ic1, ic2;
 };
 
 struct DirectLanes
@@ -87,10 +98,9 @@ struct DirectLanes
         : b0 (pack (a.b0, b.b0)), b1 (pack (a.b1, b.b1)), b2 (pack (a.b2, b.b2)), a1 (pack (a.a1, b.a1)),
           a2 (pack (a.a2, b.a2)), x1 (pack (a.x1, b.x1)), x2 (pack (a.x2, b.x2)), y1 (pack (a.y1, b.y1)), y2 (pack (a.y2, b.y2)) {}
 
-    __m128d step (__m128d x) noexcept
+    Vec step (Vec x) noexcept
     {
-        const __m128d y = _mm_sub_pd (_mm_sub_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (b0, x), _mm_mul_pd (b1, x1)), _mm_mul_pd (b2, x2)),
-                                                 _mm_mul_pd (a1, y1)), _mm_mul_pd (a2, y2));
+        const Vec y = sub (sub (add (add (mul (b0, x), mul (b1, x1)), mul (b2, x2)), mul (a1, y1)), mul (a2, y2));
         x2 = x1, x1 = x, y2 = y1, y1 = y;
         return y;
     }
@@ -101,7 +111,7 @@ struct DirectLanes
         a.y1 = lane0 (y1), b.y1 = lane1 (y1), a.y2 = lane0 (y2), b.y2 = lane1 (y2);
     }
 
-    __m128d b0, b1, b2, a1, a2, x1, x2, y1, y2;
+    Vec b0, b1, b2, a1, a2, x1, x2, y1, y2;
 };
 
 IirLanes lanesOf (TransposedBiquad*);
@@ -114,7 +124,7 @@ template <typename Section>
 void runPacked (Section& a, Section& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
 {
     Lanes<Section> lanes (a, b);
-    runLanes (inA, outA, inB, outB, n, [&] (__m128d x) { return lanes.step (x); });
+    runLanes (inA, outA, inB, outB, n, [&] (Vec x) { return lanes.step (x); });
     lanes.store (a, b);
 }
 
@@ -127,13 +137,11 @@ void runTwoPacked (First& a, First& b, Second& c, Second& d, const float* inA, c
     Lanes<Second> second (c, d);
     for (int i = 0; i < n; ++i)
     {
-        const __m128d x = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (inA + i), _mm_load_ss (inB + i)));
-        const __m128 y = _mm_cvtpd_ps (first.step (x));
-        const __m128 z = _mm_cvtpd_ps (second.step (x));
-        _mm_store_ss (outA + i, y);
-        _mm_store_ss (outB + i, _mm_shuffle_ps (y, y, 1));
-        _mm_store_ss (outC + i, z);
-        _mm_store_ss (outD + i, _mm_shuffle_ps (z, z, 1));
+        const Vec x = floats::toDoubleLow (loadFloats (inA + i, inB + i));
+        const floats::Vec y = toFloat (first.step (x));
+        const floats::Vec z = toFloat (second.step (x));
+        storeFloats (y, outA + i, outB + i);
+        storeFloats (z, outC + i, outD + i);
     }
     first.store (a, b);
     second.store (c, d);
@@ -149,11 +157,10 @@ void runSeries (TransposedBiquad* const* a, TransposedBiquad* const* b, const fl
     }(std::make_index_sequence<N> {});
     for (int i = 0; i < n; ++i)
     {
-        __m128 x = _mm_unpacklo_ps (_mm_load_ss (inLeft + i), _mm_load_ss (inRight + i));
+        floats::Vec x = loadFloats (inLeft + i, inRight + i);
         for (int k = 0; k < N; ++k)
-            x = _mm_cvtpd_ps (lanes[k].step (_mm_cvtps_pd (x)));
-        _mm_store_ss (outLeft + i, x);
-        _mm_store_ss (outRight + i, _mm_shuffle_ps (x, x, 1));
+            x = toFloat (lanes[k].step (floats::toDoubleLow (x)));
+        storeFloats (x, outLeft + i, outRight + i);
     }
     for (int k = 0; k < N; ++k)
         lanes[k].store (*a[k], *b[k]);
@@ -167,21 +174,21 @@ void runThreeThenTwo (Section* const* a, Section* const* b, const float* inLeft,
     Lanes<Section> l0 = lanesAt (0), l1 = lanesAt (1), l2 = lanesAt (2), l3 = lanesAt (3), l4 = lanesAt (4);
     float *out0 = outLeft[0], *out1 = outLeft[1], *out2 = outLeft[2], *out3 = outLeft[3], *out4 = outLeft[4];
     float *right0 = outRight[0], *right1 = outRight[1], *right2 = outRight[2], *right3 = outRight[3], *right4 = outRight[4];
-    const auto store = [] (__m128 y, float* left, float* right) noexcept
+    const auto store = [] (floats::Vec y, float* left, float* right) noexcept
     {
-        _mm_store_ss (left, y);
-        _mm_store_ss (right, _mm_shuffle_ps (y, y, 1));
+        floats::storeScalar (left, y);
+        floats::storeScalar (right, floats::broadcastLane<1> (y));
     };
     for (int i = 0; i < n; ++i)
     {
-        const __m128d x = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (inLeft + i), _mm_load_ss (inRight + i)));
-        const __m128 y2 = _mm_cvtpd_ps (l2.step (x));
-        const __m128d z = _mm_cvtps_pd (y2);
-        store (_mm_cvtpd_ps (l0.step (x)), out0 + i, right0 + i);
-        store (_mm_cvtpd_ps (l1.step (x)), out1 + i, right1 + i);
+        const Vec x = floats::toDoubleLow (floats::interleaveLow (floats::loadScalar (inLeft + i), floats::loadScalar (inRight + i)));
+        const floats::Vec y2 = toFloat (l2.step (x));
+        const Vec z = floats::toDoubleLow (y2);
+        store (toFloat (l0.step (x)), out0 + i, right0 + i);
+        store (toFloat (l1.step (x)), out1 + i, right1 + i);
         store (y2, out2 + i, right2 + i);
-        store (_mm_cvtpd_ps (l3.step (z)), out3 + i, right3 + i);
-        store (_mm_cvtpd_ps (l4.step (z)), out4 + i, right4 + i);
+        store (toFloat (l3.step (z)), out3 + i, right3 + i);
+        store (toFloat (l4.step (z)), out4 + i, right4 + i);
     }
     for (int k = 0; k < 5; ++k)
     {
@@ -197,7 +204,7 @@ void runSeriesPacked (First& a, First& b, Second& c, Second& d, const float* inA
 {
     Lanes<First> first (a, b);
     Lanes<Second> second (c, d);
-    runLanes (inA, outA, inB, outB, n, [&] (__m128d x) { return second.step (_mm_cvtps_pd (_mm_cvtpd_ps (first.step (x)))); });
+    runLanes (inA, outA, inB, outB, n, [&] (Vec x) { return second.step (floats::toDoubleLow (toFloat (first.step (x)))); });
     first.store (a, b);
     second.store (c, d);
 }
