@@ -8,13 +8,24 @@
 //   reverse (the lanes in reverse order), storeInterleaved4 (y[4 l + j] = lane l of the j-th vector),
 //   storeHalves (the low half to lo, the high to hi), storeInterleaved2 (y[2 l + j] = lane l of the j-th
 //   vector), loadDeinterleaved2 (its inverse).
+// Compare and select (Mask: plain bool, else a vector of all-ones or zero lanes): zero, max (b where either is
+//   NaN, as maxps), greater, less, lessOrEqual, equal (false where either is NaN), select (mask, ifTrue,
+//   ifFalse), bitAnd, bitOr, andNot (~a & b), laneBits (lane l's mask in bit l), anyLane, allLanes.
+// Doubles: plainDouble and sse2Double (two lanes) with Vec, width, load, store, splat, zero, add, sub, mul, div,
+//   mulAdd, mulSub, negMulAdd (every product and sum rounded), abs and the compare and select group; truncated
+//   ((double) (int) v, |v| below 2^31) and powerOfTwo (2^n of integral n, -1022 to 1023). In the float sets
+//   toDoubleLow / toDoubleHigh (lanes 0, 1 / 2, 3 in double) and lowHalves (lanes 0, 1 of a then of b); in
+//   the double sets toFloat (lanes 0, 1 in float, the rest 0). sse2 alone: loadTwo and storeTwo (lanes 0 and 1,
+//   the rest 0 on loading).
 // avx2 alone has the half and lane moves its neural-model cell needs (below); avx512 has the arithmetic of
 // the products that run along frames, no more.
 // plain and sse2 round every product and sum; avx2's and avx512's mulAdd, mulSub and negMulAdd are fused (one
 // rounding). The avx2 functions carry VANDREL_SIMD_AVX2 and the avx512 ones VANDREL_SIMD_AVX512, and so must
 // the kernels that call them; the path is chosen at run time (SimdPath.h; AVX-512: onAvx512()).
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #if defined(__x86_64__)
     #include <immintrin.h>
@@ -63,7 +74,56 @@ namespace plain
         *a = x[0];
         *b = x[1];
     }
+
+    // compare and select
+    using Mask = bool;
+    inline Vec zero() noexcept { return 0.0f; }
+    inline Vec max (Vec a, Vec b) noexcept { return a > b ? a : b; }
+    inline Mask greater (Vec a, Vec b) noexcept { return a > b; }
+    inline Mask less (Vec a, Vec b) noexcept { return a < b; }
+    inline Mask lessOrEqual (Vec a, Vec b) noexcept { return a <= b; }
+    inline Mask equal (Vec a, Vec b) noexcept { return a == b; }
+    inline Vec select (Mask m, Vec ifTrue, Vec ifFalse) noexcept { return m ? ifTrue : ifFalse; }
+    inline Mask bitAnd (Mask a, Mask b) noexcept { return a && b; }
+    inline Mask bitOr (Mask a, Mask b) noexcept { return a || b; }
+    inline Mask andNot (Mask a, Mask b) noexcept { return ! a && b; }
+    inline int laneBits (Mask m) noexcept { return m ? 1 : 0; }
+    inline bool anyLane (Mask m) noexcept { return m; }
+    inline bool allLanes (Mask m) noexcept { return m; }
 } // namespace plain
+
+namespace plainDouble
+{
+    using Vec = double;
+    using Mask = bool;
+    constexpr int width = 1;
+    inline Vec load (const double* p) noexcept { return *p; }
+    inline void store (double* p, Vec v) noexcept { *p = v; }
+    inline Vec splat (double x) noexcept { return x; }
+    inline Vec zero() noexcept { return 0.0; }
+    inline Vec add (Vec a, Vec b) noexcept { return a + b; }
+    inline Vec sub (Vec a, Vec b) noexcept { return a - b; }
+    inline Vec mul (Vec a, Vec b) noexcept { return a * b; }
+    inline Vec div (Vec a, Vec b) noexcept { return a / b; }
+    inline Vec mulAdd (Vec a, Vec b, Vec c) noexcept { return a * b + c; }
+    inline Vec mulSub (Vec a, Vec b, Vec c) noexcept { return a * b - c; }
+    inline Vec negMulAdd (Vec a, Vec b, Vec c) noexcept { return c - a * b; }
+    inline Vec abs (Vec v) noexcept { return std::fabs (v); }
+    inline Mask greater (Vec a, Vec b) noexcept { return a > b; }
+    inline Mask less (Vec a, Vec b) noexcept { return a < b; }
+    inline Mask lessOrEqual (Vec a, Vec b) noexcept { return a <= b; }
+    inline Mask equal (Vec a, Vec b) noexcept { return a == b; }
+    inline Vec select (Mask m, Vec ifTrue, Vec ifFalse) noexcept { return m ? ifTrue : ifFalse; }
+    inline Mask bitAnd (Mask a, Mask b) noexcept { return a && b; }
+    inline Mask bitOr (Mask a, Mask b) noexcept { return a || b; }
+    inline Mask andNot (Mask a, Mask b) noexcept { return ! a && b; }
+    inline int laneBits (Mask m) noexcept { return m ? 1 : 0; }
+    inline bool anyLane (Mask m) noexcept { return m; }
+    inline bool allLanes (Mask m) noexcept { return m; }
+    inline Vec truncated (Vec v) noexcept { return (double) (int) v; }
+    inline Vec powerOfTwo (Vec n) noexcept { return std::bit_cast<double> ((std::uint64_t) ((int) n + 1023) << 52); }
+    inline float toFloat (Vec v) noexcept { return (float) v; }
+} // namespace plainDouble
 
 #if defined(__x86_64__)
 namespace sse2
@@ -110,7 +170,67 @@ namespace sse2
         _mm_storeu_ps (a, _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0)));
         _mm_storeu_ps (b, _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1)));
     }
+
+    // compare and select
+    using Mask = __m128;
+    inline Vec zero() noexcept { return _mm_setzero_ps(); }
+    inline Vec max (Vec a, Vec b) noexcept { return _mm_max_ps (a, b); }
+    inline Mask greater (Vec a, Vec b) noexcept { return _mm_cmpgt_ps (a, b); }
+    inline Mask less (Vec a, Vec b) noexcept { return _mm_cmplt_ps (a, b); }
+    inline Mask lessOrEqual (Vec a, Vec b) noexcept { return _mm_cmple_ps (a, b); }
+    inline Mask equal (Vec a, Vec b) noexcept { return _mm_cmpeq_ps (a, b); }
+    inline Vec select (Mask m, Vec ifTrue, Vec ifFalse) noexcept { return _mm_or_ps (_mm_and_ps (m, ifTrue), _mm_andnot_ps (m, ifFalse)); }
+    inline Mask bitAnd (Mask a, Mask b) noexcept { return _mm_and_ps (a, b); }
+    inline Mask bitOr (Mask a, Mask b) noexcept { return _mm_or_ps (a, b); }
+    inline Mask andNot (Mask a, Mask b) noexcept { return _mm_andnot_ps (a, b); }
+    inline int laneBits (Mask m) noexcept { return _mm_movemask_ps (m); }
+    inline bool anyLane (Mask m) noexcept { return _mm_movemask_ps (m) != 0; }
+    inline bool allLanes (Mask m) noexcept { return _mm_movemask_ps (m) == 0xf; }
+
+    // doubles
+    inline __m128d toDoubleLow (Vec v) noexcept { return _mm_cvtps_pd (v); }
+    inline __m128d toDoubleHigh (Vec v) noexcept { return _mm_cvtps_pd (_mm_movehl_ps (v, v)); }
+    inline Vec lowHalves (Vec a, Vec b) noexcept { return _mm_movelh_ps (a, b); }
+    inline Vec loadTwo (const float* p) noexcept { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))); }
+    inline void storeTwo (float* p, Vec v) noexcept { _mm_store_sd (reinterpret_cast<double*> (p), _mm_castps_pd (v)); }
 } // namespace sse2
+
+namespace sse2Double
+{
+    using Vec = __m128d;
+    using Mask = __m128d;
+    constexpr int width = 2;
+    inline Vec load (const double* p) noexcept { return _mm_loadu_pd (p); }
+    inline void store (double* p, Vec v) noexcept { _mm_storeu_pd (p, v); }
+    inline Vec splat (double x) noexcept { return _mm_set1_pd (x); }
+    inline Vec zero() noexcept { return _mm_setzero_pd(); }
+    inline Vec add (Vec a, Vec b) noexcept { return _mm_add_pd (a, b); }
+    inline Vec sub (Vec a, Vec b) noexcept { return _mm_sub_pd (a, b); }
+    inline Vec mul (Vec a, Vec b) noexcept { return _mm_mul_pd (a, b); }
+    inline Vec div (Vec a, Vec b) noexcept { return _mm_div_pd (a, b); }
+    inline Vec mulAdd (Vec a, Vec b, Vec c) noexcept { return _mm_add_pd (_mm_mul_pd (a, b), c); }
+    inline Vec mulSub (Vec a, Vec b, Vec c) noexcept { return _mm_sub_pd (_mm_mul_pd (a, b), c); }
+    inline Vec negMulAdd (Vec a, Vec b, Vec c) noexcept { return _mm_sub_pd (c, _mm_mul_pd (a, b)); }
+    inline Vec abs (Vec v) noexcept { return _mm_andnot_pd (_mm_set1_pd (-0.0), v); }
+    inline Mask greater (Vec a, Vec b) noexcept { return _mm_cmpgt_pd (a, b); }
+    inline Mask less (Vec a, Vec b) noexcept { return _mm_cmplt_pd (a, b); }
+    inline Mask lessOrEqual (Vec a, Vec b) noexcept { return _mm_cmple_pd (a, b); }
+    inline Mask equal (Vec a, Vec b) noexcept { return _mm_cmpeq_pd (a, b); }
+    inline Vec select (Mask m, Vec ifTrue, Vec ifFalse) noexcept { return _mm_or_pd (_mm_and_pd (m, ifTrue), _mm_andnot_pd (m, ifFalse)); }
+    inline Mask bitAnd (Mask a, Mask b) noexcept { return _mm_and_pd (a, b); }
+    inline Mask bitOr (Mask a, Mask b) noexcept { return _mm_or_pd (a, b); }
+    inline Mask andNot (Mask a, Mask b) noexcept { return _mm_andnot_pd (a, b); }
+    inline int laneBits (Mask m) noexcept { return _mm_movemask_pd (m); }
+    inline bool anyLane (Mask m) noexcept { return _mm_movemask_pd (m) != 0; }
+    inline bool allLanes (Mask m) noexcept { return _mm_movemask_pd (m) == 0x3; }
+    inline Vec truncated (Vec v) noexcept { return _mm_cvtepi32_pd (_mm_cvttpd_epi32 (v)); }
+    // n + 1023 into the low bits of 2^52 + n + 1023 (exact), moved up into the exponent field.
+    inline Vec powerOfTwo (Vec n) noexcept
+    {
+        return _mm_castsi128_pd (_mm_slli_epi64 (_mm_castpd_si128 (_mm_add_pd (n, _mm_set1_pd (0x1p52 + 1023.0))), 52));
+    }
+    inline __m128 toFloat (Vec v) noexcept { return _mm_cvtpd_ps (v); }
+} // namespace sse2Double
 
 // ---------------------------------------------------------------------------------------------------------
 namespace avx2
