@@ -9,6 +9,7 @@
 #include "dsp/SimpleBlockSteps.h"
 #include "dsp/FilterLoop.h"
 #include "dsp/FilterStep.h"
+#include "dsp/SaturationLanes.h"
 #include "dsp/simd/Intrinsics.h"
 #include "dsp/simd/RecursionsAhead.h"
 #include "dsp/simd/SaturationLanes.h"
