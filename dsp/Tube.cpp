@@ -1,4 +1,4 @@
-// The lane code of the AVX2 paths (dsp/simd/TubeLanes.inc, dsp/simd/SaturationLanes.h) passes vectors of four
+// The lane code of the AVX2 paths (dsp/simd/TubeLanes.inc) passes vectors of four
 // doubles only between always-inlined functions or into AVX2 functions that flatten them in (no call is left),
 // so GCC's note on the AVX argument ABI does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -12,7 +12,6 @@
 #include "dsp/SaturationLanes.h"
 #include "dsp/simd/Intrinsics.h"
 #include "dsp/simd/RecursionsAhead.h"
-#include "dsp/simd/SaturationLanes.h"
 #include "dsp/simd/SimdPath.h"
 #include "dsp/simd/VectorTanh.h"
 

@@ -17,6 +17,9 @@
 //   toDoubleLow / toDoubleHigh (lanes 0, 1 / 2, 3 in double) and lowHalves (lanes 0, 1 of a then of b); in
 //   the double sets toFloat (lanes 0, 1 in float, the rest 0). sse2 alone: loadTwo and storeTwo (lanes 0 and 1,
 //   the rest 0 on loading).
+// Bits: powerOfTwoFromBits (v, offset): the float whose bits are (bits (v) - offset) << 23, lane by lane (2^n
+//   from an integer n held in v's low bits); rounded (v): v as computed, so that no multiply-add across it is
+//   fused (an empty asm the compiler cannot see through).
 // avx2 alone has the half and lane moves its neural-model cell needs (below); avx512 has the arithmetic of
 // the products that run along frames, no more.
 // plain and sse2 round every product and sum; avx2's and avx512's mulAdd, mulSub and negMulAdd are fused (one
@@ -90,6 +93,20 @@ namespace plain
     inline int laneBits (Mask m) noexcept { return m ? 1 : 0; }
     inline bool anyLane (Mask m) noexcept { return m; }
     inline bool allLanes (Mask m) noexcept { return m; }
+
+    // bits
+    inline Vec powerOfTwoFromBits (Vec v, int offset) noexcept
+    {
+        return std::bit_cast<float> ((std::bit_cast<std::uint32_t> (v) - (std::uint32_t) offset) << 23);
+    }
+    inline Vec rounded (Vec computed) noexcept
+    {
+        Vec v = computed;
+#if defined(__x86_64__) && ! defined(__clang__)
+        asm ("" : "+x"(v));
+#endif
+        return v;
+    }
 } // namespace plain
 
 namespace plainDouble
@@ -193,6 +210,20 @@ namespace sse2
     inline Vec lowHalves (Vec a, Vec b) noexcept { return _mm_movelh_ps (a, b); }
     inline Vec loadTwo (const float* p) noexcept { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))); }
     inline void storeTwo (float* p, Vec v) noexcept { _mm_store_sd (reinterpret_cast<double*> (p), _mm_castps_pd (v)); }
+
+    // bits
+    inline Vec powerOfTwoFromBits (Vec v, int offset) noexcept
+    {
+        return _mm_castsi128_ps (_mm_slli_epi32 (_mm_sub_epi32 (_mm_castps_si128 (v), _mm_set1_epi32 (offset)), 23));
+    }
+    inline Vec rounded (Vec computed) noexcept
+    {
+        Vec v = computed;
+    #if ! defined(__clang__)
+        asm ("" : "+x"(v));
+    #endif
+        return v;
+    }
 } // namespace sse2
 
 namespace sse2Double
@@ -314,6 +345,36 @@ namespace avx2
     {
         const __m128 h = _mm256_extractf128_ps (v, 1), pairs = _mm_add_ps (h, _mm_movehdup_ps (h));
         return _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_movehl_ps (pairs, pairs)));
+    }
+
+    // compare and select (select: ifTrue where a lane of the mask is set; masks from the compares)
+    using Mask = __m256;
+    VANDREL_SIMD_AVX2 inline Vec zero() noexcept { return _mm256_setzero_ps(); }
+    VANDREL_SIMD_AVX2 inline Vec max (Vec a, Vec b) noexcept { return _mm256_max_ps (a, b); }
+    VANDREL_SIMD_AVX2 inline Mask greater (Vec a, Vec b) noexcept { return _mm256_cmp_ps (a, b, _CMP_GT_OQ); }
+    VANDREL_SIMD_AVX2 inline Mask less (Vec a, Vec b) noexcept { return _mm256_cmp_ps (a, b, _CMP_LT_OQ); }
+    VANDREL_SIMD_AVX2 inline Mask lessOrEqual (Vec a, Vec b) noexcept { return _mm256_cmp_ps (a, b, _CMP_LE_OQ); }
+    VANDREL_SIMD_AVX2 inline Mask equal (Vec a, Vec b) noexcept { return _mm256_cmp_ps (a, b, _CMP_EQ_OQ); }
+    VANDREL_SIMD_AVX2 inline Vec select (Mask m, Vec ifTrue, Vec ifFalse) noexcept { return _mm256_blendv_ps (ifFalse, ifTrue, m); }
+    VANDREL_SIMD_AVX2 inline Mask bitAnd (Mask a, Mask b) noexcept { return _mm256_and_ps (a, b); }
+    VANDREL_SIMD_AVX2 inline Mask bitOr (Mask a, Mask b) noexcept { return _mm256_or_ps (a, b); }
+    VANDREL_SIMD_AVX2 inline Mask andNot (Mask a, Mask b) noexcept { return _mm256_andnot_ps (a, b); }
+    VANDREL_SIMD_AVX2 inline int laneBits (Mask m) noexcept { return _mm256_movemask_ps (m); }
+    VANDREL_SIMD_AVX2 inline bool anyLane (Mask m) noexcept { return _mm256_movemask_ps (m) != 0; }
+    VANDREL_SIMD_AVX2 inline bool allLanes (Mask m) noexcept { return _mm256_movemask_ps (m) == 0xff; }
+
+    // bits
+    VANDREL_SIMD_AVX2 inline Vec powerOfTwoFromBits (Vec v, int offset) noexcept
+    {
+        return _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_sub_epi32 (_mm256_castps_si256 (v), _mm256_set1_epi32 (offset)), 23));
+    }
+    VANDREL_SIMD_AVX2 inline Vec rounded (Vec computed) noexcept
+    {
+        Vec v = computed;
+    #if ! defined(__clang__)
+        asm ("" : "+x"(v));
+    #endif
+        return v;
     }
 } // namespace avx2
 
