@@ -18,8 +18,13 @@
 //   the double sets toFloat (lanes 0, 1 in float, the rest 0). sse2 alone: loadTwo and storeTwo (lanes 0 and 1,
 //   the rest 0 on loading).
 // Bits: powerOfTwoFromBits (v, offset): the float whose bits are (bits (v) - offset) << 23, lane by lane (2^n
-//   from an integer n held in v's low bits); rounded (v): v as computed, so that no multiply-add across it is
-//   fused (an empty asm the compiler cannot see through).
+//   from an integer n held in v's low bits; in the double sets << 52); rounded (v): v as computed, so that no
+//   multiply-add across it is fused (an empty asm the compiler cannot see through); sameBits (a, b): the lanes
+//   whose bits are equal. greaterOrEqual (sse2, avx2) as the other compares.
+// Lane moves: sse2 evenLanes / oddLanes (lanes 0, 2 / 1, 3 of a, then of b); avx2 lowFour / highFour (a half
+//   as a __m128), joinFours (two halves), maskOfHalves (a mask whose low half is all set where low, the high
+//   half where high). avx2Quad: four floats of the AVX2 path, toDouble (all four lanes in an avx2Double).
+// avx2Double: the double set of the AVX2 path (four lanes, mulAdd and negMulAdd fused, select by blend).
 // avx2 alone has the half and lane moves its neural-model cell needs (below); avx512 has the arithmetic of
 // the products that run along frames, no more.
 // plain and sse2 round every product and sum; avx2's and avx512's mulAdd, mulSub and negMulAdd are fused (one
@@ -224,6 +229,12 @@ namespace sse2
     #endif
         return v;
     }
+    inline Mask sameBits (Vec a, Vec b) noexcept { return _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (a), _mm_castps_si128 (b))); }
+
+    // lane moves
+    inline Mask greaterOrEqual (Vec a, Vec b) noexcept { return _mm_cmpge_ps (a, b); }
+    inline Vec evenLanes (Vec a, Vec b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)); }
+    inline Vec oddLanes (Vec a, Vec b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)); }
 } // namespace sse2
 
 namespace sse2Double
@@ -376,7 +387,59 @@ namespace avx2
     #endif
         return v;
     }
+    VANDREL_SIMD_AVX2 inline Mask sameBits (Vec a, Vec b) noexcept
+    {
+        return _mm256_castsi256_ps (_mm256_cmpeq_epi32 (_mm256_castps_si256 (a), _mm256_castps_si256 (b)));
+    }
+
+    // lane moves
+    VANDREL_SIMD_AVX2 inline Mask greaterOrEqual (Vec a, Vec b) noexcept { return _mm256_cmp_ps (a, b, _CMP_GE_OQ); }
+    VANDREL_SIMD_AVX2 inline __m128 lowFour (Vec v) noexcept { return _mm256_castps256_ps128 (v); }
+    VANDREL_SIMD_AVX2 inline __m128 highFour (Vec v) noexcept { return _mm256_extractf128_ps (v, 1); }
+    VANDREL_SIMD_AVX2 inline Vec joinFours (__m128 low, __m128 high) noexcept { return _mm256_set_m128 (high, low); }
+    VANDREL_SIMD_AVX2 inline Mask maskOfHalves (bool low, bool high) noexcept
+    {
+        return _mm256_castsi256_ps (_mm256_set_m128i (_mm_set1_epi32 (-(int) high), _mm_set1_epi32 (-(int) low)));
+    }
 } // namespace avx2
+
+namespace avx2Quad
+{
+    using Vec = __m128;
+    constexpr int width = 4;
+    VANDREL_SIMD_AVX2 inline __m256d toDouble (Vec v) noexcept { return _mm256_cvtps_pd (v); }
+} // namespace avx2Quad
+
+namespace avx2Double
+{
+    using Vec = __m256d;
+    using Mask = __m256d;
+    constexpr int width = 4;
+    VANDREL_SIMD_AVX2 inline Vec load (const double* p) noexcept { return _mm256_loadu_pd (p); }
+    VANDREL_SIMD_AVX2 inline void store (double* p, Vec v) noexcept { _mm256_storeu_pd (p, v); }
+    VANDREL_SIMD_AVX2 inline Vec splat (double x) noexcept { return _mm256_set1_pd (x); }
+    VANDREL_SIMD_AVX2 inline Vec zero() noexcept { return _mm256_setzero_pd(); }
+    VANDREL_SIMD_AVX2 inline Vec add (Vec a, Vec b) noexcept { return _mm256_add_pd (a, b); }
+    VANDREL_SIMD_AVX2 inline Vec sub (Vec a, Vec b) noexcept { return _mm256_sub_pd (a, b); }
+    VANDREL_SIMD_AVX2 inline Vec mul (Vec a, Vec b) noexcept { return _mm256_mul_pd (a, b); }
+    VANDREL_SIMD_AVX2 inline Vec div (Vec a, Vec b) noexcept { return _mm256_div_pd (a, b); }
+    VANDREL_SIMD_AVX2 inline Vec mulAdd (Vec a, Vec b, Vec c) noexcept { return _mm256_fmadd_pd (a, b, c); }
+    VANDREL_SIMD_AVX2 inline Vec mulSub (Vec a, Vec b, Vec c) noexcept { return _mm256_fmsub_pd (a, b, c); }
+    VANDREL_SIMD_AVX2 inline Vec negMulAdd (Vec a, Vec b, Vec c) noexcept { return _mm256_fnmadd_pd (a, b, c); }
+    VANDREL_SIMD_AVX2 inline Mask greater (Vec a, Vec b) noexcept { return _mm256_cmp_pd (a, b, _CMP_GT_OQ); }
+    VANDREL_SIMD_AVX2 inline Mask less (Vec a, Vec b) noexcept { return _mm256_cmp_pd (a, b, _CMP_LT_OQ); }
+    VANDREL_SIMD_AVX2 inline Mask lessOrEqual (Vec a, Vec b) noexcept { return _mm256_cmp_pd (a, b, _CMP_LE_OQ); }
+    VANDREL_SIMD_AVX2 inline Mask equal (Vec a, Vec b) noexcept { return _mm256_cmp_pd (a, b, _CMP_EQ_OQ); }
+    VANDREL_SIMD_AVX2 inline Vec select (Mask m, Vec ifTrue, Vec ifFalse) noexcept { return _mm256_blendv_pd (ifFalse, ifTrue, m); }
+    VANDREL_SIMD_AVX2 inline Mask bitAnd (Mask a, Mask b) noexcept { return _mm256_and_pd (a, b); }
+    VANDREL_SIMD_AVX2 inline int laneBits (Mask m) noexcept { return _mm256_movemask_pd (m); }
+    VANDREL_SIMD_AVX2 inline bool allLanes (Mask m) noexcept { return _mm256_movemask_pd (m) == 0xf; }
+    VANDREL_SIMD_AVX2 inline __m128 toFloat (Vec v) noexcept { return _mm256_cvtpd_ps (v); }
+    VANDREL_SIMD_AVX2 inline Vec powerOfTwoFromBits (Vec v, long long offset) noexcept
+    {
+        return _mm256_castsi256_pd (_mm256_slli_epi64 (_mm256_sub_epi64 (_mm256_castpd_si256 (v), _mm256_set1_epi64x (offset)), 52));
+    }
+} // namespace avx2Double
 
 // ---------------------------------------------------------------------------------------------------------
 namespace avx512
