@@ -20,11 +20,13 @@
 // Bits: powerOfTwoFromBits (v, offset): the float whose bits are (bits (v) - offset) << 23, lane by lane (2^n
 //   from an integer n held in v's low bits; in the double sets << 52); rounded (v): v as computed, so that no
 //   multiply-add across it is fused (an empty asm the compiler cannot see through); sameBits (a, b): the lanes
-//   whose bits are equal. greaterOrEqual (sse2, avx2) as the other compares.
+//   whose bits are equal; greaterOrEqual as the other compares.
 // Lane moves: sse2 evenLanes / oddLanes (lanes 0, 2 / 1, 3 of a, then of b); avx2 lowFour / highFour (a half
 //   as a __m128), joinFours (two halves), maskOfHalves (a mask whose low half is all set where low, the high
 //   half where high). avx2Quad: four floats of the AVX2 path, toDouble (all four lanes in an avx2Double).
-// avx2Double: the double set of the AVX2 path (four lanes, mulAdd and negMulAdd fused, select by blend).
+// avx2Double: the double set of the AVX2 path (four lanes, mulAdd, mulSub and negMulAdd fused, select by blend),
+//   the arithmetic, compare and select of the other double sets, toFloat (four lanes) and powerOfTwoFromBits
+//   in place of truncated and powerOfTwo.
 // avx2 alone has the half and lane moves its neural-model cell needs (below); avx512 has the arithmetic of
 // the products that run along frames, no more.
 // plain and sse2 round every product and sum; avx2's and avx512's mulAdd, mulSub and negMulAdd are fused (one
@@ -112,6 +114,8 @@ namespace plain
 #endif
         return v;
     }
+    inline Mask sameBits (Vec a, Vec b) noexcept { return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b); }
+    inline Mask greaterOrEqual (Vec a, Vec b) noexcept { return a >= b; }
 } // namespace plain
 
 namespace plainDouble
@@ -431,8 +435,12 @@ namespace avx2Double
     VANDREL_SIMD_AVX2 inline Mask lessOrEqual (Vec a, Vec b) noexcept { return _mm256_cmp_pd (a, b, _CMP_LE_OQ); }
     VANDREL_SIMD_AVX2 inline Mask equal (Vec a, Vec b) noexcept { return _mm256_cmp_pd (a, b, _CMP_EQ_OQ); }
     VANDREL_SIMD_AVX2 inline Vec select (Mask m, Vec ifTrue, Vec ifFalse) noexcept { return _mm256_blendv_pd (ifFalse, ifTrue, m); }
+    VANDREL_SIMD_AVX2 inline Vec abs (Vec v) noexcept { return _mm256_andnot_pd (_mm256_set1_pd (-0.0), v); }
     VANDREL_SIMD_AVX2 inline Mask bitAnd (Mask a, Mask b) noexcept { return _mm256_and_pd (a, b); }
+    VANDREL_SIMD_AVX2 inline Mask bitOr (Mask a, Mask b) noexcept { return _mm256_or_pd (a, b); }
+    VANDREL_SIMD_AVX2 inline Mask andNot (Mask a, Mask b) noexcept { return _mm256_andnot_pd (a, b); }
     VANDREL_SIMD_AVX2 inline int laneBits (Mask m) noexcept { return _mm256_movemask_pd (m); }
+    VANDREL_SIMD_AVX2 inline bool anyLane (Mask m) noexcept { return _mm256_movemask_pd (m) != 0; }
     VANDREL_SIMD_AVX2 inline bool allLanes (Mask m) noexcept { return _mm256_movemask_pd (m) == 0xf; }
     VANDREL_SIMD_AVX2 inline __m128 toFloat (Vec v) noexcept { return _mm256_cvtpd_ps (v); }
     VANDREL_SIMD_AVX2 inline Vec powerOfTwoFromBits (Vec v, long long offset) noexcept
