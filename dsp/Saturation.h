@@ -3,6 +3,7 @@
 // Saturation curves shared by the triode-style stages of several blocks.
 
 #include "dsp/OnePoleSectionStep.h" // triodeHalf runs the grid filter's step
+#include "dsp/simd/VectorTanh.h"      // tanhFloat
 
 #include <algorithm>
 #include <bit>
@@ -25,94 +26,6 @@ inline double scaledExpSeries (int n, double r) noexcept
 
 // The two halves of ln 2 for the range reduction (the high half exact in few bits, so n x high is exact).
 inline constexpr double ln2High = 6.93147180369123816490e-01, ln2Low = 1.90821492927058770002e-10;
-
-// The blocks' fast tanh family, one float arithmetic for one sample (tanhFloat here) and for lanes of four or
-// eight (tanhFloatLanes, tanhFloatBlock in dsp/simd/VectorTanh.h), so every path gives the same floats.
-// Accuracy: within 1.5 float steps of the true tanh (1.19 at worst), odd (-0 kept), exactly +-1 from
-// |x| = 9.1 on and for +-infinity; NaN passes. Below |x| = 0.625 an odd polynomial; above, 1 - 2 / (e + 1) with
-// e = e^(2 |x|) from a range reduction by powers of two.
-// Its vectors of eight floats pass only between always-inlined functions inside AVX2 ones (no call is left), so
-// the note on the AVX argument ABI does not apply; GCC gives it at the end of the including file, so it stays
-// off from here on.
-#pragma GCC diagnostic ignored "-Wpsabi"
-namespace tanhFamily
-{
-    // v as computed, rounded: a multiply-add across this point stays two roundings where the compiler could
-    // fuse them (in an AVX2 function with FMA), so every instruction set gives the same floats. GCC may fuse
-    // across statements, hence the empty asm; clang fuses only within one expression, which this call ends.
-    template <typename V>
-    [[gnu::always_inline]] inline V rounded (const V& computed) noexcept
-    {
-        V v = computed;
-#if defined(__x86_64__) && ! defined(__clang__)
-        asm ("" : "+x"(v));
-#endif
-        return v;
-    }
-
-    // The integer view of a float or of a vector of floats (GCC vector extensions), and back.
-    template <typename V>
-    [[gnu::always_inline]] inline auto bitsOf (const V& v) noexcept
-    {
-        if constexpr (std::is_same_v<V, float>)
-            return std::bit_cast<std::int32_t> (v);
-        else
-            return (decltype (V {} < V {})) v;
-    }
-
-    template <typename V, typename M>
-    [[gnu::always_inline]] inline V fromBits (const M& m) noexcept
-    {
-        if constexpr (std::is_same_v<V, float>)
-            return std::bit_cast<float> (m);
-        else
-            return (V) m;
-    }
-
-    // tanh a for a in [0, 0.625): a + a^3 p (a^2).
-    template <typename V>
-    [[gnu::always_inline]] inline V nearZero (const V& a) noexcept
-    {
-        const V z = a * a;
-        V p = rounded (z * -5.70498872745e-3f) + 2.06390887954e-2f;
-        p = rounded (p * z) + -5.37397155531e-2f;
-        p = rounded (p * z) + 1.33314422036e-1f;
-        p = rounded (p * z) + -3.33332819422e-1f;
-        return rounded ((p * z) * a) + a;
-    }
-
-    // tanh a for a in [0, 10]: 1 - 2 / (e + 1), e = e^(2a) = 2^n e^r with 2a = n ln 2 + r, |r| <= ln 2 / 2.
-    template <typename V>
-    [[gnu::always_inline]] inline V ofMagnitude (const V& a) noexcept
-    {
-        // Adding 1.5 x 2^23 rounds 2a / ln 2 (0 to 29) to the nearest integer, ties to even, into the low bits
-        // of the sum's mantissa.
-        constexpr float roundingShift = 0x1.8p23f;
-        const V twice = a + a;
-        const V shifted = rounded (twice * 1.44269504089f) + roundingShift;
-        const V nf = shifted - roundingShift;
-        V r = twice - rounded (nf * 0.693359375f);
-        r = r - rounded (nf * -2.12194440e-4f);
-        V q = rounded (r * 1.9875691500e-4f) + 1.3981999507e-3f;
-        q = rounded (q * r) + 8.3334519073e-3f;
-        q = rounded (q * r) + 4.1665795894e-2f;
-        q = rounded (q * r) + 1.6666665459e-1f;
-        q = rounded (q * r) + 5.0000001201e-1f;
-        q = (rounded ((q * r) * r) + r) + 1.0f;
-        // 2^n: (n + 127) << 23, n from the sum's bits.
-        const V scale = fromBits<V> ((bitsOf (shifted) - (std::bit_cast<std::int32_t> (roundingShift) - 127)) << 23);
-        return 1.0f - 2.0f / (rounded (q * scale) + 1.0f);
-    }
-} // namespace tanhFamily
-
-// The family's one-sample form (see above). Inline, so sample loops overlap it.
-inline float tanhFloat (float x) noexcept
-{
-    const float a = std::abs (x);
-    if (std::isnan (x))
-        return x;
-    return std::copysign (a < 0.625f ? tanhFamily::nearZero (a) : tanhFamily::ofMagnitude (std::min (a, 10.0f)), x);
-}
 
 // Grid-current compression of a positive signal: 0.9924837 up to the knee, falling towards 0.4473253 above it.
 // excess = signal - knee; at or below 0 the exponential is skipped (exp(0) = 1, the same value).

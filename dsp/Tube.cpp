@@ -1,4 +1,4 @@
-// The lane code of the AVX2 paths (dsp/simd/TubeLanes.inc, dsp/simd/SaturationLanes.h) passes vectors of four
+// The lane code of the AVX2 paths (dsp/TubeLanes.inc) passes vectors of four
 // doubles only between always-inlined functions or into AVX2 functions that flatten them in (no call is left),
 // so GCC's note on the AVX argument ABI does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -9,9 +9,9 @@
 #include "dsp/SimpleBlockSteps.h"
 #include "dsp/FilterLoop.h"
 #include "dsp/FilterStep.h"
-#include "dsp/simd/Intrinsics.h"
+#include "dsp/SaturationLanes.h"
 #include "dsp/simd/RecursionsAhead.h"
-#include "dsp/simd/SaturationLanes.h"
+#include "dsp/simd/FloatVectors.h"
 #include "dsp/simd/SimdPath.h"
 #include "dsp/simd/VectorTanh.h"
 
@@ -78,7 +78,7 @@ inline float atanKnee (float x) noexcept
     return std::copysign (y, x);
 }
 
-#include "dsp/simd/TubeLanes.inc"
+#include "dsp/TubeLanes.inc"
 } // namespace
 
 float KneeShaper::curve (float z) const noexcept
@@ -116,7 +116,7 @@ void KneeShaper::differences (const float* pairs, const float* u, const float* o
 {
     const float dry = 1.0f - mix;
     int i = 0;
-#if defined(__SSE2__)
+#if defined(__x86_64__)
     i = differenceGroups (pairs, u, o, out, m, k, dry, mix);
 #endif
     for (; i < m; ++i)
@@ -330,7 +330,7 @@ void Tube::compressInputs (const float* x, float* v, int n, vandrel::simd::SimdP
         i = compressedInputsAvx2 (x, v, n, inputGain, bias);
     else
 #endif
-#if defined(__SSE2__)
+#if defined(__x86_64__)
     if (path == SimdPath::sse2)
         i = compressedInputGroups<ExactLanes> (x, v, n, inputGain, bias);
 #endif
@@ -356,7 +356,7 @@ void Tube::piecewiseDifferences (const float* v, float* g, int n, vandrel::simd:
         i = piecewiseDifferencesAvx2 (curve, v, g, n, biasOffset, shiftDepth);
     else
 #endif
-#if defined(__SSE2__)
+#if defined(__x86_64__)
     if (path == SimdPath::sse2)
         i = piecewiseDifferenceGroups<ExactLanes> (curve, v, g, n, biasOffset, shiftDepth);
 #endif
@@ -548,7 +548,7 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
             const float positiveGain = tubes[c]->positiveGain, gain = tubes[c]->dryGain;
             float* x = data[c] + start;
             int i = 0;
-#if defined(__SSE2__)
+#if defined(__x86_64__)
             if (vandrel::simd::onSse2OrAbove())
                 i = outputGroups (g[c], dry[c], low[c], x, n, highPass, positiveGain, gain);
 #endif

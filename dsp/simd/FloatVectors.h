@@ -19,13 +19,34 @@
 // sse2Double: two doubles per Vec (Vec, width, load, store, splat, lanes (a, b), add, sub, mul, firstLane,
 //   each product and sum rounded), interleaveHigh (a1 b1) and toFloat (both lanes to float in lanes 0 and 1
 //   of a sse2::Vec, the others 0).
+// Compare and select (Mask: plain bool, else a vector of all-ones or zero lanes): zero, max (b where either is
+//   NaN, as maxps), greater, less, lessOrEqual, equal (false where either is NaN), select (mask, ifTrue,
+//   ifFalse), bitAnd, bitOr, andNot (~a & b), laneBits (lane l's mask in bit l), anyLane, allLanes.
+// Doubles: plainDouble and sse2Double (two lanes) with Vec, width, load, store, splat, zero, add, sub, mul, div,
+//   mulAdd, mulSub, negMulAdd (every product and sum rounded), abs and the compare and select group; truncated
+//   ((double) (int) v, |v| below 2^31) and powerOfTwo (2^n of integral n, -1022 to 1023). In the float sets
+//   toDoubleLow / toDoubleHigh (lanes 0, 1 / 2, 3 in double) and lowHalves (lanes 0, 1 of a then of b); in
+//   the double sets toFloat (lanes 0, 1 in float, the rest 0). sse2 alone: loadTwo and storeTwo (lanes 0 and 1,
+//   the rest 0 on loading).
+// Bits: powerOfTwoFromBits (v, offset): the float whose bits are (bits (v) - offset) << 23, lane by lane (2^n
+//   from an integer n held in v's low bits; in the double sets << 52); rounded (v): v as computed, so that no
+//   multiply-add across it is fused (an empty asm the compiler cannot see through); sameBits (a, b): the lanes
+//   whose bits are equal; greaterOrEqual as the other compares.
+// Lane moves: sse2 evenLanes / oddLanes (lanes 0, 2 / 1, 3 of a, then of b); avx2 lowFour / highFour (a half
+//   as a __m128), joinFours (two halves), maskOfHalves (a mask whose low half is all set where low, the high
+//   half where high). avx2Quad: four floats of the AVX2 path, toDouble (all four lanes in an avx2Double).
+// avx2Double: the double set of the AVX2 path (four lanes, mulAdd, mulSub and negMulAdd fused, select by blend),
+//   the arithmetic, compare and select of the other double sets, toFloat (four lanes) and powerOfTwoFromBits
+//   in place of truncated and powerOfTwo.
 // avx2 alone has the half and lane moves its neural-model cell needs (below); avx512 has the arithmetic of
 // the products that run along frames, no more.
 // plain and sse2 round every product and sum; avx2's and avx512's mulAdd, mulSub and negMulAdd are fused (one
 // rounding). The avx2 functions carry VANDREL_SIMD_AVX2 and the avx512 ones VANDREL_SIMD_AVX512, and so must
 // the kernels that call them; the path is chosen at run time (SimdPath.h; AVX-512: onAvx512()).
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #if defined(__x86_64__)
     #include <immintrin.h>
@@ -85,9 +106,69 @@ namespace plain
 
     // compare and select
     using Mask = bool;
+    inline Vec zero() noexcept { return 0.0f; }
+    inline Vec max (Vec a, Vec b) noexcept { return a > b ? a : b; }
     inline Mask greater (Vec a, Vec b) noexcept { return a > b; }
-    inline Vec select (Mask mask, Vec ifTrue, Vec ifFalse) noexcept { return mask ? ifTrue : ifFalse; }
+    inline Mask less (Vec a, Vec b) noexcept { return a < b; }
+    inline Mask lessOrEqual (Vec a, Vec b) noexcept { return a <= b; }
+    inline Mask equal (Vec a, Vec b) noexcept { return a == b; }
+    inline Vec select (Mask m, Vec ifTrue, Vec ifFalse) noexcept { return m ? ifTrue : ifFalse; }
+    inline Mask bitAnd (Mask a, Mask b) noexcept { return a && b; }
+    inline Mask bitOr (Mask a, Mask b) noexcept { return a || b; }
+    inline Mask andNot (Mask a, Mask b) noexcept { return ! a && b; }
+    inline int laneBits (Mask m) noexcept { return m ? 1 : 0; }
+    inline bool anyLane (Mask m) noexcept { return m; }
+    inline bool allLanes (Mask m) noexcept { return m; }
+
+    // bits
+    inline Vec powerOfTwoFromBits (Vec v, int offset) noexcept
+    {
+        return std::bit_cast<float> ((std::bit_cast<std::uint32_t> (v) - (std::uint32_t) offset) << 23);
+    }
+    inline Vec rounded (Vec computed) noexcept
+    {
+        Vec v = computed;
+#if defined(__x86_64__) && ! defined(__clang__)
+        asm ("" : "+x"(v));
+#endif
+        return v;
+    }
+    inline Mask sameBits (Vec a, Vec b) noexcept { return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b); }
+    inline Mask greaterOrEqual (Vec a, Vec b) noexcept { return a >= b; }
 } // namespace plain
+
+namespace plainDouble
+{
+    using Vec = double;
+    using Mask = bool;
+    constexpr int width = 1;
+    inline Vec load (const double* p) noexcept { return *p; }
+    inline void store (double* p, Vec v) noexcept { *p = v; }
+    inline Vec splat (double x) noexcept { return x; }
+    inline Vec zero() noexcept { return 0.0; }
+    inline Vec add (Vec a, Vec b) noexcept { return a + b; }
+    inline Vec sub (Vec a, Vec b) noexcept { return a - b; }
+    inline Vec mul (Vec a, Vec b) noexcept { return a * b; }
+    inline Vec div (Vec a, Vec b) noexcept { return a / b; }
+    inline Vec mulAdd (Vec a, Vec b, Vec c) noexcept { return a * b + c; }
+    inline Vec mulSub (Vec a, Vec b, Vec c) noexcept { return a * b - c; }
+    inline Vec negMulAdd (Vec a, Vec b, Vec c) noexcept { return c - a * b; }
+    inline Vec abs (Vec v) noexcept { return std::fabs (v); }
+    inline Mask greater (Vec a, Vec b) noexcept { return a > b; }
+    inline Mask less (Vec a, Vec b) noexcept { return a < b; }
+    inline Mask lessOrEqual (Vec a, Vec b) noexcept { return a <= b; }
+    inline Mask equal (Vec a, Vec b) noexcept { return a == b; }
+    inline Vec select (Mask m, Vec ifTrue, Vec ifFalse) noexcept { return m ? ifTrue : ifFalse; }
+    inline Mask bitAnd (Mask a, Mask b) noexcept { return a && b; }
+    inline Mask bitOr (Mask a, Mask b) noexcept { return a || b; }
+    inline Mask andNot (Mask a, Mask b) noexcept { return ! a && b; }
+    inline int laneBits (Mask m) noexcept { return m ? 1 : 0; }
+    inline bool anyLane (Mask m) noexcept { return m; }
+    inline bool allLanes (Mask m) noexcept { return m; }
+    inline Vec truncated (Vec v) noexcept { return (double) (int) v; }
+    inline Vec powerOfTwo (Vec n) noexcept { return std::bit_cast<double> ((std::uint64_t) ((int) n + 1023) << 52); }
+    inline float toFloat (Vec v) noexcept { return (float) v; }
+} // namespace plainDouble
 
 #if defined(__x86_64__)
 namespace sse2
@@ -146,14 +227,6 @@ namespace sse2
     inline void storeScalar (float* p, Vec v) noexcept { _mm_store_ss (p, v); }
     inline float firstLane (Vec v) noexcept { return _mm_cvtss_f32 (v); }
 
-    // compare and select
-    using Mask = __m128;
-    inline Mask greater (Vec a, Vec b) noexcept { return _mm_cmpgt_ps (a, b); }
-    inline Vec select (Mask mask, Vec ifTrue, Vec ifFalse) noexcept
-    {
-        return _mm_or_ps (_mm_and_ps (mask, ifTrue), _mm_andnot_ps (mask, ifFalse));
-    }
-
     // four-lane moves
     inline Vec lanes (float a, float b, float c, float d) noexcept { return _mm_setr_ps (a, b, c, d); }
     inline Vec interleaveLow (Vec a, Vec b) noexcept { return _mm_unpacklo_ps (a, b); }
@@ -169,7 +242,88 @@ namespace sse2
 
     // conversions
     inline __m128d toDoubleLow (Vec v) noexcept { return _mm_cvtps_pd (v); }
+
+    // compare and select
+    using Mask = __m128;
+    inline Vec zero() noexcept { return _mm_setzero_ps(); }
+    inline Vec max (Vec a, Vec b) noexcept { return _mm_max_ps (a, b); }
+    inline Mask greater (Vec a, Vec b) noexcept { return _mm_cmpgt_ps (a, b); }
+    inline Mask less (Vec a, Vec b) noexcept { return _mm_cmplt_ps (a, b); }
+    inline Mask lessOrEqual (Vec a, Vec b) noexcept { return _mm_cmple_ps (a, b); }
+    inline Mask equal (Vec a, Vec b) noexcept { return _mm_cmpeq_ps (a, b); }
+    inline Vec select (Mask m, Vec ifTrue, Vec ifFalse) noexcept { return _mm_or_ps (_mm_and_ps (m, ifTrue), _mm_andnot_ps (m, ifFalse)); }
+    inline Mask bitAnd (Mask a, Mask b) noexcept { return _mm_and_ps (a, b); }
+    inline Mask bitOr (Mask a, Mask b) noexcept { return _mm_or_ps (a, b); }
+    inline Mask andNot (Mask a, Mask b) noexcept { return _mm_andnot_ps (a, b); }
+    inline int laneBits (Mask m) noexcept { return _mm_movemask_ps (m); }
+    inline bool anyLane (Mask m) noexcept { return _mm_movemask_ps (m) != 0; }
+    inline bool allLanes (Mask m) noexcept { return _mm_movemask_ps (m) == 0xf; }
+
+    // doubles
+    inline __m128d toDoubleHigh (Vec v) noexcept { return _mm_cvtps_pd (_mm_movehl_ps (v, v)); }
+    inline Vec loadTwo (const float* p) noexcept { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))); }
+    inline void storeTwo (float* p, Vec v) noexcept { _mm_store_sd (reinterpret_cast<double*> (p), _mm_castps_pd (v)); }
+
+    // bits
+    inline Vec powerOfTwoFromBits (Vec v, int offset) noexcept
+    {
+        return _mm_castsi128_ps (_mm_slli_epi32 (_mm_sub_epi32 (_mm_castps_si128 (v), _mm_set1_epi32 (offset)), 23));
+    }
+    inline Vec rounded (Vec computed) noexcept
+    {
+        Vec v = computed;
+    #if ! defined(__clang__)
+        asm ("" : "+x"(v));
+    #endif
+        return v;
+    }
+    inline Mask sameBits (Vec a, Vec b) noexcept { return _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (a), _mm_castps_si128 (b))); }
+
+    // lane moves
+    inline Mask greaterOrEqual (Vec a, Vec b) noexcept { return _mm_cmpge_ps (a, b); }
+    inline Vec evenLanes (Vec a, Vec b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)); }
+    inline Vec oddLanes (Vec a, Vec b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)); }
 } // namespace sse2
+
+namespace sse2Double
+{
+    using Vec = __m128d;
+    using Mask = __m128d;
+    constexpr int width = 2;
+    inline Vec load (const double* p) noexcept { return _mm_loadu_pd (p); }
+    inline void store (double* p, Vec v) noexcept { _mm_storeu_pd (p, v); }
+    inline Vec splat (double x) noexcept { return _mm_set1_pd (x); }
+    inline Vec zero() noexcept { return _mm_setzero_pd(); }
+    inline Vec add (Vec a, Vec b) noexcept { return _mm_add_pd (a, b); }
+    inline Vec sub (Vec a, Vec b) noexcept { return _mm_sub_pd (a, b); }
+    inline Vec mul (Vec a, Vec b) noexcept { return _mm_mul_pd (a, b); }
+    inline Vec div (Vec a, Vec b) noexcept { return _mm_div_pd (a, b); }
+    inline Vec mulAdd (Vec a, Vec b, Vec c) noexcept { return _mm_add_pd (_mm_mul_pd (a, b), c); }
+    inline Vec mulSub (Vec a, Vec b, Vec c) noexcept { return _mm_sub_pd (_mm_mul_pd (a, b), c); }
+    inline Vec negMulAdd (Vec a, Vec b, Vec c) noexcept { return _mm_sub_pd (c, _mm_mul_pd (a, b)); }
+    inline Vec abs (Vec v) noexcept { return _mm_andnot_pd (_mm_set1_pd (-0.0), v); }
+    inline Mask greater (Vec a, Vec b) noexcept { return _mm_cmpgt_pd (a, b); }
+    inline Mask less (Vec a, Vec b) noexcept { return _mm_cmplt_pd (a, b); }
+    inline Mask lessOrEqual (Vec a, Vec b) noexcept { return _mm_cmple_pd (a, b); }
+    inline Mask equal (Vec a, Vec b) noexcept { return _mm_cmpeq_pd (a, b); }
+    inline Vec select (Mask m, Vec ifTrue, Vec ifFalse) noexcept { return _mm_or_pd (_mm_and_pd (m, ifTrue), _mm_andnot_pd (m, ifFalse)); }
+    inline Mask bitAnd (Mask a, Mask b) noexcept { return _mm_and_pd (a, b); }
+    inline Mask bitOr (Mask a, Mask b) noexcept { return _mm_or_pd (a, b); }
+    inline Mask andNot (Mask a, Mask b) noexcept { return _mm_andnot_pd (a, b); }
+    inline int laneBits (Mask m) noexcept { return _mm_movemask_pd (m); }
+    inline bool anyLane (Mask m) noexcept { return _mm_movemask_pd (m) != 0; }
+    inline bool allLanes (Mask m) noexcept { return _mm_movemask_pd (m) == 0x3; }
+    inline Vec truncated (Vec v) noexcept { return _mm_cvtepi32_pd (_mm_cvttpd_epi32 (v)); }
+    // n + 1023 into the low bits of 2^52 + n + 1023 (exact), moved up into the exponent field.
+    inline Vec powerOfTwo (Vec n) noexcept
+    {
+        return _mm_castsi128_pd (_mm_slli_epi64 (_mm_castpd_si128 (_mm_add_pd (n, _mm_set1_pd (0x1p52 + 1023.0))), 52));
+    }
+    inline __m128 toFloat (Vec v) noexcept { return _mm_cvtpd_ps (v); }
+    inline Vec lanes (double a, double b) noexcept { return _mm_setr_pd (a, b); }
+    inline double firstLane (Vec v) noexcept { return _mm_cvtsd_f64 (v); }
+    inline Vec interleaveHigh (Vec a, Vec b) noexcept { return _mm_unpackhi_pd (a, b); }
+} // namespace sse2Double
 
 // ---------------------------------------------------------------------------------------------------------
 namespace avx2
@@ -254,7 +408,93 @@ namespace avx2
         const __m128 h = _mm256_extractf128_ps (v, 1), pairs = _mm_add_ps (h, _mm_movehdup_ps (h));
         return _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_movehl_ps (pairs, pairs)));
     }
+
+    // compare and select (select: ifTrue where a lane of the mask is set; masks from the compares)
+    using Mask = __m256;
+    VANDREL_SIMD_AVX2 inline Vec zero() noexcept { return _mm256_setzero_ps(); }
+    VANDREL_SIMD_AVX2 inline Vec max (Vec a, Vec b) noexcept { return _mm256_max_ps (a, b); }
+    VANDREL_SIMD_AVX2 inline Mask greater (Vec a, Vec b) noexcept { return _mm256_cmp_ps (a, b, _CMP_GT_OQ); }
+    VANDREL_SIMD_AVX2 inline Mask less (Vec a, Vec b) noexcept { return _mm256_cmp_ps (a, b, _CMP_LT_OQ); }
+    VANDREL_SIMD_AVX2 inline Mask lessOrEqual (Vec a, Vec b) noexcept { return _mm256_cmp_ps (a, b, _CMP_LE_OQ); }
+    VANDREL_SIMD_AVX2 inline Mask equal (Vec a, Vec b) noexcept { return _mm256_cmp_ps (a, b, _CMP_EQ_OQ); }
+    VANDREL_SIMD_AVX2 inline Vec select (Mask m, Vec ifTrue, Vec ifFalse) noexcept { return _mm256_blendv_ps (ifFalse, ifTrue, m); }
+    VANDREL_SIMD_AVX2 inline Mask bitAnd (Mask a, Mask b) noexcept { return _mm256_and_ps (a, b); }
+    VANDREL_SIMD_AVX2 inline Mask bitOr (Mask a, Mask b) noexcept { return _mm256_or_ps (a, b); }
+    VANDREL_SIMD_AVX2 inline Mask andNot (Mask a, Mask b) noexcept { return _mm256_andnot_ps (a, b); }
+    VANDREL_SIMD_AVX2 inline int laneBits (Mask m) noexcept { return _mm256_movemask_ps (m); }
+    VANDREL_SIMD_AVX2 inline bool anyLane (Mask m) noexcept { return _mm256_movemask_ps (m) != 0; }
+    VANDREL_SIMD_AVX2 inline bool allLanes (Mask m) noexcept { return _mm256_movemask_ps (m) == 0xff; }
+
+    // bits
+    VANDREL_SIMD_AVX2 inline Vec powerOfTwoFromBits (Vec v, int offset) noexcept
+    {
+        return _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_sub_epi32 (_mm256_castps_si256 (v), _mm256_set1_epi32 (offset)), 23));
+    }
+    VANDREL_SIMD_AVX2 inline Vec rounded (Vec computed) noexcept
+    {
+        Vec v = computed;
+    #if ! defined(__clang__)
+        asm ("" : "+x"(v));
+    #endif
+        return v;
+    }
+    VANDREL_SIMD_AVX2 inline Mask sameBits (Vec a, Vec b) noexcept
+    {
+        return _mm256_castsi256_ps (_mm256_cmpeq_epi32 (_mm256_castps_si256 (a), _mm256_castps_si256 (b)));
+    }
+
+    // lane moves
+    VANDREL_SIMD_AVX2 inline Mask greaterOrEqual (Vec a, Vec b) noexcept { return _mm256_cmp_ps (a, b, _CMP_GE_OQ); }
+    VANDREL_SIMD_AVX2 inline __m128 lowFour (Vec v) noexcept { return _mm256_castps256_ps128 (v); }
+    VANDREL_SIMD_AVX2 inline __m128 highFour (Vec v) noexcept { return _mm256_extractf128_ps (v, 1); }
+    VANDREL_SIMD_AVX2 inline Vec joinFours (__m128 low, __m128 high) noexcept { return _mm256_set_m128 (high, low); }
+    VANDREL_SIMD_AVX2 inline Mask maskOfHalves (bool low, bool high) noexcept
+    {
+        return _mm256_castsi256_ps (_mm256_set_m128i (_mm_set1_epi32 (-(int) high), _mm_set1_epi32 (-(int) low)));
+    }
 } // namespace avx2
+
+namespace avx2Quad
+{
+    using Vec = __m128;
+    constexpr int width = 4;
+    VANDREL_SIMD_AVX2 inline __m256d toDouble (Vec v) noexcept { return _mm256_cvtps_pd (v); }
+} // namespace avx2Quad
+
+namespace avx2Double
+{
+    using Vec = __m256d;
+    using Mask = __m256d;
+    constexpr int width = 4;
+    VANDREL_SIMD_AVX2 inline Vec load (const double* p) noexcept { return _mm256_loadu_pd (p); }
+    VANDREL_SIMD_AVX2 inline void store (double* p, Vec v) noexcept { _mm256_storeu_pd (p, v); }
+    VANDREL_SIMD_AVX2 inline Vec splat (double x) noexcept { return _mm256_set1_pd (x); }
+    VANDREL_SIMD_AVX2 inline Vec zero() noexcept { return _mm256_setzero_pd(); }
+    VANDREL_SIMD_AVX2 inline Vec add (Vec a, Vec b) noexcept { return _mm256_add_pd (a, b); }
+    VANDREL_SIMD_AVX2 inline Vec sub (Vec a, Vec b) noexcept { return _mm256_sub_pd (a, b); }
+    VANDREL_SIMD_AVX2 inline Vec mul (Vec a, Vec b) noexcept { return _mm256_mul_pd (a, b); }
+    VANDREL_SIMD_AVX2 inline Vec div (Vec a, Vec b) noexcept { return _mm256_div_pd (a, b); }
+    VANDREL_SIMD_AVX2 inline Vec mulAdd (Vec a, Vec b, Vec c) noexcept { return _mm256_fmadd_pd (a, b, c); }
+    VANDREL_SIMD_AVX2 inline Vec mulSub (Vec a, Vec b, Vec c) noexcept { return _mm256_fmsub_pd (a, b, c); }
+    VANDREL_SIMD_AVX2 inline Vec negMulAdd (Vec a, Vec b, Vec c) noexcept { return _mm256_fnmadd_pd (a, b, c); }
+    VANDREL_SIMD_AVX2 inline Mask greater (Vec a, Vec b) noexcept { return _mm256_cmp_pd (a, b, _CMP_GT_OQ); }
+    VANDREL_SIMD_AVX2 inline Mask less (Vec a, Vec b) noexcept { return _mm256_cmp_pd (a, b, _CMP_LT_OQ); }
+    VANDREL_SIMD_AVX2 inline Mask lessOrEqual (Vec a, Vec b) noexcept { return _mm256_cmp_pd (a, b, _CMP_LE_OQ); }
+    VANDREL_SIMD_AVX2 inline Mask equal (Vec a, Vec b) noexcept { return _mm256_cmp_pd (a, b, _CMP_EQ_OQ); }
+    VANDREL_SIMD_AVX2 inline Vec select (Mask m, Vec ifTrue, Vec ifFalse) noexcept { return _mm256_blendv_pd (ifFalse, ifTrue, m); }
+    VANDREL_SIMD_AVX2 inline Vec abs (Vec v) noexcept { return _mm256_andnot_pd (_mm256_set1_pd (-0.0), v); }
+    VANDREL_SIMD_AVX2 inline Mask bitAnd (Mask a, Mask b) noexcept { return _mm256_and_pd (a, b); }
+    VANDREL_SIMD_AVX2 inline Mask bitOr (Mask a, Mask b) noexcept { return _mm256_or_pd (a, b); }
+    VANDREL_SIMD_AVX2 inline Mask andNot (Mask a, Mask b) noexcept { return _mm256_andnot_pd (a, b); }
+    VANDREL_SIMD_AVX2 inline int laneBits (Mask m) noexcept { return _mm256_movemask_pd (m); }
+    VANDREL_SIMD_AVX2 inline bool anyLane (Mask m) noexcept { return _mm256_movemask_pd (m) != 0; }
+    VANDREL_SIMD_AVX2 inline bool allLanes (Mask m) noexcept { return _mm256_movemask_pd (m) == 0xf; }
+    VANDREL_SIMD_AVX2 inline __m128 toFloat (Vec v) noexcept { return _mm256_cvtpd_ps (v); }
+    VANDREL_SIMD_AVX2 inline Vec powerOfTwoFromBits (Vec v, long long offset) noexcept
+    {
+        return _mm256_castsi256_pd (_mm256_slli_epi64 (_mm256_sub_epi64 (_mm256_castpd_si256 (v), _mm256_set1_epi64x (offset)), 52));
+    }
+} // namespace avx2Double
 
 // ---------------------------------------------------------------------------------------------------------
 namespace avx512
@@ -273,21 +513,5 @@ namespace avx512
     VANDREL_SIMD_AVX512 inline Vec negMulAdd (Vec a, Vec b, Vec c) noexcept { return _mm512_fnmadd_ps (a, b, c); }
 } // namespace avx512
 
-// ---------------------------------------------------------------------------------------------------------
-namespace sse2Double
-{
-    using Vec = __m128d;
-    constexpr int width = 2;
-    inline Vec load (const double* p) noexcept { return _mm_loadu_pd (p); }
-    inline void store (double* p, Vec v) noexcept { _mm_storeu_pd (p, v); }
-    inline Vec splat (double x) noexcept { return _mm_set1_pd (x); }
-    inline Vec lanes (double a, double b) noexcept { return _mm_setr_pd (a, b); }
-    inline Vec add (Vec a, Vec b) noexcept { return _mm_add_pd (a, b); }
-    inline Vec sub (Vec a, Vec b) noexcept { return _mm_sub_pd (a, b); }
-    inline Vec mul (Vec a, Vec b) noexcept { return _mm_mul_pd (a, b); }
-    inline double firstLane (Vec v) noexcept { return _mm_cvtsd_f64 (v); }
-    inline Vec interleaveHigh (Vec a, Vec b) noexcept { return _mm_unpackhi_pd (a, b); }
-    inline sse2::Vec toFloat (Vec v) noexcept { return _mm_cvtpd_ps (v); }
-} // namespace sse2Double
 #endif
 } // namespace vandrel::simd

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -286,3 +287,273 @@ TEST (FloatVectors, Sse2LaneMovesAndDoublesMatchTheirDefinitions)
     }
 }
 #endif
+
+#if defined(__x86_64__)
+namespace
+{
+// The AVX2 set's halves, its mask of halves, its four-float set's widening and its double set's 2^n from bits.
+VANDREL_SIMD_AVX2 void avx2LaneMoves (const float* x)
+{
+    namespace v = vandrel::simd::avx2;
+    float y[8] = {};
+    const auto all = v::load (x);
+    v::store (y, v::joinFours (v::highFour (all), v::lowFour (all)));
+    for (int l = 0; l < 8; ++l)
+        EXPECT_EQ (y[l], x[(l + 4) % 8]) << "lane " << l;
+    for (const bool low : { false, true })
+        for (const bool high : { false, true })
+            EXPECT_EQ (v::laneBits (v::maskOfHalves (low, high)), (low ? 0x0f : 0) | (high ? 0xf0 : 0));
+    double wide[4];
+    vandrel::simd::avx2Double::store (wide, vandrel::simd::avx2Quad::toDouble (v::lowFour (all)));
+    for (int l = 0; l < 4; ++l)
+        EXPECT_EQ (wide[l], (double) x[l]) << "lane " << l;
+    // 1.5 2^52 + n, as the exponent's rounding leaves it, to 2^n.
+    vandrel::simd::avx2Double::store (wide, vandrel::simd::avx2Double::powerOfTwoFromBits (vandrel::simd::avx2Double::splat (0x1.8p52 - 57.0), -1023));
+    for (int l = 0; l < 4; ++l)
+        EXPECT_EQ (wide[l], std::ldexp (1.0, -57)) << "lane " << l;
+}
+} // namespace
+#endif
+
+// The compare-and-select group, the bit primitives and the double sets, lane by lane against their scalar
+// definitions.
+namespace
+{
+struct MaskOutputs
+{
+    std::vector<float> max, greater, less, lessOrEqual, greaterOrEqual, equal, both, either, firstNot, sameBits, powerOfTwo, rounded;
+    std::vector<int> laneBits, any, all;
+};
+
+// Each compare picks x where it holds, else z.
+#define VANDREL_RUN_MASKS(set, attribute)                                                                                  \
+    attribute void masks_##set (const float* a, const float* b, const float* c, MaskOutputs& out)                          \
+    {                                                                                                                      \
+        namespace v = vandrel::simd::set;                                                                                  \
+        for (auto* o : { &out.max, &out.greater, &out.less, &out.lessOrEqual, &out.greaterOrEqual, &out.equal, &out.both, \
+                         &out.either, &out.firstNot, &out.sameBits, &out.powerOfTwo, &out.rounded })                       \
+            o->assign (count, 0.0f);                                                                                       \
+        out.laneBits.clear();                                                                                              \
+        out.any.clear();                                                                                                   \
+        out.all.clear();                                                                                                   \
+        for (int i = 0; i < count; i += v::width)                                                                          \
+        {                                                                                                                  \
+            const auto x = v::load (a + i), y = v::load (b + i), z = v::load (c + i);                                      \
+            v::store (out.max.data() + i, v::max (x, y));                                                                  \
+            v::store (out.greater.data() + i, v::select (v::greater (x, y), x, z));                                        \
+            v::store (out.less.data() + i, v::select (v::less (x, y), x, z));                                              \
+            v::store (out.lessOrEqual.data() + i, v::select (v::lessOrEqual (x, y), x, z));                                \
+            v::store (out.greaterOrEqual.data() + i, v::select (v::greaterOrEqual (x, y), x, z));                          \
+            v::store (out.equal.data() + i, v::select (v::equal (x, y), x, z));                                            \
+            v::store (out.both.data() + i, v::select (v::bitAnd (v::greater (x, y), v::less (x, z)), x, v::zero()));       \
+            v::store (out.either.data() + i, v::select (v::bitOr (v::greater (x, y), v::less (x, z)), x, v::zero()));      \
+            v::store (out.firstNot.data() + i, v::select (v::andNot (v::greater (x, y), v::less (x, z)), x, v::zero()));   \
+            v::store (out.sameBits.data() + i, v::select (v::sameBits (x, v::abs (x)), x, z));                             \
+            v::store (out.powerOfTwo.data() + i, v::powerOfTwoFromBits (x, 0x4b400000 - 127));                             \
+            v::store (out.rounded.data() + i, v::rounded (v::mul (x, y)));                                                 \
+            out.laneBits.push_back (v::laneBits (v::greater (x, y)));                                                      \
+            out.any.push_back (v::anyLane (v::greater (x, y)));                                                            \
+            out.all.push_back (v::allLanes (v::greater (x, y)));                                                           \
+        }                                                                                                                  \
+    }
+
+struct DoubleOutputs
+{
+    std::vector<double> add, sub, mul, div, mulAdd, negMulAdd, abs, greater, less, lessOrEqual, equal;
+    std::vector<float> toFloat;
+};
+
+#define VANDREL_RUN_DOUBLES(set, attribute)                                                                           \
+    attribute void doubles_##set (const double* a, const double* b, const double* c, DoubleOutputs& out)              \
+    {                                                                                                                 \
+        namespace v = vandrel::simd::set;                                                                             \
+        for (auto* o : { &out.add, &out.sub, &out.mul, &out.div, &out.mulAdd, &out.negMulAdd, &out.abs, &out.greater, \
+                         &out.less, &out.lessOrEqual, &out.equal })                                                   \
+            o->assign (count, 0.0);                                                                                   \
+        out.toFloat.assign (count, 0.0f);                                                                             \
+        for (int i = 0; i < count; i += v::width)                                                                     \
+        {                                                                                                             \
+            const auto x = v::load (a + i), y = v::load (b + i), z = v::load (c + i);                                 \
+            v::store (out.add.data() + i, v::add (x, y));                                                             \
+            v::store (out.sub.data() + i, v::sub (x, y));                                                             \
+            v::store (out.mul.data() + i, v::mul (x, y));                                                             \
+            v::store (out.div.data() + i, v::div (x, y));                                                             \
+            v::store (out.mulAdd.data() + i, v::mulAdd (x, y, z));                                                    \
+            v::store (out.negMulAdd.data() + i, v::negMulAdd (x, y, z));                                              \
+            v::store (out.abs.data() + i, v::abs (x));                                                                \
+            v::store (out.greater.data() + i, v::select (v::greater (x, y), x, z));                                   \
+            v::store (out.less.data() + i, v::select (v::less (x, y), x, z));                                         \
+            v::store (out.lessOrEqual.data() + i, v::select (v::lessOrEqual (x, y), x, z));                           \
+            v::store (out.equal.data() + i, v::select (v::equal (x, y), x, z));                                       \
+            const auto f = v::toFloat (x);                                                                            \
+            std::memcpy (out.toFloat.data() + i, &f, sizeof (float) * (size_t) v::width);                            \
+        }                                                                                                             \
+    }
+
+VANDREL_RUN_MASKS (plain, )
+VANDREL_RUN_DOUBLES (plainDouble, )
+#if defined(__x86_64__)
+VANDREL_RUN_MASKS (sse2, )
+VANDREL_RUN_MASKS (avx2, VANDREL_SIMD_AVX2)
+VANDREL_RUN_DOUBLES (sse2Double, )
+VANDREL_RUN_DOUBLES (avx2Double, VANDREL_SIMD_AVX2)
+#endif
+
+// The test's inputs: the special values, then waves (a in lanes, b and c offset from it).
+void fillCompareInputs (std::vector<float>& a, std::vector<float>& b, std::vector<float>& c)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> specials { 0.0f, -0.0f, inf, -inf, nan, 1e-40f, -1e-40f, 1e30f, -3.5f, 0.1f };
+    a.assign (count, 0.0f);
+    b.assign (count, 0.0f);
+    c.assign (count, 0.0f);
+    for (int i = 0; i < count; ++i)
+    {
+        a[(size_t) i] = i < (int) specials.size() ? specials[(size_t) i] : std::sin (0.7f * (float) i) * 3.0f;
+        b[(size_t) i] = specials[(size_t) (i * 7 + 3) % specials.size()] + (i >= 20 ? std::cos (1.3f * (float) i) : 0.0f);
+        c[(size_t) i] = i % 5 == 0 ? a[(size_t) i] : std::sin (2.1f * (float) i + 0.3f) * 1e-3f;
+    }
+    b[40] = a[40]; // equal lanes
+    b[41] = a[41];
+}
+} // namespace
+
+TEST (FloatVectors, EverySetsComparesSelectsAndBitsMatchTheScalarDefinitions)
+{
+    std::vector<float> a, b, c;
+    fillCompareInputs (a, b, c);
+    struct Set
+    {
+        std::string name;
+        int width;
+        bool runs;
+        void (*run) (const float*, const float*, const float*, MaskOutputs&);
+    };
+    using vandrel::simd::SimdPath;
+    std::vector<Set> sets { { "plain", 1, true, masks_plain } };
+#if defined(__x86_64__)
+    sets.push_back ({ "sse2", 4, true, masks_sse2 });
+    sets.push_back ({ "avx2", 8, vandrel::simd::supportedPath (SimdPath::avx2) == SimdPath::avx2, masks_avx2 });
+#endif
+    for (const auto& set : sets)
+    {
+        SCOPED_TRACE (set.name);
+        if (! set.runs)
+            continue;
+        MaskOutputs out;
+        set.run (a.data(), b.data(), c.data(), out);
+        for (size_t i = 0; i < (size_t) count; ++i)
+        {
+            const float x = a[i], y = b[i], z = c[i];
+            SCOPED_TRACE (::testing::Message() << "lane " << i << ": " << x << ", " << y << ", " << z);
+            EXPECT_TRUE (sameFloat (out.max[i], x > y ? x : y));
+            EXPECT_TRUE (sameFloat (out.greater[i], x > y ? x : z));
+            EXPECT_TRUE (sameFloat (out.less[i], x < y ? x : z));
+            EXPECT_TRUE (sameFloat (out.lessOrEqual[i], x <= y ? x : z));
+            EXPECT_TRUE (sameFloat (out.greaterOrEqual[i], x >= y ? x : z));
+            EXPECT_TRUE (sameFloat (out.equal[i], x == y ? x : z));
+            EXPECT_TRUE (sameFloat (out.both[i], x > y && x < z ? x : 0.0f));
+            EXPECT_TRUE (sameFloat (out.either[i], x > y || x < z ? x : 0.0f));
+            EXPECT_TRUE (sameFloat (out.firstNot[i], ! (x > y) && x < z ? x : 0.0f));
+            EXPECT_TRUE (sameFloat (out.sameBits[i], std::bit_cast<std::uint32_t> (x) == std::bit_cast<std::uint32_t> (std::fabs (x)) ? x : z));
+            EXPECT_EQ (std::bit_cast<std::uint32_t> (out.powerOfTwo[i]), (std::bit_cast<std::uint32_t> (x) - (0x4b400000u - 127u)) << 23);
+            EXPECT_TRUE (sameFloat (out.rounded[i], x * y));
+        }
+        for (size_t g = 0; g < out.laneBits.size(); ++g)
+        {
+            int bits = 0;
+            for (int l = 0; l < set.width; ++l)
+                bits |= (a[g * (size_t) set.width + (size_t) l] > b[g * (size_t) set.width + (size_t) l] ? 1 : 0) << l;
+            EXPECT_EQ (out.laneBits[g], bits) << "vector " << g;
+            EXPECT_EQ (out.any[g], bits != 0) << "vector " << g;
+            EXPECT_EQ (out.all[g], bits == (1 << set.width) - 1) << "vector " << g;
+        }
+    }
+
+    // The double sets on the same values in double (fused where the set says so).
+    std::vector<double> ad (a.begin(), a.end()), bd (b.begin(), b.end()), cd (c.begin(), c.end());
+    ad[11] = 1.0 + 0x1p-40; // not a float
+    struct DoubleSet
+    {
+        std::string name;
+        bool fused, runs;
+        void (*run) (const double*, const double*, const double*, DoubleOutputs&);
+    };
+    std::vector<DoubleSet> doubleSets { { "plainDouble", false, true, doubles_plainDouble } };
+#if defined(__x86_64__)
+    doubleSets.push_back ({ "sse2Double", false, true, doubles_sse2Double });
+    doubleSets.push_back ({ "avx2Double", true, vandrel::simd::supportedPath (SimdPath::avx2) == SimdPath::avx2, doubles_avx2Double });
+#endif
+    for (const auto& set : doubleSets)
+    {
+        SCOPED_TRACE (set.name);
+        if (! set.runs)
+            continue;
+        DoubleOutputs out;
+        set.run (ad.data(), bd.data(), cd.data(), out);
+        for (size_t i = 0; i < (size_t) count; ++i)
+        {
+            const double x = ad[i], y = bd[i], z = cd[i];
+            SCOPED_TRACE (::testing::Message() << "lane " << i << ": " << x << ", " << y << ", " << z);
+            EXPECT_TRUE (sameDouble (out.add[i], x + y));
+            EXPECT_TRUE (sameDouble (out.sub[i], x - y));
+            EXPECT_TRUE (sameDouble (out.mul[i], x * y));
+            EXPECT_TRUE (sameDouble (out.div[i], x / y));
+            const double product = x * y, negated = -x;
+            EXPECT_TRUE (sameDouble (out.mulAdd[i], set.fused ? std::fma (x, y, z) : product + z));
+            EXPECT_TRUE (sameDouble (out.negMulAdd[i], set.fused ? std::fma (negated, y, z) : z - product));
+            EXPECT_TRUE (sameDouble (out.abs[i], std::fabs (x)));
+            EXPECT_TRUE (sameDouble (out.greater[i], x > y ? x : z));
+            EXPECT_TRUE (sameDouble (out.less[i], x < y ? x : z));
+            EXPECT_TRUE (sameDouble (out.lessOrEqual[i], x <= y ? x : z));
+            EXPECT_TRUE (sameDouble (out.equal[i], x == y ? x : z));
+            EXPECT_TRUE (sameFloat (out.toFloat[i], (float) x));
+        }
+    }
+}
+
+// The conversions and lane moves: 2^n and truncation in double, float to double and back, the halves and the
+// even and odd lanes.
+TEST (FloatVectors, ConversionsAndLaneMovesPutEachLaneWhereTheyName)
+{
+    for (const double t : { -57.9, -0.5, 0.0, 3.99, -1022.0, 1023.0 })
+    {
+        SCOPED_TRACE (t);
+        const double truncated = (double) (int) t;
+        EXPECT_TRUE (sameDouble (vandrel::simd::plainDouble::truncated (t), truncated));
+        EXPECT_EQ (vandrel::simd::plainDouble::powerOfTwo (truncated), std::ldexp (1.0, (int) truncated));
+#if defined(__x86_64__)
+        namespace d = vandrel::simd::sse2Double;
+        double lanes[2];
+        d::store (lanes, d::truncated (d::splat (t)));
+        EXPECT_TRUE (sameDouble (lanes[0], truncated) && sameDouble (lanes[1], truncated));
+        d::store (lanes, d::powerOfTwo (d::splat (truncated)));
+        EXPECT_EQ (lanes[0], std::ldexp (1.0, (int) truncated));
+        EXPECT_EQ (lanes[1], lanes[0]);
+#endif
+    }
+#if defined(__x86_64__)
+    namespace f = vandrel::simd::sse2;
+    namespace d = vandrel::simd::sse2Double;
+    const float x[8] = { 1.5f, -2.0f, 3.25f, -4.0f, 5.0f, 6.5f, -7.0f, 8.0f };
+    float y[8] = {};
+    double lanes[2];
+    d::store (lanes, f::toDoubleLow (f::load (x)));
+    EXPECT_TRUE (lanes[0] == 1.5 && lanes[1] == -2.0);
+    d::store (lanes, f::toDoubleHigh (f::load (x)));
+    EXPECT_TRUE (lanes[0] == 3.25 && lanes[1] == -4.0);
+    f::store (y, f::lowHalves (f::load (x), f::load (x + 4)));
+    EXPECT_TRUE (y[0] == x[0] && y[1] == x[1] && y[2] == x[4] && y[3] == x[5]);
+    f::store (y, f::evenLanes (f::load (x), f::load (x + 4)));
+    EXPECT_TRUE (y[0] == x[0] && y[1] == x[2] && y[2] == x[4] && y[3] == x[6]);
+    f::store (y, f::oddLanes (f::load (x), f::load (x + 4)));
+    EXPECT_TRUE (y[0] == x[1] && y[1] == x[3] && y[2] == x[5] && y[3] == x[7]);
+    float two[4] = { 9.0f, 9.0f, 9.0f, 9.0f };
+    f::storeTwo (two, f::loadTwo (x + 2));
+    EXPECT_TRUE (two[0] == x[2] && two[1] == x[3] && two[2] == 9.0f && two[3] == 9.0f);
+    f::store (y, f::loadTwo (x));
+    EXPECT_TRUE (y[0] == x[0] && y[1] == x[1] && y[2] == 0.0f && y[3] == 0.0f);
+    if (vandrel::simd::supportedPath (vandrel::simd::SimdPath::avx2) == vandrel::simd::SimdPath::avx2)
+        avx2LaneMoves (x);
+#endif
+}

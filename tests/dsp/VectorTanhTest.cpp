@@ -114,14 +114,14 @@ namespace
 // AVX2 passes; returns how many samples it did.
 [[gnu::target ("avx2,fma")]] int tanhEightsWithFma (const float* in, float* out, int n)
 {
-    return ModellingDSP::BrastokDSP::detail::tanhVectors<ModellingDSP::BrastokDSP::detail::TanhFloats8> (in, out, n);
+    return vandrel::simd::tanhFamily::avx2::tanhVectors (in, out, n);
 }
 
 // The four-lane form there too (the tube's AVX2 pass below its floor): it leaves out a branch that none of the
 // four lanes takes.
 [[gnu::target ("avx2,fma")]] void tanhFoursWithFma (const float* in, float* out, int n)
 {
-    ModellingDSP::BrastokDSP::detail::mapFours (in, out, n, ModellingDSP::BrastokDSP::detail::tanh4);
+    ModellingDSP::BrastokDSP::detail::mapFours (in, out, n, [] (vandrel::simd::sse2::Vec x) { return vandrel::simd::tanhFamily::sse2::tanhChoosingBranch (x); });
 }
 #endif
 } // namespace
