@@ -72,6 +72,11 @@ namespace
     constexpr int secondStage = 1;
 } // namespace
 
+DrokzelChannel::ConstantTables DrokzelChannel::constantTables() noexcept
+{
+    return { toneStackConstants, tubeConstants, powerAmpConstants };
+}
+
 DrokzelChannel::DrokzelChannel (bool isHighGain)
     : highGain (isHighGain),
       brightBank (brightBand, (int) std::size (brightBand)),

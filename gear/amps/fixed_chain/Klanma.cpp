@@ -179,6 +179,11 @@ KlanmaProcessor::KlanmaProcessor()
 
 KlanmaProcessor::~KlanmaProcessor() = default;
 
+std::span<const IndexedValue> KlanmaProcessor::cascadeConstantTable() noexcept
+{
+    return cascadeConstants;
+}
+
 float KlanmaProcessor::masterGain (float m) noexcept
 {
     return std::min (m, 0.3f) / 0.3f * decibels (45.0f * (m - 0.3f) / 0.7f);
