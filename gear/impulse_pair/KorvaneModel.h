@@ -24,6 +24,11 @@
 namespace Korvane
 {
 namespace Blocks = ModellingDSP::BrastokDSP;
+// The parameter names of the blocks that the model data set.
+namespace TubeParam = Blocks::TubeParam;
+namespace ToneStackParam = Blocks::ToneStackParam;
+namespace PowerAmpParam = Blocks::PowerAmpParam;
+namespace InputCapParam = Blocks::InputCapParam;
 
 enum class Block
 {

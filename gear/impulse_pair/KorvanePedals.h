@@ -23,21 +23,21 @@ namespace Data
     constexpr std::array<BlockConstant, 15> pedalConstants (float biasShiftDepth, float positiveKnee) noexcept
     {
         return { {
-            tubeConstant (0, biasShiftDepth),
-            tubeConstant (1, positiveKnee),
-            tubeConstant (10, 1.0f),
-            tubeConstant (11, 1.0f),
-            tubeConstant (17, 3.0f),
-            toneStackConstant (0, 0.55f),
-            toneStackConstant (1, 0.23f),
-            toneStackConstant (2, 0.4f),
-            toneStackConstant (3, 347.372f),
-            toneStackConstant (4, 16.522f),
-            toneStackConstant (5, 14.955f),
-            toneStackConstant (6, 85.412f),
-            toneStackConstant (7, 0.5f),
-            toneStackConstant (8, 0.5f),
-            powerAmpConstant (36, 1.0f),
+            tubeConstant (TubeParam::shiftDepth, biasShiftDepth),
+            tubeConstant (TubeParam::bias, positiveKnee),
+            tubeConstant (TubeParam::inputGainA, 1.0f),
+            tubeConstant (TubeParam::inputGainB, 1.0f),
+            tubeConstant (TubeParam::shaperMode, 3.0f),
+            toneStackConstant (ToneStackParam::lowPathWeight, 0.55f),
+            toneStackConstant (ToneStackParam::trebleWeight, 0.23f),
+            toneStackConstant (ToneStackParam::midWeight, 0.4f),
+            toneStackConstant (ToneStackParam::trebleFrequency, 347.372f),
+            toneStackConstant (ToneStackParam::bassFrequency, 16.522f),
+            toneStackConstant (ToneStackParam::midFrequency, 14.955f),
+            toneStackConstant (ToneStackParam::lowFrequency, 85.412f),
+            toneStackConstant (ToneStackParam::toneQ, 0.5f),
+            toneStackConstant (ToneStackParam::bassQ, 0.5f),
+            powerAmpConstant (PowerAmpParam::bypass, 1.0f),
         } };
     }
 

@@ -32,31 +32,31 @@ namespace ditnel
         constexpr const char* prefixedIds[] = { "gain", "bass", "middle", "treble", "resonance", "presence", "master", "balance" };
 
         constexpr IndexedValue drivenTubes[] = {
-            { 0, 0.16f }, { 1, 1.11f }, { 2, 8.0f }, { 4, 0.75f }, { 5, 3.0f }, { 7, 0.0f }, { 8, 0.0f },
-            { 9, 3.0f }, { 10, 1.5f }, { 11, 1.0f },
+            { TubeParam::shiftDepth, 0.16f }, { TubeParam::bias, 1.11f }, { TubeParam::ceiling, 8.0f }, { TubeParam::drive, 0.75f }, { TubeParam::gridFrequency, 3.0f }, { TubeParam::dryGain, 0.0f }, { TubeParam::dryHighPassCutoff, 0.0f },
+            { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.5f }, { TubeParam::inputGainB, 1.0f },
         };
         constexpr IndexedValue cleanTubes[] = {
-            { 0, 0.16f }, { 1, 1.11f }, { 2, 2.0f }, { 4, 0.25f }, { 5, 3.0f }, { 7, 0.0f }, { 8, 0.0f },
-            { 9, 3.0f }, { 10, 1.5f }, { 11, 1.0f },
+            { TubeParam::shiftDepth, 0.16f }, { TubeParam::bias, 1.11f }, { TubeParam::ceiling, 2.0f }, { TubeParam::drive, 0.25f }, { TubeParam::gridFrequency, 3.0f }, { TubeParam::dryGain, 0.0f }, { TubeParam::dryHighPassCutoff, 0.0f },
+            { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.5f }, { TubeParam::inputGainB, 1.0f },
         };
-        constexpr StageValue secondStage[] = { { 1, 11, 5.14f } };
+        constexpr StageValue secondStage[] = { { 1, TubeParam::inputGainB, 5.14f } };
 
         constexpr IndexedValue toneStack[] = {
-            { 0, 0.72f }, { 1, 0.57f }, { 2, 0.4f }, { 3, 1522.34f }, { 4, 8.0f },
-            { 5, 269.592f }, { 6, 219.222f }, { 7, 0.5f }, { 8, 0.6f },
+            { ToneStackParam::lowPathWeight, 0.72f }, { ToneStackParam::trebleWeight, 0.57f }, { ToneStackParam::midWeight, 0.4f }, { ToneStackParam::trebleFrequency, 1522.34f }, { ToneStackParam::bassFrequency, 8.0f },
+            { ToneStackParam::midFrequency, 269.592f }, { ToneStackParam::lowFrequency, 219.222f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.6f },
         };
         constexpr IndexedValue powerAmp[] = {
-            { 3, 0.0f }, { 6, 2.0f }, { 7, 0.35f }, { 8, 8750.0f }, { 10, 0.35f }, { 11, 204.0f },
+            { PowerAmpParam::positiveExtra, 0.0f }, { PowerAmpParam::presenceDepthMode, 2.0f }, { PowerAmpParam::presenceQ, 0.35f }, { PowerAmpParam::presenceFrequency, 8750.0f }, { PowerAmpParam::depthQ, 0.35f }, { PowerAmpParam::depthFrequency, 204.0f },
         };
         // Enabled in mode 3: the band around the cutoff takes the whole gain, the rest at most the ceiling.
         constexpr IndexedValue leadInputCap[] = {
-            { 0, 150.04f }, { 1, 0.6f }, { 2, 1.0f }, { 3, 3.0f }, { 5, 15.0f }, { 6, 6.0f }, { 7, 1.0f },
+            { InputCapParam::capFrequency, 150.04f }, { InputCapParam::q, 0.6f }, { InputCapParam::capOn, 1.0f }, { InputCapParam::mode, 3.0f }, { InputCapParam::lowerGain, 15.0f }, { InputCapParam::upperGain, 6.0f }, { InputCapParam::brightWeight, 1.0f },
         };
         constexpr IndexedValue crunchInputCap[] = {
-            { 0, 150.04f }, { 1, 0.36f }, { 2, 1.0f }, { 3, 3.0f }, { 5, 19.0f }, { 6, 6.0f }, { 7, 1.0f },
+            { InputCapParam::capFrequency, 150.04f }, { InputCapParam::q, 0.36f }, { InputCapParam::capOn, 1.0f }, { InputCapParam::mode, 3.0f }, { InputCapParam::lowerGain, 19.0f }, { InputCapParam::upperGain, 6.0f }, { InputCapParam::brightWeight, 1.0f },
         };
         constexpr IndexedValue cleanInputCap[] = {
-            { 0, 150.04f }, { 1, 0.36f }, { 2, 1.0f }, { 3, 3.0f }, { 5, 120.0f }, { 6, 6.0f }, { 7, 1.0f },
+            { InputCapParam::capFrequency, 150.04f }, { InputCapParam::q, 0.36f }, { InputCapParam::capOn, 1.0f }, { InputCapParam::mode, 3.0f }, { InputCapParam::lowerGain, 120.0f }, { InputCapParam::upperGain, 6.0f }, { InputCapParam::brightWeight, 1.0f },
         };
 
         // Peaks (type 6): Hz, q, full gain in dB, enabled; "balance" 0..10 scales the gains 0..1.

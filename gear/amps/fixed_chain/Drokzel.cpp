@@ -50,16 +50,16 @@ namespace
     constexpr float brightBand[] = { 6, 5550.0f, 0.5f, 12.66f, 1 };
 
     constexpr IndexedValue toneStackConstants[] = {
-        { 0, 0.24f }, { 1, 0.42f }, { 2, 0.42f }, { 3, 1012.64f }, { 4, 9.497f },
-        { 5, 285.179f }, { 6, 252.233f }, { 7, 0.5f }, { 8, 0.12f },
+        { ToneStackParam::lowPathWeight, 0.24f }, { ToneStackParam::trebleWeight, 0.42f }, { ToneStackParam::midWeight, 0.42f }, { ToneStackParam::trebleFrequency, 1012.64f }, { ToneStackParam::bassFrequency, 9.497f },
+        { ToneStackParam::midFrequency, 285.179f }, { ToneStackParam::lowFrequency, 252.233f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.12f },
     };
     constexpr IndexedValue tubeConstants[] = {
-        { 0, 0.9f }, { 1, 1.75859f }, { 4, 0.981953f }, { 5, 3.0f }, { 7, 0.04f },
-        { 9, 3.0f }, { 10, 1.5f }, { 12, 1.0f }, { 13, 20.0f }, { 14, 12550.3f },
+        { TubeParam::shiftDepth, 0.9f }, { TubeParam::bias, 1.75859f }, { TubeParam::drive, 0.981953f }, { TubeParam::gridFrequency, 3.0f }, { TubeParam::dryGain, 0.04f },
+        { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.5f }, { TubeParam::filterPlacement, 1.0f }, { TubeParam::shelfFrequency, 20.0f }, { TubeParam::lowPassFrequency, 12550.3f },
     };
     // Presence and depth as band-passes.
     constexpr IndexedValue powerAmpConstants[] = {
-        { 3, 0.0f }, { 6, 1.0f }, { 7, 0.35f }, { 8, 7000.0f }, { 9, 0.5f }, { 10, 0.73f }, { 11, 70.0f }, { 12, 1.0f },
+        { PowerAmpParam::positiveExtra, 0.0f }, { PowerAmpParam::presenceDepthMode, 1.0f }, { PowerAmpParam::presenceQ, 0.35f }, { PowerAmpParam::presenceFrequency, 7000.0f }, { PowerAmpParam::presence, 0.5f }, { PowerAmpParam::depthQ, 0.73f }, { PowerAmpParam::depthFrequency, 70.0f }, { PowerAmpParam::depth, 1.0f },
     };
 
     constexpr KnobRange trebleTaper { 0.0f, 1.0f, 0.3653681f };   // 0.15 at knob 5
@@ -71,6 +71,11 @@ namespace
     constexpr int driveStages = 7, cleanStages = 4;
     constexpr int secondStage = 1;
 } // namespace
+
+DrokzelChannel::ConstantTables DrokzelChannel::constantTables() noexcept
+{
+    return { toneStackConstants, tubeConstants, powerAmpConstants };
+}
 
 DrokzelChannel::DrokzelChannel (bool isHighGain)
     : highGain (isHighGain),

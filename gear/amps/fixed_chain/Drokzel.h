@@ -45,6 +45,13 @@ public:
     const ModellingDSP::BrastokDSP::StereoProcessor<ModellingDSP::BrastokDSP::ToneStack>& getToneStack() const noexcept { return toneStack; }
     const ModellingDSP::BrastokDSP::FixedIRConvolver& getConvolver() const noexcept { return convolver; }
 
+    // The constant tables both variants apply when built, in the order the constructor applies them.
+    struct ConstantTables
+    {
+        std::span<const IndexedValue> toneStack, tubes, powerAmp;
+    };
+    static ConstantTables constantTables() noexcept;
+
 private:
     const bool highGain;
     ModellingDSP::BrastokDSP::LinearRamp gainStage;  // linear gain, 20 ms ramp once prepared

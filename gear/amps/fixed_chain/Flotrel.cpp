@@ -23,17 +23,17 @@ namespace flotrel
 
         // Knee and ceiling are what "ride" and "shape" give at their middle.
         constexpr IndexedValue tubes[] = {
-            { 0, 0.16f }, { 1, 1.11f }, { 2, 8.0f }, { 4, 0.75f }, { 5, 3.0f }, { 9, 3.0f }, { 10, 1.5f }, { 11, 1.0f },
+            { TubeParam::shiftDepth, 0.16f }, { TubeParam::bias, 1.11f }, { TubeParam::ceiling, 8.0f }, { TubeParam::drive, 0.75f }, { TubeParam::gridFrequency, 3.0f }, { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.5f }, { TubeParam::inputGainB, 1.0f },
         };
 
         // gc and fA are what "mids" and "highs" give at their middle.
         constexpr IndexedValue toneStack[] = {
-            { 0, 0.12f }, { 1, 0.6f }, { 2, 0.4f }, { 3, 1649.15f }, { 4, 8.0f },
-            { 5, 242.635f }, { 6, 213.211f }, { 7, 0.5f }, { 8, 0.5f },
+            { ToneStackParam::lowPathWeight, 0.12f }, { ToneStackParam::trebleWeight, 0.6f }, { ToneStackParam::midWeight, 0.4f }, { ToneStackParam::trebleFrequency, 1649.15f }, { ToneStackParam::bassFrequency, 8.0f },
+            { ToneStackParam::midFrequency, 242.635f }, { ToneStackParam::lowFrequency, 213.211f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.5f },
         };
         // Presence a high shelf, depth a low shelf.
         constexpr IndexedValue powerAmp[] = {
-            { 3, 0.0f }, { 6, 2.0f }, { 7, 0.35f }, { 8, 4750.0f }, { 10, 0.7f }, { 11, 124.0f },
+            { PowerAmpParam::positiveExtra, 0.0f }, { PowerAmpParam::presenceDepthMode, 2.0f }, { PowerAmpParam::presenceQ, 0.35f }, { PowerAmpParam::presenceFrequency, 4750.0f }, { PowerAmpParam::depthQ, 0.7f }, { PowerAmpParam::depthFrequency, 124.0f },
         };
     } // namespace
 

@@ -10,19 +10,19 @@ namespace hovdar
     namespace
     {
         constexpr IndexedValue leadTubes[] = {
-            { 10, 1.5f }, { 4, 0.9f }, { 1, 1.0f }, { 0, 0.802148f }, { 13, 100.0f },
-            { 14, 18000.0f }, { 12, 0.0f }, { 9, 4.0f }, { 5, 5.0f }, { 2, 4.0f },
+            { TubeParam::inputGainA, 1.5f }, { TubeParam::drive, 0.9f }, { TubeParam::bias, 1.0f }, { TubeParam::shiftDepth, 0.802148f }, { TubeParam::shelfFrequency, 100.0f },
+            { TubeParam::lowPassFrequency, 18000.0f }, { TubeParam::filterPlacement, 0.0f }, { TubeParam::outputDcTimeFactor, 4.0f }, { TubeParam::gridFrequency, 5.0f }, { TubeParam::ceiling, 4.0f },
         };
         constexpr IndexedValue rythmTubes[] = {
-            { 10, 1.5f }, { 4, 0.9f }, { 1, 1.13262f }, { 0, 0.73291f }, { 13, 100.0f },
-            { 14, 18000.0f }, { 12, 0.0f }, { 9, 3.5f }, { 5, 5.0f }, { 2, 4.0f },
+            { TubeParam::inputGainA, 1.5f }, { TubeParam::drive, 0.9f }, { TubeParam::bias, 1.13262f }, { TubeParam::shiftDepth, 0.73291f }, { TubeParam::shelfFrequency, 100.0f },
+            { TubeParam::lowPassFrequency, 18000.0f }, { TubeParam::filterPlacement, 0.0f }, { TubeParam::outputDcTimeFactor, 3.5f }, { TubeParam::gridFrequency, 5.0f }, { TubeParam::ceiling, 4.0f },
         };
         constexpr IndexedValue toneStack[] = {
-            { 0, 0.39f }, { 1, 0.3f }, { 2, 0.4f }, { 3, 1247.12f }, { 4, 13.575f },
-            { 5, 213.651f }, { 6, 219.222f }, { 7, 0.5f }, { 8, 0.5f },
+            { ToneStackParam::lowPathWeight, 0.39f }, { ToneStackParam::trebleWeight, 0.3f }, { ToneStackParam::midWeight, 0.4f }, { ToneStackParam::trebleFrequency, 1247.12f }, { ToneStackParam::bassFrequency, 13.575f },
+            { ToneStackParam::midFrequency, 213.651f }, { ToneStackParam::lowFrequency, 219.222f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.5f },
         };
         constexpr IndexedValue powerAmp[] = {
-            { 6, 2.0f }, { 3, 0.0f }, { 8, 8750.0f }, { 7, 0.35f }, { 11, 204.0f }, { 10, 0.35f },
+            { PowerAmpParam::presenceDepthMode, 2.0f }, { PowerAmpParam::positiveExtra, 0.0f }, { PowerAmpParam::presenceFrequency, 8750.0f }, { PowerAmpParam::presenceQ, 0.35f }, { PowerAmpParam::depthFrequency, 204.0f }, { PowerAmpParam::depthQ, 0.35f },
         };
     } // namespace
 

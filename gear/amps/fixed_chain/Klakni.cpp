@@ -42,19 +42,19 @@ namespace klakni
 
         // Input gain g1 (index 10), drive (4) and stage 1's g2 (11) are set again in every block.
         constexpr IndexedValue tubes[] = {
-            { 0, 0.13f }, { 1, 1.25f }, { 2, 8.0f }, { 4, 0.7f }, { 5, 5.0f }, { 7, 0.06f }, { 9, 3.0f }, { 10, 1.5f },
+            { TubeParam::shiftDepth, 0.13f }, { TubeParam::bias, 1.25f }, { TubeParam::ceiling, 8.0f }, { TubeParam::drive, 0.7f }, { TubeParam::gridFrequency, 5.0f }, { TubeParam::dryGain, 0.06f }, { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.5f },
         };
-        constexpr StageValue secondStage[] = { { 1, 11, 5.14f }, { 1, 1, 0.4f }, { 1, 0, 0.1f } };
+        constexpr StageValue secondStage[] = { { 1, TubeParam::inputGainB, 5.14f }, { 1, TubeParam::bias, 0.4f }, { 1, TubeParam::shiftDepth, 0.1f } };
 
         // gd (index 0) keeps the block's 0.3; gc (2) is "sweep" at 5.
         constexpr IndexedValue toneStack[] = {
-            { 1, 0.68f }, { 2, 0.39f }, { 3, 2582.0f }, { 4, 8.0f }, { 5, 281.256f }, { 6, 192.559f }, { 7, 0.4f }, { 8, 0.6f },
+            { ToneStackParam::trebleWeight, 0.68f }, { ToneStackParam::midWeight, 0.39f }, { ToneStackParam::trebleFrequency, 2582.0f }, { ToneStackParam::bassFrequency, 8.0f }, { ToneStackParam::midFrequency, 281.256f }, { ToneStackParam::lowFrequency, 192.559f }, { ToneStackParam::toneQ, 0.4f }, { ToneStackParam::bassQ, 0.6f },
         };
         // Presence a high shelf and depth a low shelf (mode 2); the master tilts the input and output shelves at
         // 300 Hz by up to 5 dB and 3.5 dB.
         constexpr IndexedValue powerAmp[] = {
-            { 3, 0.0f },  { 6, 2.0f },  { 7, 0.45f }, { 8, 1820.0f }, { 9, 0.0f },    { 10, 0.45f },
-            { 11, 275.46f }, { 12, 0.0f }, { 14, 2.0f }, { 16, 5.0f }, { 17, 300.0f }, { 18, 0.7f },
+            { PowerAmpParam::positiveExtra, 0.0f },  { PowerAmpParam::presenceDepthMode, 2.0f },  { PowerAmpParam::presenceQ, 0.45f }, { PowerAmpParam::presenceFrequency, 1820.0f }, { PowerAmpParam::presence, 0.0f },    { PowerAmpParam::depthQ, 0.45f },
+            { PowerAmpParam::depthFrequency, 275.46f }, { PowerAmpParam::depth, 0.0f }, { PowerAmpParam::shelfUse, 2.0f }, { PowerAmpParam::maximumCut, 5.0f }, { PowerAmpParam::shelfFrequency, 300.0f }, { PowerAmpParam::shelfBRatio, 0.7f },
         };
 
         // The kill boosts (type 6 peak, Hz, q, dB, enabled): kinds 0 and 1, and kind 2.

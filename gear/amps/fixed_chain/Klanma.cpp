@@ -91,7 +91,7 @@ namespace
 
     // Every stage of both cascades; Tube index, value, in this order.
     constexpr IndexedValue cascadeConstants[] = {
-        { 4, 0.7f }, { 9, 3.6f }, { 7, 0.07f }, { 8, 0.0f }, { 1, 1.04f }, { 0, 0.28f }, { 5, 5.0f }, { 10, 1.5f },
+        { TubeParam::drive, 0.7f }, { TubeParam::outputDcTimeFactor, 3.6f }, { TubeParam::dryGain, 0.07f }, { TubeParam::dryHighPassCutoff, 0.0f }, { TubeParam::bias, 1.04f }, { TubeParam::shiftDepth, 0.28f }, { TubeParam::gridFrequency, 5.0f }, { TubeParam::inputGainA, 1.5f },
     };
 
     constexpr int stagesBuilt = 8, greenStages = 3, cascadeSecondStage = 1;
@@ -178,6 +178,11 @@ KlanmaProcessor::KlanmaProcessor()
 }
 
 KlanmaProcessor::~KlanmaProcessor() = default;
+
+std::span<const IndexedValue> KlanmaProcessor::cascadeConstantTable() noexcept
+{
+    return cascadeConstants;
+}
 
 float KlanmaProcessor::masterGain (float m) noexcept
 {

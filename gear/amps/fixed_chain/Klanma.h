@@ -7,8 +7,12 @@
 #include "dsp/Drive.h"
 #include "dsp/Tube.h"
 
+#include <span>
+
 namespace FixedChain
 {
+struct IndexedValue;
+
 // The three-channel Klanma amp. The unit holds every block of its red, orange and green channels and runs
 // the chosen one itself: "orangeRedChannel" at exactly 1 plays red, otherwise "greenChannel" at exactly 1
 // plays green and anything else orange. The choice is made anew every block, with no fade. Red has its own
@@ -41,6 +45,9 @@ public:
     juce::Array<ModuleSettings> getModuleSettings() override;
     // Choice 0..4 to both cascades; the one not playing switches when its channel next runs.
     void setOversampling (int choice) override;
+
+    // The tube values every stage of the red and orange cascades gets when built, in the order applied.
+    static std::span<const IndexedValue> cascadeConstantTable() noexcept;
 
     enum class Channel
     {

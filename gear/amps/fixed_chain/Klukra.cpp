@@ -17,20 +17,20 @@ namespace klukra
 
         // Knee and ceiling are what "ride" and "shape" give at their middle.
         constexpr IndexedValue crunchTubes[] = {
-            { 0, 0.16f }, { 1, 1.11f }, { 2, 2.98f }, { 4, 0.75f }, { 5, 3.0f }, { 9, 3.0f }, { 10, 1.5f }, { 11, 1.0f },
+            { TubeParam::shiftDepth, 0.16f }, { TubeParam::bias, 1.11f }, { TubeParam::ceiling, 2.98f }, { TubeParam::drive, 0.75f }, { TubeParam::gridFrequency, 3.0f }, { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.5f }, { TubeParam::inputGainB, 1.0f },
         };
 
         // fE and fA are what "mids" and "highs" give at their middle.
         constexpr IndexedValue crunchToneStack[] = {
-            { 0, 0.53f }, { 1, 0.69f }, { 2, 0.39f }, { 3, 2034.95f }, { 4, 8.0f },
-            { 5, 254.823f }, { 6, 172.762f }, { 7, 0.5f }, { 8, 0.5f },
+            { ToneStackParam::lowPathWeight, 0.53f }, { ToneStackParam::trebleWeight, 0.69f }, { ToneStackParam::midWeight, 0.39f }, { ToneStackParam::trebleFrequency, 2034.95f }, { ToneStackParam::bassFrequency, 8.0f },
+            { ToneStackParam::midFrequency, 254.823f }, { ToneStackParam::lowFrequency, 172.762f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.5f },
         };
         // A plain three-band split: below 313 Hz x bass, above 1249 Hz x treble, the rest x mid.
-        constexpr IndexedValue cleanToneStack[] = { { 3, 1249.0f }, { 6, 313.0f }, { 7, 0.5f }, { 17, 1.0f } };
+        constexpr IndexedValue cleanToneStack[] = { { ToneStackParam::trebleFrequency, 1249.0f }, { ToneStackParam::lowFrequency, 313.0f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::threeBand, 1.0f } };
 
         // Presence a high shelf, depth a low shelf.
         constexpr IndexedValue powerAmp[] = {
-            { 3, 0.0f }, { 6, 2.0f }, { 7, 0.35f }, { 8, 4750.0f }, { 10, 0.8f }, { 11, 284.0f },
+            { PowerAmpParam::positiveExtra, 0.0f }, { PowerAmpParam::presenceDepthMode, 2.0f }, { PowerAmpParam::presenceQ, 0.35f }, { PowerAmpParam::presenceFrequency, 4750.0f }, { PowerAmpParam::depthQ, 0.8f }, { PowerAmpParam::depthFrequency, 284.0f },
         };
     } // namespace
 

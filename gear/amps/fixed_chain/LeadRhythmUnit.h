@@ -25,7 +25,7 @@ namespace leadRhythm
     // The input capacitor of these models: off (index 2 at 0), so the stage applies only its smoothed input
     // gain, the "gain" knob's value.
     inline constexpr IndexedValue inputCap[] = {
-        { 2, 0.0f }, { 5, 35.0f }, { 6, 6.0f }, { 1, 0.6f }, { 3, 3.0f }, { 0, 100.04f }, { 7, 1.0f },
+        { InputCapParam::capOn, 0.0f }, { InputCapParam::lowerGain, 35.0f }, { InputCapParam::upperGain, 6.0f }, { InputCapParam::q, 0.6f }, { InputCapParam::mode, 3.0f }, { InputCapParam::capFrequency, 100.04f }, { InputCapParam::brightWeight, 1.0f },
     };
 
     // `name` is the catalogue name, the state type and getName.

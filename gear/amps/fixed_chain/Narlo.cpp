@@ -10,15 +10,15 @@ namespace narlo
     namespace
     {
         constexpr IndexedValue tubes[] = {
-            { 10, 1.5f }, { 4, 1.1f }, { 1, 0.148f }, { 0, 0.148145f }, { 13, 250.0f },
-            { 14, 16407.1f }, { 12, 0.0f }, { 9, 3.5f }, { 5, 5.0f }, { 2, 4.0f },
+            { TubeParam::inputGainA, 1.5f }, { TubeParam::drive, 1.1f }, { TubeParam::bias, 0.148f }, { TubeParam::shiftDepth, 0.148145f }, { TubeParam::shelfFrequency, 250.0f },
+            { TubeParam::lowPassFrequency, 16407.1f }, { TubeParam::filterPlacement, 0.0f }, { TubeParam::outputDcTimeFactor, 3.5f }, { TubeParam::gridFrequency, 5.0f }, { TubeParam::ceiling, 4.0f },
         };
         constexpr IndexedValue toneStack[] = {
-            { 0, 0.41f }, { 1, 0.58f }, { 2, 0.41f }, { 3, 1527.58f }, { 4, 8.0f },
-            { 5, 300.556f }, { 6, 153.432f }, { 7, 0.5f }, { 8, 0.5f },
+            { ToneStackParam::lowPathWeight, 0.41f }, { ToneStackParam::trebleWeight, 0.58f }, { ToneStackParam::midWeight, 0.41f }, { ToneStackParam::trebleFrequency, 1527.58f }, { ToneStackParam::bassFrequency, 8.0f },
+            { ToneStackParam::midFrequency, 300.556f }, { ToneStackParam::lowFrequency, 153.432f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.5f },
         };
         constexpr IndexedValue powerAmp[] = {
-            { 6, 2.0f }, { 3, 0.0f }, { 8, 9750.0f }, { 7, 0.25f }, { 11, 184.0f }, { 10, 0.5f },
+            { PowerAmpParam::presenceDepthMode, 2.0f }, { PowerAmpParam::positiveExtra, 0.0f }, { PowerAmpParam::presenceFrequency, 9750.0f }, { PowerAmpParam::presenceQ, 0.25f }, { PowerAmpParam::depthFrequency, 184.0f }, { PowerAmpParam::depthQ, 0.5f },
         };
     } // namespace
 

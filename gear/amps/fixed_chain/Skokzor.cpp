@@ -32,29 +32,29 @@ namespace skokzor
         constexpr const char* prefixedIds[] = { "gain", "bass", "mid", "treble", "depth", "presence", "master", "wide", "agrr", "balance" };
 
         constexpr IndexedValue leadTubes[] = {
-            { 0, 0.16f }, { 1, 1.11f }, { 2, 6.0f }, { 4, 0.75f }, { 5, 3.0f }, { 7, 0.0f }, { 8, 0.0f },
-            { 9, 3.0f }, { 10, 1.5f }, { 11, 1.0f }, { 12, 2.0f }, { 13, 20.0f }, { 14, 19914.9f },
+            { TubeParam::shiftDepth, 0.16f }, { TubeParam::bias, 1.11f }, { TubeParam::ceiling, 6.0f }, { TubeParam::drive, 0.75f }, { TubeParam::gridFrequency, 3.0f }, { TubeParam::dryGain, 0.0f }, { TubeParam::dryHighPassCutoff, 0.0f },
+            { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.5f }, { TubeParam::inputGainB, 1.0f }, { TubeParam::filterPlacement, 2.0f }, { TubeParam::shelfFrequency, 20.0f }, { TubeParam::lowPassFrequency, 19914.9f },
         };
-        constexpr StageValue leadStages[] = { { 1, 11, 5.14f } };
+        constexpr StageValue leadStages[] = { { 1, TubeParam::inputGainB, 5.14f } };
         constexpr IndexedValue crunchTubes[] = {
-            { 0, 0.16f }, { 1, 1.11f }, { 2, 3.0f }, { 4, 0.2f }, { 5, 3.0f }, { 7, 0.0f }, { 8, 0.0f },
-            { 9, 3.0f }, { 10, 1.0f }, { 11, 1.0f },
+            { TubeParam::shiftDepth, 0.16f }, { TubeParam::bias, 1.11f }, { TubeParam::ceiling, 3.0f }, { TubeParam::drive, 0.2f }, { TubeParam::gridFrequency, 3.0f }, { TubeParam::dryGain, 0.0f }, { TubeParam::dryHighPassCutoff, 0.0f },
+            { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.0f }, { TubeParam::inputGainB, 1.0f },
         };
-        constexpr StageValue crunchStages[] = { { 1, 11, 1.14f } };
+        constexpr StageValue crunchStages[] = { { 1, TubeParam::inputGainB, 1.14f } };
         constexpr IndexedValue toneStack[] = {
-            { 0, 0.65f }, { 1, 0.65f }, { 2, 0.4f }, { 3, 1243.63f }, { 4, 10.179f },
-            { 5, 423.208f }, { 6, 273.921f }, { 7, 0.5f }, { 8, 0.17f },
+            { ToneStackParam::lowPathWeight, 0.65f }, { ToneStackParam::trebleWeight, 0.65f }, { ToneStackParam::midWeight, 0.4f }, { ToneStackParam::trebleFrequency, 1243.63f }, { ToneStackParam::bassFrequency, 10.179f },
+            { ToneStackParam::midFrequency, 423.208f }, { ToneStackParam::lowFrequency, 273.921f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.17f },
         };
         // Mode 2: the presence filter is a high shelf, the depth filter a low shelf.
         constexpr IndexedValue powerAmp[] = {
-            { 3, 0.0f }, { 6, 2.0f }, { 7, 0.33f }, { 8, 8250.0f }, { 10, 0.7f }, { 11, 175.0f },
+            { PowerAmpParam::positiveExtra, 0.0f }, { PowerAmpParam::presenceDepthMode, 2.0f }, { PowerAmpParam::presenceQ, 0.33f }, { PowerAmpParam::presenceFrequency, 8250.0f }, { PowerAmpParam::depthQ, 0.7f }, { PowerAmpParam::depthFrequency, 175.0f },
         };
         // On, mode 3: the band around the cutoff takes the full gain, the rest the gain held to the ceiling.
         constexpr IndexedValue leadInputCap[] = {
-            { 0, 350.04f }, { 1, 0.01f }, { 2, 1.0f }, { 3, 3.0f }, { 5, 35.0f }, { 6, 6.0f }, { 7, 1.0f },
+            { InputCapParam::capFrequency, 350.04f }, { InputCapParam::q, 0.01f }, { InputCapParam::capOn, 1.0f }, { InputCapParam::mode, 3.0f }, { InputCapParam::lowerGain, 35.0f }, { InputCapParam::upperGain, 6.0f }, { InputCapParam::brightWeight, 1.0f },
         };
         constexpr IndexedValue crunchInputCap[] = {
-            { 0, 350.04f }, { 1, 0.1f }, { 2, 1.0f }, { 3, 3.0f }, { 5, 4.0f }, { 6, 6.0f }, { 7, 1.0f },
+            { InputCapParam::capFrequency, 350.04f }, { InputCapParam::q, 0.1f }, { InputCapParam::capOn, 1.0f }, { InputCapParam::mode, 3.0f }, { InputCapParam::lowerGain, 4.0f }, { InputCapParam::upperGain, 6.0f }, { InputCapParam::brightWeight, 1.0f },
         };
 
         constexpr float aggressionGains[] = { 1.5f, 3.5f, 8.68f };

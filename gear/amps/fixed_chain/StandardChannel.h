@@ -15,6 +15,12 @@
 
 namespace FixedChain
 {
+// The parameter names of the blocks that the voicings' tables set.
+namespace TubeParam = ModellingDSP::BrastokDSP::TubeParam;
+namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+
 // A knob taper: start + (end - start) x p^(1 / skew) for the knob position p = value / 10, in single
 // precision (juce::NormalisableRange without interval or symmetric skew).
 struct KnobRange

@@ -35,36 +35,36 @@ namespace statvak
         constexpr const char* unreadIds[] = { "_LD_low", "_LD_high", "_CR_low", "_CR_high", "_CL_low", "_CL_high" };
 
         constexpr IndexedValue leadTubes[] = {
-            { 10, 1.5f }, { 4, 1.12898f }, { 1, 1.12451f }, { 0, 0.3f }, { 13, 80.0f },
-            { 14, 18000.0f }, { 12, 2.0f }, { 9, 3.5f }, { 5, 3.0f }, { 2, 4.0f },
+            { TubeParam::inputGainA, 1.5f }, { TubeParam::drive, 1.12898f }, { TubeParam::bias, 1.12451f }, { TubeParam::shiftDepth, 0.3f }, { TubeParam::shelfFrequency, 80.0f },
+            { TubeParam::lowPassFrequency, 18000.0f }, { TubeParam::filterPlacement, 2.0f }, { TubeParam::outputDcTimeFactor, 3.5f }, { TubeParam::gridFrequency, 3.0f }, { TubeParam::ceiling, 4.0f },
         };
         constexpr IndexedValue crunchTubes[] = {
-            { 10, 1.5f }, { 4, 1.12898f }, { 1, 0.03f }, { 0, 0.336523f }, { 13, 100.0f },
-            { 14, 18000.0f }, { 12, 2.0f }, { 9, 10.0f }, { 5, 5.0f }, { 2, 4.0f },
+            { TubeParam::inputGainA, 1.5f }, { TubeParam::drive, 1.12898f }, { TubeParam::bias, 0.03f }, { TubeParam::shiftDepth, 0.336523f }, { TubeParam::shelfFrequency, 100.0f },
+            { TubeParam::lowPassFrequency, 18000.0f }, { TubeParam::filterPlacement, 2.0f }, { TubeParam::outputDcTimeFactor, 10.0f }, { TubeParam::gridFrequency, 5.0f }, { TubeParam::ceiling, 4.0f },
         };
         constexpr IndexedValue cleanTubes[] = {
-            { 10, 1.5f }, { 4, 0.879766f }, { 1, 1.20635f }, { 0, 1.52939f }, { 13, 20.0f },
-            { 14, 13893.2f }, { 12, 0.0f }, { 9, 3.5f }, { 5, 5.0f }, { 2, 4.0f },
+            { TubeParam::inputGainA, 1.5f }, { TubeParam::drive, 0.879766f }, { TubeParam::bias, 1.20635f }, { TubeParam::shiftDepth, 1.52939f }, { TubeParam::shelfFrequency, 20.0f },
+            { TubeParam::lowPassFrequency, 13893.2f }, { TubeParam::filterPlacement, 0.0f }, { TubeParam::outputDcTimeFactor, 3.5f }, { TubeParam::gridFrequency, 5.0f }, { TubeParam::ceiling, 4.0f },
         };
 
         constexpr IndexedValue leadToneStack[] = {
-            { 0, 0.15f }, { 1, 0.51f }, { 2, 0.4f }, { 3, 1549.0f }, { 4, 28.472f },
-            { 5, 312.402f }, { 6, 197.894f }, { 7, 0.5f }, { 8, 0.5f },
+            { ToneStackParam::lowPathWeight, 0.15f }, { ToneStackParam::trebleWeight, 0.51f }, { ToneStackParam::midWeight, 0.4f }, { ToneStackParam::trebleFrequency, 1549.0f }, { ToneStackParam::bassFrequency, 28.472f },
+            { ToneStackParam::midFrequency, 312.402f }, { ToneStackParam::lowFrequency, 197.894f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.5f },
         };
         constexpr IndexedValue crunchToneStack[] = {
-            { 0, 0.46f }, { 1, 0.38f }, { 2, 0.4f }, { 3, 1141.77f }, { 4, 8.949f },
-            { 5, 226.002f }, { 6, 244.378f }, { 7, 0.5f }, { 8, 0.5f },
+            { ToneStackParam::lowPathWeight, 0.46f }, { ToneStackParam::trebleWeight, 0.38f }, { ToneStackParam::midWeight, 0.4f }, { ToneStackParam::trebleFrequency, 1141.77f }, { ToneStackParam::bassFrequency, 8.949f },
+            { ToneStackParam::midFrequency, 226.002f }, { ToneStackParam::lowFrequency, 244.378f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.5f },
         };
         constexpr IndexedValue cleanToneStack[] = {
-            { 0, 0.46f }, { 1, 0.38f }, { 2, 0.4f }, { 3, 1141.77f }, { 4, 20.949f },
-            { 5, 226.002f }, { 6, 244.378f }, { 7, 0.5f }, { 8, 0.5f },
+            { ToneStackParam::lowPathWeight, 0.46f }, { ToneStackParam::trebleWeight, 0.38f }, { ToneStackParam::midWeight, 0.4f }, { ToneStackParam::trebleFrequency, 1141.77f }, { ToneStackParam::bassFrequency, 20.949f },
+            { ToneStackParam::midFrequency, 226.002f }, { ToneStackParam::lowFrequency, 244.378f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.5f },
         };
         constexpr IndexedValue powerAmp[] = {
-            { 6, 2.0f }, { 3, 0.0f }, { 8, 8750.0f }, { 7, 0.35f }, { 11, 204.0f }, { 10, 0.35f },
+            { PowerAmpParam::presenceDepthMode, 2.0f }, { PowerAmpParam::positiveExtra, 0.0f }, { PowerAmpParam::presenceFrequency, 8750.0f }, { PowerAmpParam::presenceQ, 0.35f }, { PowerAmpParam::depthFrequency, 204.0f }, { PowerAmpParam::depthQ, 0.35f },
         };
         // Off: the stage applies only its smoothed input gain.
         constexpr IndexedValue inputCap[] = {
-            { 2, 0.0f }, { 5, 35.0f }, { 6, 6.0f }, { 1, 0.6f }, { 3, 3.0f }, { 0, 100.04f }, { 7, 1.0f },
+            { InputCapParam::capOn, 0.0f }, { InputCapParam::lowerGain, 35.0f }, { InputCapParam::upperGain, 6.0f }, { InputCapParam::q, 0.6f }, { InputCapParam::mode, 3.0f }, { InputCapParam::capFrequency, 100.04f }, { InputCapParam::brightWeight, 1.0f },
         };
 
         // Type, Hz, q, gain (dB), enabled.

@@ -30,37 +30,37 @@ namespace tovnis
         constexpr const char* prefixedIds[] = { "gain", "bass", "mid", "treble", "resonance", "presence", "master", "low", "high", "focus" };
 
         constexpr IndexedValue leadTubes[] = {
-            { 0, 0.16f }, { 1, 1.11f }, { 2, 8.0f }, { 4, 0.75f }, { 5, 3.0f }, { 7, 0.0f }, { 8, 0.0f },
-            { 9, 3.0f }, { 10, 1.5f }, { 11, 1.0f }, { 12, 2.0f }, { 13, 30.0f }, { 14, 17312.9f },
+            { TubeParam::shiftDepth, 0.16f }, { TubeParam::bias, 1.11f }, { TubeParam::ceiling, 8.0f }, { TubeParam::drive, 0.75f }, { TubeParam::gridFrequency, 3.0f }, { TubeParam::dryGain, 0.0f }, { TubeParam::dryHighPassCutoff, 0.0f },
+            { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.5f }, { TubeParam::inputGainB, 1.0f }, { TubeParam::filterPlacement, 2.0f }, { TubeParam::shelfFrequency, 30.0f }, { TubeParam::lowPassFrequency, 17312.9f },
         };
         constexpr IndexedValue crunchTubes[] = {
-            { 0, 0.16f }, { 1, 1.11f }, { 2, 8.0f }, { 4, 0.75f }, { 5, 3.0f }, { 7, 0.0f }, { 8, 0.0f },
-            { 9, 3.0f }, { 10, 1.5f }, { 11, 1.0f },
+            { TubeParam::shiftDepth, 0.16f }, { TubeParam::bias, 1.11f }, { TubeParam::ceiling, 8.0f }, { TubeParam::drive, 0.75f }, { TubeParam::gridFrequency, 3.0f }, { TubeParam::dryGain, 0.0f }, { TubeParam::dryHighPassCutoff, 0.0f },
+            { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.5f }, { TubeParam::inputGainB, 1.0f },
         };
         constexpr IndexedValue cleanTubes[] = {
-            { 0, 0.16f }, { 1, 1.11f }, { 2, 2.0f }, { 4, 0.25f }, { 5, 3.0f }, { 7, 0.0f }, { 8, 0.0f },
-            { 9, 3.0f }, { 10, 1.5f }, { 11, 1.0f },
+            { TubeParam::shiftDepth, 0.16f }, { TubeParam::bias, 1.11f }, { TubeParam::ceiling, 2.0f }, { TubeParam::drive, 0.25f }, { TubeParam::gridFrequency, 3.0f }, { TubeParam::dryGain, 0.0f }, { TubeParam::dryHighPassCutoff, 0.0f },
+            { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.5f }, { TubeParam::inputGainB, 1.0f },
         };
         // The second stage drives harder in every channel.
-        constexpr StageValue secondStage[] = { { 1, 11, 5.14f } };
+        constexpr StageValue secondStage[] = { { 1, TubeParam::inputGainB, 5.14f } };
 
         // Index 2 is what "focus" gives at its middle.
         constexpr IndexedValue toneStack[] = {
-            { 0, 0.36f }, { 1, 0.68f }, { 2, 0.39f }, { 3, 1381.55f }, { 4, 13.768f },
-            { 5, 553.053f }, { 6, 220.338f }, { 7, 0.5f }, { 8, 0.29f },
+            { ToneStackParam::lowPathWeight, 0.36f }, { ToneStackParam::trebleWeight, 0.68f }, { ToneStackParam::midWeight, 0.39f }, { ToneStackParam::trebleFrequency, 1381.55f }, { ToneStackParam::bassFrequency, 13.768f },
+            { ToneStackParam::midFrequency, 553.053f }, { ToneStackParam::lowFrequency, 220.338f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.29f },
         };
         constexpr IndexedValue drivenPowerAmp[] = {
-            { 3, 0.0f }, { 6, 2.0f }, { 7, 0.33f }, { 8, 8250.0f }, { 10, 0.7f }, { 11, 175.0f },
+            { PowerAmpParam::positiveExtra, 0.0f }, { PowerAmpParam::presenceDepthMode, 2.0f }, { PowerAmpParam::presenceQ, 0.33f }, { PowerAmpParam::presenceFrequency, 8250.0f }, { PowerAmpParam::depthQ, 0.7f }, { PowerAmpParam::depthFrequency, 175.0f },
         };
         constexpr IndexedValue cleanPowerAmp[] = {
-            { 3, 0.0f }, { 6, 2.0f }, { 7, 0.35f }, { 8, 8750.0f }, { 10, 0.35f }, { 11, 204.0f },
+            { PowerAmpParam::positiveExtra, 0.0f }, { PowerAmpParam::presenceDepthMode, 2.0f }, { PowerAmpParam::presenceQ, 0.35f }, { PowerAmpParam::presenceFrequency, 8750.0f }, { PowerAmpParam::depthQ, 0.35f }, { PowerAmpParam::depthFrequency, 204.0f },
         };
         // Enabled in mode 3: the band around the cutoff takes the whole gain, the rest at most the ceiling.
         constexpr IndexedValue drivenInputCap[] = {
-            { 0, 350.04f }, { 1, 0.1f }, { 2, 1.0f }, { 3, 3.0f }, { 5, 35.0f }, { 6, 6.0f }, { 7, 1.0f },
+            { InputCapParam::capFrequency, 350.04f }, { InputCapParam::q, 0.1f }, { InputCapParam::capOn, 1.0f }, { InputCapParam::mode, 3.0f }, { InputCapParam::lowerGain, 35.0f }, { InputCapParam::upperGain, 6.0f }, { InputCapParam::brightWeight, 1.0f },
         };
         constexpr IndexedValue cleanInputCap[] = {
-            { 0, 150.04f }, { 1, 0.36f }, { 2, 1.0f }, { 3, 3.0f }, { 5, 90.0f }, { 6, 6.0f }, { 7, 1.0f },
+            { InputCapParam::capFrequency, 150.04f }, { InputCapParam::q, 0.36f }, { InputCapParam::capOn, 1.0f }, { InputCapParam::mode, 3.0f }, { InputCapParam::lowerGain, 90.0f }, { InputCapParam::upperGain, 6.0f }, { InputCapParam::brightWeight, 1.0f },
         };
 
         constexpr KnobCall openingKnobs[] = { { "gain", 5.0f },      { "bass", 5.0f },     { "mid", 5.0f },   { "treble", 5.0f },

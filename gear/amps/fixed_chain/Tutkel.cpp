@@ -11,15 +11,15 @@ namespace tutkel
     {
         // Filter position 2: the tubes' shelf and low-pass come after the shaper.
         constexpr IndexedValue tubes[] = {
-            { 10, 1.5f }, { 4, 1.12898f }, { 1, 2.12451f }, { 0, 1.03f }, { 13, 80.0f },
-            { 14, 18000.0f }, { 12, 2.0f }, { 9, 3.5f }, { 5, 5.0f }, { 2, 4.0f },
+            { TubeParam::inputGainA, 1.5f }, { TubeParam::drive, 1.12898f }, { TubeParam::bias, 2.12451f }, { TubeParam::shiftDepth, 1.03f }, { TubeParam::shelfFrequency, 80.0f },
+            { TubeParam::lowPassFrequency, 18000.0f }, { TubeParam::filterPlacement, 2.0f }, { TubeParam::outputDcTimeFactor, 3.5f }, { TubeParam::gridFrequency, 5.0f }, { TubeParam::ceiling, 4.0f },
         };
         constexpr IndexedValue toneStack[] = {
-            { 0, 0.46f }, { 1, 0.78f }, { 2, 0.41f }, { 3, 2344.79f }, { 4, 8.0f },
-            { 5, 289.373f }, { 6, 215.038f }, { 7, 0.5f }, { 8, 0.5f },
+            { ToneStackParam::lowPathWeight, 0.46f }, { ToneStackParam::trebleWeight, 0.78f }, { ToneStackParam::midWeight, 0.41f }, { ToneStackParam::trebleFrequency, 2344.79f }, { ToneStackParam::bassFrequency, 8.0f },
+            { ToneStackParam::midFrequency, 289.373f }, { ToneStackParam::lowFrequency, 215.038f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.5f },
         };
         constexpr IndexedValue powerAmp[] = {
-            { 6, 2.0f }, { 3, 0.0f }, { 8, 9250.0f }, { 7, 0.25f }, { 11, 134.0f }, { 10, 0.65f },
+            { PowerAmpParam::presenceDepthMode, 2.0f }, { PowerAmpParam::positiveExtra, 0.0f }, { PowerAmpParam::presenceFrequency, 9250.0f }, { PowerAmpParam::presenceQ, 0.25f }, { PowerAmpParam::depthFrequency, 134.0f }, { PowerAmpParam::depthQ, 0.65f },
         };
     } // namespace
 

@@ -28,9 +28,9 @@ constexpr std::array<GearTexts::ParameterRow, 28> parameters (float leadDefault)
 // Disabled: a plain smoothed input gain. Enabled (mode 3), the band around 100 Hz takes the whole gain and
 // the rest at most 35.
 inline constexpr IndexedValue inputCap[] = {
-    { 0, 100.04f }, { 1, 0.6f }, { 2, 0.0f }, { 3, 3.0f }, { 5, 35.0f }, { 6, 6.0f }, { 7, 1.0f },
+    { InputCapParam::capFrequency, 100.04f }, { InputCapParam::q, 0.6f }, { InputCapParam::capOn, 0.0f }, { InputCapParam::mode, 3.0f }, { InputCapParam::lowerGain, 35.0f }, { InputCapParam::upperGain, 6.0f }, { InputCapParam::brightWeight, 1.0f },
 };
-inline constexpr StageValue secondStage[] = { { 1, 11, 5.14f } };
+inline constexpr StageValue secondStage[] = { { 1, TubeParam::inputGainB, 5.14f } };
 
 // The driven channel's data both models share, around a voicing's own.
 constexpr StandardChannelData drivenChannel (StandardChannelData d)

@@ -21,36 +21,36 @@ namespace zevros
         };
 
         constexpr IndexedValue cleanTubes[] = {
-            { 0, 0.6f }, { 1, 0.00001f }, { 4, 1.5f }, { 5, 5.0f }, { 9, 5.0f }, { 10, 1.0f },
+            { TubeParam::shiftDepth, 0.6f }, { TubeParam::bias, 0.00001f }, { TubeParam::drive, 1.5f }, { TubeParam::gridFrequency, 5.0f }, { TubeParam::outputDcTimeFactor, 5.0f }, { TubeParam::inputGainA, 1.0f },
         };
-        constexpr StageValue cleanStages[] = { { 2, 0, 0.364f } };
+        constexpr StageValue cleanStages[] = { { 2, TubeParam::shiftDepth, 0.364f } };
         constexpr IndexedValue leadTubes[] = {
-            { 0, 0.1f }, { 1, 1.5f }, { 2, 3.0f }, { 4, 0.4f }, { 5, 4.0f }, { 9, 3.0f }, { 10, 1.0f },
+            { TubeParam::shiftDepth, 0.1f }, { TubeParam::bias, 1.5f }, { TubeParam::ceiling, 3.0f }, { TubeParam::drive, 0.4f }, { TubeParam::gridFrequency, 4.0f }, { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.0f },
         };
-        constexpr StageValue leadStages[] = { { 1, 0, 0.25f }, { 2, 0, 0.5f }, { 1, 1, 0.4f }, { 1, 11, 1.5f } };
+        constexpr StageValue leadStages[] = { { 1, TubeParam::shiftDepth, 0.25f }, { 2, TubeParam::shiftDepth, 0.5f }, { 1, TubeParam::bias, 0.4f }, { 1, TubeParam::inputGainB, 1.5f } };
         constexpr IndexedValue leadBoostTubes[] = {
-            { 0, 0.25f }, { 1, 1.5f }, { 2, 18.0f }, { 4, 0.7f }, { 5, 5.0f }, { 9, 3.0f }, { 10, 1.0f },
+            { TubeParam::shiftDepth, 0.25f }, { TubeParam::bias, 1.5f }, { TubeParam::ceiling, 18.0f }, { TubeParam::drive, 0.7f }, { TubeParam::gridFrequency, 5.0f }, { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.0f },
         };
-        constexpr StageValue leadBoostStages[] = { { 1, 0, 0.1f }, { 1, 1, 0.4f }, { 1, 11, 1.5f } };
+        constexpr StageValue leadBoostStages[] = { { 1, TubeParam::shiftDepth, 0.1f }, { 1, TubeParam::bias, 0.4f }, { 1, TubeParam::inputGainB, 1.5f } };
 
         // Index 15, the treble reference, is the treble taper's value at knob 5. The boosted channel also sets
         // index 5 to 289.373 Hz, the block's own value, so all three share this list.
         constexpr IndexedValue toneStack[] = {
-            { 0, 0.31f }, { 1, 0.69f }, { 2, 0.42f }, { 3, 806.31f }, { 4, 3.665f },
-            { 6, 171.3824f }, { 7, 0.5f }, { 8, 0.12f }, { 15, -0.06151562f },
+            { ToneStackParam::lowPathWeight, 0.31f }, { ToneStackParam::trebleWeight, 0.69f }, { ToneStackParam::midWeight, 0.42f }, { ToneStackParam::trebleFrequency, 806.31f }, { ToneStackParam::bassFrequency, 3.665f },
+            { ToneStackParam::lowFrequency, 171.3824f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.12f }, { ToneStackParam::trebleSkewCentre, -0.06151562f },
         };
         // Presence and depth off (mode 0); the input one-pole on: x + (x - low-pass) x amount.
-        constexpr IndexedValue cleanPowerAmp[] = { { 6, 0.0f }, { 26, 1.0f }, { 27, -3.0f }, { 28, 6620.0f }, { 29, 0.0f } };
-        constexpr IndexedValue leadPowerAmp[] = { { 6, 0.0f }, { 26, 1.0f }, { 27, -7.0f }, { 28, 7020.0f }, { 29, 0.0f } };
-        constexpr IndexedValue leadBoostPowerAmp[] = { { 6, 0.0f }, { 26, 1.0f }, { 27, -7.0f }, { 28, 5020.0f }, { 29, 0.0f } };
+        constexpr IndexedValue cleanPowerAmp[] = { { PowerAmpParam::presenceDepthMode, 0.0f }, { PowerAmpParam::inputOnePoleOn, 1.0f }, { PowerAmpParam::inputOnePoleMix, -3.0f }, { PowerAmpParam::inputOnePoleFrequency, 6620.0f }, { PowerAmpParam::inputOnePoleOutput, 0.0f } };
+        constexpr IndexedValue leadPowerAmp[] = { { PowerAmpParam::presenceDepthMode, 0.0f }, { PowerAmpParam::inputOnePoleOn, 1.0f }, { PowerAmpParam::inputOnePoleMix, -7.0f }, { PowerAmpParam::inputOnePoleFrequency, 7020.0f }, { PowerAmpParam::inputOnePoleOutput, 0.0f } };
+        constexpr IndexedValue leadBoostPowerAmp[] = { { PowerAmpParam::presenceDepthMode, 0.0f }, { PowerAmpParam::inputOnePoleOn, 1.0f }, { PowerAmpParam::inputOnePoleMix, -7.0f }, { PowerAmpParam::inputOnePoleFrequency, 5020.0f }, { PowerAmpParam::inputOnePoleOutput, 0.0f } };
 
         // The ceiling (index 5) is each channel's gain at knob 5.
-        constexpr IndexedValue cleanInputCap[] = { { 0, 7950.0f }, { 2, 1.0f }, { 5, 500.0f } };
+        constexpr IndexedValue cleanInputCap[] = { { InputCapParam::capFrequency, 7950.0f }, { InputCapParam::capOn, 1.0f }, { InputCapParam::lowerGain, 500.0f } };
         constexpr IndexedValue leadInputCap[] = {
-            { 0, 1037.04f }, { 1, 0.5f }, { 2, 1.0f }, { 3, 1.0f }, { 5, 865.9578f }, { 6, 12048.0f }, { 7, 3.0f },
+            { InputCapParam::capFrequency, 1037.04f }, { InputCapParam::q, 0.5f }, { InputCapParam::capOn, 1.0f }, { InputCapParam::mode, 1.0f }, { InputCapParam::lowerGain, 865.9578f }, { InputCapParam::upperGain, 12048.0f }, { InputCapParam::brightWeight, 3.0f },
         };
         constexpr IndexedValue leadBoostInputCap[] = {
-            { 0, 1437.04f }, { 1, 0.5f }, { 2, 1.0f }, { 3, 2.0f }, { 5, 465.95782f }, { 6, 2048.0f }, { 7, 1.5f },
+            { InputCapParam::capFrequency, 1437.04f }, { InputCapParam::q, 0.5f }, { InputCapParam::capOn, 1.0f }, { InputCapParam::mode, 2.0f }, { InputCapParam::lowerGain, 465.95782f }, { InputCapParam::upperGain, 2048.0f }, { InputCapParam::brightWeight, 1.5f },
         };
 
         constexpr KnobCall cleanKnobs[] = { { "gainClean", 5.0f }, { "bass", 5.0f }, { "mid", 5.0f }, { "treble", 5.0f },
