@@ -19,6 +19,13 @@
 // sse2Double: two doubles per Vec (Vec, width, load, store, splat, lanes (a, b), add, sub, mul, firstLane,
 //   each product and sum rounded), interleaveHigh (a1 b1) and toFloat (both lanes to float in lanes 0 and 1
 //   of a sse2::Vec, the others 0).
+// sse2 also has max (b where either is NaN, as maxps), less, bitAnd, bitOr, andNot (~a & b), anyLane (a mask
+//   with any lane set), interleaveHigh (a2 b2 a3 b3), evenLanes (a0 a2 b0 b2), oddLanes (a1 a3 b1 b3),
+//   transpose4 (four rows in place) and toDoubleHigh (lanes 2 and 3 as doubles); sse2Double also storeAligned,
+//   zero, div, mulAdd, mulSub, negMulAdd (rounded apart), Mask, greater and select.
+// avx2Double: four doubles per Vec (Vec, width, load, store, storeAligned, splat, lanes (a, b, c, d), add, sub,
+//   mul, div, mulAdd, mulSub, negMulAdd (fused, as avx2), firstLane, toFloat (the four lanes as a sse2::Vec),
+//   loadFloats (four floats widened), storeFloats (four lanes rounded to float and stored), broadcastLane<k>).
 // avx2 alone has the half and lane moves its neural-model cell needs (below); avx512 has the arithmetic of
 // the products that run along frames, no more.
 // plain and sse2 round every product and sum; avx2's and avx512's mulAdd, mulSub and negMulAdd are fused (one
@@ -153,6 +160,12 @@ namespace sse2
     {
         return _mm_or_ps (_mm_and_ps (mask, ifTrue), _mm_andnot_ps (mask, ifFalse));
     }
+    inline Vec max (Vec a, Vec b) noexcept { return _mm_max_ps (a, b); }
+    inline Mask less (Vec a, Vec b) noexcept { return _mm_cmplt_ps (a, b); }
+    inline Vec bitAnd (Vec a, Vec b) noexcept { return _mm_and_ps (a, b); }
+    inline Vec bitOr (Vec a, Vec b) noexcept { return _mm_or_ps (a, b); }
+    inline Vec andNot (Vec a, Vec b) noexcept { return _mm_andnot_ps (a, b); }
+    inline bool anyLane (Mask m) noexcept { return _mm_movemask_ps (m) != 0; }
 
     // four-lane moves
     inline Vec lanes (float a, float b, float c, float d) noexcept { return _mm_setr_ps (a, b, c, d); }
@@ -166,9 +179,14 @@ namespace sse2
     {
         return _mm_shuffle_ps (v, v, k * 0x55);
     }
+    inline Vec interleaveHigh (Vec a, Vec b) noexcept { return _mm_unpackhi_ps (a, b); }
+    inline Vec evenLanes (Vec a, Vec b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)); }
+    inline Vec oddLanes (Vec a, Vec b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)); }
+    inline void transpose4 (Vec& a, Vec& b, Vec& c, Vec& d) noexcept { _MM_TRANSPOSE4_PS (a, b, c, d); }
 
     // conversions
     inline __m128d toDoubleLow (Vec v) noexcept { return _mm_cvtps_pd (v); }
+    inline __m128d toDoubleHigh (Vec v) noexcept { return _mm_cvtps_pd (_mm_movehl_ps (v, v)); }
 } // namespace sse2
 
 // ---------------------------------------------------------------------------------------------------------
@@ -288,6 +306,47 @@ namespace sse2Double
     inline double firstLane (Vec v) noexcept { return _mm_cvtsd_f64 (v); }
     inline Vec interleaveHigh (Vec a, Vec b) noexcept { return _mm_unpackhi_pd (a, b); }
     inline sse2::Vec toFloat (Vec v) noexcept { return _mm_cvtpd_ps (v); }
+
+    // more arithmetic, compare and select
+    inline void storeAligned (double* p, Vec v) noexcept { _mm_store_pd (p, v); }
+    inline Vec zero() noexcept { return _mm_setzero_pd(); }
+    inline Vec div (Vec a, Vec b) noexcept { return _mm_div_pd (a, b); }
+    inline Vec mulAdd (Vec a, Vec b, Vec c) noexcept { return _mm_add_pd (_mm_mul_pd (a, b), c); }
+    inline Vec mulSub (Vec a, Vec b, Vec c) noexcept { return _mm_sub_pd (_mm_mul_pd (a, b), c); }
+    inline Vec negMulAdd (Vec a, Vec b, Vec c) noexcept { return _mm_sub_pd (c, _mm_mul_pd (a, b)); }
+    using Mask = __m128d;
+    inline Mask greater (Vec a, Vec b) noexcept { return _mm_cmpgt_pd (a, b); }
+    inline Vec select (Mask m, Vec ifTrue, Vec ifFalse) noexcept { return _mm_or_pd (_mm_and_pd (m, ifTrue), _mm_andnot_pd (m, ifFalse)); }
 } // namespace sse2Double
+
+// ---------------------------------------------------------------------------------------------------------
+namespace avx2Double
+{
+    using Vec = __m256d;
+    constexpr int width = 4;
+    VANDREL_SIMD_AVX2 inline Vec load (const double* p) noexcept { return _mm256_loadu_pd (p); }
+    VANDREL_SIMD_AVX2 inline void store (double* p, Vec v) noexcept { _mm256_storeu_pd (p, v); }
+    VANDREL_SIMD_AVX2 inline void storeAligned (double* p, Vec v) noexcept { _mm256_store_pd (p, v); }
+    VANDREL_SIMD_AVX2 inline Vec splat (double x) noexcept { return _mm256_set1_pd (x); }
+    VANDREL_SIMD_AVX2 inline Vec lanes (double a, double b, double c, double d) noexcept { return _mm256_setr_pd (a, b, c, d); }
+    VANDREL_SIMD_AVX2 inline Vec add (Vec a, Vec b) noexcept { return _mm256_add_pd (a, b); }
+    VANDREL_SIMD_AVX2 inline Vec sub (Vec a, Vec b) noexcept { return _mm256_sub_pd (a, b); }
+    VANDREL_SIMD_AVX2 inline Vec mul (Vec a, Vec b) noexcept { return _mm256_mul_pd (a, b); }
+    VANDREL_SIMD_AVX2 inline Vec div (Vec a, Vec b) noexcept { return _mm256_div_pd (a, b); }
+    VANDREL_SIMD_AVX2 inline Vec mulAdd (Vec a, Vec b, Vec c) noexcept { return _mm256_fmadd_pd (a, b, c); }
+    VANDREL_SIMD_AVX2 inline Vec mulSub (Vec a, Vec b, Vec c) noexcept { return _mm256_fmsub_pd (a, b, c); }
+    VANDREL_SIMD_AVX2 inline Vec negMulAdd (Vec a, Vec b, Vec c) noexcept { return _mm256_fnmadd_pd (a, b, c); }
+    VANDREL_SIMD_AVX2 inline double firstLane (Vec v) noexcept { return _mm256_cvtsd_f64 (v); }
+    VANDREL_SIMD_AVX2 inline sse2::Vec toFloat (Vec v) noexcept { return _mm256_cvtpd_ps (v); }
+    VANDREL_SIMD_AVX2 inline Vec loadFloats (const float* p) noexcept { return _mm256_cvtps_pd (_mm_loadu_ps (p)); }
+    VANDREL_SIMD_AVX2 inline void storeFloats (float* p, Vec v) noexcept { _mm_storeu_ps (p, _mm256_cvtpd_ps (v)); }
+
+    // lane moves
+    template <int k>
+    VANDREL_SIMD_AVX2 inline Vec broadcastLane (Vec v) noexcept
+    {
+        return _mm256_permute4x64_pd (v, k * 0x55);
+    }
+} // namespace avx2Double
 #endif
 } // namespace vandrel::simd
