@@ -2,8 +2,9 @@
 
 // A four-lane function applied over a block (SSE2): groups of four, the last group padded with zeros.
 
-#if defined(__SSE2__)
-    #include <emmintrin.h>
+#include "dsp/simd/FloatVectors.h"
+
+#if defined(__x86_64__)
 
 namespace ModellingDSP::BrastokDSP::detail
 {
@@ -11,15 +12,16 @@ namespace ModellingDSP::BrastokDSP::detail
 template <typename F>
 inline void mapFours (const float* in, float* out, int n, F&& f) noexcept
 {
+    namespace f4 = vandrel::simd::sse2;
     int i = 0;
     for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps (out + i, f (_mm_loadu_ps (in + i)));
+        f4::store (out + i, f (f4::load (in + i)));
     if (i < n)
     {
         float tail[4] = {};
         for (int k = 0; i + k < n; ++k)
             tail[k] = in[i + k];
-        _mm_storeu_ps (tail, f (_mm_loadu_ps (tail)));
+        f4::store (tail, f (f4::load (tail)));
         for (int k = 0; i + k < n; ++k)
             out[i + k] = tail[k];
     }
