@@ -1,43 +1,38 @@
 #pragma once
 
 // One set of float vector primitives per instruction set, the same names in each, so that a kernel is written
-// once and included into one namespace per set (see RealFftKernels.inc):
+// once and included into one namespace per set (see RealFftKernels.inc, TanhLanes.inc):
 //   Vec, width (floats per Vec), load, store (unaligned), splat, splatPair (lanes t[0] then t[1], half each),
 //   add, sub, mul, div, mulAdd (a b + c), mulSub (a b - c), negMulAdd (c - a b), min (b where either is NaN),
 //   abs, withSignOf (a, not negative, with b's sign bit), approxReciprocal (about 12 bits; plain: exact),
 //   reverse (the lanes in reverse order), storeInterleaved4 (y[4 l + j] = lane l of the j-th vector),
 //   storeHalves (the low half to lo, the high to hi), storeInterleaved2 (y[2 l + j] = lane l of the j-th
-//   vector), loadDeinterleaved2 (its inverse), loadHalves (the low half from lo, the high from hi),
-//   loadAligned and storeAligned (the address a multiple of the vector's size), loadScalar (lane 0 from p, the
-//   others 0), storeScalar (lane 0 to p), firstLane (lane 0 as a float);
-//   Mask (sse2: lanes of all ones or zeros; plain: bool), greater (a > b, false where either is NaN),
-//   select (mask, ifTrue, ifFalse: bitwise, lane by lane).
-// sse2 alone has these four-lane moves and conversions: lanes (a, b, c, d) (in that lane order),
-//   interleaveLow (a0 b0 a1 b1), lowHalves (a0 a1 b0 b1), highHalves (a2 a3 b2 b3), swapHalves (v2 v3 v0 v1),
-//   swapNeighbours (v1 v0 v3 v2), broadcastLane<k> (lane k in every lane), toDoubleLow (lanes 0 and 1 as
-//   doubles, a sse2Double::Vec).
-// sse2Double: two doubles per Vec (Vec, width, load, store, splat, lanes (a, b), add, sub, mul, firstLane,
-//   each product and sum rounded), interleaveHigh (a1 b1) and toFloat (both lanes to float in lanes 0 and 1
-//   of a sse2::Vec, the others 0).
+//   vector), loadDeinterleaved2 (its inverse).
+// Lane access (plain, sse2): loadHalves (the low half from lo, the high from hi), loadAligned and storeAligned
+//   (the address a multiple of the vector's size), loadScalar (lane 0 from p, the others 0), storeScalar (lane 0
+//   to p), firstLane (lane 0 as a float).
 // Compare and select (Mask: plain bool, else a vector of all-ones or zero lanes): zero, max (b where either is
-//   NaN, as maxps), greater, less, lessOrEqual, equal (false where either is NaN), select (mask, ifTrue,
-//   ifFalse), bitAnd, bitOr, andNot (~a & b), laneBits (lane l's mask in bit l), anyLane, allLanes.
-// Doubles: plainDouble and sse2Double (two lanes) with Vec, width, load, store, splat, zero, add, sub, mul, div,
-//   mulAdd, mulSub, negMulAdd (every product and sum rounded), abs and the compare and select group; truncated
-//   ((double) (int) v, |v| below 2^31) and powerOfTwo (2^n of integral n, -1022 to 1023). In the float sets
-//   toDoubleLow / toDoubleHigh (lanes 0, 1 / 2, 3 in double) and lowHalves (lanes 0, 1 of a then of b); in
-//   the double sets toFloat (lanes 0, 1 in float, the rest 0). sse2 alone: loadTwo and storeTwo (lanes 0 and 1,
-//   the rest 0 on loading).
+//   NaN, as maxps), greater, less, lessOrEqual, greaterOrEqual, equal (false where either is NaN), select (mask,
+//   ifTrue, ifFalse), bitAnd, bitOr, andNot (~a & b), laneBits (lane l's mask in bit l), anyLane, allLanes.
 // Bits: powerOfTwoFromBits (v, offset): the float whose bits are (bits (v) - offset) << 23, lane by lane (2^n
 //   from an integer n held in v's low bits; in the double sets << 52); rounded (v): v as computed, so that no
 //   multiply-add across it is fused (an empty asm the compiler cannot see through); sameBits (a, b): the lanes
-//   whose bits are equal; greaterOrEqual as the other compares.
-// Lane moves: sse2 evenLanes / oddLanes (lanes 0, 2 / 1, 3 of a, then of b); avx2 lowFour / highFour (a half
-//   as a __m128), joinFours (two halves), maskOfHalves (a mask whose low half is all set where low, the high
-//   half where high). avx2Quad: four floats of the AVX2 path, toDouble (all four lanes in an avx2Double).
-// avx2Double: the double set of the AVX2 path (four lanes, mulAdd, mulSub and negMulAdd fused, select by blend),
-//   the arithmetic, compare and select of the other double sets, toFloat (four lanes) and powerOfTwoFromBits
-//   in place of truncated and powerOfTwo.
+//   whose bits are equal.
+// sse2's four-lane moves: lanes (a, b, c, d) (in that lane order), interleaveLow (a0 b0 a1 b1), interleaveHigh
+//   (a2 b2 a3 b3), lowHalves (a0 a1 b0 b1), highHalves (a2 a3 b2 b3), swapHalves (v2 v3 v0 v1), swapNeighbours
+//   (v1 v0 v3 v2), evenLanes (a0 a2 b0 b2), oddLanes (a1 a3 b1 b3), broadcastLane<k> (lane k in every lane),
+//   transpose4 (four rows in place), loadTwo and storeTwo (lanes 0 and 1, the rest 0 on loading); and its
+//   conversions toDoubleLow / toDoubleHigh (lanes 0, 1 / 2, 3 as a sse2Double::Vec).
+// avx2's: lowFour / highFour (a half as a __m128), joinFours (two halves), maskOfHalves (a mask whose low half
+//   is all set where low, the high half where high). avx2Quad: four floats of the AVX2 path, toDouble (all
+//   four lanes in an avx2Double).
+// Doubles: plainDouble, sse2Double (two lanes) and avx2Double (four) with Vec, width, load, store, splat, zero,
+//   add, sub, mul, div, mulAdd, mulSub, negMulAdd, abs, the compare and select group and toFloat (the lanes in
+//   float, in the low lanes of a 128-bit vector, the rest 0). plainDouble and sse2Double round every product and
+//   sum and have truncated ((double) (int) v, |v| below 2^31) and powerOfTwo (2^n of integral n, -1022 to
+//   1023); sse2Double also lanes (a, b), firstLane, storeAligned and interleaveHigh (a1 b1). avx2Double fuses
+//   like avx2, selects by blend, and has powerOfTwoFromBits, storeAligned, lanes (a, b, c, d), firstLane,
+//   loadFloats (four floats widened), storeFloats (four lanes rounded to float and stored) and broadcastLane<k>.
 // avx2 alone has the half and lane moves its neural-model cell needs (below); avx512 has the arithmetic of
 // the products that run along frames, no more.
 // plain and sse2 round every product and sum; avx2's and avx512's mulAdd, mulSub and negMulAdd are fused (one
@@ -239,6 +234,10 @@ namespace sse2
     {
         return _mm_shuffle_ps (v, v, k * 0x55);
     }
+    inline Vec interleaveHigh (Vec a, Vec b) noexcept { return _mm_unpackhi_ps (a, b); }
+    inline Vec evenLanes (Vec a, Vec b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)); }
+    inline Vec oddLanes (Vec a, Vec b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)); }
+    inline void transpose4 (Vec& a, Vec& b, Vec& c, Vec& d) noexcept { _MM_TRANSPOSE4_PS (a, b, c, d); }
 
     // conversions
     inline __m128d toDoubleLow (Vec v) noexcept { return _mm_cvtps_pd (v); }
@@ -279,10 +278,7 @@ namespace sse2
     }
     inline Mask sameBits (Vec a, Vec b) noexcept { return _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (a), _mm_castps_si128 (b))); }
 
-    // lane moves
     inline Mask greaterOrEqual (Vec a, Vec b) noexcept { return _mm_cmpge_ps (a, b); }
-    inline Vec evenLanes (Vec a, Vec b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)); }
-    inline Vec oddLanes (Vec a, Vec b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)); }
 } // namespace sse2
 
 namespace sse2Double
@@ -323,6 +319,7 @@ namespace sse2Double
     inline Vec lanes (double a, double b) noexcept { return _mm_setr_pd (a, b); }
     inline double firstLane (Vec v) noexcept { return _mm_cvtsd_f64 (v); }
     inline Vec interleaveHigh (Vec a, Vec b) noexcept { return _mm_unpackhi_pd (a, b); }
+    inline void storeAligned (double* p, Vec v) noexcept { _mm_store_pd (p, v); }
 } // namespace sse2Double
 
 // ---------------------------------------------------------------------------------------------------------
@@ -493,6 +490,18 @@ namespace avx2Double
     VANDREL_SIMD_AVX2 inline Vec powerOfTwoFromBits (Vec v, long long offset) noexcept
     {
         return _mm256_castsi256_pd (_mm256_slli_epi64 (_mm256_sub_epi64 (_mm256_castpd_si256 (v), _mm256_set1_epi64x (offset)), 52));
+    }
+    VANDREL_SIMD_AVX2 inline void storeAligned (double* p, Vec v) noexcept { _mm256_store_pd (p, v); }
+    VANDREL_SIMD_AVX2 inline Vec lanes (double a, double b, double c, double d) noexcept { return _mm256_setr_pd (a, b, c, d); }
+    VANDREL_SIMD_AVX2 inline double firstLane (Vec v) noexcept { return _mm256_cvtsd_f64 (v); }
+    VANDREL_SIMD_AVX2 inline Vec loadFloats (const float* p) noexcept { return _mm256_cvtps_pd (_mm_loadu_ps (p)); }
+    VANDREL_SIMD_AVX2 inline void storeFloats (float* p, Vec v) noexcept { _mm_storeu_ps (p, _mm256_cvtpd_ps (v)); }
+
+    // lane moves
+    template <int k>
+    VANDREL_SIMD_AVX2 inline Vec broadcastLane (Vec v) noexcept
+    {
+        return _mm256_permute4x64_pd (v, k * 0x55);
     }
 } // namespace avx2Double
 

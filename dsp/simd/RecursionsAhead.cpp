@@ -1,7 +1,7 @@
 #include "dsp/simd/RecursionsAhead.h"
 
 #if defined(__x86_64__)
- #include <immintrin.h>
+ #include "dsp/simd/FloatVectors.h"
 
  #include <algorithm>
  #include <type_traits>
@@ -10,6 +10,8 @@ namespace ModellingDSP::BrastokDSP::ahead
 {
 namespace
 {
+namespace d4 = vandrel::simd::avx2Double;
+
 constexpr int block = 64;
 
 // One section's constants with the group's outputs in the lanes: p1, p2 the states' parts of outputs 0..3,
@@ -17,39 +19,39 @@ constexpr int block = 64;
 // input i's part and a1, a2 the states' parts.
 struct Lanes
 {
-    __m256d p1, p2, h[4], g[4], a1, a2;
+    d4::Vec p1, p2, h[4], g[4], a1, a2;
 };
 
-[[gnu::target ("avx2,fma")]] inline Lanes lanesOf (const StateSpace2& m) noexcept
+VANDREL_SIMD_AVX2 inline Lanes lanesOf (const StateSpace2& m) noexcept
 {
     const Ahead c (m);
     Lanes l;
-    l.p1 = _mm256_setr_pd (c.p[0][0], c.p[1][0], c.p[2][0], c.p[3][0]);
-    l.p2 = _mm256_setr_pd (c.p[0][1], c.p[1][1], c.p[2][1], c.p[3][1]);
+    l.p1 = d4::lanes (c.p[0][0], c.p[1][0], c.p[2][0], c.p[3][0]);
+    l.p2 = d4::lanes (c.p[0][1], c.p[1][1], c.p[2][1], c.p[3][1]);
     for (int i = 0; i < 4; ++i)
     {
         double column[4];
         for (int j = 0; j < 4; ++j)
             column[j] = j >= i ? c.h[j - i] : 0.0;
-        l.h[i] = _mm256_loadu_pd (column);
-        l.g[i] = _mm256_setr_pd (c.g[i][0], c.g[i][1], 0.0, 0.0);
+        l.h[i] = d4::load (column);
+        l.g[i] = d4::lanes (c.g[i][0], c.g[i][1], 0.0, 0.0);
     }
-    l.a1 = _mm256_setr_pd (c.a4[0][0], c.a4[1][0], 0.0, 0.0);
-    l.a2 = _mm256_setr_pd (c.a4[0][1], c.a4[1][1], 0.0, 0.0);
+    l.a1 = d4::lanes (c.a4[0][0], c.a4[1][0], 0.0, 0.0);
+    l.a2 = d4::lanes (c.a4[0][1], c.a4[1][1], 0.0, 0.0);
     return l;
 }
 
 // K sections over n <= block samples of double inputs.
 template <int K>
-[[gnu::target ("avx2,fma")]] void runLanes (const StateSpace2* m, double* const* s1, double* const* s2,
-                                            const double* const* x, float* const* out, int n) noexcept
+VANDREL_SIMD_AVX2 void runLanes (const StateSpace2* m, double* const* s1, double* const* s2,
+                                  const double* const* x, float* const* out, int n) noexcept
 {
     Lanes c[K];
-    __m256d t[K];
+    d4::Vec t[K];
     for (int k = 0; k < K; ++k)
     {
         c[k] = lanesOf (m[k]);
-        t[k] = _mm256_setr_pd (*s1[k], *s2[k], 0.0, 0.0);
+        t[k] = d4::lanes (*s1[k], *s2[k], 0.0, 0.0);
     }
 
     int i = 0;
@@ -57,25 +59,25 @@ template <int K>
         for (int k = 0; k < K; ++k)
         {
             const double* xi = x[k] + i;
-            const __m256d x0 = _mm256_broadcast_sd (xi), x1 = _mm256_broadcast_sd (xi + 1);
-            const __m256d x2 = _mm256_broadcast_sd (xi + 2), x3 = _mm256_broadcast_sd (xi + 3);
+            const d4::Vec x0 = d4::splat (xi[0]), x1 = d4::splat (xi[1]);
+            const d4::Vec x2 = d4::splat (xi[2]), x3 = d4::splat (xi[3]);
 
             // The inputs' parts first: they do not wait for the state.
-            __m256d y = _mm256_fmadd_pd (c[k].h[1], x1, _mm256_mul_pd (c[k].h[0], x0));
-            y = _mm256_fmadd_pd (c[k].h[3], x3, _mm256_fmadd_pd (c[k].h[2], x2, y));
-            __m256d v = _mm256_fmadd_pd (c[k].g[1], x1, _mm256_mul_pd (c[k].g[0], x0));
-            v = _mm256_fmadd_pd (c[k].g[3], x3, _mm256_fmadd_pd (c[k].g[2], x2, v));
+            d4::Vec y = d4::mulAdd (c[k].h[1], x1, d4::mul (c[k].h[0], x0));
+            y = d4::mulAdd (c[k].h[3], x3, d4::mulAdd (c[k].h[2], x2, y));
+            d4::Vec v = d4::mulAdd (c[k].g[1], x1, d4::mul (c[k].g[0], x0));
+            v = d4::mulAdd (c[k].g[3], x3, d4::mulAdd (c[k].g[2], x2, v));
 
-            const __m256d first = _mm256_permute4x64_pd (t[k], 0x00), second = _mm256_permute4x64_pd (t[k], 0x55);
-            y = _mm256_fmadd_pd (c[k].p1, first, _mm256_fmadd_pd (c[k].p2, second, y));
-            t[k] = _mm256_fmadd_pd (c[k].a1, first, _mm256_fmadd_pd (c[k].a2, second, v));
-            _mm_storeu_ps (out[k] + i, _mm256_cvtpd_ps (y));
+            const d4::Vec first = d4::broadcastLane<0> (t[k]), second = d4::broadcastLane<1> (t[k]);
+            y = d4::mulAdd (c[k].p1, first, d4::mulAdd (c[k].p2, second, y));
+            t[k] = d4::mulAdd (c[k].a1, first, d4::mulAdd (c[k].a2, second, v));
+            d4::storeFloats (out[k] + i, y);
         }
 
     for (int k = 0; k < K; ++k)
     {
         alignas (32) double state[4];
-        _mm256_store_pd (state, t[k]);
+        d4::storeAligned (state, t[k]);
         double a = state[0], b = state[1];
         const StateSpace2& s = m[k];
         for (int j = i; j < n; ++j)
@@ -91,11 +93,11 @@ template <int K>
     }
 }
 
-[[gnu::target ("avx2,fma")]] inline void toDouble (const float* in, double* out, int n) noexcept
+VANDREL_SIMD_AVX2 inline void toDouble (const float* in, double* out, int n) noexcept
 {
     int i = 0;
     for (; i + 4 <= n; i += 4)
-        _mm256_storeu_pd (out + i, _mm256_cvtps_pd (_mm_loadu_ps (in + i)));
+        d4::store (out + i, d4::loadFloats (in + i));
     for (; i < n; ++i)
         out[i] = in[i];
 }
@@ -103,23 +105,23 @@ template <int K>
 // K first-order recursions y = r y1 + e over n <= block samples of double inputs e, the outputs as floats;
 // y holds each one's last output, read and written back.
 template <int K>
-[[gnu::target ("avx2,fma")]] void runFirstOrderLanes (const double* r, double* const* y, const double* const* e,
-                                                      float* const* out, int n) noexcept
+VANDREL_SIMD_AVX2 void runFirstOrderLanes (const double* r, double* const* y, const double* const* e,
+                                            float* const* out, int n) noexcept
 {
     // powers[j] = r^(j + 1) take the state to output j; h[i] lane j = r^(j - i) takes input i to output j.
-    __m256d powers[K], h[K][4], last[K];
+    d4::Vec powers[K], h[K][4], last[K];
     for (int k = 0; k < K; ++k)
     {
         const double p[5] = { 1.0, r[k], r[k] * r[k], r[k] * r[k] * r[k], (r[k] * r[k]) * (r[k] * r[k]) };
-        powers[k] = _mm256_setr_pd (p[1], p[2], p[3], p[4]);
+        powers[k] = d4::lanes (p[1], p[2], p[3], p[4]);
         for (int i = 0; i < 4; ++i)
         {
             double column[4];
             for (int j = 0; j < 4; ++j)
                 column[j] = j >= i ? p[j - i] : 0.0;
-            h[k][i] = _mm256_loadu_pd (column);
+            h[k][i] = d4::load (column);
         }
-        last[k] = _mm256_set1_pd (*y[k]);
+        last[k] = d4::splat (*y[k]);
     }
 
     int i = 0;
@@ -127,16 +129,16 @@ template <int K>
         for (int k = 0; k < K; ++k)
         {
             const double* ei = e[k] + i;
-            __m256d sum = _mm256_fmadd_pd (h[k][1], _mm256_broadcast_sd (ei + 1), _mm256_mul_pd (h[k][0], _mm256_broadcast_sd (ei)));
-            sum = _mm256_fmadd_pd (h[k][3], _mm256_broadcast_sd (ei + 3), _mm256_fmadd_pd (h[k][2], _mm256_broadcast_sd (ei + 2), sum));
-            const __m256d group = _mm256_fmadd_pd (powers[k], last[k], sum);
-            last[k] = _mm256_permute4x64_pd (group, 0xff);
-            _mm_storeu_ps (out[k] + i, _mm256_cvtpd_ps (group));
+            d4::Vec sum = d4::mulAdd (h[k][1], d4::splat (ei[1]), d4::mul (h[k][0], d4::splat (ei[0])));
+            sum = d4::mulAdd (h[k][3], d4::splat (ei[3]), d4::mulAdd (h[k][2], d4::splat (ei[2]), sum));
+            const d4::Vec group = d4::mulAdd (powers[k], last[k], sum);
+            last[k] = d4::broadcastLane<3> (group);
+            d4::storeFloats (out[k] + i, group);
         }
 
     for (int k = 0; k < K; ++k)
     {
-        double v = _mm256_cvtsd_f64 (last[k]);
+        double v = d4::firstLane (last[k]);
         for (int j = i; j < n; ++j)
         {
             v = r[k] * v + e[k][j];
@@ -152,7 +154,7 @@ struct Widened
 {
     const float* const* in;
 
-    [[gnu::target ("avx2,fma")]] void operator() (int k, int start, int m, double* x) const noexcept { toDouble (in[k] + start, x, m); }
+    VANDREL_SIMD_AVX2 void operator() (int k, int start, int m, double* x) const noexcept { toDouble (in[k] + start, x, m); }
 };
 
 // a direct form's feed-forward sum b0 x + b1 x1 + b2 x2 in double (its histories carried),
@@ -161,7 +163,7 @@ struct FeedForward
     const DirectForm* forms;
     const float* const* in;
 
-    [[gnu::target ("avx2,fma")]] void operator() (int k, int start, int m, double* w) const noexcept
+    VANDREL_SIMD_AVX2 void operator() (int k, int start, int m, double* w) const noexcept
     {
         const DirectForm& f = forms[k];
         alignas (32) double history[block + 2];
@@ -169,11 +171,10 @@ struct FeedForward
         h[-2] = f.x2;
         h[-1] = f.x1;
         toDouble (in[k] + start, h, m);
-        const __m256d b0 = _mm256_set1_pd (f.b0), b1 = _mm256_set1_pd (f.b1), b2 = _mm256_set1_pd (f.b2);
+        const d4::Vec b0 = d4::splat (f.b0), b1 = d4::splat (f.b1), b2 = d4::splat (f.b2);
         int i = 0;
         for (; i + 4 <= m; i += 4)
-            _mm256_storeu_pd (w + i, _mm256_fmadd_pd (b2, _mm256_loadu_pd (h + i - 2),
-                                                      _mm256_fmadd_pd (b1, _mm256_loadu_pd (h + i - 1), _mm256_mul_pd (b0, _mm256_loadu_pd (h + i)))));
+            d4::store (w + i, d4::mulAdd (b2, d4::load (h + i - 2), d4::mulAdd (b1, d4::load (h + i - 1), d4::mul (b0, d4::load (h + i)))));
         for (; i < m; ++i)
             w[i] = f.b2 * h[i - 2] + f.b1 * h[i - 1] + f.b0 * h[i];
         f.x1 = h[m - 1];
@@ -187,7 +188,7 @@ struct Differences
     double* const* last;
     const float* const* in;
 
-    [[gnu::target ("avx2,fma")]] void operator() (int k, int start, int m, double* e) const noexcept
+    VANDREL_SIMD_AVX2 void operator() (int k, int start, int m, double* e) const noexcept
     {
         alignas (32) double history[block + 1];
         double* h = history + 1;
@@ -195,7 +196,7 @@ struct Differences
         toDouble (in[k] + start, h, m);
         int i = 0;
         for (; i + 4 <= m; i += 4)
-            _mm256_storeu_pd (e + i, _mm256_sub_pd (_mm256_loadu_pd (h + i), _mm256_loadu_pd (h + i - 1)));
+            d4::store (e + i, d4::sub (d4::load (h + i), d4::load (h + i - 1)));
         for (; i < m; ++i)
             e[i] = h[i] - h[i - 1];
         *last[k] = h[m - 1];
@@ -208,13 +209,13 @@ struct Scaled
     const float* b;
     const float* const* in;
 
-    [[gnu::target ("avx2,fma")]] void operator() (int k, int start, int m, double* e) const noexcept
+    VANDREL_SIMD_AVX2 void operator() (int k, int start, int m, double* e) const noexcept
     {
         const double twoB = 2.0 * (double) b[k];
         const float* x = in[k] + start;
         int i = 0;
         for (; i + 4 <= m; i += 4)
-            _mm256_storeu_pd (e + i, _mm256_mul_pd (_mm256_set1_pd (twoB), _mm256_cvtps_pd (_mm_loadu_ps (x + i))));
+            d4::store (e + i, d4::mul (d4::splat (twoB), d4::loadFloats (x + i)));
         for (; i < m; ++i)
             e[i] = twoB * (double) x[i];
     }
@@ -223,7 +224,7 @@ struct Scaled
 // Blocks of at most `block` samples on K channels: form (k, start, m, x[k]) gives channel k's inputs, then
 // kernel (K, x, o, m) runs the recursions into o[k], channel k's outputs at the block's start.
 template <int K, typename Form, typename Kernel>
-[[gnu::target ("avx2,fma")]] void overBlocks (float* const* out, int n, const Form& form, const Kernel& kernel) noexcept
+VANDREL_SIMD_AVX2 void overBlocks (float* const* out, int n, const Form& form, const Kernel& kernel) noexcept
 {
     alignas (32) double x[K][block];
     const double* xs[K];

@@ -2,49 +2,51 @@
 
 // The SSE2 recursions of a stereo pair four samples ahead, one channel in each lane.
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
+#if defined(__x86_64__)
+ #include "dsp/simd/FloatVectors.h"
 
 namespace ModellingDSP::BrastokDSP::ahead
 {
 namespace
 {
-inline __m128d pack (double first, double second) noexcept { return _mm_set_pd (second, first); }
-inline double lane0 (__m128d v) noexcept { return _mm_cvtsd_f64 (v); }
-inline double lane1 (__m128d v) noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
+namespace f4 = vandrel::simd::sse2;
+namespace d2 = vandrel::simd::sse2Double;
+using Pair = d2::Vec;
+
+inline Pair pack (double first, double second) noexcept { return d2::lanes (first, second); }
+inline double lane0 (Pair v) noexcept { return d2::firstLane (v); }
+inline double lane1 (Pair v) noexcept { return d2::firstLane (d2::interleaveHigh (v, v)); }
 
 // Lanes (first[j], second[j]) of four samples from two channels.
-inline void loadFour (const float* first, const float* second, __m128d (&x)[4]) noexcept
+inline void loadFour (const float* first, const float* second, Pair (&x)[4]) noexcept
 {
-    const __m128 a = _mm_loadu_ps (first), b = _mm_loadu_ps (second);
-    const __m128 lo = _mm_unpacklo_ps (a, b), hi = _mm_unpackhi_ps (a, b);
-    x[0] = _mm_cvtps_pd (lo);
-    x[1] = _mm_cvtps_pd (_mm_movehl_ps (lo, lo));
-    x[2] = _mm_cvtps_pd (hi);
-    x[3] = _mm_cvtps_pd (_mm_movehl_ps (hi, hi));
+    const f4::Vec a = f4::load (first), b = f4::load (second);
+    const f4::Vec lo = f4::interleaveLow (a, b), hi = f4::interleaveHigh (a, b);
+    x[0] = f4::toDoubleLow (lo);
+    x[1] = f4::toDoubleHigh (lo);
+    x[2] = f4::toDoubleLow (hi);
+    x[3] = f4::toDoubleHigh (hi);
 }
 
-inline void storeFour (const __m128d (&y)[4], float* first, float* second) noexcept
+inline void storeFour (const Pair (&y)[4], float* first, float* second) noexcept
 {
-    const __m128 lo = _mm_movelh_ps (_mm_cvtpd_ps (y[0]), _mm_cvtpd_ps (y[1]));
-    const __m128 hi = _mm_movelh_ps (_mm_cvtpd_ps (y[2]), _mm_cvtpd_ps (y[3]));
-    _mm_storeu_ps (first, _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0)));
-    _mm_storeu_ps (second, _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1)));
+    const f4::Vec lo = f4::lowHalves (d2::toFloat (y[0]), d2::toFloat (y[1]));
+    const f4::Vec hi = f4::lowHalves (d2::toFloat (y[2]), d2::toFloat (y[3]));
+    f4::store (first, f4::evenLanes (lo, hi));
+    f4::store (second, f4::oddLanes (lo, hi));
 }
 
-inline __m128d loadPair (const float* first, const float* second) noexcept
+inline Pair loadPair (const float* first, const float* second) noexcept
 {
-    return _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (first), _mm_load_ss (second)));
+    return f4::toDoubleLow (f4::interleaveLow (f4::loadScalar (first), f4::loadScalar (second)));
 }
 
-inline void storePair (__m128d y, float* first, float* second) noexcept
+inline void storePair (Pair y, float* first, float* second) noexcept
 {
-    const __m128 v = _mm_cvtpd_ps (y);
-    _mm_store_ss (first, v);
-    _mm_store_ss (second, _mm_shuffle_ps (v, v, 1));
+    const f4::Vec v = d2::toFloat (y);
+    f4::storeScalar (first, v);
+    f4::storeScalar (second, f4::broadcastLane<1> (v));
 }
-
-inline __m128d madd (__m128d a, __m128d b, __m128d c) noexcept { return _mm_add_pd (_mm_mul_pd (a, b), c); }
 
 // Two sections (one per lane) over n samples into outA and outB. s1, s2: the sections' states, read and
 // written back. The inputs come from loadGroup (i, x) (samples i .. i + 3 of both channels into x[4], in
@@ -57,7 +59,7 @@ inline void runStateSpacePairWith (const StateSpace2& first, double& firstS1, do
     
     const Ahead fa (first), sa (second);
 
-    __m128d p[4][2], h[4], g[4][2];
+    Pair p[4][2], h[4], g[4][2];
     for (int j = 0; j < 4; ++j)
     {
         p[j][0] = pack (fa.p[j][0], sa.p[j][0]);
@@ -66,45 +68,45 @@ inline void runStateSpacePairWith (const StateSpace2& first, double& firstS1, do
         g[j][1] = pack (fa.g[j][1], sa.g[j][1]);
         h[j] = pack (fa.h[j], sa.h[j]);
     }
-    const __m128d a11 = pack (fa.a4[0][0], sa.a4[0][0]), a12 = pack (fa.a4[0][1], sa.a4[0][1]);
-    const __m128d a21 = pack (fa.a4[1][0], sa.a4[1][0]), a22 = pack (fa.a4[1][1], sa.a4[1][1]);
+    const Pair a11 = pack (fa.a4[0][0], sa.a4[0][0]), a12 = pack (fa.a4[0][1], sa.a4[0][1]);
+    const Pair a21 = pack (fa.a4[1][0], sa.a4[1][0]), a22 = pack (fa.a4[1][1], sa.a4[1][1]);
 
-    __m128d s1 = pack (firstS1, secondS1), s2 = pack (firstS2, secondS2);
+    Pair s1 = pack (firstS1, secondS1), s2 = pack (firstS2, secondS2);
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        __m128d x[4];
+        Pair x[4];
         loadGroup (i, x);
 
         // The inputs' parts first: they do not wait for the state.
-        __m128d y[4];
-        y[0] = _mm_mul_pd (h[0], x[0]);
-        y[1] = madd (h[1], x[0], _mm_mul_pd (h[0], x[1]));
-        y[2] = madd (h[2], x[0], madd (h[1], x[1], _mm_mul_pd (h[0], x[2])));
-        y[3] = madd (h[3], x[0], madd (h[2], x[1], madd (h[1], x[2], _mm_mul_pd (h[0], x[3]))));
-        const __m128d v1 = madd (g[0][0], x[0], madd (g[1][0], x[1], madd (g[2][0], x[2], _mm_mul_pd (g[3][0], x[3]))));
-        const __m128d v2 = madd (g[0][1], x[0], madd (g[1][1], x[1], madd (g[2][1], x[2], _mm_mul_pd (g[3][1], x[3]))));
+        Pair y[4];
+        y[0] = d2::mul (h[0], x[0]);
+        y[1] = d2::mulAdd (h[1], x[0], d2::mul (h[0], x[1]));
+        y[2] = d2::mulAdd (h[2], x[0], d2::mulAdd (h[1], x[1], d2::mul (h[0], x[2])));
+        y[3] = d2::mulAdd (h[3], x[0], d2::mulAdd (h[2], x[1], d2::mulAdd (h[1], x[2], d2::mul (h[0], x[3]))));
+        const Pair v1 = d2::mulAdd (g[0][0], x[0], d2::mulAdd (g[1][0], x[1], d2::mulAdd (g[2][0], x[2], d2::mul (g[3][0], x[3]))));
+        const Pair v2 = d2::mulAdd (g[0][1], x[0], d2::mulAdd (g[1][1], x[1], d2::mulAdd (g[2][1], x[2], d2::mul (g[3][1], x[3]))));
 
         for (int j = 0; j < 4; ++j)
-            y[j] = _mm_add_pd (y[j], madd (p[j][0], s1, _mm_mul_pd (p[j][1], s2)));
-        const __m128d next1 = _mm_add_pd (v1, madd (a11, s1, _mm_mul_pd (a12, s2)));
-        s2 = _mm_add_pd (v2, madd (a21, s1, _mm_mul_pd (a22, s2)));
+            y[j] = d2::add (y[j], d2::mulAdd (p[j][0], s1, d2::mul (p[j][1], s2)));
+        const Pair next1 = d2::add (v1, d2::mulAdd (a11, s1, d2::mul (a12, s2)));
+        s2 = d2::add (v2, d2::mulAdd (a21, s1, d2::mul (a22, s2)));
         s1 = next1;
 
         storeFour (y, outA + i, outB + i);
     }
 
     // The last samples one step at a time.
-    const __m128d c1 = pack (first.c1, second.c1), c2 = pack (first.c2, second.c2), d = pack (first.d, second.d);
-    const __m128d m11 = pack (first.a11, second.a11), m12 = pack (first.a12, second.a12);
-    const __m128d m21 = pack (first.a21, second.a21), m22 = pack (first.a22, second.a22);
-    const __m128d b1 = pack (first.b1, second.b1), b2 = pack (first.b2, second.b2);
+    const Pair c1 = pack (first.c1, second.c1), c2 = pack (first.c2, second.c2), d = pack (first.d, second.d);
+    const Pair m11 = pack (first.a11, second.a11), m12 = pack (first.a12, second.a12);
+    const Pair m21 = pack (first.a21, second.a21), m22 = pack (first.a22, second.a22);
+    const Pair b1 = pack (first.b1, second.b1), b2 = pack (first.b2, second.b2);
     for (; i < n; ++i)
     {
-        const __m128d x = loadOne (i);
-        const __m128d y = madd (d, x, madd (c1, s1, _mm_mul_pd (c2, s2)));
-        const __m128d next1 = madd (b1, x, madd (m11, s1, _mm_mul_pd (m12, s2)));
-        s2 = madd (b2, x, madd (m21, s1, _mm_mul_pd (m22, s2)));
+        const Pair x = loadOne (i);
+        const Pair y = d2::mulAdd (d, x, d2::mulAdd (c1, s1, d2::mul (c2, s2)));
+        const Pair next1 = d2::mulAdd (b1, x, d2::mulAdd (m11, s1, d2::mul (m12, s2)));
+        s2 = d2::mulAdd (b2, x, d2::mulAdd (m21, s1, d2::mul (m22, s2)));
         s1 = next1;
         storePair (y, outA + i, outB + i);
     }
@@ -121,32 +123,32 @@ void runStateSpacePair (const StateSpace2& first, double& firstS1, double& first
                                int n) noexcept
 {
     runStateSpacePairWith (first, firstS1, firstS2, outA, second, secondS1, secondS2, outB, n,
-                           [=] (int i, __m128d (&x)[4]) { loadFour (inA + i, inB + i, x); },
+                           [=] (int i, Pair (&x)[4]) { loadFour (inA + i, inB + i, x); },
                            [=] (int i) { return loadPair (inA + i, inB + i); });
 }
 
 void runDirectFormPair (DirectForm first, const float* inA, float* outA, DirectForm second, const float* inB, float* outB, int n) noexcept
 {
         const auto allPole = [] (const DirectForm& f) { return StateSpace2 { -f.a1, -f.a2, 1.0, 0.0, 1.0, 0.0, -f.a1, -f.a2, 1.0 }; };
-    const __m128d b0 = pack (first.b0, second.b0), b1 = pack (first.b1, second.b1), b2 = pack (first.b2, second.b2);
-    __m128d last = pack (first.x1, second.x1), beforeLast = pack (first.x2, second.x2);
+    const Pair b0 = pack (first.b0, second.b0), b1 = pack (first.b1, second.b1), b2 = pack (first.b2, second.b2);
+    Pair last = pack (first.x1, second.x1), beforeLast = pack (first.x2, second.x2);
 
     runStateSpacePairWith (allPole (first), first.y1, first.y2, outA, allPole (second), second.y1, second.y2, outB, n,
-                           [&] (int i, __m128d (&w)[4])
+                           [&] (int i, Pair (&w)[4])
                            {
-                               __m128d x[4];
+                               Pair x[4];
                                loadFour (inA + i, inB + i, x);
-                               w[0] = madd (b2, beforeLast, madd (b1, last, _mm_mul_pd (b0, x[0])));
-                               w[1] = madd (b2, last, madd (b1, x[0], _mm_mul_pd (b0, x[1])));
-                               w[2] = madd (b2, x[0], madd (b1, x[1], _mm_mul_pd (b0, x[2])));
-                               w[3] = madd (b2, x[1], madd (b1, x[2], _mm_mul_pd (b0, x[3])));
+                               w[0] = d2::mulAdd (b2, beforeLast, d2::mulAdd (b1, last, d2::mul (b0, x[0])));
+                               w[1] = d2::mulAdd (b2, last, d2::mulAdd (b1, x[0], d2::mul (b0, x[1])));
+                               w[2] = d2::mulAdd (b2, x[0], d2::mulAdd (b1, x[1], d2::mul (b0, x[2])));
+                               w[3] = d2::mulAdd (b2, x[1], d2::mulAdd (b1, x[2], d2::mul (b0, x[3])));
                                beforeLast = x[2];
                                last = x[3];
                            },
                            [&] (int i)
                            {
-                               const __m128d x = loadPair (inA + i, inB + i);
-                               const __m128d w = madd (b2, beforeLast, madd (b1, last, _mm_mul_pd (b0, x)));
+                               const Pair x = loadPair (inA + i, inB + i);
+                               const Pair w = d2::mulAdd (b2, beforeLast, d2::mulAdd (b1, last, d2::mul (b0, x)));
                                beforeLast = last;
                                last = x;
                                return w;
@@ -160,32 +162,32 @@ void runDirectFormPair (DirectForm first, const float* inA, float* outA, DirectF
 void runDifferencePair (double rA, double& xA, double& yA, float* a, double rB, double& xB, double& yB, float* b, int n) noexcept
 {
     
-    const __m128d r1 = pack (rA, rB);
-    const __m128d r2 = _mm_mul_pd (r1, r1);
-    const __m128d r3 = _mm_mul_pd (r2, r1);
-    const __m128d r4 = _mm_mul_pd (r2, r2);
-    __m128d last = pack (xA, xB), y = pack (yA, yB);
+    const Pair r1 = pack (rA, rB);
+    const Pair r2 = d2::mul (r1, r1);
+    const Pair r3 = d2::mul (r2, r1);
+    const Pair r4 = d2::mul (r2, r2);
+    Pair last = pack (xA, xB), y = pack (yA, yB);
 
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        __m128d x[4];
+        Pair x[4];
         loadFour (a + i, b + i, x);
 
         // The group's response from a zero state, then the state's part.
-        const __m128d e0 = _mm_sub_pd (x[0], last);
-        const __m128d e1 = madd (r1, e0, _mm_sub_pd (x[1], x[0]));
-        const __m128d e2 = madd (r1, e1, _mm_sub_pd (x[2], x[1]));
-        const __m128d e3 = madd (r1, e2, _mm_sub_pd (x[3], x[2]));
-        const __m128d out[4] = { madd (r1, y, e0), madd (r2, y, e1), madd (r3, y, e2), madd (r4, y, e3) };
+        const Pair e0 = d2::sub (x[0], last);
+        const Pair e1 = d2::mulAdd (r1, e0, d2::sub (x[1], x[0]));
+        const Pair e2 = d2::mulAdd (r1, e1, d2::sub (x[2], x[1]));
+        const Pair e3 = d2::mulAdd (r1, e2, d2::sub (x[3], x[2]));
+        const Pair out[4] = { d2::mulAdd (r1, y, e0), d2::mulAdd (r2, y, e1), d2::mulAdd (r3, y, e2), d2::mulAdd (r4, y, e3) };
         y = out[3];
         last = x[3];
         storeFour (out, a + i, b + i);
     }
     for (; i < n; ++i)
     {
-        const __m128d x = loadPair (a + i, b + i);
-        y = madd (r1, y, _mm_sub_pd (x, last));
+        const Pair x = loadPair (a + i, b + i);
+        y = d2::mulAdd (r1, y, d2::sub (x, last));
         last = x;
         storePair (y, a + i, b + i);
     }
@@ -199,26 +201,26 @@ void runOnePolePair (float aA, float bA, float& stateA, const float* inA, float*
                             float aB, float bB, float& stateB, const float* inB, float* outB, int n) noexcept
 {
     
-    const __m128d a1 = pack (aA, aB), twoB = pack (2.0 * (double) bA, 2.0 * (double) bB);
-    const __m128d a2 = _mm_mul_pd (a1, a1), a3 = _mm_mul_pd (a2, a1), a4 = _mm_mul_pd (a2, a2);
-    __m128d y = pack (stateA, stateB);
+    const Pair a1 = pack (aA, aB), twoB = pack (2.0 * (double) bA, 2.0 * (double) bB);
+    const Pair a2 = d2::mul (a1, a1), a3 = d2::mul (a2, a1), a4 = d2::mul (a2, a2);
+    Pair y = pack (stateA, stateB);
 
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        __m128d x[4];
+        Pair x[4];
         loadFour (inA + i, inB + i, x);
-        const __m128d e0 = _mm_mul_pd (twoB, x[0]);
-        const __m128d e1 = madd (a1, e0, _mm_mul_pd (twoB, x[1]));
-        const __m128d e2 = madd (a1, e1, _mm_mul_pd (twoB, x[2]));
-        const __m128d e3 = madd (a1, e2, _mm_mul_pd (twoB, x[3]));
-        const __m128d out[4] = { madd (a1, y, e0), madd (a2, y, e1), madd (a3, y, e2), madd (a4, y, e3) };
+        const Pair e0 = d2::mul (twoB, x[0]);
+        const Pair e1 = d2::mulAdd (a1, e0, d2::mul (twoB, x[1]));
+        const Pair e2 = d2::mulAdd (a1, e1, d2::mul (twoB, x[2]));
+        const Pair e3 = d2::mulAdd (a1, e2, d2::mul (twoB, x[3]));
+        const Pair out[4] = { d2::mulAdd (a1, y, e0), d2::mulAdd (a2, y, e1), d2::mulAdd (a3, y, e2), d2::mulAdd (a4, y, e3) };
         y = out[3];
         storeFour (out, outA + i, outB + i);
     }
     for (; i < n; ++i)
     {
-        y = madd (a1, y, _mm_mul_pd (twoB, loadPair (inA + i, inB + i)));
+        y = d2::mulAdd (a1, y, d2::mul (twoB, loadPair (inA + i, inB + i)));
         storePair (y, outA + i, outB + i);
     }
 

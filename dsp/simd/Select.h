@@ -4,22 +4,19 @@
 // envelope): a compare mask on the SSE2 path, the plain conditional on the plain path; the same value. The
 // caller reads the path once, outside its loop.
 
+#include "dsp/simd/FloatVectors.h"
 #include "dsp/simd/SimdPath.h"
-
-#if defined(__SSE2__)
-    #include <emmintrin.h>
-#endif
 
 namespace vandrel::simd
 {
 // a > b ? whenAbove : otherwise
 inline float selectAbove (float a, float b, float whenAbove, float otherwise, SimdPath path) noexcept
 {
-#if defined(__SSE2__)
+#if defined(__x86_64__)
     if (path >= SimdPath::sse2)
     {
-        const __m128 above = _mm_cmpgt_ss (_mm_set_ss (a), _mm_set_ss (b));
-        return _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (above, _mm_set_ss (whenAbove)), _mm_andnot_ps (above, _mm_set_ss (otherwise))));
+        const sse2::Mask above = sse2::greater (sse2::loadScalar (&a), sse2::loadScalar (&b));
+        return sse2::firstLane (sse2::select (above, sse2::loadScalar (&whenAbove), sse2::loadScalar (&otherwise)));
     }
 #endif
     (void) path;

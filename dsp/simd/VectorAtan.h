@@ -5,16 +5,13 @@
 // |x| <= tan (pi / 8) by the identities around tan (pi / 8) and tan (3 pi / 8), then an odd polynomial of
 // degree 9; +-pi / 2 at +-infinity, NaN stays NaN.
 
+#include "dsp/simd/FloatVectors.h"
 #include "dsp/simd/SimdPath.h"
 #include "dsp/simd/VectorMap.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
-
-#if defined(__SSE2__)
-    #include <emmintrin.h>
-#endif
 
 namespace ModellingDSP::BrastokDSP
 {
@@ -42,33 +39,34 @@ namespace detail
     }
 } // namespace detail
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
 namespace detail
 {
-    inline __m128 atan4 (__m128 x) noexcept
+    inline vandrel::simd::sse2::Vec atan4 (vandrel::simd::sse2::Vec x) noexcept
     {
-        const __m128 signMask = _mm_set1_ps (-0.0f);
-        const __m128 sign = _mm_and_ps (x, signMask);
-        const __m128 ax = _mm_andnot_ps (signMask, x);
-        const __m128 one = _mm_set1_ps (1.0f);
+        namespace f4 = vandrel::simd::sse2;
+        const f4::Vec signMask = f4::splat (-0.0f);
+        const f4::Vec sign = f4::bitAnd (x, signMask);
+        const f4::Vec ax = f4::abs (x);
+        const f4::Vec one = f4::splat (1.0f);
 
-        const __m128 above = _mm_cmpgt_ps (ax, _mm_set1_ps (2.414213562373095f));
-        const __m128 middle = _mm_andnot_ps (above, _mm_cmpgt_ps (ax, _mm_set1_ps (0.4142135623730950f)));
-        const auto select = [] (__m128 mask, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
+        const f4::Mask above = f4::greater (ax, f4::splat (2.414213562373095f));
+        const f4::Mask middle = f4::andNot (above, f4::greater (ax, f4::splat (0.4142135623730950f)));
 
         // above: pi/2 + atan (-1 / x); middle: pi/4 + atan ((x - 1) / (x + 1)).
-        const __m128 numerator = select (above, _mm_set1_ps (-1.0f), select (middle, _mm_sub_ps (ax, one), ax));
-        const __m128 denominator = select (above, ax, select (middle, _mm_add_ps (ax, one), one));
-        const __m128 r = _mm_div_ps (numerator, denominator);
-        const __m128 base = select (above, _mm_set1_ps (1.5707963267948966f), _mm_and_ps (middle, _mm_set1_ps (0.7853981633974483f)));
+        const f4::Vec numerator = f4::select (above, f4::splat (-1.0f), f4::select (middle, f4::sub (ax, one), ax));
+        const f4::Vec denominator = f4::select (above, ax, f4::select (middle, f4::add (ax, one), one));
+        const f4::Vec r = f4::div (numerator, denominator);
+        const f4::Vec base = f4::select (above, f4::splat (1.5707963267948966f), f4::bitAnd (middle, f4::splat (0.7853981633974483f)));
 
-        const __m128 z = _mm_mul_ps (r, r);
-        __m128 p = _mm_set1_ps (8.05374449538e-2f);
-        p = _mm_sub_ps (_mm_mul_ps (p, z), _mm_set1_ps (1.38776856032e-1f));
-        p = _mm_add_ps (_mm_mul_ps (p, z), _mm_set1_ps (1.99777106478e-1f));
-        p = _mm_sub_ps (_mm_mul_ps (p, z), _mm_set1_ps (3.33329491539e-1f));
-        const __m128 result = _mm_add_ps (base, _mm_add_ps (_mm_mul_ps (_mm_mul_ps (p, z), r), r));
-        return _mm_or_ps (result, sign);
+        // Each product and sum rounded apart, as atan1.
+        const f4::Vec z = f4::mul (r, r);
+        f4::Vec p = f4::splat (8.05374449538e-2f);
+        p = f4::sub (f4::mul (p, z), f4::splat (1.38776856032e-1f));
+        p = f4::add (f4::mul (p, z), f4::splat (1.99777106478e-1f));
+        p = f4::sub (f4::mul (p, z), f4::splat (3.33329491539e-1f));
+        const f4::Vec result = f4::add (base, f4::add (f4::mul (f4::mul (p, z), r), r));
+        return f4::bitOr (result, sign);
     }
 } // namespace detail
 #endif
@@ -76,7 +74,7 @@ namespace detail
 // out[i] = atan (in[i]) for n samples; out may be in.
 inline void atanBlock (const float* in, float* out, int n, vandrel::simd::SimdPath path = vandrel::simd::activePath()) noexcept
 {
-#if defined(__SSE2__)
+#if defined(__x86_64__)
     if (path >= vandrel::simd::SimdPath::sse2)
     {
         detail::mapFours (in, out, n, detail::atan4);

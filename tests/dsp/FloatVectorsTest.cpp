@@ -557,3 +557,295 @@ TEST (FloatVectors, ConversionsAndLaneMovesPutEachLaneWhereTheyName)
         avx2LaneMoves (x);
 #endif
 }
+
+#if defined(__x86_64__)
+namespace
+{
+std::uint32_t bitsOf (float x) { return std::bit_cast<std::uint32_t> (x); }
+
+// Inputs with the cases the lanes must keep apart: NaN, signed zeros, infinities, ties.
+std::vector<float> laneInputs (int count, int salt)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> specials { 0.0f, -0.0f, inf, -inf, nan, 1e-40f, -2.5f, 0.1f, 3.0f, -3.0f };
+    std::vector<float> v ((size_t) count);
+    for (int i = 0; i < count; ++i)
+        v[(size_t) i] = (i + salt) % 3 == 0 ? specials[(size_t) (i * 7 + salt) % specials.size()] : std::sin (0.9f * (float) (i + salt)) * 4.0f;
+    return v;
+}
+} // namespace
+
+// SSE2's compares, selections, bit operations and lane access against the scalar definitions, four lanes at a time.
+TEST (FloatVectors, Sse2MasksAndLaneAccessMatchTheScalarDefinitions)
+{
+    namespace v = vandrel::simd::sse2;
+    constexpr int n = 64;
+    const auto a = laneInputs (n, 0), b = laneInputs (n, 5);
+    for (int i = 0; i < n; i += 4)
+    {
+        const v::Vec x = v::load (a.data() + i), y = v::load (b.data() + i);
+        alignas (16) float max[4], greater[4], less[4], chosen[4], both[4], either[4], onlySecond[4];
+        v::store (max, v::max (x, y));
+        v::store (greater, v::greater (x, y));
+        v::store (less, v::less (x, y));
+        v::store (chosen, v::select (v::greater (x, y), x, y));
+        v::store (both, v::bitAnd (x, y));
+        v::store (either, v::bitOr (x, y));
+        v::storeAligned (onlySecond, v::andNot (x, y));
+        bool anyGreater = false;
+        for (int l = 0; l < 4; ++l)
+        {
+            const float p = a[(size_t) (i + l)], q = b[(size_t) (i + l)];
+            SCOPED_TRACE (::testing::Message() << "lane " << i + l << ": " << p << ", " << q);
+            EXPECT_TRUE (sameFloat (max[l], p > q ? p : q));
+            EXPECT_EQ (bitsOf (greater[l]), p > q ? 0xffffffffu : 0u);
+            EXPECT_EQ (bitsOf (less[l]), p < q ? 0xffffffffu : 0u);
+            EXPECT_TRUE (sameFloat (chosen[l], p > q ? p : q));
+            EXPECT_EQ (bitsOf (both[l]), bitsOf (p) & bitsOf (q));
+            EXPECT_EQ (bitsOf (either[l]), bitsOf (p) | bitsOf (q));
+            EXPECT_EQ (bitsOf (onlySecond[l]), ~bitsOf (p) & bitsOf (q));
+            anyGreater = anyGreater || p > q;
+        }
+        EXPECT_EQ (v::anyLane (v::greater (x, y)), anyGreater) << "group at " << i;
+
+        // Lane 0 alone: loaded with zeros above, stored without touching the rest, read out.
+        float lane0[4] = { 7.0f, 7.0f, 7.0f, 7.0f };
+        v::storeScalar (lane0, v::loadScalar (a.data() + i));
+        EXPECT_TRUE (sameFloat (lane0[0], a[(size_t) i]));
+        EXPECT_EQ (lane0[3], 7.0f);
+        float loaded[4];
+        v::store (loaded, v::loadScalar (a.data() + i));
+        EXPECT_EQ (bitsOf (loaded[1]) | bitsOf (loaded[2]) | bitsOf (loaded[3]), 0u);
+        EXPECT_TRUE (sameFloat (v::firstLane (x), a[(size_t) i]));
+    }
+}
+
+// SSE2's lane moves and its conversions to doubles: every output lane is the input lane it names, to the bit.
+TEST (FloatVectors, Sse2LaneMovesAndConversionsPlaceEveryLane)
+{
+    namespace v = vandrel::simd::sse2;
+    const auto in = laneInputs (8, 1);
+    const v::Vec a = v::load (in.data()), b = v::load (in.data() + 4);
+
+    // Source lanes: 0 .. 3 of a, 4 .. 7 of b.
+    struct Move
+    {
+        const char* name;
+        v::Vec result;
+        int lanes[4];
+    };
+    const Move moves[] = {
+        { "lowHalves", v::lowHalves (a, b), { 0, 1, 4, 5 } },
+        { "interleaveLow", v::interleaveLow (a, b), { 0, 4, 1, 5 } },
+        { "interleaveHigh", v::interleaveHigh (a, b), { 2, 6, 3, 7 } },
+        { "evenLanes", v::evenLanes (a, b), { 0, 2, 4, 6 } },
+        { "oddLanes", v::oddLanes (a, b), { 1, 3, 5, 7 } },
+        { "broadcastLane<0>", v::broadcastLane<0> (a), { 0, 0, 0, 0 } },
+        { "broadcastLane<1>", v::broadcastLane<1> (a), { 1, 1, 1, 1 } },
+        { "broadcastLane<3>", v::broadcastLane<3> (b), { 7, 7, 7, 7 } },
+    };
+    for (const auto& move : moves)
+    {
+        float out[4];
+        v::store (out, move.result);
+        for (int l = 0; l < 4; ++l)
+            EXPECT_EQ (bitsOf (out[l]), bitsOf (in[(size_t) move.lanes[l]])) << move.name << ", lane " << l;
+    }
+
+    v::Vec rows[4] = { a, b, v::reverse (a), v::reverse (b) };
+    float before[4][4], after[4][4];
+    for (int r = 0; r < 4; ++r)
+        v::store (before[r], rows[r]);
+    v::transpose4 (rows[0], rows[1], rows[2], rows[3]);
+    for (int r = 0; r < 4; ++r)
+        v::store (after[r], rows[r]);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ (bitsOf (after[r][c]), bitsOf (before[c][r])) << "transpose4 at " << r << ", " << c;
+
+    double low[2], high[2];
+    vandrel::simd::sse2Double::store (low, v::toDoubleLow (a));
+    vandrel::simd::sse2Double::store (high, v::toDoubleHigh (a));
+    for (int l = 0; l < 2; ++l)
+    {
+        EXPECT_TRUE (sameDouble (low[l], (double) in[(size_t) l])) << "toDoubleLow, lane " << l;
+        EXPECT_TRUE (sameDouble (high[l], (double) in[(size_t) l + 2])) << "toDoubleHigh, lane " << l;
+    }
+}
+
+namespace
+{
+struct DoubleSetOutputs
+{
+    std::vector<double> add, sub, mul, div, mulAdd, mulSub, negMulAdd;
+    std::vector<float> narrowed; // toFloat's lanes
+};
+
+// The arithmetic of a double set over whole vectors.
+#define VANDREL_RUN_DOUBLE_SET(set, attribute)                                                              \
+    attribute void run_##set (const double* a, const double* b, const double* c, int count, DoubleSetOutputs& out) \
+    {                                                                                                     \
+        namespace v = vandrel::simd::set;                                                                 \
+        for (auto* o : { &out.add, &out.sub, &out.mul, &out.div, &out.mulAdd, &out.mulSub, &out.negMulAdd }) \
+            o->assign ((size_t) count, 0.0);                                                              \
+        out.narrowed.assign ((size_t) count, 0.0f);                                                       \
+        for (int i = 0; i < count; i += v::width)                                                         \
+        {                                                                                                 \
+            const auto x = v::load (a + i), y = v::load (b + i), z = v::load (c + i);                     \
+            v::store (out.add.data() + i, v::add (x, y));                                                 \
+            v::store (out.sub.data() + i, v::sub (x, y));                                                 \
+            v::store (out.mul.data() + i, v::mul (x, y));                                                 \
+            v::store (out.div.data() + i, v::div (x, y));                                                 \
+            v::store (out.mulAdd.data() + i, v::mulAdd (x, y, z));                                        \
+            v::store (out.mulSub.data() + i, v::mulSub (x, y, z));                                        \
+            alignas (32) double aligned[4];                                                               \
+            v::storeAligned (aligned, v::negMulAdd (x, y, z));                                            \
+            float narrowed[4];                                                                            \
+            vandrel::simd::sse2::store (narrowed, v::toFloat (x));                                        \
+            for (int l = 0; l < v::width; ++l)                                                            \
+            {                                                                                             \
+                out.negMulAdd[(size_t) (i + l)] = aligned[l];                                             \
+                out.narrowed[(size_t) (i + l)] = narrowed[l];                                             \
+            }                                                                                             \
+        }                                                                                                 \
+    }
+
+VANDREL_RUN_DOUBLE_SET (sse2Double, )
+VANDREL_RUN_DOUBLE_SET (avx2Double, VANDREL_SIMD_AVX2)
+
+// avx2Double's lane placement, read out as plain numbers.
+struct Avx2Lanes
+{
+    double lanes[4], broadcast[4][4], first;
+    float narrowed[6];
+    double widened[4];
+};
+
+VANDREL_SIMD_AVX2 Avx2Lanes avx2DoubleLanes()
+{
+    namespace d = vandrel::simd::avx2Double;
+    Avx2Lanes r {};
+    const d::Vec v = d::lanes (1.0, -2.0, 0.25, -0.0);
+    d::store (r.lanes, v);
+    d::store (r.broadcast[0], d::broadcastLane<0> (v));
+    d::store (r.broadcast[1], d::broadcastLane<1> (v));
+    d::store (r.broadcast[2], d::broadcastLane<2> (v));
+    d::store (r.broadcast[3], d::broadcastLane<3> (v));
+    r.first = d::firstLane (v);
+    r.narrowed[0] = r.narrowed[5] = 9.0f; // stays
+    d::storeFloats (r.narrowed + 1, d::lanes (0.1, -1e300, 3.0, -0.0));
+    const float floats[4] = { 0.1f, -3.0f, 1e-40f, -0.0f };
+    d::store (r.widened, d::loadFloats (floats));
+    return r;
+}
+} // namespace
+
+TEST (FloatVectors, EveryDoubleSetsArithmeticMatchesTheScalarDefinitions)
+{
+    constexpr int count = 32;
+    constexpr double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> specials { 0.0, -0.0, inf, -inf, nan, 1e-310, 1e300, -3.5, 0.1, 1e-40 };
+    alignas (32) std::array<double, count> a {}, b {}, c {};
+    for (int i = 0; i < count; ++i)
+    {
+        a[(size_t) i] = i < (int) specials.size() ? specials[(size_t) i] : std::sin (0.7 * i) * 3.0;
+        b[(size_t) i] = specials[(size_t) (i * 7 + 3) % specials.size()] + (i >= 20 ? std::cos (1.3 * i) : 0.0);
+        c[(size_t) i] = std::sin (2.1 * i + 0.3) * 1e-3;
+    }
+
+    struct Set
+    {
+        std::string name;
+        bool fused, runs;
+        void (*run) (const double*, const double*, const double*, int, DoubleSetOutputs&);
+    };
+    const Set sets[] = {
+        { "sse2Double", false, true, run_sse2Double },
+        { "avx2Double", true, vandrel::simd::supportedPath (vandrel::simd::SimdPath::avx2) == vandrel::simd::SimdPath::avx2, run_avx2Double },
+    };
+    for (const auto& set : sets)
+    {
+        SCOPED_TRACE (set.name);
+        if (! set.runs)
+        {
+            std::printf ("FloatVectors: this machine lacks %s; its set is not run here\n", set.name.c_str());
+            continue;
+        }
+        DoubleSetOutputs out;
+        set.run (a.data(), b.data(), c.data(), count, out);
+        for (size_t i = 0; i < (size_t) count; ++i)
+        {
+            const double x = a[i], y = b[i], z = c[i];
+            SCOPED_TRACE (::testing::Message() << "lane " << i << ": " << x << ", " << y << ", " << z);
+            EXPECT_TRUE (sameDouble (out.add[i], x + y));
+            EXPECT_TRUE (sameDouble (out.sub[i], x - y));
+            EXPECT_TRUE (sameDouble (out.mul[i], x * y));
+            EXPECT_TRUE (sameDouble (out.div[i], x / y));
+            const double product = x * y, negated = -x;
+            EXPECT_TRUE (sameDouble (out.mulAdd[i], set.fused ? std::fma (x, y, z) : product + z));
+            EXPECT_TRUE (sameDouble (out.mulSub[i], set.fused ? std::fma (x, y, -z) : product - z));
+            EXPECT_TRUE (sameDouble (out.negMulAdd[i], set.fused ? std::fma (negated, y, z) : z - product));
+            EXPECT_TRUE (sameFloat (out.narrowed[i], (float) x));
+        }
+    }
+}
+
+// The double sets' lane placement: lanes, splat, zero, firstLane, the moves, masks and the float loads and stores.
+TEST (FloatVectors, DoubleSetsPlaceEveryLane)
+{
+    {
+        namespace d = vandrel::simd::sse2Double;
+        double out[2];
+        const d::Vec v = d::lanes (1.5, -0.0), w = d::lanes (-0.0, 2.5);
+        EXPECT_EQ (d::firstLane (v), 1.5);
+        d::store (out, d::interleaveHigh (v, w));
+        EXPECT_TRUE (sameDouble (out[0], -0.0) && std::signbit (out[0]));
+        EXPECT_EQ (out[1], 2.5);
+        d::store (out, d::splat (-4.0));
+        EXPECT_TRUE (out[0] == -4.0 && out[1] == -4.0);
+        d::store (out, d::zero());
+        EXPECT_TRUE (std::bit_cast<std::uint64_t> (out[0]) == 0 && std::bit_cast<std::uint64_t> (out[1]) == 0);
+
+        // greater and select: NaN is never greater; -0 is not greater than +0.
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double xs[][2] = { { 1.0, 2.0 }, { nan, 0.0 }, { -0.0, 0.0 }, { 3.0, -1.0 } };
+        for (const auto& p : xs)
+        {
+            const d::Vec x = d::lanes (p[0], p[1]), y = d::lanes (p[1], p[0]);
+            d::store (out, d::select (d::greater (x, y), d::splat (10.0), d::splat (20.0)));
+            EXPECT_EQ (out[0], p[0] > p[1] ? 10.0 : 20.0) << p[0] << " > " << p[1];
+            EXPECT_EQ (out[1], p[1] > p[0] ? 10.0 : 20.0) << p[1] << " > " << p[0];
+        }
+
+        float narrowed[4];
+        vandrel::simd::sse2::store (narrowed, d::toFloat (d::lanes (0.1, 1e300)));
+        EXPECT_EQ (narrowed[0], 0.1f);
+        EXPECT_TRUE (std::isinf (narrowed[1]));
+        EXPECT_EQ (bitsOf (narrowed[2]) | bitsOf (narrowed[3]), 0u);
+    }
+
+    if (vandrel::simd::supportedPath (vandrel::simd::SimdPath::avx2) != vandrel::simd::SimdPath::avx2)
+    {
+        std::printf ("FloatVectors: this machine lacks avx2Double; its lanes are not checked here\n");
+        return;
+    }
+    const Avx2Lanes r = avx2DoubleLanes();
+    const double expected[4] = { 1.0, -2.0, 0.25, -0.0 };
+    for (int l = 0; l < 4; ++l)
+    {
+        EXPECT_TRUE (sameDouble (r.lanes[l], expected[l])) << "lanes, lane " << l;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_TRUE (sameDouble (r.broadcast[k][l], expected[k])) << "broadcastLane<" << k << ">, lane " << l;
+    }
+    EXPECT_EQ (r.first, 1.0);
+    EXPECT_EQ (r.narrowed[0], 9.0f);
+    EXPECT_EQ (r.narrowed[1], 0.1f);
+    EXPECT_TRUE (std::isinf (r.narrowed[2]) && r.narrowed[2] < 0.0f);
+    EXPECT_EQ (r.narrowed[3], 3.0f);
+    EXPECT_TRUE (r.narrowed[4] == 0.0f && std::signbit (r.narrowed[4]));
+    EXPECT_EQ (r.narrowed[5], 9.0f);
+    const float floats[4] = { 0.1f, -3.0f, 1e-40f, -0.0f };
+    for (int l = 0; l < 4; ++l)
+        EXPECT_TRUE (sameDouble (r.widened[l], (double) floats[l])) << "loadFloats, lane " << l;
+}
+#endif
