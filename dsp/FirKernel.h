@@ -1,4 +1,0 @@
-#pragma once
-
-// The neural-model runtime's include of the FIR kernel, which lives in the vector layer.
-#include "dsp/simd/FirKernel.h"
