@@ -16,6 +16,7 @@
 #include "gear/amps/fixed_chain/Tovnis.h"
 #include "gear/amps/fixed_chain/Tutkel.h"
 #include "gear/amps/fixed_chain/Zevros.h"
+#include "gear/GearCatalogue.h"
 #include "gear/impulse_pair/KorvaneAmpsBenrikToPlursul.h"
 #include "gear/impulse_pair/KorvaneAmpsBrulvakToFlemla.h"
 #include "gear/impulse_pair/KorvaneAmpsFlalsorToGusren.h"
@@ -33,6 +34,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
+#include <typeinfo>
 #include <memory>
 #include <span>
 #include <sstream>
@@ -184,6 +187,17 @@ void printFixedChainModels (std::ostream& out)
         { "Zevros", [] { return std::make_unique<ZevrosProcessor>(); } },
     };
 
+    // Every fixed-chain unit of the catalogue is in the list (Klanma, whose cascade table is printed below, is
+    // a unit of another kind).
+    std::set<std::string> listed, catalogued;
+    for (const auto& [name, create] : units)
+        listed.insert (typeid (*create()).name());
+    for (const auto& row : RadeRedavuvo2::builtInGearTable())
+        if (row.create != nullptr)
+            if (const auto unit = row.create ({ row.key, {}, nullptr }); dynamic_cast<const FixedChainUnit*> (unit.get()) != nullptr)
+                catalogued.insert (typeid (*unit).name());
+    EXPECT_EQ (catalogued, listed);
+
     for (const auto& [name, create] : units)
     {
         const auto unit = create();
@@ -219,8 +233,10 @@ TEST (ModelConstants, TablesHoldTheirRecordedNumbers)
 
     if (const char* record = std::getenv ("VANDREL_RECORD_REFERENCES"); record != nullptr && std::string (record) == "1")
     {
-        std::ofstream (modelConstantsFile) << print.str();
-        GTEST_SKIP() << "recorded " << modelConstantsFile;
+        std::ofstream out (modelConstantsFile, std::ios::trunc);
+        out << print.str();
+        ASSERT_TRUE (out.good()) << "cannot write " << modelConstantsFile;
+        return;
     }
 
     std::ifstream in (modelConstantsFile);
