@@ -308,7 +308,13 @@ TEST_F (WindowsTest, CaretBlinksOnlyWhileItsFieldHasTheFocus)
     EXPECT_EQ (blinking(), 1);
     EXPECT_FALSE (caret->isVisible());
 
-    second.giveAwayKeyboardFocus();
-    pumpFor (50);
+    // The window's focus-in from the X server can come late on a busy machine and hand the focus back to the
+    // last focused field: give it away again until no field has it.
+    for (int i = 0; i < 20 && (first.hasKeyboardFocus (false) || second.hasKeyboardFocus (false)); ++i)
+    {
+        juce::Component::unfocusAllComponents();
+        pumpFor (50);
+    }
+    ASSERT_FALSE (first.hasKeyboardFocus (false) || second.hasKeyboardFocus (false));
     EXPECT_EQ (blinking(), 0);
 }
