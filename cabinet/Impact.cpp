@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+using FilterParam = ModellingDSP::BrastokDSP::FilterParam;
 
 namespace ModellingDSP
 {
@@ -166,15 +166,15 @@ void Impact::runChunks (Impact* const* units, float* const* data, int numSamples
     }
 }
 
-void Impact::setParameter (int index, float value)
+void Impact::setNumberedParameter (int index, float value)
 {
-    if (index == ImpactParam::amount)
+    if (static_cast<ImpactParam> (index) == ImpactParam::amount)
     {
         sensitivity = value * 0.08f;
         const float db = -1.1f * value;
         outputGain = db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
     }
-    else if (index == ImpactParam::algorithm)
+    else if (static_cast<ImpactParam> (index) == ImpactParam::algorithm)
     {
         algorithm = std::isfinite (value) ? (int) juce::jlimit (-1.0e6f, 1.0e6f, value) : -1;
 
@@ -189,11 +189,11 @@ void Impact::setParameter (int index, float value)
     }
 }
 
-float Impact::getParameter (int index) const
+float Impact::getNumberedParameter (int index) const
 {
-    if (index == ImpactParam::amount)
+    if (static_cast<ImpactParam> (index) == ImpactParam::amount)
         return sensitivity / 0.08f;
-    if (index == ImpactParam::algorithm)
+    if (static_cast<ImpactParam> (index) == ImpactParam::algorithm)
         return (float) algorithm;
     return 0.0f;
 }

@@ -7,13 +7,10 @@
 namespace ModellingDSP
 {
 // Impact's parameter numbers (setParameter, getParameter).
-namespace ImpactParam
-{
-enum : int
+enum class ImpactParam : int
 {
     amount = 0, algorithm = 1
 };
-}
 
 // Level-dependent attack emphasis of the cabinet units: a bass- and treble-boosted copy of the input,
 // saturated by tanh, is mixed back in proportion to the input's envelope, and the whole is lowered as the
@@ -35,10 +32,12 @@ public:
     void process (float* data, int n) noexcept;
     // process on two units in one pass (a stereo pair): their filter recurrences overlap. [audio thread]
     static void processPair (Impact& first, float* a, Impact& second, float* b, int n) noexcept;
-    void setParameter (int index, float value) override;
+    void setParameter (ImpactParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
     // 0: amount, 1: algorithm.
-    float getParameter (int index) const override;
+    float getParameter (ImpactParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override;
 
     float getOutputGain() const noexcept { return outputGain; }
     float getSensitivity() const noexcept { return sensitivity; }

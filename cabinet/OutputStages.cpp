@@ -2,7 +2,7 @@
 
 #include "dsp/BlockRamps.h"
 
-namespace ImpactParam = ModellingDSP::ImpactParam;
+using ImpactParam = ModellingDSP::ImpactParam;
 
 CabOutputStages::CabOutputStages (bool halfLevel) : impactAtHalfLevel (halfLevel)
 {

@@ -64,9 +64,9 @@ void Chorus::prepare (float fs)
     toneB = k.b;
 }
 
-void Chorus::setParameter (int index, float value)
+void Chorus::setNumberedParameter (int index, float value)
 {
-    switch (index)
+    switch (static_cast<ChorusParam> (index))
     {
         case ChorusParam::baseDelay: baseDelay.setTarget (value); break;
         case ChorusParam::rate: rate.setTarget (value); break;
@@ -82,9 +82,9 @@ void Chorus::setParameter (int index, float value)
     }
 }
 
-float Chorus::getParameter (int index) const
+float Chorus::getNumberedParameter (int index) const
 {
-    switch (index)
+    switch (static_cast<ChorusParam> (index))
     {
         case ChorusParam::baseDelay: return baseDelay.getCurrent();
         case ChorusParam::rate: return rate.getCurrent();

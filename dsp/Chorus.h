@@ -8,14 +8,11 @@
 namespace ModellingDSP::BrastokDSP
 {
 // Chorus's parameter numbers (setParameter, getParameter).
-namespace ChorusParam
-{
-enum : int
+enum class ChorusParam : int
 {
     baseDelay = 0, rate = 1, depth = 2, mix = 3, feedback = 4, width = 5, tone = 6, lfoOffset = 7, lfoShape = 8,
     voices = 9
 };
-}
 
 // One to three modulated taps of one delay line with negative feedback (the fed-back sample is
 // soft-limited above full scale, so the loop stays bounded for every voices and feedback setting), a
@@ -31,10 +28,12 @@ public:
     // Allocates the delay line (one second): not on the audio thread.
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (int index, float value) override;
+    void setParameter (ChorusParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
     // Current value of a parameter (a ramp's present value).
-    float getParameter (int index) const override;
+    float getParameter (ChorusParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override;
 
     // Toned wet signal of the last sample (fed back on the next one).
     float getLastOutput() const noexcept { return lastOutput; }

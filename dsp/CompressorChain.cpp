@@ -93,6 +93,6 @@ void CompressorChain::setParameter (Setting setting, float value) noexcept
 
     const float passed = route.isSwitch ? (value == 1.0f ? 1.0f : 0.0f) : value;
     for (auto* c : compressor.compressors)
-        c->setParameter (route.index, passed);
+        c->setNumberedParameter (route.index, passed);
 }
 } // namespace ModellingDSP::BrastokDSP

@@ -155,9 +155,9 @@ void AnalogCompressor::designSideChainShelf() noexcept
         setUpFilter (core.sideChainFilter, 7, 80.0f, 0.69f, core.sideChainValue, core.sampleRate);
 }
 
-void AnalogCompressor::setParameter (int index, float value)
+void AnalogCompressor::setNumberedParameter (int index, float value)
 {
-    switch (index)
+    switch (static_cast<CompressorParam> (index))
     {
         case CompressorParam::threshold: core.threshold = value; break;
         case CompressorParam::ratio: core.setRatio (value, false); break;
@@ -176,9 +176,9 @@ void AnalogCompressor::setParameter (int index, float value)
     }
 }
 
-float AnalogCompressor::getParameter (int index) const
+float AnalogCompressor::getNumberedParameter (int index) const
 {
-    switch (index)
+    switch (static_cast<CompressorParam> (index))
     {
         case CompressorParam::threshold: return core.threshold;
         case CompressorParam::ratio: return core.ratio;

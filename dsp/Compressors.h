@@ -76,14 +76,11 @@ template <>
 inline constexpr bool holdsOnlyValues<CompressorCore> = valuesOnly<double, float, bool, Filter, int>;
 
 // AnalogCompressor's parameter numbers (setParameter, getParameter).
-namespace CompressorParam
-{
-enum : int
+enum class CompressorParam : int
 {
     threshold = 0, ratio = 1, attack = 2, release = 3, hold = 4, kneeWidth = 5, mode = 6, timeShape = 7,
     detector = 8, sideChain = 9
 };
-}
 
 // Soft-knee compressor with three detector topologies: mode 0 the envelope follower, mode 1 the
 // attack/release smoother on the gain reduction, mode 2 the decoupled smoother; other modes pass.
@@ -97,9 +94,11 @@ public:
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (int index, float value) override;
+    void setParameter (CompressorParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
-    float getParameter (int index) const override;
+    float getParameter (CompressorParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override;
 
     float getGainReduction() const noexcept { return gainReduction; }
     float getSlope() const noexcept { return core.slope; }

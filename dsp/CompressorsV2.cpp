@@ -89,9 +89,9 @@ void AnalogCompressorV2::envelopesToLevel() noexcept
         f->envelope = dbToGain (f->envelope);
 }
 
-void AnalogCompressorV2::setParameter (int index, float value)
+void AnalogCompressorV2::setNumberedParameter (int index, float value)
 {
-    switch (index)
+    switch (static_cast<CompressorV2Param> (index))
     {
         case CompressorV2Param::threshold: core.threshold = value; break;
         case CompressorV2Param::ratio:
@@ -168,9 +168,9 @@ void AnalogCompressorV2::setParameter (int index, float value)
     }
 }
 
-float AnalogCompressorV2::getParameter (int index) const
+float AnalogCompressorV2::getNumberedParameter (int index) const
 {
-    switch (index)
+    switch (static_cast<CompressorV2Param> (index))
     {
         case CompressorV2Param::threshold: return core.threshold;
         case CompressorV2Param::ratio: return core.ratio;

@@ -8,9 +8,7 @@
 namespace ModellingDSP::BrastokDSP
 {
 // AnalogCompressorV2's parameter numbers (setParameter, getParameter).
-namespace CompressorV2Param
-{
-enum : int
+enum class CompressorV2Param : int
 {
     threshold = 0, ratio = 1, attack = 2, release = 3, hold = 4, kneeWidth = 5, mode = 6, timeShape = 7,
     detector = 8, sideChain = 9, follower1Exponent = 10, mix = 11, linearRelease = 12, secondStageOn = 13,
@@ -20,7 +18,6 @@ enum : int
     keyGainShaping = 29, stage2TimesStage1 = 30, programReleaseOn = 31, programLowDb = 32, programHighDb = 33,
     programCurve = 34, programTimeMs = 35
 };
-}
 
 // Feedback compressor: a feed-forward/feedback detector blend, a gain-dependent key, program-dependent
 // release, an optional second detector stage blended with the first, a dry/wet mix and a gain-reduction
@@ -34,9 +31,11 @@ public:
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (int index, float value) override;
+    void setParameter (CompressorV2Param index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
-    float getParameter (int index) const override;
+    float getParameter (CompressorV2Param index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override;
 
     // The running state an owner may preload: the last gain (linear), the last feedback sample (last gain x
     // input), the last gain reduction, and both envelopes (linear levels; in the gain domain, mode 1, the

@@ -6,7 +6,7 @@ namespace ModellingDSP::BrastokDSP
 {
 namespace
 {
-    constexpr int frequencyParameter = 0, typeParameter = 2;
+    constexpr FilterParam frequencyParameter = FilterParam::frequency, typeParameter = FilterParam::type;
     constexpr float peakingBell = 6.0f, highShelfType = 8.0f;
     constexpr float startFrequency = 20000.0f; // Hz, until the owner sets the band
 } // namespace
@@ -56,6 +56,6 @@ void ConsoleEQ::process (const juce::dsp::AudioBlock<float>& block) noexcept
 
 void ConsoleEQ::setBandParameter (Band b, int index, float value) noexcept
 {
-    bands[(size_t) b]->setParameter (index, value);
+    bands[(size_t) b]->setNumberedParameter (index, value);
 }
 } // namespace ModellingDSP::BrastokDSP

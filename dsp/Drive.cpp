@@ -93,9 +93,9 @@ void LowHigh::prepare (float newSampleRate)
     highSplit.setup (std::min (highSplitFrequency, 20000.0f), sampleRate);
 }
 
-void LowHigh::setParameter (int index, float value)
+void LowHigh::setNumberedParameter (int index, float value)
 {
-    switch (index)
+    switch (static_cast<LowHighParam> (index))
     {
         case LowHighParam::lowAmount: lowAmount = mapAmount (value); break;
         case LowHighParam::highAmount: highAmount = mapAmount (value); break;
@@ -105,9 +105,9 @@ void LowHigh::setParameter (int index, float value)
     }
 }
 
-float LowHigh::getParameter (int index) const
+float LowHigh::getNumberedParameter (int index) const
 {
-    switch (index)
+    switch (static_cast<LowHighParam> (index))
     {
         case LowHighParam::lowAmount: return lowAmount;
         case LowHighParam::highAmount: return highAmount;
@@ -140,9 +140,9 @@ void Scratcher::prepare (float newSampleRate)
     lowPass.prepare (sampleRate);
 }
 
-void Scratcher::setParameter (int index, float value)
+void Scratcher::setNumberedParameter (int index, float value)
 {
-    switch (index)
+    switch (static_cast<ScratcherParam> (index))
     {
         case ScratcherParam::frequency:
             highPass.setParameter (OnePoleParam::cutoff, value);
@@ -156,9 +156,9 @@ void Scratcher::setParameter (int index, float value)
     prepare (sampleRate);
 }
 
-float Scratcher::getParameter (int index) const
+float Scratcher::getNumberedParameter (int index) const
 {
-    switch (index)
+    switch (static_cast<ScratcherParam> (index))
     {
         case ScratcherParam::frequency: return highPass.getParameter (OnePoleParam::cutoff);
         case ScratcherParam::amount: return amount;
@@ -213,9 +213,9 @@ void ScreamerDistortion::prepare (float newSampleRate)
     toneOnePole.prepare (sampleRate); // cutoff min(tone, 20000)
 }
 
-void ScreamerDistortion::setParameter (int index, float value)
+void ScreamerDistortion::setNumberedParameter (int index, float value)
 {
-    switch (index)
+    switch (static_cast<ScreamerParam> (index))
     {
         case ScreamerParam::driveA: driveA = value; break;
         case ScreamerParam::driveB: driveB = value; break;
@@ -232,9 +232,9 @@ void ScreamerDistortion::setParameter (int index, float value)
     }
 }
 
-float ScreamerDistortion::getParameter (int index) const
+float ScreamerDistortion::getNumberedParameter (int index) const
 {
-    switch (index)
+    switch (static_cast<ScreamerParam> (index))
     {
         case ScreamerParam::driveA: return driveA;
         case ScreamerParam::driveB: return driveB;

@@ -9,13 +9,10 @@
 namespace ModellingDSP::BrastokDSP
 {
 // LowHigh's parameter numbers (setParameter, getParameter).
-namespace LowHighParam
-{
-enum : int
+enum class LowHighParam : int
 {
     lowAmount = 0, highAmount = 1, lowSplitFrequency = 2, highSplitFrequency = 3
 };
-}
 
 // Two-knob low/high balance around a one-pole crossover. Knob values 0..1 map to gains 0..8 (1 at the
 // middle); while either gain is below 0.1 the crossover moves to the high split frequency.
@@ -27,10 +24,12 @@ public:
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (int index, float value) override;
+    void setParameter (LowHighParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
     // 0 and 1 read back the mapped gains.
-    float getParameter (int index) const override;
+    float getParameter (LowHighParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override;
 
     // Knob 0..1 to gain: 2v up to the middle, then 7 (2v - 1) + 1.
     static float mapAmount (float v) noexcept { return 2.0f * v <= 1.0f ? 2.0f * v : (2.0f * v - 1.0f) * 7.0f + 1.0f; }
@@ -48,13 +47,10 @@ template <>
 inline constexpr bool holdsOnlyValues<LowHigh> = valuesOnly<float, OnePoleSection>;
 
 // Scratcher's parameter numbers (setParameter, getParameter).
-namespace ScratcherParam
-{
-enum : int
+enum class ScratcherParam : int
 {
     frequency = 0, amount = 1, highPassMode = 2
 };
-}
 
 // Adds a rectified, one-pole filtered copy of the signal (upper harmonics), scaled by sqrt(44100 / fs) so
 // the added level does not depend on the rate. Parameters: 0 frequency Hz, 1 amount, 2 high-pass mode
@@ -66,9 +62,11 @@ public:
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (int index, float value) override;
+    void setParameter (ScratcherParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
-    float getParameter (int index) const override;
+    float getParameter (ScratcherParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override;
 
     double getRateFactor() const noexcept { return rateFactor; }
 
@@ -85,14 +83,11 @@ template <>
 inline constexpr bool holdsOnlyValues<Scratcher> = valuesOnly<double, bool, float, OnePoleHP, OnePoleLP>;
 
 // ScreamerDistortion's parameter numbers (setParameter, getParameter).
-namespace ScreamerParam
-{
-enum : int
+enum class ScreamerParam : int
 {
     driveA = 0, driveB = 1, offset = 2, positiveFactor = 3, cleanMix = 4, level = 5, gridFrequency = 6,
     shiftDepth = 7, compressionKnee = 8, mode = 9, toneFrequency = 10
 };
-}
 
 // Drive stage of the overdrive pedals and bass amps, run oversampled through
 // StereoProcessorOversampled<ScreamerDistortion>. Parameters: 0 drive A, 1 drive B (drive = 1 + A B),
@@ -106,9 +101,11 @@ public:
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (int index, float value) override;
+    void setParameter (ScreamerParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
-    float getParameter (int index) const override;
+    float getParameter (ScreamerParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override;
 
     float shape (float w) noexcept;
 

@@ -348,9 +348,9 @@ void Filter::advanceGainRamp() noexcept
     }
 }
 
-void Filter::setParameter (int index, float value)
+void Filter::setNumberedParameter (int index, float value)
 {
-    switch (index)
+    switch (static_cast<FilterParam> (index))
     {
         case FilterParam::frequency: frequency = value; break;
         case FilterParam::q: q = value; break;
@@ -386,9 +386,9 @@ void Filter::setParameter (const juce::String& name, float value)
     prepare (sampleRate);
 }
 
-float Filter::getParameter (int index) const
+float Filter::getNumberedParameter (int index) const
 {
-    switch (index)
+    switch (static_cast<FilterParam> (index))
     {
         case FilterParam::frequency: return frequency;
         case FilterParam::q: return q;

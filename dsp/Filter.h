@@ -14,13 +14,10 @@ namespace ModellingDSP::BrastokDSP
 struct FilterLoop;
 
 // Filter's parameter numbers (setParameter, getParameter).
-namespace FilterParam
-{
-enum : int
+enum class FilterParam : int
 {
     frequency = 0, q = 1, type = 2, gain = 3
 };
-}
 
 // The general-purpose filter block of 14 types (parameter 2):
 //  0 low-pass, 1 high-pass, 3 band-pass, 4 notch, 6 peak, 8 high shelf (the framework's IIR forms);
@@ -39,9 +36,11 @@ public:
     // dsp/FilterStep.h, which only those owners' sources include.
     inline auto step (float x) noexcept;
 
-    void setParameter (int index, float value) override;
+    void setParameter (FilterParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     void setParameter (const juce::String& name, float value) override;
-    float getParameter (int index) const override;
+    float getParameter (FilterParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override;
 
     // Designs the realisation of the type, in place, keeping every state. Frequency limited to 0.45 x rate.
     void updateCoefficients (int type, double frequency, double sampleRate, double q, double gainDb) noexcept;

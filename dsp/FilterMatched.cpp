@@ -26,9 +26,9 @@ void FilterMatched::prepare (float sampleRate)
     redesign();
 }
 
-void FilterMatched::setParameter (int index, float value)
+void FilterMatched::setNumberedParameter (int index, float value)
 {
-    switch (index)
+    switch (static_cast<FilterMatchedParam> (index))
     {
         case FilterMatchedParam::frequency: record.frequency = value; break;
         case FilterMatchedParam::q: record.q = value; break;
@@ -39,9 +39,9 @@ void FilterMatched::setParameter (int index, float value)
     redesign();
 }
 
-float FilterMatched::getParameter (int index) const
+float FilterMatched::getNumberedParameter (int index) const
 {
-    switch (index)
+    switch (static_cast<FilterMatchedParam> (index))
     {
         case FilterMatchedParam::frequency: return (float) record.frequency;
         case FilterMatchedParam::q: return (float) record.q;
@@ -58,9 +58,9 @@ ProportionalQMatchedCompat::ProportionalQMatchedCompat()
     filter.redesign();
 }
 
-void ProportionalQMatchedCompat::setParameter (int index, float value)
+void ProportionalQMatchedCompat::setNumberedParameter (int index, float value)
 {
-    switch (index)
+    switch (static_cast<ProportionalQMatchedParam> (index))
     {
         case ProportionalQMatchedParam::frequency: filter.setParameter (FilterMatchedParam::frequency, value); break;
         case ProportionalQMatchedParam::gain:
@@ -75,9 +75,9 @@ void ProportionalQMatchedCompat::setParameter (int index, float value)
     }
 }
 
-float ProportionalQMatchedCompat::getParameter (int index) const
+float ProportionalQMatchedCompat::getNumberedParameter (int index) const
 {
-    switch (index)
+    switch (static_cast<ProportionalQMatchedParam> (index))
     {
         case ProportionalQMatchedParam::frequency: return filter.getParameter (FilterMatchedParam::frequency);
         case ProportionalQMatchedParam::gain: return gain;

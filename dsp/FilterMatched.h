@@ -6,13 +6,10 @@
 namespace ModellingDSP::BrastokDSP
 {
 // FilterMatched's parameter numbers (setParameter, getParameter).
-namespace FilterMatchedParam
-{
-enum : int
+enum class FilterMatchedParam : int
 {
     frequency = 0, q = 1, type = 2, gain = 3
 };
-}
 
 // One biquad designed by designMatchedBiquad (6 matched peaking, 7 low shelf, 8 high shelf among its types),
 // run in direct form I in double. Parameters: 0 frequency (Hz), 1 Q, 2 type (truncated), 3 gain (dB);
@@ -26,9 +23,11 @@ public:
     // Redesigns at the new rate; the histories are kept.
     void prepare (float sampleRate) override;
     inline float processSample (float x) override;
-    void setParameter (int index, float value) override;
+    void setParameter (FilterMatchedParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
-    float getParameter (int index) const override;
+    float getParameter (FilterMatchedParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override;
 
     const MatchedBiquad& getRecord() const noexcept { return record; }
 
@@ -40,13 +39,10 @@ private:
 };
 
 // ProportionalQMatchedCompat's parameter numbers (setParameter, getParameter).
-namespace ProportionalQMatchedParam
-{
-enum : int
+enum class ProportionalQMatchedParam : int
 {
     frequency = 0, gain = 1, fixedQ = 2
 };
-}
 
 // A matched peaking band whose Q is 0.7, or, with the fixed-Q flag cleared, follows its gain: 0.7 |gain| / 12
 // held between 0.11 and 0.7. Parameters: 0 frequency (Hz), 1 gain (dB), 2 fixed Q (on at exactly 1); other
@@ -58,10 +54,12 @@ public:
 
     void prepare (float sampleRate) override { filter.prepare (sampleRate); }
     inline float processSample (float x) override;
-    void setParameter (int index, float value) override;
+    void setParameter (ProportionalQMatchedParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
     // 0 frequency, 1 gain, 2 the fixed-Q flag (1 or 0).
-    float getParameter (int index) const override;
+    float getParameter (ProportionalQMatchedParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override;
 
     // The Q the band is designed with.
     double getQ() const noexcept { return filter.getRecord().q; }

@@ -87,9 +87,9 @@ void SimpleGate::prepare (float sampleRate)
         designSideChain (*r, sampleRate);
 }
 
-void SimpleGate::setParameter (int index, float value)
+void SimpleGate::setNumberedParameter (int index, float value)
 {
-    switch (index)
+    switch (static_cast<SimpleGateParam> (index))
     {
         case SimpleGateParam::attack: follower.setAttackMs (value); break;
         case SimpleGateParam::release: follower.setReleaseMs (value); break;
@@ -102,9 +102,9 @@ void SimpleGate::setParameter (int index, float value)
     }
 }
 
-float SimpleGate::getParameter (int index) const
+float SimpleGate::getNumberedParameter (int index) const
 {
-    switch (index)
+    switch (static_cast<SimpleGateParam> (index))
     {
         case SimpleGateParam::attack: return follower.attackMs;
         case SimpleGateParam::release: return follower.releaseMs;
@@ -160,9 +160,9 @@ float OneKnobGate::processSample (float x)
     return gateGain * x;
 }
 
-void OneKnobGate::setParameter (int index, float value)
+void OneKnobGate::setNumberedParameter (int index, float value)
 {
-    if (index == OneKnobGateParam::threshold)
+    if (static_cast<OneKnobGateParam> (index) == OneKnobGateParam::threshold)
     {
         thresholdDb = value;
         threshold = std::pow (10.0f, value / 20.0f);
@@ -183,9 +183,9 @@ StereoProcessor<OneKnobGate>::StereoProcessor()
     }
 }
 //==============================================================================
-void SampleGate::setParameter (int index, float value)
+void SampleGate::setNumberedParameter (int index, float value)
 {
-    switch (index)
+    switch (static_cast<SampleGateParam> (index))
     {
         case SampleGateParam::attack: follower.setAttackMs (value); break;
         case SampleGateParam::release: follower.setReleaseMs (value); break;
@@ -195,9 +195,9 @@ void SampleGate::setParameter (int index, float value)
     }
 }
 
-float SampleGate::getParameter (int index) const
+float SampleGate::getNumberedParameter (int index) const
 {
-    switch (index)
+    switch (static_cast<SampleGateParam> (index))
     {
         case SampleGateParam::attack: return follower.attackMs;
         case SampleGateParam::release: return follower.releaseMs;

@@ -46,13 +46,10 @@ template <>
 inline constexpr bool holdsOnlyValues<EnvelopeFollower> = valuesOnly<bool, float, int>;
 
 // SimpleGate's parameter numbers (setParameter, getParameter).
-namespace SimpleGateParam
-{
-enum : int
+enum class SimpleGateParam : int
 {
     attack = 0, release = 1, threshold = 2, hold = 3
 };
-}
 
 // Noise gate with a band-limited side chain (22 Hz high-pass, 22 kHz low-pass, prewarped), a threshold with
 // an optional soft window and a floor, and an envelope follower that smooths the gain.
@@ -64,9 +61,11 @@ public:
 
     void prepare (float sampleRate) override;
     float processSample (float x) override { return detect (x) * x; }
-    void setParameter (int index, float value) override;
+    void setParameter (SimpleGateParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
-    float getParameter (int index) const override;
+    float getParameter (SimpleGateParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override;
 
     // The gain for a side-chain sample; owners keying the gate from another signal apply it themselves.
     float detect (float sideChain) noexcept;
@@ -84,13 +83,10 @@ public:
 };
 
 // SampleGate's parameter numbers (setParameter, getParameter).
-namespace SampleGateParam
-{
-enum : int
+enum class SampleGateParam : int
 {
     attack = 0, release = 1, threshold = 2, hold = 3
 };
-}
 
 // Per-sample gate: fully open while |x| exceeds the threshold, closed otherwise, the open/closed target
 // smoothed by an envelope follower (attack, hold, release). Parameters: 0 attack ms, 1 release ms,
@@ -105,10 +101,12 @@ public:
         lastGain = 0.0f;
     }
     inline float processSample (float x) override;
-    void setParameter (int index, float value) override;
+    void setParameter (SampleGateParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
     // 0 attack, 1 release, 3 hold (ms); 2 the linear threshold.
-    float getParameter (int index) const override;
+    float getParameter (SampleGateParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override;
 
     float getGain() const noexcept { return lastGain; }
     const EnvelopeFollower& getFollower() const noexcept { return follower; }
@@ -120,13 +118,10 @@ private:
 };
 
 // OneKnobGate's parameter numbers (setParameter, getParameter).
-namespace OneKnobGateParam
-{
-enum : int
+enum class OneKnobGateParam : int
 {
     threshold = 0
 };
-}
 
 // One-parameter gate (threshold in dB, parameter 0) whose open/closed decision is smoothed by a low-pass
 // Filter at speed x 10 Hz. At or below -149 dB it is off and passes the input bit for bit.
@@ -137,9 +132,11 @@ public:
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (int index, float value) override;
+    void setParameter (OneKnobGateParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
-    float getParameter (int index) const override { return index == OneKnobGateParam::threshold ? thresholdDb : 0.0f; }
+    float getParameter (OneKnobGateParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override { return index == static_cast<int> (OneKnobGateParam::threshold) ? thresholdDb : 0.0f; }
 
     float getGateGain() const noexcept { return gateGain; }
     Filter& getSmoother() noexcept { return smoother; }

@@ -25,9 +25,9 @@ void InputCap::prepare (float newSampleRate)
     gain.reset (newSampleRate, 0.02); // ramps of 20 ms; a running ramp ends at its target
 }
 
-void InputCap::setParameter (int index, float value)
+void InputCap::setNumberedParameter (int index, float value)
 {
-    switch (index)
+    switch (static_cast<InputCapParam> (index))
     {
         case InputCapParam::capFrequency:
             capFrequency = value;
@@ -56,9 +56,9 @@ void InputCap::setParameter (int index, float value)
         prepare (sampleRate);
 }
 
-float InputCap::getParameter (int index) const
+float InputCap::getNumberedParameter (int index) const
 {
-    switch (index)
+    switch (static_cast<InputCapParam> (index))
     {
         case InputCapParam::capFrequency: return capFrequency;
         case InputCapParam::q: return filter.getParameter (FilterParam::q);

@@ -7,13 +7,10 @@
 namespace ModellingDSP::BrastokDSP
 {
 // InputCap's parameter numbers (setParameter, getParameter).
-namespace InputCapParam
-{
-enum : int
+enum class InputCapParam : int
 {
     capFrequency = 0, q = 1, capOn = 2, mode = 3, gain = 4, lowerGain = 5, upperGain = 6, brightWeight = 7
 };
-}
 
 // The amp's input stage: a smoothed input gain g with a gain-dependent split, as a coupling or bright
 // capacitor behaves while the gain knob turns. Modes: 0 one-pole split (the high band gains at most the
@@ -29,9 +26,11 @@ public:
     // [audio thread] processSample over n samples in place, as passes over chunks (the gain's steps, the
     // filter, the mix); the result is the sample step's to the bit.
     void process (float* data, int n) noexcept;
-    void setParameter (int index, float value) override;
+    void setParameter (InputCapParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
-    float getParameter (int index) const override;
+    float getParameter (InputCapParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override;
 
     const LinearRamp& getGainRamp() const noexcept { return gain; }
 

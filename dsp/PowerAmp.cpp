@@ -137,9 +137,9 @@ float PowerAmp::getPresenceDepthWeight() const noexcept
     return inputGain < 1.0f ? inputGain : 1.0f + 0.3f * inputGain * (presenceDepthMode == 2 ? 0.4f : 1.0f);
 }
 
-void PowerAmp::setParameter (int index, float value)
+void PowerAmp::setNumberedParameter (int index, float value)
 {
-    switch (index)
+    switch (static_cast<PowerAmpParam> (index))
     {
         case PowerAmpParam::model: model = (int) value; break;
         case PowerAmpParam::inputGain: inputGain = value; break;
@@ -257,9 +257,9 @@ void PowerAmp::setParameter (const juce::String& name, float value)
         depth = value;
 }
 
-float PowerAmp::getParameter (int index) const
+float PowerAmp::getNumberedParameter (int index) const
 {
-    switch (index)
+    switch (static_cast<PowerAmpParam> (index))
     {
         case PowerAmpParam::model: return (float) model;
         case PowerAmpParam::inputGain: return inputGain;
@@ -547,9 +547,9 @@ void PowerAmpSingle::prepare (float newSampleRate)
     dcBlocker.prepare (newSampleRate);
 }
 
-void PowerAmpSingle::setParameter (int index, float value)
+void PowerAmpSingle::setNumberedParameter (int index, float value)
 {
-    switch (index)
+    switch (static_cast<PowerAmpSingleParam> (index))
     {
         case PowerAmpSingleParam::maximumMasterBoost: maximumMasterBoost = value; break;
         case PowerAmpSingleParam::drive: drive = value; break;
@@ -593,9 +593,9 @@ void PowerAmpSingle::setParameter (int index, float value)
     }
 }
 
-float PowerAmpSingle::getParameter (int index) const
+float PowerAmpSingle::getNumberedParameter (int index) const
 {
-    switch (index)
+    switch (static_cast<PowerAmpSingleParam> (index))
     {
         case PowerAmpSingleParam::maximumMasterBoost: return maximumMasterBoost;
         case PowerAmpSingleParam::drive: return drive;

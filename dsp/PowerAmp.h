@@ -6,9 +6,7 @@
 namespace ModellingDSP::BrastokDSP
 {
 // PowerAmp's parameter numbers (setParameter, getParameter).
-namespace PowerAmpParam
-{
-enum : int
+enum class PowerAmpParam : int
 {
     model = 0, inputGain = 1, outputGain = 2, positiveExtra = 3, linearExtra = 4, linearOutput = 5,
     presenceDepthMode = 6, presenceQ = 7, presenceFrequency = 8, presence = 9, depthQ = 10, depthFrequency = 11,
@@ -18,7 +16,6 @@ enum : int
     extraFilterMix = 31, extraFilterQ = 32, extraFilterUse = 33, dryAtanWeight = 34, dcTimeFactor = 35,
     bypass = 36
 };
-}
 
 // Push-pull power stage of the fixed-chain and impulse-pair amps: presence/depth filters, low shelves that
 // cut the bass as the master rises, an optional input one-pole, a rational (model 0) or arctangent
@@ -34,9 +31,11 @@ public:
     // [audio thread] processSample over n samples in place, as passes over chunks: independent filters and
     // blockers run in pairs, so that their recurrences overlap.
     void process (float* data, int n) noexcept;
-    void setParameter (int index, float value) override;
+    void setParameter (PowerAmpParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     void setParameter (const juce::String& name, float value) override;
-    float getParameter (int index) const override;
+    float getParameter (PowerAmpParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override;
 
     // f: scales the presence/depth differences as the master rises above 0.5 (1 at or below, 0.1 at 1).
     float getMasterFactor() const noexcept;
@@ -80,15 +79,12 @@ template <>
 inline constexpr bool holdsOnlyValues<PowerAmp> = valuesOnly<int, float, bool, Filter, DCBlocker, OnePoleLP>;
 
 // PowerAmpSingle's parameter numbers (setParameter, getParameter).
-namespace PowerAmpSingleParam
-{
-enum : int
+enum class PowerAmpSingleParam : int
 {
     maximumMasterBoost = 0, drive = 1, unityPosition = 2, masterSplitFrequency = 3, presenceDepthOn = 4,
     presenceFrequency = 5, depthFrequency = 6, presenceMaximum = 7, depthMaximum = 8, master = 9,
     positiveGain = 10, depth = 11, presence = 12, outputCompensation = 13
 };
-}
 
 // Compact push-pull stage of the core-based amps: presence/depth split by one-poles, a master with its own
 // knob curve (index 9), an asymmetric tanh pair, a DC blocker and an output tanh. Parameters 0..13.
@@ -99,9 +95,11 @@ public:
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (int index, float value) override;
+    void setParameter (PowerAmpSingleParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
-    float getParameter (int index) const override;
+    float getParameter (PowerAmpSingleParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override;
 
     float getMaster() const noexcept { return master; }
     float getOutputGain() const noexcept { return outputGain; }

@@ -24,9 +24,9 @@ void ProportionalQ::prepare (float sampleRate)
     band.prepare (sampleRate); // redesigns; the gain ramp (unused: no smoothing) gets its 8820 steps
 }
 
-void ProportionalQ::setParameter (int index, float value)
+void ProportionalQ::setNumberedParameter (int index, float value)
 {
-    switch (index)
+    switch (static_cast<ProportionalQParam> (index))
     {
         case ProportionalQParam::frequency: band.setParameter (FilterParam::frequency, value); break;
         case ProportionalQParam::gain: applyGain (value); break;
@@ -38,9 +38,9 @@ void ProportionalQ::setParameter (int index, float value)
     }
 }
 
-float ProportionalQ::getParameter (int index) const
+float ProportionalQ::getNumberedParameter (int index) const
 {
-    switch (index)
+    switch (static_cast<ProportionalQParam> (index))
     {
         case ProportionalQParam::frequency: return band.getParameter (FilterParam::frequency);
         case ProportionalQParam::gain: return gain;

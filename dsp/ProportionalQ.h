@@ -5,13 +5,10 @@
 namespace ModellingDSP::BrastokDSP
 {
 // ProportionalQ's parameter numbers (setParameter, getParameter).
-namespace ProportionalQParam
-{
-enum : int
+enum class ProportionalQParam : int
 {
     frequency = 0, gain = 1, fixedQ = 2
 };
-}
 
 // A peaking band (Filter type 6) whose Q is 0.7, or, with the fixed-Q flag cleared, follows its gain:
 // 0.7 |gain| / 12 held between 0.11 and 0.7 (narrower at larger boosts and cuts). Parameters: 0 frequency
@@ -24,10 +21,12 @@ public:
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (int index, float value) override;
+    void setParameter (ProportionalQParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
     // 0 frequency, 1 gain, 2 the fixed-Q flag (1 or 0).
-    float getParameter (int index) const override;
+    float getParameter (ProportionalQParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override;
 
     // The Q the band is designed with.
     float getQ() const noexcept { return band.getParameter (FilterParam::q); }

@@ -105,26 +105,26 @@ float SimpleDelay::processSample (float x)
     return x * dryGain + y * wetGain;
 }
 
-void SimpleDelay::setParameter (int index, float value)
+void SimpleDelay::setNumberedParameter (int index, float value)
 {
     if (index >= 0 && index <= 7)
         ramps[(size_t) index].setTarget (value);
-    else if (index == SimpleDelayParam::maximumDelay)
+    else if (static_cast<SimpleDelayParam> (index) == SimpleDelayParam::maximumDelay)
     {
         maxDelayMs = value;
         resizeLine (2.0f * value);
     }
-    else if (index == SimpleDelayParam::tone)
+    else if (static_cast<SimpleDelayParam> (index) == SimpleDelayParam::tone)
         toneControl.setParameter (ToneControlParam::tone, value);
 }
 
-float SimpleDelay::getParameter (int index) const
+float SimpleDelay::getNumberedParameter (int index) const
 {
     if (index >= 0 && index <= 7)
         return ramps[(size_t) index].getTarget();
-    if (index == SimpleDelayParam::maximumDelay)
+    if (static_cast<SimpleDelayParam> (index) == SimpleDelayParam::maximumDelay)
         return maxDelayMs;
-    if (index == SimpleDelayParam::tone)
+    if (static_cast<SimpleDelayParam> (index) == SimpleDelayParam::tone)
         return toneControl.getParameter (ToneControlParam::tone);
     return 0.0f;
 }

@@ -10,14 +10,11 @@
 namespace ModellingDSP::BrastokDSP
 {
 // SimpleDelay's parameter numbers (setParameter, getParameter).
-namespace SimpleDelayParam
-{
-enum : int
+enum class SimpleDelayParam : int
 {
     tap1Time = 0, tap2Time = 1, tap3Time = 2, tap2Gain = 3, tap3Gain = 4, timeOffset = 5, feedback = 6, mix = 7,
     maximumDelay = 8, tone = 9
 };
-}
 
 // A feedback delay line read by three taps, the tilt tone control on their sum and an equal-power dry/wet
 // crossfade: the block behind every delay unit.
@@ -50,10 +47,12 @@ public:
     // [audio thread]
     float processSample (float x) override;
     // [audio thread] Indices 0 to 7 and 9 only set glide targets; 8 resizes and clears the line.
-    void setParameter (int index, float value) override;
+    void setParameter (SimpleDelayParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
     // Targets of 0 to 7 and 9; the maximum delay time for 8.
-    float getParameter (int index) const override;
+    float getParameter (SimpleDelayParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override;
 
     float getMaxDelayMs() const noexcept { return maxDelayMs; }
     // The line's length in samples: the longest delay a tap can read.

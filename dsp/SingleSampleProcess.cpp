@@ -17,18 +17,18 @@ void OnePoleLP::prepare (float newSampleRate)
     section.setup (frequency, newSampleRate);
 }
 
-void OnePoleLP::setParameter (int index, float value)
+void OnePoleLP::setNumberedParameter (int index, float value)
 {
-    if (index == OnePoleParam::cutoff)
+    if (static_cast<OnePoleParam> (index) == OnePoleParam::cutoff)
         frequency = value;
 
     // Any index recomputes the coefficients from the stored frequency and rate.
     prepare (section.sampleRate);
 }
 
-float OnePoleLP::getParameter (int index) const
+float OnePoleLP::getNumberedParameter (int index) const
 {
-    return index == OnePoleParam::cutoff ? frequency : 0.0f;
+    return static_cast<OnePoleParam> (index) == OnePoleParam::cutoff ? frequency : 0.0f;
 }
 
 OnePoleHP::~OnePoleHP() = default;
@@ -42,18 +42,18 @@ void DCBlocker::prepare (float newSampleRate)
     sampleRate = newSampleRate;
 }
 
-void DCBlocker::setParameter (int index, float value)
+void DCBlocker::setNumberedParameter (int index, float value)
 {
-    if (index == DCBlockerParam::timeFactor)
+    if (static_cast<DCBlockerParam> (index) == DCBlockerParam::timeFactor)
     {
         timeFactor = value;
         prepare ((float) sampleRate);
     }
 }
 
-float DCBlocker::getParameter (int index) const
+float DCBlocker::getNumberedParameter (int index) const
 {
-    return index == DCBlockerParam::timeFactor ? (float) timeFactor : 0.0f;
+    return static_cast<DCBlockerParam> (index) == DCBlockerParam::timeFactor ? (float) timeFactor : 0.0f;
 }
 
 void DCBlocker::processPairAhead (DCBlocker& first, float* a, DCBlocker& second, float* b, int n) noexcept
@@ -145,23 +145,23 @@ void SimpleToneControl::process (float* data, int n) noexcept
     output = state = s;
 }
 
-void SimpleToneControl::setParameter (int index, float value)
+void SimpleToneControl::setNumberedParameter (int index, float value)
 {
-    if (index == ToneControlParam::tone)
+    if (static_cast<ToneControlParam> (index) == ToneControlParam::tone)
         tone.setTarget (value);
 }
 
-float SimpleToneControl::getParameter (int index) const
+float SimpleToneControl::getNumberedParameter (int index) const
 {
-    return index == ToneControlParam::tone ? tone.getTarget() : 0.0f;
+    return static_cast<ToneControlParam> (index) == ToneControlParam::tone ? tone.getTarget() : 0.0f;
 }
 
 //==============================================================================
 void PostBias::prepare (float) {}
 
-void PostBias::setParameter (int index, float value)
+void PostBias::setNumberedParameter (int index, float value)
 {
-    if (index == PostBiasParam::gain)
+    if (static_cast<PostBiasParam> (index) == PostBiasParam::gain)
         gain = value;
 }
 } // namespace ModellingDSP::BrastokDSP

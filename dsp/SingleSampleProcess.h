@@ -31,14 +31,21 @@ public:
 
     virtual float processSample (float sample) = 0;
 
-    virtual void setParameter (int index, float value) = 0;
+    // A parameter by its number: for callers that hold a number rather than a name (tables of numbers, loops
+    // over a block's parameters). Code that names a parameter calls the block's own setParameter, which takes
+    // only that block's names (TubeParam for Tube, ...).
+    virtual void setNumberedParameter (int index, float value) = 0;
 
     // Parameter by name; blocks that answer to no name keep this version, which does nothing.
     virtual void setParameter (const juce::String& name, float value) { juce::ignoreUnused (name, value); }
 
+    // A bare number is refused (0 would otherwise pass as a null name): name the parameter through the
+    // block's own setParameter, or call setNumberedParameter.
+    void setParameter (int index, float value) = delete;
+
     // The stored value of a numbered parameter (0 for an index the block does not store), so that owners and
-    // tests can read a setting back.
-    virtual float getParameter (int index) const { juce::ignoreUnused (index); return 0.0f; }
+    // tests can read a setting back. Blocks add getParameter by their own names.
+    virtual float getNumberedParameter (int index) const { juce::ignoreUnused (index); return 0.0f; }
 
     // No values of its own: blocks that compare as values compare their own fields.
     bool operator== (const SingleSampleProcess&) const noexcept { return true; }
@@ -73,11 +80,19 @@ public:
             p->prepare (sampleRate);
     }
 
-    // Sets a numbered parameter on both blocks.
-    void setParameter (int index, float value)
+    // Sets a parameter on both blocks, by the block type's name for it (TubeParam for Tube, ...).
+    template <typename Index>
+    void setParameter (Index index, float value)
     {
         for (auto* p : processors)
             p->setParameter (index, value);
+    }
+
+    // Sets a parameter on both blocks by its number (SingleSampleProcess::setNumberedParameter).
+    void setNumberedParameter (int index, float value)
+    {
+        for (auto* p : processors)
+            p->setNumberedParameter (index, value);
     }
 
     // Processes the block in place, the two channels interleaved sample by sample. A mono block runs only
@@ -110,13 +125,10 @@ public:
 };
 
 // OnePoleLP's parameter numbers (setParameter, getParameter).
-namespace OnePoleParam
-{
-enum : int
+enum class OnePoleParam : int
 {
     cutoff = 0
 };
-}
 
 // One-pole low-pass with the constant 3 x fs in place of the usual 2 x fs (its corner lies below the nominal
 // cutoff; DC gain exactly 1). Parameter 0: cutoff in Hz, used up to 20000.
@@ -125,9 +137,11 @@ class OnePoleLP : public SingleSampleProcess
 public:
     void prepare (float sampleRate) override;
     inline float processSample (float x) override;
-    void setParameter (int index, float value) override;
+    void setParameter (OnePoleParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
-    float getParameter (int index) const override;
+    float getParameter (OnePoleParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override;
 
     float getCutoff() const noexcept { return section.cutoff; }
     // Empties the filter's memory (prepare keeps it).
@@ -166,13 +180,10 @@ template <>
 inline constexpr bool holdsOnlyValues<OnePoleHP> = valuesOnly<OnePoleLP>;
 
 // DCBlocker's parameter numbers (setParameter, getParameter).
-namespace DCBlockerParam
-{
-enum : int
+enum class DCBlockerParam : int
 {
     timeFactor = 0
 };
-}
 
 // DC blocker y = x - x1 + R y1 in double, R from a time factor (parameter 0): v = fs / 1000 x factor x
 // 4.535147... samples (200 x factor at 44100 Hz), R = (v - 1) / v. prepare clears the state.
@@ -195,9 +206,11 @@ public:
     // processPairAhead on this blocker alone. [audio thread]
     void processAhead (float* data, int n) noexcept;
 
-    void setParameter (int index, float value) override;
+    void setParameter (DCBlockerParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
-    float getParameter (int index) const override;
+    float getParameter (DCBlockerParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override;
 
     double getR() const noexcept { return R; }
 
@@ -212,13 +225,10 @@ template <>
 inline constexpr bool holdsOnlyValues<DCBlocker> = valuesOnly<double>;
 
 // PostBias's parameter numbers (setParameter, getParameter).
-namespace PostBiasParam
-{
-enum : int
+enum class PostBiasParam : int
 {
     gain = 0
 };
-}
 
 // Half-wave gain: positive samples are multiplied by the gain (parameter 0, linear), others pass unchanged.
 class PostBias : public SingleSampleProcess
@@ -226,22 +236,21 @@ class PostBias : public SingleSampleProcess
 public:
     void prepare (float) override;
     inline float processSample (float x) override;
-    void setParameter (int index, float value) override;
+    void setParameter (PostBiasParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
-    float getParameter (int index) const override { return index == PostBiasParam::gain ? gain : 0.0f; }
+    float getParameter (PostBiasParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override { return index == static_cast<int> (PostBiasParam::gain) ? gain : 0.0f; }
 
 private:
     float gain = 0.0f;
 };
 
 // SimpleToneControl's parameter numbers (setParameter, getParameter).
-namespace ToneControlParam
-{
-enum : int
+enum class ToneControlParam : int
 {
     tone = 0
 };
-}
 
 // Tilt tone control around a fixed 600 Hz one-pole: tone 0 gives twice the low band, 0.5 the input exactly,
 // 1 twice the high band. Parameter 0 (tone, 0..1) ramps over floor(0.02 x fs) samples.
@@ -252,9 +261,11 @@ public:
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (int index, float value) override;
+    void setParameter (ToneControlParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
-    float getParameter (int index) const override;
+    float getParameter (ToneControlParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override;
 
     // processSample over n samples in place. [audio thread]
     void process (float* data, int n) noexcept;

@@ -30,9 +30,9 @@ void SisvaSingle::prepare (float newSampleRate)
     dcBlocker.prepare (newSampleRate); // time setting 3: 600 samples at 44.1 kHz; memories cleared
 }
 
-void SisvaSingle::setParameter (int index, float value)
+void SisvaSingle::setNumberedParameter (int index, float value)
 {
-    switch (index)
+    switch (static_cast<SisvaSingleParam> (index))
     {
         case SisvaSingleParam::drive:
             driveIn = 1.0f + 3.0f * value;
@@ -45,9 +45,9 @@ void SisvaSingle::setParameter (int index, float value)
     }
 }
 
-float SisvaSingle::getParameter (int index) const
+float SisvaSingle::getNumberedParameter (int index) const
 {
-    switch (index)
+    switch (static_cast<SisvaSingleParam> (index))
     {
         case SisvaSingleParam::drive: return driveIn;
         case SisvaSingleParam::upGain: return upGain;

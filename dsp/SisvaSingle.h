@@ -6,13 +6,10 @@
 namespace ModellingDSP::BrastokDSP
 {
 // SisvaSingle's parameter numbers (setParameter, getParameter).
-namespace SisvaSingleParam
-{
-enum : int
+enum class SisvaSingleParam : int
 {
     drive = 0, upGain = 1, downGain = 2, cleanGain = 3
 };
-}
 
 // Octave fuzz voice: clean input, plus an octave up (the part above a 600 Hz one-pole split, rectified
 // through cos (10 |h|), DC-blocked and arctangent-driven) and an octave down (a flip-flop that turns over
@@ -27,10 +24,12 @@ public:
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (int index, float value) override;
+    void setParameter (SisvaSingleParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
     // 0 driveIn, 1 upGain, 2 downGain, 3 cleanGain.
-    float getParameter (int index) const override;
+    float getParameter (SisvaSingleParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override;
 
     float getDriveUp() const noexcept { return driveUp; }
     float getFlip() const noexcept { return flip; }

@@ -66,9 +66,9 @@ void ToneStack::prepare (float newSampleRate)
     }
 }
 
-void ToneStack::setParameter (int index, float value)
+void ToneStack::setNumberedParameter (int index, float value)
 {
-    switch (index)
+    switch (static_cast<ToneStackParam> (index))
     {
         case ToneStackParam::lowPathWeight: lowPathWeight = value; break;
         case ToneStackParam::trebleWeight: trebleWeight = value; break;
@@ -95,9 +95,9 @@ void ToneStack::setParameter (int index, float value)
     prepare (sampleRate);
 }
 
-float ToneStack::getParameter (int index) const
+float ToneStack::getNumberedParameter (int index) const
 {
-    switch (index)
+    switch (static_cast<ToneStackParam> (index))
     {
         case ToneStackParam::lowPathWeight: return lowPathWeight;
         case ToneStackParam::trebleWeight: return trebleWeight;

@@ -6,15 +6,12 @@
 namespace ModellingDSP::BrastokDSP
 {
 // ToneStack's parameter numbers (setParameter, getParameter).
-namespace ToneStackParam
-{
-enum : int
+enum class ToneStackParam : int
 {
     lowPathWeight = 0, trebleWeight = 1, midWeight = 2, trebleFrequency = 3, bassFrequency = 4,
     midFrequency = 5, lowFrequency = 6, toneQ = 7, bassQ = 8, bassKnob = 9, midKnob = 10, treble = 11,
     bass = 12, mid = 13, directWeight = 14, trebleSkewCentre = 15, kind = 16, threeBand = 17, noSkew = 18
 };
-}
 
 // The amp's bass/mid/treble network: a passive-stack model of five state-variable sections (default), a
 // plain low/mid/high split (index 17) or a one-knob tilt driven by the mid value (kind 1, index 16).
@@ -27,9 +24,11 @@ public:
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (int index, float value) override;
+    void setParameter (ToneStackParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
-    float getParameter (int index) const override;
+    float getParameter (ToneStackParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override;
 
     // processSample on two stacks (a stereo pair) over their channels, in place. [audio thread]
     static void processPair (ToneStack& a, float* left, ToneStack& b, float* right, int n) noexcept;

@@ -30,9 +30,9 @@ void Tremolo::prepare (float newSampleRate)
     setUpFilter (squareSmoother, 0, 11.3f, 0.5f, 0.0f, newSampleRate);
 }
 
-void Tremolo::setParameter (int index, float value)
+void Tremolo::setNumberedParameter (int index, float value)
 {
-    switch (index)
+    switch (static_cast<TremoloParam> (index))
     {
         case TremoloParam::wave: wave.setTarget (value); break;
         case TremoloParam::rate: rate.setTarget (rateFor (value)); break;
@@ -41,7 +41,7 @@ void Tremolo::setParameter (int index, float value)
     }
 }
 
-float Tremolo::getParameter (int index) const
+float Tremolo::getNumberedParameter (int index) const
 {
     return index >= 0 && index <= 2 ? getRamp (index).getTarget() : 0.0f;
 }

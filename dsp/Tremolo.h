@@ -5,13 +5,10 @@
 namespace ModellingDSP::BrastokDSP
 {
 // Tremolo's parameter numbers (setParameter, getParameter).
-namespace TremoloParam
-{
-enum : int
+enum class TremoloParam : int
 {
     wave = 0, rate = 1, depth = 2
 };
-}
 
 // Amplitude tremolo: the sample times a low-frequency gain that blends a triangle (wave 0) into a square
 // softened by an 11.3 Hz second-order low-pass (wave 1). Parameters, each gliding over floor (0.02 x rate)
@@ -24,10 +21,12 @@ public:
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (int index, float value) override;
+    void setParameter (TremoloParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
     // The target of 0 wave, 1 rate (Hz), 2 depth.
-    float getParameter (int index) const override;
+    float getParameter (TremoloParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override;
 
     // The rate in Hz of a 0..1 control.
     static float rateFor (float control) noexcept;

@@ -207,9 +207,9 @@ void Tube::prepare (float newSampleRate)
     dryOnePole.clear();
 }
 
-void Tube::setParameter (int index, float value)
+void Tube::setNumberedParameter (int index, float value)
 {
-    switch (index)
+    switch (static_cast<TubeParam> (index))
     {
         case TubeParam::shiftDepth: shiftDepth = value; break;
         case TubeParam::bias: bias = value; break;
@@ -236,9 +236,9 @@ void Tube::setParameter (int index, float value)
     }
 }
 
-float Tube::getParameter (int index) const
+float Tube::getNumberedParameter (int index) const
 {
-    switch (index)
+    switch (static_cast<TubeParam> (index))
     {
         case TubeParam::shiftDepth: return shiftDepth;
         case TubeParam::bias: return bias;

@@ -54,15 +54,12 @@ template <>
 inline constexpr bool holdsOnlyValues<KneeShaper> = valuesOnly<float, DCBlocker>;
 
 // Tube's parameter numbers (setParameter, getParameter).
-namespace TubeParam
-{
-enum : int
+enum class TubeParam : int
 {
     shiftDepth = 0, bias = 1, ceiling = 2, floor = 3, drive = 4, gridFrequency = 5, gridQ = 6, dryGain = 7,
     dryHighPassCutoff = 8, outputDcTimeFactor = 9, inputGainA = 10, inputGainB = 11, filterPlacement = 12,
     shelfFrequency = 13, lowPassFrequency = 14, biasOffset = 15, positiveGain = 16, shaperMode = 17
 };
-}
 
 // One preamp triode stage: input gain, soft compression above the bias, a bias that follows a slow low-pass
 // of the signal, one of four shapers, a DC blocker, optional fixed filters, asymmetric output gain and an
@@ -84,9 +81,11 @@ public:
     // 8 dry high-pass Hz, 9 output DC blocker time factor (clears it), 10 input gain A, 11 input gain B,
     // 12 filter placement (0 none, 1 before the shaper, 2 after the DC blocker), 13 shelf Hz,
     // 14 low-pass Hz, 15 bias offset, 16 positive gain, 17 shaper mode (0 piecewise, 1 tanh, 2 atan, 3 knees).
-    void setParameter (int index, float value) override;
+    void setParameter (TubeParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
-    float getParameter (int index) const override;
+    float getParameter (TubeParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    float getNumberedParameter (int index) const override;
 
     // The shaper of the selected mode (mode 3 advances its DC blocker). Inline for the piecewise shaper's
     // straight part (0 < u <= bias), where most offsets fall.

@@ -21,7 +21,7 @@
 
 #include <thread>
 
-namespace OneKnobGateParam = ModellingDSP::BrastokDSP::OneKnobGateParam;
+using OneKnobGateParam = ModellingDSP::BrastokDSP::OneKnobGateParam;
 
 using RadeRedavuvo2::ZevoZeveviz;
 

@@ -34,10 +34,10 @@ const std::array<float, 2049>& decayingNoiseTable()
 }
 
 constexpr Korvane::BlockConstant constants[] = {
-    Korvane::tubeConstant (4, 2.0f),
-    Korvane::tubeConstant (11, 1.0f),
-    Korvane::tubeConstant (11, 5.14f, 1),
-    Korvane::tubeConstant (12, 2.0f), // fixed filters after the shaper: the most expensive placement
+    Korvane::tubeConstant (Korvane::TubeParam::drive, 2.0f),
+    Korvane::tubeConstant (Korvane::TubeParam::inputGainB, 1.0f),
+    Korvane::tubeConstant (Korvane::TubeParam::inputGainB, 5.14f, 1),
+    Korvane::tubeConstant (Korvane::TubeParam::filterPlacement, 2.0f), // fixed filters after the shaper: the most expensive placement
 };
 
 void FullShapeEightStages (benchmark::State& state)

@@ -160,9 +160,9 @@ void GuitarPowerAmpModel::applyMaster (float m) noexcept
     }
 }
 
-void GuitarPowerAmpModel::setParameter (int index, float value)
+void GuitarPowerAmpModel::setNumberedParameter (int index, float value)
 {
-    switch (index)
+    switch (static_cast<GuitarPowerAmpParam> (index))
     {
         case GuitarPowerAmpParam::masterRangeDb: masterRangeDb = value; break;
         case GuitarPowerAmpParam::biasShift: biasShift = value; break;

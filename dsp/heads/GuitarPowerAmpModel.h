@@ -49,15 +49,12 @@ struct TanhPushPull
 };
 
 // GuitarPowerAmpModel's parameter numbers (setParameter, getParameter).
-namespace GuitarPowerAmpParam
-{
-enum : int
+enum class GuitarPowerAmpParam : int
 {
     masterRangeDb = 0, biasShift = 1, masterKnee = 2, redesignBoostFilters = 3, presenceDepthOn = 4,
     presenceFrequency = 5, depthFrequency = 6, presenceRangeDb = 7, depthRangeDb = 8, master = 9,
     positiveLevel = 10, depth = 11, presence = 12, compensationCeiling = 13
 };
-}
 
 // The power section of the mono head, per sample: input level, master (with a knee, and an optional boost
 // split at a low crossover once the master passes unity), presence and depth bands, one of nine arrangements
@@ -80,7 +77,8 @@ public:
     // 4 presence/depth on (value != 0), 5 presence Hz, 6 depth Hz, 7 presence range dB, 8 depth range dB
     // (5 to 8 redesign both bands), 9 master position, 10 positive level, 11 depth knob, 12 presence knob
     // (0..1 each), 13 compensation ceiling. Other indices do nothing.
-    void setParameter (int index, float value) override;
+    void setParameter (GuitarPowerAmpParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
 
     // Master position 0..1: sets masterGain, masterCompensation, masterOverKnee and presenceDamping.

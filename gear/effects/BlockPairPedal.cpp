@@ -11,32 +11,32 @@
 
 namespace Effects
 {
-template <typename Block>
-BlockPairPedal<Block>::BlockPairPedal (const BlockPairModel& model)
+template <typename Block, typename Name>
+BlockPairPedal<Block, Name>::BlockPairPedal (const Model& model)
     : EffectUnit (model.unit),
       pedal (model)
 {
     for (const auto& setting : model.settings)
-        blocks.setParameter (setting.index, setting.value);
+        blocks.setParameter (setting.parameter, setting.value);
     for (double seconds : model.rampSeconds)
         ramps.emplace_back (seconds);
 
     applyStartValues (model.startValues);
 }
 
-template <typename Block>
-BlockPairPedal<Block>::~BlockPairPedal() = default;
+template <typename Block, typename Name>
+BlockPairPedal<Block, Name>::~BlockPairPedal() = default;
 
-template <typename Block>
-void BlockPairPedal<Block>::prepare (juce::dsp::ProcessSpec spec)
+template <typename Block, typename Name>
+void BlockPairPedal<Block, Name>::prepare (juce::dsp::ProcessSpec spec)
 {
     blocks.prepare ((float) spec.sampleRate);
     for (auto& ramp : ramps)
         ramp.prepare (spec.sampleRate);
 }
 
-template <typename Block>
-void BlockPairPedal<Block>::processChain (const Context& context) noexcept
+template <typename Block, typename Name>
+void BlockPairPedal<Block, Name>::processChain (const Context& context) noexcept
 {
     const auto& block = context.getOutputBlock();
     blocks.process (block);
@@ -44,8 +44,8 @@ void BlockPairPedal<Block>::processChain (const Context& context) noexcept
         ramp.process (block);
 }
 
-template <typename Block>
-void BlockPairPedal<Block>::applyParameter (const juce::String& id, float value)
+template <typename Block, typename Name>
+void BlockPairPedal<Block, Name>::applyParameter (const juce::String& id, float value)
 {
     for (const auto& binding : pedal.bindings)
     {
@@ -53,17 +53,17 @@ void BlockPairPedal<Block>::applyParameter (const juce::String& id, float value)
             continue;
 
         const float v = binding.law (value);
-        if (binding.target == PairTarget::block)
-            blocks.setParameter (binding.index, v);
+        if (binding.ramp < 0)
+            blocks.setParameter (binding.parameter, v);
         else
-            ramps[(size_t) binding.index].setTarget (v);
+            ramps[(size_t) binding.ramp].setTarget (v);
     }
 }
 
-template class BlockPairPedal<ModellingDSP::BrastokDSP::Tremolo>;
-template class BlockPairPedal<ModellingDSP::BrastokDSP::Chorus>;
-template class BlockPairPedal<ModellingDSP::BrastokDSP::AnalogCompressor>;
-template class BlockPairPedal<ModellingDSP::BrastokDSP::SisvaSingle>;
-template class BlockPairPedal<ModellingDSP::BrastokDSP::SampleGate>;
-template class BlockPairPedal<ModellingDSP::BrastokDSP::Filter>;
+template class BlockPairPedal<ModellingDSP::BrastokDSP::Tremolo, ModellingDSP::BrastokDSP::TremoloParam>;
+template class BlockPairPedal<ModellingDSP::BrastokDSP::Chorus, ModellingDSP::BrastokDSP::ChorusParam>;
+template class BlockPairPedal<ModellingDSP::BrastokDSP::AnalogCompressor, ModellingDSP::BrastokDSP::CompressorParam>;
+template class BlockPairPedal<ModellingDSP::BrastokDSP::SisvaSingle, ModellingDSP::BrastokDSP::SisvaSingleParam>;
+template class BlockPairPedal<ModellingDSP::BrastokDSP::SampleGate, ModellingDSP::BrastokDSP::SampleGateParam>;
+template class BlockPairPedal<ModellingDSP::BrastokDSP::Filter, ModellingDSP::BrastokDSP::FilterParam>;
 } // namespace Effects

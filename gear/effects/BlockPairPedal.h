@@ -9,41 +9,50 @@
 
 namespace Effects
 {
-// What a parameter of a block-pair pedal drives once its law has mapped it.
-enum class PairTarget
+// An output stage of a block-pair pedal, by its place in BlockPairModel::rampSeconds.
+struct OutputStage
 {
-    block, // parameter `index` of both blocks
-    ramp,  // the target of output stage `index`
+    int index;
 };
 
+// What a parameter of a block-pair pedal drives once its law has mapped it: a parameter of both blocks (by
+// the block's name for it, Name) or the target of an output stage.
+template <typename Name>
 struct PairBinding
 {
+    constexpr PairBinding (const char* parameterId, Name blockParameter, Law valueLaw) noexcept
+        : id (parameterId), parameter (blockParameter), law (valueLaw) {}
+    constexpr PairBinding (const char* parameterId, OutputStage stage, Law valueLaw) noexcept
+        : id (parameterId), ramp (stage.index), law (valueLaw) {}
+
     const char* id;
-    PairTarget target;
-    int index;
+    Name parameter {};
+    int ramp = -1; // the output stage, or -1 for the blocks
     Law law;
 };
 
 // A pedal that runs one single-sample block per channel (channel 0 through the first, channel 1 through the
-// last), then ramped output stages over the block.
+// last), then ramped output stages over the block. Name: the block's parameter names.
+template <typename Name>
 struct BlockPairModel
 {
     GearModel unit;
-    std::span<const IndexedSetting> settings {};   // given to both blocks in this order at construction
-    std::span<const PairBinding> bindings {};      // an id may have several, applied in table order
-    std::span<const StartValue> startValues {};    // the constructor's last step
-    std::span<const double> rampSeconds {};        // one output stage per entry (glide time), starting at 1
+    std::span<const BlockSetting<Name>> settings {}; // given to both blocks in this order at construction
+    std::span<const PairBinding<Name>> bindings {};  // an id may have several, applied in table order
+    std::span<const StartValue> startValues {};      // the constructor's last step
+    std::span<const double> rampSeconds {};          // one output stage per entry (glide time), starting at 1
 };
 
 // The unit of a BlockPairModel. Parameter changes reach the blocks on the audio thread; the blocks' own
 // parameter setters do not allocate.
-template <typename Block>
+template <typename Block, typename Name>
 class BlockPairPedal : public EffectUnit
 {
 public:
     using Blocks = ModellingDSP::BrastokDSP::StereoProcessor<Block>;
+    using Model = BlockPairModel<Name>;
 
-    explicit BlockPairPedal (const BlockPairModel& model);
+    explicit BlockPairPedal (const Model& model);
     ~BlockPairPedal() override;
 
     // [host's prepare thread, or message thread for a unit being built]
@@ -57,7 +66,7 @@ protected:
     void applyParameter (const juce::String& id, float value) override;
 
 private:
-    const BlockPairModel& pedal;
+    const Model& pedal;
     Blocks blocks;
     std::vector<RampedGain> ramps;
 };

@@ -5,7 +5,7 @@
 #include "gear/effects/RackEffectLayouts.h"
 #include "gear/effects/RackParameters.h"
 
-namespace SimpleDelayParam = ModellingDSP::BrastokDSP::SimpleDelayParam;
+using SimpleDelayParam = ModellingDSP::BrastokDSP::SimpleDelayParam;
 
 namespace Effects
 {
@@ -45,16 +45,18 @@ namespace delays
         struct DelayBinding
         {
             const char* id;
-            int index;
+            SimpleDelayParam index;
             float (*law) (float);
         };
 
         constexpr DelayBinding delayBindings[] = {
-            { "level2", 3, percentOf }, { "level3", 4, percentOf }, { "feedback", 6, feedbackLaw },
-            { "tone", 9, percentOf },   { "mix", 7, mixLaw },
+            { "level2", SimpleDelayParam::tap2Gain, percentOf }, { "level3", SimpleDelayParam::tap3Gain, percentOf },
+            { "feedback", SimpleDelayParam::feedback, feedbackLaw }, { "tone", SimpleDelayParam::tone, percentOf },
+            { "mix", SimpleDelayParam::mix, mixLaw },
         };
 
         constexpr const char* tapIds[] = { "delay", "delay2", "delay3" };
+        constexpr SimpleDelayParam tapTimes[] = { SimpleDelayParam::tap1Time, SimpleDelayParam::tap2Time, SimpleDelayParam::tap3Time };
 
         // Where the constructor leaves the blocks: every parameter's default, in this order.
         constexpr StartValue plainStart[] = { { "delay", 190.0f }, { "delay2", 50.0f }, { "delay3", 300.0f }, { "level2", 0.0f },
@@ -153,7 +155,7 @@ void DelayUnit::setTapTime (int tap, float value) noexcept
         const float samplesPerBeat = sampleRate * 60.0f / (float) tempo;
         ms = samplesPerBeat * delays::divisionBeats (index) / (sampleRate / 1000.0f);
     }
-    pair.setParameter (tap, ms);
+    pair.setParameter (delays::tapTimes[tap], ms);
 }
 
 void DelayUnit::processChain (const Context& context) noexcept

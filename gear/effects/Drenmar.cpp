@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace ProportionalQParam = ModellingDSP::BrastokDSP::ProportionalQParam;
+using ProportionalQParam = ModellingDSP::BrastokDSP::ProportionalQParam;
 
 namespace Effects
 {

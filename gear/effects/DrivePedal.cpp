@@ -53,7 +53,7 @@ DrivePedal::DrivePedal (const DrivePedalModel& model)
     {
         toneStack = std::make_unique<ToneStacks>();
         for (const auto& setting : model.toneStackSettings)
-            toneStack->setParameter (setting.index, setting.value);
+            toneStack->setParameter (setting.parameter, setting.value);
     }
 
     for (double seconds : model.rampSeconds)
@@ -63,7 +63,7 @@ DrivePedal::DrivePedal (const DrivePedalModel& model)
 
     for (auto* block : clipper.processors)
         for (const auto& setting : model.clipperSettings)
-            block->setParameter (setting.index, setting.value);
+            block->setParameter (setting.parameter, setting.value);
 
     for (float cutoff : model.highCuts)
         highCuts.add (new HighCut())->setParameter (OnePoleParam::cutoff, cutoff);
@@ -181,12 +181,12 @@ void DrivePedal::applyParameter (const juce::String& id, float value)
             case Target::bankAmount: banks.getUnchecked (binding.index)->applyFactor (v); break;
             case Target::clipper:
                 for (auto* block : clipper.processors)
-                    block->setParameter (binding.index, v);
+                    block->setNumberedParameter (binding.index, v);
                 break;
             case Target::ramp: ramps[(size_t) binding.index].setTarget (v); break;
             case Target::gain: gains[(size_t) binding.index] = v; break;
             case Target::toggle: switches[(size_t) binding.index] = v != 0.0f ? 1 : 0; break;
-            case Target::toneStack: toneStack->setParameter (binding.index, v); break;
+            case Target::toneStack: toneStack->setNumberedParameter (binding.index, v); break;
             case Target::bankFrequency:
             {
                 auto& bank = *banks.getUnchecked (binding.index);

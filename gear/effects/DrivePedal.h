@@ -83,9 +83,17 @@ enum class Target
     highCut,     // the cutoff (Hz) of one-pole low-pass pair `index`
 };
 
-// One effect of a parameter. An id may have several, applied in table order.
+// One effect of a parameter. An id may have several, applied in table order. The clipping blocks' and the
+// tone stacks' parameters are named by the blocks' own names.
 struct Binding
 {
+    constexpr Binding (const char* parameterId, Target effect, int effectIndex, Law valueLaw) noexcept
+        : id (parameterId), target (effect), index (effectIndex), law (valueLaw) {}
+    constexpr Binding (const char* parameterId, ModellingDSP::BrastokDSP::ScreamerParam clipperParameter, Law valueLaw) noexcept
+        : id (parameterId), target (Target::clipper), index (static_cast<int> (clipperParameter)), law (valueLaw) {}
+    constexpr Binding (const char* parameterId, ModellingDSP::BrastokDSP::ToneStackParam toneStackParameter, Law valueLaw) noexcept
+        : id (parameterId), target (Target::toneStack), index (static_cast<int> (toneStackParameter)), law (valueLaw) {}
+
     const char* id;
     Target target;
     int index;
@@ -105,13 +113,13 @@ struct DrivePedalModel
     GearModel unit;
     std::span<const BandList> banks {};
     std::span<const GroupBands> groups {};
-    std::span<const IndexedSetting> clipperSettings {}; // given to both blocks in this order
+    std::span<const BlockSetting<ModellingDSP::BrastokDSP::ScreamerParam>> clipperSettings {}; // given to both blocks in this order
     std::span<const double> rampSeconds = levelRampSeconds; // one ramped gain per entry, starting at 1
     int numGains = 0;                                   // plain gains, starting at 1
     int numSwitches = 0;                                // starting off
     const float* impulseTable = nullptr;                // 2,049 floats at 44.1 kHz (FixedIRConvolver), or none
     bool hasToneStack = false;
-    std::span<const IndexedSetting> toneStackSettings {};
+    std::span<const BlockSetting<ModellingDSP::BrastokDSP::ToneStackParam>> toneStackSettings {};
     std::span<const Step> chain {};
     std::span<const Binding> bindings {};
     std::span<const StartValue> startValues = driveStartValues;

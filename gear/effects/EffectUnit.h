@@ -15,10 +15,12 @@ struct StartValue
     float value;
 };
 
-// A numbered parameter of a single-sample block and its value.
-struct IndexedSetting
+// A parameter of a single-sample block, by the block's own name for it (TubeParam, ChorusParam, ...), and
+// its value.
+template <typename Name>
+struct BlockSetting
 {
-    int index;
+    Name parameter;
     float value;
 };
 

@@ -6,6 +6,10 @@
 
 namespace Effects
 {
+using ModellingDSP::BrastokDSP::SisvaSingleParam;
+using ModellingDSP::BrastokDSP::SampleGateParam;
+using ModellingDSP::BrastokDSP::CompressorParam;
+
 namespace
 {
     using GearTexts::ParameterRow;
@@ -43,12 +47,15 @@ namespace
     constexpr ParameterRow sisvaParameters[] = {
         kenzelKnob ("output", 10.0f), kenzelKnob ("clean", 5.0f), kenzelKnob ("drive", 5.0f), kenzelKnob ("octup", 5.0f), kenzelKnob ("octdown", 5.0f), powerParameter,
     };
-    constexpr IndexedSetting sisvaSettings[] = { { 0, 5.0f }, { 1, 5.0f }, { 2, 5.0f }, { 3, 5.0f } };
-    constexpr PairBinding sisvaBindings[] = {
-        { "drive", PairTarget::block, 0, plainValue },
-        { "octup", PairTarget::block, 1, plainValue },
-        { "octdown", PairTarget::block, 2, plainValue },
-        { "clean", PairTarget::block, 3, plainValue },
+    constexpr BlockSetting<SisvaSingleParam> sisvaSettings[] = { { SisvaSingleParam::drive, 5.0f },
+                                                                 { SisvaSingleParam::upGain, 5.0f },
+                                                                 { SisvaSingleParam::downGain, 5.0f },
+                                                                 { SisvaSingleParam::cleanGain, 5.0f } };
+    constexpr PairBinding<SisvaSingleParam> sisvaBindings[] = {
+        { "drive", SisvaSingleParam::drive, plainValue },
+        { "octup", SisvaSingleParam::upGain, plainValue },
+        { "octdown", SisvaSingleParam::downGain, plainValue },
+        { "clean", SisvaSingleParam::cleanGain, plainValue },
     };
 
     // Livwen.
@@ -56,11 +63,11 @@ namespace
         kenzelRange ("threshold", -100.0f, 0.0f, -100.0f), kenzelRange ("attack", 0.0f, 250.0f, 0.1f),
         kenzelRange ("release", 5.0f, 1000.0f, 100.0f),    kenzelRange ("hold", 0.0f, 500.0f, 0.0f), powerParameter,
     };
-    constexpr PairBinding livwenBindings[] = {
-        { "threshold", PairTarget::block, 2, plainValue },
-        { "attack", PairTarget::block, 0, plainValue },
-        { "release", PairTarget::block, 1, plainValue },
-        { "hold", PairTarget::block, 3, plainValue },
+    constexpr PairBinding<SampleGateParam> livwenBindings[] = {
+        { "threshold", SampleGateParam::threshold, plainValue },
+        { "attack", SampleGateParam::attack, plainValue },
+        { "release", SampleGateParam::release, plainValue },
+        { "hold", SampleGateParam::hold, plainValue },
     };
     constexpr StartValue livwenStart[] = { { "threshold", -100.0f }, { "attack", 0.1f }, { "release", 100.0f }, { "hold", 0.0f } };
 
@@ -69,25 +76,27 @@ namespace
         kenzelRange ("level", -60.0f, 0.0f, 0.0f), kenzelRange ("attack", 2.0f, 500.0f, 2.0f),
         kenzelRange ("release", 2.0f, 500.0f, 20.0f), kenzelRange ("ratio", 1.0f, 20.0f, 4.0f), powerParameter,
     };
-    constexpr IndexedSetting metselSettings[] = {
-        { 0, 0.0f }, { 1, 4.0f }, { 4, 0.0f }, { 5, 2.11f }, { 6, 1.0f }, { 7, 1.0f }, { 8, 0.0f },
-        { 2, 2.0f }, { 3, 20.0f },
-        { 9, 80.0f }, // the detector hears everything below 80 Hz 80 dB louder
+    constexpr BlockSetting<CompressorParam> metselSettings[] = {
+        { CompressorParam::threshold, 0.0f }, { CompressorParam::ratio, 4.0f }, { CompressorParam::hold, 0.0f },
+        { CompressorParam::kneeWidth, 2.11f }, { CompressorParam::mode, 1.0f }, { CompressorParam::timeShape, 1.0f },
+        { CompressorParam::detector, 0.0f },
+        { CompressorParam::attack, 2.0f }, { CompressorParam::release, 20.0f },
+        { CompressorParam::sideChain, 80.0f }, // the detector hears everything below 80 Hz 80 dB louder
     };
-    constexpr PairBinding metselBindings[] = {
-        { "level", PairTarget::block, 0, plainValue },
-        { "ratio", PairTarget::block, 1, plainValue },
-        { "attack", PairTarget::block, 2, plainValue },
-        { "release", PairTarget::block, 3, plainValue },
+    constexpr PairBinding<CompressorParam> metselBindings[] = {
+        { "level", CompressorParam::threshold, plainValue },
+        { "ratio", CompressorParam::ratio, plainValue },
+        { "attack", CompressorParam::attack, plainValue },
+        { "release", CompressorParam::release, plainValue },
     };
 } // namespace
 
 namespace kenzel
 {
-    constexpr BlockPairModel sisva { .unit = kenzelPack ("Sisva", sisvaParameters, &EffectPedalLayouts::texts), .settings = sisvaSettings, .bindings = sisvaBindings };
-    constexpr BlockPairModel livwen { .unit = kenzelPack ("Livwen", livwenParameters, &EffectPedalLayouts::texts), .bindings = livwenBindings,
+    constexpr BlockPairModel<SisvaSingleParam> sisva { .unit = kenzelPack ("Sisva", sisvaParameters, &EffectPedalLayouts::texts), .settings = sisvaSettings, .bindings = sisvaBindings };
+    constexpr BlockPairModel<SampleGateParam> livwen { .unit = kenzelPack ("Livwen", livwenParameters, &EffectPedalLayouts::texts), .bindings = livwenBindings,
                                       .startValues = livwenStart };
-    constexpr BlockPairModel metsel { .unit = kenzelPack ("Metsel", metselParameters, &EffectPedalLayouts::texts), .settings = metselSettings,
+    constexpr BlockPairModel<CompressorParam> metsel { .unit = kenzelPack ("Metsel", metselParameters, &EffectPedalLayouts::texts), .settings = metselSettings,
                                       .bindings = metselBindings };
 } // namespace kenzel
 

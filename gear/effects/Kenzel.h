@@ -12,7 +12,9 @@ namespace Effects
 // compressor Metsel. Every pack pedal keeps its state flag false.
 namespace kenzel
 {
-    extern const BlockPairModel sisva, livwen, metsel;
+    extern const BlockPairModel<ModellingDSP::BrastokDSP::SisvaSingleParam> sisva;
+    extern const BlockPairModel<ModellingDSP::BrastokDSP::SampleGateParam> livwen;
+    extern const BlockPairModel<ModellingDSP::BrastokDSP::CompressorParam> metsel;
 } // namespace kenzel
 
 // What the two envelope pedals share: the picking strength (channel 0, or the mean of both channels, times
@@ -95,19 +97,19 @@ private:
     size_t numChannels = 0;
 };
 
-class SisvaProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::SisvaSingle>
+class SisvaProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::SisvaSingle, ModellingDSP::BrastokDSP::SisvaSingleParam>
 {
 public:
     SisvaProcessor() : BlockPairPedal (kenzel::sisva) {}
 };
 
-class LivwenProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::SampleGate>
+class LivwenProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::SampleGate, ModellingDSP::BrastokDSP::SampleGateParam>
 {
 public:
     LivwenProcessor() : BlockPairPedal (kenzel::livwen) {}
 };
 
-class MetselProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::AnalogCompressor>
+class MetselProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::AnalogCompressor, ModellingDSP::BrastokDSP::CompressorParam>
 {
 public:
     MetselProcessor() : BlockPairPedal (kenzel::metsel) {}

@@ -4,6 +4,8 @@
 
 namespace Effects::nelrekA
 {
+using ModellingDSP::BrastokDSP::ScreamerParam;
+
 namespace
 {
     constexpr GearModel nelrekAUnit (const char* catalogueName, std::span<const GearTexts::ParameterRow> parameters,
@@ -35,7 +37,12 @@ namespace
     constexpr BandList zefenBanks[] = { zefenInput, zefenPost, zefenShelf };
     constexpr GroupBands zefenGroups[] = { { zefenToneUp, zefenToneDown }, { zefenDriveUp, zefenDriveDown } };
     // Drive and its multiplier keep 0 and 1: the stage's own gain is 1, the drive gain comes before it.
-    constexpr IndexedSetting zefenClipper[] = { { 4, 0.0f }, { 3, 0.98f }, { 2, 0.04543f }, { 7, 0.04f }, { 6, 5.0f }, { 8, 0.03f } };
+    constexpr BlockSetting<ScreamerParam> zefenClipper[] = { { ScreamerParam::cleanMix, 0.0f },
+                                                             { ScreamerParam::positiveFactor, 0.98f },
+                                                             { ScreamerParam::offset, 0.04543f },
+                                                             { ScreamerParam::shiftDepth, 0.04f },
+                                                             { ScreamerParam::gridFrequency, 5.0f },
+                                                             { ScreamerParam::compressionKnee, 0.03f } };
     constexpr double zefenRamps[] = { 0.2, levelRamp };
 
     // Switch 0 is on while "hplp" is not 1.
@@ -94,7 +101,12 @@ namespace
     constexpr BandList kutvardBanks[] = { kutvardInput, kutvardPost, kutvardAttackLow, kutvardAttackHigh, kutvardDriveBank };
     constexpr GroupBands kutvardGroups[] = { { kutvardToneUp, kutvardToneDown } };
     // Curve 1: arctangent.
-    constexpr IndexedSetting kutvardClipper[] = { { 0, 0.5f }, { 1, 536.0f }, { 2, 0.0f }, { 3, 0.8f }, { 4, 0.117555f }, { 9, 1.0f } };
+    constexpr BlockSetting<ScreamerParam> kutvardClipper[] = { { ScreamerParam::driveA, 0.5f },
+                                                               { ScreamerParam::driveB, 536.0f },
+                                                               { ScreamerParam::offset, 0.0f },
+                                                               { ScreamerParam::positiveFactor, 0.8f },
+                                                               { ScreamerParam::cleanMix, 0.117555f },
+                                                               { ScreamerParam::mode, 1.0f } };
 
     constexpr Step kutvardChain[] = {
         multiply (4.8977881f), multiply (2.74f), bankStep (kutvardMembers::drive), bankStep (kutvardMembers::attackLow), bankStep (kutvardMembers::attackHigh),
@@ -125,7 +137,7 @@ namespace
     constexpr Binding kutvardBindings[] = {
         { "level", Target::ramp, 0, levelGain },
         { "tone", Target::groupAmount, 0, knobPosition },
-        { "drive", Target::clipper, 0, kutvardDrive },
+        { "drive", ScreamerParam::driveA, kutvardDrive },
         { "drive", Target::bankAmount, kutvardMembers::drive, kutvardDriveBankAmount },
         { "attack", Target::bankAmount, kutvardMembers::attackLow, kutvardAttackLowAmount },
         { "attack", Target::bankAmount, kutvardMembers::attackHigh, kutvardAttackHighAmount },
@@ -163,8 +175,13 @@ namespace
     constexpr BandList numlenBanks[] = { numlenInput, numlenPost };
     constexpr GroupBands numlenGroups[] = { { numlenToneUp, numlenToneDown } };
     // Arctangent curve with a knee at 5 and a strong rectified branch.
-    constexpr IndexedSetting numlenClipper[] = { { 4, 0.0f }, { 3, 0.65f }, { 2, 0.01104f }, { 7, 8.6258f },
-                                                 { 6, 23.21f }, { 8, 5.0f }, { 9, 1.0f }, { 1, 3673.07f } };
+    constexpr BlockSetting<ScreamerParam> numlenClipper[] = { { ScreamerParam::cleanMix, 0.0f },
+                                                              { ScreamerParam::positiveFactor, 0.65f },
+                                                              { ScreamerParam::offset, 0.01104f },
+                                                              { ScreamerParam::shiftDepth, 8.6258f },
+                                                 { ScreamerParam::gridFrequency, 23.21f },
+                                                 { ScreamerParam::compressionKnee, 5.0f },
+                                                 { ScreamerParam::mode, 1.0f }, { ScreamerParam::driveB, 3673.07f } };
     constexpr double numlenRamps[] = { levelRamp, levelRamp };
 
     constexpr Step numlenChain[] = {
@@ -188,7 +205,7 @@ namespace
         { "level", Target::ramp, numlenMembers::level, levelGain },
         { "tone", Target::groupAmount, 0, knobPosition },
         { "tone", Target::ramp, numlenMembers::toneCompensation, numlenCompensation },
-        { "drive", Target::clipper, 0, numlenDrive },
+        { "drive", ScreamerParam::driveA, numlenDrive },
         { "z", Target::bankAmount, numlenMembers::input, numlenZ },
     };
 } // namespace

@@ -6,6 +6,9 @@
 
 namespace Effects::nelrekB
 {
+using ModellingDSP::BrastokDSP::ScreamerParam;
+using ModellingDSP::BrastokDSP::ToneStackParam;
+
 namespace
 {
     constexpr GearTexts::ParameterRow packParameters[] = {
@@ -44,11 +47,31 @@ namespace
     constexpr GroupBands vrivrikGroups[] = { { vrivrikToneUp, vrivrikToneDown } };
 
     // Curve 2 is the tube-style shaper; Femvo's drive is fixed at 1.
-    constexpr IndexedSetting klilriClipper[] = { { 0, 0.5f }, { 1, 268.0f }, { 2, 0.0f }, { 3, 0.3294f }, { 4, 0.15f }, { 9, 2.0f } };
-    constexpr IndexedSetting femvoClipper[] = { { 0, 1.0f }, { 1, 10.0f }, { 2, 0.0f }, { 3, 1.0f }, { 4, 0.0f }, { 9, 2.0f } };
-    constexpr IndexedSetting vrivrikClipper[] = { { 0, 0.5f }, { 1, 268.0f }, { 2, 0.02f }, { 3, 0.83294f }, { 4, 0.0f }, { 9, 2.0f } };
-    constexpr IndexedSetting flogarClipper[] = { { 2, 0.014543f }, { 3, 0.5798f }, { 4, 0.0f }, { 6, 5.0f }, { 7, 0.04f }, { 8, 0.1f } };
-    constexpr IndexedSetting flogarToneStack[] = { { 4, 90.91f } };
+    constexpr BlockSetting<ScreamerParam> klilriClipper[] = { { ScreamerParam::driveA, 0.5f },
+                                                              { ScreamerParam::driveB, 268.0f },
+                                                              { ScreamerParam::offset, 0.0f },
+                                                              { ScreamerParam::positiveFactor, 0.3294f },
+                                                              { ScreamerParam::cleanMix, 0.15f },
+                                                              { ScreamerParam::mode, 2.0f } };
+    constexpr BlockSetting<ScreamerParam> femvoClipper[] = { { ScreamerParam::driveA, 1.0f },
+                                                             { ScreamerParam::driveB, 10.0f },
+                                                             { ScreamerParam::offset, 0.0f },
+                                                             { ScreamerParam::positiveFactor, 1.0f },
+                                                             { ScreamerParam::cleanMix, 0.0f },
+                                                             { ScreamerParam::mode, 2.0f } };
+    constexpr BlockSetting<ScreamerParam> vrivrikClipper[] = { { ScreamerParam::driveA, 0.5f },
+                                                               { ScreamerParam::driveB, 268.0f },
+                                                               { ScreamerParam::offset, 0.02f },
+                                                               { ScreamerParam::positiveFactor, 0.83294f },
+                                                               { ScreamerParam::cleanMix, 0.0f },
+                                                               { ScreamerParam::mode, 2.0f } };
+    constexpr BlockSetting<ScreamerParam> flogarClipper[] = { { ScreamerParam::offset, 0.014543f },
+                                                              { ScreamerParam::positiveFactor, 0.5798f },
+                                                              { ScreamerParam::cleanMix, 0.0f },
+                                                              { ScreamerParam::gridFrequency, 5.0f },
+                                                              { ScreamerParam::shiftDepth, 0.04f },
+                                                              { ScreamerParam::compressionKnee, 0.1f } };
+    constexpr BlockSetting<ToneStackParam> flogarToneStack[] = { { ToneStackParam::bassFrequency, 90.91f } };
 
 
     constexpr Step packChain[] = {
@@ -84,7 +107,7 @@ namespace
 
     constexpr Binding klilriBindings[] = {
         { "level", Target::ramp, 0, levelGain },
-        { "drive", Target::clipper, 0, klilriDrive },
+        { "drive", ScreamerParam::driveA, klilriDrive },
         { "tone", Target::groupAmount, 0, knobPosition },
     };
     constexpr Binding femvoBindings[] = {
@@ -93,15 +116,15 @@ namespace
     };
     constexpr Binding vrivrikBindings[] = {
         { "level", Target::ramp, 0, levelGain },
-        { "drive", Target::clipper, 0, vrivrikDrive },
+        { "drive", ScreamerParam::driveA, vrivrikDrive },
         { "tone", Target::groupAmount, 0, vrivrikTone },
     };
     constexpr Binding flogarBindings[] = {
         { "level", Target::ramp, 0, levelGain },
-        { "drive", Target::clipper, 0, flogarDrive },
-        { "bass", Target::toneStack, 12, unclamped },
-        { "mid", Target::toneStack, 13, unclamped },
-        { "treble", Target::toneStack, 11, unclamped },
+        { "drive", ScreamerParam::driveA, flogarDrive },
+        { "bass", ToneStackParam::bass, unclamped },
+        { "mid", ToneStackParam::mid, unclamped },
+        { "treble", ToneStackParam::treble, unclamped },
     };
 
     constexpr GearModel nelrekBUnit (const char* name, GearLayouts::Lookup layouts)

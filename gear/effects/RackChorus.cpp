@@ -7,6 +7,8 @@
 
 namespace Effects
 {
+using ModellingDSP::BrastokDSP::ChorusParam;
+
 namespace
 {
     using GearTexts::knobRow;
@@ -19,31 +21,29 @@ namespace
     constexpr StartValue allAtFive[] = { { "level", 5.0f }, { "eq", 5.0f },    { "rate", 5.0f },
                                          { "depth", 5.0f }, { "width", 5.0f }, { "shape", 5.0f } };
 
-    // Chorus settings by index.
-    enum ChorusSetting { baseDelay = 0, rate = 1, depth = 2, mix = 3, feedback = 4, modulationRange = 5, tone = 6, phaseOffset = 7, shape = 8 };
-
     constexpr float chorusPosition (float value) { return value / 10.0f; }
 
     // Where each knob goes on both blocks, after its law ("width" is the right block's alone).
     struct ChorusBinding
     {
         const char* id;
-        ChorusSetting setting;
+        ChorusParam setting;
         float (*law) (float);
     };
 
     constexpr ChorusBinding rackChorusBindings[] = {
-        { "level", mix, chorusPosition }, { "eq", tone, chorusPosition }, { "rate", rate, RackChorusProcessor::rateLaw },
-        { "depth", depth, chorusPosition }, { "shape", shape, chorusPosition },
+        { "level", ChorusParam::mix, chorusPosition }, { "eq", ChorusParam::tone, chorusPosition },
+        { "rate", ChorusParam::rate, RackChorusProcessor::rateLaw }, { "depth", ChorusParam::depth, chorusPosition },
+        { "shape", ChorusParam::lfoShape, chorusPosition },
     };
 } // namespace
 
 RackChorusProcessor::RackChorusProcessor()
     : EffectUnit (chorusModel)
 {
-    pair.setParameter (feedback, 0.12f);
-    pair.setParameter (baseDelay, 14.0f);
-    pair.setParameter (modulationRange, 25.0f);
+    pair.setParameter (ChorusParam::feedback, 0.12f);
+    pair.setParameter (ChorusParam::baseDelay, 14.0f);
+    pair.setParameter (ChorusParam::width, 25.0f);
     applyStartValues (allAtFive);
 }
 
@@ -69,7 +69,7 @@ void RackChorusProcessor::applyParameter (const juce::String& id, float value)
     if (id == "width")
     {
         if (pair.processors.size() >= 2)
-            pair.processors.getLast()->setParameter (phaseOffset, 0.8f * chorusPosition (value));
+            pair.processors.getLast()->setParameter (ChorusParam::lfoOffset, 0.8f * chorusPosition (value));
         return;
     }
 

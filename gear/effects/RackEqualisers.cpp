@@ -5,8 +5,8 @@
 #include "gear/effects/RackEffectLayouts.h"
 #include "gear/effects/RackParameters.h"
 
-namespace FilterMatchedParam = ModellingDSP::BrastokDSP::FilterMatchedParam;
-namespace ProportionalQMatchedParam = ModellingDSP::BrastokDSP::ProportionalQMatchedParam;
+using FilterMatchedParam = ModellingDSP::BrastokDSP::FilterMatchedParam;
+using ProportionalQMatchedParam = ModellingDSP::BrastokDSP::ProportionalQMatchedParam;
 
 namespace Effects
 {
@@ -136,11 +136,14 @@ void LomrenProcessor::applyParameter (const juce::String& id, float value)
     for (size_t i = 0; i < bands.size(); ++i)
     {
         const auto& band = lomrenBands[i];
-        const int index = id == band.frequencyId ? 0 : id == band.qId ? 1 : id == band.gainId ? 3 : -1;
-        if (index >= 0)
+        for (auto [bandId, index] : { std::pair { band.frequencyId, FilterMatchedParam::frequency }, { band.qId, FilterMatchedParam::q },
+                                      { band.gainId, FilterMatchedParam::gain } })
         {
-            bands[i].setParameter (index, value);
-            return;
+            if (id == bandId)
+            {
+                bands[i].setParameter (index, value);
+                return;
+            }
         }
     }
 }

@@ -4,6 +4,8 @@
 
 namespace Effects::sletvan
 {
+using ModellingDSP::BrastokDSP::ScreamerParam;
+
 namespace
 {
     constexpr GearTexts::ParameterRow sletvanParameters[] = {
@@ -28,9 +30,20 @@ namespace
     constexpr GroupBands screamerTone[] = { { screamerToneUp, screamerToneDown } };
 
     // Drive 0.5 until the constructor's "drive" call; index 4 is the clean blend (10 x index 4 x the input).
-    constexpr IndexedSetting sletvanClipper[] = { { 0, 0.5f }, { 1, 268.0f }, { 2, 0.0f }, { 3, 0.3294f }, { 4, 0.326f } };
-    constexpr IndexedSetting sletvanXClipper[] = { { 0, 0.5f }, { 1, 268.0f }, { 2, 0.0f }, { 3, 0.3294f }, { 4, 0.0f } };
-    constexpr IndexedSetting screamerClipper[] = { { 0, 0.5f }, { 1, 536.0f }, { 3, 1.0f }, { 4, 0.461f } };
+    constexpr BlockSetting<ScreamerParam> sletvanClipper[] = { { ScreamerParam::driveA, 0.5f },
+                                                               { ScreamerParam::driveB, 268.0f },
+                                                               { ScreamerParam::offset, 0.0f },
+                                                               { ScreamerParam::positiveFactor, 0.3294f },
+                                                               { ScreamerParam::cleanMix, 0.326f } };
+    constexpr BlockSetting<ScreamerParam> sletvanXClipper[] = { { ScreamerParam::driveA, 0.5f },
+                                                                { ScreamerParam::driveB, 268.0f },
+                                                                { ScreamerParam::offset, 0.0f },
+                                                                { ScreamerParam::positiveFactor, 0.3294f },
+                                                                { ScreamerParam::cleanMix, 0.0f } };
+    constexpr BlockSetting<ScreamerParam> screamerClipper[] = { { ScreamerParam::driveA, 0.5f },
+                                                                { ScreamerParam::driveB, 536.0f },
+                                                                { ScreamerParam::positiveFactor, 1.0f },
+                                                                { ScreamerParam::cleanMix, 0.461f } };
 
 
     constexpr float inputGain = 1.9952624f; // +6 dB
@@ -53,12 +66,12 @@ namespace
     constexpr Binding sletvanBindings[] = {
         { "tone", Target::groupAmount, 0, knobPosition },
         { "level", Target::ramp, 0, levelGain },
-        { "drive", Target::clipper, 0, sletvanDrive },
+        { "drive", ScreamerParam::driveA, sletvanDrive },
     };
     constexpr Binding screamerBindings[] = {
         { "tone", Target::groupAmount, 0, knobPosition },
         { "level", Target::ramp, 0, levelGain },
-        { "drive", Target::clipper, 0, screamerDrive },
+        { "drive", ScreamerParam::driveA, screamerDrive },
     };
 
     constexpr GearModel sletvanUnit (const char* catalogueName, const char* displayName, GearLayouts::Lookup layouts)

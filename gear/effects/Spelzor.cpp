@@ -5,6 +5,8 @@
 
 namespace Effects::spelzor
 {
+using ModellingDSP::BrastokDSP::ScreamerParam;
+
 namespace
 {
     constexpr GearTexts::ParameterRow spelzorParameters[] = {
@@ -27,8 +29,18 @@ namespace
     };
 
     // Clipping stage: the Boost's and the Distortion's, and the Overdrive's with a clean blend of 0.25.
-    constexpr IndexedSetting boostClipper[] = { { 3, 0.85798f }, { 2, 0.0114543f }, { 7, 0.04f }, { 6, 5.0f }, { 8, 0.1f }, { 4, 0.0f } };
-    constexpr IndexedSetting overdriveClipper[] = { { 3, 0.85798f }, { 2, 0.0114543f }, { 7, 0.04f }, { 6, 5.0f }, { 8, 0.1f }, { 4, 0.25f } };
+    constexpr BlockSetting<ScreamerParam> boostClipper[] = { { ScreamerParam::positiveFactor, 0.85798f },
+                                                             { ScreamerParam::offset, 0.0114543f },
+                                                             { ScreamerParam::shiftDepth, 0.04f },
+                                                             { ScreamerParam::gridFrequency, 5.0f },
+                                                             { ScreamerParam::compressionKnee, 0.1f },
+                                                             { ScreamerParam::cleanMix, 0.0f } };
+    constexpr BlockSetting<ScreamerParam> overdriveClipper[] = { { ScreamerParam::positiveFactor, 0.85798f },
+                                                                 { ScreamerParam::offset, 0.0114543f },
+                                                                 { ScreamerParam::shiftDepth, 0.04f },
+                                                                 { ScreamerParam::gridFrequency, 5.0f },
+                                                                 { ScreamerParam::compressionKnee, 0.1f },
+                                                                 { ScreamerParam::cleanMix, 0.25f } };
 
 
     constexpr Step boostChain[] = {
@@ -51,17 +63,17 @@ namespace
     float presenceBlend (float v) { return knobPosition (v) * 0.5f; }
 
     constexpr Binding boostBindings[] = {
-        { "level", Target::ramp, 0, levelGain },         { "drive", Target::clipper, 0, drive },
+        { "level", Target::ramp, 0, levelGain },         { "drive", ScreamerParam::driveA, drive },
         { "tight", Target::groupAmount, tight, knobPosition }, { "pres", Target::groupAmount, presence, knobPosition },
         { "bass", Target::groupAmount, bass, knobPosition },   { "treble", Target::groupAmount, treble, knobPosition },
     };
     constexpr Binding overdriveBindings[] = {
-        { "level", Target::ramp, 0, levelGain },         { "drive", Target::clipper, 0, drive },
-        { "tight", Target::groupAmount, tight, knobPosition }, { "pres", Target::clipper, 4, presenceBlend },
+        { "level", Target::ramp, 0, levelGain },         { "drive", ScreamerParam::driveA, drive },
+        { "tight", Target::groupAmount, tight, knobPosition }, { "pres", ScreamerParam::cleanMix, presenceBlend },
         { "bass", Target::groupAmount, bass, knobPosition },   { "treble", Target::groupAmount, treble, knobPosition },
     };
 
-    constexpr DrivePedalModel pedal (GearModel unit, std::span<const IndexedSetting> clipper, std::span<const Step> chain,
+    constexpr DrivePedalModel pedal (GearModel unit, std::span<const BlockSetting<ScreamerParam>> clipper, std::span<const Step> chain,
                                      std::span<const Binding> bindings)
     {
         return { .unit = unit,

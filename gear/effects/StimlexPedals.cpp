@@ -5,6 +5,9 @@
 
 namespace Effects
 {
+using ModellingDSP::BrastokDSP::CompressorParam;
+using ModellingDSP::BrastokDSP::FilterParam;
+
 namespace
 {
     using GearTexts::knobRow;
@@ -21,11 +24,11 @@ namespace
         powerParameter,
     };
     constexpr auto compSettings = stomp::limiterSettings (10.0f);
-    constexpr PairBinding compBindings[] = {
-        { "attack", PairTarget::block, 2, plainValue },
-        { "sensitivity", PairTarget::block, 0, stomp::sensitivityThreshold },
-        { "sensitivity", PairTarget::ramp, stomp::makeUp, stomp::sensitivityMakeUp },
-        { "output", PairTarget::ramp, stomp::output, knobPosition },
+    constexpr PairBinding<CompressorParam> compBindings[] = {
+        { "attack", CompressorParam::attack, plainValue },
+        { "sensitivity", CompressorParam::threshold, stomp::sensitivityThreshold },
+        { "sensitivity", OutputStage { stomp::makeUp }, stomp::sensitivityMakeUp },
+        { "output", OutputStage { stomp::output }, knobPosition },
     };
     constexpr StartValue compStart[] = { { "attack", 10.0f }, { "sensitivity", 5.0f }, { "output", 10.0f } };
     constexpr double compRamps[] = { 0.02, 0.02 }; // make-up, then output
@@ -47,16 +50,19 @@ namespace
         { "balance", -24.0f, 24.0f, 0.0f, false, commonLabel },
         { "spectrum", 40.0f, 14000.0f, 1000.0f, false, commonLabel, {}, 1000.0f },
     };
-    constexpr IndexedSetting spectrumSettings[] = { { 2, 6.0f }, { 0, 1000.0f }, { 1, 0.24321f }, { 3, 0.0f } };
-    constexpr PairBinding spectrumBindings[] = {
-        { "balance", PairTarget::block, 3, plainValue }, // dB
-        { "spectrum", PairTarget::block, 0, plainValue }, // Hz
+    constexpr BlockSetting<FilterParam> spectrumSettings[] = { { FilterParam::type, 6.0f },
+                                                               { FilterParam::frequency, 1000.0f },
+                                                               { FilterParam::q, 0.24321f },
+                                                               { FilterParam::gain, 0.0f } };
+    constexpr PairBinding<FilterParam> spectrumBindings[] = {
+        { "balance", FilterParam::gain, plainValue }, // dB
+        { "spectrum", FilterParam::frequency, plainValue }, // Hz
     };
 } // namespace
 
 namespace stimlex
 {
-    constexpr BlockPairModel comp {
+    constexpr BlockPairModel<CompressorParam> comp {
         .unit = { "StimlexComp", "Stimlex Pemtis", "STIMLEX", true, compParameters, &EffectPedalLayouts::texts },
         .settings = compSettings,
         .bindings = compBindings,
@@ -64,7 +70,7 @@ namespace stimlex
         .rampSeconds = compRamps,
     };
 
-    constexpr BlockPairModel spectrum {
+    constexpr BlockPairModel<FilterParam> spectrum {
         .unit = { "StimlexSpectrum", "Stimlex Spectrum", "STIMLEX", true, spectrumParameters, &EffectPedalLayouts::texts },
         .settings = spectrumSettings,
         .bindings = spectrumBindings,

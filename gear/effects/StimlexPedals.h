@@ -19,16 +19,17 @@ namespace Effects
 // The "channel" switch of the delay and the spectrum is kept with the unit's state and changes nothing.
 namespace stimlex
 {
-    extern const BlockPairModel comp, spectrum;
+    extern const BlockPairModel<ModellingDSP::BrastokDSP::CompressorParam> comp;
+    extern const BlockPairModel<ModellingDSP::BrastokDSP::FilterParam> spectrum;
 } // namespace stimlex
 
-class StimlexCompProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::AnalogCompressor>
+class StimlexCompProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::AnalogCompressor, ModellingDSP::BrastokDSP::CompressorParam>
 {
 public:
     StimlexCompProcessor() : BlockPairPedal (stimlex::comp) {}
 };
 
-class StimlexSpectrumProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::Filter>
+class StimlexSpectrumProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::Filter, ModellingDSP::BrastokDSP::FilterParam>
 {
 public:
     StimlexSpectrumProcessor() : BlockPairPedal (stimlex::spectrum) {}

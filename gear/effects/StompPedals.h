@@ -17,7 +17,9 @@ namespace Effects
 //   lowers the threshold to -27.75 dB while a make-up gain rises to +15 dB, then a linear "output" level.
 namespace stomp
 {
-    extern const BlockPairModel tremolo, chorus, pruksor;
+    extern const BlockPairModel<ModellingDSP::BrastokDSP::TremoloParam> tremolo;
+    extern const BlockPairModel<ModellingDSP::BrastokDSP::ChorusParam> chorus;
+    extern const BlockPairModel<ModellingDSP::BrastokDSP::CompressorParam> pruksor;
 
     // The output stages of Pruksor and the Stimlex compressor, in processing order.
     enum PruksorRamp { makeUp, output };
@@ -26,10 +28,12 @@ namespace stomp
     // 0 dB (until "sensitivity" arrives), ratio 100, no hold, a 3.11 dB knee, the envelope follower with
     // exp (-1 / (time x rate)) time constants on an absolute-value detector, `attackMs`, a 23.61 ms release,
     // and the detector's +24 dB shelf below 80 Hz.
-    constexpr std::array<IndexedSetting, 10> limiterSettings (float attackMs)
+    constexpr std::array<BlockSetting<ModellingDSP::BrastokDSP::CompressorParam>, 10> limiterSettings (float attackMs)
     {
-        return { { { 0, 0.0f }, { 1, 100.0f }, { 4, 0.0f }, { 5, 3.11f }, { 6, 0.0f }, { 7, 1.0f }, { 8, 0.0f },
-                   { 2, attackMs }, { 3, 23.61f }, { 9, 24.0f } } };
+        using P = ModellingDSP::BrastokDSP::CompressorParam;
+        return { { { P::threshold, 0.0f }, { P::ratio, 100.0f }, { P::hold, 0.0f }, { P::kneeWidth, 3.11f },
+                   { P::mode, 0.0f }, { P::timeShape, 1.0f }, { P::detector, 0.0f }, { P::attack, attackMs },
+                   { P::release, 23.61f }, { P::sideChain, 24.0f } } };
     }
 
     // "sensitivity" 0..10: the threshold, 0 to -27.75 dB, and the linear make-up gain, 0 to +15 dB.
@@ -40,19 +44,19 @@ namespace stomp
     float chorusRate (float knob) noexcept;
 } // namespace stomp
 
-class TremoloProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::Tremolo>
+class TremoloProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::Tremolo, ModellingDSP::BrastokDSP::TremoloParam>
 {
 public:
     TremoloProcessor() : BlockPairPedal (stomp::tremolo) {}
 };
 
-class ChorusProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::Chorus>
+class ChorusProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::Chorus, ModellingDSP::BrastokDSP::ChorusParam>
 {
 public:
     ChorusProcessor() : BlockPairPedal (stomp::chorus) {}
 };
 
-class PruksorProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::AnalogCompressor>
+class PruksorProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::AnalogCompressor, ModellingDSP::BrastokDSP::CompressorParam>
 {
 public:
     PruksorProcessor() : BlockPairPedal (stomp::pruksor) {}

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
-namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+using PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
 
 namespace Korvane
 {
@@ -104,17 +104,17 @@ void ModelRuntime<S>::applyConstant (const BlockConstant& c)
                 if (c.stage == allStages)
                 {
                     for (auto* stage : stages)
-                        stage->setParameter (c.index, c.value);
+                        stage->setNumberedParameter (c.index, c.value);
                 }
                 else if (c.stage >= 0 && c.stage < stages.size())
                 {
-                    stages[c.stage]->setParameter (c.index, c.value);
+                    stages[c.stage]->setNumberedParameter (c.index, c.value);
                 }
             }
             break;
-        case Block::toneStack: toneStack.setParameter (c.index, c.value); break;
-        case Block::powerAmp: powerAmp.setParameter (c.index, c.value); break;
-        case Block::inputCap: inputCap.setParameter (c.index, c.value); break;
+        case Block::toneStack: toneStack.setNumberedParameter (c.index, c.value); break;
+        case Block::powerAmp: powerAmp.setNumberedParameter (c.index, c.value); break;
+        case Block::inputCap: inputCap.setNumberedParameter (c.index, c.value); break;
     }
 }
 

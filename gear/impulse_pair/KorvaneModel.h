@@ -25,10 +25,10 @@ namespace Korvane
 {
 namespace Blocks = ModellingDSP::BrastokDSP;
 // The parameter names of the blocks that the model data set.
-namespace TubeParam = Blocks::TubeParam;
-namespace ToneStackParam = Blocks::ToneStackParam;
-namespace PowerAmpParam = Blocks::PowerAmpParam;
-namespace InputCapParam = Blocks::InputCapParam;
+using TubeParam = Blocks::TubeParam;
+using ToneStackParam = Blocks::ToneStackParam;
+using PowerAmpParam = Blocks::PowerAmpParam;
+using InputCapParam = Blocks::InputCapParam;
 
 enum class Block
 {
@@ -40,9 +40,10 @@ enum class Block
 
 inline constexpr int allStages = -1;
 
-// One voicing constant: setParameter (index, value) on both blocks of a pair, channel 0 first; a tube
-// constant goes to both blocks of every stage or of one stage (0-based). Constants are applied in list
-// order, so a later value on the same index wins. A stage the cascade does not have is skipped.
+// One voicing constant: the block's parameter number `index` set to `value` on both blocks of a pair,
+// channel 0 first; a tube constant goes to both blocks of every stage or of one stage (0-based). Constants
+// are applied in list order, so a later value on the same index wins. A stage the cascade does not have is
+// skipped. The helpers below build them from each block's parameter names.
 struct BlockConstant
 {
     Block block = Block::tube;
@@ -51,13 +52,22 @@ struct BlockConstant
     int stage = allStages;
 };
 
-constexpr BlockConstant tubeConstant (int index, float value, int stage = allStages) noexcept
+constexpr BlockConstant tubeConstant (TubeParam index, float value, int stage = allStages) noexcept
 {
-    return { Block::tube, index, value, stage };
+    return { Block::tube, static_cast<int> (index), value, stage };
 }
-constexpr BlockConstant toneStackConstant (int index, float value) noexcept { return { Block::toneStack, index, value }; }
-constexpr BlockConstant powerAmpConstant (int index, float value) noexcept { return { Block::powerAmp, index, value }; }
-constexpr BlockConstant inputCapConstant (int index, float value) noexcept { return { Block::inputCap, index, value }; }
+constexpr BlockConstant toneStackConstant (ToneStackParam index, float value) noexcept
+{
+    return { Block::toneStack, static_cast<int> (index), value };
+}
+constexpr BlockConstant powerAmpConstant (PowerAmpParam index, float value) noexcept
+{
+    return { Block::powerAmp, static_cast<int> (index), value };
+}
+constexpr BlockConstant inputCapConstant (InputCapParam index, float value) noexcept
+{
+    return { Block::inputCap, static_cast<int> (index), value };
+}
 
 // A knob range: a position p in 0..1 maps to start + (end - start) x p^(1 / skew) (juce::NormalisableRange
 // without symmetric skew); the interval is kept but never snaps a value.

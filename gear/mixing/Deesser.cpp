@@ -7,7 +7,7 @@
 namespace
 {
 namespace mixingRows = Mixing::mixingRows;
-namespace CompressorV2Param = ModellingDSP::BrastokDSP::CompressorV2Param;
+using CompressorV2Param = ModellingDSP::BrastokDSP::CompressorV2Param;
 using Mixing::MixingMenu;
 using Mixing::MixingUnitData;
 

@@ -55,10 +55,10 @@ float keyOf (const juce::dsp::AudioBlock<const float>& block, size_t i) noexcept
 GateProcessor::GateProcessor()
     : MixingUnit (gateData)
 {
-    gate.setParameter (attack, 1.0f);
-    gate.setParameter (release, 200.0f);
-    gate.setParameter (hold, 0.0f);
-    gate.setParameter (threshold, -35.0f);
+    gate.setNumberedParameter (attack, 1.0f);
+    gate.setNumberedParameter (release, 200.0f);
+    gate.setNumberedParameter (hold, 0.0f);
+    gate.setNumberedParameter (threshold, -35.0f);
 }
 
 void GateProcessor::prepareHostRate (const juce::dsp::ProcessSpec& spec)
@@ -149,13 +149,13 @@ void GateProcessor::unitParameterChanged (const juce::String& id, float value)
     else if (id == "mix")
         levelAndMix.setMixPercent (value);
     else if (id == "attack")
-        gate.setParameter (attack, value);
+        gate.setNumberedParameter (attack, value);
     else if (id == "release")
-        gate.setParameter (release, value);
+        gate.setNumberedParameter (release, value);
     else if (id == "hold")
-        gate.setParameter (hold, value);
+        gate.setNumberedParameter (hold, value);
     else if (id == "threshold")
-        gate.setParameter (threshold, value);
+        gate.setNumberedParameter (threshold, value);
     else if (id == "hp")
     {
         redesign (gate.highPass, value);

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace DCBlockerParam = ModellingDSP::BrastokDSP::DCBlockerParam;
+using DCBlockerParam = ModellingDSP::BrastokDSP::DCBlockerParam;
 
 namespace Kadun
 {

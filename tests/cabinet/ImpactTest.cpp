@@ -8,8 +8,8 @@
 #include <tuple>
 #include <utility>
 
-namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
-namespace ImpactParam = ModellingDSP::ImpactParam;
+using FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+using ImpactParam = ModellingDSP::ImpactParam;
 
 using ModellingDSP::Impact;
 using ModellingDSP::BrastokDSP::Filter;

@@ -88,8 +88,11 @@ TEST (AmpBlockPasses, TubeMatchesItsSampleStep)
         // Both halves, the bias, ceiling and floor all reached; the right tube drives harder.
         expectBlockPathMatchesSampleStep<Tube> ([&] (Tube& t, int side)
         {
-            for (auto [index, value] : { std::pair { 0, 0.32f }, { 1, 1.2f }, { 2, c.ceiling }, { 3, c.floor }, { 4, c.drive },
-                                         { 5, 35.0f }, { 9, 3.0f }, { 11, c.inputGainB } })
+            for (auto [index, value] : { std::pair { TubeParam::shiftDepth, 0.32f }, { TubeParam::bias, 1.2f },
+                                                   { TubeParam::ceiling, c.ceiling }, { TubeParam::floor, c.floor },
+                                                   { TubeParam::drive, c.drive },
+                                         { TubeParam::gridFrequency, 35.0f }, { TubeParam::outputDcTimeFactor, 3.0f },
+                                         { TubeParam::inputGainB, c.inputGainB } })
                 t.setParameter (index, value);
             if (c.dryPlayedBefore)
             {
@@ -150,8 +153,11 @@ TEST (AmpBlockPasses, TubeLanePassesFollowTheSampleStep)
         {
             SCOPED_TRACE (std::string (c.name) + ", path " + std::to_string ((int) path));
             Tube t;
-            for (auto [index, value] : { std::pair { 0, 0.32f }, { 1, c.bias }, { 2, c.ceiling }, { 3, c.floor }, { 4, c.drive },
-                                         { 10, 1.5f }, { 11, 1.0f }, { 15, c.biasOffset } })
+            for (auto [index, value] : { std::pair { TubeParam::shiftDepth, 0.32f }, { TubeParam::bias, c.bias },
+                                                   { TubeParam::ceiling, c.ceiling }, { TubeParam::floor, c.floor },
+                                                   { TubeParam::drive, c.drive },
+                                         { TubeParam::inputGainA, 1.5f }, { TubeParam::inputGainB, 1.0f },
+                                         { TubeParam::biasOffset, c.biasOffset } })
                 t.setParameter (index, value);
             // A float step of the largest term, and of the compressed sample.
             const float step = std::max ({ 1.0f, c.ceiling, std::abs (c.floor), 13.0f }) * 0x1p-23f;
@@ -215,7 +221,7 @@ struct HoldsPointer final : SingleSampleProcess, ZeroFilledStorage
 {
     void prepare (float) override {}
     float processSample (float x) override { return *last = x; }
-    void setParameter (int, float) override {}
+    void setNumberedParameter (int, float) override {}
     float value = 0.0f;
     float* last = &value;
 };
@@ -226,14 +232,14 @@ struct SaysNothing final : SingleSampleProcess, ZeroFilledStorage
 {
     void prepare (float) override {}
     float processSample (float x) override { return x; }
-    void setParameter (int, float) override {}
+    void setNumberedParameter (int, float) override {}
 };
 
 struct NotFinal : SingleSampleProcess, ZeroFilledStorage
 {
     void prepare (float) override {}
     float processSample (float x) override { return x; }
-    void setParameter (int, float) override {}
+    void setNumberedParameter (int, float) override {}
 };
 template <>
 inline constexpr bool holdsOnlyValues<NotFinal> = true;
@@ -280,8 +286,12 @@ TEST (AmpBlockPasses, PairsOnOneSignalPlayAsTwoBlocks)
         expectPairInStepPlaysAsTwo<Tube> ([] (Tube& t)
         {
             t.prepare (96000.0f);
-            for (auto [index, value] : { std::pair { 0, 0.32f }, { 1, 1.2f }, { 4, 0.7f }, { 5, 35.0f }, { 7, 0.07f },
-                                         { 9, 3.0f }, { 10, 2.0f }, { 12, 1.0f }, { 14, 3000.0f } })
+            for (auto [index, value] : { std::pair { TubeParam::shiftDepth, 0.32f }, { TubeParam::bias, 1.2f },
+                                                   { TubeParam::drive, 0.7f }, { TubeParam::gridFrequency, 35.0f },
+                                                   { TubeParam::dryGain, 0.07f },
+                                         { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 2.0f },
+                                         { TubeParam::filterPlacement, 1.0f },
+                                         { TubeParam::lowPassFrequency, 3000.0f } })
                 t.setParameter (index, value);
         },
         [] (Tube& t) { t.setParameter (TubeParam::inputGainA, 3.0f); },
@@ -292,7 +302,10 @@ TEST (AmpBlockPasses, PairsOnOneSignalPlayAsTwoBlocks)
         expectPairInStepPlaysAsTwo<PowerAmp> ([] (PowerAmp& p)
         {
             p.prepare (96000.0f);
-            for (auto [index, value] : { std::pair { 0, 1.0f }, { 1, 3.0f }, { 6, 1.0f }, { 9, 1.5f }, { 12, 0.7f }, { 14, 2.0f } })
+            for (auto [index, value] : { std::pair { PowerAmpParam::model, 1.0f }, { PowerAmpParam::inputGain, 3.0f },
+                                                   { PowerAmpParam::presenceDepthMode, 1.0f },
+                                                   { PowerAmpParam::presence, 1.5f }, { PowerAmpParam::depth, 0.7f },
+                                                   { PowerAmpParam::shelfUse, 2.0f } })
                 p.setParameter (index, value);
         },
         [] (PowerAmp& p) { p.setParameter (PowerAmpParam::outputGain, 0.8f); },
@@ -308,8 +321,12 @@ TEST (AmpBlockPasses, PairsOnOneSignalPlayAsTwoBlocks)
         expectPairInStepPlaysAsTwo<ScreamerDistortion> ([mode] (ScreamerDistortion& s)
         {
             s.prepare (96000.0f);
-            for (auto [index, value] : { std::pair { 0, 3.0f }, { 2, 0.5f }, { 3, 1.3f }, { 6, 700.0f }, { 7, 0.4f }, { 8, 0.8f },
-                                         { 9, mode }, { 10, 6000.0f } })
+            for (auto [index, value] : { std::pair { ScreamerParam::driveA, 3.0f }, { ScreamerParam::offset, 0.5f },
+                                                   { ScreamerParam::positiveFactor, 1.3f },
+                                                   { ScreamerParam::gridFrequency, 700.0f },
+                                                   { ScreamerParam::shiftDepth, 0.4f },
+                                                   { ScreamerParam::compressionKnee, 0.8f },
+                                         { ScreamerParam::mode, mode }, { ScreamerParam::toneFrequency, 6000.0f } })
                 s.setParameter (index, value);
         },
         [] (ScreamerDistortion& s) { s.setParameter (ScreamerParam::level, 0.7f); },
@@ -324,7 +341,10 @@ TEST (AmpBlockPasses, PairsOnOneSignalPlayAsTwoBlocks)
         expectPairInStepPlaysAsTwo<ToneStack> ([threeBand] (ToneStack& t)
         {
             t.prepare (96000.0f);
-            for (auto [index, value] : { std::pair { 17, threeBand }, { 9, 0.3f }, { 10, 0.7f }, { 11, 0.8f } })
+            for (auto [index, value] : { std::pair { ToneStackParam::threeBand, threeBand },
+                                                   { ToneStackParam::bassKnob, 0.3f },
+                                                   { ToneStackParam::midKnob, 0.7f },
+                                                   { ToneStackParam::treble, 0.8f } })
                 t.setParameter (index, value);
         },
         [] (ToneStack& t) { t.setParameter (ToneStackParam::midKnob, 0.2f); },
@@ -335,7 +355,9 @@ TEST (AmpBlockPasses, PairsOnOneSignalPlayAsTwoBlocks)
         expectPairInStepPlaysAsTwo<LowHigh> ([] (LowHigh& b)
         {
             b.prepare (48000.0f);
-            for (auto [index, value] : { std::pair { 0, 0.8f }, { 1, 0.3f }, { 2, 500.0f } })
+            for (auto [index, value] : { std::pair { LowHighParam::lowAmount, 0.8f },
+                                                   { LowHighParam::highAmount, 0.3f },
+                                                   { LowHighParam::lowSplitFrequency, 500.0f } })
                 b.setParameter (index, value);
         },
         [] (LowHigh& b) { b.setParameter (LowHighParam::lowAmount, 0.6f); },
@@ -346,7 +368,8 @@ TEST (AmpBlockPasses, PairsOnOneSignalPlayAsTwoBlocks)
         expectPairInStepPlaysAsTwo<Scratcher> ([] (Scratcher& b)
         {
             b.prepare (96000.0f);
-            for (auto [index, value] : { std::pair { 0, 1985.0f }, { 1, 0.7f } })
+            for (auto [index, value] : { std::pair { ScratcherParam::frequency, 1985.0f },
+                                                   { ScratcherParam::amount, 0.7f } })
                 b.setParameter (index, value);
         },
         [] (Scratcher& b) { b.setParameter (ScratcherParam::amount, 0.4f); },
@@ -362,7 +385,10 @@ TEST (AmpBlockPasses, PairsOnOneSignalPlayAsTwoBlocks)
         for (auto* c : { pair.compressors[0], pair.compressors[1], apart[0].get(), apart[1].get() })
         {
             c->prepare (96000.0f);
-            for (auto [index, value] : { std::pair { 0, -30.0f }, { 1, 6.0f }, { 2, 1.0f }, { 3, 80.0f } })
+            for (auto [index, value] : { std::pair { CompressorV2Param::threshold, -30.0f },
+                                                   { CompressorV2Param::ratio, 6.0f },
+                                                   { CompressorV2Param::attack, 1.0f },
+                                                   { CompressorV2Param::release, 80.0f } })
                 c->setParameter (index, value);
             c->useExternalKey = linked;
         }
@@ -572,16 +598,32 @@ TEST (AmpBlockPasses, PowerAmpMatchesItsSampleStep)
     struct Case
     {
         const char* name;
-        std::initializer_list<std::pair<int, float>> settings;
+        std::initializer_list<std::pair<PowerAmpParam, float>> settings;
     };
     const Case cases[] = {
-        { "rational pair", { { 1, 2.0f }, { 4, 0.1f }, { 3, 0.2f }, { 5, 0.05f } } },
-        { "rational pair, shelves, master up", { { 1, 2.0f }, { 14, 2.0f }, { 13, 0.9f }, { 34, 0.2f } } },
-        { "arctangent pair, presence and depth", { { 0, 1.0f }, { 1, 3.0f }, { 6, 1.0f }, { 9, 1.5f }, { 12, 0.7f } } },
-        { "shelves as presence and depth, input one-pole", { { 1, 1.5f }, { 6, 2.0f }, { 9, 4.0f }, { 12, -3.0f },
-                                                             { 26, 1.0f }, { 27, 0.5f }, { 28, 400.0f } } },
-        { "extra filter, low band of the one-pole", { { 1, 2.0f }, { 26, 1.0f }, { 29, 1.0f }, { 33, 3.0f }, { 31, 0.3f } } },
-        { "bypass", { { 36, 1.0f }, { 6, 1.0f }, { 1, 1.3f } } },
+        { "rational pair", { { PowerAmpParam::inputGain, 2.0f }, { PowerAmpParam::linearExtra, 0.1f },
+                             { PowerAmpParam::positiveExtra, 0.2f }, { PowerAmpParam::linearOutput, 0.05f } } },
+        { "rational pair, shelves, master up", { { PowerAmpParam::inputGain, 2.0f }, { PowerAmpParam::shelfUse, 2.0f },
+                                                 { PowerAmpParam::master, 0.9f },
+                                                 { PowerAmpParam::dryAtanWeight, 0.2f } } },
+        { "arctangent pair, presence and depth", { { PowerAmpParam::model, 1.0f }, { PowerAmpParam::inputGain, 3.0f },
+                                                   { PowerAmpParam::presenceDepthMode, 1.0f },
+                                                   { PowerAmpParam::presence, 1.5f },
+                                                   { PowerAmpParam::depth, 0.7f } } },
+        { "shelves as presence and depth, input one-pole", { { PowerAmpParam::inputGain, 1.5f },
+                                                             { PowerAmpParam::presenceDepthMode, 2.0f },
+                                                             { PowerAmpParam::presence, 4.0f },
+                                                             { PowerAmpParam::depth, -3.0f },
+                                                             { PowerAmpParam::inputOnePoleOn, 1.0f },
+                                                             { PowerAmpParam::inputOnePoleMix, 0.5f },
+                                                             { PowerAmpParam::inputOnePoleFrequency, 400.0f } } },
+        { "extra filter, low band of the one-pole", { { PowerAmpParam::inputGain, 2.0f },
+                                                      { PowerAmpParam::inputOnePoleOn, 1.0f },
+                                                      { PowerAmpParam::inputOnePoleOutput, 1.0f },
+                                                      { PowerAmpParam::extraFilterUse, 3.0f },
+                                                      { PowerAmpParam::extraFilterMix, 0.3f } } },
+        { "bypass", { { PowerAmpParam::bypass, 1.0f }, { PowerAmpParam::presenceDepthMode, 1.0f },
+                      { PowerAmpParam::inputGain, 1.3f } } },
     };
     for (const auto& c : cases)
     {
@@ -638,8 +680,11 @@ TEST (AmpBlockPasses, InputCapMatchesItsSampleStep)
         SCOPED_TRACE (c.name);
         expectBlockPathMatchesSampleStep<InputCap> ([&] (InputCap& cap, int side)
         {
-            for (auto [index, value] : { std::pair { 3, c.mode }, { 0, side == 0 ? 700.0f : 1500.0f }, { 1, 0.7f }, { 2, c.capOn },
-                                         { 5, 1.1f }, { 6, 1.25f }, { 7, 0.6f } })
+            for (auto [index, value] : { std::pair { InputCapParam::mode, c.mode },
+                                                   { InputCapParam::capFrequency, side == 0 ? 700.0f : 1500.0f },
+                                                   { InputCapParam::q, 0.7f }, { InputCapParam::capOn, c.capOn },
+                                         { InputCapParam::lowerGain, 1.1f }, { InputCapParam::upperGain, 1.25f },
+                                         { InputCapParam::brightWeight, 0.6f } })
                 cap.setParameter (index, value);
             if (c.setGain)
                 cap.setParameter (InputCapParam::gain, side == 0 ? 5.0f : 4.0f);

@@ -8,7 +8,7 @@
 
 #include <sys/resource.h>
 
-namespace ChorusParam = ModellingDSP::BrastokDSP::ChorusParam;
+using ChorusParam = ModellingDSP::BrastokDSP::ChorusParam;
 
 using ModellingDSP::BrastokDSP::Chorus;
 
@@ -182,7 +182,7 @@ TEST (Chorus, IndicesOutsideTheTableChangeNothing)
         c->prepare (44100.0f);
     }
     for (int index : { 10, 11, 100, -1 })
-        probed.setParameter (index, 0.77f);
+        probed.setNumberedParameter (index, 0.77f);
 
     for (float x : noise (3000))
         ASSERT_EQ (reference.processSample (x), probed.processSample (x));

@@ -39,10 +39,10 @@ std::vector<float> everything (const CompressorChain& chain)
         for (int band = 0; band < ConsoleEQ::numBands; ++band)
             for (int filter = 0; filter < 2; ++filter)
                 for (int index : { 0, 1, 3 })
-                    values.push_back (eq->band ((ConsoleEQ::Band) band)[filter].getParameter (index));
+                    values.push_back (eq->band ((ConsoleEQ::Band) band)[filter].getNumberedParameter (index));
     for (const auto* c : chain.compressor.compressors)
         for (int index = 0; index < 36; ++index)
-            values.push_back (c->getParameter (index));
+            values.push_back (c->getNumberedParameter (index));
     values.push_back (chain.compressor.linked ? 1.0f : 0.0f);
     return values;
 }
@@ -114,15 +114,15 @@ TEST (CompressorChain, EveryNameReachesItsTarget)
                 for (int filter = 0; filter < 2; ++filter)
                 {
                     const float mirrored = c.filterParameter == 3 ? -c.readBack : c.readBack;
-                    EXPECT_FLOAT_EQ (chain.inputEQ.band ((ConsoleEQ::Band) c.band)[filter].getParameter (c.filterParameter), c.readBack) << what;
-                    EXPECT_FLOAT_EQ (chain.outputEQ.band ((ConsoleEQ::Band) c.band)[filter].getParameter (c.filterParameter), mirrored) << what;
+                    EXPECT_FLOAT_EQ (chain.inputEQ.band ((ConsoleEQ::Band) c.band)[filter].getNumberedParameter (c.filterParameter), c.readBack) << what;
+                    EXPECT_FLOAT_EQ (chain.outputEQ.band ((ConsoleEQ::Band) c.band)[filter].getNumberedParameter (c.filterParameter), mirrored) << what;
                 }
             }
             else if (c.compressorIndex >= 0)
             {
                 ASSERT_EQ (changed.size(), 2u) << what; // the same index on both compressors
                 for (const auto* comp : chain.compressor.compressors)
-                    EXPECT_FLOAT_EQ (comp->getParameter (c.compressorIndex), c.readBack) << what;
+                    EXPECT_FLOAT_EQ (comp->getNumberedParameter (c.compressorIndex), c.readBack) << what;
             }
             else
             {
@@ -149,7 +149,7 @@ TEST (CompressorChain, UnknownNamesSwitchesAndLink)
         chain.setParameter (c.name, 1.0f);
         chain.setParameter (c.name, 0.5f);
         for (const auto* comp : chain.compressor.compressors)
-            EXPECT_EQ (comp->getParameter (c.index), 0.0f) << c.name;
+            EXPECT_EQ (comp->getNumberedParameter (c.index), 0.0f) << c.name;
     }
 
     chain.setParameter ("linked", 1.0f);

@@ -354,9 +354,9 @@ TEST (AnalogCompressor, TimeShapeKeepsTimesAndReadsBack)
 
     const float values[] = { -12.0f, 6.0f, 3.0f, 80.0f, 20.0f, 4.0f, 2.0f, 1.0f, 0.0f, 24.0f };
     for (int index = 0; index < 10; ++index)
-        comp.setParameter (index, values[index]);
+        comp.setNumberedParameter (index, values[index]);
     for (int index = 0; index < 10; ++index)
-        EXPECT_FLOAT_EQ (comp.getParameter (index), values[index]) << index;
+        EXPECT_FLOAT_EQ (comp.getNumberedParameter (index), values[index]) << index;
 }
 
 TEST (AnalogCompressor, StereoPairDoesNotAllocate)

@@ -173,15 +173,15 @@ TEST (AnalogCompressorV2, ParametersReadBackAndProcessingDoesNotAllocate)
     for (const int index : plain)
     {
         const float value = 0.25f + 0.5f * (float) index;
-        comp.setParameter (index, value);
-        EXPECT_FLOAT_EQ (comp.getParameter (index), value) << index;
+        comp.setNumberedParameter (index, value);
+        EXPECT_FLOAT_EQ (comp.getNumberedParameter (index), value) << index;
     }
     for (const int flag : { 12, 13, 30, 31 })
     {
-        comp.setParameter (flag, 1.0f);
-        EXPECT_EQ (comp.getParameter (flag), 1.0f) << flag;
-        comp.setParameter (flag, 2.0f);
-        EXPECT_EQ (comp.getParameter (flag), 0.0f) << flag;
+        comp.setNumberedParameter (flag, 1.0f);
+        EXPECT_EQ (comp.getNumberedParameter (flag), 1.0f) << flag;
+        comp.setNumberedParameter (flag, 2.0f);
+        EXPECT_EQ (comp.getNumberedParameter (flag), 0.0f) << flag;
     }
 
     auto c = makeCompressor (1);

@@ -83,8 +83,8 @@ TEST (ScreamerDistortion, ParametersReadBackByIndex)
     for (int i = 0; i <= 10; ++i)
     {
         const float v = i == 9 ? 2.0f : 0.5f + (float) i;
-        s.setParameter (i, v);
-        EXPECT_EQ (s.getParameter (i), v) << i;
+        s.setNumberedParameter (i, v);
+        EXPECT_EQ (s.getNumberedParameter (i), v) << i;
     }
     s.setParameter (ScreamerParam::mode, 1.8f);
     EXPECT_EQ (s.getParameter (ScreamerParam::mode), 1.0f);
@@ -155,7 +155,7 @@ TEST (ScreamerDistortion, BlockPassesPlayAsProcessSample)
     {
         const float settings[] = { 0.5f, 268.0f, 0.02f, 0.8f, 0.15f, 0.9f, 5.0f, 0.04f, 0.1f, (float) mode, tone };
         for (int i = 0; i < 11; ++i)
-            s.setParameter (i, settings[i]);
+            s.setNumberedParameter (i, settings[i]);
         s.prepare (88200.0f);
     };
 

@@ -54,7 +54,7 @@ TEST (GuitarPowerAmpModel, PresenceAndDepthKnobs)
     {
         GuitarPowerAmpModel model;
         model.setParameter (GuitarPowerAmpParam::depthRangeDb, 27.1445f);
-        model.setParameter (c.index, c.value);
+        model.setNumberedParameter (c.index, c.value);
         EXPECT_NEAR (c.index == 11 ? model.depthGain : model.presenceGain, c.gain, 1e-4f * c.gain + 1e-7f)
             << c.index << " at " << c.value;
     }
@@ -75,8 +75,8 @@ TEST (GuitarPowerAmpModel, IndexThreeIgnoresItsValueAndIndexFourteenChangesNothi
         m->mode = 5;
         m->prepare (48000.0f);
     }
-    touched.setParameter (14, 3.0f);
-    touched.setParameter (99, 3.0f);
+    touched.setNumberedParameter (14, 3.0f);
+    touched.setNumberedParameter (99, 3.0f);
 
     const auto input = uniformNoise (4000, 11, 2.0f);
     EXPECT_EQ (processEachSample (plain, input), processEachSample (touched, input));

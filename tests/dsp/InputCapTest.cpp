@@ -27,9 +27,9 @@ TEST (InputCap, ParametersReadBack)
     InputCap cap;
     const float values[] = { 1500.0f, 0.9f, 1.0f, 2.0f, 3.5f, 0.5f, 20.0f, 0.7f };
     for (int index = 0; index < 8; ++index)
-        cap.setParameter (index, values[index]);
+        cap.setNumberedParameter (index, values[index]);
     for (int index = 0; index < 8; ++index)
-        EXPECT_FLOAT_EQ (cap.getParameter (index), values[index]) << index;
+        EXPECT_FLOAT_EQ (cap.getNumberedParameter (index), values[index]) << index;
 
     cap.setParameter (InputCapParam::capOn, 0.5f); // on only for exactly 1
     EXPECT_EQ (cap.getParameter (InputCapParam::capOn), 0.0f);
@@ -141,7 +141,7 @@ TEST (InputCap, ProcessAndParametersDoNotAllocate)
     auto cap = makeCap (0);
     EXPECT_NO_ALLOCATION ({
         for (int index = 0; index < 9; ++index)
-            cap.setParameter (index, index == 3 ? 0.0f : 1.5f);
+            cap.setNumberedParameter (index, index == 3 ? 0.0f : 1.5f);
         for (int i = 0; i < 64; ++i)
             cap.processSample (0.1f);
     });

@@ -115,13 +115,13 @@ TEST (PowerAmp, ParametersReadBack)
     for (const int index : plain)
     {
         const float value = 0.3f + 0.01f * (float) index;
-        amp.setParameter (index, value);
-        EXPECT_FLOAT_EQ (amp.getParameter (index), value) << index;
+        amp.setNumberedParameter (index, value);
+        EXPECT_FLOAT_EQ (amp.getNumberedParameter (index), value) << index;
     }
     amp.setParameter (PowerAmpParam::inputOnePoleOn, 0.2f);
     EXPECT_EQ (amp.getParameter (PowerAmpParam::inputOnePoleOn), 1.0f);
-    amp.setParameter (37, 5.0f); // ignored
-    EXPECT_EQ (amp.getParameter (37), 0.0f);
+    amp.setNumberedParameter (37, 5.0f); // ignored
+    EXPECT_EQ (amp.getNumberedParameter (37), 0.0f);
 }
 
 TEST (PowerAmp, BothModelsStayFiniteAndDoNotAllocate)

@@ -7,12 +7,16 @@
 #include <cmath>
 
 using ModellingDSP::BrastokDSP::SimpleDelay;
+using ModellingDSP::BrastokDSP::SimpleDelayParam;
 using vandrel::test::processEachSample;
 using vandrel::test::uniformNoise;
 
 namespace
 {
-enum Index { delay1, delay2, delay3, level2, level3, offset, feedback, mix, maxDelay, tone };
+using Index = SimpleDelayParam;
+constexpr Index delay1 = Index::tap1Time, delay2 = Index::tap2Time, delay3 = Index::tap3Time, level2 = Index::tap2Gain,
+                level3 = Index::tap3Gain, offset = Index::timeOffset, feedback = Index::feedback, mix = Index::mix,
+                maxDelay = Index::maximumDelay, tone = Index::tone;
 
 // A block at 44.1 kHz with the settings given before prepare (so they apply at once).
 void setUp (SimpleDelay& d, std::initializer_list<std::pair<Index, float>> settings)
@@ -106,7 +110,7 @@ TEST (SimpleDelay, TapRampPastTheMaximumGrowsTheLineOnceAndClearsIt)
     std::vector<float> out;
     for (int i = 0; i < 8820 + 10; ++i)
     {
-        const float before = d.getRamp (delay1).getCurrent();
+        const float before = d.getRamp (0).getCurrent();
         float y = 0.0f;
         EXPECT_NO_ALLOCATION (y = d.processSample (1.0f));
         out.push_back (y);
@@ -114,7 +118,7 @@ TEST (SimpleDelay, TapRampPastTheMaximumGrowsTheLineOnceAndClearsIt)
         {
             ++growths;
             maximum = d.getMaxDelayMs();
-            grownAt = d.getRamp (delay1).getCurrent();
+            grownAt = d.getRamp (0).getCurrent();
             EXPECT_LE (before, 1500.0f);
             EXPECT_EQ (y, 0.0f) << "the line is cleared in the growing sample";
         }
@@ -140,7 +144,7 @@ TEST (SimpleDelay, MaximumDelayIndexSizesTheLineForTwiceItsValue)
     EXPECT_EQ (d.getLineSamples(), 176400);
 
     d.setParameter (delay1, 2100.0f);
-    while (d.getRamp (delay1).isRamping())
+    while (d.getRamp (0).isRamping())
         d.processSample (0.0f);
     EXPECT_GT (d.getMaxDelayMs(), 3000.0f);
 

@@ -20,8 +20,8 @@ class CountingBlock : public SingleSampleProcess
 public:
     void prepare (float) override {}
     float processSample (float x) override { ++calls; return x * scale; }
-    void setParameter (int index, float value) override { if (index == 0) scale = value; }
-    float getParameter (int index) const override { return index == 0 ? scale : 0.0f; }
+    void setNumberedParameter (int index, float value) override { if (index == 0) scale = value; }
+    float getNumberedParameter (int index) const override { return index == 0 ? scale : 0.0f; }
 
     int calls = 0;
     float scale = 2.0f;
@@ -105,7 +105,7 @@ TEST (OnePole, OtherIndexRecomputesFromStoredFrequency)
 {
     OnePoleLP lp; // defaults: frequency 20, coefficients of 81 Hz
     EXPECT_FLOAT_EQ (lp.getCutoff(), 81.0f);
-    lp.setParameter (1, 5000.0f);
+    lp.setNumberedParameter (1, 5000.0f);
     EXPECT_FLOAT_EQ (lp.getParameter (OnePoleParam::cutoff), 20.0f);
     EXPECT_FLOAT_EQ (lp.getCutoff(), 20.0f);
 }

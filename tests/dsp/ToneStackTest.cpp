@@ -51,8 +51,8 @@ TEST (ToneStack, KnobIndicesClampOrStoreAsGiven)
     for (const auto& c : cases)
     {
         ToneStack stack;
-        stack.setParameter (c.index, c.value);
-        EXPECT_FLOAT_EQ (stack.getParameter (c.readIndex), c.stored) << c.index << " " << c.value;
+        stack.setNumberedParameter (c.index, c.value);
+        EXPECT_FLOAT_EQ (stack.getNumberedParameter (c.readIndex), c.stored) << c.index << " " << c.value;
     }
 }
 
@@ -156,7 +156,7 @@ TEST (ToneStack, ParameterChangesDoNotAllocate)
     stack.prepare (48000.0f);
     EXPECT_NO_ALLOCATION ({
         for (int index = 0; index <= 19; ++index)
-            stack.setParameter (index, index == 16 ? 1.0f : 0.7f);
+            stack.setNumberedParameter (index, index == 16 ? 1.0f : 0.7f);
         for (int i = 0; i < 64; ++i)
             stack.processSample (0.1f);
     });

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace TremoloParam = ModellingDSP::BrastokDSP::TremoloParam;
+using TremoloParam = ModellingDSP::BrastokDSP::TremoloParam;
 
 using ModellingDSP::BrastokDSP::Tremolo;
 

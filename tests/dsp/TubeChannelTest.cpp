@@ -40,7 +40,7 @@ void prepareAt (TubeChannel& channel, double rate)
 
 float bandParameter (const ConsoleEQ& eq, ConsoleEQ::Band band, int filter, int index)
 {
-    return eq.band (band)[filter].getParameter (index);
+    return eq.band (band)[filter].getNumberedParameter (index);
 }
 } // namespace
 

@@ -16,16 +16,16 @@ TEST (Tube, ParametersReadBackByIndex)
     {
         // Integer-valued where the tube truncates (placement 12, mode 17).
         const float v = (i == 12 || i == 17) ? 2.0f : 0.25f + 0.5f * (float) i;
-        t.setParameter (i, v);
-        EXPECT_EQ (t.getParameter (i), v) << "index " << i;
+        t.setNumberedParameter (i, v);
+        EXPECT_EQ (t.getNumberedParameter (i), v) << "index " << i;
     }
 
     t.setParameter (TubeParam::shaperMode, 2.9f);
     EXPECT_EQ (t.getParameter (TubeParam::shaperMode), 2.0f); // truncated toward zero
     t.setParameter (TubeParam::filterPlacement, -1.7f);
     EXPECT_EQ (t.getParameter (TubeParam::filterPlacement), -1.0f);
-    t.setParameter (18, 5.0f); // ignored
-    EXPECT_EQ (t.getParameter (18), 0.0f);
+    t.setNumberedParameter (18, 5.0f); // ignored
+    EXPECT_EQ (t.getNumberedParameter (18), 0.0f);
 }
 
 // The default stage passes small positive input at 1.5 x 0.9924837, inverted; the DC blocker passes its first

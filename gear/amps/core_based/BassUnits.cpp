@@ -7,6 +7,8 @@
 
 namespace CoreBased::bass
 {
+using ModellingDSP::BrastokDSP::ScreamerParam;
+
 using namespace Effects;
 
 namespace
@@ -33,7 +35,12 @@ namespace
     constexpr float trebleDown[] = { 6, 8320.96f, 0.427556f, -25.374f, 1 };
 
     // Given to both distortion blocks in this order; the drive (index 0) follows the knob.
-    constexpr IndexedSetting distortion[] = { { 4, 0.0f }, { 3, 0.85798f }, { 2, 0.0114543f }, { 7, 0.04f }, { 6, 5.0f }, { 8, 0.1f } };
+    constexpr BlockSetting<ScreamerParam> distortion[] = { { ScreamerParam::cleanMix, 0.0f },
+                                                           { ScreamerParam::positiveFactor, 0.85798f },
+                                                           { ScreamerParam::offset, 0.0114543f },
+                                                           { ScreamerParam::shiftDepth, 0.04f },
+                                                           { ScreamerParam::gridFrequency, 5.0f },
+                                                           { ScreamerParam::compressionKnee, 0.1f } };
 
     constexpr double twoRamps[] = { 0.02, 0.02 };
 
@@ -73,7 +80,7 @@ namespace
             { "master", Target::ramp, master, levelFactor },
             { "level", Target::ramp, level, levelFactor },
             { "drive", Target::bankAmount, driveCut, knobPosition },
-            { "drive", Target::clipper, 0, remnelDrive },
+            { "drive", ScreamerParam::driveA, remnelDrive },
             { "lowmid", Target::bankAmount, lowMid, peakFactor },
             { "highmid", Target::bankAmount, highMid, peakFactor },
             { "bass", Target::groupAmount, bassGroup, knobPosition },
@@ -126,7 +133,7 @@ namespace
             { "master", Target::ramp, master, levelFactor },
             { "level", Target::ramp, level, levelFactor },
             { "drive", Target::bankAmount, driveCut, knobPosition },
-            { "drive", Target::clipper, 0, slekusDrive },
+            { "drive", ScreamerParam::driveA, slekusDrive },
             { "mid", Target::bankAmount, mid, peakFactor },
             { "tre", Target::bankAmount, treble, peakFactor },
             { "bass", Target::groupAmount, bassGroup, knobPosition },

@@ -195,7 +195,7 @@ namespace brovel
 
         // Ultra and Crunch bass and mid go through the tone stack's limited inputs (bass at least 0.06, mid
         // 0.14..1), the mid from a -2..2 taper centred at knob 5; Clean uses the unlimited inputs.
-        constexpr ToneAndPowerKnobs driveKnobs { .bassIndex = 9, .midIndex = 10, .mid = { -2.0f, 2.0f, 1.4747698f },
+        constexpr ToneAndPowerKnobs driveKnobs { .bassIndex = ToneStackParam::bassKnob, .midIndex = ToneStackParam::midKnob, .mid = { -2.0f, 2.0f, 1.4747698f },
                                                  .dryAtHalf = 0.05f, .dryPerMaster = 0.05f };
         constexpr ToneAndPowerKnobs cleanKnobs { .mid = { 0.2f, 1.0f, 0.706695f }, .dryAtHalf = 0.05f, .dryPerMaster = 0.05f };
 

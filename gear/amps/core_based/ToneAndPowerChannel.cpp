@@ -1,7 +1,7 @@
 #include "gear/amps/core_based/ToneAndPowerChannel.h"
 
-namespace PowerAmpSingleParam = ModellingDSP::BrastokDSP::PowerAmpSingleParam;
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using PowerAmpSingleParam = ModellingDSP::BrastokDSP::PowerAmpSingleParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
 
 namespace CoreBased
 {
@@ -13,7 +13,7 @@ ToneAndPowerChannel::ToneAndPowerChannel (const ToneAndPowerVoicing& voicing)
       trebleRange (voicing.knobs.treble.toRange())
 {
     for (int i = 0; i < (int) voicing.toneStack.size(); ++i)
-        toneStack.setParameter (i, voicing.toneStack[(size_t) i]);
+        toneStack.setNumberedParameter (i, voicing.toneStack[(size_t) i]);
     if (voicing.toneInteractionOff)
         toneStack.setParameter (ToneStackParam::noSkew, 1.0f);
 

@@ -20,7 +20,8 @@ inline ModellingDSP::BrastokDSP::BiquadList biquadList (std::span<const Modellin
 // How the tone and power knobs (values 0..10, p = value / 10) reach the tone stack and the power amp.
 struct ToneAndPowerKnobs
 {
-    int bassIndex = 12, midIndex = 13, trebleIndex = 11;  // tone-stack inputs
+    using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+    ToneStackParam bassIndex = ToneStackParam::bass, midIndex = ToneStackParam::mid, trebleIndex = ToneStackParam::treble;
     Taper bass {}, mid { 0.2f, 1.0f, 0.70669508f }, treble {};
     const char* trebleId = "treble";  // the id that drives the treble input
 

@@ -31,31 +31,31 @@ namespace ditnel
         constexpr const char* channelToggles[] = { "ld", "cr", "cl" };
         constexpr const char* prefixedIds[] = { "gain", "bass", "middle", "treble", "resonance", "presence", "master", "balance" };
 
-        constexpr IndexedValue drivenTubes[] = {
+        constexpr IndexedValue<TubeParam> drivenTubes[] = {
             { TubeParam::shiftDepth, 0.16f }, { TubeParam::bias, 1.11f }, { TubeParam::ceiling, 8.0f }, { TubeParam::drive, 0.75f }, { TubeParam::gridFrequency, 3.0f }, { TubeParam::dryGain, 0.0f }, { TubeParam::dryHighPassCutoff, 0.0f },
             { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.5f }, { TubeParam::inputGainB, 1.0f },
         };
-        constexpr IndexedValue cleanTubes[] = {
+        constexpr IndexedValue<TubeParam> cleanTubes[] = {
             { TubeParam::shiftDepth, 0.16f }, { TubeParam::bias, 1.11f }, { TubeParam::ceiling, 2.0f }, { TubeParam::drive, 0.25f }, { TubeParam::gridFrequency, 3.0f }, { TubeParam::dryGain, 0.0f }, { TubeParam::dryHighPassCutoff, 0.0f },
             { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.5f }, { TubeParam::inputGainB, 1.0f },
         };
         constexpr StageValue secondStage[] = { { 1, TubeParam::inputGainB, 5.14f } };
 
-        constexpr IndexedValue toneStack[] = {
+        constexpr IndexedValue<ToneStackParam> toneStack[] = {
             { ToneStackParam::lowPathWeight, 0.72f }, { ToneStackParam::trebleWeight, 0.57f }, { ToneStackParam::midWeight, 0.4f }, { ToneStackParam::trebleFrequency, 1522.34f }, { ToneStackParam::bassFrequency, 8.0f },
             { ToneStackParam::midFrequency, 269.592f }, { ToneStackParam::lowFrequency, 219.222f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.6f },
         };
-        constexpr IndexedValue powerAmp[] = {
+        constexpr IndexedValue<PowerAmpParam> powerAmp[] = {
             { PowerAmpParam::positiveExtra, 0.0f }, { PowerAmpParam::presenceDepthMode, 2.0f }, { PowerAmpParam::presenceQ, 0.35f }, { PowerAmpParam::presenceFrequency, 8750.0f }, { PowerAmpParam::depthQ, 0.35f }, { PowerAmpParam::depthFrequency, 204.0f },
         };
         // Enabled in mode 3: the band around the cutoff takes the whole gain, the rest at most the ceiling.
-        constexpr IndexedValue leadInputCap[] = {
+        constexpr IndexedValue<InputCapParam> leadInputCap[] = {
             { InputCapParam::capFrequency, 150.04f }, { InputCapParam::q, 0.6f }, { InputCapParam::capOn, 1.0f }, { InputCapParam::mode, 3.0f }, { InputCapParam::lowerGain, 15.0f }, { InputCapParam::upperGain, 6.0f }, { InputCapParam::brightWeight, 1.0f },
         };
-        constexpr IndexedValue crunchInputCap[] = {
+        constexpr IndexedValue<InputCapParam> crunchInputCap[] = {
             { InputCapParam::capFrequency, 150.04f }, { InputCapParam::q, 0.36f }, { InputCapParam::capOn, 1.0f }, { InputCapParam::mode, 3.0f }, { InputCapParam::lowerGain, 19.0f }, { InputCapParam::upperGain, 6.0f }, { InputCapParam::brightWeight, 1.0f },
         };
-        constexpr IndexedValue cleanInputCap[] = {
+        constexpr IndexedValue<InputCapParam> cleanInputCap[] = {
             { InputCapParam::capFrequency, 150.04f }, { InputCapParam::q, 0.36f }, { InputCapParam::capOn, 1.0f }, { InputCapParam::mode, 3.0f }, { InputCapParam::lowerGain, 120.0f }, { InputCapParam::upperGain, 6.0f }, { InputCapParam::brightWeight, 1.0f },
         };
 

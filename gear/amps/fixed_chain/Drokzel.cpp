@@ -49,16 +49,16 @@ namespace
     // One peak: type, Hz, q, dB, enabled.
     constexpr float brightBand[] = { 6, 5550.0f, 0.5f, 12.66f, 1 };
 
-    constexpr IndexedValue toneStackConstants[] = {
+    constexpr IndexedValue<ToneStackParam> toneStackConstants[] = {
         { ToneStackParam::lowPathWeight, 0.24f }, { ToneStackParam::trebleWeight, 0.42f }, { ToneStackParam::midWeight, 0.42f }, { ToneStackParam::trebleFrequency, 1012.64f }, { ToneStackParam::bassFrequency, 9.497f },
         { ToneStackParam::midFrequency, 285.179f }, { ToneStackParam::lowFrequency, 252.233f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.12f },
     };
-    constexpr IndexedValue tubeConstants[] = {
+    constexpr IndexedValue<TubeParam> tubeConstants[] = {
         { TubeParam::shiftDepth, 0.9f }, { TubeParam::bias, 1.75859f }, { TubeParam::drive, 0.981953f }, { TubeParam::gridFrequency, 3.0f }, { TubeParam::dryGain, 0.04f },
         { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.5f }, { TubeParam::filterPlacement, 1.0f }, { TubeParam::shelfFrequency, 20.0f }, { TubeParam::lowPassFrequency, 12550.3f },
     };
     // Presence and depth as band-passes.
-    constexpr IndexedValue powerAmpConstants[] = {
+    constexpr IndexedValue<PowerAmpParam> powerAmpConstants[] = {
         { PowerAmpParam::positiveExtra, 0.0f }, { PowerAmpParam::presenceDepthMode, 1.0f }, { PowerAmpParam::presenceQ, 0.35f }, { PowerAmpParam::presenceFrequency, 7000.0f }, { PowerAmpParam::presence, 0.5f }, { PowerAmpParam::depthQ, 0.73f }, { PowerAmpParam::depthFrequency, 70.0f }, { PowerAmpParam::depth, 1.0f },
     };
 

@@ -48,7 +48,9 @@ public:
     // The constant tables both variants apply when built, in the order the constructor applies them.
     struct ConstantTables
     {
-        std::span<const IndexedValue> toneStack, tubes, powerAmp;
+        std::span<const IndexedValue<ToneStackParam>> toneStack;
+        std::span<const IndexedValue<TubeParam>> tubes;
+        std::span<const IndexedValue<PowerAmpParam>> powerAmp;
     };
     static ConstantTables constantTables() noexcept;
 

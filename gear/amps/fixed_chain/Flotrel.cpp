@@ -8,9 +8,9 @@
 
 #include <cmath>
 
-namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
-namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+using PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
 
 namespace FixedChain
 {
@@ -22,17 +22,17 @@ namespace flotrel
         constexpr auto parameters = voiced::parameters (0.0f);
 
         // Knee and ceiling are what "ride" and "shape" give at their middle.
-        constexpr IndexedValue tubes[] = {
+        constexpr IndexedValue<TubeParam> tubes[] = {
             { TubeParam::shiftDepth, 0.16f }, { TubeParam::bias, 1.11f }, { TubeParam::ceiling, 8.0f }, { TubeParam::drive, 0.75f }, { TubeParam::gridFrequency, 3.0f }, { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.5f }, { TubeParam::inputGainB, 1.0f },
         };
 
         // gc and fA are what "mids" and "highs" give at their middle.
-        constexpr IndexedValue toneStack[] = {
+        constexpr IndexedValue<ToneStackParam> toneStack[] = {
             { ToneStackParam::lowPathWeight, 0.12f }, { ToneStackParam::trebleWeight, 0.6f }, { ToneStackParam::midWeight, 0.4f }, { ToneStackParam::trebleFrequency, 1649.15f }, { ToneStackParam::bassFrequency, 8.0f },
             { ToneStackParam::midFrequency, 242.635f }, { ToneStackParam::lowFrequency, 213.211f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.5f },
         };
         // Presence a high shelf, depth a low shelf.
-        constexpr IndexedValue powerAmp[] = {
+        constexpr IndexedValue<PowerAmpParam> powerAmp[] = {
             { PowerAmpParam::positiveExtra, 0.0f }, { PowerAmpParam::presenceDepthMode, 2.0f }, { PowerAmpParam::presenceQ, 0.35f }, { PowerAmpParam::presenceFrequency, 4750.0f }, { PowerAmpParam::depthQ, 0.7f }, { PowerAmpParam::depthFrequency, 124.0f },
         };
     } // namespace
@@ -107,9 +107,9 @@ float FlotrelInput::processSample (float x)
     return y;
 }
 
-void FlotrelInput::setParameter (int index, float value)
+void FlotrelInput::setNumberedParameter (int index, float value)
 {
-    switch (index)
+    switch (static_cast<FlotrelInputParam> (index))
     {
         case FlotrelInputParam::centre: bandFilter.setParameter (FilterParam::frequency, frequencyRange.convertFrom0to1 (value)); break;
         case FlotrelInputParam::q: bandFilter.setParameter (FilterParam::q, qRange.convertFrom0to1 (value)); break;

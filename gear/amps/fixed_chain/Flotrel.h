@@ -14,13 +14,10 @@ namespace flotrel
 } // namespace flotrel
 
 // FlotrelInput's parameter numbers (setParameter, getParameter).
-namespace FlotrelInputParam
-{
-enum : int
+enum class FlotrelInputParam : int
 {
     centre = 0, q = 1, boostOn = 2, boostGain = 3, brightOn = 4
 };
-}
 
 // The input voicing of Flotrel, one per audio channel: a band-pass whose centre and Q follow "attack" and
 // "clarity", then optionally a 9.9 dB dip at 104.767 Hz ("bright") and a low shelf that grows with the gain
@@ -34,7 +31,8 @@ public:
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (int index, float value) override;
+    void setParameter (FlotrelInputParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    void setNumberedParameter (int index, float value) override;
     using SingleSampleProcess::setParameter;
 
     bool isBoostOn() const noexcept { return boostOn; }

@@ -9,19 +9,19 @@ namespace hovdar
 {
     namespace
     {
-        constexpr IndexedValue leadTubes[] = {
+        constexpr IndexedValue<TubeParam> leadTubes[] = {
             { TubeParam::inputGainA, 1.5f }, { TubeParam::drive, 0.9f }, { TubeParam::bias, 1.0f }, { TubeParam::shiftDepth, 0.802148f }, { TubeParam::shelfFrequency, 100.0f },
             { TubeParam::lowPassFrequency, 18000.0f }, { TubeParam::filterPlacement, 0.0f }, { TubeParam::outputDcTimeFactor, 4.0f }, { TubeParam::gridFrequency, 5.0f }, { TubeParam::ceiling, 4.0f },
         };
-        constexpr IndexedValue rythmTubes[] = {
+        constexpr IndexedValue<TubeParam> rythmTubes[] = {
             { TubeParam::inputGainA, 1.5f }, { TubeParam::drive, 0.9f }, { TubeParam::bias, 1.13262f }, { TubeParam::shiftDepth, 0.73291f }, { TubeParam::shelfFrequency, 100.0f },
             { TubeParam::lowPassFrequency, 18000.0f }, { TubeParam::filterPlacement, 0.0f }, { TubeParam::outputDcTimeFactor, 3.5f }, { TubeParam::gridFrequency, 5.0f }, { TubeParam::ceiling, 4.0f },
         };
-        constexpr IndexedValue toneStack[] = {
+        constexpr IndexedValue<ToneStackParam> toneStack[] = {
             { ToneStackParam::lowPathWeight, 0.39f }, { ToneStackParam::trebleWeight, 0.3f }, { ToneStackParam::midWeight, 0.4f }, { ToneStackParam::trebleFrequency, 1247.12f }, { ToneStackParam::bassFrequency, 13.575f },
             { ToneStackParam::midFrequency, 213.651f }, { ToneStackParam::lowFrequency, 219.222f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.5f },
         };
-        constexpr IndexedValue powerAmp[] = {
+        constexpr IndexedValue<PowerAmpParam> powerAmp[] = {
             { PowerAmpParam::presenceDepthMode, 2.0f }, { PowerAmpParam::positiveExtra, 0.0f }, { PowerAmpParam::presenceFrequency, 8750.0f }, { PowerAmpParam::presenceQ, 0.35f }, { PowerAmpParam::depthFrequency, 204.0f }, { PowerAmpParam::depthQ, 0.35f },
         };
     } // namespace

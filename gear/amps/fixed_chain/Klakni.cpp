@@ -7,10 +7,10 @@
 
 #include <cmath>
 
-namespace PostBiasParam = ModellingDSP::BrastokDSP::PostBiasParam;
-namespace ScratcherParam = ModellingDSP::BrastokDSP::ScratcherParam;
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
-namespace TubeParam = ModellingDSP::BrastokDSP::TubeParam;
+using PostBiasParam = ModellingDSP::BrastokDSP::PostBiasParam;
+using ScratcherParam = ModellingDSP::BrastokDSP::ScratcherParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using TubeParam = ModellingDSP::BrastokDSP::TubeParam;
 
 namespace FixedChain
 {
@@ -41,18 +41,18 @@ namespace klakni
         constexpr const char* prefixedIds[] = { "gain", "low", "high", "bass", "mid", "treble", "depth", "presence", "master", "kill" };
 
         // Input gain g1 (index 10), drive (4) and stage 1's g2 (11) are set again in every block.
-        constexpr IndexedValue tubes[] = {
+        constexpr IndexedValue<TubeParam> tubes[] = {
             { TubeParam::shiftDepth, 0.13f }, { TubeParam::bias, 1.25f }, { TubeParam::ceiling, 8.0f }, { TubeParam::drive, 0.7f }, { TubeParam::gridFrequency, 5.0f }, { TubeParam::dryGain, 0.06f }, { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.5f },
         };
         constexpr StageValue secondStage[] = { { 1, TubeParam::inputGainB, 5.14f }, { 1, TubeParam::bias, 0.4f }, { 1, TubeParam::shiftDepth, 0.1f } };
 
         // gd (index 0) keeps the block's 0.3; gc (2) is "sweep" at 5.
-        constexpr IndexedValue toneStack[] = {
+        constexpr IndexedValue<ToneStackParam> toneStack[] = {
             { ToneStackParam::trebleWeight, 0.68f }, { ToneStackParam::midWeight, 0.39f }, { ToneStackParam::trebleFrequency, 2582.0f }, { ToneStackParam::bassFrequency, 8.0f }, { ToneStackParam::midFrequency, 281.256f }, { ToneStackParam::lowFrequency, 192.559f }, { ToneStackParam::toneQ, 0.4f }, { ToneStackParam::bassQ, 0.6f },
         };
         // Presence a high shelf and depth a low shelf (mode 2); the master tilts the input and output shelves at
         // 300 Hz by up to 5 dB and 3.5 dB.
-        constexpr IndexedValue powerAmp[] = {
+        constexpr IndexedValue<PowerAmpParam> powerAmp[] = {
             { PowerAmpParam::positiveExtra, 0.0f },  { PowerAmpParam::presenceDepthMode, 2.0f },  { PowerAmpParam::presenceQ, 0.45f }, { PowerAmpParam::presenceFrequency, 1820.0f }, { PowerAmpParam::presence, 0.0f },    { PowerAmpParam::depthQ, 0.45f },
             { PowerAmpParam::depthFrequency, 275.46f }, { PowerAmpParam::depth, 0.0f }, { PowerAmpParam::shelfUse, 2.0f }, { PowerAmpParam::maximumCut, 5.0f }, { PowerAmpParam::shelfFrequency, 300.0f }, { PowerAmpParam::shelfBRatio, 0.7f },
         };

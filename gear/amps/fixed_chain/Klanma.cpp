@@ -90,7 +90,7 @@ namespace
     constexpr KnobRange greenTaper { 0.0f, 180.0f, 0.2670608f };   // 13.43 at knob 5
 
     // Every stage of both cascades; Tube index, value, in this order.
-    constexpr IndexedValue cascadeConstants[] = {
+    constexpr IndexedValue<TubeParam> cascadeConstants[] = {
         { TubeParam::drive, 0.7f }, { TubeParam::outputDcTimeFactor, 3.6f }, { TubeParam::dryGain, 0.07f }, { TubeParam::dryHighPassCutoff, 0.0f }, { TubeParam::bias, 1.04f }, { TubeParam::shiftDepth, 0.28f }, { TubeParam::gridFrequency, 5.0f }, { TubeParam::inputGainA, 1.5f },
     };
 
@@ -100,7 +100,7 @@ namespace
     constexpr float inputGain = 4.6f;
     constexpr float finalGain = 7.62f;
 
-    void setEveryStage (TubeCascade& cascade, int index, float value) noexcept
+    void setEveryStage (TubeCascade& cascade, TubeParam index, float value) noexcept
     {
         for (auto* stage : cascade.stages)
             stage->setParameter (index, value);
@@ -179,7 +179,7 @@ KlanmaProcessor::KlanmaProcessor()
 
 KlanmaProcessor::~KlanmaProcessor() = default;
 
-std::span<const IndexedValue> KlanmaProcessor::cascadeConstantTable() noexcept
+std::span<const IndexedValue<TubeParam>> KlanmaProcessor::cascadeConstantTable() noexcept
 {
     return cascadeConstants;
 }
@@ -385,7 +385,7 @@ void KlanmaProcessor::processOrangeOrGreen (const juce::dsp::ProcessContextRepla
 
     // These settings stay in the blocks: the cascade carries the drive of whichever channel ran last.
     orangeCascade.stagesInUse = g ? greenStages : stagesBuilt;
-    setEveryStage (orangeCascade, 4, g ? 0.3f : 0.7f);
+    setEveryStage (orangeCascade, TubeParam::drive, g ? 0.3f : 0.7f);
     orangeScratcher.setParameter (ScratcherParam::amount, g ? 0.0f : orangeScratchAmount());
     if (! g)
         orangeScratcher.process (block);

@@ -11,6 +11,7 @@
 
 namespace FixedChain
 {
+template <typename Param>
 struct IndexedValue;
 
 // The three-channel Klanma amp. The unit holds every block of its red, orange and green channels and runs
@@ -47,7 +48,7 @@ public:
     void setOversampling (int choice) override;
 
     // The tube values every stage of the red and orange cascades gets when built, in the order applied.
-    static std::span<const IndexedValue> cascadeConstantTable() noexcept;
+    static std::span<const IndexedValue<ModellingDSP::BrastokDSP::TubeParam>> cascadeConstantTable() noexcept;
 
     enum class Channel
     {

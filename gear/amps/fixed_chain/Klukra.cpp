@@ -16,20 +16,20 @@ namespace klukra
         constexpr auto parameters = voiced::parameters (1.0f);
 
         // Knee and ceiling are what "ride" and "shape" give at their middle.
-        constexpr IndexedValue crunchTubes[] = {
+        constexpr IndexedValue<TubeParam> crunchTubes[] = {
             { TubeParam::shiftDepth, 0.16f }, { TubeParam::bias, 1.11f }, { TubeParam::ceiling, 2.98f }, { TubeParam::drive, 0.75f }, { TubeParam::gridFrequency, 3.0f }, { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.5f }, { TubeParam::inputGainB, 1.0f },
         };
 
         // fE and fA are what "mids" and "highs" give at their middle.
-        constexpr IndexedValue crunchToneStack[] = {
+        constexpr IndexedValue<ToneStackParam> crunchToneStack[] = {
             { ToneStackParam::lowPathWeight, 0.53f }, { ToneStackParam::trebleWeight, 0.69f }, { ToneStackParam::midWeight, 0.39f }, { ToneStackParam::trebleFrequency, 2034.95f }, { ToneStackParam::bassFrequency, 8.0f },
             { ToneStackParam::midFrequency, 254.823f }, { ToneStackParam::lowFrequency, 172.762f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.5f },
         };
         // A plain three-band split: below 313 Hz x bass, above 1249 Hz x treble, the rest x mid.
-        constexpr IndexedValue cleanToneStack[] = { { ToneStackParam::trebleFrequency, 1249.0f }, { ToneStackParam::lowFrequency, 313.0f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::threeBand, 1.0f } };
+        constexpr IndexedValue<ToneStackParam> cleanToneStack[] = { { ToneStackParam::trebleFrequency, 1249.0f }, { ToneStackParam::lowFrequency, 313.0f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::threeBand, 1.0f } };
 
         // Presence a high shelf, depth a low shelf.
-        constexpr IndexedValue powerAmp[] = {
+        constexpr IndexedValue<PowerAmpParam> powerAmp[] = {
             { PowerAmpParam::positiveExtra, 0.0f }, { PowerAmpParam::presenceDepthMode, 2.0f }, { PowerAmpParam::presenceQ, 0.35f }, { PowerAmpParam::presenceFrequency, 4750.0f }, { PowerAmpParam::depthQ, 0.8f }, { PowerAmpParam::depthFrequency, 284.0f },
         };
     } // namespace

@@ -68,14 +68,19 @@ KosdorChannel::KosdorChannel()
 
     for (auto* stage : tubes.stages)
     {
-        for (auto [index, value] : { std::pair { 0, 0.32f }, { 1, 2.85f }, { 4, 0.7f }, { 5, 35.0f }, { 7, 0.07f },
-                                     { 9, 3.0f }, { 10, 1.0f } })
+        for (auto [index, value] : { std::pair { TubeParam::shiftDepth, 0.32f }, { TubeParam::bias, 2.85f },
+                                     { TubeParam::drive, 0.7f }, { TubeParam::gridFrequency, 35.0f },
+                                     { TubeParam::dryGain, 0.07f }, { TubeParam::outputDcTimeFactor, 3.0f },
+                                     { TubeParam::inputGainA, 1.0f } })
             stage->setParameter (index, value);
     }
     tubes.stages[1]->setParameter (TubeParam::inputGainB, 5.14f);
 
-    for (auto [index, value] : { std::pair { 0, 0.3f }, { 1, 0.66f }, { 2, 0.39f }, { 3, 1354.81f }, { 4, 8.0f },
-                                 { 5, 337.637f }, { 6, 219.222f }, { 7, 0.5f }, { 8, 0.6f } })
+    for (auto [index, value] : { std::pair { ToneStackParam::lowPathWeight, 0.3f }, { ToneStackParam::trebleWeight, 0.66f },
+                                 { ToneStackParam::midWeight, 0.39f }, { ToneStackParam::trebleFrequency, 1354.81f },
+                                 { ToneStackParam::bassFrequency, 8.0f }, { ToneStackParam::midFrequency, 337.637f },
+                                 { ToneStackParam::lowFrequency, 219.222f }, { ToneStackParam::toneQ, 0.5f },
+                                 { ToneStackParam::bassQ, 0.6f } })
         toneStack.setParameter (index, value);
 
     powerAmp.setParameter (PowerAmpParam::positiveExtra, 0.0f);

@@ -24,7 +24,7 @@ namespace leadRhythm
 
     // The input capacitor of these models: off (index 2 at 0), so the stage applies only its smoothed input
     // gain, the "gain" knob's value.
-    inline constexpr IndexedValue inputCap[] = {
+    inline constexpr IndexedValue<InputCapParam> inputCap[] = {
         { InputCapParam::capOn, 0.0f }, { InputCapParam::lowerGain, 35.0f }, { InputCapParam::upperGain, 6.0f }, { InputCapParam::q, 0.6f }, { InputCapParam::mode, 3.0f }, { InputCapParam::capFrequency, 100.04f }, { InputCapParam::brightWeight, 1.0f },
     };
 

@@ -9,15 +9,15 @@ namespace narlo
 {
     namespace
     {
-        constexpr IndexedValue tubes[] = {
+        constexpr IndexedValue<TubeParam> tubes[] = {
             { TubeParam::inputGainA, 1.5f }, { TubeParam::drive, 1.1f }, { TubeParam::bias, 0.148f }, { TubeParam::shiftDepth, 0.148145f }, { TubeParam::shelfFrequency, 250.0f },
             { TubeParam::lowPassFrequency, 16407.1f }, { TubeParam::filterPlacement, 0.0f }, { TubeParam::outputDcTimeFactor, 3.5f }, { TubeParam::gridFrequency, 5.0f }, { TubeParam::ceiling, 4.0f },
         };
-        constexpr IndexedValue toneStack[] = {
+        constexpr IndexedValue<ToneStackParam> toneStack[] = {
             { ToneStackParam::lowPathWeight, 0.41f }, { ToneStackParam::trebleWeight, 0.58f }, { ToneStackParam::midWeight, 0.41f }, { ToneStackParam::trebleFrequency, 1527.58f }, { ToneStackParam::bassFrequency, 8.0f },
             { ToneStackParam::midFrequency, 300.556f }, { ToneStackParam::lowFrequency, 153.432f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.5f },
         };
-        constexpr IndexedValue powerAmp[] = {
+        constexpr IndexedValue<PowerAmpParam> powerAmp[] = {
             { PowerAmpParam::presenceDepthMode, 2.0f }, { PowerAmpParam::positiveExtra, 0.0f }, { PowerAmpParam::presenceFrequency, 9750.0f }, { PowerAmpParam::presenceQ, 0.25f }, { PowerAmpParam::depthFrequency, 184.0f }, { PowerAmpParam::depthQ, 0.5f },
         };
     } // namespace

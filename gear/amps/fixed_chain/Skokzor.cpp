@@ -31,29 +31,29 @@ namespace skokzor
         // allocating, and the channels ignore it.
         constexpr const char* prefixedIds[] = { "gain", "bass", "mid", "treble", "depth", "presence", "master", "wide", "agrr", "balance" };
 
-        constexpr IndexedValue leadTubes[] = {
+        constexpr IndexedValue<TubeParam> leadTubes[] = {
             { TubeParam::shiftDepth, 0.16f }, { TubeParam::bias, 1.11f }, { TubeParam::ceiling, 6.0f }, { TubeParam::drive, 0.75f }, { TubeParam::gridFrequency, 3.0f }, { TubeParam::dryGain, 0.0f }, { TubeParam::dryHighPassCutoff, 0.0f },
             { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.5f }, { TubeParam::inputGainB, 1.0f }, { TubeParam::filterPlacement, 2.0f }, { TubeParam::shelfFrequency, 20.0f }, { TubeParam::lowPassFrequency, 19914.9f },
         };
         constexpr StageValue leadStages[] = { { 1, TubeParam::inputGainB, 5.14f } };
-        constexpr IndexedValue crunchTubes[] = {
+        constexpr IndexedValue<TubeParam> crunchTubes[] = {
             { TubeParam::shiftDepth, 0.16f }, { TubeParam::bias, 1.11f }, { TubeParam::ceiling, 3.0f }, { TubeParam::drive, 0.2f }, { TubeParam::gridFrequency, 3.0f }, { TubeParam::dryGain, 0.0f }, { TubeParam::dryHighPassCutoff, 0.0f },
             { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.0f }, { TubeParam::inputGainB, 1.0f },
         };
         constexpr StageValue crunchStages[] = { { 1, TubeParam::inputGainB, 1.14f } };
-        constexpr IndexedValue toneStack[] = {
+        constexpr IndexedValue<ToneStackParam> toneStack[] = {
             { ToneStackParam::lowPathWeight, 0.65f }, { ToneStackParam::trebleWeight, 0.65f }, { ToneStackParam::midWeight, 0.4f }, { ToneStackParam::trebleFrequency, 1243.63f }, { ToneStackParam::bassFrequency, 10.179f },
             { ToneStackParam::midFrequency, 423.208f }, { ToneStackParam::lowFrequency, 273.921f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.17f },
         };
         // Mode 2: the presence filter is a high shelf, the depth filter a low shelf.
-        constexpr IndexedValue powerAmp[] = {
+        constexpr IndexedValue<PowerAmpParam> powerAmp[] = {
             { PowerAmpParam::positiveExtra, 0.0f }, { PowerAmpParam::presenceDepthMode, 2.0f }, { PowerAmpParam::presenceQ, 0.33f }, { PowerAmpParam::presenceFrequency, 8250.0f }, { PowerAmpParam::depthQ, 0.7f }, { PowerAmpParam::depthFrequency, 175.0f },
         };
         // On, mode 3: the band around the cutoff takes the full gain, the rest the gain held to the ceiling.
-        constexpr IndexedValue leadInputCap[] = {
+        constexpr IndexedValue<InputCapParam> leadInputCap[] = {
             { InputCapParam::capFrequency, 350.04f }, { InputCapParam::q, 0.01f }, { InputCapParam::capOn, 1.0f }, { InputCapParam::mode, 3.0f }, { InputCapParam::lowerGain, 35.0f }, { InputCapParam::upperGain, 6.0f }, { InputCapParam::brightWeight, 1.0f },
         };
-        constexpr IndexedValue crunchInputCap[] = {
+        constexpr IndexedValue<InputCapParam> crunchInputCap[] = {
             { InputCapParam::capFrequency, 350.04f }, { InputCapParam::q, 0.1f }, { InputCapParam::capOn, 1.0f }, { InputCapParam::mode, 3.0f }, { InputCapParam::lowerGain, 4.0f }, { InputCapParam::upperGain, 6.0f }, { InputCapParam::brightWeight, 1.0f },
         };
 

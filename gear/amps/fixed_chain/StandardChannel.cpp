@@ -8,8 +8,8 @@ using namespace ModellingDSP::BrastokDSP;
 
 namespace
 {
-    template <typename Pair>
-    void applyConstants (Pair& pair, std::span<const IndexedValue> constants)
+    template <typename Pair, typename Param>
+    void applyConstants (Pair& pair, std::span<const IndexedValue<Param>> constants)
     {
         for (const auto& c : constants)
             pair.setParameter (c.index, c.value);
@@ -86,7 +86,7 @@ void StandardChannel::setMaster (float m)
 void StandardChannel::setOnEveryStage (int index, float value)
 {
     for (auto* stage : tubes.stages)
-        stage->setParameter (index, value);
+        stage->setNumberedParameter (index, value);
 }
 
 void StandardChannel::parameterChanged (const juce::String& id, float value)

@@ -16,10 +16,10 @@
 namespace FixedChain
 {
 // The parameter names of the blocks that the voicings' tables set.
-namespace TubeParam = ModellingDSP::BrastokDSP::TubeParam;
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
-namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
-namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+using TubeParam = ModellingDSP::BrastokDSP::TubeParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+using InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
 
 // A knob taper: start + (end - start) x p^(1 / skew) for the knob position p = value / 10, in single
 // precision (juce::NormalisableRange without interval or symmetric skew).
@@ -39,18 +39,20 @@ float powerAmpLevelFor (float drive, float start, float end) noexcept;
 // The gain after the power amp: 1 up to the master threshold, then rising in dB to boostDb at master 1.
 float levelBoostFor (float master, float threshold, float boostDb) noexcept;
 
-// One setParameter (index, value) call on both blocks of a pair (and on every stage of the cascade).
+// One setParameter (index, value) call on both blocks of a pair (and on every stage of the cascade), named
+// by the block's parameter enum (TubeParam, ToneStackParam, PowerAmpParam, InputCapParam).
+template <typename Param>
 struct IndexedValue
 {
-    int index;
+    Param index;
     float value;
 };
 
-// One setParameter (index, value) call on both blocks of one cascade stage (numbered from 0).
+// One setParameter (index, value) call on both tubes of one cascade stage (numbered from 0).
 struct StageValue
 {
     int stage;
-    int index;
+    TubeParam index;
     float value;
 };
 
@@ -105,11 +107,11 @@ struct StandardChannelData
     KnobRange gainRange {};
 
     // Applied in this order: every tube stage, the tone stack, the power amp, the input capacitor.
-    std::span<const IndexedValue> tubeConstants {};
+    std::span<const IndexedValue<TubeParam>> tubeConstants {};
     std::span<const StageValue> stageTubeConstants {};  // after tubeConstants, on the stage named
-    std::span<const IndexedValue> toneStackConstants {};
-    std::span<const IndexedValue> powerAmpConstants {};
-    std::span<const IndexedValue> inputCapConstants {};
+    std::span<const IndexedValue<ToneStackParam>> toneStackConstants {};
+    std::span<const IndexedValue<PowerAmpParam>> powerAmpConstants {};
+    std::span<const IndexedValue<InputCapParam>> inputCapConstants {};
     bool toneStackEnabled = true;
     bool powerAmpEnabled = true;
 

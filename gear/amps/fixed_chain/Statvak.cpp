@@ -34,36 +34,36 @@ namespace statvak
         // Declared and stored, read by nothing: the unit keeps them from the channels.
         constexpr const char* unreadIds[] = { "_LD_low", "_LD_high", "_CR_low", "_CR_high", "_CL_low", "_CL_high" };
 
-        constexpr IndexedValue leadTubes[] = {
+        constexpr IndexedValue<TubeParam> leadTubes[] = {
             { TubeParam::inputGainA, 1.5f }, { TubeParam::drive, 1.12898f }, { TubeParam::bias, 1.12451f }, { TubeParam::shiftDepth, 0.3f }, { TubeParam::shelfFrequency, 80.0f },
             { TubeParam::lowPassFrequency, 18000.0f }, { TubeParam::filterPlacement, 2.0f }, { TubeParam::outputDcTimeFactor, 3.5f }, { TubeParam::gridFrequency, 3.0f }, { TubeParam::ceiling, 4.0f },
         };
-        constexpr IndexedValue crunchTubes[] = {
+        constexpr IndexedValue<TubeParam> crunchTubes[] = {
             { TubeParam::inputGainA, 1.5f }, { TubeParam::drive, 1.12898f }, { TubeParam::bias, 0.03f }, { TubeParam::shiftDepth, 0.336523f }, { TubeParam::shelfFrequency, 100.0f },
             { TubeParam::lowPassFrequency, 18000.0f }, { TubeParam::filterPlacement, 2.0f }, { TubeParam::outputDcTimeFactor, 10.0f }, { TubeParam::gridFrequency, 5.0f }, { TubeParam::ceiling, 4.0f },
         };
-        constexpr IndexedValue cleanTubes[] = {
+        constexpr IndexedValue<TubeParam> cleanTubes[] = {
             { TubeParam::inputGainA, 1.5f }, { TubeParam::drive, 0.879766f }, { TubeParam::bias, 1.20635f }, { TubeParam::shiftDepth, 1.52939f }, { TubeParam::shelfFrequency, 20.0f },
             { TubeParam::lowPassFrequency, 13893.2f }, { TubeParam::filterPlacement, 0.0f }, { TubeParam::outputDcTimeFactor, 3.5f }, { TubeParam::gridFrequency, 5.0f }, { TubeParam::ceiling, 4.0f },
         };
 
-        constexpr IndexedValue leadToneStack[] = {
+        constexpr IndexedValue<ToneStackParam> leadToneStack[] = {
             { ToneStackParam::lowPathWeight, 0.15f }, { ToneStackParam::trebleWeight, 0.51f }, { ToneStackParam::midWeight, 0.4f }, { ToneStackParam::trebleFrequency, 1549.0f }, { ToneStackParam::bassFrequency, 28.472f },
             { ToneStackParam::midFrequency, 312.402f }, { ToneStackParam::lowFrequency, 197.894f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.5f },
         };
-        constexpr IndexedValue crunchToneStack[] = {
+        constexpr IndexedValue<ToneStackParam> crunchToneStack[] = {
             { ToneStackParam::lowPathWeight, 0.46f }, { ToneStackParam::trebleWeight, 0.38f }, { ToneStackParam::midWeight, 0.4f }, { ToneStackParam::trebleFrequency, 1141.77f }, { ToneStackParam::bassFrequency, 8.949f },
             { ToneStackParam::midFrequency, 226.002f }, { ToneStackParam::lowFrequency, 244.378f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.5f },
         };
-        constexpr IndexedValue cleanToneStack[] = {
+        constexpr IndexedValue<ToneStackParam> cleanToneStack[] = {
             { ToneStackParam::lowPathWeight, 0.46f }, { ToneStackParam::trebleWeight, 0.38f }, { ToneStackParam::midWeight, 0.4f }, { ToneStackParam::trebleFrequency, 1141.77f }, { ToneStackParam::bassFrequency, 20.949f },
             { ToneStackParam::midFrequency, 226.002f }, { ToneStackParam::lowFrequency, 244.378f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.5f },
         };
-        constexpr IndexedValue powerAmp[] = {
+        constexpr IndexedValue<PowerAmpParam> powerAmp[] = {
             { PowerAmpParam::presenceDepthMode, 2.0f }, { PowerAmpParam::positiveExtra, 0.0f }, { PowerAmpParam::presenceFrequency, 8750.0f }, { PowerAmpParam::presenceQ, 0.35f }, { PowerAmpParam::depthFrequency, 204.0f }, { PowerAmpParam::depthQ, 0.35f },
         };
         // Off: the stage applies only its smoothed input gain.
-        constexpr IndexedValue inputCap[] = {
+        constexpr IndexedValue<InputCapParam> inputCap[] = {
             { InputCapParam::capOn, 0.0f }, { InputCapParam::lowerGain, 35.0f }, { InputCapParam::upperGain, 6.0f }, { InputCapParam::q, 0.6f }, { InputCapParam::mode, 3.0f }, { InputCapParam::capFrequency, 100.04f }, { InputCapParam::brightWeight, 1.0f },
         };
 

@@ -29,15 +29,15 @@ namespace tovnis
 
         constexpr const char* prefixedIds[] = { "gain", "bass", "mid", "treble", "resonance", "presence", "master", "low", "high", "focus" };
 
-        constexpr IndexedValue leadTubes[] = {
+        constexpr IndexedValue<TubeParam> leadTubes[] = {
             { TubeParam::shiftDepth, 0.16f }, { TubeParam::bias, 1.11f }, { TubeParam::ceiling, 8.0f }, { TubeParam::drive, 0.75f }, { TubeParam::gridFrequency, 3.0f }, { TubeParam::dryGain, 0.0f }, { TubeParam::dryHighPassCutoff, 0.0f },
             { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.5f }, { TubeParam::inputGainB, 1.0f }, { TubeParam::filterPlacement, 2.0f }, { TubeParam::shelfFrequency, 30.0f }, { TubeParam::lowPassFrequency, 17312.9f },
         };
-        constexpr IndexedValue crunchTubes[] = {
+        constexpr IndexedValue<TubeParam> crunchTubes[] = {
             { TubeParam::shiftDepth, 0.16f }, { TubeParam::bias, 1.11f }, { TubeParam::ceiling, 8.0f }, { TubeParam::drive, 0.75f }, { TubeParam::gridFrequency, 3.0f }, { TubeParam::dryGain, 0.0f }, { TubeParam::dryHighPassCutoff, 0.0f },
             { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.5f }, { TubeParam::inputGainB, 1.0f },
         };
-        constexpr IndexedValue cleanTubes[] = {
+        constexpr IndexedValue<TubeParam> cleanTubes[] = {
             { TubeParam::shiftDepth, 0.16f }, { TubeParam::bias, 1.11f }, { TubeParam::ceiling, 2.0f }, { TubeParam::drive, 0.25f }, { TubeParam::gridFrequency, 3.0f }, { TubeParam::dryGain, 0.0f }, { TubeParam::dryHighPassCutoff, 0.0f },
             { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.5f }, { TubeParam::inputGainB, 1.0f },
         };
@@ -45,21 +45,21 @@ namespace tovnis
         constexpr StageValue secondStage[] = { { 1, TubeParam::inputGainB, 5.14f } };
 
         // Index 2 is what "focus" gives at its middle.
-        constexpr IndexedValue toneStack[] = {
+        constexpr IndexedValue<ToneStackParam> toneStack[] = {
             { ToneStackParam::lowPathWeight, 0.36f }, { ToneStackParam::trebleWeight, 0.68f }, { ToneStackParam::midWeight, 0.39f }, { ToneStackParam::trebleFrequency, 1381.55f }, { ToneStackParam::bassFrequency, 13.768f },
             { ToneStackParam::midFrequency, 553.053f }, { ToneStackParam::lowFrequency, 220.338f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.29f },
         };
-        constexpr IndexedValue drivenPowerAmp[] = {
+        constexpr IndexedValue<PowerAmpParam> drivenPowerAmp[] = {
             { PowerAmpParam::positiveExtra, 0.0f }, { PowerAmpParam::presenceDepthMode, 2.0f }, { PowerAmpParam::presenceQ, 0.33f }, { PowerAmpParam::presenceFrequency, 8250.0f }, { PowerAmpParam::depthQ, 0.7f }, { PowerAmpParam::depthFrequency, 175.0f },
         };
-        constexpr IndexedValue cleanPowerAmp[] = {
+        constexpr IndexedValue<PowerAmpParam> cleanPowerAmp[] = {
             { PowerAmpParam::positiveExtra, 0.0f }, { PowerAmpParam::presenceDepthMode, 2.0f }, { PowerAmpParam::presenceQ, 0.35f }, { PowerAmpParam::presenceFrequency, 8750.0f }, { PowerAmpParam::depthQ, 0.35f }, { PowerAmpParam::depthFrequency, 204.0f },
         };
         // Enabled in mode 3: the band around the cutoff takes the whole gain, the rest at most the ceiling.
-        constexpr IndexedValue drivenInputCap[] = {
+        constexpr IndexedValue<InputCapParam> drivenInputCap[] = {
             { InputCapParam::capFrequency, 350.04f }, { InputCapParam::q, 0.1f }, { InputCapParam::capOn, 1.0f }, { InputCapParam::mode, 3.0f }, { InputCapParam::lowerGain, 35.0f }, { InputCapParam::upperGain, 6.0f }, { InputCapParam::brightWeight, 1.0f },
         };
-        constexpr IndexedValue cleanInputCap[] = {
+        constexpr IndexedValue<InputCapParam> cleanInputCap[] = {
             { InputCapParam::capFrequency, 150.04f }, { InputCapParam::q, 0.36f }, { InputCapParam::capOn, 1.0f }, { InputCapParam::mode, 3.0f }, { InputCapParam::lowerGain, 90.0f }, { InputCapParam::upperGain, 6.0f }, { InputCapParam::brightWeight, 1.0f },
         };
 

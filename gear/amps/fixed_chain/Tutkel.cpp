@@ -10,15 +10,15 @@ namespace tutkel
     namespace
     {
         // Filter position 2: the tubes' shelf and low-pass come after the shaper.
-        constexpr IndexedValue tubes[] = {
+        constexpr IndexedValue<TubeParam> tubes[] = {
             { TubeParam::inputGainA, 1.5f }, { TubeParam::drive, 1.12898f }, { TubeParam::bias, 2.12451f }, { TubeParam::shiftDepth, 1.03f }, { TubeParam::shelfFrequency, 80.0f },
             { TubeParam::lowPassFrequency, 18000.0f }, { TubeParam::filterPlacement, 2.0f }, { TubeParam::outputDcTimeFactor, 3.5f }, { TubeParam::gridFrequency, 5.0f }, { TubeParam::ceiling, 4.0f },
         };
-        constexpr IndexedValue toneStack[] = {
+        constexpr IndexedValue<ToneStackParam> toneStack[] = {
             { ToneStackParam::lowPathWeight, 0.46f }, { ToneStackParam::trebleWeight, 0.78f }, { ToneStackParam::midWeight, 0.41f }, { ToneStackParam::trebleFrequency, 2344.79f }, { ToneStackParam::bassFrequency, 8.0f },
             { ToneStackParam::midFrequency, 289.373f }, { ToneStackParam::lowFrequency, 215.038f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.5f },
         };
-        constexpr IndexedValue powerAmp[] = {
+        constexpr IndexedValue<PowerAmpParam> powerAmp[] = {
             { PowerAmpParam::presenceDepthMode, 2.0f }, { PowerAmpParam::positiveExtra, 0.0f }, { PowerAmpParam::presenceFrequency, 9250.0f }, { PowerAmpParam::presenceQ, 0.25f }, { PowerAmpParam::depthFrequency, 134.0f }, { PowerAmpParam::depthQ, 0.65f },
         };
     } // namespace

@@ -27,7 +27,7 @@ constexpr std::array<GearTexts::ParameterRow, 28> parameters (float leadDefault)
 
 // Disabled: a plain smoothed input gain. Enabled (mode 3), the band around 100 Hz takes the whole gain and
 // the rest at most 35.
-inline constexpr IndexedValue inputCap[] = {
+inline constexpr IndexedValue<InputCapParam> inputCap[] = {
     { InputCapParam::capFrequency, 100.04f }, { InputCapParam::q, 0.6f }, { InputCapParam::capOn, 0.0f }, { InputCapParam::mode, 3.0f }, { InputCapParam::lowerGain, 35.0f }, { InputCapParam::upperGain, 6.0f }, { InputCapParam::brightWeight, 1.0f },
 };
 inline constexpr StageValue secondStage[] = { { 1, TubeParam::inputGainB, 5.14f } };

@@ -20,36 +20,36 @@ namespace zevros
             switchRow ("boost", 0.0f),
         };
 
-        constexpr IndexedValue cleanTubes[] = {
+        constexpr IndexedValue<TubeParam> cleanTubes[] = {
             { TubeParam::shiftDepth, 0.6f }, { TubeParam::bias, 0.00001f }, { TubeParam::drive, 1.5f }, { TubeParam::gridFrequency, 5.0f }, { TubeParam::outputDcTimeFactor, 5.0f }, { TubeParam::inputGainA, 1.0f },
         };
         constexpr StageValue cleanStages[] = { { 2, TubeParam::shiftDepth, 0.364f } };
-        constexpr IndexedValue leadTubes[] = {
+        constexpr IndexedValue<TubeParam> leadTubes[] = {
             { TubeParam::shiftDepth, 0.1f }, { TubeParam::bias, 1.5f }, { TubeParam::ceiling, 3.0f }, { TubeParam::drive, 0.4f }, { TubeParam::gridFrequency, 4.0f }, { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.0f },
         };
         constexpr StageValue leadStages[] = { { 1, TubeParam::shiftDepth, 0.25f }, { 2, TubeParam::shiftDepth, 0.5f }, { 1, TubeParam::bias, 0.4f }, { 1, TubeParam::inputGainB, 1.5f } };
-        constexpr IndexedValue leadBoostTubes[] = {
+        constexpr IndexedValue<TubeParam> leadBoostTubes[] = {
             { TubeParam::shiftDepth, 0.25f }, { TubeParam::bias, 1.5f }, { TubeParam::ceiling, 18.0f }, { TubeParam::drive, 0.7f }, { TubeParam::gridFrequency, 5.0f }, { TubeParam::outputDcTimeFactor, 3.0f }, { TubeParam::inputGainA, 1.0f },
         };
         constexpr StageValue leadBoostStages[] = { { 1, TubeParam::shiftDepth, 0.1f }, { 1, TubeParam::bias, 0.4f }, { 1, TubeParam::inputGainB, 1.5f } };
 
         // Index 15, the treble reference, is the treble taper's value at knob 5. The boosted channel also sets
         // index 5 to 289.373 Hz, the block's own value, so all three share this list.
-        constexpr IndexedValue toneStack[] = {
+        constexpr IndexedValue<ToneStackParam> toneStack[] = {
             { ToneStackParam::lowPathWeight, 0.31f }, { ToneStackParam::trebleWeight, 0.69f }, { ToneStackParam::midWeight, 0.42f }, { ToneStackParam::trebleFrequency, 806.31f }, { ToneStackParam::bassFrequency, 3.665f },
             { ToneStackParam::lowFrequency, 171.3824f }, { ToneStackParam::toneQ, 0.5f }, { ToneStackParam::bassQ, 0.12f }, { ToneStackParam::trebleSkewCentre, -0.06151562f },
         };
         // Presence and depth off (mode 0); the input one-pole on: x + (x - low-pass) x amount.
-        constexpr IndexedValue cleanPowerAmp[] = { { PowerAmpParam::presenceDepthMode, 0.0f }, { PowerAmpParam::inputOnePoleOn, 1.0f }, { PowerAmpParam::inputOnePoleMix, -3.0f }, { PowerAmpParam::inputOnePoleFrequency, 6620.0f }, { PowerAmpParam::inputOnePoleOutput, 0.0f } };
-        constexpr IndexedValue leadPowerAmp[] = { { PowerAmpParam::presenceDepthMode, 0.0f }, { PowerAmpParam::inputOnePoleOn, 1.0f }, { PowerAmpParam::inputOnePoleMix, -7.0f }, { PowerAmpParam::inputOnePoleFrequency, 7020.0f }, { PowerAmpParam::inputOnePoleOutput, 0.0f } };
-        constexpr IndexedValue leadBoostPowerAmp[] = { { PowerAmpParam::presenceDepthMode, 0.0f }, { PowerAmpParam::inputOnePoleOn, 1.0f }, { PowerAmpParam::inputOnePoleMix, -7.0f }, { PowerAmpParam::inputOnePoleFrequency, 5020.0f }, { PowerAmpParam::inputOnePoleOutput, 0.0f } };
+        constexpr IndexedValue<PowerAmpParam> cleanPowerAmp[] = { { PowerAmpParam::presenceDepthMode, 0.0f }, { PowerAmpParam::inputOnePoleOn, 1.0f }, { PowerAmpParam::inputOnePoleMix, -3.0f }, { PowerAmpParam::inputOnePoleFrequency, 6620.0f }, { PowerAmpParam::inputOnePoleOutput, 0.0f } };
+        constexpr IndexedValue<PowerAmpParam> leadPowerAmp[] = { { PowerAmpParam::presenceDepthMode, 0.0f }, { PowerAmpParam::inputOnePoleOn, 1.0f }, { PowerAmpParam::inputOnePoleMix, -7.0f }, { PowerAmpParam::inputOnePoleFrequency, 7020.0f }, { PowerAmpParam::inputOnePoleOutput, 0.0f } };
+        constexpr IndexedValue<PowerAmpParam> leadBoostPowerAmp[] = { { PowerAmpParam::presenceDepthMode, 0.0f }, { PowerAmpParam::inputOnePoleOn, 1.0f }, { PowerAmpParam::inputOnePoleMix, -7.0f }, { PowerAmpParam::inputOnePoleFrequency, 5020.0f }, { PowerAmpParam::inputOnePoleOutput, 0.0f } };
 
         // The ceiling (index 5) is each channel's gain at knob 5.
-        constexpr IndexedValue cleanInputCap[] = { { InputCapParam::capFrequency, 7950.0f }, { InputCapParam::capOn, 1.0f }, { InputCapParam::lowerGain, 500.0f } };
-        constexpr IndexedValue leadInputCap[] = {
+        constexpr IndexedValue<InputCapParam> cleanInputCap[] = { { InputCapParam::capFrequency, 7950.0f }, { InputCapParam::capOn, 1.0f }, { InputCapParam::lowerGain, 500.0f } };
+        constexpr IndexedValue<InputCapParam> leadInputCap[] = {
             { InputCapParam::capFrequency, 1037.04f }, { InputCapParam::q, 0.5f }, { InputCapParam::capOn, 1.0f }, { InputCapParam::mode, 1.0f }, { InputCapParam::lowerGain, 865.9578f }, { InputCapParam::upperGain, 12048.0f }, { InputCapParam::brightWeight, 3.0f },
         };
-        constexpr IndexedValue leadBoostInputCap[] = {
+        constexpr IndexedValue<InputCapParam> leadBoostInputCap[] = {
             { InputCapParam::capFrequency, 1437.04f }, { InputCapParam::q, 0.5f }, { InputCapParam::capOn, 1.0f }, { InputCapParam::mode, 2.0f }, { InputCapParam::lowerGain, 465.95782f }, { InputCapParam::upperGain, 2048.0f }, { InputCapParam::brightWeight, 1.5f },
         };
 

@@ -110,11 +110,15 @@ BrenviChannelParts::BrenviChannelParts (const float* highToneLower, int highTone
 {
     preBank.applyFactor (0.0f);
 
-    for (auto [index, value] : { std::pair { 4, 0.7f }, { 9, 3.0f }, { 8, 0.0f }, { 1, 1.5f }, { 0, 0.4f }, { 5, 3.0f }, { 6, 1.1f } })
+    for (auto [index, value] : { std::pair { TubeParam::drive, 0.7f }, { TubeParam::outputDcTimeFactor, 3.0f },
+                                 { TubeParam::dryHighPassCutoff, 0.0f }, { TubeParam::bias, 1.5f },
+                                 { TubeParam::shiftDepth, 0.4f }, { TubeParam::gridFrequency, 3.0f }, { TubeParam::gridQ, 1.1f } })
         setTubes (index, value);
 
-    for (auto [index, value] : { std::pair { 3, 0.0f }, { 6, 1.0f }, { 8, 4181.0f }, { 7, 0.75f }, { 9, 0.159776f },
-                                 { 11, 53.0f }, { 10, 0.73f }, { 12, 1.77f } })
+    for (auto [index, value] : { std::pair { PowerAmpParam::positiveExtra, 0.0f }, { PowerAmpParam::presenceDepthMode, 1.0f },
+                                 { PowerAmpParam::presenceFrequency, 4181.0f }, { PowerAmpParam::presenceQ, 0.75f },
+                                 { PowerAmpParam::presence, 0.159776f }, { PowerAmpParam::depthFrequency, 53.0f },
+                                 { PowerAmpParam::depthQ, 0.73f }, { PowerAmpParam::depth, 1.77f } })
         powerAmp.setParameter (index, value);
 
     oversampling.setPrepareCallback ([this] { prepareTubes(); });
@@ -125,13 +129,13 @@ void BrenviChannelParts::prepareTubes()
     cascade.prepare ((float) oversampling.getOversampledSpec().sampleRate);
 }
 
-void BrenviChannelParts::setTubes (int index, float value) noexcept
+void BrenviChannelParts::setTubes (TubeParam index, float value) noexcept
 {
     for (int stage = 0; stage < numStages; ++stage)
         setStageTubes (stage, index, value);
 }
 
-void BrenviChannelParts::setStageTubes (int stage, int index, float value) noexcept
+void BrenviChannelParts::setStageTubes (int stage, TubeParam index, float value) noexcept
 {
     cascade.stages.getUnchecked (stage)->setParameter (index, value);
 }
@@ -248,7 +252,7 @@ void RedChannelBrenvi::prepare (const juce::dsp::ProcessSpec& spec)
 
 void RedChannelBrenvi::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
-    setStageTubes (1, 11, 43.9458f);
+    setStageTubes (1, TubeParam::inputGainB, 43.9458f);
     block.multiplyBy (0.022755302f);
     oversampling.applyPendingFactor (block);
 
@@ -257,7 +261,7 @@ void RedChannelBrenvi::process (const juce::dsp::AudioBlock<float>& block) noexc
     convolver.processIrA (context); // with its rate compensation
 
     const auto [lo, hi] = split (preDrive);
-    setTubes (7, tubeShift (preDrive));
+    setTubes (TubeParam::dryGain, tubeShift (preDrive));
     block.multiplyBy (880.0f * hi + 132.0f);
     block.multiplyBy (decibels (15.0f * hi));
     block.multiplyBy (lo);
@@ -311,7 +315,7 @@ void GreenChannelBrenvi::process (const juce::dsp::AudioBlock<float>& block) noe
     const bool c = crunch;
     auto& convolver = c ? crunchConvolver : cleanConvolver;
 
-    setStageTubes (1, 11, 5.14f);
+    setStageTubes (1, TubeParam::inputGainB, 5.14f);
     block.multiplyBy (0.19455254f);
     oversampling.applyPendingFactor (block);
 
@@ -320,10 +324,10 @@ void GreenChannelBrenvi::process (const juce::dsp::AudioBlock<float>& block) noe
     convolver.processIrA (context); // with its rate compensation
 
     cascade.stagesInUse = c ? numStages : 2;
-    setTubes (4, c ? 0.7f : 0.5f);
+    setTubes (TubeParam::drive, c ? 0.7f : 0.5f);
 
     const auto [lo, hi] = split (preDrive);
-    setTubes (7, c ? tubeShift (preDrive) : 0.0f);
+    setTubes (TubeParam::dryGain, c ? tubeShift (preDrive) : 0.0f);
     block.multiplyBy ((c ? 840.0f : 140.0f) * hi + 132.0f);
     block.multiplyBy (decibels (15.0f * hi));
     block.multiplyBy (lo);

@@ -36,8 +36,8 @@ struct BrenviChannelParts
     void prepareTubes();
 
     // Both tubes of every stage, or of one.
-    void setTubes (int index, float value) noexcept;
-    void setStageTubes (int stage, int index, float value) noexcept;
+    void setTubes (TubeParam index, float value) noexcept;
+    void setStageTubes (int stage, TubeParam index, float value) noexcept;
 
     // The tone banks at the host rate.
     void prepareToneFilters (float hostRate);

@@ -13,6 +13,10 @@
 #include <cmath>
 #include <cstring>
 
+using FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+using OnePoleParam = ModellingDSP::BrastokDSP::OnePoleParam;
+using ScreamerParam = ModellingDSP::BrastokDSP::ScreamerParam;
+
 using namespace vandrel::test;
 using namespace vandrel::test::core_based;
 namespace remnel = CoreBased::bass::remnelIndex;
@@ -49,13 +53,13 @@ juce::String widgetsOf (GearProcessor& unit, juce::String& background)
     return widgets.joinIntoString (",");
 }
 
-// Filter `filter` of a bank: its parameter `index` (0 frequency, 3 gain dB).
-PedalProbe bankFilter (int bank, int index, int filter = 0)
+// Filter `filter` of a bank: its parameter `index` (frequency, gain dB).
+PedalProbe bankFilter (int bank, FilterParam index, int filter = 0)
 {
     return [=] (const Effects::DrivePedal& u) { return u.getBank (bank).left[filter]->getParameter (index); };
 }
 
-PedalProbe highCut (int index)
+PedalProbe highCut (OnePoleParam index)
 {
     return [index] (const Effects::DrivePedal& u) { return u.getHighCut (0)[0].getParameter (index); };
 }
@@ -128,17 +132,17 @@ TEST_F (BassUnitsTest, RemnelLaws)
         { "master", 0.0f, rampTarget (master), dBToGain (-70.0f), 1e-7f, "-70 dB" },
         { "master", 5.0f, rampTarget (master), 1.0f, 1e-4f, "0 dB" },
         { "master", 10.0f, rampTarget (master), dBToGain (18.0f), 1e-3f, "+18 dB" },
-        { "drive", 0.0f, clipper (0), 1.0f, 1e-6f, "distortion drive" },
-        { "drive", 0.0f, bankFilter (driveCut, 3), 0.0f, 0.0f, "drive cut flat" },
-        { "drive", 5.0f, clipper (0), 8.0f, 2e-3f, "distortion drive" },
-        { "drive", 5.0f, bankFilter (driveCut, 3), -30.0f, 1e-4f, "drive cut dB" },
-        { "drive", 10.0f, clipper (0), 54.0f, 1e-3f, "distortion drive" },
-        { "drive", 10.0f, bankFilter (driveCut, 3), -60.0f, 1e-4f, "drive cut dB at 229 Hz" },
-        { "drive", 10.0f, bankFilter (driveCut, 0), 229.0f, 0.0f, "drive cut Hz" },
-        { "lowmid", 0.0f, bankFilter (lowMid, 3), -12.0f, 1e-4f, "355 Hz peak dB" },
-        { "lowmid", 10.0f, bankFilter (lowMid, 3), 12.0f, 1e-4f, "355 Hz peak dB" },
-        { "highmid", 0.0f, bankFilter (highMid, 3), -12.0f, 1e-4f, "770 Hz peak dB" },
-        { "highmid", 7.5f, bankFilter (highMid, 3), 6.0f, 1e-4f, "770 Hz peak dB" },
+        { "drive", 0.0f, clipper (ScreamerParam::driveA), 1.0f, 1e-6f, "distortion drive" },
+        { "drive", 0.0f, bankFilter (driveCut, FilterParam::gain), 0.0f, 0.0f, "drive cut flat" },
+        { "drive", 5.0f, clipper (ScreamerParam::driveA), 8.0f, 2e-3f, "distortion drive" },
+        { "drive", 5.0f, bankFilter (driveCut, FilterParam::gain), -30.0f, 1e-4f, "drive cut dB" },
+        { "drive", 10.0f, clipper (ScreamerParam::driveA), 54.0f, 1e-3f, "distortion drive" },
+        { "drive", 10.0f, bankFilter (driveCut, FilterParam::gain), -60.0f, 1e-4f, "drive cut dB at 229 Hz" },
+        { "drive", 10.0f, bankFilter (driveCut, FilterParam::frequency), 229.0f, 0.0f, "drive cut Hz" },
+        { "lowmid", 0.0f, bankFilter (lowMid, FilterParam::gain), -12.0f, 1e-4f, "355 Hz peak dB" },
+        { "lowmid", 10.0f, bankFilter (lowMid, FilterParam::gain), 12.0f, 1e-4f, "355 Hz peak dB" },
+        { "highmid", 0.0f, bankFilter (highMid, FilterParam::gain), -12.0f, 1e-4f, "770 Hz peak dB" },
+        { "highmid", 7.5f, bankFilter (highMid, FilterParam::gain), 6.0f, 1e-4f, "770 Hz peak dB" },
         { "bass", 10.0f, groupFilterGain (bassGroup, 1, 1), -30.0f, 1e-4f, "478 Hz cut" },
         { "bass", 0.0f, groupFilterGain (bassGroup, 2, 0), -15.0282f, 1e-4f, "121 Hz cut" },
         { "treble", 10.0f, groupFilterGain (trebleGroup, 1, 0), 25.374f, 1e-4f, "8.3 kHz lift" },
@@ -148,7 +152,7 @@ TEST_F (BassUnitsTest, RemnelLaws)
     // A fresh unit: drive cut and peaks flat, groups flat.
     auto unit = makePedal ("REMNEL");
     for (int bank : { driveCut, lowMid, highMid })
-        EXPECT_EQ (bankFilter (bank, 3) (*unit), 0.0f) << bank;
+        EXPECT_EQ (bankFilter (bank, FilterParam::gain) (*unit), 0.0f) << bank;
 
     // Only one bank of a group is ever away from 0 dB; at 5 both are flat.
     for (const char* id : { "bass", "treble" })
@@ -169,20 +173,20 @@ TEST_F (BassUnitsTest, SlekusLaws)
 {
     using namespace slekus;
     const LawCase cases[] = {
-        { "drive", 0.0f, clipper (0), 2.0f, 1e-5f, "distortion drive" },
-        { "drive", 5.0f, clipper (0), 54.0f, 0.02f, "distortion drive" },
-        { "drive", 10.0f, clipper (0), 422.0f, 1e-2f, "distortion drive" },
-        { "drive", 10.0f, bankFilter (driveCut, 3), -60.0f, 1e-4f, "drive cut (not played)" },
-        { "low", 0.0f, bankFilter (lowCut, 0), 22.0f, 1e-4f, "low cut Hz" },
-        { "low", 10.0f, bankFilter (lowCut, 0), 400.0f, 1e-3f, "low cut Hz" },
-        { "high", 0.0f, highCut (0), 1000.0f, 1e-3f, "high cut Hz" },
-        { "high", 10.0f, highCut (0), 19990.0f, 0.05f, "high cut Hz" },
+        { "drive", 0.0f, clipper (ScreamerParam::driveA), 2.0f, 1e-5f, "distortion drive" },
+        { "drive", 5.0f, clipper (ScreamerParam::driveA), 54.0f, 0.02f, "distortion drive" },
+        { "drive", 10.0f, clipper (ScreamerParam::driveA), 422.0f, 1e-2f, "distortion drive" },
+        { "drive", 10.0f, bankFilter (driveCut, FilterParam::gain), -60.0f, 1e-4f, "drive cut (not played)" },
+        { "low", 0.0f, bankFilter (lowCut, FilterParam::frequency), 22.0f, 1e-4f, "low cut Hz" },
+        { "low", 10.0f, bankFilter (lowCut, FilterParam::frequency), 400.0f, 1e-3f, "low cut Hz" },
+        { "high", 0.0f, highCut (OnePoleParam::cutoff), 1000.0f, 1e-3f, "high cut Hz" },
+        { "high", 10.0f, highCut (OnePoleParam::cutoff), 19990.0f, 0.05f, "high cut Hz" },
         { "mix", 0.0f, [] (const Effects::DrivePedal& u) { return u.getMix().getTarget(); }, 0.0f, 0.0f, "wet share" },
         { "mix", 2.5f, [] (const Effects::DrivePedal& u) { return u.getMix().getTarget(); }, 0.25f, 1e-6f, "wet share" },
         { "master", 10.0f, rampTarget (master), dBToGain (18.0f), 1e-3f, "+18 dB" },
         { "level", 0.0f, rampTarget (level), dBToGain (-70.0f), 1e-7f, "follows, unplayed" },
-        { "mid", 0.0f, bankFilter (mid, 3), -12.0f, 1e-4f, "1 kHz peak dB" },
-        { "tre", 10.0f, bankFilter (treble, 3), 12.0f, 1e-4f, "5070 Hz peak dB" },
+        { "mid", 0.0f, bankFilter (mid, FilterParam::gain), -12.0f, 1e-4f, "1 kHz peak dB" },
+        { "tre", 10.0f, bankFilter (treble, FilterParam::gain), 12.0f, 1e-4f, "5070 Hz peak dB" },
         { "bass", 10.0f, groupFilterGain (bassGroup, 1, 1), -22.0f, 1e-4f, "478 Hz cut" },
         { "pres", 10.0f, groupFilterGain (presenceGroup, 1, 0), 25.374f, 1e-4f, "8.3 kHz lift" },
         { "smooth", 1.0f, switchState (scoopIn), 0.0f, 0.0f, "scoop out" },
@@ -197,8 +201,8 @@ TEST_F (BassUnitsTest, SlekusLaws)
     auto unit = makePedal ("SLEKUS");
     EXPECT_EQ (unit->getHighCut (0)[0].getCutoff(), 20000.0f);
     EXPECT_TRUE (unit->isSwitchOn (scoopIn) && unit->isSwitchOn (driveOn) && ! unit->isSwitchOn (driveOff) && ! unit->isSwitchOn (vintage));
-    EXPECT_EQ (bankFilter (mid, 3) (*unit), 0.0f);
-    EXPECT_EQ (bankFilter (treble, 3) (*unit), 0.0f);
+    EXPECT_EQ (bankFilter (mid, FilterParam::gain) (*unit), 0.0f);
+    EXPECT_EQ (bankFilter (treble, FilterParam::gain) (*unit), 0.0f);
     EXPECT_EQ (unit->getMix().getTarget(), 1.0f);
 }
 

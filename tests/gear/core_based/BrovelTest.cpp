@@ -11,9 +11,9 @@
 #include <functional>
 #include <map>
 
-namespace OneKnobGateParam = ModellingDSP::BrastokDSP::OneKnobGateParam;
-namespace PowerAmpSingleParam = ModellingDSP::BrastokDSP::PowerAmpSingleParam;
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using OneKnobGateParam = ModellingDSP::BrastokDSP::OneKnobGateParam;
+using PowerAmpSingleParam = ModellingDSP::BrastokDSP::PowerAmpSingleParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
 
 using namespace vandrel::test::core_based;
 using CoreBased::BrovelChannel;

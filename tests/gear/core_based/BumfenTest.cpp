@@ -9,6 +9,9 @@
 
 #include <functional>
 
+using PowerAmpSingleParam = ModellingDSP::BrastokDSP::PowerAmpSingleParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+
 using namespace vandrel::test::core_based;
 using CoreBased::BumfenChannel;
 using CoreBased::BumfenProcessor;
@@ -72,8 +75,8 @@ TEST_F (BumfenTest, ParameterListPanelAndTables)
 TEST_F (BumfenTest, KnobsReachTheirChannels)
 {
     using Probe = std::function<float (const BumfenChannel&)>;
-    const auto tone = [] (int index) { return Probe ([index] (auto& c) { return c.getToneStack()[1].getParameter (index); }); };
-    const auto amp = [] (int index) { return Probe ([index] (auto& c) { return c.getPowerAmp()[0].getParameter (index); }); };
+    const auto tone = [] (ToneStackParam index) { return Probe ([index] (auto& c) { return c.getToneStack()[1].getParameter (index); }); };
+    const auto amp = [] (PowerAmpSingleParam index) { return Probe ([index] (auto& c) { return c.getPowerAmp()[0].getParameter (index); }); };
     const Probe gain = [] (auto& c) { return c.getCores().right.gainPosition; };
     const Probe switches = [] (auto& c) { return (c.isAggr() ? 1.0f : 0.0f) + (c.isReact() ? 2.0f : 0.0f) + (c.isCap() ? 4.0f : 0.0f); };
 
@@ -87,30 +90,30 @@ TEST_F (BumfenTest, KnobsReachTheirChannels)
         float expected;
     };
     const Case cases[] = {
-        { nullptr, 0, vntg, "treble corner", tone (3), 1375.22f },
-        { nullptr, 0, mdrn, "treble corner", tone (3), 1821.65f },
-        { nullptr, 0, vntg, "mid", tone (13), 0.4f },
-        { nullptr, 0, mdrn, "mid", tone (13), 0.5f },
-        { nullptr, 0, vntg, "master", amp (9), 0.5f },
-        { nullptr, 0, vntg, "presence split", amp (5), 12000.0f },
-        { nullptr, 0, mdrn, "presence split", amp (5), 6000.0f },
-        { "_LD_treble", 0, vntg, "treble corner", tone (3), 3675.22f },
-        { "_LD_treble", 10, vntg, "treble corner", tone (3), 3675.22f },
-        { "_LD_treble", 0, vntg, "treble", tone (11), 0.0f },
-        { "_LD_treble", 10, vntg, "treble", tone (11), 1.0f },
-        { "_LD_treble", 5, vntg, "treble", tone (11), 0.25f },
-        { "_LD_treble", 10, mdrn, "treble", tone (11), 0.5f },
-        { "_CR_treble", 10, mdrn, "treble corner", tone (3), 1821.65f },
-        { "_CR_master", 10, mdrn, "drive", amp (1), 0.15f },
-        { "_CR_master", 10, mdrn, "positive scale", amp (10), 0.2f },
-        { "_CR_master", 10, vntg, "positive scale", amp (10), 1.0f },
-        { "_LD_master", 3, vntg, "master", amp (9), 0.3f },
-        { "_LD_master", 3, vntg, "drive", amp (1), 0.1f },
-        { "_CR_presence", 2, mdrn, "presence", amp (12), 0.4f },
-        { "_CR_resonance", 0, mdrn, "depth", amp (11), 0.0f },
-        { "_LD_presence", 10, vntg, "presence", amp (12), 1.0f },
-        { "_LD_resonance", 10, vntg, "depth", amp (11), 1.0f },
-        { "_LD_bass", 2, vntg, "bass", tone (12), 0.2f },
+        { nullptr, 0, vntg, "treble corner", tone (ToneStackParam::trebleFrequency), 1375.22f },
+        { nullptr, 0, mdrn, "treble corner", tone (ToneStackParam::trebleFrequency), 1821.65f },
+        { nullptr, 0, vntg, "mid", tone (ToneStackParam::mid), 0.4f },
+        { nullptr, 0, mdrn, "mid", tone (ToneStackParam::mid), 0.5f },
+        { nullptr, 0, vntg, "master", amp (PowerAmpSingleParam::master), 0.5f },
+        { nullptr, 0, vntg, "presence split", amp (PowerAmpSingleParam::presenceFrequency), 12000.0f },
+        { nullptr, 0, mdrn, "presence split", amp (PowerAmpSingleParam::presenceFrequency), 6000.0f },
+        { "_LD_treble", 0, vntg, "treble corner", tone (ToneStackParam::trebleFrequency), 3675.22f },
+        { "_LD_treble", 10, vntg, "treble corner", tone (ToneStackParam::trebleFrequency), 3675.22f },
+        { "_LD_treble", 0, vntg, "treble", tone (ToneStackParam::treble), 0.0f },
+        { "_LD_treble", 10, vntg, "treble", tone (ToneStackParam::treble), 1.0f },
+        { "_LD_treble", 5, vntg, "treble", tone (ToneStackParam::treble), 0.25f },
+        { "_LD_treble", 10, mdrn, "treble", tone (ToneStackParam::treble), 0.5f },
+        { "_CR_treble", 10, mdrn, "treble corner", tone (ToneStackParam::trebleFrequency), 1821.65f },
+        { "_CR_master", 10, mdrn, "drive", amp (PowerAmpSingleParam::drive), 0.15f },
+        { "_CR_master", 10, mdrn, "positive scale", amp (PowerAmpSingleParam::positiveGain), 0.2f },
+        { "_CR_master", 10, vntg, "positive scale", amp (PowerAmpSingleParam::positiveGain), 1.0f },
+        { "_LD_master", 3, vntg, "master", amp (PowerAmpSingleParam::master), 0.3f },
+        { "_LD_master", 3, vntg, "drive", amp (PowerAmpSingleParam::drive), 0.1f },
+        { "_CR_presence", 2, mdrn, "presence", amp (PowerAmpSingleParam::presence), 0.4f },
+        { "_CR_resonance", 0, mdrn, "depth", amp (PowerAmpSingleParam::depth), 0.0f },
+        { "_LD_presence", 10, vntg, "presence", amp (PowerAmpSingleParam::presence), 1.0f },
+        { "_LD_resonance", 10, vntg, "depth", amp (PowerAmpSingleParam::depth), 1.0f },
+        { "_LD_bass", 2, vntg, "bass", tone (ToneStackParam::bass), 0.2f },
         { "_LD_gain", 8, vntg, "gain", gain, 0.8f },
         { "_LD_gain", 8, mdrn, "gain", gain, 0.5f },
         { "aggr", 1, vntg, "switches", switches, 1.0f },

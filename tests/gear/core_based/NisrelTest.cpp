@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
 
 using namespace vandrel::test::core_based;
 using CoreBased::NisrelChannel;
@@ -58,8 +58,8 @@ TEST_F (NisrelTest, ParameterListAndStartState)
         const auto& channel = nisrelChannel (*unit);
         EXPECT_FALSE (channel.isLimiterOn());
         EXPECT_FLOAT_EQ (channel.getMaster().getGainLinear(), 0.5f);
-        for (int index : { 11, 12, 13 })
-            EXPECT_FLOAT_EQ (channel.getToneStack()[0].getParameter (index), 0.5f) << name << " " << index;
+        for (auto index : { ToneStackParam::treble, ToneStackParam::bass, ToneStackParam::mid })
+            EXPECT_FLOAT_EQ (channel.getToneStack()[0].getParameter (index), 0.5f) << name << " " << static_cast<int> (index);
         EXPECT_EQ (channel.getToneStack()[1].getParameter (ToneStackParam::threeBand), 1.0f);
         EXPECT_EQ (channel.getToneStack()[1].getParameter (ToneStackParam::trebleFrequency), 649.0f);
         EXPECT_EQ (channel.getToneStack()[1].getParameter (ToneStackParam::lowFrequency), 280.0f);

@@ -8,7 +8,9 @@
 
 #include <functional>
 
-namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+using FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+using PowerAmpSingleParam = ModellingDSP::BrastokDSP::PowerAmpSingleParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
 
 using namespace vandrel::test::core_based;
 using CoreBased::SitliChannel;
@@ -70,8 +72,8 @@ TEST_F (SitliTest, ParameterListAndPanel)
 TEST_F (SitliTest, KnobsReachTheirChannels)
 {
     using Probe = std::function<float (const SitliChannel&)>;
-    const auto tone = [] (int index) { return Probe ([index] (auto& c) { return c.getToneStack()[1].getParameter (index); }); };
-    const auto amp = [] (int index) { return Probe ([index] (auto& c) { return c.getPowerAmp()[0].getParameter (index); }); };
+    const auto tone = [] (ToneStackParam index) { return Probe ([index] (auto& c) { return c.getToneStack()[1].getParameter (index); }); };
+    const auto amp = [] (PowerAmpSingleParam index) { return Probe ([index] (auto& c) { return c.getPowerAmp()[0].getParameter (index); }); };
     const Probe gain = [] (auto& c) { return c.getCores().right.gainPosition; };
     const Probe bright = [] (auto& c) { return c.getCores().left.capEnabled ? 1.0f : 0.0f; };
     const Probe eq = [] (auto& c) { return c.isEqOn() ? 1.0f : 0.0f; };
@@ -90,8 +92,8 @@ TEST_F (SitliTest, KnobsReachTheirChannels)
     const Case cases[] = {
         { nullptr, 0, rhythm, "gain", gain, 0.671f },
         { nullptr, 0, lead, "gain", gain, 0.5f },
-        { nullptr, 0, rhythm, "mid weight", tone (2), 0.0299794f }, // knob 3 on the 0..4 taper centred at 0.9, / 10
-        { nullptr, 0, lead, "mid weight", tone (2), 0.22f },
+        { nullptr, 0, rhythm, "mid weight", tone (ToneStackParam::midWeight), 0.0299794f }, // knob 3 on the 0..4 taper centred at 0.9, / 10
+        { nullptr, 0, lead, "mid weight", tone (ToneStackParam::midWeight), 0.22f },
         { nullptr, 0, lead, "bright", bright, 1.0f },
         { nullptr, 0, rhythm, "bright", bright, 0.0f },
         { nullptr, 0, rhythm, "low band", lowBand, 5.0f },
@@ -99,27 +101,27 @@ TEST_F (SitliTest, KnobsReachTheirChannels)
         { "gain2rhythm", 10, rhythm, "gain", gain, 0.879f },
         { "gain2rhythm", 10, lead, "gain", gain, 0.5f },
         { "gain2lead", 10, lead, "gain", gain, 1.0f },
-        { "gain1rhythm", 10, rhythm, "mid weight", tone (2), 0.4f },
-        { "gain1lead", 10, lead, "mid weight", tone (2), 1.0f },
-        { "master", 7.5f, lead, "drive", amp (1), 0.125f },
-        { "master", 7.5f, rhythm, "positive scale", amp (10), 0.6f },
-        { "master", 10, lead, "drive", amp (1), 0.125f },
-        { "master", 10, lead, "positive scale", amp (10), 0.6f },
-        { "master", 10, lead, "master", amp (9), 0.75f },
-        { "master", 5, rhythm, "drive", amp (1), 0.1f },
-        { "master", 3, rhythm, "positive scale", amp (10), 1.0f },
-        { "master", 3, rhythm, "master", amp (9), 0.3f },
-        { "presence", 2, rhythm, "presence", amp (12), 0.4f },
-        { "shifttreblelead", 1, lead, "treble corner", tone (3), 480.0f },
-        { "shifttreblelead", 1, rhythm, "treble corner", tone (3), 1877.09f },
-        { "shiftbassrhythm", 1, rhythm, "bass corner", tone (4), 33.1f },
-        { "shiftbassrhythm", 1, rhythm, "bass q", tone (8), 0.3f },
-        { "shiftbassrhythm", 1, lead, "bass corner", tone (4), 55.91f },
+        { "gain1rhythm", 10, rhythm, "mid weight", tone (ToneStackParam::midWeight), 0.4f },
+        { "gain1lead", 10, lead, "mid weight", tone (ToneStackParam::midWeight), 1.0f },
+        { "master", 7.5f, lead, "drive", amp (PowerAmpSingleParam::drive), 0.125f },
+        { "master", 7.5f, rhythm, "positive scale", amp (PowerAmpSingleParam::positiveGain), 0.6f },
+        { "master", 10, lead, "drive", amp (PowerAmpSingleParam::drive), 0.125f },
+        { "master", 10, lead, "positive scale", amp (PowerAmpSingleParam::positiveGain), 0.6f },
+        { "master", 10, lead, "master", amp (PowerAmpSingleParam::master), 0.75f },
+        { "master", 5, rhythm, "drive", amp (PowerAmpSingleParam::drive), 0.1f },
+        { "master", 3, rhythm, "positive scale", amp (PowerAmpSingleParam::positiveGain), 1.0f },
+        { "master", 3, rhythm, "master", amp (PowerAmpSingleParam::master), 0.3f },
+        { "presence", 2, rhythm, "presence", amp (PowerAmpSingleParam::presence), 0.4f },
+        { "shifttreblelead", 1, lead, "treble corner", tone (ToneStackParam::trebleFrequency), 480.0f },
+        { "shifttreblelead", 1, rhythm, "treble corner", tone (ToneStackParam::trebleFrequency), 1877.09f },
+        { "shiftbassrhythm", 1, rhythm, "bass corner", tone (ToneStackParam::bassFrequency), 33.1f },
+        { "shiftbassrhythm", 1, rhythm, "bass q", tone (ToneStackParam::bassQ), 0.3f },
+        { "shiftbassrhythm", 1, lead, "bass corner", tone (ToneStackParam::bassFrequency), 55.91f },
         { "britelead", 1, lead, "bright", bright, 0.0f },
         { "britelead", 0, rhythm, "bright", bright, 0.0f },
-        { "basslead", 3, lead, "bass", tone (12), 0.3f },
-        { "basslead", 3, rhythm, "bass", tone (12), 0.5f },
-        { "treblerhythm", 8, rhythm, "treble", tone (11), 0.8f },
+        { "basslead", 3, lead, "bass", tone (ToneStackParam::bass), 0.3f },
+        { "basslead", 3, rhythm, "bass", tone (ToneStackParam::bass), 0.5f },
+        { "treblerhythm", 8, rhythm, "treble", tone (ToneStackParam::treble), 0.8f },
         { "eq", 0, lead, "eq", eq, 0.0f },
         { "eq2", 1, rhythm, "eq", eq, 1.0f },
         { "eq2", 1, lead, "eq", eq, 1.0f },

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
-namespace PowerAmpSingleParam = ModellingDSP::BrastokDSP::PowerAmpSingleParam;
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+using PowerAmpSingleParam = ModellingDSP::BrastokDSP::PowerAmpSingleParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
 
 using namespace vandrel::test::core_based;
 using CoreBased::SkumnisChannel;
@@ -74,8 +74,8 @@ TEST_F (SkumnisTest, ParameterListPanelAndStartState)
     EXPECT_FLOAT_EQ (amp.getSkumnisChannel (lead).getVolumeGain(), 1.0f);
     EXPECT_FLOAT_EQ (amp.getSkumnisChannel (rhythm).getVolumeGain(), 0.4f / 0.75f);
     EXPECT_FLOAT_EQ (amp.getSkumnisChannel (clean).getVolumeGain(), 1.0f);
-    for (int index : { 11, 12, 13 })
-        EXPECT_FLOAT_EQ (amp.getSkumnisChannel (clean).getToneStack()[0].getParameter (index), 0.5f) << index;
+    for (auto index : { ToneStackParam::treble, ToneStackParam::bass, ToneStackParam::mid })
+        EXPECT_FLOAT_EQ (amp.getSkumnisChannel (clean).getToneStack()[0].getParameter (index), 0.5f) << static_cast<int> (index);
     EXPECT_FLOAT_EQ (amp.getSkumnisChannel (lead).getToneStack()[0].getParameter (ToneStackParam::bass), 0.8f);
     EXPECT_FLOAT_EQ (amp.getSkumnisChannel (lead).getToneStack()[0].getParameter (ToneStackParam::treble), 0.25f);
 

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
 
 using namespace vandrel::test::core_based;
 using CoreBased::SpatlaLead;

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <functional>
 
-namespace ChorusParam = ModellingDSP::BrastokDSP::ChorusParam;
-namespace PowerAmpSingleParam = ModellingDSP::BrastokDSP::PowerAmpSingleParam;
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using ChorusParam = ModellingDSP::BrastokDSP::ChorusParam;
+using PowerAmpSingleParam = ModellingDSP::BrastokDSP::PowerAmpSingleParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
 
 using namespace vandrel::test::core_based;
 using CoreBased::SpringChannel;

@@ -8,8 +8,8 @@
 
 #include <functional>
 
-namespace PowerAmpSingleParam = ModellingDSP::BrastokDSP::PowerAmpSingleParam;
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using PowerAmpSingleParam = ModellingDSP::BrastokDSP::PowerAmpSingleParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
 
 using namespace vandrel::test::core_based;
 using CoreBased::Vildar;

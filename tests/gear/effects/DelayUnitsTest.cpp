@@ -12,6 +12,7 @@
 
 using namespace vandrel::test;
 using ModellingDSP::BrastokDSP::SimpleDelay;
+using ModellingDSP::BrastokDSP::SimpleDelayParam;
 
 namespace
 {
@@ -32,7 +33,7 @@ struct DelayUnits : ::testing::Test
 };
 
 // Both blocks' targets of one index (the value of channel 0's, or NaN when they differ).
-float both (const Effects::DelayUnit& u, int index)
+float both (const Effects::DelayUnit& u, SimpleDelayParam index)
 {
     const float a = u.getBlock (0).getParameter (index), b = u.getBlock (1).getParameter (index);
     return a == b ? a : std::nanf ("");
@@ -47,12 +48,12 @@ struct LawCase
     float tolerance;
 };
 
-auto target (int index)
+auto target (SimpleDelayParam index)
 {
     return [index] (const Effects::DelayUnit& u) { return both (u, index); };
 }
 
-auto blockTarget (int block, int index)
+auto blockTarget (int block, SimpleDelayParam index)
 {
     return [block, index] (const Effects::DelayUnit& u) { return u.getBlock (block).getParameter (index); };
 }
@@ -69,24 +70,24 @@ juce::AudioBuffer<float> play (GearProcessor& unit, juce::AudioBuffer<float> buf
 TEST_F (DelayUnits, KnobLaws)
 {
     const LawCase shared[] = {
-        { "mix", 0.0f, target (7), 0.0f, 0.0f },
-        { "mix", 25.0f, target (7), 0.06f, 1e-6f },
-        { "mix", 49.0f, target (7), 0.5f * std::pow (0.98f, 1.0f / 0.32691556f), 1e-6f },
-        { "mix", 50.0f, target (7), 0.5f, 0.0f },
-        { "mix", 80.0f, target (7), 0.8f, 1e-7f },
-        { "feedback", 100.0f, target (6), 0.99f, 1e-7f },
-        { "level2", 40.0f, target (3), 0.4f, 1e-7f },
-        { "level3", 100.0f, target (4), 1.0f, 0.0f },
-        { "tone", 30.0f, target (9), 0.3f, 1e-7f },
-        { "width", 100.0f, blockTarget (1, 5), 10.0f, 0.0f },
-        { "width", 100.0f, blockTarget (0, 5), 0.0f, 0.0f },
+        { "mix", 0.0f, target (SimpleDelayParam::mix), 0.0f, 0.0f },
+        { "mix", 25.0f, target (SimpleDelayParam::mix), 0.06f, 1e-6f },
+        { "mix", 49.0f, target (SimpleDelayParam::mix), 0.5f * std::pow (0.98f, 1.0f / 0.32691556f), 1e-6f },
+        { "mix", 50.0f, target (SimpleDelayParam::mix), 0.5f, 0.0f },
+        { "mix", 80.0f, target (SimpleDelayParam::mix), 0.8f, 1e-7f },
+        { "feedback", 100.0f, target (SimpleDelayParam::feedback), 0.99f, 1e-7f },
+        { "level2", 40.0f, target (SimpleDelayParam::tap2Gain), 0.4f, 1e-7f },
+        { "level3", 100.0f, target (SimpleDelayParam::tap3Gain), 1.0f, 0.0f },
+        { "tone", 30.0f, target (SimpleDelayParam::tone), 0.3f, 1e-7f },
+        { "width", 100.0f, blockTarget (1, SimpleDelayParam::timeOffset), 10.0f, 0.0f },
+        { "width", 100.0f, blockTarget (0, SimpleDelayParam::timeOffset), 0.0f, 0.0f },
     };
-    const LawCase plain[] = { { "delay", 250.0f, target (0), 250.0f, 0.0f }, { "delay3", 1000.0f, target (2), 1000.0f, 0.0f } };
+    const LawCase plain[] = { { "delay", 250.0f, target (SimpleDelayParam::tap1Time), 250.0f, 0.0f }, { "delay3", 1000.0f, target (SimpleDelayParam::tap3Time), 1000.0f, 0.0f } };
     // At 120 bpm: a beat is 500 ms.
     const LawCase synced[] = {
-        { "delay", 6.0f, target (0), 500.0f, 1e-3f },   // " 1/4 "
-        { "delay2", 11.0f, target (1), 500.0f / 3.0f, 1e-3f }, // " 1/8 T "
-        { "delay3", 15.0f, target (2), 62.5f, 1e-3f },  // " 1/32 "
+        { "delay", 6.0f, target (SimpleDelayParam::tap1Time), 500.0f, 1e-3f },   // " 1/4 "
+        { "delay2", 11.0f, target (SimpleDelayParam::tap2Time), 500.0f / 3.0f, 1e-3f }, // " 1/8 T "
+        { "delay3", 15.0f, target (SimpleDelayParam::tap3Time), 62.5f, 1e-3f },  // " 1/32 "
     };
 
     auto check = [] (const char* name, std::span<const LawCase> cases)
@@ -115,9 +116,9 @@ TEST_F (DelayUnits, SynchronisedDefaultsAtOneHundredTwentyBeatsPerMinute)
     for (const char* name : { "GrilenTS", "DelayTS" })
     {
         auto unit = make (name);
-        EXPECT_NEAR (both (*unit, 0), 2000.0f, 1e-3f) << name;
-        EXPECT_NEAR (both (*unit, 1), 4000.0f / 3.0f, 1e-3f) << name;
-        EXPECT_NEAR (both (*unit, 2), 1500.0f, 1e-3f) << name;
+        EXPECT_NEAR (both (*unit, SimpleDelayParam::tap1Time), 2000.0f, 1e-3f) << name;
+        EXPECT_NEAR (both (*unit, SimpleDelayParam::tap2Time), 4000.0f / 3.0f, 1e-3f) << name;
+        EXPECT_NEAR (both (*unit, SimpleDelayParam::tap3Time), 1500.0f, 1e-3f) << name;
         for (int b = 0; b < 2; ++b)
         {
             EXPECT_EQ (unit->getBlock (b).getLineSamples(), 176400) << name;
@@ -137,9 +138,9 @@ TEST_F (DelayUnits, TempoChangesResizeTheLinesAndGlideTheTaps)
     EXPECT_EQ (unit->tempo, 60);
     EXPECT_EQ (block.getLineSamples(), 352800);
     EXPECT_FLOAT_EQ (block.getMaxDelayMs(), 4000.0f);
-    EXPECT_NEAR (both (*unit, 0), 4000.0f, 1e-2f);
-    EXPECT_NEAR (both (*unit, 1), 8000.0f / 3.0f, 1e-2f);
-    EXPECT_NEAR (both (*unit, 2), 3000.0f, 1e-2f);
+    EXPECT_NEAR (both (*unit, SimpleDelayParam::tap1Time), 4000.0f, 1e-2f);
+    EXPECT_NEAR (both (*unit, SimpleDelayParam::tap2Time), 8000.0f / 3.0f, 1e-2f);
+    EXPECT_NEAR (both (*unit, SimpleDelayParam::tap3Time), 3000.0f, 1e-2f);
     EXPECT_EQ (block.getRamp (0).getRemainingSteps(), 8820);
     EXPECT_NEAR (block.getRamp (0).getCurrent(), 2000.0f, 1e-3f);
 
@@ -148,7 +149,7 @@ TEST_F (DelayUnits, TempoChangesResizeTheLinesAndGlideTheTaps)
         EXPECT_NO_ALLOCATION (unit->setTempo (bpm));
         EXPECT_EQ (unit->tempo, 60) << bpm;
         EXPECT_EQ (block.getLineSamples(), 352800) << bpm;
-        EXPECT_NEAR (both (*unit, 0), 4000.0f, 1e-2f) << bpm;
+        EXPECT_NEAR (both (*unit, SimpleDelayParam::tap1Time), 4000.0f, 1e-2f) << bpm;
     }
 
     const std::pair<int, int> limited[] = { { 5, 20 }, { 2000, 999 } };
@@ -156,7 +157,7 @@ TEST_F (DelayUnits, TempoChangesResizeTheLinesAndGlideTheTaps)
     {
         EXPECT_NO_ALLOCATION (unit->setTempo (asked));
         EXPECT_EQ (unit->tempo, held) << asked;
-        EXPECT_NEAR (both (*unit, 0), 240000.0f / (float) held, 0.05f) << asked;
+        EXPECT_NEAR (both (*unit, SimpleDelayParam::tap1Time), 240000.0f / (float) held, 0.05f) << asked;
     }
 }
 

@@ -1,7 +1,7 @@
 #include "gear/effects/Drenmar.h"
 #include "tests/gear/effects/UnitLaws.h"
 
-namespace ProportionalQParam = ModellingDSP::BrastokDSP::ProportionalQParam;
+using ProportionalQParam = ModellingDSP::BrastokDSP::ProportionalQParam;
 
 using namespace vandrel::test;
 using Effects::PedalEQProcessor;

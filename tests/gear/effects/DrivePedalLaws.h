@@ -18,7 +18,7 @@ namespace vandrel::test
 using PedalProbe = std::function<float (const Effects::DrivePedal&)>;
 
 // Parameter `index` of the clipping blocks (NaN when the two channels disagree).
-inline PedalProbe clipper (int index)
+inline PedalProbe clipper (ModellingDSP::BrastokDSP::ScreamerParam index)
 {
     return [index] (const Effects::DrivePedal& u)
     {
@@ -28,10 +28,11 @@ inline PedalProbe clipper (int index)
     };
 }
 
-// The clipping stage's pre-clip gain 1 + index 1 x index 0.
+// The clipping stage's pre-clip gain 1 + drive B x drive A.
 inline PedalProbe stageGain()
 {
-    return [] (const Effects::DrivePedal& u) { return 1.0f + clipper (1) (u) * clipper (0) (u); };
+    using ModellingDSP::BrastokDSP::ScreamerParam;
+    return [] (const Effects::DrivePedal& u) { return 1.0f + clipper (ScreamerParam::driveB) (u) * clipper (ScreamerParam::driveA) (u); };
 }
 
 inline PedalProbe groupAmount (int group)
@@ -79,7 +80,7 @@ inline PedalProbe switchState (int index)
     return [index] (const Effects::DrivePedal& u) { return u.isSwitchOn (index) ? 1.0f : 0.0f; };
 }
 
-inline PedalProbe toneStack (int index)
+inline PedalProbe toneStack (ModellingDSP::BrastokDSP::ToneStackParam index)
 {
     return [index] (const Effects::DrivePedal& u) { return u.getToneStack()->processors[0]->getParameter (index); };
 }

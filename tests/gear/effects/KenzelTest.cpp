@@ -1,6 +1,8 @@
 #include "gear/effects/Kenzel.h"
 #include "tests/gear/effects/UnitLaws.h"
 
+using SisvaSingleParam = ModellingDSP::BrastokDSP::SisvaSingleParam;
+
 using namespace vandrel::test;
 using namespace Effects;
 
@@ -116,17 +118,17 @@ TEST_F (Kenzel, BrostaRestsByWahAndStaysBelowNyquist)
 
 TEST_F (Kenzel, SisvaLaws)
 {
-    const auto block = [] (int index) { return [index] (const SisvaProcessor& u) { return u.getBlock (1).getParameter (index); }; };
+    const auto block = [] (SisvaSingleParam index) { return [index] (const SisvaProcessor& u) { return u.getBlock (1).getParameter (index); }; };
     const auto driveUp = [] (const SisvaProcessor& u) { return u.getBlock (0).getDriveUp(); };
     const UnitLaw<SisvaProcessor> cases[] = {
-        { "drive", 0.0f, block (0), 1.0f, 0.0f, "driveIn" },
+        { "drive", 0.0f, block (SisvaSingleParam::drive), 1.0f, 0.0f, "driveIn" },
         { "drive", 0.0f, driveUp, 1.0f, 0.0f, "driveUp" },
-        { "drive", 10.0f, block (0), 31.0f, 0.0f, "driveIn" },
+        { "drive", 10.0f, block (SisvaSingleParam::drive), 31.0f, 0.0f, "driveIn" },
         { "drive", 10.0f, driveUp, 61.0f, 0.0f, "driveUp" },
-        { "octdown", 10.0f, block (2), 2.0f, 0.0f, "octave-down weight" },
-        { "octup", 10.0f, block (1), 1.0f, 0.0f, "octave-up weight" },
-        { "clean", 10.0f, block (3), 1.0f, 0.0f, "clean weight" },
-        { "output", 0.0f, block (3), 0.5f, 0.0f, "\"output\" acts on nothing" },
+        { "octdown", 10.0f, block (SisvaSingleParam::downGain), 2.0f, 0.0f, "octave-down weight" },
+        { "octup", 10.0f, block (SisvaSingleParam::upGain), 1.0f, 0.0f, "octave-up weight" },
+        { "clean", 10.0f, block (SisvaSingleParam::cleanGain), 1.0f, 0.0f, "clean weight" },
+        { "output", 0.0f, block (SisvaSingleParam::cleanGain), 0.5f, 0.0f, "\"output\" acts on nothing" },
     };
     checkUnitLaws<SisvaProcessor> ("Sisva", cases);
 }

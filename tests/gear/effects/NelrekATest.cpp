@@ -1,7 +1,8 @@
 #include "gear/effects/NelrekA.h"
 #include "tests/gear/effects/DrivePedalLaws.h"
 
-namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+using FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+using ScreamerParam = ModellingDSP::BrastokDSP::ScreamerParam;
 
 using namespace vandrel::test;
 using namespace Effects::nelrekA;
@@ -29,8 +30,8 @@ TEST_F (NelrekA, KnobLaws)
     checkLaws ("Zefen", zefen);
 
     const LawCase kutvard[] = {
-        { "drive", 0.0f, clipper (0), 0.035f, 0.0f, "clipping drive" },
-        { "drive", 10.0f, clipper (0), 0.7105f, 1e-6f, "clipping drive" },
+        { "drive", 0.0f, clipper (ScreamerParam::driveA), 0.035f, 0.0f, "clipping drive" },
+        { "drive", 10.0f, clipper (ScreamerParam::driveA), 0.7105f, 1e-6f, "clipping drive" },
         { "drive", 0.0f, bankFactor (kutvardMembers::drive), 0.0f, 0.0f, "drive bank" },
         { "drive", 4.0f, bankFactor (kutvardMembers::drive), 0.0f, 0.0f, "drive bank" },
         { "drive", 7.0f, bankFactor (kutvardMembers::drive), 0.5f, 1e-6f, "drive bank" },
@@ -45,9 +46,9 @@ TEST_F (NelrekA, KnobLaws)
     checkLaws ("Kutvard", kutvard);
 
     const LawCase numlen[] = {
-        { "drive", 0.0f, clipper (0), 0.1f, 0.0f, "clipping drive" },
-        { "drive", 2.0f, clipper (0), 0.1f, 0.0f, "clipping drive" },
-        { "drive", 10.0f, clipper (0), 1.0f, 0.0f, "clipping drive" },
+        { "drive", 0.0f, clipper (ScreamerParam::driveA), 0.1f, 0.0f, "clipping drive" },
+        { "drive", 2.0f, clipper (ScreamerParam::driveA), 0.1f, 0.0f, "clipping drive" },
+        { "drive", 10.0f, clipper (ScreamerParam::driveA), 1.0f, 0.0f, "clipping drive" },
         { "tone", 0.0f, rampTarget (numlenMembers::toneCompensation), 1.5f, 0.0f, "compensation" },
         { "tone", 5.0f, rampTarget (numlenMembers::toneCompensation), 1.0f, 0.0f, "compensation" },
         { "tone", 10.0f, rampTarget (numlenMembers::toneCompensation), 0.5f, 0.0f, "compensation" },
@@ -66,10 +67,10 @@ TEST_F (NelrekA, KutvardAndNumlenDrivesStayInRange)
     {
         kutvard->parameterChanged ("drive", v);
         numlen->parameterChanged ("drive", v);
-        EXPECT_LE (clipper (0) (*kutvard), 0.7105f + 1e-6f) << v;
-        EXPECT_GE (clipper (0) (*kutvard), 0.035f) << v;
-        EXPECT_GE (clipper (0) (*numlen), 0.1f) << v;
-        EXPECT_LE (clipper (0) (*numlen), 1.0f) << v;
+        EXPECT_LE (clipper (ScreamerParam::driveA) (*kutvard), 0.7105f + 1e-6f) << v;
+        EXPECT_GE (clipper (ScreamerParam::driveA) (*kutvard), 0.035f) << v;
+        EXPECT_GE (clipper (ScreamerParam::driveA) (*numlen), 0.1f) << v;
+        EXPECT_LE (clipper (ScreamerParam::driveA) (*numlen), 1.0f) << v;
     }
 }
 

@@ -1,6 +1,9 @@
 #include "gear/effects/NelrekB.h"
 #include "tests/gear/effects/DrivePedalLaws.h"
 
+using ScreamerParam = ModellingDSP::BrastokDSP::ScreamerParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+
 using namespace vandrel::test;
 
 namespace
@@ -26,9 +29,9 @@ TEST_F (NelrekB, KnobLaws)
     checkLaws ("Femvo", femvo);
 
     const LawCase klilri[] = {
-        { "drive", 0.0f, clipper (0), 0.04f, 1e-6f, "drive" },
-        { "drive", 5.0f, clipper (0), 0.09f, 1e-5f, "drive at the taper's centre" },
-        { "drive", 10.0f, clipper (0), 0.6f, 1e-6f, "drive" },
+        { "drive", 0.0f, clipper (ScreamerParam::driveA), 0.04f, 1e-6f, "drive" },
+        { "drive", 5.0f, clipper (ScreamerParam::driveA), 0.09f, 1e-5f, "drive at the taper's centre" },
+        { "drive", 10.0f, clipper (ScreamerParam::driveA), 0.6f, 1e-6f, "drive" },
         { "tone", 10.0f, groupAmount (0), 1.0f, 0.0f, "tone" },
         { "level", 10.0f, rampTarget (0), 2.0f, 0.0f, "level" },
     };
@@ -40,18 +43,18 @@ TEST_F (NelrekB, KnobLaws)
         { "tone", 7.5f, groupAmount (0), 0.33f, 1e-6f, "tone amount" },
         { "tone", 0.0f, groupAmount (0), -1.0f, 0.0f, "tone amount" },
         { "tone", 2.5f, groupAmount (0), -0.5f, 1e-6f, "tone amount" },
-        { "drive", 0.0f, clipper (0), 0.01f, 1e-7f, "drive" },
-        { "drive", 5.0f, clipper (0), 0.29f, 1e-5f, "drive at the taper's centre" },
-        { "drive", 10.0f, clipper (0), 1.54f, 1e-6f, "drive" },
+        { "drive", 0.0f, clipper (ScreamerParam::driveA), 0.01f, 1e-7f, "drive" },
+        { "drive", 5.0f, clipper (ScreamerParam::driveA), 0.29f, 1e-5f, "drive at the taper's centre" },
+        { "drive", 10.0f, clipper (ScreamerParam::driveA), 1.54f, 1e-6f, "drive" },
     };
     checkLaws ("Vrivrik", vrivrik);
 
     const LawCase flogar[] = {
-        { "drive", 0.0f, clipper (0), 10.92f, 1e-5f, "drive" },
-        { "drive", 10.0f, clipper (0), 555.75f, 1e-3f, "drive" },
-        { "bass", 0.0f, toneStack (12), 0.0f, 0.0f, "bass" },
-        { "mid", 0.0f, toneStack (13), 0.0f, 0.0f, "mid" },
-        { "treble", 10.0f, toneStack (11), 1.0f, 0.0f, "treble" },
+        { "drive", 0.0f, clipper (ScreamerParam::driveA), 10.92f, 1e-5f, "drive" },
+        { "drive", 10.0f, clipper (ScreamerParam::driveA), 555.75f, 1e-3f, "drive" },
+        { "bass", 0.0f, toneStack (ToneStackParam::bass), 0.0f, 0.0f, "bass" },
+        { "mid", 0.0f, toneStack (ToneStackParam::mid), 0.0f, 0.0f, "mid" },
+        { "treble", 10.0f, toneStack (ToneStackParam::treble), 1.0f, 0.0f, "treble" },
         { "level", 0.0f, rampTarget (0), 0.0f, 0.0f, "level" },
     };
     checkLaws ("FlogarDistortion", flogar);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+using ModellingDSP::BrastokDSP::ChorusParam;
 using namespace vandrel::test;
 
 namespace
@@ -20,7 +21,7 @@ struct LawCase
     const char* id;
     float value;
     int block;
-    int setting;
+    ChorusParam setting;
     float expected;
     float tolerance;
 };
@@ -30,12 +31,20 @@ struct LawCase
 TEST_F (RackChorus, KnobLaws)
 {
     const LawCase cases[] = {
-        { "rate", 0.0f, 0, 1, 0.0f, 0.0f },       { "rate", 5.0f, 1, 1, 3.83f, 1e-4f },    { "rate", 10.0f, 0, 1, 18.0f, 1e-5f },
-        { "width", 10.0f, 1, 7, 0.8f, 1e-7f },    { "width", 10.0f, 0, 7, 0.0f, 0.0f },    { "width", 5.0f, 1, 7, 0.4f, 1e-7f },
-        { "level", 3.0f, 0, 3, 0.3f, 1e-7f },     { "eq", 8.0f, 1, 6, 0.8f, 1e-7f },       { "depth", 2.0f, 0, 2, 0.2f, 1e-7f },
-        { "shape", 10.0f, 1, 8, 1.0f, 0.0f },
+        { "rate", 0.0f, 0, ChorusParam::rate, 0.0f, 0.0f },
+        { "rate", 5.0f, 1, ChorusParam::rate, 3.83f, 1e-4f },
+        { "rate", 10.0f, 0, ChorusParam::rate, 18.0f, 1e-5f },
+        { "width", 10.0f, 1, ChorusParam::lfoOffset, 0.8f, 1e-7f },
+        { "width", 10.0f, 0, ChorusParam::lfoOffset, 0.0f, 0.0f },
+        { "width", 5.0f, 1, ChorusParam::lfoOffset, 0.4f, 1e-7f },
+        { "level", 3.0f, 0, ChorusParam::mix, 0.3f, 1e-7f },
+        { "eq", 8.0f, 1, ChorusParam::tone, 0.8f, 1e-7f },
+        { "depth", 2.0f, 0, ChorusParam::depth, 0.2f, 1e-7f },
+        { "shape", 10.0f, 1, ChorusParam::lfoShape, 1.0f, 0.0f },
         // The constant settings: feedback, centre delay and modulation range.
-        { "level", 5.0f, 1, 4, 0.12f, 0.0f },     { "level", 5.0f, 0, 0, 14.0f, 0.0f },    { "level", 5.0f, 1, 5, 25.0f, 0.0f },
+        { "level", 5.0f, 1, ChorusParam::feedback, 0.12f, 0.0f },
+        { "level", 5.0f, 0, ChorusParam::baseDelay, 14.0f, 0.0f },
+        { "level", 5.0f, 1, ChorusParam::width, 25.0f, 0.0f },
     };
     for (const auto& c : cases)
     {
@@ -45,7 +54,7 @@ TEST_F (RackChorus, KnobLaws)
         unit.deliverPendingParameterChanges();
         rig.prepare (44100.0, 512);
         EXPECT_NEAR (unit.getBlock (c.block).getParameter (c.setting), c.expected, c.tolerance)
-            << "\"" << c.id << "\" " << c.value << ", block " << c.block << ", setting " << c.setting;
+            << "\"" << c.id << "\" " << c.value << ", block " << c.block << ", setting " << static_cast<int> (c.setting);
     }
 }
 

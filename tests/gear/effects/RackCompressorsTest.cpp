@@ -13,6 +13,7 @@
 
 using namespace vandrel::test;
 using ModellingDSP::BrastokDSP::AnalogCompressorV2;
+using ModellingDSP::BrastokDSP::CompressorV2Param;
 
 namespace
 {
@@ -77,16 +78,19 @@ TEST_F (RackCompressors, ChainVoicingAndKnobs)
         const auto& chain = unit->getChain();
         EXPECT_TRUE (chain.enabled) << m.name;
         EXPECT_TRUE (chain.compressor.linked) << m.name;
-        struct Fixed { int index; float value; };
+        struct Fixed { CompressorV2Param index; float value; };
         for (const auto* comp : chain.compressor.compressors)
-            for (const auto f : { Fixed { 0, 0.0f }, Fixed { 1, 4.0f }, Fixed { 2, 2.0f }, Fixed { 3, 200.0f }, Fixed { 4, 0.0f }, Fixed { 5, 1.0f },
-                                  Fixed { 6, m.chainModel }, Fixed { 7, 0.0f }, Fixed { 8, 0.0f }, Fixed { 9, 0.0f } })
-                EXPECT_NEAR (comp->getParameter (f.index), f.value, 1e-5f) << m.name << ", index " << f.index;
+            for (const auto f : { Fixed { CompressorV2Param::threshold, 0.0f }, Fixed { CompressorV2Param::ratio, 4.0f },
+                                  Fixed { CompressorV2Param::attack, 2.0f }, Fixed { CompressorV2Param::release, 200.0f },
+                                  Fixed { CompressorV2Param::hold, 0.0f }, Fixed { CompressorV2Param::kneeWidth, 1.0f },
+                                  Fixed { CompressorV2Param::mode, m.chainModel }, Fixed { CompressorV2Param::timeShape, 0.0f },
+                                  Fixed { CompressorV2Param::detector, 0.0f }, Fixed { CompressorV2Param::sideChain, 0.0f } })
+                EXPECT_NEAR (comp->getParameter (f.index), f.value, 1e-5f) << m.name << ", index " << static_cast<int> (f.index);
     }
 
     // Each knob reaches both compressors under its own index, the value unchanged.
     using Probe = std::function<float (const Mixing::ChainCompressor&)>;
-    const auto both = [] (int index) -> Probe
+    const auto both = [] (CompressorV2Param index) -> Probe
     {
         return [index] (const Mixing::ChainCompressor& u)
         {
@@ -95,11 +99,16 @@ TEST_F (RackCompressors, ChainVoicingAndKnobs)
         };
     };
     const UnitLaw<Mixing::ChainCompressor> cases[] = {
-        { "threshold", -40.0f, both (0), -40.0f, 1e-4f, "threshold, dB" }, { "threshold", -12.5f, both (0), -12.5f, 1e-4f, "threshold, dB" },
-        { "ratio", 20.0f, both (1), 20.0f, 1e-4f, "ratio" },              { "ratio", 1.0f, both (1), 1.0f, 1e-4f, "ratio" },
-        { "attack", 0.1f, both (2), 0.1f, 1e-4f, "attack, ms" },          { "attack", 500.0f, both (2), 500.0f, 1e-3f, "attack, ms" },
-        { "release", 1000.0f, both (3), 1000.0f, 1e-3f, "release, ms" },  { "hold", 50.0f, both (4), 50.0f, 1e-3f, "hold, ms" },
-        { "knee", 24.0f, both (5), 24.0f, 1e-4f, "knee, dB" },            { "dvvolume", -30.0f, both (0), 0.0f, 0.0f, "nothing" },
+        { "threshold", -40.0f, both (CompressorV2Param::threshold), -40.0f, 1e-4f, "threshold, dB" },
+        { "threshold", -12.5f, both (CompressorV2Param::threshold), -12.5f, 1e-4f, "threshold, dB" },
+        { "ratio", 20.0f, both (CompressorV2Param::ratio), 20.0f, 1e-4f, "ratio" },
+        { "ratio", 1.0f, both (CompressorV2Param::ratio), 1.0f, 1e-4f, "ratio" },
+        { "attack", 0.1f, both (CompressorV2Param::attack), 0.1f, 1e-4f, "attack, ms" },
+        { "attack", 500.0f, both (CompressorV2Param::attack), 500.0f, 1e-3f, "attack, ms" },
+        { "release", 1000.0f, both (CompressorV2Param::release), 1000.0f, 1e-3f, "release, ms" },
+        { "hold", 50.0f, both (CompressorV2Param::hold), 50.0f, 1e-3f, "hold, ms" },
+        { "knee", 24.0f, both (CompressorV2Param::kneeWidth), 24.0f, 1e-4f, "knee, dB" },
+        { "dvvolume", -30.0f, both (CompressorV2Param::threshold), 0.0f, 0.0f, "nothing" },
     };
     for (const auto& m : models)
         checkUnitLaws<Mixing::ChainCompressor> (m.name, cases);

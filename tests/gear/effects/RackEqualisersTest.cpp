@@ -8,8 +8,8 @@
 
 #include <cmath>
 
-namespace FilterMatchedParam = ModellingDSP::BrastokDSP::FilterMatchedParam;
-namespace ProportionalQMatchedParam = ModellingDSP::BrastokDSP::ProportionalQMatchedParam;
+using FilterMatchedParam = ModellingDSP::BrastokDSP::FilterMatchedParam;
+using ProportionalQMatchedParam = ModellingDSP::BrastokDSP::ProportionalQMatchedParam;
 
 using namespace vandrel::test;
 

@@ -2,7 +2,7 @@
 #include "resources/ImpulseTables.h"
 #include "tests/gear/effects/DrivePedalLaws.h"
 
-namespace ScreamerParam = ModellingDSP::BrastokDSP::ScreamerParam;
+using ScreamerParam = ModellingDSP::BrastokDSP::ScreamerParam;
 
 using namespace vandrel::test;
 using namespace Effects::spelzor;
@@ -46,9 +46,9 @@ std::vector<double> convolve (const std::vector<double>& in, const float* taps, 
 TEST_F (Spelzor, KnobLaws)
 {
     const LawCase shared[] = {
-        { "drive", 0.0f, clipper (0), 10.92f, 1e-4f, "clipping drive" },
-        { "drive", 10.0f, clipper (0), 333.45f, 1e-3f, "clipping drive" },
-        { "drive", 5.0f, clipper (0), 10.92f + 322.53f * std::pow (0.5f, 1.0f / 0.2962634f), 1e-3f, "clipping drive" },
+        { "drive", 0.0f, clipper (ScreamerParam::driveA), 10.92f, 1e-4f, "clipping drive" },
+        { "drive", 10.0f, clipper (ScreamerParam::driveA), 333.45f, 1e-3f, "clipping drive" },
+        { "drive", 5.0f, clipper (ScreamerParam::driveA), 10.92f + 322.53f * std::pow (0.5f, 1.0f / 0.2962634f), 1e-3f, "clipping drive" },
         { "level", 0.0f, rampTarget (0), 0.0f, 0.0f, "output gain" },
         { "level", 5.0f, rampTarget (0), 1.0f, 0.0f, "output gain" },
         { "level", 10.0f, rampTarget (0), 2.0f, 0.0f, "output gain (+6 dB)" },
@@ -66,16 +66,16 @@ TEST_F (Spelzor, KnobLaws)
     const LawCase presenceKnob[] = {
         { "pres", 10.0f, groupBank (presence, 1), 1.0f, 0.0f, "presence up" },
         { "pres", 0.0f, groupBank (presence, 2), 1.0f, 0.0f, "presence down" },
-        { "pres", 10.0f, clipper (4), 0.0f, 0.0f, "clean blend" },
+        { "pres", 10.0f, clipper (ScreamerParam::cleanMix), 0.0f, 0.0f, "clean blend" },
     };
     checkLaws ("SPELZORBoost", presenceKnob);
     checkLaws ("SPELZORDistortion", presenceKnob);
 
     // The Overdrive's presence knob is its clean blend, 0.5 t; no filter moves.
     const LawCase overdrivePresence[] = {
-        { "pres", 0.0f, clipper (4), 0.0f, 0.0f, "clean blend" },
-        { "pres", 5.0f, clipper (4), 0.25f, 0.0f, "clean blend" },
-        { "pres", 10.0f, clipper (4), 0.5f, 0.0f, "clean blend" },
+        { "pres", 0.0f, clipper (ScreamerParam::cleanMix), 0.0f, 0.0f, "clean blend" },
+        { "pres", 5.0f, clipper (ScreamerParam::cleanMix), 0.25f, 0.0f, "clean blend" },
+        { "pres", 10.0f, clipper (ScreamerParam::cleanMix), 0.5f, 0.0f, "clean blend" },
         { "pres", 10.0f, groupBank (presence, 1), 0.0f, 0.0f, "presence up" },
         { "pres", 0.0f, groupBank (presence, 2), 0.0f, 0.0f, "presence down" },
         { "pres", 10.0f, groupBank (tight, 1), 0.0f, 0.0f, "tight" },

@@ -7,7 +7,8 @@
 
 #include <cmath>
 
-namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+using CompressorParam = ModellingDSP::BrastokDSP::CompressorParam;
+using FilterParam = ModellingDSP::BrastokDSP::FilterParam;
 
 using namespace vandrel::test;
 using Effects::StimlexCompProcessor;
@@ -45,7 +46,7 @@ TEST_F (StimlexPedals, CompressorLawsAndStartState)
 {
     using Probe = std::function<float (const StimlexCompProcessor&)>;
     // Both blocks' value; NaN when they differ.
-    const auto block = [] (int index) -> Probe
+    const auto block = [] (CompressorParam index) -> Probe
     {
         return [index] (const StimlexCompProcessor& u)
         {
@@ -56,12 +57,12 @@ TEST_F (StimlexPedals, CompressorLawsAndStartState)
     const auto ramp = [] (int index) -> Probe { return [index] (const StimlexCompProcessor& u) { return u.getRamp (index).getTarget(); }; };
     const auto makeUp = ramp (Effects::stomp::makeUp), output = ramp (Effects::stomp::output);
     const UnitLaw<StimlexCompProcessor> cases[] = {
-        { "sensitivity", 0.0f, block (0), 0.0f, 0.0f, "threshold, dB" },
+        { "sensitivity", 0.0f, block (CompressorParam::threshold), 0.0f, 0.0f, "threshold, dB" },
         { "sensitivity", 0.0f, makeUp, 1.0f, 0.0f, "no make-up, exactly" },
-        { "sensitivity", 10.0f, block (0), -27.75f, 1e-5f, "threshold, dB" },
+        { "sensitivity", 10.0f, block (CompressorParam::threshold), -27.75f, 1e-5f, "threshold, dB" },
         { "sensitivity", 10.0f, makeUp, std::pow (10.0f, 0.75f), 1e-5f, "+15 dB make-up" },
-        { "attack", 1.0f, block (2), 1.0f, 1e-4f, "attack, ms" },
-        { "attack", 250.0f, block (2), 250.0f, 1e-2f, "attack, ms" },
+        { "attack", 1.0f, block (CompressorParam::attack), 1.0f, 1e-4f, "attack, ms" },
+        { "attack", 250.0f, block (CompressorParam::attack), 250.0f, 1e-2f, "attack, ms" },
         { "output", 0.0f, output, 0.0f, 0.0f, "silence" },
         { "output", 5.0f, output, 0.5f, 0.0f, "linear" },
     };
@@ -70,11 +71,14 @@ TEST_F (StimlexPedals, CompressorLawsAndStartState)
     // A new unit: threshold -13.875 dB, make-up +7.5 dB, attack 10 ms, the limiter's fixed voicing (its ratio
     // of 100 held as 24, where the slope reaches -1).
     auto unit = makeUnit<StimlexCompProcessor> ("StimlexComp");
-    struct Fixed { int index; float value; };
+    struct Fixed { CompressorParam index; float value; };
     for (int ch = 0; ch < 2; ++ch)
-        for (const auto f : { Fixed { 0, -13.875f }, Fixed { 1, 24.0f }, Fixed { 2, 10.0f }, Fixed { 3, 23.61f }, Fixed { 4, 0.0f },
-                              Fixed { 5, 3.11f }, Fixed { 9, 24.0f } })
-            EXPECT_NEAR (unit->getBlock (ch).getParameter (f.index), f.value, 1e-5f) << "index " << f.index << ", channel " << ch;
+        for (const auto f : { Fixed { CompressorParam::threshold, -13.875f }, Fixed { CompressorParam::ratio, 24.0f },
+                              Fixed { CompressorParam::attack, 10.0f }, Fixed { CompressorParam::release, 23.61f },
+                              Fixed { CompressorParam::hold, 0.0f }, Fixed { CompressorParam::kneeWidth, 3.11f },
+                              Fixed { CompressorParam::sideChain, 24.0f } })
+            EXPECT_NEAR (unit->getBlock (ch).getParameter (f.index), f.value, 1e-5f)
+                << "index " << static_cast<int> (f.index) << ", channel " << ch;
     EXPECT_NEAR (decibels (makeUp (*unit)), 7.5f, 1e-5f);
     EXPECT_EQ (output (*unit), 1.0f);
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <map>
 
-namespace ChorusParam = ModellingDSP::BrastokDSP::ChorusParam;
-namespace CompressorParam = ModellingDSP::BrastokDSP::CompressorParam;
-namespace TremoloParam = ModellingDSP::BrastokDSP::TremoloParam;
+using ChorusParam = ModellingDSP::BrastokDSP::ChorusParam;
+using CompressorParam = ModellingDSP::BrastokDSP::CompressorParam;
+using TremoloParam = ModellingDSP::BrastokDSP::TremoloParam;
 
 using namespace vandrel::test;
 using Effects::ChorusProcessor;
@@ -91,14 +91,14 @@ TEST_F (StompPedals, TremoloAtZeroDepthIsAnIdentity)
 TEST_F (StompPedals, ChorusLaws)
 {
     using Probe = std::function<float (const ChorusProcessor&)>;
-    const auto block = [] (int index) -> Probe { return [index] (const ChorusProcessor& u) { return u.getBlock (1).getParameter (index); }; };
+    const auto block = [] (ChorusParam index) -> Probe { return [index] (const ChorusProcessor& u) { return u.getBlock (1).getParameter (index); }; };
     const UnitLaw<ChorusProcessor> cases[] = {
-        { "level", 10.0f, block (3), 1.0f, 0.0f, "wet/dry balance" },
-        { "level", 0.0f, block (3), 0.0f, 0.0f, "wet/dry balance" },
-        { "eq", 0.0f, block (6), 0.5f, 0.0f, "the tone glides: still at its start" },
-        { "depth", 10.0f, block (4), 0.12f, 1e-7f, "feedback is fixed" },
-        { "depth", 10.0f, block (5), 25.0f, 0.0f, "sweep width in samples" },
-        { "depth", 10.0f, block (0), 14.0f, 1e-5f, "base delay, ms" },
+        { "level", 10.0f, block (ChorusParam::mix), 1.0f, 0.0f, "wet/dry balance" },
+        { "level", 0.0f, block (ChorusParam::mix), 0.0f, 0.0f, "wet/dry balance" },
+        { "eq", 0.0f, block (ChorusParam::tone), 0.5f, 0.0f, "the tone glides: still at its start" },
+        { "depth", 10.0f, block (ChorusParam::feedback), 0.12f, 1e-7f, "feedback is fixed" },
+        { "depth", 10.0f, block (ChorusParam::width), 25.0f, 0.0f, "sweep width in samples" },
+        { "depth", 10.0f, block (ChorusParam::baseDelay), 14.0f, 1e-5f, "base delay, ms" },
     };
     checkUnitLaws<ChorusProcessor> ("ChorusTrolnor", cases);
 

@@ -22,7 +22,7 @@ struct BrenviTest : ::testing::Test
     RedChannelBrenvi& red() { return unit.getRedChannel(); }
     GreenChannelBrenvi& green() { return unit.getGreenChannel(); }
 
-    static float powerAmp (const BrenviChannelParts& channel, int block, int index)
+    static float powerAmp (const BrenviChannelParts& channel, int block, PowerAmpParam index)
     {
         return channel.powerAmp.processors[block]->getParameter (index);
     }
@@ -106,8 +106,8 @@ TEST_F (BrenviTest, StartsWithTheConstructorsDriveAndFlatPreBanks)
     EXPECT_EQ (green().preDrive, 0.58f);
     EXPECT_EQ (red().preBank.getFactor(), 0.0f);
     EXPECT_EQ (green().preBank.getFactor(), 0.0f);
-    EXPECT_EQ (powerAmp (red(), 0, 12), 1.77f);
-    EXPECT_EQ (powerAmp (green(), 1, 9), 0.159776f);
+    EXPECT_EQ (powerAmp (red(), 0, PowerAmpParam::depth), 1.77f);
+    EXPECT_EQ (powerAmp (green(), 1, PowerAmpParam::presence), 0.159776f);
 }
 
 TEST_F (BrenviTest, KnobMappings)
@@ -160,7 +160,7 @@ TEST_F (BrenviTest, KnobMappings)
 
     // Both power-amp blocks take the knob.
     unit.parameterChanged ("presenceRed", 5.0f);
-    EXPECT_EQ (powerAmp (red(), 0, 9), powerAmp (red(), 1, 9));
+    EXPECT_EQ (powerAmp (red(), 0, PowerAmpParam::presence), powerAmp (red(), 1, PowerAmpParam::presence));
 }
 
 TEST_F (BrenviTest, MidAndHighShareTheToneBank)

@@ -63,48 +63,55 @@ TEST_F (KorvaneBrulvakToFlemla, MembersAndBlockSettingsReadBack)
     };
     // Tube index 11 has its own test.
     const SettingRow<N> settings[] = {
-        { Block::tube, 0, { 0.16f, 0.16f, 0.16f, 0.16f, 0.16f, 0.16f, 0.16f, 0.16f, 0.16f, 0.16f } },
-        { Block::tube, 1, { 1.11f, 1.11f, 1.11f, 1.11f, 1.11f, 1.11f, 1.11f, 1.11f, 1.11f, 1.11f } },
-        { Block::tube, 2, { 1.98f, 1.8f, 1.98f, 3.98f, 1.98f, 3.98f, 2.48f, 3.98f, 8, 1.8f } },
-        { Block::tube, 4, { 0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f } },
-        { Block::tube, 5, { 3, 3, 3, 3, 3, 3, 3, 3, 3, 3 } },
-        { Block::tube, 7, { dash, dash, dash, dash, dash, dash, dash, dash, 0, dash } },
-        { Block::tube, 8, { dash, dash, dash, dash, dash, dash, dash, dash, 0, dash } },
-        { Block::tube, 9, { 3, 3, 3, 3, 3, 3, 3, 3, 3, 3 } },
-        { Block::tube, 10, { 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f } },
-        { Block::tube, 17, { dash, dash, dash, dash, dash, dash, dash, dash, dash, dash } },
-        { Block::inputCap, 0, { 100.04f, 100.04f, 100.04f, 100.04f, 100.04f, 100.04f, 100.04f, 100.04f, 150.04f, 100.04f } },
-        { Block::inputCap, 1, { 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.36f, 0.6f } },
-        { Block::inputCap, 2, { 0, 1, 0, 0, 0, 0, 0, 0, 0, 1 } },
-        { Block::inputCap, 3, { 3, 3, 3, 3, 3, 3, 3, 3, 3, 3 } },
-        { Block::inputCap, 5, { 35, 35, 35, 35, 35, 35, 35, 35, 85, 35 } },
-        { Block::inputCap, 6, { 6, 6, 6, 6, 6, 6, 6, 6, 6, 6 } },
-        { Block::inputCap, 7, { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 } },
-        { Block::toneStack, 0, { 0.41f, 0.42f, 0.41f, 0.13f, 0.74f, 0.53f, 0.53f, dash, dash, 0 } },
-        { Block::toneStack, 1, { 0.59f, 0.39f, 0.59f, 0.7f, 0.7f, 0.4f, 0.4f, dash, dash, 0.55f } },
-        { Block::toneStack, 2, { 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, dash, dash, 0.4f } },
-        { Block::toneStack, 3, { 848.077f, 1400.52f, 848.077f, 1374.83f, 1483.23f, 1273.2f, 873.2f, 1249.15f, 1249.15f, 916.308f } },
-        { Block::toneStack, 4, { 18.137f, 48.178f, 18.137f, 39.244f, 17.408f, 20.103f, 20.103f, dash, dash, 32.685f } },
-        { Block::toneStack, 5, { 106.347f, 289.373f, 106.347f, 289.373f, 289.373f, 289.373f, 89.373f, dash, dash, 156.611f } },
-        { Block::toneStack, 6, { 204.253f, 239.867f, 204.253f, 159.943f, 198.843f, 160.294f, 160.294f, 313.211f, 313.211f, 236.51f } },
-        { Block::toneStack, 7, { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f } },
-        { Block::toneStack, 8, { 0.5f, 0.72f, 0.5f, 0.5f, dash, 0.5f, 0.5f, dash, dash, 0.5f } },
-        { Block::toneStack, 16, { dash, dash, dash, dash, dash, dash, dash, dash, dash, dash } },
-        { Block::toneStack, 17, { dash, dash, dash, dash, dash, dash, dash, 1, 1, dash } },
-        { Block::powerAmp, 3, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
-        { Block::powerAmp, 6, { 2, 2, 2, 2, 2, 2, 2, 2, 2, 2 } },
-        { Block::powerAmp, 7, { 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f } },
-        { Block::powerAmp, 8, { 8750, 8750, 8750, 8750, 8750, 8750, 8750, 8750, 6750, 8750 } },
-        { Block::powerAmp, 10, { 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f } },
-        { Block::powerAmp, 11, { 204, 204, 204, 204, 204, 204, 204, 204, 204, 204 } },
-        { Block::powerAmp, 14, { dash, dash, dash, dash, dash, dash, dash, dash, dash, dash } },
-        { Block::powerAmp, 36, { dash, dash, dash, dash, dash, dash, dash, dash, dash, dash } },
+        { TubeParam::shiftDepth, { 0.16f, 0.16f, 0.16f, 0.16f, 0.16f, 0.16f, 0.16f, 0.16f, 0.16f, 0.16f } },
+        { TubeParam::bias, { 1.11f, 1.11f, 1.11f, 1.11f, 1.11f, 1.11f, 1.11f, 1.11f, 1.11f, 1.11f } },
+        { TubeParam::ceiling, { 1.98f, 1.8f, 1.98f, 3.98f, 1.98f, 3.98f, 2.48f, 3.98f, 8, 1.8f } },
+        { TubeParam::drive, { 0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f } },
+        { TubeParam::gridFrequency, { 3, 3, 3, 3, 3, 3, 3, 3, 3, 3 } },
+        { TubeParam::dryGain, { dash, dash, dash, dash, dash, dash, dash, dash, 0, dash } },
+        { TubeParam::dryHighPassCutoff, { dash, dash, dash, dash, dash, dash, dash, dash, 0, dash } },
+        { TubeParam::outputDcTimeFactor, { 3, 3, 3, 3, 3, 3, 3, 3, 3, 3 } },
+        { TubeParam::inputGainA, { 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f } },
+        { TubeParam::shaperMode, { dash, dash, dash, dash, dash, dash, dash, dash, dash, dash } },
+        { InputCapParam::capFrequency,
+        { 100.04f, 100.04f, 100.04f, 100.04f, 100.04f, 100.04f, 100.04f, 100.04f, 150.04f, 100.04f } },
+        { InputCapParam::q, { 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.36f, 0.6f } },
+        { InputCapParam::capOn, { 0, 1, 0, 0, 0, 0, 0, 0, 0, 1 } },
+        { InputCapParam::mode, { 3, 3, 3, 3, 3, 3, 3, 3, 3, 3 } },
+        { InputCapParam::lowerGain, { 35, 35, 35, 35, 35, 35, 35, 35, 85, 35 } },
+        { InputCapParam::upperGain, { 6, 6, 6, 6, 6, 6, 6, 6, 6, 6 } },
+        { InputCapParam::brightWeight, { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 } },
+        { ToneStackParam::lowPathWeight, { 0.41f, 0.42f, 0.41f, 0.13f, 0.74f, 0.53f, 0.53f, dash, dash, 0 } },
+        { ToneStackParam::trebleWeight, { 0.59f, 0.39f, 0.59f, 0.7f, 0.7f, 0.4f, 0.4f, dash, dash, 0.55f } },
+        { ToneStackParam::midWeight, { 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, dash, dash, 0.4f } },
+        { ToneStackParam::trebleFrequency,
+        { 848.077f, 1400.52f, 848.077f, 1374.83f, 1483.23f, 1273.2f, 873.2f, 1249.15f, 1249.15f, 916.308f } },
+        { ToneStackParam::bassFrequency,
+        { 18.137f, 48.178f, 18.137f, 39.244f, 17.408f, 20.103f, 20.103f, dash, dash, 32.685f } },
+        { ToneStackParam::midFrequency,
+        { 106.347f, 289.373f, 106.347f, 289.373f, 289.373f, 289.373f, 89.373f, dash, dash, 156.611f } },
+        { ToneStackParam::lowFrequency,
+        { 204.253f, 239.867f, 204.253f, 159.943f, 198.843f, 160.294f, 160.294f, 313.211f, 313.211f, 236.51f } },
+        { ToneStackParam::toneQ, { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f } },
+        { ToneStackParam::bassQ, { 0.5f, 0.72f, 0.5f, 0.5f, dash, 0.5f, 0.5f, dash, dash, 0.5f } },
+        { ToneStackParam::kind, { dash, dash, dash, dash, dash, dash, dash, dash, dash, dash } },
+        { ToneStackParam::threeBand, { dash, dash, dash, dash, dash, dash, dash, 1, 1, dash } },
+        { PowerAmpParam::positiveExtra, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
+        { PowerAmpParam::presenceDepthMode, { 2, 2, 2, 2, 2, 2, 2, 2, 2, 2 } },
+        { PowerAmpParam::presenceQ, { 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f } },
+        { PowerAmpParam::presenceFrequency, { 8750, 8750, 8750, 8750, 8750, 8750, 8750, 8750, 6750, 8750 } },
+        { PowerAmpParam::depthQ, { 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f } },
+        { PowerAmpParam::depthFrequency, { 204, 204, 204, 204, 204, 204, 204, 204, 204, 204 } },
+        { PowerAmpParam::shelfUse, { dash, dash, dash, dash, dash, dash, dash, dash, dash, dash } },
+        { PowerAmpParam::bypass, { dash, dash, dash, dash, dash, dash, dash, dash, dash, dash } },
     };
     expectDataReadBack<N> (names, members, settings);
 
     // The dashes of the three-band models and of Sleli's index 8 are the tone stack's own 0.3, 0.7, 0.4, 0.5.
-    for (auto [index, value] : { std::pair { 0, 0.3f }, { 1, 0.7f }, { 2, 0.4f }, { 8, 0.5f } })
-        EXPECT_EQ (builtInValue (Block::toneStack, index), value) << index;
+    for (auto [index, value] : { std::pair { ToneStackParam::lowPathWeight, 0.3f },
+                                           { ToneStackParam::trebleWeight, 0.7f },
+                                 { ToneStackParam::midWeight, 0.4f }, { ToneStackParam::bassQ, 0.5f } })
+        EXPECT_EQ (builtInValue (index), value) << static_cast<int> (index);
 }
 
 TEST_F (KorvaneBrulvakToFlemla, KnobsMapThroughTheirRanges)
@@ -165,14 +172,14 @@ TEST_F (KorvaneBrulvakToFlemla, BrulvakAndTildilShareEveryBlockSetting)
 // or below the threshold; Klitkan's amount of 0 leaves the tone stack's index at its own value throughout.
 TEST_F (KorvaneBrulvakToFlemla, MasterDrivesTheToneStackShare)
 {
-    const float builtInShare = builtInValue (Block::toneStack, 14);
+    const float builtInShare = builtInValue (ToneStackParam::directWeight);
     for (auto [data, master, share] : { std::tuple { &Data::pumli, 10.0f, 0.4f }, { &Data::pumli, 7.5f, 0.2f },
                                         { &Data::pumli, 5.0f, 0.0f }, { &Data::klitkan, 10.0f, builtInShare },
                                         { &Data::klitkan, 7.5f, builtInShare } })
     {
         ModelRuntime<Shape::full> m (*data);
         m.parameterChanged ("master", master);
-        expectPairHolds (m.getToneStack(), 14, share, data->name);
+        expectPairHolds (m.getToneStack(), ToneStackParam::directWeight, share, data->name);
     }
 }
 

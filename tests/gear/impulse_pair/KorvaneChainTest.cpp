@@ -5,8 +5,8 @@
 #include <cmath>
 #include <optional>
 
-namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
-namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+using InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+using PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
 
 using namespace korvane_test;
 

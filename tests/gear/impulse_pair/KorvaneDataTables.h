@@ -17,34 +17,46 @@
 #include <limits>
 #include <span>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace vandrel::test
 {
 using Korvane::Block;
+using korvane_test::BlockSetting;
 
 // A cell where the model keeps the block's built-in value.
 inline constexpr float dash = std::numeric_limits<float>::quiet_NaN();
 
-inline float builtInValue (Block block, int index)
+inline float builtInValue (BlockSetting setting)
 {
     namespace Blocks = Korvane::Blocks;
-    switch (block)
+    switch (setting.block)
     {
-        case Block::tube: return Blocks::Tube().getParameter (index);
-        case Block::toneStack: return Blocks::ToneStack().getParameter (index);
-        case Block::powerAmp: return Blocks::PowerAmp().getParameter (index);
-        case Block::inputCap: return Blocks::InputCap().getParameter (index);
+        case Block::tube: return Blocks::Tube().getNumberedParameter (setting.index);
+        case Block::toneStack: return Blocks::ToneStack().getNumberedParameter (setting.index);
+        case Block::powerAmp: return Blocks::PowerAmp().getNumberedParameter (setting.index);
+        case Block::inputCap: return Blocks::InputCap().getNumberedParameter (setting.index);
     }
     return 0.0f;
 }
 
-// The value of one index on both blocks of a pair (both tubes of a stage).
-template <typename Pair>
-void expectPairHolds (const Pair& pair, int index, float expected, const char* where)
+inline float builtInValue (Block block, int index)
+{
+    return builtInValue (BlockSetting { block, index });
+}
+
+// The value of one parameter (its name, or its number) on both blocks of a pair (both tubes of a stage).
+template <typename Pair, typename Index>
+void expectPairHolds (const Pair& pair, Index index, float expected, const char* where)
 {
     for (auto* block : pair.processors)
-        EXPECT_EQ (block->getParameter (index), expected) << where << " " << index;
+    {
+        if constexpr (std::is_same_v<Index, int>)
+            EXPECT_EQ (block->getNumberedParameter (index), expected) << where << " " << index;
+        else
+            EXPECT_EQ (block->getParameter (index), expected) << where << " " << static_cast<int> (index);
+    }
 }
 
 // One row of the plain members' table, one value per model.
@@ -59,8 +71,7 @@ struct MemberRow
 template <size_t N>
 struct SettingRow
 {
-    Block block;
-    int index;
+    BlockSetting setting;
     std::array<float, N> values;
 };
 
@@ -86,17 +97,18 @@ void expectDataReadBack (const std::array<const char*, N>& names, std::span<cons
 
             for (const auto& s : settings)
             {
-                const float want = std::isnan (s.values[column]) ? builtInValue (s.block, s.index) : s.values[column];
-                switch (s.block)
+                const auto [block, index] = s.setting;
+                const float want = std::isnan (s.values[column]) ? builtInValue (s.setting) : s.values[column];
+                switch (block)
                 {
-                    case Block::inputCap: expectPairHolds (m.getInputCap(), s.index, want, "InputCap"); break;
-                    case Block::toneStack: expectPairHolds (m.getToneStack(), s.index, want, "ToneStack"); break;
-                    case Block::powerAmp: expectPairHolds (m.getPowerAmp(), s.index, want, "PowerAmp"); break;
+                    case Block::inputCap: expectPairHolds (m.getInputCap(), index, want, "InputCap"); break;
+                    case Block::toneStack: expectPairHolds (m.getToneStack(), index, want, "ToneStack"); break;
+                    case Block::powerAmp: expectPairHolds (m.getPowerAmp(), index, want, "PowerAmp"); break;
                     case Block::tube:
                         if constexpr (std::decay_t<decltype (m)>::withTubeCascade)
                         {
                             for (auto* stage : m.getTubeCascade().stages)
-                                expectPairHolds (*stage, s.index, want, "Tube");
+                                expectPairHolds (*stage, index, want, "Tube");
                         }
                         else
                         {
@@ -110,7 +122,7 @@ void expectDataReadBack (const std::array<const char*, N>& names, std::span<cons
 }
 
 // What a model is built of: its shape, stage count (-1: no cascade), IR-A length (-1: no impulse pair), its
-// table, and Tube index 11 on stage 1 and on every other stage (a dash: the block's own).
+// table, and the tube's inputGainB on stage 1 and on every other stage (a dash: the block's own).
 struct ModelBuild
 {
     const char* name;
@@ -123,7 +135,7 @@ struct ModelBuild
 // The model that the hosting unit builds for each name, against its build and its getName.
 inline void expectModelBuilds (std::span<const ModelBuild> builds)
 {
-    const float builtInDrive = builtInValue (Block::tube, 11);
+    const float builtInDrive = builtInValue (Korvane::TubeParam::inputGainB);
     for (const auto& c : builds)
     {
         SCOPED_TRACE (c.name);
@@ -146,7 +158,7 @@ inline void expectModelBuilds (std::span<const ModelBuild> builds)
                 for (int s = 0; s < stages.size(); ++s)
                 {
                     const float want = s == 1 ? c.stageOne : c.others;
-                    expectPairHolds (*stages[s], 11, std::isnan (want) ? builtInDrive : want, "stage");
+                    expectPairHolds (*stages[s], Korvane::TubeParam::inputGainB, std::isnan (want) ? builtInDrive : want, "stage");
                 }
             }
         });

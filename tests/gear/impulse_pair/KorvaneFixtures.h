@@ -17,6 +17,19 @@ using namespace Korvane;
 
 using Table = std::array<float, Blocks::FixedIRConvolver::tableSize>;
 
+// One block parameter by its name (the block follows from the name), or by block and number.
+struct BlockSetting
+{
+    constexpr BlockSetting (Block b, int i) noexcept : block (b), index (i) {}
+    constexpr BlockSetting (TubeParam p) noexcept : block (Block::tube), index (static_cast<int> (p)) {}
+    constexpr BlockSetting (ToneStackParam p) noexcept : block (Block::toneStack), index (static_cast<int> (p)) {}
+    constexpr BlockSetting (PowerAmpParam p) noexcept : block (Block::powerAmp), index (static_cast<int> (p)) {}
+    constexpr BlockSetting (InputCapParam p) noexcept : block (Block::inputCap), index (static_cast<int> (p)) {}
+
+    Block block;
+    int index;
+};
+
 // IR A and IR B unit impulses; the gain value 0.
 inline constexpr Table unitPairTable = []
 {
@@ -46,12 +59,12 @@ inline const Table& voicedTable()
 }
 
 inline constexpr BlockConstant fixtureConstants[] = {
-    tubeConstant (4, 2.0f),
-    tubeConstant (11, 1.0f),
-    tubeConstant (11, 5.14f, 1),
-    toneStackConstant (3, 1600.0f),
-    powerAmpConstant (20, 1.7f),
-    inputCapConstant (0, 800.0f),
+    tubeConstant (TubeParam::drive, 2.0f),
+    tubeConstant (TubeParam::inputGainB, 1.0f),
+    tubeConstant (TubeParam::inputGainB, 5.14f, 1),
+    toneStackConstant (ToneStackParam::trebleFrequency, 1600.0f),
+    powerAmpConstant (PowerAmpParam::k1, 1.7f),
+    inputCapConstant (InputCapParam::capFrequency, 800.0f),
 };
 
 // A model of the given shape with ranges whose skews differ (a mapping through the wrong range shows).
@@ -82,7 +95,7 @@ inline ModelDescriptor fixture (Shape shape, int stageCount = 3)
     return d;
 }
 
-inline constexpr BlockConstant linearPowerAmp[] = { powerAmpConstant (36, 1.0f) };
+inline constexpr BlockConstant linearPowerAmp[] = { powerAmpConstant (PowerAmpParam::bypass, 1.0f) };
 
 // A chain that is easy to follow: no tone stack, the power amp in its linear mode (output = drive x input).
 inline ModelDescriptor linearFixture (Shape shape, int stageCount = 0)
@@ -150,7 +163,7 @@ std::vector<float> settingsOf (const ModelRuntime<S>& m)
     {
         for (auto* block : pair.processors)
             for (int i = 0; i < count; ++i)
-                v.push_back (block->getParameter (i));
+                v.push_back (block->getNumberedParameter (i));
     };
     // The tone stack's indices 9 and 10 read back the bass and mid of 12 and 13: left out.
     addPair (m.getPowerAmp(), 37);

@@ -9,8 +9,8 @@
 
 #include <functional>
 
-namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
 
 using namespace Korvane;
 using namespace vandrel::test;
@@ -43,11 +43,11 @@ TEST_F (KorvaneFlalsorToGusren, FlalsorRightAfterConstruction)
         EXPECT_NEAR (block->getParameter (InputCapParam::gain), 6.0f, 1e-5f);
     EXPECT_NEAR (m.getMasterDrive(), 0.02f, 1e-6f);
     EXPECT_EQ (m.getMasterPosition(), 0.5f);
-    expectPairHolds (m.getPowerAmp(), 13, 0.5f, "PowerAmp");
+    expectPairHolds (m.getPowerAmp(), PowerAmpParam::master, 0.5f, "PowerAmp");
     EXPECT_EQ (m.getInputGain(), -7.0f);
     EXPECT_EQ (m.getOutputGain(), 0.023f);
     // "depth" has not come yet: the power amp's own value.
-    expectPairHolds (m.getPowerAmp(), 12, builtInValue (Block::powerAmp, 12), "PowerAmp");
+    expectPairHolds (m.getPowerAmp(), PowerAmpParam::depth, builtInValue (PowerAmpParam::depth), "PowerAmp");
 
     // The stored -7 scales the input by 7: the same output as +7, another than -1.
     auto positive = Data::flalsor, unity = Data::flalsor;
@@ -86,7 +86,7 @@ TEST_F (KorvaneFlalsorToGusren, MasterBoostToneStackShareAndTaper)
         m.parameterChanged ("master", c.master);
         EXPECT_FLOAT_EQ (m.getMasterPosition(), c.position);
         EXPECT_EQ (m.getMasterDrive(), m.getMasterRange().convertFrom0to1 (c.position));
-        expectPairHolds (m.getPowerAmp(), 13, m.getMasterPosition(), "PowerAmp");
+        expectPairHolds (m.getPowerAmp(), PowerAmpParam::master, m.getMasterPosition(), "PowerAmp");
         for (auto* block : m.getToneStack().processors)
             EXPECT_NEAR (block->getParameter (ToneStackParam::directWeight), c.toneStackShare, 1e-6f);
 
@@ -164,50 +164,55 @@ TEST_F (KorvaneFlalsorToGusren, MembersAndBlockSettingsReadBack)
 
     // Tube index 11 has its own test.
     const SettingRow<N> settings[] = {
-        { Block::tube, 0, { 0.44f, 0.16f, 0.16f, 0.16f, 1, dash, 0.16f, 1, 0.16f, 0.16f } },
-        { Block::tube, 1, { 1.5f, 1.11f, 1.11f, 1.11f, 1.5f, dash, 1.11f, 1.5f, 1.11f, 5.11f } },
-        { Block::tube, 2, { 2, 3.4f, 3, 2.4f, 2.08f, dash, 8, dash, 8, 16 } },
-        { Block::tube, 4, { 0.2f, 0.75f, 0.75f, 0.75f, 0.2f, dash, 0.75f, 0.4f, 0.75f, 0.25f } },
-        { Block::tube, 5, { 53, 3, 3, 3, 5, dash, 3, 5, 3, 3 } },
-        { Block::tube, 7, { 0, dash, dash, 0, dash, dash, -0.005f, dash, 0, 0 } },
-        { Block::tube, 8, { 0, dash, dash, 0, dash, dash, 0, dash, 0, 0 } },
-        { Block::tube, 9, { 3, 3, 3, 3, 3, dash, 3, 3, 3, 3 } },
-        { Block::tube, 10, { 1.5f, 1.5f, 1.5f, 1.5f, 1, dash, 1.5f, 1, 1.5f, 1 } },
-        { Block::tube, 12, { dash, dash, dash, dash, dash, dash, dash, dash, dash, 0 } },
-        { Block::tube, 13, { dash, dash, dash, dash, dash, dash, dash, dash, dash, 22 } },
-        { Block::tube, 14, { dash, dash, dash, dash, dash, dash, dash, dash, dash, 20000 } },
-        { Block::tube, 17, { 0, dash, dash, dash, 0, dash, dash, 0, dash, dash } },
-        { Block::inputCap, 0, { 150.04f, 150.04f, 150.04f, 50.04f, 150.04f, 150.04f, 150.04f, 150.04f, 150.04f, 150.04f } },
-        { Block::inputCap, 1, { 0.36f, 0.6f, 0.6f, 0.5f, 0.36f, 0.36f, 0.36f, 0.36f, 0.36f, 0.36f } },
-        { Block::inputCap, 2, { 0, 1, 1, 0, 0, 0, 0, 0, 1, 0 } },
-        { Block::inputCap, 3, { 3, 3, 3, 3, 3, 3, 3, 3, 3, 3 } },
-        { Block::inputCap, 5, { 19, 35, 26, 35, 19, 19, 19, 19, 85, 90 } },
-        { Block::inputCap, 6, { 6, 6, 6, 6, 6, 6, 6, 6, 6, 6 } },
-        { Block::inputCap, 7, { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 } },
-        { Block::toneStack, 0, { 0.33f, 0.3f, 0.3f, 0, 0.44f, 0.44f, 0.3f, 0.44f, 0.12f, 0.36f } },
-        { Block::toneStack, 1, { 0.42f, 0.7f, 0.7f, 0.71f, 1, 1, 0.7f, 1, 0.6f, 0.68f } },
-        { Block::toneStack, 2, { 0.44f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.39f } },
-        { Block::toneStack, 3, { 1804.15f, 1029.25f, 1029.25f, 1124.45f, 1856.45f, 1856.45f, 1029.25f, 1856.45f, 1649.15f, 1381.55f } },
-        { Block::toneStack, 4, { 25.216f, 15.1f, 15.1f, 23.204f, 20.15f, 20.15f, 15.1f, 20.15f, 27.974f, 13.768f } },
-        { Block::toneStack, 5, { 441.872f, 192.269f, 192.269f, 323.825f, 714.582f, 714.582f, 192.269f, 714.582f, 242.635f, 553.053f } },
-        { Block::toneStack, 6, { 241.179f, 291.222f, 291.222f, 267.635f, 214.596f, 214.596f, 291.222f, 214.596f, 213.211f, 220.338f } },
-        { Block::toneStack, 7, { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f } },
-        { Block::toneStack, 8, { 0.7f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.29f } },
-        { Block::powerAmp, 3, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
-        { Block::powerAmp, 6, { 2, 2, 2, 2, 2, 2, 2, 2, 2, 2 } },
-        { Block::powerAmp, 7, { 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.65f } },
-        { Block::powerAmp, 8, { 6750, 8750, 8750, 8750, 8750, 8750, 6750, 8750, 6750, 5750 } },
-        { Block::powerAmp, 10, { 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f } },
-        { Block::powerAmp, 11, { 204, 204, 204, 204, 204, 204, 204, 204, 204, 204 } },
-        { Block::powerAmp, 14, { dash, dash, dash, dash, dash, dash, 100, dash, 10, dash } },
-        { Block::powerAmp, 18, { dash, dash, dash, dash, dash, dash, -0.6f, dash, -0.25f, dash } },
-        { Block::powerAmp, 19, { dash, dash, dash, dash, dash, dash, 0.35f, dash, 0.25f, dash } },
-        { Block::powerAmp, 20, { dash, dash, dash, dash, 1.7f, 1.7f, dash, 1.7f, dash, dash } },
-        { Block::powerAmp, 21, { dash, dash, dash, dash, 13.6f, 13.6f, dash, 13.6f, dash, dash } },
-        { Block::powerAmp, 22, { dash, dash, dash, dash, 1.5f, 1.5f, dash, 1.5f, dash, dash } },
-        { Block::powerAmp, 23, { dash, dash, dash, dash, 8, 8, dash, 8, dash, dash } },
-        { Block::powerAmp, 24, { dash, dash, dash, dash, 1.01f, 1.01f, dash, 1.01f, dash, dash } },
-        { Block::powerAmp, 25, { dash, dash, dash, dash, 1.01f, 1.01f, dash, 1.01f, dash, dash } },
+        { TubeParam::shiftDepth, { 0.44f, 0.16f, 0.16f, 0.16f, 1, dash, 0.16f, 1, 0.16f, 0.16f } },
+        { TubeParam::bias, { 1.5f, 1.11f, 1.11f, 1.11f, 1.5f, dash, 1.11f, 1.5f, 1.11f, 5.11f } },
+        { TubeParam::ceiling, { 2, 3.4f, 3, 2.4f, 2.08f, dash, 8, dash, 8, 16 } },
+        { TubeParam::drive, { 0.2f, 0.75f, 0.75f, 0.75f, 0.2f, dash, 0.75f, 0.4f, 0.75f, 0.25f } },
+        { TubeParam::gridFrequency, { 53, 3, 3, 3, 5, dash, 3, 5, 3, 3 } },
+        { TubeParam::dryGain, { 0, dash, dash, 0, dash, dash, -0.005f, dash, 0, 0 } },
+        { TubeParam::dryHighPassCutoff, { 0, dash, dash, 0, dash, dash, 0, dash, 0, 0 } },
+        { TubeParam::outputDcTimeFactor, { 3, 3, 3, 3, 3, dash, 3, 3, 3, 3 } },
+        { TubeParam::inputGainA, { 1.5f, 1.5f, 1.5f, 1.5f, 1, dash, 1.5f, 1, 1.5f, 1 } },
+        { TubeParam::filterPlacement, { dash, dash, dash, dash, dash, dash, dash, dash, dash, 0 } },
+        { TubeParam::shelfFrequency, { dash, dash, dash, dash, dash, dash, dash, dash, dash, 22 } },
+        { TubeParam::lowPassFrequency, { dash, dash, dash, dash, dash, dash, dash, dash, dash, 20000 } },
+        { TubeParam::shaperMode, { 0, dash, dash, dash, 0, dash, dash, 0, dash, dash } },
+        { InputCapParam::capFrequency,
+        { 150.04f, 150.04f, 150.04f, 50.04f, 150.04f, 150.04f, 150.04f, 150.04f, 150.04f, 150.04f } },
+        { InputCapParam::q, { 0.36f, 0.6f, 0.6f, 0.5f, 0.36f, 0.36f, 0.36f, 0.36f, 0.36f, 0.36f } },
+        { InputCapParam::capOn, { 0, 1, 1, 0, 0, 0, 0, 0, 1, 0 } },
+        { InputCapParam::mode, { 3, 3, 3, 3, 3, 3, 3, 3, 3, 3 } },
+        { InputCapParam::lowerGain, { 19, 35, 26, 35, 19, 19, 19, 19, 85, 90 } },
+        { InputCapParam::upperGain, { 6, 6, 6, 6, 6, 6, 6, 6, 6, 6 } },
+        { InputCapParam::brightWeight, { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 } },
+        { ToneStackParam::lowPathWeight, { 0.33f, 0.3f, 0.3f, 0, 0.44f, 0.44f, 0.3f, 0.44f, 0.12f, 0.36f } },
+        { ToneStackParam::trebleWeight, { 0.42f, 0.7f, 0.7f, 0.71f, 1, 1, 0.7f, 1, 0.6f, 0.68f } },
+        { ToneStackParam::midWeight, { 0.44f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.39f } },
+        { ToneStackParam::trebleFrequency,
+        { 1804.15f, 1029.25f, 1029.25f, 1124.45f, 1856.45f, 1856.45f, 1029.25f, 1856.45f, 1649.15f, 1381.55f } },
+        { ToneStackParam::bassFrequency,
+        { 25.216f, 15.1f, 15.1f, 23.204f, 20.15f, 20.15f, 15.1f, 20.15f, 27.974f, 13.768f } },
+        { ToneStackParam::midFrequency,
+        { 441.872f, 192.269f, 192.269f, 323.825f, 714.582f, 714.582f, 192.269f, 714.582f, 242.635f, 553.053f } },
+        { ToneStackParam::lowFrequency,
+        { 241.179f, 291.222f, 291.222f, 267.635f, 214.596f, 214.596f, 291.222f, 214.596f, 213.211f, 220.338f } },
+        { ToneStackParam::toneQ, { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f } },
+        { ToneStackParam::bassQ, { 0.7f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.29f } },
+        { PowerAmpParam::positiveExtra, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
+        { PowerAmpParam::presenceDepthMode, { 2, 2, 2, 2, 2, 2, 2, 2, 2, 2 } },
+        { PowerAmpParam::presenceQ, { 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.65f } },
+        { PowerAmpParam::presenceFrequency, { 6750, 8750, 8750, 8750, 8750, 8750, 6750, 8750, 6750, 5750 } },
+        { PowerAmpParam::depthQ, { 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f, 0.35f } },
+        { PowerAmpParam::depthFrequency, { 204, 204, 204, 204, 204, 204, 204, 204, 204, 204 } },
+        { PowerAmpParam::shelfUse, { dash, dash, dash, dash, dash, dash, 100, dash, 10, dash } },
+        { PowerAmpParam::shelfBRatio, { dash, dash, dash, dash, dash, dash, -0.6f, dash, -0.25f, dash } },
+        { PowerAmpParam::shelfQ, { dash, dash, dash, dash, dash, dash, 0.35f, dash, 0.25f, dash } },
+        { PowerAmpParam::k1, { dash, dash, dash, dash, 1.7f, 1.7f, dash, 1.7f, dash, dash } },
+        { PowerAmpParam::k2, { dash, dash, dash, dash, 13.6f, 13.6f, dash, 13.6f, dash, dash } },
+        { PowerAmpParam::k3, { dash, dash, dash, dash, 1.5f, 1.5f, dash, 1.5f, dash, dash } },
+        { PowerAmpParam::k4, { dash, dash, dash, dash, 8, 8, dash, 8, dash, dash } },
+        { PowerAmpParam::k5, { dash, dash, dash, dash, 1.01f, 1.01f, dash, 1.01f, dash, dash } },
+        { PowerAmpParam::k6, { dash, dash, dash, dash, 1.01f, 1.01f, dash, 1.01f, dash, dash } },
     };
 
     // The seven with a dash in 20 to 25 keep these.

@@ -5,6 +5,7 @@
 #include "gear/impulse_pair/KorvaneProcessor.h"
 #include "resources/ImpulseTables.h"
 #include "tests/gear/impulse_pair/KorvaneDescriptorCheck.h"
+#include "tests/gear/impulse_pair/KorvaneFixtures.h"
 #include "tests/gear/impulse_pair/KorvaneModelChecks.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/GearUnitRig.h"
@@ -14,9 +15,9 @@
 #include <cmath>
 #include <limits>
 
-namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
-namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
-namespace TubeParam = ModellingDSP::BrastokDSP::TubeParam;
+using InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+using PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+using TubeParam = ModellingDSP::BrastokDSP::TubeParam;
 
 using namespace Korvane;
 using vandrel::test::GearUnitRig;
@@ -81,49 +82,48 @@ TEST_F (KorvaneInlineModels, MembersRangesAndBlockConstantsReadBack)
 
     struct Constant
     {
-        Block block;
-        int index;
+        korvane_test::BlockSetting setting;
         float values[5];
     };
     const Constant constants[] = {
-        { Block::inputCap, 2, { 0, 1, 0, 0, 1 } },
-        { Block::inputCap, 5, { 19, 19, 19, 15, 35 } },
-        { Block::inputCap, 6, { 6, 6, 6, 6, 6 } },
-        { Block::inputCap, 1, { 0.36f, 0.36f, 0.36f, 0.6f, 0.6f } },
-        { Block::inputCap, 3, { 3, 3, 3, 3, 3 } },
-        { Block::inputCap, 0, { 150.04f, 150.04f, 150.04f, 150.04f, 100.04f } },
-        { Block::inputCap, 7, { 1, 1, 1, 1, 1 } },
-        { Block::toneStack, 0, { 0.44f, 0.12f, 0.12f, 0.13f, 0 } },
-        { Block::toneStack, 1, { 1, 0.6f, 0.6f, 0.35f, 0.55f } },
-        { Block::toneStack, 2, { 0.4f, 0.4f, 0.4f, 0.4f, 0.4f } },
-        { Block::toneStack, 3, { 1856.45f, 1649.15f, 1649.15f, 1101.22f, 916.308f } },
-        { Block::toneStack, 4, { 20.15f, 27.974f, 27.974f, 33.275f, 32.685f } },
-        { Block::toneStack, 5, { 714.582f, 242.635f, 242.635f, 315.89f, 156.611f } },
-        { Block::toneStack, 6, { 214.596f, 213.211f, 213.211f, 269.29f, 236.51f } },
-        { Block::toneStack, 7, { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f } },
-        { Block::toneStack, 8, { 0.5f, 0.5f, 0.5f, 0.7f, 0.5f } },
-        { Block::powerAmp, 6, { 2, 2, 2, 2, 2 } },
-        { Block::powerAmp, 3, { 0, 0, 0, 0, 0 } },
-        { Block::powerAmp, 8, { 8750, 6750, 6750, 8750, 8750 } },
-        { Block::powerAmp, 7, { 0.35f, 0.35f, 0.35f, 0.35f, 0.35f } },
-        { Block::powerAmp, 11, { 204, 204, 204, 204, 204 } },
-        { Block::powerAmp, 10, { 0.35f, 0.35f, 0.35f, 0.35f, 0.35f } },
-        { Block::powerAmp, 20, { 1.7f, unset, unset, unset, unset } },
-        { Block::powerAmp, 21, { 13.6f, unset, unset, unset, unset } },
-        { Block::powerAmp, 22, { 1.5f, unset, unset, unset, unset } },
-        { Block::powerAmp, 23, { 8, unset, unset, unset, unset } },
-        { Block::powerAmp, 24, { 1.01f, unset, unset, unset, unset } },
-        { Block::powerAmp, 25, { 1.01f, unset, unset, unset, unset } },
+        { InputCapParam::capOn, { 0, 1, 0, 0, 1 } },
+        { InputCapParam::lowerGain, { 19, 19, 19, 15, 35 } },
+        { InputCapParam::upperGain, { 6, 6, 6, 6, 6 } },
+        { InputCapParam::q, { 0.36f, 0.36f, 0.36f, 0.6f, 0.6f } },
+        { InputCapParam::mode, { 3, 3, 3, 3, 3 } },
+        { InputCapParam::capFrequency, { 150.04f, 150.04f, 150.04f, 150.04f, 100.04f } },
+        { InputCapParam::brightWeight, { 1, 1, 1, 1, 1 } },
+        { ToneStackParam::lowPathWeight, { 0.44f, 0.12f, 0.12f, 0.13f, 0 } },
+        { ToneStackParam::trebleWeight, { 1, 0.6f, 0.6f, 0.35f, 0.55f } },
+        { ToneStackParam::midWeight, { 0.4f, 0.4f, 0.4f, 0.4f, 0.4f } },
+        { ToneStackParam::trebleFrequency, { 1856.45f, 1649.15f, 1649.15f, 1101.22f, 916.308f } },
+        { ToneStackParam::bassFrequency, { 20.15f, 27.974f, 27.974f, 33.275f, 32.685f } },
+        { ToneStackParam::midFrequency, { 714.582f, 242.635f, 242.635f, 315.89f, 156.611f } },
+        { ToneStackParam::lowFrequency, { 214.596f, 213.211f, 213.211f, 269.29f, 236.51f } },
+        { ToneStackParam::toneQ, { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f } },
+        { ToneStackParam::bassQ, { 0.5f, 0.5f, 0.5f, 0.7f, 0.5f } },
+        { PowerAmpParam::presenceDepthMode, { 2, 2, 2, 2, 2 } },
+        { PowerAmpParam::positiveExtra, { 0, 0, 0, 0, 0 } },
+        { PowerAmpParam::presenceFrequency, { 8750, 6750, 6750, 8750, 8750 } },
+        { PowerAmpParam::presenceQ, { 0.35f, 0.35f, 0.35f, 0.35f, 0.35f } },
+        { PowerAmpParam::depthFrequency, { 204, 204, 204, 204, 204 } },
+        { PowerAmpParam::depthQ, { 0.35f, 0.35f, 0.35f, 0.35f, 0.35f } },
+        { PowerAmpParam::k1, { 1.7f, unset, unset, unset, unset } },
+        { PowerAmpParam::k2, { 13.6f, unset, unset, unset, unset } },
+        { PowerAmpParam::k3, { 1.5f, unset, unset, unset, unset } },
+        { PowerAmpParam::k4, { 8, unset, unset, unset, unset } },
+        { PowerAmpParam::k5, { 1.01f, unset, unset, unset, unset } },
+        { PowerAmpParam::k6, { 1.01f, unset, unset, unset, unset } },
         // Every stage of the cascade; index 11 separately below.
-        { Block::tube, 10, { unset, 1.5f, 1.5f, 1.5f, 1.5f } },
-        { Block::tube, 4, { unset, 0.75f, 0.75f, 0.75f, 0.75f } },
-        { Block::tube, 9, { unset, 3, 3, 3, 3 } },
-        { Block::tube, 8, { unset, 0, 0, unset, unset } },
-        { Block::tube, 7, { unset, 0, 0, unset, unset } },
-        { Block::tube, 1, { unset, 1.11f, 1.11f, 1.11f, 1.11f } },
-        { Block::tube, 0, { unset, 0.16f, 0.16f, 0.16f, 0.16f } },
-        { Block::tube, 5, { unset, 3, 3, 3, 3 } },
-        { Block::tube, 2, { unset, 8, 8, 2, 1.8f } },
+        { TubeParam::inputGainA, { unset, 1.5f, 1.5f, 1.5f, 1.5f } },
+        { TubeParam::drive, { unset, 0.75f, 0.75f, 0.75f, 0.75f } },
+        { TubeParam::outputDcTimeFactor, { unset, 3, 3, 3, 3 } },
+        { TubeParam::dryHighPassCutoff, { unset, 0, 0, unset, unset } },
+        { TubeParam::dryGain, { unset, 0, 0, unset, unset } },
+        { TubeParam::bias, { unset, 1.11f, 1.11f, 1.11f, 1.11f } },
+        { TubeParam::shiftDepth, { unset, 0.16f, 0.16f, 0.16f, 0.16f } },
+        { TubeParam::gridFrequency, { unset, 3, 3, 3, 3 } },
+        { TubeParam::ceiling, { unset, 8, 8, 2, 1.8f } },
     };
 
     for (int column = 0; column < 5; ++column)
@@ -164,9 +164,9 @@ TEST_F (KorvaneInlineModels, MembersRangesAndBlockConstantsReadBack)
                 auto expectPair = [&] (const auto& pair, const char* where)
                 {
                     for (auto* block : pair.processors)
-                        EXPECT_EQ (block->getParameter (c.index), want) << where << " " << c.index;
+                        EXPECT_EQ (block->getNumberedParameter (c.setting.index), want) << where << " " << c.setting.index;
                 };
-                switch (c.block)
+                switch (c.setting.block)
                 {
                     case Block::inputCap: expectPair (m.getInputCap(), "InputCap"); break;
                     case Block::toneStack: expectPair (m.getToneStack(), "ToneStack"); break;

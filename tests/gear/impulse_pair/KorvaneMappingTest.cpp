@@ -5,8 +5,9 @@
 #include <functional>
 #include <optional>
 
-namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+using PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
 
 using namespace korvane_test;
 
@@ -14,33 +15,32 @@ namespace
 {
 using Full = ModelRuntime<Shape::full>;
 
-enum class Target
+// The knobs reach the pairs only, never a tube.
+float read (const Full& m, BlockSetting setting, int block)
 {
-    toneStack,
-    powerAmp,
-    inputCap
-};
-
-float read (const Full& m, Target target, int block, int index)
-{
-    switch (target)
+    switch (setting.block)
     {
-        case Target::toneStack: return m.getToneStack()[block].getParameter (index);
-        case Target::powerAmp: return m.getPowerAmp()[block].getParameter (index);
-        case Target::inputCap: return m.getInputCap()[block].getParameter (index);
+        case Block::toneStack: return m.getToneStack()[block].getNumberedParameter (setting.index);
+        case Block::powerAmp: return m.getPowerAmp()[block].getNumberedParameter (setting.index);
+        case Block::inputCap: return m.getInputCap()[block].getNumberedParameter (setting.index);
+        case Block::tube: break;
     }
+    ADD_FAILURE() << "no knob sets a tube";
     return 0.0f;
 }
 
 // Index of a setting in settingsOf's list: the two master values, then the pairs' blocks in order.
-size_t settingIndex (Target target, int block, int index)
+size_t settingIndex (BlockSetting setting, int block)
 {
-    switch (target)
+    const auto index = (size_t) setting.index;
+    switch (setting.block)
     {
-        case Target::powerAmp: return 2 + (size_t) (block * 37 + index);
-        case Target::toneStack: return 2 + 74 + (size_t) (block * 19 + index);
-        case Target::inputCap: return 2 + 74 + 38 + (size_t) (block * 8 + index);
+        case Block::powerAmp: return 2 + (size_t) block * 37 + index;
+        case Block::toneStack: return 2 + 74 + (size_t) block * 19 + index;
+        case Block::inputCap: return 2 + 74 + 38 + (size_t) block * 8 + index;
+        case Block::tube: break;
     }
+    ADD_FAILURE() << "no knob sets a tube";
     return 0;
 }
 } // namespace
@@ -52,20 +52,19 @@ TEST (KorvaneMapping, EachKnobSetsOneIndexOfOnePairThroughItsRange)
     {
         const char* id;
         float value;
-        Target target;
-        int index;
+        BlockSetting setting;
         std::function<float (const Full&)> expected;
     };
     const Case cases[] = {
-        { "bass", 3.0f, Target::toneStack, 12, [] (const Full& m) { return m.getBassRange().convertFrom0to1 (0.3f); } },
-        { "mid", 7.0f, Target::toneStack, 13, [] (const Full& m) { return m.getMidRange().convertFrom0to1 (0.7f); } },
-        { "treble", 2.5f, Target::toneStack, 11, [] (const Full& m) { return m.getTrebleRange().convertFrom0to1 (0.25f); } },
-        { "gain", 8.0f, Target::inputCap, 4, [] (const Full& m) { return m.getGainRange().convertFrom0to1 (0.8f); } },
-        { "depth", 1.0f, Target::powerAmp, 12, [] (const Full& m) { return m.getDepthRange().convertFrom0to1 (0.1f); } },
-        { "presence", 9.0f, Target::powerAmp, 9, [] (const Full& m) { return m.getPresenceRange().convertFrom0to1 (0.9f); } },
-        { "gain", 13.0f, Target::inputCap, 4, [] (const Full&) { return 23.0f; } },
-        { "treble", -3.0f, Target::toneStack, 11, [] (const Full&) { return -0.93f; } },
-        { "master", 7.5f, Target::powerAmp, 13, [] (const Full&) { return 0.75f; } }, // the position, not the drive
+        { "bass", 3.0f, ToneStackParam::bass, [] (const Full& m) { return m.getBassRange().convertFrom0to1 (0.3f); } },
+        { "mid", 7.0f, ToneStackParam::mid, [] (const Full& m) { return m.getMidRange().convertFrom0to1 (0.7f); } },
+        { "treble", 2.5f, ToneStackParam::treble, [] (const Full& m) { return m.getTrebleRange().convertFrom0to1 (0.25f); } },
+        { "gain", 8.0f, InputCapParam::gain, [] (const Full& m) { return m.getGainRange().convertFrom0to1 (0.8f); } },
+        { "depth", 1.0f, PowerAmpParam::depth, [] (const Full& m) { return m.getDepthRange().convertFrom0to1 (0.1f); } },
+        { "presence", 9.0f, PowerAmpParam::presence, [] (const Full& m) { return m.getPresenceRange().convertFrom0to1 (0.9f); } },
+        { "gain", 13.0f, InputCapParam::gain, [] (const Full&) { return 23.0f; } },
+        { "treble", -3.0f, ToneStackParam::treble, [] (const Full&) { return -0.93f; } },
+        { "master", 7.5f, PowerAmpParam::master, [] (const Full&) { return 0.75f; } }, // the position, not the drive
     };
 
     for (const auto& c : cases)
@@ -77,11 +76,11 @@ TEST (KorvaneMapping, EachKnobSetsOneIndexOfOnePairThroughItsRange)
         auto after = settingsOf (m);
 
         const float expected = c.expected (m);
-        EXPECT_NE (read (m, c.target, 0, c.index), before[settingIndex (c.target, 0, c.index)]) << "a change to test";
+        EXPECT_NE (read (m, c.setting, 0), before[settingIndex (c.setting, 0)]) << "a change to test";
         for (int block = 0; block < 2; ++block)
         {
-            EXPECT_EQ (read (m, c.target, block, c.index), expected) << block;
-            after[settingIndex (c.target, block, c.index)] = before[settingIndex (c.target, block, c.index)];
+            EXPECT_EQ (read (m, c.setting, block), expected) << block;
+            after[settingIndex (c.setting, block)] = before[settingIndex (c.setting, block)];
         }
         if (juce::String (c.id) == "master")
         {

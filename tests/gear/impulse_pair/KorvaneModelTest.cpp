@@ -8,16 +8,16 @@
 #include <set>
 #include <string>
 
-namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
-namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
-namespace TubeParam = ModellingDSP::BrastokDSP::TubeParam;
+using InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+using PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using TubeParam = ModellingDSP::BrastokDSP::TubeParam;
 
 using namespace korvane_test;
 
 namespace
 {
-constexpr BlockConstant constexprConstants[] = { tubeConstant (11, 5.14f, 1), powerAmpConstant (36, 1.0f) };
+constexpr BlockConstant constexprConstants[] = { tubeConstant (TubeParam::inputGainB, 5.14f, 1), powerAmpConstant (PowerAmpParam::bypass, 1.0f) };
 
 constexpr ModelDescriptor domtashData {
     .name = "Domtash",
@@ -156,14 +156,14 @@ TEST (KorvaneModel, ConstructionEndsAtTheKnobMiddlesInEveryShape)
 TEST (KorvaneModel, BlockConstantsReachBothBlocksOfEveryStageOrOfOneStage)
 {
     static constexpr BlockConstant constants[] = {
-        tubeConstant (0, 0.3f),
-        tubeConstant (0, 0.4f), // the later value wins
-        tubeConstant (11, 1.0f),
-        tubeConstant (11, 5.14f, 1),
-        tubeConstant (4, 9.0f, 3), // no stage 3: skipped
-        toneStackConstant (3, 1600.0f),
-        powerAmpConstant (20, 1.7f),
-        inputCapConstant (0, 800.0f),
+        tubeConstant (TubeParam::shiftDepth, 0.3f),
+        tubeConstant (TubeParam::shiftDepth, 0.4f), // the later value wins
+        tubeConstant (TubeParam::inputGainB, 1.0f),
+        tubeConstant (TubeParam::inputGainB, 5.14f, 1),
+        tubeConstant (TubeParam::drive, 9.0f, 3), // no stage 3: skipped
+        toneStackConstant (ToneStackParam::trebleFrequency, 1600.0f),
+        powerAmpConstant (PowerAmpParam::k1, 1.7f),
+        inputCapConstant (InputCapParam::capFrequency, 800.0f),
     };
     auto d = fixture (Shape::full, 3);
     d.constants = constants;
@@ -198,10 +198,10 @@ TEST (KorvaneModel, BlockConstantsReachBothBlocksOfEveryStageOrOfOneStage)
 
 TEST (KorvaneModel, DescriptorProblemsAreRefusedByName)
 {
-    static constexpr BlockConstant onGainKnob[] = { inputCapConstant (4, 3.0f) };
-    static constexpr BlockConstant onMasterLevel[] = { powerAmpConstant (13, 0.5f) };
-    static constexpr BlockConstant onToneDirect[] = { toneStackConstant (14, 0.5f) };
-    static constexpr BlockConstant pastTheTable[] = { powerAmpConstant (37, 1.0f) };
+    static constexpr BlockConstant onGainKnob[] = { inputCapConstant (InputCapParam::gain, 3.0f) };
+    static constexpr BlockConstant onMasterLevel[] = { powerAmpConstant (PowerAmpParam::master, 0.5f) };
+    static constexpr BlockConstant onToneDirect[] = { toneStackConstant (ToneStackParam::directWeight, 0.5f) };
+    static constexpr BlockConstant pastTheTable[] = { { Block::powerAmp, 37, 1.0f } };
     static constexpr BlockConstant stagedToneStack[] = { { Block::toneStack, 3, 900.0f, 1 } };
 
     struct Case

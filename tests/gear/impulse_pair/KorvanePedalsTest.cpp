@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+using InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
 
 using namespace Korvane;
 using namespace vandrel::test;
@@ -64,28 +64,32 @@ TEST_F (KorvanePedals, MembersAndBlockSettingsReadBack)
         { "powerAmpEnabled", { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 } },
     };
     const SettingRow<N> settings[] = {
-        { Block::tube, 0, { 0.2f, 0.3f, 0.5f, 0.3f, 0.3f, 0.03f, 0.2f, 0.2f, 0.3f, 0.2f } },
-        { Block::tube, 1, { 0.3f, 0.3f, 0.003f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f } },
-        { Block::tube, 2, { dash, dash, dash, dash, dash, dash, dash, dash, dash, dash } },
-        { Block::tube, 10, { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 } },
-        { Block::tube, 17, { 3, 3, 3, 3, 3, 3, 3, 3, 3, 3 } },
-        { Block::inputCap, 0, { dash, dash, dash, dash, dash, dash, dash, dash, dash, dash } },
-        { Block::inputCap, 2, { dash, dash, dash, dash, dash, dash, dash, dash, dash, dash } },
-        { Block::inputCap, 3, { dash, dash, dash, dash, dash, dash, dash, dash, dash, dash } },
-        { Block::inputCap, 5, { dash, dash, dash, dash, dash, dash, dash, dash, dash, dash } },
-        { Block::inputCap, 6, { dash, dash, dash, dash, dash, dash, dash, dash, dash, dash } },
-        { Block::toneStack, 0, { 0.55f, 0.55f, 0.55f, 0.55f, 0.55f, 0.55f, 0.55f, 0.55f, 0.55f, 0.55f } },
-        { Block::toneStack, 1, { 0.23f, 0.23f, 0.23f, 0.23f, 0.23f, 0.23f, 0.23f, 0.23f, 0.23f, 0.23f } },
-        { Block::toneStack, 2, { 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f } },
-        { Block::toneStack, 3, { 347.372f, 347.372f, 347.372f, 347.372f, 347.372f, 347.372f, 347.372f, 347.372f, 347.372f, 347.372f } },
-        { Block::toneStack, 4, { 16.522f, 16.522f, 16.522f, 16.522f, 16.522f, 16.522f, 16.522f, 16.522f, 16.522f, 16.522f } },
-        { Block::toneStack, 5, { 14.955f, 14.955f, 14.955f, 14.955f, 14.955f, 14.955f, 14.955f, 14.955f, 14.955f, 14.955f } },
-        { Block::toneStack, 6, { 85.412f, 85.412f, 85.412f, 85.412f, 85.412f, 85.412f, 85.412f, 85.412f, 85.412f, 85.412f } },
-        { Block::toneStack, 7, { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f } },
-        { Block::toneStack, 8, { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f } },
-        { Block::toneStack, 17, { dash, dash, dash, dash, dash, dash, dash, dash, dash, dash } },
-        { Block::powerAmp, 6, { dash, dash, dash, dash, dash, dash, dash, dash, dash, dash } },
-        { Block::powerAmp, 36, { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 } },
+        { TubeParam::shiftDepth, { 0.2f, 0.3f, 0.5f, 0.3f, 0.3f, 0.03f, 0.2f, 0.2f, 0.3f, 0.2f } },
+        { TubeParam::bias, { 0.3f, 0.3f, 0.003f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f } },
+        { TubeParam::ceiling, { dash, dash, dash, dash, dash, dash, dash, dash, dash, dash } },
+        { TubeParam::inputGainA, { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 } },
+        { TubeParam::shaperMode, { 3, 3, 3, 3, 3, 3, 3, 3, 3, 3 } },
+        { InputCapParam::capFrequency, { dash, dash, dash, dash, dash, dash, dash, dash, dash, dash } },
+        { InputCapParam::capOn, { dash, dash, dash, dash, dash, dash, dash, dash, dash, dash } },
+        { InputCapParam::mode, { dash, dash, dash, dash, dash, dash, dash, dash, dash, dash } },
+        { InputCapParam::lowerGain, { dash, dash, dash, dash, dash, dash, dash, dash, dash, dash } },
+        { InputCapParam::upperGain, { dash, dash, dash, dash, dash, dash, dash, dash, dash, dash } },
+        { ToneStackParam::lowPathWeight, { 0.55f, 0.55f, 0.55f, 0.55f, 0.55f, 0.55f, 0.55f, 0.55f, 0.55f, 0.55f } },
+        { ToneStackParam::trebleWeight, { 0.23f, 0.23f, 0.23f, 0.23f, 0.23f, 0.23f, 0.23f, 0.23f, 0.23f, 0.23f } },
+        { ToneStackParam::midWeight, { 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f } },
+        { ToneStackParam::trebleFrequency,
+        { 347.372f, 347.372f, 347.372f, 347.372f, 347.372f, 347.372f, 347.372f, 347.372f, 347.372f, 347.372f } },
+        { ToneStackParam::bassFrequency,
+        { 16.522f, 16.522f, 16.522f, 16.522f, 16.522f, 16.522f, 16.522f, 16.522f, 16.522f, 16.522f } },
+        { ToneStackParam::midFrequency,
+        { 14.955f, 14.955f, 14.955f, 14.955f, 14.955f, 14.955f, 14.955f, 14.955f, 14.955f, 14.955f } },
+        { ToneStackParam::lowFrequency,
+        { 85.412f, 85.412f, 85.412f, 85.412f, 85.412f, 85.412f, 85.412f, 85.412f, 85.412f, 85.412f } },
+        { ToneStackParam::toneQ, { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f } },
+        { ToneStackParam::bassQ, { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f } },
+        { ToneStackParam::threeBand, { dash, dash, dash, dash, dash, dash, dash, dash, dash, dash } },
+        { PowerAmpParam::presenceDepthMode, { dash, dash, dash, dash, dash, dash, dash, dash, dash, dash } },
+        { PowerAmpParam::bypass, { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 } },
     };
     expectDataReadBack<N> (names, members, settings);
 }

@@ -17,10 +17,11 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 
-namespace CompressorV2Param = ModellingDSP::BrastokDSP::CompressorV2Param;
-namespace DCBlockerParam = ModellingDSP::BrastokDSP::DCBlockerParam;
-namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+using CompressorV2Param = ModellingDSP::BrastokDSP::CompressorV2Param;
+using DCBlockerParam = ModellingDSP::BrastokDSP::DCBlockerParam;
+using FilterParam = ModellingDSP::BrastokDSP::FilterParam;
 
 using vandrel::test::GearUnitRig;
 using vandrel::test::MenuRow;
@@ -223,12 +224,17 @@ TEST_F (ChainCompressorsTest, TrekmarStartsOnChoiceZero)
     EXPECT_FLOAT_EQ (unit.getInputGain().getTarget(), 0.017782794f);
     EXPECT_FLOAT_EQ (unit.getUnitOutputGain().getTarget(), 0.25118864f);
 
-    struct Case { int index; float value; };
+    struct Case { CompressorV2Param index; float value; };
     for (const auto* comp : chain.compressor.compressors)
-        for (const auto c : { Case { 0, -48.0f }, Case { 1, 3.5f }, Case { 2, 0.8f }, Case { 3, 200.0f }, Case { 5, 3.0f }, Case { 11, 1.0f },
-                              Case { 13, 1.0f }, Case { 14, 60.0f }, Case { 20, 1.0f }, Case { 24, -0.2f }, Case { 25, 1.0f }, Case { 26, 0.61f },
-                              Case { 28, 0.2f }, Case { 29, 1.0f }, Case { 30, 0.0f } })
-            EXPECT_NEAR (comp->getParameter (c.index), c.value, 1e-5f) << c.index;
+        for (const auto c : { Case { CompressorV2Param::threshold, -48.0f }, Case { CompressorV2Param::ratio, 3.5f },
+                              Case { CompressorV2Param::attack, 0.8f }, Case { CompressorV2Param::release, 200.0f },
+                              Case { CompressorV2Param::kneeWidth, 3.0f }, Case { CompressorV2Param::mix, 1.0f },
+                              Case { CompressorV2Param::secondStageOn, 1.0f }, Case { CompressorV2Param::attack2, 60.0f },
+                              Case { CompressorV2Param::gainExponent, 1.0f }, Case { CompressorV2Param::releaseModulationScale, -0.2f },
+                              Case { CompressorV2Param::adaptiveBlendOn, 1.0f }, Case { CompressorV2Param::blendScale, 0.61f },
+                              Case { CompressorV2Param::stored28, 0.2f }, Case { CompressorV2Param::keyGainShaping, 1.0f },
+                              Case { CompressorV2Param::stage2TimesStage1, 0.0f } })
+            EXPECT_NEAR (comp->getParameter (c.index), c.value, 1e-5f) << static_cast<int> (c.index);
 }
 
 TEST_F (ChainCompressorsTest, TrekmarKnobLaws)
@@ -414,12 +420,19 @@ TEST_F (ChainCompressorsTest, SpuraLaws)
     EXPECT_TRUE (fresh.getChain().enabled);
     EXPECT_TRUE (fresh.getChain().compressor.linked);
 
-    struct Case { const char* id; float value; int index; float expected; };
+    // index: the compressors' parameter the knob sets, or none for the make-up gain (dB).
+    struct Case { const char* id; float value; std::optional<CompressorV2Param> index; float expected; };
     const Case cases[] = {
-        { "peakreduction", 0.0f, 0, 0.0f }, { "peakreduction", 50.0f, 0, -34.115f }, { "peakreduction", 100.0f, 0, -50.0f },
-        { "gain", 30.0f, -1, -30.34f },     { "gain", 50.0f, -1, -18.79f },           { "gain", 100.0f, -1, 0.0f },
-        { "limit", 1.0f, 1, 4.0f },         { "limit", 1.0f, 5, 7.5f },               { "limit", 0.0f, 1, 3.3f },
-        { "limit", 0.0f, 5, 8.0f },
+        { "peakreduction", 0.0f, CompressorV2Param::threshold, 0.0f },
+        { "peakreduction", 50.0f, CompressorV2Param::threshold, -34.115f },
+        { "peakreduction", 100.0f, CompressorV2Param::threshold, -50.0f },
+        { "gain", 30.0f, std::nullopt, -30.34f },
+        { "gain", 50.0f, std::nullopt, -18.79f },
+        { "gain", 100.0f, std::nullopt, 0.0f },
+        { "limit", 1.0f, CompressorV2Param::ratio, 4.0f },
+        { "limit", 1.0f, CompressorV2Param::kneeWidth, 7.5f },
+        { "limit", 0.0f, CompressorV2Param::ratio, 3.3f },
+        { "limit", 0.0f, CompressorV2Param::kneeWidth, 8.0f },
     };
     for (const auto& c : cases)
     {
@@ -430,9 +443,9 @@ TEST_F (ChainCompressorsTest, SpuraLaws)
         unit.deliverPendingParameterChanges();
         rig.set (c.id, c.value);
         unit.deliverPendingParameterChanges();
-        if (c.index >= 0)
+        if (c.index.has_value())
             for (const auto* comp : unit.getChain().compressor.compressors)
-                EXPECT_NEAR (comp->getParameter (c.index), c.expected, 1e-3f) << c.id << " " << c.value;
+                EXPECT_NEAR (comp->getParameter (*c.index), c.expected, 1e-3f) << c.id << " " << c.value;
         else
             EXPECT_NEAR (juce::Decibels::gainToDecibels (unit.getMakeUpGain().getTarget(), -200.0f), c.expected, 1e-2f) << c.value;
     }

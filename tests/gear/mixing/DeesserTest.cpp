@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-namespace CompressorV2Param = ModellingDSP::BrastokDSP::CompressorV2Param;
+using CompressorV2Param = ModellingDSP::BrastokDSP::CompressorV2Param;
 
 using vandrel::test::GearUnitRig;
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <complex>
 
-namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+using FilterParam = ModellingDSP::BrastokDSP::FilterParam;
 
 using vandrel::test::GearUnitRig;
 using ModellingDSP::BrastokDSP::Filter;

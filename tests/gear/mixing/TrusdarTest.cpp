@@ -14,7 +14,7 @@
 #include <cmath>
 #include <span>
 
-namespace CompressorV2Param = ModellingDSP::BrastokDSP::CompressorV2Param;
+using CompressorV2Param = ModellingDSP::BrastokDSP::CompressorV2Param;
 
 using vandrel::test::GearUnitRig;
 using ModellingDSP::BrastokDSP::AnalogCompressorV2;
@@ -162,8 +162,12 @@ TEST_F (TrusdarTest, RatioPositionsAndMeter)
         const auto& c = compressorOf (unit, 1);
         const auto& r = rows[position];
         EXPECT_EQ (unit.getRatioPosition(), position);
-        for (auto [index, value] : { std::pair { 1, r.ratio }, { 5, r.knee }, { 20, r.gainCurve }, { 0, r.threshold }, { 35, r.dAmount } })
-            EXPECT_FLOAT_EQ (c.getParameter (index), value) << position << " " << index;
+        for (auto [index, value] : { std::pair { CompressorV2Param::ratio, r.ratio },
+                                               { CompressorV2Param::kneeWidth, r.knee },
+                                     { CompressorV2Param::gainExponent, r.gainCurve },
+                                     { CompressorV2Param::threshold, r.threshold },
+                                     { CompressorV2Param::programTimeMs, r.dAmount } })
+            EXPECT_FLOAT_EQ (c.getParameter (index), value) << position << " " << static_cast<int> (index);
         EXPECT_FLOAT_EQ (TrusdarProcessor::makeUpFor (position), r.makeUp);
         EXPECT_FLOAT_EQ (c.getParameter (CompressorV2Param::programHighDb), position == 4 ? 0.0f : -18.0f) << position;
     }

@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
-namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
-namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+using InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+using PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
 
 using namespace FixedChain;
 using namespace vandrel::test;

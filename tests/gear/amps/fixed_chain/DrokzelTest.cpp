@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
-namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+using PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
 
 using namespace FixedChain;
 using namespace vandrel::test;
@@ -28,7 +28,7 @@ struct DrokzelTest : ::testing::Test
     }
 };
 
-float tubeValue (const DrokzelChannel& c, int stage, int index) { return c.getTubes().stages[stage]->processors[0]->getParameter (index); }
+float tubeValue (const DrokzelChannel& c, int stage, TubeParam index) { return c.getTubes().stages[stage]->processors[0]->getParameter (index); }
 } // namespace
 
 TEST_F (DrokzelTest, AnswersAsTheDrokzelUnit)
@@ -74,13 +74,13 @@ TEST_F (DrokzelTest, GainKnobSetsTheSmoothedGainAndTheSecondStage)
         set ("cleangain", c.knob);
         EXPECT_NEAR (drive().getGainStage().getTarget(), c.driveTarget, 0.01f) << c.knob;
         EXPECT_NEAR (clean().getGainStage().getTarget(), c.cleanTarget, 0.01f) << c.knob;
-        EXPECT_EQ (tubeValue (drive(), 1, 10), c.stageGain) << c.knob;
-        EXPECT_EQ (tubeValue (clean(), 1, 10), c.stageGain) << c.knob;
+        EXPECT_EQ (tubeValue (drive(), 1, TubeParam::inputGainA), c.stageGain) << c.knob;
+        EXPECT_EQ (tubeValue (clean(), 1, TubeParam::inputGainA), c.stageGain) << c.knob;
     }
     // 3 x 0.2 = 0.6 is held up to 1; 3 x 0.6 = 1.8 passes.
     set ("gain", 6.0f);
-    EXPECT_FLOAT_EQ (tubeValue (drive(), 1, 10), 1.8f);
-    EXPECT_EQ (tubeValue (drive(), 0, 10), 1.5f); // the other stages keep the constant
+    EXPECT_FLOAT_EQ (tubeValue (drive(), 1, TubeParam::inputGainA), 1.8f);
+    EXPECT_EQ (tubeValue (drive(), 0, TubeParam::inputGainA), 1.5f); // the other stages keep the constant
 }
 
 // Not prepared, a new gain takes effect at once; once prepared it ramps over 20 ms.
@@ -107,8 +107,8 @@ TEST_F (DrokzelTest, SwitchesFollowTheirRules)
         set ("cleanshift", value);
         set ("cleanboost", value);
         EXPECT_EQ (clean().getToneStack()[0].getParameter (ToneStackParam::midWeight), gc) << value;
-        EXPECT_EQ (tubeValue (clean(), 1, 11), g2) << value;
-        EXPECT_EQ (tubeValue (clean(), 0, 11), 1.0f) << value;
+        EXPECT_EQ (tubeValue (clean(), 1, TubeParam::inputGainB), g2) << value;
+        EXPECT_EQ (tubeValue (clean(), 0, TubeParam::inputGainB), 1.0f) << value;
         EXPECT_EQ (drive().getToneStack()[1].getParameter (ToneStackParam::midWeight), 0.42f) << "the drive channel keeps its own";
     }
     set ("cleanbright", 1.0f);

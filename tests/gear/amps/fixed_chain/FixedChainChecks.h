@@ -57,13 +57,13 @@ inline FixedChain::StandardChannel& channelOf (FixedChain::FixedChainUnit& unit,
 }
 
 // Tube parameter `index` of the first stage, expecting both blocks of every stage built to hold the same.
-inline float onEveryStage (const FixedChain::StandardChannel& channel, int index)
+inline float onEveryStage (const FixedChain::StandardChannel& channel, FixedChain::TubeParam index)
 {
     const auto& stages = channel.getTubes().stages;
     const float first = (*stages[0])[0].getParameter (index);
     for (auto* stage : stages)
         for (auto* tube : stage->processors)
-            EXPECT_EQ (tube->getParameter (index), first) << "tube index " << index;
+            EXPECT_EQ (tube->getParameter (index), first) << "tube index " << static_cast<int> (index);
     return first;
 }
 

@@ -8,9 +8,9 @@
 #include <array>
 #include <cmath>
 
-namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
-namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+using PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
 
 using namespace FixedChain;
 using namespace vandrel::test;
@@ -32,20 +32,20 @@ struct FlotrelTest : ::testing::Test
         unit.deliverPendingParameterChanges();
     }
 
-    float everyStage (int index) { return onEveryStage (channel(), index); }
+    float everyStage (TubeParam index) { return onEveryStage (channel(), index); }
 
     std::vector<float> blockSettings()
     {
         std::vector<float> v;
         for (int i = 0; i < 19; ++i)
-            v.push_back (channel().getToneStack()[0].getParameter (i));
+            v.push_back (channel().getToneStack()[0].getNumberedParameter (i));
         for (int i = 0; i < 37; ++i)
-            v.push_back (channel().getPowerAmp()[1].getParameter (i));
+            v.push_back (channel().getPowerAmp()[1].getNumberedParameter (i));
         for (int i = 0; i < 8; ++i)
-            v.push_back (channel().getInputCap()[0].getParameter (i));
+            v.push_back (channel().getInputCap()[0].getNumberedParameter (i));
         for (auto* stage : channel().getTubes().stages)
             for (int i = 0; i < 18; ++i)
-                v.push_back ((*stage)[1].getParameter (i));
+                v.push_back ((*stage)[1].getNumberedParameter (i));
         return v;
     }
 };
@@ -102,7 +102,7 @@ TEST_F (FlotrelTest, AnswersAsTheFlotrelUnit)
 TEST_F (FlotrelTest, KnobsAtTheirMiddleKeepTheConstructorsValues)
 {
     EXPECT_EQ (channel().getStagesInUse(), 5);
-    EXPECT_EQ (everyStage (17), 0.0f);
+    EXPECT_EQ (everyStage (TubeParam::shaperMode), 0.0f);
     EXPECT_EQ (voicing().getBandFilter().getParameter (FilterParam::frequency), 4706.54f);
     EXPECT_EQ (voicing().getBandFilter().getParameter (FilterParam::q), 0.55f);
     EXPECT_FALSE (voicing().isBoostOn() || voicing().isBrightOn());
@@ -130,10 +130,10 @@ TEST_F (FlotrelTest, LeadAndShiftModes)
 
     set ("shift", 1.0f);
     EXPECT_TRUE (channel().isShifted());
-    EXPECT_EQ (everyStage (17), 3.0f);
+    EXPECT_EQ (everyStage (TubeParam::shaperMode), 3.0f);
     set ("shift", 0.0f);
     EXPECT_FALSE (channel().isShifted());
-    EXPECT_EQ (everyStage (17), 0.0f);
+    EXPECT_EQ (everyStage (TubeParam::shaperMode), 0.0f);
 }
 
 // Knob laws as a table: {id, knob, where, expected}.
@@ -156,8 +156,8 @@ TEST_F (FlotrelTest, KnobLaws)
         float got = 0.0f;
         switch (c.where)
         {
-            case ceiling: got = everyStage (2); break;
-            case knee: got = everyStage (1); break;
+            case ceiling: got = everyStage (TubeParam::ceiling); break;
+            case knee: got = everyStage (TubeParam::bias); break;
             case gc: got = channel().getToneStack()[1].getParameter (ToneStackParam::midWeight); break;
             case fA: got = channel().getToneStack()[1].getParameter (ToneStackParam::trebleFrequency); break;
             case direct: got = channel().getPowerAmp()[1].getParameter (PowerAmpParam::linearOutput); break;

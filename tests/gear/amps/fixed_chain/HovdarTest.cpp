@@ -9,7 +9,7 @@
 #include <atomic>
 #include <thread>
 
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
 
 using namespace FixedChain;
 using vandrel::test::GearUnitRig;

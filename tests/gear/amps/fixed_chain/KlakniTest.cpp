@@ -3,12 +3,12 @@
 
 #include <cmath>
 
-namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
-namespace LowHighParam = ModellingDSP::BrastokDSP::LowHighParam;
-namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
-namespace ScratcherParam = ModellingDSP::BrastokDSP::ScratcherParam;
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
-namespace TubeParam = ModellingDSP::BrastokDSP::TubeParam;
+using FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+using LowHighParam = ModellingDSP::BrastokDSP::LowHighParam;
+using PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+using ScratcherParam = ModellingDSP::BrastokDSP::ScratcherParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using TubeParam = ModellingDSP::BrastokDSP::TubeParam;
 
 using namespace FixedChain;
 using namespace vandrel::test;

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
-namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
-namespace ScratcherParam = ModellingDSP::BrastokDSP::ScratcherParam;
+using FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+using PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+using ScratcherParam = ModellingDSP::BrastokDSP::ScratcherParam;
 
 using namespace FixedChain;
 using namespace vandrel::test;
@@ -40,7 +40,7 @@ bool isFlat (const ModellingDSP::BrastokDSP::FilterBank& bank)
     return true;
 }
 
-float tubeValue (const ModellingDSP::BrastokDSP::TubeCascade& cascade, int stage, int index)
+float tubeValue (const ModellingDSP::BrastokDSP::TubeCascade& cascade, int stage, TubeParam index)
 {
     return cascade.stages[stage]->processors[1]->getParameter (index);
 }
@@ -292,9 +292,9 @@ TEST_F (KlanmaTest, StartsWithFlatGainMasterBanksAndGroups)
     // Only the orange cascade's fourth stage scales its positive output.
     for (int stage = 0; stage < 8; ++stage)
     {
-        EXPECT_EQ (tubeValue (unit.getOrangeCascade(), stage, 16), stage == 3 ? 0.95f : 1.0f) << stage;
-        EXPECT_EQ (tubeValue (unit.getRedCascade(), stage, 16), 1.0f) << stage;
-        EXPECT_EQ (tubeValue (unit.getRedCascade(), stage, 10), 1.5f) << stage;
+        EXPECT_EQ (tubeValue (unit.getOrangeCascade(), stage, TubeParam::positiveGain), stage == 3 ? 0.95f : 1.0f) << stage;
+        EXPECT_EQ (tubeValue (unit.getRedCascade(), stage, TubeParam::positiveGain), 1.0f) << stage;
+        EXPECT_EQ (tubeValue (unit.getRedCascade(), stage, TubeParam::inputGainA), 1.5f) << stage;
     }
 }
 
@@ -330,28 +330,28 @@ TEST_F (KlanmaTest, GreenAndOrangeSetTheSharedCascadeEachBlock)
     rig.run (buffer);
     const auto& cascade = unit.getOrangeCascade();
     EXPECT_EQ (cascade.stagesInUse, 8);
-    EXPECT_EQ (tubeValue (cascade, 7, 4), 0.7f);
+    EXPECT_EQ (tubeValue (cascade, 7, TubeParam::drive), 0.7f);
     EXPECT_NEAR (unit.getOrangeScratcher()[0].getParameter (ScratcherParam::amount), 3.88f, 1e-3f);
-    EXPECT_EQ (tubeValue (cascade, 1, 11), 3.42f);
+    EXPECT_EQ (tubeValue (cascade, 1, TubeParam::inputGainB), 3.42f);
 
     rig.set ("greenChannel", 1.0f);
     rig.run (buffer);
     EXPECT_EQ (cascade.stagesInUse, 3);
-    EXPECT_EQ (tubeValue (cascade, 0, 4), 0.3f);
-    EXPECT_EQ (tubeValue (cascade, 7, 4), 0.3f);
+    EXPECT_EQ (tubeValue (cascade, 0, TubeParam::drive), 0.3f);
+    EXPECT_EQ (tubeValue (cascade, 7, TubeParam::drive), 0.3f);
     EXPECT_EQ (unit.getOrangeScratcher()[1].getParameter (ScratcherParam::amount), 0.0f);
 
     // Red leaves the orange cascade as green left it.
     rig.set ("orangeRedChannel", 1.0f);
     rig.run (buffer);
     EXPECT_EQ (cascade.stagesInUse, 3);
-    EXPECT_EQ (tubeValue (unit.getRedCascade(), 1, 11), 3.42f);
+    EXPECT_EQ (tubeValue (unit.getRedCascade(), 1, TubeParam::inputGainB), 3.42f);
 
     rig.set ("orangeRedChannel", 0.0f);
     rig.set ("greenChannel", 0.0f);
     rig.run (buffer);
     EXPECT_EQ (cascade.stagesInUse, 8);
-    EXPECT_EQ (tubeValue (cascade, 5, 4), 0.7f);
+    EXPECT_EQ (tubeValue (cascade, 5, TubeParam::drive), 0.7f);
 }
 
 // An oversampling change while red plays switches the red cascade; the orange one keeps its request until

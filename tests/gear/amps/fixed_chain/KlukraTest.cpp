@@ -5,11 +5,12 @@
 #include "tests/gear/amps/fixed_chain/FixedChainChecks.h"
 
 #include <cmath>
+#include <variant>
 
-namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
-namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
-namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+using InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+using PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
 
 using namespace FixedChain;
 using namespace vandrel::test;
@@ -31,7 +32,7 @@ struct KlukraTest : ::testing::Test
         unit.deliverPendingParameterChanges();
     }
 
-    float everyStage (int index) { return onEveryStage (crunch(), index); }
+    float everyStage (TubeParam index) { return onEveryStage (crunch(), index); }
 };
 
 float dB (float gain) { return 20.0f * std::log10 (gain); }
@@ -111,13 +112,14 @@ TEST_F (KlukraTest, LeadSwitchesTheStagesInUse)
 // "shape" sets the ceiling, "ride" the knee; both set the compensation gain, and the knob moved last wins.
 TEST_F (KlukraTest, ShapeAndRideSetTheStagesAndTheCompensation)
 {
-    EXPECT_EQ (everyStage (2), 2.98f);
-    EXPECT_EQ (everyStage (1), 1.11f);
+    EXPECT_EQ (everyStage (TubeParam::ceiling), 2.98f);
+    EXPECT_EQ (everyStage (TubeParam::bias), 1.11f);
     EXPECT_EQ (crunch().getCompensation().getTarget(), 1.0f);
 
-    struct Case { const char* id; float knob; int tubeIndex; float tubeValue; float compensationDb; };
-    for (const auto& c : { Case { "shape", 0.0f, 2, 1.48f, 2.2f }, { "shape", 5.0f, 2, 2.98f, 0.0f }, { "shape", 10.0f, 2, 8.98f, -1.5f },
-                           { "ride", 0.0f, 1, 0.11f, -1.2f }, { "ride", 5.0f, 1, 1.11f, 0.0f }, { "ride", 10.0f, 1, 5.0f, -1.5f } })
+    struct Case { const char* id; float knob; TubeParam tubeIndex; float tubeValue; float compensationDb; };
+    constexpr auto ceiling = TubeParam::ceiling, knee = TubeParam::bias;
+    for (const auto& c : { Case { "shape", 0.0f, ceiling, 1.48f, 2.2f }, { "shape", 5.0f, ceiling, 2.98f, 0.0f }, { "shape", 10.0f, ceiling, 8.98f, -1.5f },
+                           { "ride", 0.0f, knee, 0.11f, -1.2f }, { "ride", 5.0f, knee, 1.11f, 0.0f }, { "ride", 10.0f, knee, 5.0f, -1.5f } })
     {
         SCOPED_TRACE (juce::String (c.id) + " " + juce::String (c.knob));
         set (c.id, c.knob);
@@ -129,7 +131,7 @@ TEST_F (KlukraTest, ShapeAndRideSetTheStagesAndTheCompensation)
     EXPECT_NEAR (dB (crunch().getCompensation().getTarget()), 2.2f, 1e-4f);
     set ("ride", 0.0f);
     EXPECT_NEAR (dB (crunch().getCompensation().getTarget()), -1.2f, 1e-4f);
-    EXPECT_NEAR (everyStage (2), 1.48f, 1e-6f); // the ceiling stays where shape put it
+    EXPECT_NEAR (everyStage (TubeParam::ceiling), 1.48f, 1e-6f); // the ceiling stays where shape put it
 }
 
 // Prepared, the compensation glides over 20 ms; before that a change takes effect at once.
@@ -189,23 +191,24 @@ TEST_F (KlukraTest, AttackClarityAndBrightSetTheirFilters)
 // "shift" cuts the cascade's output and gives every stage a negative dry path without its high-pass.
 TEST_F (KlukraTest, ShiftRetunesTheDryPath)
 {
-    EXPECT_EQ (everyStage (7), 0.0f);
-    EXPECT_EQ (everyStage (8), 22000.0f);
+    EXPECT_EQ (everyStage (TubeParam::dryGain), 0.0f);
+    EXPECT_EQ (everyStage (TubeParam::dryHighPassCutoff), 22000.0f);
     set ("shift", 1.0f);
     EXPECT_TRUE (crunch().isShifted());
-    EXPECT_EQ (everyStage (7), -0.6f);
-    EXPECT_EQ (everyStage (8), 0.0f);
+    EXPECT_EQ (everyStage (TubeParam::dryGain), -0.6f);
+    EXPECT_EQ (everyStage (TubeParam::dryHighPassCutoff), 0.0f);
     set ("shift", 0.0f);
     EXPECT_FALSE (crunch().isShifted());
-    EXPECT_EQ (everyStage (7), 0.0f);
-    EXPECT_EQ (everyStage (8), 22000.0f);
+    EXPECT_EQ (everyStage (TubeParam::dryGain), 0.0f);
+    EXPECT_EQ (everyStage (TubeParam::dryHighPassCutoff), 22000.0f);
 }
 
 TEST_F (KlukraTest, MidsHighsBiasAndBoost)
 {
-    struct Case { const char* id; float knob; int index; float value; };
-    for (const auto& c : { Case { "mids", 0.0f, 6, 132.762f }, { "mids", 5.0f, 6, 172.762f }, { "mids", 10.0f, 6, 232.762f },
-                           { "highs", 0.0f, 3, 1794.95f }, { "highs", 5.0f, 3, 2034.95f }, { "highs", 10.0f, 3, 2794.95f } })
+    struct Case { const char* id; float knob; ToneStackParam index; float value; };
+    constexpr auto lowHz = ToneStackParam::lowFrequency, trebleHz = ToneStackParam::trebleFrequency;
+    for (const auto& c : { Case { "mids", 0.0f, lowHz, 132.762f }, { "mids", 5.0f, lowHz, 172.762f }, { "mids", 10.0f, lowHz, 232.762f },
+                           { "highs", 0.0f, trebleHz, 1794.95f }, { "highs", 5.0f, trebleHz, 2034.95f }, { "highs", 10.0f, trebleHz, 2794.95f } })
     {
         set (c.id, c.knob);
         EXPECT_NEAR (crunch().getToneStack()[1].getParameter (c.index), c.value, 1e-3f) << c.id << " " << c.knob;
@@ -228,20 +231,20 @@ TEST_F (KlukraTest, ChannelsKeepToTheirOwnIds)
     {
         std::vector<float> v;
         for (int i = 0; i < 19; ++i)
-            v.push_back (clean().getToneStack()[0].getParameter (i));
+            v.push_back (clean().getToneStack()[0].getNumberedParameter (i));
         for (int i = 0; i < 8; ++i)
-            v.push_back (clean().getInputCap()[0].getParameter (i));
+            v.push_back (clean().getInputCap()[0].getNumberedParameter (i));
         for (int i = 0; i < 37; ++i)
-            v.push_back (clean().getPowerAmp()[0].getParameter (i));
+            v.push_back (clean().getPowerAmp()[0].getNumberedParameter (i));
         return v;
     };
     const auto crunchState = [this]
     {
         std::vector<float> v { crunch().getMaster(), crunch().getDrive() };
         for (int i = 0; i < 19; ++i)
-            v.push_back (crunch().getToneStack()[0].getParameter (i));
+            v.push_back (crunch().getToneStack()[0].getNumberedParameter (i));
         for (int i = 0; i < 8; ++i)
-            v.push_back (crunch().getInputCap()[0].getParameter (i));
+            v.push_back (crunch().getInputCap()[0].getNumberedParameter (i));
         return v;
     };
 
@@ -264,17 +267,19 @@ TEST_F (KlukraTest, CleanChannelStartsAtItsBlockDefaults)
 {
     const auto& tone = clean().getToneStack()[0];
     EXPECT_EQ (tone.getParameter (ToneStackParam::threeBand), 1.0f);
-    for (int index : { 9, 10, 11 })
-        EXPECT_EQ (tone.getParameter (index), 0.5f) << index;
+    for (auto index : { ToneStackParam::bassKnob, ToneStackParam::midKnob, ToneStackParam::treble })
+        EXPECT_EQ (tone.getParameter (index), 0.5f) << static_cast<int> (index);
     EXPECT_EQ (clean().getInputCap()[0].getParameter (InputCapParam::gain), 1.0f);
     EXPECT_EQ (clean().getTubes().getStageCount(), 0);
 
-    struct Case { const char* id; int block; int index; float value; };
-    for (const auto& c : { Case { "greenmid", 0, 10, 0.25f }, { "greenbass", 0, 9, 0.5f }, { "greentreble", 0, 11, 0.5f },
-                           { "greengain", 1, 4, 1.0f } })
+    struct Case { const char* id; std::variant<ToneStackParam, InputCapParam> index; float value; };
+    for (const auto& c : { Case { "greenmid", ToneStackParam::midKnob, 0.25f }, { "greenbass", ToneStackParam::bassKnob, 0.5f },
+                           { "greentreble", ToneStackParam::treble, 0.5f }, { "greengain", InputCapParam::gain, 1.0f } })
     {
         set (c.id, 5.0f);
-        const float got = c.block == 0 ? tone.getParameter (c.index) : clean().getInputCap()[0].getParameter (c.index);
+        const float got = std::holds_alternative<ToneStackParam> (c.index)
+                              ? tone.getParameter (std::get<ToneStackParam> (c.index))
+                              : clean().getInputCap()[0].getParameter (std::get<InputCapParam> (c.index));
         EXPECT_NEAR (got, c.value, 1e-6f) << c.id;
     }
     set ("greenbass", 10.0f);

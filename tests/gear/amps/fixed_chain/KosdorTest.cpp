@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-namespace FilterParam = ModellingDSP::BrastokDSP::FilterParam;
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
-namespace TubeParam = ModellingDSP::BrastokDSP::TubeParam;
+using FilterParam = ModellingDSP::BrastokDSP::FilterParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using TubeParam = ModellingDSP::BrastokDSP::TubeParam;
 
 using namespace FixedChain;
 using vandrel::test::GearUnitRig;

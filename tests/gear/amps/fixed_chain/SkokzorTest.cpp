@@ -9,9 +9,9 @@
 
 #include <cstring>
 
-namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
-namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+using PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
 
 using namespace FixedChain;
 using vandrel::test::GearUnitRig;
@@ -160,7 +160,7 @@ TEST_F (SkokzorTest, MasterCurveAndWhereTheBoostStarts)
 // its own values (ceiling 3, stage-1 gain 1.0) until a switch moves.
 TEST_F (SkokzorTest, WideAndAggressionSwitches)
 {
-    const auto column = [] (StandardChannel& c, int index)
+    const auto column = [] (StandardChannel& c, TubeParam index)
     {
         std::vector<float> values;
         for (auto* stage : c.getTubes().stages)
@@ -171,29 +171,29 @@ TEST_F (SkokzorTest, WideAndAggressionSwitches)
         return values;
     };
     using V = std::vector<float>;
-    EXPECT_EQ (column (crunch(), 2), (V { 3, 3, 3 }));
-    EXPECT_EQ (column (crunch(), 10), (V { 1, 1, 1 }));
-    EXPECT_EQ (column (crunch(), 11), (V { 1, 1.14f, 1 }));
-    EXPECT_EQ (column (lead(), 2), V (8, 6.0f));
-    EXPECT_EQ (column (lead(), 11), (V { 1, 5.14f, 1, 1, 1, 1, 1, 1 }));
+    EXPECT_EQ (column (crunch(), TubeParam::ceiling), (V { 3, 3, 3 }));
+    EXPECT_EQ (column (crunch(), TubeParam::inputGainA), (V { 1, 1, 1 }));
+    EXPECT_EQ (column (crunch(), TubeParam::inputGainB), (V { 1, 1.14f, 1 }));
+    EXPECT_EQ (column (lead(), TubeParam::ceiling), V (8, 6.0f));
+    EXPECT_EQ (column (lead(), TubeParam::inputGainB), (V { 1, 5.14f, 1, 1, 1, 1, 1, 1 }));
 
     deliver ({ { "_CR_wide", 1.0f } });
-    EXPECT_EQ (column (crunch(), 2), (V { 8, 8, 8 }));
-    EXPECT_EQ (column (lead(), 2), V (8, 6.0f)) << "the other channel keeps its own";
+    EXPECT_EQ (column (crunch(), TubeParam::ceiling), (V { 8, 8, 8 }));
+    EXPECT_EQ (column (lead(), TubeParam::ceiling), V (8, 6.0f)) << "the other channel keeps its own";
     deliver ({ { "_CR_wide", 0.0f }, { "_LD_wide", 1.0f } });
-    EXPECT_EQ (column (crunch(), 2), (V { 6, 6, 6 }));
-    EXPECT_EQ (column (lead(), 2), V (8, 8.0f));
+    EXPECT_EQ (column (crunch(), TubeParam::ceiling), (V { 6, 6, 6 }));
+    EXPECT_EQ (column (lead(), TubeParam::ceiling), V (8, 8.0f));
 
     for (auto [position, gain] : { std::pair { 2.0f, 8.68f }, { 1.0f, 3.5f }, { 0.0f, 1.5f } })
     {
         deliver ({ { "_CR_agrr", position }, { "_LD_agrr", position } });
-        EXPECT_EQ (column (crunch(), 10), (V { 1, gain, 1 })) << position;
-        EXPECT_EQ (column (lead(), 10), (V { 1.5f, gain, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f })) << position;
+        EXPECT_EQ (column (crunch(), TubeParam::inputGainA), (V { 1, gain, 1 })) << position;
+        EXPECT_EQ (column (lead(), TubeParam::inputGainA), (V { 1.5f, gain, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f })) << position;
     }
     // A position off the list changes nothing.
     crunch().parameterChanged ("agrr", 3.0f);
     crunch().parameterChanged ("agrr", -2.0f);
-    EXPECT_EQ (column (crunch(), 10), (V { 1, 1.5f, 1 }));
+    EXPECT_EQ (column (crunch(), TubeParam::inputGainA), (V { 1, 1.5f, 1 }));
 }
 
 TEST_F (SkokzorTest, KnobsAtRestAndUnreadParameters)

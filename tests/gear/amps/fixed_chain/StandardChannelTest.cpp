@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
-namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
-namespace TubeParam = ModellingDSP::BrastokDSP::TubeParam;
+using InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+using PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using TubeParam = ModellingDSP::BrastokDSP::TubeParam;
 
 using namespace FixedChain;
 

@@ -3,9 +3,10 @@
 
 #include <cmath>
 
-namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
-namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+using LowHighParam = ModellingDSP::BrastokDSP::LowHighParam;
+using PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
 
 using namespace FixedChain;
 using namespace vandrel::test;
@@ -86,11 +87,11 @@ TEST_F (TovnisTest, TiltPairsFollowLowAndHigh)
             const auto& other = low ? *channel (index).getHighPair() : *channel (index).getLowPair();
             for (int block = 0; block < 2; ++block)
             {
-                EXPECT_NEAR (moved[block].getParameter (low ? 0 : 1), c.gain, 1e-6f) << index << " " << c.id << " " << c.knob;
+                EXPECT_NEAR (moved[block].getParameter (low ? LowHighParam::lowAmount : LowHighParam::highAmount), c.gain, 1e-6f) << index << " " << c.id << " " << c.knob;
                 EXPECT_EQ (moved[block].getCrossover(), c.split) << index << " " << c.id << " " << c.knob;
-                EXPECT_EQ (moved[block].getParameter (low ? 1 : 0), 1.0f); // the other gain of the pair stays flat
+                EXPECT_EQ (moved[block].getParameter (low ? LowHighParam::highAmount : LowHighParam::lowAmount), 1.0f); // the other gain of the pair stays flat
             }
-            EXPECT_EQ (other[0].getParameter (low ? 1 : 0), 1.0f);
+            EXPECT_EQ (other[0].getParameter (low ? LowHighParam::highAmount : LowHighParam::lowAmount), 1.0f);
             set (index, c.id, 5.0f);
         }
 }

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
-namespace PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
-namespace TubeParam = ModellingDSP::BrastokDSP::TubeParam;
+using InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+using PowerAmpParam = ModellingDSP::BrastokDSP::PowerAmpParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using TubeParam = ModellingDSP::BrastokDSP::TubeParam;
 
 using namespace FixedChain;
 using vandrel::test::GearUnitRig;
@@ -151,17 +151,17 @@ TEST_F (LeadRhythmModels, NarloChannelsDifferOnlyInGainsAndTables)
     for (int k = 0; k < 2; ++k)
     {
         for (int i = 0; i < 19; ++i)
-            EXPECT_EQ (lead.getToneStack()[k].getParameter (i), rythm.getToneStack()[k].getParameter (i)) << "tone stack " << i;
+            EXPECT_EQ (lead.getToneStack()[k].getNumberedParameter (i), rythm.getToneStack()[k].getNumberedParameter (i)) << "tone stack " << i;
         for (int i = 0; i < 37; ++i)
-            EXPECT_EQ (lead.getPowerAmp()[k].getParameter (i), rythm.getPowerAmp()[k].getParameter (i)) << "power amp " << i;
+            EXPECT_EQ (lead.getPowerAmp()[k].getNumberedParameter (i), rythm.getPowerAmp()[k].getNumberedParameter (i)) << "power amp " << i;
         for (int i = 0; i < 8; ++i)
-            EXPECT_EQ (lead.getInputCap()[k].getParameter (i), rythm.getInputCap()[k].getParameter (i)) << "input cap " << i;
+            EXPECT_EQ (lead.getInputCap()[k].getNumberedParameter (i), rythm.getInputCap()[k].getNumberedParameter (i)) << "input cap " << i;
     }
     ASSERT_EQ (lead.getStagesInUse(), 8);
     ASSERT_EQ (rythm.getStagesInUse(), 8);
     for (int s = 0; s < 8; ++s)
         for (int i = 0; i < 18; ++i)
-            EXPECT_EQ ((*lead.getTubes().stages[s])[1].getParameter (i), (*rythm.getTubes().stages[s])[1].getParameter (i)) << s << ", " << i;
+            EXPECT_EQ ((*lead.getTubes().stages[s])[1].getNumberedParameter (i), (*rythm.getTubes().stages[s])[1].getNumberedParameter (i)) << s << ", " << i;
     EXPECT_EQ (lead.getMaster(), rythm.getMaster());
     EXPECT_EQ (lead.getDrive(), rythm.getDrive());
     EXPECT_EQ (lead.getLevelBoost(), rythm.getLevelBoost());

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-namespace InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
-namespace ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
-namespace TubeParam = ModellingDSP::BrastokDSP::TubeParam;
+using InputCapParam = ModellingDSP::BrastokDSP::InputCapParam;
+using ToneStackParam = ModellingDSP::BrastokDSP::ToneStackParam;
+using TubeParam = ModellingDSP::BrastokDSP::TubeParam;
 
 using namespace FixedChain;
 using vandrel::test::GearUnitRig;
@@ -37,14 +37,14 @@ std::vector<float> blockSettings (StandardChannel& c)
 {
     std::vector<float> v { c.getMaster(), c.getDrive() };
     for (int i = 0; i < 19; ++i)
-        v.push_back (c.getToneStack()[0].getParameter (i));
+        v.push_back (c.getToneStack()[0].getNumberedParameter (i));
     for (int i = 0; i < 37; ++i)
-        v.push_back (c.getPowerAmp()[1].getParameter (i));
+        v.push_back (c.getPowerAmp()[1].getNumberedParameter (i));
     for (int i = 0; i < 8; ++i)
-        v.push_back (c.getInputCap()[0].getParameter (i));
+        v.push_back (c.getInputCap()[0].getNumberedParameter (i));
     for (auto* stage : c.getTubes().stages)
         for (int i = 0; i < 18; ++i)
-            v.push_back ((*stage)[0].getParameter (i));
+            v.push_back ((*stage)[0].getNumberedParameter (i));
     return v;
 }
 } // namespace
