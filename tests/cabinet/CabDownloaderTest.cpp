@@ -271,18 +271,23 @@ TEST_F (CabDownloaderTest, ABodyWithoutALengthStopsAtTheSizeOrTimeLimit)
     // 100 MB without a Content-Length: the transfer fails at whichever limit comes first and leaves no file.
     // The work is counted in bytes read (the progress reports, one before each read of at most 32 kB): the
     // size limit stops the reads there, the time limit before the body ends.
+    // The time-limit case's sender pauses 5 ms after each block (100 MB in about 16 s), so the limit comes
+    // before the body ends however fast the machine reads.
     constexpr juce::int64 chunk = juce::int64 (32) << 10, repeats = 3200;
-    LocalHttpServer server ([] (const LocalHttpServer::Request&) {
+    std::atomic<int> pauseMs { 0 };
+    LocalHttpServer server ([&pauseMs] (const LocalHttpServer::Request&) {
         LocalHttpServer::Response endless;
         endless.body.setSize ((size_t) chunk, true);
         endless.bodyRepeats = (int) repeats;
         endless.withoutLength = true;
+        endless.pauseMsBetweenRepeats = pauseMs.load();
         return endless;
     });
     struct Case { const char* name; juce::int64 maxBytes; int maxTransferMs; juce::int64 leastRead, mostRead; };
     for (const auto& c : { Case { "size limit", juce::int64 (512) << 10, 30 * 60 * 1000, (juce::int64 (512) << 10) - chunk, juce::int64 (512) << 10 },
                            Case { "time limit", juce::int64 (256) << 20, 300, 0, chunk * (repeats - 1) } })
     {
+        pauseMs = c.maxTransferMs < 1000 ? 5 : 0;
         std::atomic<int> reports { 0 }, failures { 0 };
         std::atomic<juce::int64> read { 0 };
         {

@@ -30,6 +30,7 @@ public:
         juce::String location;            // a Location header (with a 3xx status)
         bool withoutLength = false;       // no Content-Length: the body ends when the connection closes
         int bodyRepeats = 1;              // the body is sent this many times (a long body from a small block)
+        int pauseMsBetweenRepeats = 0;    // a slow sender: the wait after each repeat
     };
 
     using Handler = std::function<Response (const Request&)>;
@@ -155,8 +156,12 @@ private:
         client.write (header.toRawUTF8(), (int) header.getNumBytesAsUTF8());
         // A client that hangs up ends the body (the write fails).
         for (int i = 0; i < response.bodyRepeats && response.body.getSize() > 0 && ! threadShouldExit(); ++i)
+        {
             if (! writeAll (client, response.body))
                 break;
+            if (response.pauseMsBetweenRepeats > 0)
+                wait (response.pauseMsBetweenRepeats);
+        }
         client.close();
         return ! response.thenStopListening;
     }
