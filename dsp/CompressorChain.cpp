@@ -9,30 +9,55 @@ namespace
     using Setting = CompressorChain::Setting;
 
     constexpr int bandSettings = (int) Setting::threshold; // three per band: Hz, Q, dB
-    constexpr int bandFilterParameter[] = { 0, 1, 3 };
-    constexpr int gainFilterParameter = 3;
+    constexpr FilterParam bandFilterParameter[] = { FilterParam::frequency, FilterParam::q, FilterParam::gain };
 
-    // AnalogCompressorV2 parameter index of each setting from "threshold" on; switches pass 0 or 1.
+    // The AnalogCompressorV2 parameter of each setting from "threshold" on; switches pass 0 or 1.
     struct CompressorRoute
     {
-        int index = 0;  // -1: the linked flag
+        CompressorV2Param parameter {};
         bool isSwitch = false;
+        bool isLinkedFlag = false; // the pair's linked flag, not a compressor parameter
     };
+    constexpr CompressorRoute linkedFlag { .isLinkedFlag = true };
 
-    constexpr CompressorRoute compressorRoutes[] = {
-        { 0 },  { 1 },  { 2 },  { 3 },  { 4 },  { 5 },  { 6 },  { 7 },  { 8 },  { 9 },  // threshold .. filter
-        { 10 },                                                                      // attackcurve
-        { 12 },                                                                      // isLin
-        { 13, true },                                                                // env2Enabled
-        { 14 }, { 15 }, { 16 }, { 17 }, { 18 }, { 19 },                              // env2Attack .. env2Curve
-        { 20 }, { 21 }, { 22 }, { 23 }, { 24 },                                      // gainCurve .. relcastAmount
-        { 25, true },                                                                // isAuto
-        { 26 },                                                                      // autoMax
-        { 11 },                                                                      // mix
-        { -1 },                                                                      // linked
-        { 27 }, { 28 }, { 29 },                                                      // badBias .. cfbgain
-        { 30, true }, { 31, true },                                                  // isDumb, isDistressor
-        { 32 }, { 33 }, { 34 }, { 35 },                                              // dLowLimitdB .. dAmount
+    constexpr CompressorRoute compressorRoutes[] = { // in the order of the settings from "threshold" on
+        { CompressorV2Param::threshold },               // threshold
+        { CompressorV2Param::ratio },                   // ratio
+        { CompressorV2Param::attack },                  // attack
+        { CompressorV2Param::release },                 // release
+        { CompressorV2Param::hold },                    // hold
+        { CompressorV2Param::kneeWidth },               // knee
+        { CompressorV2Param::mode },                    // model
+        { CompressorV2Param::timeShape },               // tcm
+        { CompressorV2Param::detector },                // pdm
+        { CompressorV2Param::sideChain },               // filter
+        { CompressorV2Param::follower1Exponent },       // attackcurve
+        { CompressorV2Param::linearRelease },           // isLin
+        { CompressorV2Param::secondStageOn, true },     // env2Enabled
+        { CompressorV2Param::attack2 },                 // env2Attack
+        { CompressorV2Param::release2 },                // env2Release
+        { CompressorV2Param::shape2 },                  // env2TCM
+        { CompressorV2Param::detector2 },               // env2PDM
+        { CompressorV2Param::fixedBlendWeight },        // env2Mix
+        { CompressorV2Param::follower2Exponent },       // env2Curve
+        { CompressorV2Param::gainExponent },            // gainCurve
+        { CompressorV2Param::feedbackAmount },          // fgain
+        { CompressorV2Param::stored22 },                // fgaincurve
+        { CompressorV2Param::releaseModulationOn },     // isRelcast
+        { CompressorV2Param::releaseModulationScale },  // relcastAmount
+        { CompressorV2Param::adaptiveBlendOn, true },   // isAuto
+        { CompressorV2Param::blendScale },              // autoMax
+        { CompressorV2Param::mix },                     // mix
+        linkedFlag,                                     // linked
+        { CompressorV2Param::detectorOffset },          // badBias
+        { CompressorV2Param::stored28 },                // classicFeedback
+        { CompressorV2Param::keyGainShaping },          // cfbgain
+        { CompressorV2Param::stage2TimesStage1, true }, // isDumb
+        { CompressorV2Param::programReleaseOn, true },  // isDistressor
+        { CompressorV2Param::programLowDb },            // dLowLimitdB
+        { CompressorV2Param::programHighDb },           // dHighLimitdB
+        { CompressorV2Param::programCurve },            // dCurve
+        { CompressorV2Param::programTimeMs },           // dAmount
     };
     static_assert (std::size (compressorRoutes) == (size_t) (CompressorChain::numSettings - bandSettings));
 } // namespace
@@ -78,14 +103,14 @@ void CompressorChain::setParameter (Setting setting, float value) noexcept
     if (index < bandSettings)
     {
         const auto band = (ConsoleEQ::Band) (index / 3);
-        const int parameter = bandFilterParameter[index % 3];
+        const FilterParam parameter = bandFilterParameter[index % 3];
         inputEQ.setBandParameter (band, parameter, value);
-        outputEQ.setBandParameter (band, parameter, parameter == gainFilterParameter ? -value : value);
+        outputEQ.setBandParameter (band, parameter, parameter == FilterParam::gain ? -value : value);
         return;
     }
 
     const auto route = compressorRoutes[index - bandSettings];
-    if (route.index < 0)
+    if (route.isLinkedFlag)
     {
         compressor.linked = value == 1.0f;
         return;
@@ -93,6 +118,6 @@ void CompressorChain::setParameter (Setting setting, float value) noexcept
 
     const float passed = route.isSwitch ? (value == 1.0f ? 1.0f : 0.0f) : value;
     for (auto* c : compressor.compressors)
-        c->setNumberedParameter (route.index, passed);
+        c->setParameter (route.parameter, passed);
 }
 } // namespace ModellingDSP::BrastokDSP

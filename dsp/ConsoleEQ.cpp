@@ -54,8 +54,8 @@ void ConsoleEQ::process (const juce::dsp::AudioBlock<float>& block) noexcept
     FilterLoop::run (left, right, series.stages(), numSamples);
 }
 
-void ConsoleEQ::setBandParameter (Band b, int index, float value) noexcept
+void ConsoleEQ::setBandParameter (Band b, FilterParam index, float value) noexcept
 {
-    bands[(size_t) b]->setNumberedParameter (index, value);
+    bands[(size_t) b]->setParameter (index, value);
 }
 } // namespace ModellingDSP::BrastokDSP

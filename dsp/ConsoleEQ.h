@@ -33,7 +33,7 @@ public:
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;
 
     // Filter parameter `index` (0 Hz, 1 Q, 3 dB) on both filters of the band.
-    void setBandParameter (Band band, int index, float value) noexcept;
+    void setBandParameter (Band band, FilterParam index, float value) noexcept;
 
     StereoProcessor<Filter>& band (Band b) noexcept { return *bands[(size_t) b]; }
     const StereoProcessor<Filter>& band (Band b) const noexcept { return *bands[(size_t) b]; }

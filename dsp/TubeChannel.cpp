@@ -212,9 +212,9 @@ void TubeChannel::setParameter (Setting setting, float value) noexcept
     if (setting <= Setting::HSGain)
     {
         const auto band = (ConsoleEQ::Band) (index % ConsoleEQ::numBands);
-        constexpr int filterParameter[] = { 0, 1, 3 }; // Hz, Q, dB
-        const int parameter = filterParameter[index / ConsoleEQ::numBands];
-        const bool mirrored = parameter == 3;
+        constexpr FilterParam filterParameter[] = { FilterParam::frequency, FilterParam::q, FilterParam::gain };
+        const FilterParam parameter = filterParameter[index / ConsoleEQ::numBands];
+        const bool mirrored = parameter == FilterParam::gain;
 
         inputEQ.setBandParameter (band, parameter, value);
         outputEQ.setBandParameter (band, parameter, mirrored ? -value : value);

@@ -41,8 +41,7 @@ constexpr MixingUnitData gateData {
     .menu = MixingMenu::own,
 };
 
-// The SimpleGate's parameter indices.
-enum GateSetting { attack = 0, release = 1, threshold = 2, hold = 3 };
+using SimpleGateParam = ModellingDSP::BrastokDSP::SimpleGateParam;
 
 // The key of sample i: channel 0, or the mean of the first two channels.
 float keyOf (const juce::dsp::AudioBlock<const float>& block, size_t i) noexcept
@@ -55,10 +54,10 @@ float keyOf (const juce::dsp::AudioBlock<const float>& block, size_t i) noexcept
 GateProcessor::GateProcessor()
     : MixingUnit (gateData)
 {
-    gate.setNumberedParameter (attack, 1.0f);
-    gate.setNumberedParameter (release, 200.0f);
-    gate.setNumberedParameter (hold, 0.0f);
-    gate.setNumberedParameter (threshold, -35.0f);
+    gate.setParameter (SimpleGateParam::attack, 1.0f);
+    gate.setParameter (SimpleGateParam::release, 200.0f);
+    gate.setParameter (SimpleGateParam::hold, 0.0f);
+    gate.setParameter (SimpleGateParam::threshold, -35.0f);
 }
 
 void GateProcessor::prepareHostRate (const juce::dsp::ProcessSpec& spec)
@@ -149,13 +148,13 @@ void GateProcessor::unitParameterChanged (const juce::String& id, float value)
     else if (id == "mix")
         levelAndMix.setMixPercent (value);
     else if (id == "attack")
-        gate.setNumberedParameter (attack, value);
+        gate.setParameter (SimpleGateParam::attack, value);
     else if (id == "release")
-        gate.setNumberedParameter (release, value);
+        gate.setParameter (SimpleGateParam::release, value);
     else if (id == "hold")
-        gate.setNumberedParameter (hold, value);
+        gate.setParameter (SimpleGateParam::hold, value);
     else if (id == "threshold")
-        gate.setNumberedParameter (threshold, value);
+        gate.setParameter (SimpleGateParam::threshold, value);
     else if (id == "hp")
     {
         redesign (gate.highPass, value);

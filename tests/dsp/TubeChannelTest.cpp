@@ -80,8 +80,8 @@ TEST (ConsoleEQ, OnePassMatchesTheBandsInTurn)
             const float frequencies[] = { 80.0f, 600.0f, 4000.0f, 9000.0f };
             for (int b = 0; b < ConsoleEQ::numBands; ++b)
             {
-                e->setBandParameter ((ConsoleEQ::Band) b, 0, frequencies[b]);
-                e->setBandParameter ((ConsoleEQ::Band) b, 3, c.backToZero ? 5.0f : c.gains[b]);
+                e->setBandParameter ((ConsoleEQ::Band) b, FilterParam::frequency, frequencies[b]);
+                e->setBandParameter ((ConsoleEQ::Band) b, FilterParam::gain, c.backToZero ? 5.0f : c.gains[b]);
                 for (int f = 0; f < 2; ++f)
                     e->band ((ConsoleEQ::Band) b)[f].setSmoothGain (c.glide);
             }
@@ -101,7 +101,7 @@ TEST (ConsoleEQ, OnePassMatchesTheBandsInTurn)
             if (start == 200)
                 for (auto* e : { &eq, &reference })
                     for (int band = 0; band < ConsoleEQ::numBands; ++band)
-                        e->setBandParameter ((ConsoleEQ::Band) band, 3, c.gains[band] + (c.glide ? 1.0f : 0.0f));
+                        e->setBandParameter ((ConsoleEQ::Band) band, FilterParam::gain, c.gains[band] + (c.glide ? 1.0f : 0.0f));
             eq.process (juce::dsp::AudioBlock<float> (a).getSubBlock ((size_t) start, 200));
             for (int band = 0; band < ConsoleEQ::numBands; ++band)
                 for (int ch = 0; ch < 2; ++ch)

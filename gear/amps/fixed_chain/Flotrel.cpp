@@ -160,12 +160,12 @@ void Flotrel::parameterChanged (const juce::String& id, float value)
     else if (id == "shift")
     {
         shift = on;
-        setOnEveryStage (17, on ? 3.0f : 0.0f);
+        setOnEveryStage (TubeParam::shaperMode, on ? 3.0f : 0.0f);
     }
     else if (id == "shape")
-        setOnEveryStage (2, f > 0.0f ? 8.0f + 4.0f * a : 8.0f - 6.0f * a);
+        setOnEveryStage (TubeParam::ceiling, f > 0.0f ? 8.0f + 4.0f * a : 8.0f - 6.0f * a);
     else if (id == "ride")
-        setOnEveryStage (1, rideKnee (p));
+        setOnEveryStage (TubeParam::bias, rideKnee (p));
     else if (id == "mids")
         toneStack.setParameter (ToneStackParam::midWeight, (float) ((double) (a * (f > 0.0f ? 0.55f : -0.3f)) + 0.4));
     else if (id == "highs")

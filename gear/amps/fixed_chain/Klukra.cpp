@@ -125,12 +125,12 @@ void Klukra::parameterChanged (const juce::String& id, float value)
     else if (id == "shape")
     {
         setCompensationDb (s > 0.0f ? -1.5 * a : 2.2 * a);
-        setOnEveryStage (2, s > 0.0f ? 2.98f + 6.0f * a : 2.98f - 1.5f * a);
+        setOnEveryStage (TubeParam::ceiling, s > 0.0f ? 2.98f + 6.0f * a : 2.98f - 1.5f * a);
     }
     else if (id == "ride")
     {
         setCompensationDb (s > 0.0f ? -1.5 * a : -1.2 * a);
-        setOnEveryStage (1, rideKnee (x));
+        setOnEveryStage (TubeParam::bias, rideKnee (x));
     }
     else if (id == "attack")
         attack.setAmount (x);
@@ -139,8 +139,8 @@ void Klukra::parameterChanged (const juce::String& id, float value)
     else if (id == "shift")
     {
         shift = on;
-        setOnEveryStage (8, on ? 0.0f : 22000.0f);
-        setOnEveryStage (7, on ? -0.6f : 0.0f);
+        setOnEveryStage (TubeParam::dryHighPassCutoff, on ? 0.0f : 22000.0f);
+        setOnEveryStage (TubeParam::dryGain, on ? -0.6f : 0.0f);
     }
     else if (id == "mids")
         toneStack.setParameter (ToneStackParam::lowFrequency, 172.762f + a * (s > 0.0f ? 60.0f : -40.0f));

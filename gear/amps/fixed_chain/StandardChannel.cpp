@@ -83,10 +83,10 @@ void StandardChannel::setMaster (float m)
         toneStack.setParameter (ToneStackParam::directWeight, data.toneDryAmount * shareAbove (m, data.levelThreshold));
 }
 
-void StandardChannel::setOnEveryStage (int index, float value)
+void StandardChannel::setOnEveryStage (TubeParam index, float value)
 {
     for (auto* stage : tubes.stages)
-        stage->setNumberedParameter (index, value);
+        stage->setParameter (index, value);
 }
 
 void StandardChannel::parameterChanged (const juce::String& id, float value)
@@ -130,7 +130,7 @@ void StandardChannel::parameterChanged (const juce::String& id, float value)
         }
     }
     else if (data.wideCeilings[1] != 0.0f && id == "wide")
-        setOnEveryStage (2, data.wideCeilings[value > 0.0f ? 1 : 0]);
+        setOnEveryStage (TubeParam::ceiling, data.wideCeilings[value > 0.0f ? 1 : 0]);
     else if (! data.aggressionGains.empty() && id == "agrr")
     {
         // Positions come from an int parameter; anything outside the list does nothing.

@@ -213,7 +213,7 @@ protected:
 
     void setMaster (float m);
     // Tube parameter `index` on both blocks of every stage built, running or not.
-    void setOnEveryStage (int index, float value);
+    void setOnEveryStage (TubeParam index, float value);
 
     const StandardChannelData& data;
     float master = 0.5f;
