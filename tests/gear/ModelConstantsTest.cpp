@@ -190,12 +190,13 @@ void printFixedChainModels (std::ostream& out)
     // Every fixed-chain unit of the catalogue is in the list (Klanma, whose cascade table is printed below, is
     // a unit of another kind).
     std::set<std::string> listed, catalogued;
+    const auto typeName = [] (const auto& unit) { return std::string (typeid (unit).name()); };
     for (const auto& [name, create] : units)
-        listed.insert (typeid (*create()).name());
+        listed.insert (typeName (*create()));
     for (const auto& row : RadeRedavuvo2::builtInGearTable())
         if (row.create != nullptr)
             if (const auto unit = row.create ({ row.key, {}, nullptr }); dynamic_cast<const FixedChainUnit*> (unit.get()) != nullptr)
-                catalogued.insert (typeid (*unit).name());
+                catalogued.insert (typeName (*unit));
     EXPECT_EQ (catalogued, listed);
 
     for (const auto& [name, create] : units)
