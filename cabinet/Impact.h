@@ -6,7 +6,7 @@
 
 namespace ModellingDSP
 {
-// Impact's parameter numbers (setParameter, getParameter).
+// Impact's parameters (its setParameter and getParameter take only these names).
 enum class ImpactParam : int
 {
     amount = 0, algorithm = 1

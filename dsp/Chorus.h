@@ -7,7 +7,7 @@
 
 namespace ModellingDSP::BrastokDSP
 {
-// Chorus's parameter numbers (setParameter, getParameter).
+// Chorus's parameters (its setParameter and getParameter take only these names).
 enum class ChorusParam : int
 {
     baseDelay = 0, rate = 1, depth = 2, mix = 3, feedback = 4, width = 5, tone = 6, lfoOffset = 7, lfoShape = 8,

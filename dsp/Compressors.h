@@ -75,7 +75,7 @@ struct CompressorCore
 template <>
 inline constexpr bool holdsOnlyValues<CompressorCore> = valuesOnly<double, float, bool, Filter, int>;
 
-// AnalogCompressor's parameter numbers (setParameter, getParameter).
+// AnalogCompressor's parameters (its setParameter and getParameter take only these names).
 enum class CompressorParam : int
 {
     threshold = 0, ratio = 1, attack = 2, release = 3, hold = 4, kneeWidth = 5, mode = 6, timeShape = 7,

@@ -7,7 +7,7 @@
 
 namespace ModellingDSP::BrastokDSP
 {
-// AnalogCompressorV2's parameter numbers (setParameter, getParameter).
+// AnalogCompressorV2's parameters (its setParameter and getParameter take only these names).
 enum class CompressorV2Param : int
 {
     threshold = 0, ratio = 1, attack = 2, release = 3, hold = 4, kneeWidth = 5, mode = 6, timeShape = 7,

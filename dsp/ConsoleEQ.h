@@ -7,7 +7,7 @@
 namespace ModellingDSP::BrastokDSP
 {
 // Four stereo bands of the console equaliser: three peaking bells (B1, B2, B3) and a high shelf (HS), run
-// in that order, each over the whole block before the next. Bands start at 20000 Hz, Q 0.7 and 0 dB; owners set them per band through the Filter parameter numbers
+// in that order, each over the whole block before the next. Bands start at 20000 Hz, Q 0.7 and 0 dB; owners set them per band by FilterParam
 // (0 frequency Hz, 1 Q, 3 gain dB). The bands do not smooth their gain: a change applies at once.
 //
 // Mono blocks run each band's first filter only; channels beyond the second are left alone.

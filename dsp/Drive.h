@@ -8,7 +8,7 @@
 
 namespace ModellingDSP::BrastokDSP
 {
-// LowHigh's parameter numbers (setParameter, getParameter).
+// LowHigh's parameters (its setParameter and getParameter take only these names).
 enum class LowHighParam : int
 {
     lowAmount = 0, highAmount = 1, lowSplitFrequency = 2, highSplitFrequency = 3
@@ -46,7 +46,7 @@ private:
 template <>
 inline constexpr bool holdsOnlyValues<LowHigh> = valuesOnly<float, OnePoleSection>;
 
-// Scratcher's parameter numbers (setParameter, getParameter).
+// Scratcher's parameters (its setParameter and getParameter take only these names).
 enum class ScratcherParam : int
 {
     frequency = 0, amount = 1, highPassMode = 2
@@ -82,7 +82,7 @@ private:
 template <>
 inline constexpr bool holdsOnlyValues<Scratcher> = valuesOnly<double, bool, float, OnePoleHP, OnePoleLP>;
 
-// ScreamerDistortion's parameter numbers (setParameter, getParameter).
+// ScreamerDistortion's parameters (its setParameter and getParameter take only these names).
 enum class ScreamerParam : int
 {
     driveA = 0, driveB = 1, offset = 2, positiveFactor = 3, cleanMix = 4, level = 5, gridFrequency = 6,

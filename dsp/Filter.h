@@ -13,7 +13,7 @@ namespace ModellingDSP::BrastokDSP
 {
 struct FilterLoop;
 
-// Filter's parameter numbers (setParameter, getParameter).
+// Filter's parameters (its setParameter and getParameter take only these names).
 enum class FilterParam : int
 {
     frequency = 0, q = 1, type = 2, gain = 3

@@ -5,7 +5,7 @@
 
 namespace ModellingDSP::BrastokDSP
 {
-// FilterMatched's parameter numbers (setParameter, getParameter).
+// FilterMatched's parameters (its setParameter and getParameter take only these names).
 enum class FilterMatchedParam : int
 {
     frequency = 0, q = 1, type = 2, gain = 3
@@ -38,7 +38,7 @@ private:
     MatchedBiquad record;
 };
 
-// ProportionalQMatchedCompat's parameter numbers (setParameter, getParameter).
+// ProportionalQMatchedCompat's parameters (its setParameter and getParameter take only these names).
 enum class ProportionalQMatchedParam : int
 {
     frequency = 0, gain = 1, fixedQ = 2

@@ -45,7 +45,7 @@ struct EnvelopeFollower
 template <>
 inline constexpr bool holdsOnlyValues<EnvelopeFollower> = valuesOnly<bool, float, int>;
 
-// SimpleGate's parameter numbers (setParameter, getParameter).
+// SimpleGate's parameters (its setParameter and getParameter take only these names).
 enum class SimpleGateParam : int
 {
     attack = 0, release = 1, threshold = 2, hold = 3
@@ -82,7 +82,7 @@ public:
     float thresholdDb = -100.0f; // as set through parameter 2
 };
 
-// SampleGate's parameter numbers (setParameter, getParameter).
+// SampleGate's parameters (its setParameter and getParameter take only these names).
 enum class SampleGateParam : int
 {
     attack = 0, release = 1, threshold = 2, hold = 3
@@ -117,7 +117,7 @@ private:
     EnvelopeFollower follower;
 };
 
-// OneKnobGate's parameter numbers (setParameter, getParameter).
+// OneKnobGate's parameters (its setParameter and getParameter take only these names).
 enum class OneKnobGateParam : int
 {
     threshold = 0

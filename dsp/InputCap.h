@@ -6,7 +6,7 @@
 
 namespace ModellingDSP::BrastokDSP
 {
-// InputCap's parameter numbers (setParameter, getParameter).
+// InputCap's parameters (its setParameter and getParameter take only these names).
 enum class InputCapParam : int
 {
     capFrequency = 0, q = 1, capOn = 2, mode = 3, gain = 4, lowerGain = 5, upperGain = 6, brightWeight = 7

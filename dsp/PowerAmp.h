@@ -5,7 +5,7 @@
 
 namespace ModellingDSP::BrastokDSP
 {
-// PowerAmp's parameter numbers (setParameter, getParameter).
+// PowerAmp's parameters (its setParameter and getParameter take only these names).
 enum class PowerAmpParam : int
 {
     model = 0, inputGain = 1, outputGain = 2, positiveExtra = 3, linearExtra = 4, linearOutput = 5,
@@ -78,7 +78,7 @@ private:
 template <>
 inline constexpr bool holdsOnlyValues<PowerAmp> = valuesOnly<int, float, bool, Filter, DCBlocker, OnePoleLP>;
 
-// PowerAmpSingle's parameter numbers (setParameter, getParameter).
+// PowerAmpSingle's parameters (its setParameter and getParameter take only these names).
 enum class PowerAmpSingleParam : int
 {
     maximumMasterBoost = 0, drive = 1, unityPosition = 2, masterSplitFrequency = 3, presenceDepthOn = 4,

@@ -4,7 +4,7 @@
 
 namespace ModellingDSP::BrastokDSP
 {
-// ProportionalQ's parameter numbers (setParameter, getParameter).
+// ProportionalQ's parameters (its setParameter and getParameter take only these names).
 enum class ProportionalQParam : int
 {
     frequency = 0, gain = 1, fixedQ = 2

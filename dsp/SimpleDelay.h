@@ -9,7 +9,7 @@
 
 namespace ModellingDSP::BrastokDSP
 {
-// SimpleDelay's parameter numbers (setParameter, getParameter).
+// SimpleDelay's parameters (its setParameter and getParameter take only these names).
 enum class SimpleDelayParam : int
 {
     tap1Time = 0, tap2Time = 1, tap3Time = 2, tap2Gain = 3, tap3Gain = 4, timeOffset = 5, feedback = 6, mix = 7,

@@ -124,7 +124,7 @@ public:
     juce::OwnedArray<T> processors;
 };
 
-// OnePoleLP's parameter numbers (setParameter, getParameter).
+// OnePoleLP's parameters (its setParameter and getParameter take only these names).
 enum class OnePoleParam : int
 {
     cutoff = 0
@@ -179,7 +179,7 @@ public:
 template <>
 inline constexpr bool holdsOnlyValues<OnePoleHP> = valuesOnly<OnePoleLP>;
 
-// DCBlocker's parameter numbers (setParameter, getParameter).
+// DCBlocker's parameters (its setParameter and getParameter take only these names).
 enum class DCBlockerParam : int
 {
     timeFactor = 0
@@ -224,7 +224,7 @@ private:
 template <>
 inline constexpr bool holdsOnlyValues<DCBlocker> = valuesOnly<double>;
 
-// PostBias's parameter numbers (setParameter, getParameter).
+// PostBias's parameters (its setParameter and getParameter take only these names).
 enum class PostBiasParam : int
 {
     gain = 0
@@ -246,7 +246,7 @@ private:
     float gain = 0.0f;
 };
 
-// SimpleToneControl's parameter numbers (setParameter, getParameter).
+// SimpleToneControl's parameters (its setParameter and getParameter take only these names).
 enum class ToneControlParam : int
 {
     tone = 0

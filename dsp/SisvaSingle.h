@@ -5,7 +5,7 @@
 
 namespace ModellingDSP::BrastokDSP
 {
-// SisvaSingle's parameter numbers (setParameter, getParameter).
+// SisvaSingle's parameters (its setParameter and getParameter take only these names).
 enum class SisvaSingleParam : int
 {
     drive = 0, upGain = 1, downGain = 2, cleanGain = 3

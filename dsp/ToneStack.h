@@ -5,7 +5,7 @@
 
 namespace ModellingDSP::BrastokDSP
 {
-// ToneStack's parameter numbers (setParameter, getParameter).
+// ToneStack's parameters (its setParameter and getParameter take only these names).
 enum class ToneStackParam : int
 {
     lowPathWeight = 0, trebleWeight = 1, midWeight = 2, trebleFrequency = 3, bassFrequency = 4,

@@ -4,7 +4,7 @@
 
 namespace ModellingDSP::BrastokDSP
 {
-// Tremolo's parameter numbers (setParameter, getParameter).
+// Tremolo's parameters (its setParameter and getParameter take only these names).
 enum class TremoloParam : int
 {
     wave = 0, rate = 1, depth = 2

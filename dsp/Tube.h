@@ -53,7 +53,7 @@ private:
 template <>
 inline constexpr bool holdsOnlyValues<KneeShaper> = valuesOnly<float, DCBlocker>;
 
-// Tube's parameter numbers (setParameter, getParameter).
+// Tube's parameters (its setParameter and getParameter take only these names).
 enum class TubeParam : int
 {
     shiftDepth = 0, bias = 1, ceiling = 2, floor = 3, drive = 4, gridFrequency = 5, gridQ = 6, dryGain = 7,

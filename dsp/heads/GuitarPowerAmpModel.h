@@ -48,7 +48,7 @@ struct TanhPushPull
     float process (float s) noexcept;
 };
 
-// GuitarPowerAmpModel's parameter numbers (setParameter, getParameter).
+// GuitarPowerAmpModel's parameters (its setParameter and getParameter take only these names).
 enum class GuitarPowerAmpParam : int
 {
     masterRangeDb = 0, biasShift = 1, masterKnee = 2, redesignBoostFilters = 3, presenceDepthOn = 4,

@@ -13,7 +13,7 @@ namespace flotrel
     extern const FixedChainModel model;
 } // namespace flotrel
 
-// FlotrelInput's parameter numbers (setParameter, getParameter).
+// FlotrelInput's parameters (its setParameter and getParameter take only these names).
 enum class FlotrelInputParam : int
 {
     centre = 0, q = 1, boostOn = 2, boostGain = 3, brightOn = 4
