@@ -15,7 +15,7 @@ namespace
 {
 using Index = SimpleDelayParam;
 constexpr Index delay1 = Index::tap1Time, delay2 = Index::tap2Time, delay3 = Index::tap3Time, level2 = Index::tap2Gain,
-                level3 = Index::tap3Gain, offset = Index::timeOffset, feedback = Index::feedback, mix = Index::mix,
+                level3 = Index::tap3Gain, feedback = Index::feedback, mix = Index::mix,
                 maxDelay = Index::maximumDelay, tone = Index::tone;
 
 // A block at 44.1 kHz with the settings given before prepare (so they apply at once).
