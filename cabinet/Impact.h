@@ -18,7 +18,7 @@ enum class ImpactParam : int
 // detector's times, mode and time constant; other values are stored and change nothing else).
 // [audio thread] like every single-sample block. A pair with the same input, settings and state plays one
 // side and copies it (runInStep): a mono DI on a stereo bus costs one channel.
-class Impact final : public BrastokDSP::SingleSampleProcess, public BrastokDSP::ZeroFilledStorage
+class Impact final : public BrastokDSP::NamedParameters<ImpactParam>, public BrastokDSP::ZeroFilledStorage
 {
 public:
     Impact();
@@ -32,11 +32,9 @@ public:
     void process (float* data, int n) noexcept;
     // process on two units in one pass (a stereo pair): their filter recurrences overlap. [audio thread]
     static void processPair (Impact& first, float* a, Impact& second, float* b, int n) noexcept;
-    void setParameter (ImpactParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
+    using NamedParameters::setParameter;
     // 0: amount, 1: algorithm.
-    float getParameter (ImpactParam index) const { return getNumberedParameter (static_cast<int> (index)); }
     float getNumberedParameter (int index) const override;
 
     float getOutputGain() const noexcept { return outputGain; }

@@ -20,7 +20,7 @@ enum class ChorusParam : int
 // 0 base delay ms, 1 LFO rate Hz, 2 depth, 3 mix, 4 feedback, 5 width in samples, 6 tone (0.5 flat),
 // 7 LFO offset (sine phase / triangle level, cycles), 8 LFO shape (0 triangle, 1 sine), 9 voices.
 // 0, 1, 2, 6, 7, 8 glide over floor (0.02 x fs) samples; the others apply at once.
-class Chorus : public SingleSampleProcess
+class Chorus : public NamedParameters<ChorusParam>
 {
 public:
     Chorus();
@@ -28,11 +28,9 @@ public:
     // Allocates the delay line (one second): not on the audio thread.
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (ChorusParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
+    using NamedParameters::setParameter;
     // Current value of a parameter (a ramp's present value).
-    float getParameter (ChorusParam index) const { return getNumberedParameter (static_cast<int> (index)); }
     float getNumberedParameter (int index) const override;
 
     // Toned wet signal of the last sample (fed back on the next one).

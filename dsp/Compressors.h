@@ -87,17 +87,15 @@ enum class CompressorParam : int
 // Parameters: 0 threshold dB, 1 ratio, 2 attack ms, 3 release ms, 4 hold ms, 5 knee width dB, 6 mode,
 // 7 time-constant shape 0..2, 8 detector (0/1 abs, 2 RMS, other signed), 9 side-chain value: above 22 the
 // detector hears the input through an 80 Hz low shelf (Q 0.69) of that many dB, so bass weighs more.
-class AnalogCompressor : public SingleSampleProcess
+class AnalogCompressor : public NamedParameters<CompressorParam>
 {
 public:
     AnalogCompressor();
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (CompressorParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
-    float getParameter (CompressorParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     float getGainReduction() const noexcept { return gainReduction; }

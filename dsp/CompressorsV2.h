@@ -24,17 +24,15 @@ enum class CompressorV2Param : int
 // meter with its own ballistics. Modes 0 (level domain) and 1 (gain domain) are the feedback model,
 // 2 feed-forward with the decoupled smoother, anything else unity.
 // Parameters 0..35 (see setParameter); getParameter reads every one back.
-class AnalogCompressorV2 final : public SingleSampleProcess, public ZeroFilledStorage
+class AnalogCompressorV2 final : public NamedParameters<CompressorV2Param>, public ZeroFilledStorage
 {
 public:
     AnalogCompressorV2();
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (CompressorV2Param index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
-    float getParameter (CompressorV2Param index) const { return getNumberedParameter (static_cast<int> (index)); }
+    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     // The running state an owner may preload: the last gain (linear), the last feedback sample (last gain x

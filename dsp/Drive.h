@@ -17,18 +17,16 @@ enum class LowHighParam : int
 // Two-knob low/high balance around a one-pole crossover. Knob values 0..1 map to gains 0..8 (1 at the
 // middle); while either gain is below 0.1 the crossover moves to the high split frequency.
 // Parameters: 0 low amount (knob), 1 high amount (knob), 2 low split Hz, 3 high split Hz.
-class LowHigh final : public SingleSampleProcess, public ZeroFilledStorage
+class LowHigh final : public NamedParameters<LowHighParam>, public ZeroFilledStorage
 {
 public:
     LowHigh();
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (LowHighParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
+    using NamedParameters::setParameter;
     // 0 and 1 read back the mapped gains.
-    float getParameter (LowHighParam index) const { return getNumberedParameter (static_cast<int> (index)); }
     float getNumberedParameter (int index) const override;
 
     // Knob 0..1 to gain: 2v up to the middle, then 7 (2v - 1) + 1.
@@ -55,17 +53,15 @@ enum class ScratcherParam : int
 // Adds a rectified, one-pole filtered copy of the signal (upper harmonics), scaled by sqrt(44100 / fs) so
 // the added level does not depend on the rate. Parameters: 0 frequency Hz, 1 amount, 2 high-pass mode
 // (on when the value is exactly 1; off: the low band).
-class Scratcher final : public SingleSampleProcess, public ZeroFilledStorage
+class Scratcher final : public NamedParameters<ScratcherParam>, public ZeroFilledStorage
 {
 public:
     Scratcher();
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (ScratcherParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
-    float getParameter (ScratcherParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     double getRateFactor() const noexcept { return rateFactor; }
@@ -94,17 +90,15 @@ enum class ScreamerParam : int
 // 2 offset (x 0.1), 3 positive factor, 4 clean mix (of 10 x input), 5 level, 6 grid filter Hz,
 // 7 shift depth, 8 compression knee (none at 0 or below), 9 mode (0 cubic, 1 atan, 2 knees, other linear),
 // 10 tone Hz (no low-pass at 22000 or above).
-class ScreamerDistortion final : public SingleSampleProcess, public ZeroFilledStorage
+class ScreamerDistortion final : public NamedParameters<ScreamerParam>, public ZeroFilledStorage
 {
 public:
     ScreamerDistortion();
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (ScreamerParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
-    float getParameter (ScreamerParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     float shape (float w) noexcept;

@@ -25,7 +25,7 @@ enum class FilterParam : int
 //  9 low-pass, 10 high-pass, 11 band-pass (state variable).
 // Parameters: 0 frequency (Hz), 1 q, 2 type (truncated toward zero), 3 gain (dB). With smooth gain set,
 // gain changes ramp over 8820 samples and the filter is redesigned on every ramp step.
-class Filter final : public SingleSampleProcess
+class Filter final : public NamedParameters<FilterParam>
 {
 public:
     void prepare (float sampleRate) override;
@@ -35,11 +35,9 @@ public:
     // processSample, inline for owners that run it inside their own sample loops: defined in
     // dsp/FilterStep.h, which only those owners' sources include.
     inline auto step (float x) noexcept;
-
-    void setParameter (FilterParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
     void setParameter (const juce::String& name, float value) override;
-    float getParameter (FilterParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     // Designs the realisation of the type, in place, keeping every state. Frequency limited to 0.45 x rate.

@@ -15,7 +15,7 @@ enum class FilterMatchedParam : int
 // run in direct form I in double. Parameters: 0 frequency (Hz), 1 Q, 2 type (truncated), 3 gain (dB);
 // every change redesigns at once, in place. A new block is a 20 kHz low-pass, Q 0.7, designed for 44100 Hz;
 // the designer's proportional Q stays off.
-class FilterMatched : public SingleSampleProcess
+class FilterMatched : public NamedParameters<FilterMatchedParam>
 {
 public:
     FilterMatched();
@@ -23,10 +23,8 @@ public:
     // Redesigns at the new rate; the histories are kept.
     void prepare (float sampleRate) override;
     inline float processSample (float x) override;
-    void setParameter (FilterMatchedParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
-    float getParameter (FilterMatchedParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     const MatchedBiquad& getRecord() const noexcept { return record; }
@@ -47,18 +45,16 @@ enum class ProportionalQMatchedParam : int
 // A matched peaking band whose Q is 0.7, or, with the fixed-Q flag cleared, follows its gain: 0.7 |gain| / 12
 // held between 0.11 and 0.7. Parameters: 0 frequency (Hz), 1 gain (dB), 2 fixed Q (on at exactly 1); other
 // indices are ignored. Every change redesigns at once, in place.
-class ProportionalQMatchedCompat : public SingleSampleProcess
+class ProportionalQMatchedCompat : public NamedParameters<ProportionalQMatchedParam>
 {
 public:
     ProportionalQMatchedCompat();
 
     void prepare (float sampleRate) override { filter.prepare (sampleRate); }
     inline float processSample (float x) override;
-    void setParameter (ProportionalQMatchedParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
+    using NamedParameters::setParameter;
     // 0 frequency, 1 gain, 2 the fixed-Q flag (1 or 0).
-    float getParameter (ProportionalQMatchedParam index) const { return getNumberedParameter (static_cast<int> (index)); }
     float getNumberedParameter (int index) const override;
 
     // The Q the band is designed with.

@@ -54,17 +54,15 @@ enum class SimpleGateParam : int
 // Noise gate with a band-limited side chain (22 Hz high-pass, 22 kHz low-pass, prewarped), a threshold with
 // an optional soft window and a floor, and an envelope follower that smooths the gain.
 // Parameters: 0 attack (ms), 1 release (ms), 2 threshold (dB; at or below -100 the threshold is 0), 3 hold (ms).
-class SimpleGate : public SingleSampleProcess
+class SimpleGate : public NamedParameters<SimpleGateParam>
 {
 public:
     SimpleGate();
 
     void prepare (float sampleRate) override;
     float processSample (float x) override { return detect (x) * x; }
-    void setParameter (SimpleGateParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
-    float getParameter (SimpleGateParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     // The gain for a side-chain sample; owners keying the gate from another signal apply it themselves.
@@ -92,7 +90,7 @@ enum class SampleGateParam : int
 // smoothed by an envelope follower (attack, hold, release). Parameters: 0 attack ms, 1 release ms,
 // 2 threshold dB (at or below -100 the threshold is 0: any non-zero sample opens), 3 hold ms.
 // A new block: attack 3 ms, hold 0, release 100 ms at 44100 Hz, closed. prepare closes it.
-class SampleGate : public SingleSampleProcess
+class SampleGate : public NamedParameters<SampleGateParam>
 {
 public:
     void prepare (float sampleRate) override
@@ -101,11 +99,9 @@ public:
         lastGain = 0.0f;
     }
     inline float processSample (float x) override;
-    void setParameter (SampleGateParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
+    using NamedParameters::setParameter;
     // 0 attack, 1 release, 3 hold (ms); 2 the linear threshold.
-    float getParameter (SampleGateParam index) const { return getNumberedParameter (static_cast<int> (index)); }
     float getNumberedParameter (int index) const override;
 
     float getGain() const noexcept { return lastGain; }
@@ -125,17 +121,15 @@ enum class OneKnobGateParam : int
 
 // One-parameter gate (threshold in dB, parameter 0) whose open/closed decision is smoothed by a low-pass
 // Filter at speed x 10 Hz. At or below -149 dB it is off and passes the input bit for bit.
-class OneKnobGate : public SingleSampleProcess
+class OneKnobGate : public NamedParameters<OneKnobGateParam>
 {
 public:
     OneKnobGate();
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (OneKnobGateParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
-    float getParameter (OneKnobGateParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override { return index == static_cast<int> (OneKnobGateParam::threshold) ? thresholdDb : 0.0f; }
 
     float getGateGain() const noexcept { return gateGain; }

@@ -16,7 +16,7 @@ enum class InputCapParam : int
 // capacitor behaves while the gain knob turns. Modes: 0 one-pole split (the high band gains at most the
 // lower gain), 1 low boost and 2 high cut growing with g between the lower and upper gains, 3 band split;
 // any higher mode passes the input untouched.
-class InputCap : public SingleSampleProcess
+class InputCap : public NamedParameters<InputCapParam>
 {
 public:
     InputCap();
@@ -26,10 +26,8 @@ public:
     // [audio thread] processSample over n samples in place, as passes over chunks (the gain's steps, the
     // filter, the mix); the result is the sample step's to the bit.
     void process (float* data, int n) noexcept;
-    void setParameter (InputCapParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
-    float getParameter (InputCapParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     const LinearRamp& getGainRamp() const noexcept { return gain; }

@@ -21,7 +21,7 @@ enum class PowerAmpParam : int
 // cut the bass as the master rises, an optional input one-pole, a rational (model 0) or arctangent
 // (other models) push-pull pair, an optional rectified extra filter, output and dry gains.
 // Parameters 0..36 by index (getParameter reads them back); a few also by name.
-class PowerAmp final : public SingleSampleProcess, public ZeroFilledStorage
+class PowerAmp final : public NamedParameters<PowerAmpParam>, public ZeroFilledStorage
 {
 public:
     PowerAmp();
@@ -31,10 +31,9 @@ public:
     // [audio thread] processSample over n samples in place, as passes over chunks: independent filters and
     // blockers run in pairs, so that their recurrences overlap.
     void process (float* data, int n) noexcept;
-    void setParameter (PowerAmpParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
     void setParameter (const juce::String& name, float value) override;
-    float getParameter (PowerAmpParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     // f: scales the presence/depth differences as the master rises above 0.5 (1 at or below, 0.1 at 1).
@@ -88,17 +87,15 @@ enum class PowerAmpSingleParam : int
 
 // Compact push-pull stage of the core-based amps: presence/depth split by one-poles, a master with its own
 // knob curve (index 9), an asymmetric tanh pair, a DC blocker and an output tanh. Parameters 0..13.
-class PowerAmpSingle final : public SingleSampleProcess
+class PowerAmpSingle final : public NamedParameters<PowerAmpSingleParam>
 {
 public:
     PowerAmpSingle();
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (PowerAmpSingleParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
-    float getParameter (PowerAmpSingleParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     float getMaster() const noexcept { return master; }

@@ -14,18 +14,16 @@ enum class ProportionalQParam : int
 // 0.7 |gain| / 12 held between 0.11 and 0.7 (narrower at larger boosts and cuts). Parameters: 0 frequency
 // (Hz), 1 gain (dB), 2 fixed Q (on at exactly 1). Every change redesigns at once, without allocating.
 // A new block is a flat band at 20 kHz, fixed Q, designed for 44100 Hz.
-class ProportionalQ : public SingleSampleProcess
+class ProportionalQ : public NamedParameters<ProportionalQParam>
 {
 public:
     ProportionalQ();
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (ProportionalQParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
+    using NamedParameters::setParameter;
     // 0 frequency, 1 gain, 2 the fixed-Q flag (1 or 0).
-    float getParameter (ProportionalQParam index) const { return getNumberedParameter (static_cast<int> (index)); }
     float getNumberedParameter (int index) const override;
 
     // The Q the band is designed with.

@@ -32,7 +32,7 @@ enum class SimpleDelayParam : int
 // a tap is never cut short. The storage for every line the owner can reach is reserved in prepare
 // (setStorageMs): a growth or an index-8 change only sets the used length and clears it, never allocates.
 // A line asked longer than the storage is limited to it.
-class SimpleDelay : public SingleSampleProcess
+class SimpleDelay : public NamedParameters<SimpleDelayParam>
 {
 public:
     SimpleDelay();
@@ -47,11 +47,9 @@ public:
     // [audio thread]
     float processSample (float x) override;
     // [audio thread] Indices 0 to 7 and 9 only set glide targets; 8 resizes and clears the line.
-    void setParameter (SimpleDelayParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
+    using NamedParameters::setParameter;
     // Targets of 0 to 7 and 9; the maximum delay time for 8.
-    float getParameter (SimpleDelayParam index) const { return getNumberedParameter (static_cast<int> (index)); }
     float getNumberedParameter (int index) const override;
 
     float getMaxDelayMs() const noexcept { return maxDelayMs; }

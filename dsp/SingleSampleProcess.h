@@ -44,11 +44,23 @@ public:
     void setParameter (int index, float value) = delete;
 
     // The stored value of a numbered parameter (0 for an index the block does not store), so that owners and
-    // tests can read a setting back. Blocks add getParameter by their own names.
+    // tests can read a setting back. NamedParameters adds getParameter by a block's own names.
     virtual float getNumberedParameter (int index) const { juce::ignoreUnused (index); return 0.0f; }
 
     // No values of its own: blocks that compare as values compare their own fields.
     bool operator== (const SingleSampleProcess&) const noexcept { return true; }
+};
+
+// The base of a block whose parameters are the scoped enum Name (TubeParam for Tube, ...): its setParameter
+// and getParameter take only those names, and reach the block's numbered ones.
+template <typename Name>
+class NamedParameters : public SingleSampleProcess
+{
+public:
+    using Parameter = Name;
+    using SingleSampleProcess::setParameter;
+    void setParameter (Name index, float value) { setNumberedParameter (static_cast<int> (index), value); }
+    float getParameter (Name index) const { return getNumberedParameter (static_cast<int> (index)); }
 };
 
 // Two blocks of one type run over a stereo block: element 0 serves channel 0, the last element channel 1.
@@ -132,15 +144,13 @@ enum class OnePoleParam : int
 
 // One-pole low-pass with the constant 3 x fs in place of the usual 2 x fs (its corner lies below the nominal
 // cutoff; DC gain exactly 1). Parameter 0: cutoff in Hz, used up to 20000.
-class OnePoleLP : public SingleSampleProcess
+class OnePoleLP : public NamedParameters<OnePoleParam>
 {
 public:
     void prepare (float sampleRate) override;
     inline float processSample (float x) override;
-    void setParameter (OnePoleParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
-    float getParameter (OnePoleParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     float getCutoff() const noexcept { return section.cutoff; }
@@ -187,7 +197,7 @@ enum class DCBlockerParam : int
 
 // DC blocker y = x - x1 + R y1 in double, R from a time factor (parameter 0): v = fs / 1000 x factor x
 // 4.535147... samples (200 x factor at 44100 Hz), R = (v - 1) / v. prepare clears the state.
-class DCBlocker final : public SingleSampleProcess
+class DCBlocker final : public NamedParameters<DCBlockerParam>
 {
 public:
     void prepare (float sampleRate) override;
@@ -205,11 +215,8 @@ public:
 
     // processPairAhead on this blocker alone. [audio thread]
     void processAhead (float* data, int n) noexcept;
-
-    void setParameter (DCBlockerParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
-    float getParameter (DCBlockerParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     double getR() const noexcept { return R; }
@@ -231,15 +238,13 @@ enum class PostBiasParam : int
 };
 
 // Half-wave gain: positive samples are multiplied by the gain (parameter 0, linear), others pass unchanged.
-class PostBias : public SingleSampleProcess
+class PostBias : public NamedParameters<PostBiasParam>
 {
 public:
     void prepare (float) override;
     inline float processSample (float x) override;
-    void setParameter (PostBiasParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
-    float getParameter (PostBiasParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override { return index == static_cast<int> (PostBiasParam::gain) ? gain : 0.0f; }
 
 private:
@@ -254,17 +259,15 @@ enum class ToneControlParam : int
 
 // Tilt tone control around a fixed 600 Hz one-pole: tone 0 gives twice the low band, 0.5 the input exactly,
 // 1 twice the high band. Parameter 0 (tone, 0..1) ramps over floor(0.02 x fs) samples.
-class SimpleToneControl : public SingleSampleProcess
+class SimpleToneControl : public NamedParameters<ToneControlParam>
 {
 public:
     SimpleToneControl();
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (ToneControlParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
-    float getParameter (ToneControlParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     // processSample over n samples in place. [audio thread]

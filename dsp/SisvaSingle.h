@@ -17,18 +17,16 @@ enum class SisvaSingleParam : int
 // at 5 kHz). Parameters, raw 0..10 knob values: 0 drive (input drive 1 + 3 v, octave-up drive 1 + 6 v),
 // 1 octave-up weight v / 10, 2 octave-down weight 2 v / 10, 3 clean weight v / 10.
 // prepare keeps the filters', the flip-flop's and its counter's state; it clears only the DC blocker.
-class SisvaSingle : public SingleSampleProcess
+class SisvaSingle : public NamedParameters<SisvaSingleParam>
 {
 public:
     SisvaSingle();
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (SisvaSingleParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
+    using NamedParameters::setParameter;
     // 0 driveIn, 1 upGain, 2 downGain, 3 cleanGain.
-    float getParameter (SisvaSingleParam index) const { return getNumberedParameter (static_cast<int> (index)); }
     float getNumberedParameter (int index) const override;
 
     float getDriveUp() const noexcept { return driveUp; }

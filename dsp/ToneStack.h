@@ -17,17 +17,15 @@ enum class ToneStackParam : int
 // plain low/mid/high split (index 17) or a one-knob tilt driven by the mid value (kind 1, index 16).
 // Every parameter change re-prepares the block at the stored rate; that redesigns in place and never
 // allocates, so owners apply changes on the audio thread.
-class ToneStack final : public SingleSampleProcess, public ZeroFilledStorage
+class ToneStack final : public NamedParameters<ToneStackParam>, public ZeroFilledStorage
 {
 public:
     ToneStack();
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (ToneStackParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
-    float getParameter (ToneStackParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     // processSample on two stacks (a stereo pair) over their channels, in place. [audio thread]

@@ -14,18 +14,16 @@ enum class TremoloParam : int
 // softened by an 11.3 Hz second-order low-pass (wave 1). Parameters, each gliding over floor (0.02 x rate)
 // samples (a target equal to the present one starts nothing): 0 wave 0..1; 1 rate, 0..1 mapped to
 // 2.62 .. 12.98 Hz (skew 0.37977993); 2 depth 0..1. A new block is prepared for 44100 Hz.
-class Tremolo : public SingleSampleProcess
+class Tremolo : public NamedParameters<TremoloParam>
 {
 public:
     Tremolo();
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (TremoloParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
+    using NamedParameters::setParameter;
     // The target of 0 wave, 1 rate (Hz), 2 depth.
-    float getParameter (TremoloParam index) const { return getNumberedParameter (static_cast<int> (index)); }
     float getNumberedParameter (int index) const override;
 
     // The rate in Hz of a 0..1 control.

@@ -65,7 +65,7 @@ enum class TubeParam : int
 // of the signal, one of four shapers, a DC blocker, optional fixed filters, asymmetric output gain and an
 // inverting output with an optional dry path. Numbered parameters 0..17 (see setParameter).
 // [audio thread] processSample and setParameter are allocation-free; setParameter never prepares.
-class Tube final : public SingleSampleProcess, public ZeroFilledStorage
+class Tube final : public NamedParameters<TubeParam>, public ZeroFilledStorage
 {
 public:
     Tube();
@@ -81,10 +81,8 @@ public:
     // 8 dry high-pass Hz, 9 output DC blocker time factor (clears it), 10 input gain A, 11 input gain B,
     // 12 filter placement (0 none, 1 before the shaper, 2 after the DC blocker), 13 shelf Hz,
     // 14 low-pass Hz, 15 bias offset, 16 positive gain, 17 shaper mode (0 piecewise, 1 tanh, 2 atan, 3 knees).
-    void setParameter (TubeParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
-    float getParameter (TubeParam index) const { return getNumberedParameter (static_cast<int> (index)); }
+    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     // The shaper of the selected mode (mode 3 advances its DC blocker). Inline for the piecewise shaper's

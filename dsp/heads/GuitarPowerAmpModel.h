@@ -62,7 +62,7 @@ enum class GuitarPowerAmpParam : int
 //
 // Fields are public: the head and its model subclasses write them directly (plain stores, read at the next
 // sample); owners that change a filter frequency redesign through prepare or setParameter.
-class GuitarPowerAmpModel : public SingleSampleProcess
+class GuitarPowerAmpModel : public NamedParameters<GuitarPowerAmpParam>
 {
 public:
     GuitarPowerAmpModel();
@@ -77,9 +77,8 @@ public:
     // 4 presence/depth on (value != 0), 5 presence Hz, 6 depth Hz, 7 presence range dB, 8 depth range dB
     // (5 to 8 redesign both bands), 9 master position, 10 positive level, 11 depth knob, 12 presence knob
     // (0..1 each), 13 compensation ceiling. Other indices do nothing.
-    void setParameter (GuitarPowerAmpParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
+    using NamedParameters::setParameter;
 
     // Master position 0..1: sets masterGain, masterCompensation, masterOverKnee and presenceDamping.
     void applyMaster (float position) noexcept;

@@ -11,8 +11,8 @@
 
 namespace Effects
 {
-template <typename Block, typename Name>
-BlockPairPedal<Block, Name>::BlockPairPedal (const Model& model)
+template <typename Block>
+BlockPairPedal<Block>::BlockPairPedal (const Model& model)
     : EffectUnit (model.unit),
       pedal (model)
 {
@@ -24,19 +24,19 @@ BlockPairPedal<Block, Name>::BlockPairPedal (const Model& model)
     applyStartValues (model.startValues);
 }
 
-template <typename Block, typename Name>
-BlockPairPedal<Block, Name>::~BlockPairPedal() = default;
+template <typename Block>
+BlockPairPedal<Block>::~BlockPairPedal() = default;
 
-template <typename Block, typename Name>
-void BlockPairPedal<Block, Name>::prepare (juce::dsp::ProcessSpec spec)
+template <typename Block>
+void BlockPairPedal<Block>::prepare (juce::dsp::ProcessSpec spec)
 {
     blocks.prepare ((float) spec.sampleRate);
     for (auto& ramp : ramps)
         ramp.prepare (spec.sampleRate);
 }
 
-template <typename Block, typename Name>
-void BlockPairPedal<Block, Name>::processChain (const Context& context) noexcept
+template <typename Block>
+void BlockPairPedal<Block>::processChain (const Context& context) noexcept
 {
     const auto& block = context.getOutputBlock();
     blocks.process (block);
@@ -44,8 +44,8 @@ void BlockPairPedal<Block, Name>::processChain (const Context& context) noexcept
         ramp.process (block);
 }
 
-template <typename Block, typename Name>
-void BlockPairPedal<Block, Name>::applyParameter (const juce::String& id, float value)
+template <typename Block>
+void BlockPairPedal<Block>::applyParameter (const juce::String& id, float value)
 {
     for (const auto& binding : pedal.bindings)
     {
@@ -60,10 +60,10 @@ void BlockPairPedal<Block, Name>::applyParameter (const juce::String& id, float 
     }
 }
 
-template class BlockPairPedal<ModellingDSP::BrastokDSP::Tremolo, ModellingDSP::BrastokDSP::TremoloParam>;
-template class BlockPairPedal<ModellingDSP::BrastokDSP::Chorus, ModellingDSP::BrastokDSP::ChorusParam>;
-template class BlockPairPedal<ModellingDSP::BrastokDSP::AnalogCompressor, ModellingDSP::BrastokDSP::CompressorParam>;
-template class BlockPairPedal<ModellingDSP::BrastokDSP::SisvaSingle, ModellingDSP::BrastokDSP::SisvaSingleParam>;
-template class BlockPairPedal<ModellingDSP::BrastokDSP::SampleGate, ModellingDSP::BrastokDSP::SampleGateParam>;
-template class BlockPairPedal<ModellingDSP::BrastokDSP::Filter, ModellingDSP::BrastokDSP::FilterParam>;
+template class BlockPairPedal<ModellingDSP::BrastokDSP::Tremolo>;
+template class BlockPairPedal<ModellingDSP::BrastokDSP::Chorus>;
+template class BlockPairPedal<ModellingDSP::BrastokDSP::AnalogCompressor>;
+template class BlockPairPedal<ModellingDSP::BrastokDSP::SisvaSingle>;
+template class BlockPairPedal<ModellingDSP::BrastokDSP::SampleGate>;
+template class BlockPairPedal<ModellingDSP::BrastokDSP::Filter>;
 } // namespace Effects

@@ -45,12 +45,12 @@ struct BlockPairModel
 
 // The unit of a BlockPairModel. Parameter changes reach the blocks on the audio thread; the blocks' own
 // parameter setters do not allocate.
-template <typename Block, typename Name>
+template <typename Block>
 class BlockPairPedal : public EffectUnit
 {
 public:
     using Blocks = ModellingDSP::BrastokDSP::StereoProcessor<Block>;
-    using Model = BlockPairModel<Name>;
+    using Model = BlockPairModel<typename Block::Parameter>;
 
     explicit BlockPairPedal (const Model& model);
     ~BlockPairPedal() override;

@@ -97,19 +97,19 @@ private:
     size_t numChannels = 0;
 };
 
-class SisvaProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::SisvaSingle, ModellingDSP::BrastokDSP::SisvaSingleParam>
+class SisvaProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::SisvaSingle>
 {
 public:
     SisvaProcessor() : BlockPairPedal (kenzel::sisva) {}
 };
 
-class LivwenProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::SampleGate, ModellingDSP::BrastokDSP::SampleGateParam>
+class LivwenProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::SampleGate>
 {
 public:
     LivwenProcessor() : BlockPairPedal (kenzel::livwen) {}
 };
 
-class MetselProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::AnalogCompressor, ModellingDSP::BrastokDSP::CompressorParam>
+class MetselProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::AnalogCompressor>
 {
 public:
     MetselProcessor() : BlockPairPedal (kenzel::metsel) {}

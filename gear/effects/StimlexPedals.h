@@ -23,13 +23,13 @@ namespace stimlex
     extern const BlockPairModel<ModellingDSP::BrastokDSP::FilterParam> spectrum;
 } // namespace stimlex
 
-class StimlexCompProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::AnalogCompressor, ModellingDSP::BrastokDSP::CompressorParam>
+class StimlexCompProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::AnalogCompressor>
 {
 public:
     StimlexCompProcessor() : BlockPairPedal (stimlex::comp) {}
 };
 
-class StimlexSpectrumProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::Filter, ModellingDSP::BrastokDSP::FilterParam>
+class StimlexSpectrumProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::Filter>
 {
 public:
     StimlexSpectrumProcessor() : BlockPairPedal (stimlex::spectrum) {}

@@ -44,19 +44,19 @@ namespace stomp
     float chorusRate (float knob) noexcept;
 } // namespace stomp
 
-class TremoloProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::Tremolo, ModellingDSP::BrastokDSP::TremoloParam>
+class TremoloProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::Tremolo>
 {
 public:
     TremoloProcessor() : BlockPairPedal (stomp::tremolo) {}
 };
 
-class ChorusProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::Chorus, ModellingDSP::BrastokDSP::ChorusParam>
+class ChorusProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::Chorus>
 {
 public:
     ChorusProcessor() : BlockPairPedal (stomp::chorus) {}
 };
 
-class PruksorProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::AnalogCompressor, ModellingDSP::BrastokDSP::CompressorParam>
+class PruksorProcessor final : public BlockPairPedal<ModellingDSP::BrastokDSP::AnalogCompressor>
 {
 public:
     PruksorProcessor() : BlockPairPedal (stomp::pruksor) {}

@@ -24,16 +24,15 @@ enum class FlotrelInputParam : int
 // knob above its middle, with a make-up taking back half its gain in level ("_boost").
 // Parameters: 0 centre (0..1), 1 Q (0..1), 2 boost on (exactly 1), 3 gain knob position (0..1), 4 bright on
 // (exactly 1). [audio thread] processSample and setParameter are allocation-free.
-class FlotrelInput : public ModellingDSP::BrastokDSP::SingleSampleProcess
+class FlotrelInput : public ModellingDSP::BrastokDSP::NamedParameters<FlotrelInputParam>
 {
 public:
     FlotrelInput();
 
     void prepare (float sampleRate) override;
     float processSample (float x) override;
-    void setParameter (FlotrelInputParam index, float value) { setNumberedParameter (static_cast<int> (index), value); }
     void setNumberedParameter (int index, float value) override;
-    using SingleSampleProcess::setParameter;
+    using NamedParameters::setParameter;
 
     bool isBoostOn() const noexcept { return boostOn; }
     bool isBrightOn() const noexcept { return brightOn; }
