@@ -6,6 +6,7 @@
 #include "core/OnDemandPool.h"
 #include "core/StateReading.h"
 #include "core/UserFile.h"
+#include "gui/PictureBudget.h"
 #include "gui/widgets/Button.h"
 #include "gui/widgets/ShownProgressBar.h"
 
@@ -123,6 +124,7 @@ public:
         juce::String listName;
         juce::Array<AmpMenuEntry> entries;
         juce::StringArray categories; // the selectors after "Favourites"
+        std::shared_ptr<vandrel::PictureBudget> pictureBudget;  // the graphics store's: cabinet icons count in it
     };
 
     // [build thread] The cabinet list from `tree` ("menuCabCache"): the IR loader, the "3D Cabs"

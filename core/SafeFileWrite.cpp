@@ -15,6 +15,22 @@ bool replaceFileContent (const juce::File& target, const void* data, size_t numB
     return problem.empty();
 }
 
+bool replaceFileBelow (const juce::File& folder, const juce::File& target, const void* data, size_t numBytes)
+{
+    if (! target.isAChildOf (folder))
+        return false;
+    const auto parts = juce::StringArray::fromTokens (target.getParentDirectory().getRelativePathFrom (folder), "/", {});
+    std::vector<std::string> folders;
+    for (const auto& part : parts)
+        if (part.isNotEmpty() && part != ".")
+            folders.push_back (part.toStdString());
+    const auto problem = files::replaceFileBelow (folder.getFullPathName().toStdString(), folders,
+                                                  target.getFileName().toStdString(), data, numBytes);
+    if (! problem.empty())
+        DBG ("vandrel: " << juce::String (problem));
+    return problem.empty();
+}
+
 bool isFreeName (const juce::File& file)
 {
     std::error_code error;

@@ -15,9 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace vandrel::factory;
@@ -194,6 +198,61 @@ TEST (FactoryPresets, WritesNothingThroughALinkOrOverAFolderOrSpecialFile)
     EXPECT_EQ (writeFactoryFiles (data, written, kept), juce::StringArray());
     EXPECT_EQ (installSummary (written, {}), "factory presets: " + juce::String (refusedPresets) + " presets written, 1 other file; "
                                                  + juce::String (before) + " already there");
+}
+
+// A preset folder swapped for a link to outside the data folder and back, again and again (an exchange of
+// names in one step, as an attacker would), while the installer runs: in 200 installs into a data folder
+// emptied between them, nothing is ever written outside. A preset whose folder is a link when it is looked
+// at or opened is refused; the others are written inside.
+TEST (FactoryPresets, AFolderSwappedForALinkDuringTheInstallTakesNoWriteOutside)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    vandrel::test::ScopedXdgFolders folders;
+    namespace fs = std::filesystem;
+    const juce::File data (getDataFolder());
+    const auto outside = folders.dataHome().getChildFile ("outside");
+    ASSERT_TRUE (outside.createDirectory());
+    const auto swapped = presetFile (data, factoryPresets().front()).getParentDirectory();
+    ASSERT_TRUE (swapped.createDirectory());
+    const auto link = swapped.getSiblingFile ("swap");
+    std::error_code error;
+    fs::create_symlink (outside.getFullPathName().toStdString(), link.getFullPathName().toStdString(), error);
+    ASSERT_FALSE (error) << error.message();
+
+    std::atomic<bool> installing { true };
+    std::atomic<int> swaps { 0 };
+    std::thread swapper ([&] {
+        const auto a = link.getFullPathName(), b = swapped.getFullPathName();
+        while (installing.load())
+        {
+            if (::renameat2 (AT_FDCWD, a.toRawUTF8(), AT_FDCWD, b.toRawUTF8(), RENAME_EXCHANGE) != 0)
+                continue;
+            std::this_thread::yield();
+            ::renameat2 (AT_FDCWD, a.toRawUTF8(), AT_FDCWD, b.toRawUTF8(), RENAME_EXCHANGE);
+            ++swaps;
+        }
+    });
+
+    int written = 0, refused = 0, runsWithSwaps = 0;
+    for (int run = 0; run < 200; ++run)
+    {
+        // Every file goes (none behind a link is looked at); the folders stay for the swapper.
+        for (auto it = fs::recursive_directory_iterator (data.getFullPathName().toStdString(), error); it != fs::recursive_directory_iterator(); it.increment (error))
+            if (it->is_regular_file (error) && ! it->is_symlink (error))
+                fs::remove (it->path(), error);
+        const int swapsBefore = swaps.load();
+        juce::StringArray writtenNow, kept;
+        refused += writeFactoryFiles (data, writtenNow, kept).size();
+        written += writtenNow.size();
+        runsWithSwaps += swaps.load() > swapsBefore ? 1 : 0;
+        ASSERT_TRUE (fs::is_empty (outside.getFullPathName().toStdString())) << "run " << run << " wrote outside the data folder";
+    }
+    installing = false;
+    swapper.join();
+    std::cout << "200 installs: " << written << " files written, " << refused << " refused, " << swaps.load() << " swaps in "
+              << runsWithSwaps << " runs" << std::endl;
+    EXPECT_GT (runsWithSwaps, 100) << "the folder was swapped during most runs";
+    EXPECT_GT (written, 0);
 }
 
 // The bank: 12 to 20 presets in folders, each name once; a second run writes nothing and keeps a file a

@@ -250,7 +250,9 @@ void place (const juce::File& file, const juce::File& dataFolder, const juce::Me
             kept.add (file.getFullPathName());
         return;
     }
-    if (! replaceFileContent (file, bytes.getData(), bytes.getSize()))
+    // Through the folders' descriptors, none a link: a folder swapped since the checks above cannot
+    // move the write outside the data folder.
+    if (! replaceFileBelow (dataFolder, file, bytes.getData(), bytes.getSize()))
         problems.add ("cannot write " + file.getFullPathName());
     else
         written.add (file.getFullPathName());
