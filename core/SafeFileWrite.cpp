@@ -17,7 +17,8 @@ bool replaceFileContent (const juce::File& target, const void* data, size_t numB
 
 bool replaceFileBelow (const juce::File& folder, const juce::File& target, const void* data, size_t numBytes)
 {
-    if (! target.isAChildOf (folder))
+    // The folder itself is the caller's (it may be a link); only what lies below it is opened link-free.
+    if (! target.isAChildOf (folder) || ! folder.createDirectory())
         return false;
     const auto parts = juce::StringArray::fromTokens (target.getParentDirectory().getRelativePathFrom (folder), "/", {});
     std::vector<std::string> folders;

@@ -111,7 +111,7 @@ struct FavouritesRig
     juce::TemporaryFile root;
     std::unique_ptr<PresetPanelState> state;
     std::unique_ptr<NewPresetBrowser> panel;
-    double indexSeconds = 0.0;  // the panel taking the index
+    double indexSeconds = 0.0;  // the panel taking the index (the least of three)
 
     explicit FavouritesRig (int favourites, bool colliding = false)
     {
@@ -137,9 +137,14 @@ struct FavouritesRig
                                                                                      + juce::String (i) + ".zqpreset"));
         panel = std::make_unique<NewPresetBrowser> (*state);
         panel->setSize (600, 400);
-        const auto start = threadSeconds();
-        panel->setPresetIndex (lists);
-        indexSeconds = threadSeconds() - start;
+        // The least of three, as the panel takes the index again after each scan.
+        indexSeconds = 1e9;
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto start = threadSeconds();
+            panel->setPresetIndex (lists);
+            indexSeconds = std::min (indexSeconds, threadSeconds() - start);
+        }
     }
 
     ~FavouritesRig()

@@ -8,6 +8,9 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <utility>
 
 namespace vandrel::factory
 {
@@ -294,7 +297,7 @@ juce::String neuralModelText()
            "\"sample_rate\": 48000, \"metadata\": { \"name\": \"Tanh Drive\", \"modeled_by\": \"Brastok\" } }\n";
 }
 
-juce::MemoryBlock presetState (const FactoryPreset& preset, juce::String& problem)
+static juce::MemoryBlock makePresetState (const FactoryPreset& preset, juce::String& problem)
 {
     juce::ValueTree state ("RadeRedavuvo2");
     state.setProperty ("version", 129, nullptr);
@@ -318,6 +321,24 @@ juce::MemoryBlock presetState (const FactoryPreset& preset, juce::String& proble
         return {};
     }
     return bytesOf (state);
+}
+
+juce::MemoryBlock presetState (const FactoryPreset& preset, juce::String& problem)
+{
+    // The bank and the catalogue are compiled in, so a preset's state (or its problem) is the same every
+    // time: made once per process, since making it builds a unit for every slot to check its settings.
+    static std::mutex lock;
+    static std::map<const FactoryPreset*, std::pair<juce::MemoryBlock, juce::String>> made;
+    const std::lock_guard<std::mutex> hold (lock);
+    auto found = made.find (&preset);
+    if (found == made.end())
+    {
+        juce::String madeProblem;
+        auto bytes = makePresetState (preset, madeProblem);
+        found = made.emplace (&preset, std::pair { std::move (bytes), madeProblem }).first;
+    }
+    problem = found->second.second;
+    return found->second.first;
 }
 
 juce::StringArray writeFactoryFiles (const juce::File& dataFolder, juce::StringArray& written, juce::StringArray& kept)

@@ -63,7 +63,7 @@ juce::String neuralModelText();
 
 // [message thread] A preset's state bytes, every unit and parameter checked against the catalogue: a
 // name it does not build, a parameter the unit lacks or a value outside its range is a problem (the
-// bytes are then empty).
+// bytes are then empty). Made once per process and kept.
 juce::MemoryBlock presetState (const FactoryPreset& preset, juce::String& problem);
 
 // [message thread] Writes every preset and the model below `dataFolder`: a missing file is written (whole,
