@@ -11,7 +11,9 @@ bool replaceFileContent (const juce::File& target, const void* data, size_t numB
         return false;
     const auto problem = files::replaceFile (target.getFullPathName().toStdString(), data, numBytes);
     if (! problem.empty())
+    {
         DBG ("vandrel: " << juce::String (problem));
+    }
     return problem.empty();
 }
 
@@ -28,7 +30,9 @@ bool replaceFileBelow (const juce::File& folder, const juce::File& target, const
     const auto problem = files::replaceFileBelow (folder.getFullPathName().toStdString(), folders,
                                                   target.getFileName().toStdString(), data, numBytes);
     if (! problem.empty())
+    {
         DBG ("vandrel: " << juce::String (problem));
+    }
     return problem.empty();
 }
 

@@ -17,8 +17,9 @@ namespace vandrel
 class PictureBudget
 {
 public:
-    // Enough for every panel picture of the registered pack many times over.
-    static constexpr std::size_t defaultBytes = std::size_t (512) << 20;
+    // The thirteen heaviest units of the registered pack decode to about 450 MB (the whole pack to 1.6 GB):
+    // a rig of them fits twice over.
+    static constexpr std::size_t defaultBytes = std::size_t (1) << 30;
 
     explicit PictureBudget (std::size_t maxBytes = defaultBytes) : limit (maxBytes) {}
 
