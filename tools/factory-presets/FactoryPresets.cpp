@@ -239,8 +239,9 @@ juce::String refusalFor (const juce::File& file, const juce::File& dataFolder)
     return {};
 }
 
-// What an install finds at a factory file's name: this bank's file (left), a file a bank installed there
-// that the user never changed (replaced by this bank's) or a file the user changed or made (kept).
+// What an install finds at a factory file's name: this bank's file, `thisBanks` (left), a file a bank
+// installed there that the user never changed (replaced or removed) or a file the user changed or made
+// (kept). `thisBanks` is null at a name this bank no longer writes.
 enum class Found
 {
     thisBanks,
@@ -248,12 +249,12 @@ enum class Found
     usersFile
 };
 
-Found whatIsAt (const juce::File& file, const juce::File& dataFolder, const juce::MemoryBlock& bytes)
+Found whatIsAt (const juce::File& file, const juce::File& dataFolder, const juce::MemoryBlock* thisBanks)
 {
     juce::MemoryBlock existing;
     if (readFileBytes (file, maxFactoryFileBytes, existing) != ReadStatus::ok)
         return Found::usersFile;
-    if (existing == bytes)
+    if (thisBanks != nullptr && existing == *thisBanks)
         return Found::thisBanks;
     return isFactoryFile (file.getRelativePathFrom (dataFolder), existing, dataFolder) ? Found::unchangedFactoryFile : Found::usersFile;
 }
@@ -270,7 +271,7 @@ void place (const juce::File& file, const juce::File& dataFolder, const juce::Me
         problems.add ("not written: " + file.getFullPathName() + ": " + refusal);
         return;
     }
-    const auto found = isFreeName (file) ? std::optional<Found>() : whatIsAt (file, dataFolder, bytes);
+    const auto found = isFreeName (file) ? std::optional<Found>() : whatIsAt (file, dataFolder, &bytes);
     if (found == Found::thisBanks || found == Found::usersFile)
     {
         if (found == Found::usersFile)
@@ -291,9 +292,7 @@ void retire (const juce::File& file, const juce::File& dataFolder, juce::StringA
 {
     if (refusalFor (file, dataFolder).isNotEmpty() || isFreeName (file))
         return;
-    juce::MemoryBlock existing;
-    if (readFileBytes (file, maxFactoryFileBytes, existing) != ReadStatus::ok
-        || ! isFactoryFile (file.getRelativePathFrom (dataFolder), existing, dataFolder))
+    if (whatIsAt (file, dataFolder, nullptr) == Found::usersFile)
         kept.add (file.getFullPathName());
     else if (! file.deleteFile())
         problems.add ("cannot remove " + file.getFullPathName());
