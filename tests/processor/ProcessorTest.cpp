@@ -53,12 +53,22 @@ std::function<void (int)> playerOf (RadeRedavuvo2AudioProcessor& processor)
     };
 }
 
+// The output stage at unity instead of the level a new instance starts at, so that a test reads the other
+// stages' gains (the gain reaches it within the first 0.2 s of play).
+void setUnityOutput (RadeRedavuvo2AudioProcessor& processor)
+{
+    auto* p = processor.parameterManager.parameterState.getParameter ("outVolume");
+    p->setValueNotifyingHost (p->convertTo0to1 (0.0f));
+}
+
 struct Rig
 {
     juce::ScopedJuceInitialiser_GUI juce;
     vandrel::test::ScopedXdgFolders folders;
     std::unique_ptr<RadeRedavuvo2AudioProcessor> processor = std::make_unique<RadeRedavuvo2AudioProcessor>();
     juce::MidiBuffer midi;
+
+    Rig() { setUnityOutput (*processor); }
 
     // The amp and cabinet slots empty ("none") instead of the default gear, for tests of the global stages.
     void emptyRig()
@@ -1108,6 +1118,7 @@ TEST (Processor, DamagedInputSamplesLeaveTheRigPlaying)
         Rig rig;
         std::unique_ptr<RadeRedavuvo2AudioProcessor> runs[] = { std::move (rig.processor),
                                                                  std::make_unique<RadeRedavuvo2AudioProcessor>() };
+        setUnityOutput (*runs[1]);
         for (auto& p : runs)
         {
             // Played as an offline bounce: the pitch pedal then analyses in line, so both runs hear the
