@@ -37,9 +37,10 @@ juce::String rigFolder (int index) { return isDefaultRig (index) ? juce::String(
 
 PresetFigures measure (int index, const ProbePlan& plan)
 {
+    if (isDefaultRig (index))
+        return measureRig (std::nullopt, rigName (index), plan);
     juce::String problem;
-    const auto figures = isDefaultRig (index) ? measureRig (std::nullopt, rigName (index), plan, problem)
-                                              : measurePreset (factoryPresets()[(size_t) index], plan, problem);
+    const auto figures = measurePreset (factoryPresets()[(size_t) index], plan, problem);
     EXPECT_EQ (problem, "") << rigName (index);
     return figures;
 }

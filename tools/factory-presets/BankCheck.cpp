@@ -99,8 +99,7 @@ int main (int argc, char** argv)
                 if (problem.isNotEmpty())
                     std::cerr << problem << std::endl, status = 1;
             }
-            juce::String problem;
-            const auto defaultRig = measureRig (std::nullopt, "default rig", plan, problem);
+            const auto defaultRig = measureRig (std::nullopt, "default rig", plan);
 
             std::vector<float> loudness;
             for (const auto& f : figures)

@@ -187,8 +187,7 @@ float lastAbove (const juce::AudioBuffer<float>& audio, int from, float threshol
 }
 } // namespace
 
-PresetFigures measureRig (const std::optional<juce::MemoryBlock>& state, const juce::String& name, const ProbePlan& plan,
-                          juce::String& problem)
+PresetFigures measureRig (const std::optional<juce::MemoryBlock>& state, const juce::String& name, const ProbePlan& plan)
 {
     PresetFigures figures;
     RadeRedavuvo2AudioProcessor p;
@@ -224,6 +223,6 @@ PresetFigures measurePreset (const FactoryPreset& preset, const ProbePlan& plan,
     const auto bytes = presetState (preset, problem);
     if (problem.isNotEmpty())
         return {};
-    return measureRig (bytes, preset.name, plan, problem);
+    return measureRig (bytes, preset.name, plan);
 }
 } // namespace vandrel::factory

@@ -61,12 +61,11 @@ struct ProbePlan
 
 // [message thread] Plays a rig at 48 kHz in 512-sample blocks, as a host's offline bounce does, the model
 // it names found in the shared data folder: the whole DI phrase (then `tailSeconds` of silence) and/or
-// each sine after a quarter second of silence, all through one processor. The rig is the state's, or with
-// none the one a new instance plays. `problem` gets a reason when the state has one.
-PresetFigures measureRig (const std::optional<juce::MemoryBlock>& state, const juce::String& name, const ProbePlan& plan,
-                          juce::String& problem);
+// each sine after a quarter second of silence, all through one processor. The rig is the state's, loaded
+// as preset `name`, or with none the one a new instance plays.
+PresetFigures measureRig (const std::optional<juce::MemoryBlock>& state, const juce::String& name, const ProbePlan& plan);
 
-// measureRig over the preset's state.
+// measureRig over the preset's state; `problem` gets a reason when the preset has one.
 PresetFigures measurePreset (const FactoryPreset& preset, const ProbePlan& plan, juce::String& problem);
 
 // The DI phrase's own loudness, peak, share of energy below 150 Hz and band levels.
