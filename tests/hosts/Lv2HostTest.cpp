@@ -672,6 +672,99 @@ TEST_P (Lv2HostAutomation, TheAudioThreadOnlyPlays)
     vandrel::test::expectAudioWorkWithin (costs, 5000, allowed);
 }
 
+// The host switches a rig's second cabinet off and on again through "Automation3" (a patch:Set in the block
+// of each move), which the cabinet's "power" is bound to, with its transport stopped or running and the
+// plug-in's editor open or closed. From 200 ms after each move the output plays as the rig with that cabinet
+// out of the mix (the first cabinet alone and whole, not a cabinet passing the amp's signal on), then as
+// before; and the audio thread only plays, as in TheAudioThreadOnlyPlays.
+TEST_P (Lv2HostAutomation, ACabinetsPowerFollowsTheHost)
+{
+    const auto hostCase = GetParam();
+    SCOPED_TRACE (vandrel::test::hostCaseName (hostCase));
+    constexpr int automationNumber = 3;
+    Instance plugin (host);
+    ASSERT_NE (plugin.instance, nullptr);
+    lilv_instance_activate (plugin.instance);
+    auto rig = saveThroughInterface (plugin);
+    const auto text = vandrel::test::cabinetPowerRigState (automationNumber).toBase64Encoding();
+    rig.value.assign (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init (&forge, &host.urids.feature);
+    const LV2_URID patchSet = host.urids (LV2_PATCH__Set), patchProperty = host.urids (LV2_PATCH__property),
+                   patchValue = host.urids (LV2_PATCH__value), position = host.urids (LV2_TIME__Position),
+                   speed = host.urids (LV2_TIME__speed), frame = host.urids (LV2_TIME__frame),
+                   automation = host.urids ((VANDREL_LV2_URI ":Automation" + std::to_string (automationNumber)).c_str());
+
+    std::optional<EditorWindow> editor;
+    if (hostCase.editorOpen)
+    {
+        editor.emplace (plugin);
+        ASSERT_TRUE (editor->isOpen()) << "no editor";
+    }
+    const auto idle = [&] (int milliseconds) {
+        if (editor.has_value())
+            editor->idle (milliseconds);
+        else
+            std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
+    };
+    restoreThroughInterface (plugin, rig);
+
+    vandrel::test::PowerPhases phases (blockLength / sampleRate);
+    std::atomic<int> badBlocks { 0 };
+    int playedPhase = -1;
+    const auto costs = vandrel::test::playAutomated (blockLength / sampleRate, phases.blocks(), nullptr,
+        [&] (int block, int step) {
+            const int phase = phases.phaseOf (block, step);
+            lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (plugin.atomIn.data()), plugin.atomIn.size() * 8);
+            LV2_Atom_Forge_Frame sequence, object;
+            lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+            lv2_atom_forge_frame_time (&forge, 0);
+            lv2_atom_forge_object (&forge, &object, 0, position);
+            lv2_atom_forge_key (&forge, speed);
+            lv2_atom_forge_float (&forge, hostCase.transportRunning ? 1.0f : 0.0f);
+            lv2_atom_forge_key (&forge, frame);
+            lv2_atom_forge_long (&forge, hostCase.transportRunning ? (int64_t) block * blockLength : 0);
+            lv2_atom_forge_pop (&forge, &object);
+            if (phase >= 0 && phase != playedPhase)
+            {
+                lv2_atom_forge_frame_time (&forge, 0);
+                lv2_atom_forge_object (&forge, &object, 0, patchSet);
+                lv2_atom_forge_key (&forge, patchProperty);
+                lv2_atom_forge_urid (&forge, automation);
+                lv2_atom_forge_key (&forge, patchValue);
+                lv2_atom_forge_float (&forge, vandrel::test::PowerPhases::values[phase]);
+                lv2_atom_forge_pop (&forge, &object);
+            }
+            playedPhase = phase;
+            lv2_atom_forge_pop (&forge, &sequence);
+            badBlocks += plugin.runPrepared (block) ? 0 : 1;
+            phases.add (block, plugin.audioOut[0].data(), blockLength);
+        },
+        [&] {
+            // Until the rig's gear is built (two saves 100 ms apart agree), then the slots' panels.
+            auto last = saveThroughInterface (plugin);
+            for (int i = 0; i < 300; ++i)
+            {
+                idle (100);
+                const auto now = saveThroughInterface (plugin);
+                if (now == last)
+                    break;
+                last = now;
+            }
+            if (editor.has_value())
+                idle (1500);
+        },
+        [&] { idle (10); });
+    lilv_instance_deactivate (plugin.instance);
+
+    EXPECT_EQ (badBlocks.load(), 0);
+    EXPECT_NEAR (phases.levelDb (1) - phases.levelDb (0), vandrel::test::cabinetOutOfTheMixDb(), 0.5f) << "cabinet 1 switched off";
+    EXPECT_NEAR (phases.levelDb (2), phases.levelDb (0), 0.5f) << "cabinet 1 switched on again";
+    if (vandrel::test::AllocGuard::available())
+        vandrel::test::expectAudioWorkWithin (costs, phases.blocks(), {});
+}
+
 // With no editor open, another program's windows come and go on the display while the host plays at the
 // real-time pace. JUCE's message thread inside the plug-in has a display connection of its own; it makes no
 // juce::Desktop for those windows (on a display without a settings manager the desktop asks for its dark

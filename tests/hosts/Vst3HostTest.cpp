@@ -560,6 +560,89 @@ TEST_P (Vst3HostAutomation, TheAudioThreadOnlyPlays)
     vandrel::test::expectAudioWorkWithin (costs, 5000, allowed);
 }
 
+// The host switches a rig's second cabinet off and on again through "Automation 3", which the cabinet's
+// "power" is bound to, with its transport running (its automation, on its audio thread) or stopped (its own
+// controls, on its message thread) and the plug-in's editor open or closed. From 200 ms after each move the
+// output plays as the rig with that cabinet out of the mix (the first cabinet alone and whole, not a cabinet
+// passing the amp's signal on), then as before; and the audio thread only plays, as in TheAudioThreadOnlyPlays.
+TEST_P (Vst3HostAutomation, ACabinetsPowerFollowsTheHost)
+{
+    const auto hostCase = GetParam();
+    SCOPED_TRACE (vandrel::test::hostCaseName (hostCase));
+    constexpr int automationNumber = 3;
+    const auto state = hostStateFor (vandrel::test::cabinetPowerRigState (automationNumber));
+    auto plugin = create();
+    ASSERT_NE (plugin, nullptr);
+    juce::AudioProcessorParameter* automation = nullptr;
+    for (auto* parameter : plugin->getParameters())
+        if (parameter->getName (100) == "Automation " + juce::String (automationNumber))
+            automation = parameter;
+    ASSERT_NE (automation, nullptr);
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    Transport transport (hostCase.transportRunning);
+    plugin->setPlayHead (&transport);
+
+    vandrel::test::PowerPhases phases (blockLength / sampleRate);
+    vandrel::test::AudioThreadCosts costs;
+    std::atomic<int> badBlocks { 0 };
+    bool editorShown = false;
+    onHostThread ("VST3 cabinet power", 170, [&] {
+        plugin->prepareToPlay (sampleRate, blockLength);
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        if (hostCase.editorOpen)
+            onMessageThread ([&] {
+                editor.reset (plugin->createEditorIfNeeded());
+                if (editor == nullptr)
+                    return;
+                editor->addToDesktop (0);
+                editor->setVisible (true);
+                editorShown = editor->isShowing();
+            });
+
+        juce::AudioBuffer<float> buffer (2, blockLength);
+        juce::MidiBuffer midi;
+        int playedPhase = -1, movedPhase = -1;
+        costs = vandrel::test::playAutomated (blockLength / sampleRate, phases.blocks(), pluginBinary,
+            [&] (int block, int step) {
+                const int phase = phases.phaseOf (block, step);
+                if (phase >= 0 && phase != playedPhase && hostCase.transportRunning)
+                    automation->setValue (vandrel::test::PowerPhases::values[phase]);
+                playedPhase = phase;
+                badBlocks += play (*plugin, buffer, midi, block) ? 0 : 1;
+                phases.add (block, buffer.getReadPointer (0), blockLength);
+            },
+            [&] {
+                settledState (*plugin);
+                if (hostCase.editorOpen)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1500));  // the slots' panels
+            },
+            [&] {
+                if (const int phase = phases.current.load(); ! hostCase.transportRunning && phase >= 0 && phase != movedPhase)
+                {
+                    movedPhase = phase;
+                    onMessageThread ([&] { automation->setValue (vandrel::test::PowerPhases::values[phase]); });
+                }
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            });
+
+        onMessageThread ([&] { editor.reset(); });
+        plugin->releaseResources();
+        onMessageThread ([&] { plugin.reset(); });
+    });
+
+    EXPECT_EQ (editorShown, hostCase.editorOpen);
+    EXPECT_EQ (badBlocks.load(), 0);
+    EXPECT_NEAR (phases.levelDb (1) - phases.levelDb (0), vandrel::test::cabinetOutOfTheMixDb(), 0.5f) << "cabinet 1 switched off";
+    EXPECT_NEAR (phases.levelDb (2), phases.levelDb (0), 0.5f) << "cabinet 1 switched on again";
+    if (vandrel::test::AllocGuard::available())
+    {
+        vandrel::test::AllowedAudioCosts allowed;  // as in TheAudioThreadOnlyPlays
+        allowed.lockWaits = hostCase.transportRunning ? 0 : 50;
+        vandrel::test::expectAudioWorkWithin (costs, phases.blocks(), allowed);
+    }
+}
+
 // With no editor open, another program's windows come and go on the display while the host plays at the
 // real-time pace. JUCE's message thread inside the plug-in has a display connection of its own; it makes no
 // juce::Desktop for those windows (on a display without a settings manager the desktop asks for its dark

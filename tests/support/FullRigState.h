@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <cmath>
+
 namespace vandrel::test
 {
 // The plug-in's saved state (a binary "RadeRedavuvo2" tree) with a unit in every one of the thirteen
@@ -43,6 +45,37 @@ inline juce::MemoryBlock fullRigState (const juce::String& model, bool other = f
         state.setProperty ("cab" + juce::String (i), block.getMemoryBlock(), nullptr);
     }
 
+    juce::MemoryOutputStream out;
+    state.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+// The second cabinet's trim in cabinetPowerRigState, and how much louder the rig plays with that cabinet
+// out of the mix (the first then plays alone and whole, instead of half of each): +4.08 dB.
+inline constexpr float cabinetPowerRigTrimDb = -12.0f;
+inline float cabinetOutOfTheMixDb()
+{
+    const float trim = std::pow (10.0f, cabinetPowerRigTrimDb / 20.0f);
+    return 20.0f * std::log10 (1.0f / (0.5f + 0.5f * trim));
+}
+
+// A saved state of the default amp and two cabinet loaders with their built-in cabinet, the second at
+// cabinetPowerRigTrimDb with its "power" bound to the host's automation parameter `automationNumber`; the
+// pedal and effect slots empty. Header only (see fullRigState).
+inline juce::MemoryBlock cabinetPowerRigState (int automationNumber)
+{
+    juce::ValueTree state ("RadeRedavuvo2");
+    state.setProperty ("version", 129, nullptr);
+    state.setProperty ("amp", juce::ValueTree ("Kosdor1959").toXmlString(), nullptr);
+    juce::ValueTree cabs[] = { juce::ValueTree ("CabLoader"), juce::ValueTree ("CabLoader") };
+    cabs[1].setProperty ("automationData", "power;" + juce::String (automationNumber), nullptr);
+    cabs[1].appendChild (juce::ValueTree ("PARAM", { { "id", "level" }, { "value", cabinetPowerRigTrimDb } }), nullptr);
+    for (int i = 0; i < 2; ++i)
+    {
+        juce::MemoryOutputStream block;
+        cabs[i].writeToStream (block);
+        state.setProperty ("cab" + juce::String (i), block.getMemoryBlock(), nullptr);
+    }
     juce::MemoryOutputStream out;
     state.writeToStream (out);
     return out.getMemoryBlock();
