@@ -302,11 +302,11 @@ TEST (HostPower, TheHoldersSwitchFollowsTheSlotsNewUnit)
     auto& p = *rig.processor;
     rig.prepare (sampleRate, blockSize);
     PacedPlayer player (p, blockSize);
+    ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return settled (p); }, 60000));  // the default rig plays
     auto& editor = rig.open();
     auto menu = std::make_unique<vandrel::test::FakeGearMenu>();
     auto* fake = menu.get();
     editor.setGearMenu (std::move (menu));
-    ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return settled (p); }, 60000));
     constexpr int automationNumber = 7;
 
     struct ChangeCase

@@ -123,6 +123,22 @@ struct Vst3Host : ::testing::Test
             [] (void* f) -> void* { (*static_cast<Fn*> (f))(); return nullptr; }, &fn);
     }
 
+    // [host thread] The plug-in's editor, made and shown on the host's message thread; `shown` says whether it
+    // shows on the display.
+    static std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstance& plugin, bool& shown)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        onMessageThread ([&] {
+            editor.reset (plugin.createEditorIfNeeded());
+            if (editor == nullptr)
+                return;
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            shown = editor->isShowing();
+        });
+        return editor;
+    }
+
     // One block of a quiet tone with `midi`; false when the output is not finite.
     static bool play (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int block)
     {
@@ -395,15 +411,7 @@ TEST_F (Vst3Host, TheLastInstanceUnloadsWithoutAnAssertion)
             return;
         plugin->prepareToPlay (sampleRate, blockLength);
         plugin->setStateInformation (state.getData(), (int) state.getSize());
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
-        onMessageThread ([&] {
-            editor.reset (plugin->createEditorIfNeeded());
-            if (editor == nullptr)
-                return;
-            editor->addToDesktop (0);
-            editor->setVisible (true);
-            editorShown = editor->isShowing();
-        });
+        auto editor = openEditor (*plugin, editorShown);
         settledState (*plugin);
         std::this_thread::sleep_for (std::chrono::milliseconds (1500));  // the slots' panels and their pictures
         hostBeforeClose = host.take();
@@ -513,16 +521,7 @@ TEST_P (Vst3HostAutomation, TheAudioThreadOnlyPlays)
     onHostThread ("VST3 automation", 170, [&] {
         plugin->prepareToPlay (sampleRate, blockLength);
         plugin->setStateInformation (state.getData(), (int) state.getSize());
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
-        if (hostCase.editorOpen)
-            onMessageThread ([&] {
-                editor.reset (plugin->createEditorIfNeeded());
-                if (editor == nullptr)
-                    return;
-                editor->addToDesktop (0);
-                editor->setVisible (true);
-                editorShown = editor->isShowing();
-            });
+        auto editor = hostCase.editorOpen ? openEditor (*plugin, editorShown) : nullptr;
 
         juce::AudioBuffer<float> buffer (2, blockLength);
         juce::MidiBuffer midi;
@@ -589,16 +588,7 @@ TEST_P (Vst3HostAutomation, ACabinetsPowerFollowsTheHost)
     onHostThread ("VST3 cabinet power", 170, [&] {
         plugin->prepareToPlay (sampleRate, blockLength);
         plugin->setStateInformation (state.getData(), (int) state.getSize());
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
-        if (hostCase.editorOpen)
-            onMessageThread ([&] {
-                editor.reset (plugin->createEditorIfNeeded());
-                if (editor == nullptr)
-                    return;
-                editor->addToDesktop (0);
-                editor->setVisible (true);
-                editorShown = editor->isShowing();
-            });
+        auto editor = hostCase.editorOpen ? openEditor (*plugin, editorShown) : nullptr;
 
         juce::AudioBuffer<float> buffer (2, blockLength);
         juce::MidiBuffer midi;
@@ -614,8 +604,8 @@ TEST_P (Vst3HostAutomation, ACabinetsPowerFollowsTheHost)
             },
             [&] {
                 settledState (*plugin);
-                if (hostCase.editorOpen)
-                    std::this_thread::sleep_for (std::chrono::milliseconds (1500));  // the slots' panels
+                // The slots' panels, and what the units load after they are built (a cabinet's response).
+                std::this_thread::sleep_for (std::chrono::milliseconds (1500));
             },
             [&] {
                 if (const int phase = phases.current.load(); ! hostCase.transportRunning && phase >= 0 && phase != movedPhase)
@@ -633,6 +623,7 @@ TEST_P (Vst3HostAutomation, ACabinetsPowerFollowsTheHost)
 
     EXPECT_EQ (editorShown, hostCase.editorOpen);
     EXPECT_EQ (badBlocks.load(), 0);
+    std::cout << "output with cabinet 1 on, off, on: " << phases.levelDb (0) << ", " << phases.levelDb (1) << ", " << phases.levelDb (2) << " dB\n";
     EXPECT_NEAR (phases.levelDb (1) - phases.levelDb (0), vandrel::test::cabinetOutOfTheMixDb(), 0.5f) << "cabinet 1 switched off";
     EXPECT_NEAR (phases.levelDb (2), phases.levelDb (0), 0.5f) << "cabinet 1 switched on again";
     if (vandrel::test::AllocGuard::available())
