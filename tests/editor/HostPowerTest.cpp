@@ -3,6 +3,7 @@
 // loop, with the editor open or closed. What is checked is what plays and what a user sees: the output's
 // level, the slot's powerOn, the holder's switch.
 #include "tests/editor/EditorRig.h"
+#include "tests/support/FullRigState.h"
 #include "tests/support/PacedPlayer.h"
 
 #include <cmath>
@@ -17,7 +18,7 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr float cabinet1LevelDb = -12.0f;
+constexpr float cabinet1LevelDb = vandrel::test::cabinetPowerRigTrimDb;
 constexpr int followMilliseconds = 200;
 
 enum class Section { pre, amp, cabinet, post };
@@ -167,7 +168,7 @@ Levels referenceLevels (RadeRedavuvo2AudioProcessor& p, PacedPlayer& player)
     const float trim = juce::Decibels::decibelsToGain (cabinet1LevelDb);
     const float both = 0.5f + 0.5f * trim;  // the mix at its centre
     EXPECT_NEAR (levels.off[0], levels.allOn + juce::Decibels::gainToDecibels (trim / both), 0.5f) << "cabinet 0 out of the mix";
-    EXPECT_NEAR (levels.off[1], levels.allOn + juce::Decibels::gainToDecibels (1.0f / both), 0.5f) << "cabinet 1 out of the mix";
+    EXPECT_NEAR (levels.off[1], levels.allOn + vandrel::test::cabinetOutOfTheMixDb(), 0.5f) << "cabinet 1 out of the mix";
     return levels;
 }
 
@@ -227,7 +228,7 @@ void expectPowerFollowsTheHost (bool editorOpen)
     rig.prepare (sampleRate, blockSize);
     PacedPlayer player (p, blockSize);
     Editor* editor = editorOpen ? &rig.open() : nullptr;
-    buildRig (p, player);
+    ASSERT_NO_FATAL_FAILURE (buildRig (p, player));
     if (editor != nullptr)
         ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return switchOf (*editor, p, Section::amp, 0) != nullptr; }, 20000))
             << "the amp's panel shows no power switch";
@@ -364,4 +365,52 @@ TEST (HostPower, TheHoldersSwitchFollowsTheSlotsNewUnit)
         }
         manager.setAutomationNumber ({ "power", 0 });
     }
+}
+
+// With the editor open on the amp's settings, the host moves the amp's settings from its audio thread and its
+// message thread, as automation of the unit's parameters: within 200 ms the rows, bound to the unit's
+// parameter tree, show each move (a slider row and a two-way choice).
+TEST (HostSettings, TheAmpsSettingsRowsFollowTheHost)
+{
+    EditorRig rig;
+    auto& p = *rig.processor;
+    rig.prepare (sampleRate, blockSize);
+    PacedPlayer player (p, blockSize);
+    p.ampSlot.setGear ("Klanma", nullptr, false);
+    ASSERT_TRUE (vandrel::test::pumpUntil ([&] { return p.ampSlot.newestProcessor->getName() == "Klanma" && settled (p); }, 60000));
+    auto& manager = managerOf (p.ampSlot);
+    manager.setAutomationNumber ({ "impedance", 8 });
+    manager.setAutomationNumber ({ "6l6", 9 });
+    auto& editor = rig.open();
+    editor.mainMenu.showView (MenuView::moduleSettings);
+
+    ParameterListComponentSlider* impedance = nullptr;
+    ParameterListComponentChoiceDual* tube = nullptr;
+    for (auto* row : editor.mainMenu.moduleSettingsList.rows)
+    {
+        if (row->item.name == "Impedance")
+            impedance = dynamic_cast<ParameterListComponentSlider*> (row);
+        if (row->item.name == "Tube")
+            tube = dynamic_cast<ParameterListComponentChoiceDual*> (row);
+    }
+    ASSERT_NE (impedance, nullptr);
+    ASSERT_NE (tube, nullptr);
+
+    for (const auto thread : { HostThread::audio, HostThread::message })
+        for (const float value : { 0.25f, 1.0f, 0.0f })
+        {
+            SCOPED_TRACE (juce::String (thread == HostThread::audio ? "audio thread, " : "message thread, ") + juce::String (value));
+            const double percent = 200.0 * value;
+            const auto slid = moveAutomation (p, player, thread, 8, value);
+            const int sliderTook = millisecondsUntil ([&] { return std::abs (impedance->slider.getValue() - percent) < 0.5; }, slid.at);
+            EXPECT_GE (sliderTook, 0) << "the slider shows " << impedance->slider.getValue();
+            EXPECT_LE (sliderTook, followMilliseconds);
+
+            const bool sixL6 = value >= 0.5f;
+            const auto chosen = moveAutomation (p, player, thread, 9, value);
+            const int choiceTook = millisecondsUntil ([&] { return tube->second.getToggleState() == sixL6 && tube->first.getToggleState() != sixL6; },
+                                                      chosen.at);
+            EXPECT_GE (choiceTook, 0) << "the choice shows the other tube";
+            EXPECT_LE (choiceTook, followMilliseconds);
+        }
 }
