@@ -480,8 +480,9 @@ void RadeRedavuvo2AudioProcessor::processChunk (juce::AudioBuffer<float>& host, 
     if (cabPower)
     {
         audio.multiplyBy (2.0f);
-        const bool on0 = cabSlots[0]->powerOn.load();
-        const bool on1 = cabSlots[1]->powerOn.load();
+        // Each cabinet's own power as it plays this block (a switched-off one plays nothing, not its input).
+        const bool on0 = cabSlots[0]->startBlock (numSamples);
+        const bool on1 = cabSlots[1]->startBlock (numSamples);
         const bool on[] = { on0, on1 };
         // Each cabinet plays a copy of the amp's output in cabBuffer. The cabinets' sum goes straight into the
         // block once both have their input; only the first of two waits in cabSumBuffer meanwhile. Only the
