@@ -18,12 +18,14 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <utility>
 
 // Last: the X library's macros (None, Bool, Status) would break the headers above.
 #include "tests/support/ForeignWindowLoad.h"
+#include "tests/support/UncoveredRepaint.h"
 #include <X11/Xlib.h>
 
 namespace
@@ -428,6 +430,48 @@ TEST_F (Vst3Host, TheLastInstanceUnloadsWithoutAnAssertion)
         std::cerr << "host, from the editor's close: " << line << '\n';
         EXPECT_TRUE (line.contains ("juce_VST3PluginFormat.cpp") || line.contains ("juce_linux_Messaging.cpp:165")) << line;
     }
+}
+
+// The editor in the host's window, left alone: a window moved over it and away, twenty times. What it
+// uncovered shows the editor again within 50 ms in the median and within 500 ms every time, while the
+// host's message loop runs the plug-in's events and timers.
+TEST_F (Vst3Host, WhatAWindowUncoversRepaintsAtOnce)
+{
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    vandrel::test::UncoverCycles cycles;
+    bool editorShown = false;
+    onHostThread ("VST3 editor uncovered", 170, [&] {
+        auto plugin = create();
+        if (plugin == nullptr)
+            return;
+        plugin->prepareToPlay (sampleRate, blockLength);
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        juce::Rectangle<int> area;
+        onMessageThread ([&] {
+            editor.reset (plugin->createEditorIfNeeded());
+            if (editor == nullptr)
+                return;
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            editorShown = editor->isShowing();
+            area = editor->getScreenBounds();
+        });
+        settledState (*plugin);
+        std::this_thread::sleep_for (std::chrono::milliseconds (3000)); // the panels, then the idle pace
+        if (editorShown)
+            cycles = vandrel::test::measureUncoverRepaints (area.getCentreX() - 150, area.getCentreY() - 100, 300, 200, 20, 300, 3000);
+        onMessageThread ([&] { editor.reset(); });
+        plugin->releaseResources();
+        onMessageThread ([&] { plugin.reset(); });
+    });
+    ASSERT_TRUE (editorShown);
+    std::printf ("VST3: uncovered area repainted after %.1f ms (median), %.1f ms (worst) over %d cycles\n", cycles.median(),
+                 cycles.worst(), (int) cycles.milliseconds.size());
+    EXPECT_TRUE (cycles.coverShown);
+    EXPECT_EQ (cycles.milliseconds.size(), 20u);
+    EXPECT_EQ (cycles.neverRepainted, 0);
+    EXPECT_LE (cycles.median(), 50.0);
+    EXPECT_LE (cycles.worst(), 500.0);
 }
 
 namespace
