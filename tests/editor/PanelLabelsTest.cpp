@@ -440,6 +440,10 @@ juce::StringArray idsOf (std::span<const MenuCatalogue::Row> rows)
     return ids;
 }
 
+// The units of the catalogue whose panels show no knob, switch or selector: none (every amp, pedal, rack
+// effect, mixing unit, cabinet and player has controls). A unit that loses its controls fails below.
+const juce::StringArray unitsWithoutControls {};
+
 struct PanelLabels : ::testing::Test
 {
     vandrel::test::EditorRig rig;
@@ -451,13 +455,13 @@ struct PanelLabels : ::testing::Test
 TEST_F (PanelLabels, EveryAmpAndPlayerOfTheAmpListLabelsEveryControl)
 {
     auto& p = *rig.processor;
-    EXPECT_EQ (checkLabels (rig, { { "amp", 1, Place::amp, &p.ampSlot, idsOf (MenuCatalogue::ampRows()) } }), juce::StringArray());
+    EXPECT_EQ (checkLabels (rig, { { "amp", 1, Place::amp, &p.ampSlot, idsOf (MenuCatalogue::ampRows()) } }), unitsWithoutControls);
 }
 
 TEST_F (PanelLabels, EveryPedalLabelsEveryControl)
 {
     auto& p = *rig.processor;
-    EXPECT_EQ (checkLabels (rig, { { "pedal", 0, Place::gearSlot, p.preSlots[0], idsOf (MenuCatalogue::pedalRows()) } }), juce::StringArray());
+    EXPECT_EQ (checkLabels (rig, { { "pedal", 0, Place::gearSlot, p.preSlots[0], idsOf (MenuCatalogue::pedalRows()) } }), unitsWithoutControls);
 }
 
 // The rack effects and mixing units, and the cabinets' panels (which draw their own captions).
@@ -466,5 +470,5 @@ TEST_F (PanelLabels, EveryPostUnitAndCabinetLabelsEveryControl)
     auto& p = *rig.processor;
     EXPECT_EQ (checkLabels (rig, { { "effect", 3, Place::gearSlot, p.postSlots[0], idsOf (MenuCatalogue::fxRows()) },
                                    { "cabinet", 2, Place::cabinet, p.cabSlots[0], { "IRLoader", "CabLoader" } } }),
-               juce::StringArray());
+               unitsWithoutControls);
 }
