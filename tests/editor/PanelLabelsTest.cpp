@@ -111,29 +111,27 @@ std::vector<TextLine> readLines (const juce::Image& shown, const juce::Image& ba
         root[i] = i;
     const auto find = [&root] (size_t i) { while (root[i] != i) i = root[i] = root[root[i]]; return i; };
     const auto overlap = [] (int a0, int a1, int b0, int b1) { return juce::jmin (a1, b1) - juce::jmax (a0, b0); };
+    // Two glyphs of one line along x (`level`) or along y: across the line they share half the smaller one,
+    // along it they lie at most half the larger one apart.
+    const auto oneLine = [&overlap] (juce::Rectangle<int> a, juce::Rectangle<int> b, bool level) {
+        if (! level)
+            a = { a.getY(), a.getX(), a.getHeight(), a.getWidth() }, b = { b.getY(), b.getX(), b.getHeight(), b.getWidth() };
+        const int across = overlap (a.getY(), a.getBottom(), b.getY(), b.getBottom());
+        const int apart = juce::jmax (a.getX() - b.getRight(), b.getX() - a.getRight());
+        return across * 2 >= juce::jmin (a.getHeight(), b.getHeight()) && apart <= juce::jmax (2, juce::jmax (a.getHeight(), b.getHeight()) / 2);
+    };
     for (size_t i = 0; i < glyphs.size(); ++i)
         for (size_t j = i + 1; j < glyphs.size(); ++j)
-        {
-            const auto a = glyphs[i].box, b = glyphs[j].box;
-            const int rows = overlap (a.getY(), a.getBottom(), b.getY(), b.getBottom());
-            const int apart = juce::jmax (a.getX() - b.getRight(), b.getX() - a.getRight());
-            if (rows * 2 >= juce::jmin (a.getHeight(), b.getHeight()) && apart <= juce::jmax (2, juce::jmax (a.getHeight(), b.getHeight()) / 2))
+            if (oneLine (glyphs[i].box, glyphs[j].box, true))
                 root[find (i)] = find (j);
-        }
     std::map<size_t, std::vector<size_t>> rowsOf;
     for (size_t i = 0; i < glyphs.size(); ++i)
         rowsOf[find (i)].push_back (i);
     for (auto& [r, members] : rowsOf)
         for (auto& [s, others] : rowsOf)
-        {
-            if (r >= s || members.size() != 1 || others.size() != 1 || find (r) == find (s))
-                continue;
-            const auto a = glyphs[members[0]].box, b = glyphs[others[0]].box;
-            const int columns = overlap (a.getX(), a.getRight(), b.getX(), b.getRight());
-            const int apart = juce::jmax (a.getY() - b.getBottom(), b.getY() - a.getBottom());
-            if (columns * 2 >= juce::jmin (a.getWidth(), b.getWidth()) && apart <= juce::jmax (2, juce::jmax (a.getWidth(), b.getWidth()) / 2))
+            if (r < s && members.size() == 1 && others.size() == 1 && find (r) != find (s)
+                && oneLine (glyphs[members[0]].box, glyphs[others[0]].box, false))
                 root[find (r)] = find (s);
-        }
     std::map<size_t, std::vector<size_t>> linesOf;
     for (size_t i = 0; i < glyphs.size(); ++i)
         linesOf[find (i)].push_back (i);

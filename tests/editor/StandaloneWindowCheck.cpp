@@ -372,13 +372,7 @@ TEST (Standalone, WhatAWindowUncoversRepaintsAtOnce)
     // The middle of the editor (its 530 rows at the window's foot).
     const int editorTop = y + run.attributes.height - 530;
     const auto cycles = vandrel::test::measureUncoverRepaints (x + run.attributes.width / 2 - 150, editorTop + 165, 300, 200, 20, 300, 3000);
-    std::printf ("standalone: uncovered area repainted after %.1f ms (median), %.1f ms (worst) over %d cycles\n", cycles.median(),
-                 cycles.worst(), (int) cycles.milliseconds.size());
-    EXPECT_TRUE (cycles.coverShown);
-    EXPECT_EQ (cycles.milliseconds.size(), 20u);
-    EXPECT_EQ (cycles.neverRepainted, 0);
-    EXPECT_LE (cycles.median(), 50.0);
-    EXPECT_LE (cycles.worst(), 500.0);
+    vandrel::test::expectRepaintedAtOnce (cycles, "standalone");
 
     bool finished = false;
     const auto output = run.close (finished);

@@ -35,12 +35,11 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdio>
-#include <thread>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -558,13 +557,7 @@ TEST_F (Lv2Host, WhatAWindowUncoversRepaintsAtOnce)
         measure.join();
     }
     lilv_instance_deactivate (plugin.instance);
-    std::printf ("LV2: uncovered area repainted after %.1f ms (median), %.1f ms (worst) over %d cycles\n", cycles.median(),
-                 cycles.worst(), (int) cycles.milliseconds.size());
-    EXPECT_TRUE (cycles.coverShown);
-    EXPECT_EQ (cycles.milliseconds.size(), 20u);
-    EXPECT_EQ (cycles.neverRepainted, 0);
-    EXPECT_LE (cycles.median(), 50.0);
-    EXPECT_LE (cycles.worst(), 500.0);
+    vandrel::test::expectRepaintedAtOnce (cycles, "LV2");
 }
 
 // The last instance of the plug-in and its editor go after the editor showed a full rig's panels, which

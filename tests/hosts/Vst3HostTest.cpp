@@ -18,7 +18,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -123,6 +122,20 @@ struct Vst3Host : ::testing::Test
     {
         juce::MessageManager::getInstance()->callFunctionOnMessageThread (
             [] (void* f) -> void* { (*static_cast<Fn*> (f))(); return nullptr; }, &fn);
+    }
+
+    // [host thread] The plug-in's editor in a window of the host's on the screen; null if it has none.
+    static std::unique_ptr<juce::AudioProcessorEditor> showEditor (juce::AudioPluginInstance& plugin)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        onMessageThread ([&] {
+            editor.reset (plugin.createEditorIfNeeded());
+            if (editor == nullptr)
+                return;
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+        });
+        return editor;
     }
 
     // One block of a quiet tone with `midi`; false when the output is not finite.
@@ -397,15 +410,8 @@ TEST_F (Vst3Host, TheLastInstanceUnloadsWithoutAnAssertion)
             return;
         plugin->prepareToPlay (sampleRate, blockLength);
         plugin->setStateInformation (state.getData(), (int) state.getSize());
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
-        onMessageThread ([&] {
-            editor.reset (plugin->createEditorIfNeeded());
-            if (editor == nullptr)
-                return;
-            editor->addToDesktop (0);
-            editor->setVisible (true);
-            editorShown = editor->isShowing();
-        });
+        auto editor = showEditor (*plugin);
+        onMessageThread ([&] { editorShown = editor != nullptr && editor->isShowing(); });
         settledState (*plugin);
         std::this_thread::sleep_for (std::chrono::milliseconds (1500));  // the slots' panels and their pictures
         hostBeforeClose = host.take();
@@ -445,16 +451,12 @@ TEST_F (Vst3Host, WhatAWindowUncoversRepaintsAtOnce)
         if (plugin == nullptr)
             return;
         plugin->prepareToPlay (sampleRate, blockLength);
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        auto editor = showEditor (*plugin);
         juce::Rectangle<int> area;
         onMessageThread ([&] {
-            editor.reset (plugin->createEditorIfNeeded());
-            if (editor == nullptr)
-                return;
-            editor->addToDesktop (0);
-            editor->setVisible (true);
-            editorShown = editor->isShowing();
-            area = editor->getScreenBounds();
+            editorShown = editor != nullptr && editor->isShowing();
+            if (editorShown)
+                area = editor->getScreenBounds();
         });
         settledState (*plugin);
         std::this_thread::sleep_for (std::chrono::milliseconds (3000)); // the panels, then the idle pace
@@ -465,13 +467,7 @@ TEST_F (Vst3Host, WhatAWindowUncoversRepaintsAtOnce)
         onMessageThread ([&] { plugin.reset(); });
     });
     ASSERT_TRUE (editorShown);
-    std::printf ("VST3: uncovered area repainted after %.1f ms (median), %.1f ms (worst) over %d cycles\n", cycles.median(),
-                 cycles.worst(), (int) cycles.milliseconds.size());
-    EXPECT_TRUE (cycles.coverShown);
-    EXPECT_EQ (cycles.milliseconds.size(), 20u);
-    EXPECT_EQ (cycles.neverRepainted, 0);
-    EXPECT_LE (cycles.median(), 50.0);
-    EXPECT_LE (cycles.worst(), 500.0);
+    vandrel::test::expectRepaintedAtOnce (cycles, "VST3");
 }
 
 namespace

@@ -9,10 +9,13 @@
 // every other header (the X library's macros None, Bool and Status break JUCE's). The measuring thread
 // opens a display connection of its own; the program under test runs its message loop meanwhile.
 
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -120,5 +123,18 @@ inline UncoverCycles measureUncoverRepaints (int x, int y, int width, int height
     XDestroyWindow (display, cover);
     XCloseDisplay (display);
     return result;
+}
+
+// Twenty cycles, each seen, the uncovered area repainted within 50 ms in the median and within 500 ms every
+// time; prints the figures as `who`'s.
+inline void expectRepaintedAtOnce (const UncoverCycles& cycles, const char* who)
+{
+    std::printf ("%s: uncovered area repainted after %.1f ms (median), %.1f ms (worst) over %d cycles\n", who, cycles.median(),
+                 cycles.worst(), (int) cycles.milliseconds.size());
+    EXPECT_TRUE (cycles.coverShown);
+    EXPECT_EQ (cycles.milliseconds.size(), 20u);
+    EXPECT_EQ (cycles.neverRepainted, 0);
+    EXPECT_LE (cycles.median(), 50.0);
+    EXPECT_LE (cycles.worst(), 500.0);
 }
 } // namespace vandrel::test
