@@ -13,6 +13,7 @@
 #include "gui/widgets/ComboBoxButtons.h"
 #include "gui/widgets/HotSpot.h"
 #include "gui/widgets/Knob.h"
+#include "gui/widgets/Switch3.h"
 #include "gui/widgets/TextLabel.h"
 #include "gui/widgets/Toggle.h"
 #include "players/snapshot/SnapshotWidgets.h"
@@ -220,9 +221,10 @@ void collectControls (juce::Component& editor, juce::Component& component, std::
         return; // the strip of the amp view is the editor's, not the unit's
     using namespace BrastokGUI::Widgets;
     const auto inEditor = [&] (juce::Rectangle<int> r) { return editor.getLocalArea (&component, r); };
-    const auto name = juce::String (typeid (component).name()).fromLastOccurrenceOf (":", false, false) + " \"" + component.getComponentID() + "\"";
+    const auto named = [&component] (const char* kind) { return juce::String (kind) + " \"" + component.getComponentID() + "\""; };
     if (auto* slider = dynamic_cast<juce::Slider*> (&component))
     {
+        const auto name = named (dynamic_cast<Switch3*> (slider) != nullptr ? "switch" : "knob");
         const auto* knob = dynamic_cast<Knob*> (slider);
         auto r = component.getLocalBounds();
         if (slider->isRotary() && (knob == nullptr || ! knob->fat))
@@ -232,6 +234,7 @@ void collectControls (juce::Component& editor, juce::Component& component, std::
     }
     if (auto* hotSpot = dynamic_cast<HotSpot*> (&component))
     {
+        const auto name = named ("hot spots");
         juce::Rectangle<int> areas;
         for (int i = 0; i < hotSpot->areaCount; ++i)
             if (const auto a = hotSpot->scaledArea (i))
@@ -242,6 +245,7 @@ void collectControls (juce::Component& editor, juce::Component& component, std::
     }
     if (dynamic_cast<Toggle*> (&component) != nullptr || dynamic_cast<ComboBoxButtons*> (&component) != nullptr)
     {
+        const auto name = named (dynamic_cast<Toggle*> (&component) != nullptr ? "toggle" : "selector");
         controls.push_back ({ name, component.getComponentID(), inEditor (component.getLocalBounds()) });
         return;
     }
