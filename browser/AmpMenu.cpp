@@ -382,7 +382,7 @@ void AmpMenu::finishBuild (BuiltList list)
     for (const auto& name : list.categories)
         selectors.add (new CategorySelector (name));
     for (auto* selector : selectors)
-        selector->onClick = [this] { applyCategoryFilter(); };
+        selector->onClick = [this] { categoryClicked(); };
 
     addItems (list.entries.begin(), list.entries.size());
     for (int i = 0; i < rows.size(); ++i)
@@ -490,6 +490,12 @@ void AmpMenu::applyCategoryFilter()
     }
     layoutItems();
     categoryContent.repaint();
+}
+
+void AmpMenu::categoryClicked()
+{
+    searchBox.setText ({}, false);
+    applyCategoryFilter();
 }
 
 void AmpMenu::applySearch()

@@ -30,6 +30,7 @@
 
 // Last: the X library's macros (None, Bool, Status) would break the headers above.
 #include "tests/support/ForeignWindowLoad.h"
+#include "tests/support/UncoveredRepaint.h"
 #include <X11/Xlib.h>
 
 #include <atomic>
@@ -38,6 +39,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -530,6 +532,33 @@ struct EditorWindow
     const LV2UI_Idle_Interface* idleInterface = nullptr;
 };
 } // namespace
+
+// The editor in the host's window, left alone: a window moved over it and away, twenty times. What it
+// uncovered shows the editor again within 50 ms in the median and within 500 ms every time, while the host
+// calls the UI's idle every few milliseconds.
+TEST_F (Lv2Host, WhatAWindowUncoversRepaintsAtOnce)
+{
+    Instance plugin (host);
+    ASSERT_NE (plugin.instance, nullptr);
+    lilv_instance_activate (plugin.instance);
+    vandrel::test::UncoverCycles cycles;
+    {
+        EditorWindow editor (plugin);
+        ASSERT_TRUE (editor.isOpen()) << "no editor";
+        editor.idle (4000); // the panels, then the idle pace
+        std::atomic<bool> measured { false };
+        std::thread measure ([&] {
+            // The host's window at the screen's origin, 922 x 530.
+            cycles = vandrel::test::measureUncoverRepaints (461 - 150, 265 - 100, 300, 200, 20, 300, 3000);
+            measured = true;
+        });
+        while (! measured)
+            editor.idle (10);
+        measure.join();
+    }
+    lilv_instance_deactivate (plugin.instance);
+    vandrel::test::expectRepaintedAtOnce (cycles, "LV2");
+}
 
 // The last instance of the plug-in and its editor go after the editor showed a full rig's panels, which
 // shuts JUCE down inside the plug-in: with nothing of ours left running (the panel images' cache used to

@@ -24,6 +24,7 @@
 
 // Last: the X library's macros (None, Bool, Status) would break the headers above.
 #include "tests/support/ForeignWindowLoad.h"
+#include "tests/support/UncoveredRepaint.h"
 #include <X11/Xlib.h>
 
 namespace
@@ -123,9 +124,8 @@ struct Vst3Host : ::testing::Test
             [] (void* f) -> void* { (*static_cast<Fn*> (f))(); return nullptr; }, &fn);
     }
 
-    // [host thread] The plug-in's editor, made and shown on the host's message thread; `shown` says whether it
-    // shows on the display.
-    static std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstance& plugin, bool& shown)
+    // [host thread] The plug-in's editor in a window of the host's on the screen; null if it has none.
+    static std::unique_ptr<juce::AudioProcessorEditor> showEditor (juce::AudioPluginInstance& plugin)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         onMessageThread ([&] {
@@ -134,7 +134,6 @@ struct Vst3Host : ::testing::Test
                 return;
             editor->addToDesktop (0);
             editor->setVisible (true);
-            shown = editor->isShowing();
         });
         return editor;
     }
@@ -411,7 +410,8 @@ TEST_F (Vst3Host, TheLastInstanceUnloadsWithoutAnAssertion)
             return;
         plugin->prepareToPlay (sampleRate, blockLength);
         plugin->setStateInformation (state.getData(), (int) state.getSize());
-        auto editor = openEditor (*plugin, editorShown);
+        auto editor = showEditor (*plugin);
+        onMessageThread ([&] { editorShown = editor != nullptr && editor->isShowing(); });
         settledState (*plugin);
         std::this_thread::sleep_for (std::chrono::milliseconds (1500));  // the slots' panels and their pictures
         hostBeforeClose = host.take();
@@ -436,6 +436,38 @@ TEST_F (Vst3Host, TheLastInstanceUnloadsWithoutAnAssertion)
         std::cerr << "host, from the editor's close: " << line << '\n';
         EXPECT_TRUE (line.contains ("juce_VST3PluginFormat.cpp") || line.contains ("juce_linux_Messaging.cpp:165")) << line;
     }
+}
+
+// The editor in the host's window, left alone: a window moved over it and away, twenty times. What it
+// uncovered shows the editor again within 50 ms in the median and within 500 ms every time, while the
+// host's message loop runs the plug-in's events and timers.
+TEST_F (Vst3Host, WhatAWindowUncoversRepaintsAtOnce)
+{
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    vandrel::test::UncoverCycles cycles;
+    bool editorShown = false;
+    onHostThread ("VST3 editor uncovered", 170, [&] {
+        auto plugin = create();
+        if (plugin == nullptr)
+            return;
+        plugin->prepareToPlay (sampleRate, blockLength);
+        auto editor = showEditor (*plugin);
+        juce::Rectangle<int> area;
+        onMessageThread ([&] {
+            editorShown = editor != nullptr && editor->isShowing();
+            if (editorShown)
+                area = editor->getScreenBounds();
+        });
+        settledState (*plugin);
+        std::this_thread::sleep_for (std::chrono::milliseconds (3000)); // the panels, then the idle pace
+        if (editorShown)
+            cycles = vandrel::test::measureUncoverRepaints (area.getCentreX() - 150, area.getCentreY() - 100, 300, 200, 20, 300, 3000);
+        onMessageThread ([&] { editor.reset(); });
+        plugin->releaseResources();
+        onMessageThread ([&] { plugin.reset(); });
+    });
+    ASSERT_TRUE (editorShown);
+    vandrel::test::expectRepaintedAtOnce (cycles, "VST3");
 }
 
 namespace
@@ -521,7 +553,8 @@ TEST_P (Vst3HostAutomation, TheAudioThreadOnlyPlays)
     onHostThread ("VST3 automation", 170, [&] {
         plugin->prepareToPlay (sampleRate, blockLength);
         plugin->setStateInformation (state.getData(), (int) state.getSize());
-        auto editor = hostCase.editorOpen ? openEditor (*plugin, editorShown) : nullptr;
+        auto editor = hostCase.editorOpen ? showEditor (*plugin) : nullptr;
+        onMessageThread ([&] { editorShown = editor != nullptr && editor->isShowing(); });
 
         juce::AudioBuffer<float> buffer (2, blockLength);
         juce::MidiBuffer midi;
@@ -588,7 +621,8 @@ TEST_P (Vst3HostAutomation, ACabinetsPowerFollowsTheHost)
     onHostThread ("VST3 cabinet power", 170, [&] {
         plugin->prepareToPlay (sampleRate, blockLength);
         plugin->setStateInformation (state.getData(), (int) state.getSize());
-        auto editor = hostCase.editorOpen ? openEditor (*plugin, editorShown) : nullptr;
+        auto editor = hostCase.editorOpen ? showEditor (*plugin) : nullptr;
+        onMessageThread ([&] { editorShown = editor != nullptr && editor->isShowing(); });
 
         juce::AudioBuffer<float> buffer (2, blockLength);
         juce::MidiBuffer midi;
