@@ -385,7 +385,7 @@ void AmpMenu::finishBuild (BuiltList list)
     for (const auto& name : list.categories)
         selectors.add (new CategorySelector (name));
     for (auto* selector : selectors)
-        selector->onClick = [this] { applyCategoryFilter(); };
+        selector->onClick = [this] { categoryClicked(); };
 
     addItems (list.entries.begin(), list.entries.size());
     for (int i = 0; i < rows.size(); ++i)
@@ -493,6 +493,12 @@ void AmpMenu::applyCategoryFilter()
     }
     layoutItems();
     categoryContent.repaint();
+}
+
+void AmpMenu::categoryClicked()
+{
+    searchBox.setText ({}, false);
+    applyCategoryFilter();
 }
 
 void AmpMenu::applySearch()

@@ -143,6 +143,9 @@ public:
 
     // Shows the rows of the selected categories ("Favourites": the starred rows); none selected: all.
     void applyCategoryFilter();
+    // A category selector was clicked: the search box empties (its words no longer decide what shows, and
+    // words typed next search the whole list), then the category filter runs.
+    void categoryClicked();
     // Shows the rows that hold any word of the search box (split at blanks and commas, lower-cased);
     // a text without words runs the category filter.
     void applySearch();

@@ -16,6 +16,11 @@ bool replaceFileContent (const juce::File& target, const void* data, size_t numB
 // no folder, or the write fails.
 bool replaceFileBelow (const juce::File& folder, const juce::File& target, const void* data, size_t numBytes);
 
+// Removes the regular file `target` below `folder` through the same descriptor walk (no folder is made):
+// false, and nothing removed, when a folder on the way or the name itself is a link, or no regular file
+// stands there.
+bool removeFileBelow (const juce::File& folder, const juce::File& target);
+
 // True when nothing at all is at the path: no file, no folder, no symlink (not even a dangling one,
 // which juce::File::exists does not see and a write would follow).
 bool isFreeName (const juce::File& file);

@@ -424,27 +424,63 @@ std::string replaceFile (const std::string& path, const void* data, std::size_t 
     return replaceFileAt (folderFd.get(), nameOf (target), data, numBytes, target);
 }
 
-std::string replaceFileBelow (const std::string& root, const std::vector<std::string>& folders, const std::string& name,
-                              const void* data, std::size_t numBytes)
+namespace
 {
-    std::string shown = root;
-    ScopedFd folderFd (::open (root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folderFd.get() < 0)
+// Opens `root`, then each of `folders` from the one before without following a link (a missing one made
+// when `make`), into `folderFd`; `shown` names the last folder reached. The reason when it cannot.
+std::string openFolderBelow (const std::string& root, const std::vector<std::string>& folders, bool make, ScopedFd& folderFd,
+                             std::string& shown)
+{
+    shown = root;
+    ScopedFd opened (::open (root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (opened.get() < 0)
         return errorText ("cannot open " + root, errno);
     for (const auto& part : folders)
     {
         shown += "/" + part;
         if (part.empty() || part == "." || part == ".." || part.find ('/') != std::string::npos)
             return shown + " is no folder name";
-        if (::mkdirat (folderFd.get(), part.c_str(), 0777) != 0 && errno != EEXIST)
+        if (make && ::mkdirat (opened.get(), part.c_str(), 0777) != 0 && errno != EEXIST)
             return errorText ("cannot make " + shown, errno);
         // A link (to a folder or not) is refused by O_NOFOLLOW: ELOOP, or ENOTDIR with O_DIRECTORY.
-        ScopedFd next (::openat (folderFd.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        ScopedFd next (::openat (opened.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (next.get() < 0)
             return errno == ELOOP || errno == ENOTDIR ? shown + " is no folder (a link or a file)" : errorText ("cannot open " + shown, errno);
-        folderFd.swap (next);
+        opened.swap (next);
     }
+    folderFd.swap (opened);
+    return {};
+}
+} // namespace
+
+std::string replaceFileBelow (const std::string& root, const std::vector<std::string>& folders, const std::string& name,
+                              const void* data, std::size_t numBytes)
+{
+    ScopedFd folderFd (-1);
+    std::string shown;
+    if (auto problem = openFolderBelow (root, folders, true, folderFd, shown); ! problem.empty())
+        return problem;
     return replaceFileAt (folderFd.get(), name, data, numBytes, shown + "/" + name);
+}
+
+std::string removeFileBelow (const std::string& root, const std::vector<std::string>& folders, const std::string& name)
+{
+    ScopedFd folderFd (-1);
+    std::string shown;
+    if (auto problem = openFolderBelow (root, folders, false, folderFd, shown); ! problem.empty())
+        return problem;
+    shown += "/" + name;
+    if (name.empty() || name == "." || name == ".." || name.find ('/') != std::string::npos)
+        return "no file name";
+    struct stat info {};
+    if (::fstatat (folderFd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errorText ("cannot inspect " + shown, errno);
+    if (! S_ISREG (info.st_mode))
+        return shown + " is not a regular file";
+    if (::unlinkat (folderFd.get(), name.c_str(), 0) != 0)
+        return errorText ("cannot remove " + shown, errno);
+    ::fsync (folderFd.get());
+    return {};
 }
 
 bool isSameFile (const std::string& a, const std::string& b) noexcept

@@ -87,6 +87,10 @@ std::string replaceFileAt (int folderFd, const std::string& name, const void* da
 std::string replaceFileBelow (const std::string& root, const std::vector<std::string>& folders, const std::string& name,
                               const void* data, std::size_t numBytes);
 
+// Removes the regular file `root`/`folders`.../`name`, reaching it as replaceFileBelow does (no folder is
+// made): a link on the way or at the name, a folder or a special file there is left and refused.
+std::string removeFileBelow (const std::string& root, const std::vector<std::string>& folders, const std::string& name);
+
 // True when both paths name the same existing file (after following links).
 bool isSameFile (const std::string& a, const std::string& b) noexcept;
 } // namespace vandrel::files

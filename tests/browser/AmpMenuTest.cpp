@@ -594,13 +594,24 @@ TEST_F (AmpMenuTest, InARealWindow)
     EXPECT_TRUE (pumpUntil ([&] { return visibleRows() == delays; })) << visibleRows().joinIntoString ("|");
     snapshot (window, "pre-slot-search");
 
-    // The category clicked last decides, whatever the search box holds.
+    // A category click shows the category and empties the search box; words typed again search the
+    // whole list.
     ASSERT_EQ (menu->selectors[8]->name, "Overdrive");
     window.click (*menu->selectors[8], { 40, 12 });
-    EXPECT_EQ (visibleRows(), juce::StringArray ({ "Namdar", "Vrurni", "Flogar Distortion", "SPELZOR Boost", "SPELZOR OD", "SPELZOR DIST",
-                                                   "Sletvan", "Sletvan X", "Screamer", "Zefen", "Kutvard", "Gusvo", "Bovro", "Folros",
-                                                   "Vrorpol", "Vitvor", "Domtash" }));
-    EXPECT_EQ (menu->searchBox.getText(), "delay");
+    const juce::StringArray overdrives { "Namdar", "Vrurni", "Flogar Distortion", "SPELZOR Boost", "SPELZOR OD", "SPELZOR DIST",
+                                         "Sletvan", "Sletvan X", "Screamer", "Zefen", "Kutvard", "Gusvo", "Bovro", "Folros",
+                                         "Vrorpol", "Vitvor", "Domtash" };
+    EXPECT_EQ (visibleRows(), overdrives);
+    EXPECT_EQ (menu->searchBox.getText(), "");
+    snapshot (window, "pre-slot-category");
+    window.click (menu->searchBox, { 20, 9 });
+    for (const auto c : juce::String ("delay"))
+        window.getPeer()->handleKeyPress (juce::KeyPress ((int) c, {}, c));
+    EXPECT_TRUE (pumpUntil ([&] { return visibleRows() == delays; })) << visibleRows().joinIntoString ("|");
+    window.click (*menu->selectors[8], { 40, 12 }); // the category off: every row, the box empty again
+    EXPECT_EQ (menu->searchBox.getText(), "");
+    window.click (*menu->selectors[8], { 40, 12 });
+    EXPECT_EQ (visibleRows(), overdrives);
 
     window.click (*row ("Screamer"), { 80, 16 });
     EXPECT_EQ (chosen, juce::StringArray ({ "Screamer" }));

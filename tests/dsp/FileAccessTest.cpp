@@ -133,8 +133,8 @@ TEST (FileAccess, ReplaceKeepsModeWritesThroughLinksAndLeavesNoTemporaryFile)
 
 // A write below a root through the folders' descriptors: missing folders are made; a folder on the way that
 // is a link (to a folder outside, or dangling) or a file refuses the write and nothing appears outside; a
-// link at the file's own name is replaced by the file, never written through.
-TEST (FileAccess, ReplaceBelowARootFollowsNoLinkOnTheWay)
+// link at the file's own name is replaced by the file, never written through. A removal likewise.
+TEST (FileAccess, ReplaceAndRemoveBelowARootFollowNoLinkOnTheWay)
 {
     Folder folder;
     const auto root = folder.path ("root"), outside = folder.path ("outside");
@@ -176,6 +176,18 @@ TEST (FileAccess, ReplaceBelowARootFollowsNoLinkOnTheWay)
         outsideNames.push_back (f.getFileName().toStdString());
     EXPECT_EQ (outsideNames, std::vector<std::string> { "theirs" });
     EXPECT_FALSE (juce::File (outside + "/gone").exists());
+
+    // A removal walks the same way: the file goes; through a linked folder, or at a link, nothing does.
+    folder.write ("outside/p.zqpreset", "theirs");
+    EXPECT_NE (vandrel::files::removeFileBelow (root, { "linked" }, "p.zqpreset"), "");
+    EXPECT_EQ (folder.content (outside + "/p.zqpreset"), "theirs");
+    ASSERT_EQ (::symlink ((outside + "/theirs").c_str(), (root + "/a/link").c_str()), 0);
+    EXPECT_NE (vandrel::files::removeFileBelow (root, { "a" }, "link"), "");
+    ASSERT_EQ (::lstat ((root + "/a/link").c_str(), &info), 0);
+    EXPECT_TRUE (S_ISLNK (info.st_mode));
+    EXPECT_EQ (vandrel::files::removeFileBelow (root, { "new", "deeper" }, "p.zqpreset"), "");
+    EXPECT_FALSE (juce::File (root + "/new/deeper/p.zqpreset").exists());
+    EXPECT_EQ (folder.content (outside + "/theirs"), "theirs");
 }
 
 TEST (FileAccess, TemporaryFilesOfAKilledWriterGoOnTheNextReplace)

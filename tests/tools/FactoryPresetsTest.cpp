@@ -1,3 +1,4 @@
+#include "tools/factory-presets/EarlierBanks.h"
 #include "tools/factory-presets/FactoryPresets.h"
 #include "tools/vandrel-render/DiPhrase.h"
 #include "tools/vandrel-render/RenderSession.h"
@@ -272,6 +273,11 @@ TEST (FactoryPresets, InstallOnceKeepAUsersFileAndStepWithTheHeaderArrows)
     }
     EXPECT_EQ (names.size(), (int) presets.size());
     EXPECT_GE (folderNames.size(), 4);
+    juce::StringArray cleanAmps;
+    for (const auto& preset : presets)
+        if (juce::String (preset.folder) == "Clean")
+            cleanAmps.addIfNotAlreadyThere (preset.amp.unit);
+    EXPECT_GE (cleanAmps.size(), 2) << "the Clean folder plays " << cleanAmps.joinIntoString (", ");
 
     const juce::File data (getDataFolder());
     juce::StringArray written, kept;
@@ -329,5 +335,65 @@ TEST (FactoryPresets, InstallOnceKeepAUsersFileAndStepWithTheHeaderArrows)
         EXPECT_EQ (header.presetButton.text, lists->presetPathNames[n - back]) << back;
     }
     vandrel::test::pumpFor (100);
+}
+
+// The record of the banks installed so far holds every file this bank writes, so that a later bank
+// replaces them where the user never changed them; when the bank has changed, the test prints the rows to
+// add to the record.
+TEST (FactoryPresets, TheRecordOfInstalledBanksHoldsThisBank)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    vandrel::test::ScopedXdgFolders folders;
+    const juce::File data (getDataFolder());
+    juce::StringArray written, kept;
+    ASSERT_EQ (writeFactoryFiles (data, written, kept), juce::StringArray());
+    ASSERT_EQ (written.size(), (int) factoryPresets().size() + 1);
+    juce::StringArray missing;
+    for (const auto& path : written)
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (juce::File (path).loadFileAsData (bytes));
+        const auto relative = juce::File (path).getRelativePathFrom (data);
+        if (! isFactoryFile (relative, bytes, data))
+            missing.add (recordRow (relative, bytes));
+    }
+    EXPECT_TRUE (missing.isEmpty()) << "add these rows to the record in tools/factory-presets/EarlierBanks.cpp:\n"
+                                    << missing.joinIntoString ("\n");
+}
+
+// The banks earlier versions installed (tests/tools/factory-banks, each file byte for byte as installed into
+// the data folder /proc/self/cwd/data/Brastok/VandrelData): every file is recognised at its place, and not
+// with one byte more or under another name. The first bank's "Neural Drive" names the model by its absolute
+// path: a copy installed into a folder whose name XML escapes is recognised with that folder only.
+TEST (FactoryPresets, EarlierBanksFilesAreRecognisedUnchangedInTheirPlaceAndDataFolder)
+{
+    const juce::File banks (VANDREL_SOURCE_DIR "/tests/tools/factory-banks");
+    const juce::File installedTo ("/proc/self/cwd/data/Brastok/VandrelData");
+    for (const auto* bank : { "first", "voiced" })
+    {
+        const auto files = banks.getChildFile (bank).findChildFiles (juce::File::findFiles, true);
+        EXPECT_EQ (files.size(), (int) 17) << bank;
+        for (const auto& file : files)
+        {
+            const auto relative = file.getRelativePathFrom (banks.getChildFile (bank));
+            SCOPED_TRACE (juce::String (bank) + ": " + relative);
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (file.loadFileAsData (bytes));
+            EXPECT_TRUE (isFactoryFile (relative, bytes, installedTo));
+            EXPECT_FALSE (isFactoryFile ("Presets/Other/" + file.getFileName(), bytes, installedTo));
+            auto edited = bytes;
+            edited.append ("x", 1);
+            EXPECT_FALSE (isFactoryFile (relative, edited, installedTo));
+        }
+    }
+
+    const juce::String neuralDrive = "Presets/Models/Neural Drive.zqpreset";
+    const juce::File elsewhere ("/tmp/vandrel bank's \"old\" & <data>/Brastok/VandrelData");
+    juce::MemoryBlock installedThere, installedHere;
+    ASSERT_TRUE (banks.getChildFile ("first-neural-drive-elsewhere.zqpreset").loadFileAsData (installedThere));
+    ASSERT_TRUE (banks.getChildFile ("first").getChildFile (neuralDrive).loadFileAsData (installedHere));
+    EXPECT_TRUE (isFactoryFile (neuralDrive, installedThere, elsewhere));
+    EXPECT_FALSE (isFactoryFile (neuralDrive, installedThere, installedTo));
+    EXPECT_FALSE (isFactoryFile (neuralDrive, installedHere, elsewhere));
 }
 } // namespace
