@@ -66,4 +66,27 @@ for bank in first voiced; do
         fi
     done
 done
+# The voiced bank's moved preset stays where it is while the user's scenes or favourites name its path
+# (they keep absolute paths); the rest of the bank is updated as before.
+moved="Presets/Ambient/Harmony Lead.zqpreset"
+for list in scenes favourites; do
+    case=$root/voiced-named-by-$list
+    data=$case/data/Brastok/VandrelData
+    mkdir -p "$data" "$case/config/Vandrel" "$case/config/Brastok/Vandrel" || exit 1
+    cp -R "$banks/voiced/." "$data/" || exit 1
+    case $list in
+        scenes) printf '%s;5;' "$shown/$moved" >"$case/config/Vandrel/scenes.ini" ;;
+        favourites) printf '<?xml version="1.0" encoding="UTF-8"?>\n<favtree gate="0" routing="0" doubler="0" pin="0"><favdata filename="%s"/></favtree>\n' \
+                        "$shown/$moved" >"$case/config/Brastok/Vandrel/presets.ini" ;;
+    esac
+    cp "$data/$moved" "$case/named-copy" || exit 1
+    install "$case"
+    [ "$status" -eq 0 ] || fail "named by $list: exit status $status" "$case/out"
+    grep -qx "kept (the bank has moved it to another folder, but a scene or favourite names this copy): $shown/$moved" "$case/out" \
+        || fail "named by $list: the moved preset's old copy is not named as kept" "$case/out"
+    ! grep -q "^removed" "$case/out" || fail "named by $list: a file was removed" "$case/out"
+    cmp -s "$case/named-copy" "$data/$moved" || fail "named by $list: the old copy changed"
+    rm "$data/$moved" || exit 1
+    diff -r "$fresh" "$data" >"$case/diff" 2>&1 || fail "named by $list: another file differs from a fresh install" "$case/diff"
+done
 exit 0

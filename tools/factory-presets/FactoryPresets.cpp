@@ -4,7 +4,9 @@
 
 #include "core/DirtManager.h"
 #include "core/FileReading.h"
+#include "core/FolderPaths.h"
 #include "core/SafeFileWrite.h"
+#include "core/StateReading.h"
 #include "gear/GearCatalogue.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -292,6 +294,33 @@ void place (const juce::File& file, const juce::File& dataFolder, const juce::Me
 // Removes an earlier bank's file at a name this bank no longer writes (a preset moved to another folder)
 // when the user never changed it (named in `removed`); keeps a user's file there (named in `kept`) and
 // leaves anything but a regular file reached without a link.
+// Whether the user's scene list ("scenes.ini": "path;program;" entries) or favourites ("presets.ini": a tree
+// of "favdata" elements with a "filename") name `file`. Both keep absolute paths, so a file they name stays
+// where it is. Only reads; a list that is missing or cannot be read names nothing.
+bool namedByScenesOrFavourites (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    const auto configHome = vandrel::xdgConfigHome();
+    const auto textOf = [] (const juce::File& list) {
+        juce::MemoryBlock bytes;
+        if (readFileBytes (list, vandrel::state::maxStateBytes, bytes) != ReadStatus::ok)
+            return juce::String();
+        return vandrel::state::textFromBytes (bytes.getData(), bytes.getSize());
+    };
+
+    const auto scenesText = textOf (configHome.getChildFile ("Vandrel/scenes.ini"));  // the reader points into it
+    vandrel::state::FieldReader scenes (scenesText);
+    for (juce::String scenePath, program; scenes.next (scenePath) && scenes.next (program);)
+        if (scenePath == path)
+            return true;
+
+    if (const auto favourites = vandrel::state::parseXml (textOf (configHome.getChildFile ("Brastok/Vandrel/presets.ini"))))
+        for (const auto* entry : favourites->getChildWithTagNameIterator ("favdata"))
+            if (entry->getStringAttribute ("filename") == path)
+                return true;
+    return false;
+}
+
 void retire (const juce::File& file, const juce::File& dataFolder, juce::StringArray& kept, InstallUpdates& updates,
              juce::StringArray& problems)
 {
@@ -299,6 +328,8 @@ void retire (const juce::File& file, const juce::File& dataFolder, juce::StringA
         return;
     if (whatIsAt (file, dataFolder, nullptr) == Found::usersFile)
         kept.add (file.getFullPathName());
+    else if (namedByScenesOrFavourites (file))
+        updates.named.add (file.getFullPathName());
     else if (! removeFileBelow (dataFolder, file))  // through the folders' descriptors, as place writes
         problems.add ("cannot remove " + file.getFullPathName());
     else

@@ -71,13 +71,15 @@ struct InstallUpdates
 {
     juce::StringArray updated;  // replaced by this bank's version
     juce::StringArray removed;  // at a name this bank no longer writes (its preset moved to another folder)
+    juce::StringArray named;    // an earlier bank's unchanged file at such a name, kept: a scene or favourite names it
 };
 
 // [message thread] Writes every preset and the model below `dataFolder`: a missing file is written (whole,
 // through a temporary file), an identical one is left, a file an earlier bank installed there that the
 // user never changed is replaced (named in `updates.updated`), and any other file is kept (a user's change
 // is never overwritten) and named in `kept`. An earlier bank's unchanged file at a name this bank no longer
-// writes is removed (`updates.removed`); a user's file there is kept and named. Nothing is written through
+// writes is removed (`updates.removed`), unless the user's scenes or favourites name it (kept, in
+// `updates.named`: they hold the file's path); a user's file there is kept and named. Nothing is written through
 // a link, where a link, a folder or a special file stands, or outside `dataFolder`: each such file is a
 // problem naming what stands there, and the others are still written. Returns the problems; empty when all
 // went well.

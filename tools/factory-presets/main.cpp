@@ -33,6 +33,8 @@ int main (int argc, char** argv)
         std::cout << "updated (an earlier factory version): " << file << std::endl;
     for (const auto& file : updates.removed)
         std::cout << "removed (an earlier factory version; the bank has moved it to another folder): " << file << std::endl;
+    for (const auto& file : updates.named)
+        std::cout << "kept (the bank has moved it to another folder, but a scene or favourite names this copy): " << file << std::endl;
     for (const auto& file : kept)
         std::cout << "kept (changed since the factory installed it): " << file << std::endl;
     std::cout << vandrel::factory::installSummary (written, problems, updates) << std::endl;
