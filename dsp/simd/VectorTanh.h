@@ -27,30 +27,13 @@ enum class TanhBranches
 };
 
 // The kernels once per instruction set (TanhLanes.inc): plain on floats, sse2 on four, avx2 on eight.
-namespace plain
-{
-    using namespace simd::plain;
-#define VANDREL_TANH_TARGET
-#include "dsp/simd/TanhLanes.inc"
-#undef VANDREL_TANH_TARGET
-} // namespace plain
+#define VANDREL_SIMD_KERNELS "dsp/simd/TanhLanes.inc"
+#define VANDREL_SIMD_SETS (VANDREL_SIMD_PLAIN_SET | VANDREL_SIMD_SSE2_SET | VANDREL_SIMD_AVX2_SET)
+#include "dsp/simd/ForEachSet.h"
 
 #if defined(__x86_64__)
-namespace sse2
-{
-    using namespace simd::sse2;
-    #define VANDREL_TANH_TARGET
-    #include "dsp/simd/TanhLanes.inc"
-    #undef VANDREL_TANH_TARGET
-} // namespace sse2
-
 namespace avx2
 {
-    using namespace simd::avx2;
-    #define VANDREL_TANH_TARGET VANDREL_SIMD_AVX2
-    #include "dsp/simd/TanhLanes.inc"
-    #undef VANDREL_TANH_TARGET
-
     // tanhFloatBlock's groups of eight; returns how many samples it did.
     VANDREL_SIMD_AVX2 inline int tanhEights (const float* in, float* out, int n) noexcept { return tanhVectors (in, out, n); }
 } // namespace avx2
