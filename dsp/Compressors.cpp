@@ -4,7 +4,6 @@
 #include "dsp/EnvelopeFollowerStep.h"
 #include "dsp/LinearRampStep.h"
 #include "dsp/OnePoleSectionStep.h"
-#include "dsp/simd/SimdPath.h"
 
 #include "dsp/AmpFilterSetup.h"
 #include "dsp/BlockRamps.h"
@@ -475,8 +474,8 @@ void DynamicsShaper::finishPiece (const ChannelState& s, float* samples, const S
     // takes shapeOutput.
     static_assert (sizeof (Step) == 4 * sizeof (float));
     std::uint32_t skipped = 0;
-    int i = compressorLanes::outputGroups (reinterpret_cast<const float*> (steps), curves, piece, s.gainTanh, samples, length, skipped,
-                                           vandrel::simd::activePath());
+    int i = compressorLanes::outputGroups (reinterpret_cast<const float*> (steps), curves, piece, s.gainTanh, samples, length,
+                                           skipped);
     for (int group = 0; skipped != 0; ++group, skipped >>= 1)
         if ((skipped & 1) != 0)
             for (int j = 4 * group; j < 4 * group + 4; ++j)

@@ -17,14 +17,14 @@ namespace
 } // namespace
 
 int outputGroups (const float* steps, const float* curves, int stride, float gainTanh, float* samples, int length,
-                  std::uint32_t& skipped, vandrel::simd::SimdPath path) noexcept
+                  std::uint32_t& skipped) noexcept
 {
     skipped = 0;
 #if defined(__x86_64__)
-    if (vandrel::simd::supportedPath (path) >= vandrel::simd::SimdPath::sse2)
+    if (vandrel::simd::onSse2OrAbove())
         return sse2::outputGroups (steps, curves, stride, gainTanh, samples, length, skipped);
 #endif
-    (void) steps, (void) curves, (void) stride, (void) gainTanh, (void) samples, (void) length, (void) path;
+    (void) steps, (void) curves, (void) stride, (void) gainTanh, (void) samples, (void) length;
     return 0;
 }
 } // namespace ModellingDSP::BrastokDSP::compressorLanes

@@ -270,7 +270,7 @@ void ScreamerDistortion::runChunks (ScreamerDistortion* const* blocks, float* co
             }
 
             // Four samples at a time in lanes, then one by one.
-            int i = driveLanes::compressedGroups (x, u[c], n, knee, vandrel::simd::activePath());
+            int i = driveLanes::compressedGroups (x, u[c], n, knee);
             for (; i < n; ++i)
                 u[c][i] = x[i] > 0.0f ? (float) ((double) x[i] * gridCompressionFactorInline ((double) x[i] - knee)) : x[i];
         }
@@ -304,7 +304,7 @@ void ScreamerDistortion::runChunks (ScreamerDistortion* const* blocks, float* co
                         return c - 0.3333333f * c * c * c;
                     };
                     const float offsetShape = cubic (w0);
-                    int i = driveLanes::cubicGroups (w, n, offsetShape, vandrel::simd::activePath());
+                    int i = driveLanes::cubicGroups (w, n, offsetShape);
                     for (; i < n; ++i)
                         w[i] = cubic (w[i]) - offsetShape;
                     break;

@@ -17,25 +17,23 @@ namespace
 #include "dsp/simd/ForEachSet.h"
 } // namespace
 
-using vandrel::simd::SimdPath;
-
-int compressedGroups (const float* x, float* u, int n, float knee, SimdPath path) noexcept
+int compressedGroups (const float* x, float* u, int n, float knee) noexcept
 {
 #if defined(__x86_64__)
-    if (vandrel::simd::supportedPath (path) >= SimdPath::sse2)
+    if (vandrel::simd::onSse2OrAbove())
         return sse2::compressedGroups (x, u, n, knee);
 #endif
-    (void) x, (void) u, (void) n, (void) knee, (void) path;
+    (void) x, (void) u, (void) n, (void) knee;
     return 0;
 }
 
-int cubicGroups (float* w, int n, float offsetShape, SimdPath path) noexcept
+int cubicGroups (float* w, int n, float offsetShape) noexcept
 {
 #if defined(__x86_64__)
-    if (vandrel::simd::supportedPath (path) >= SimdPath::sse2)
+    if (vandrel::simd::onSse2OrAbove())
         return sse2::cubicGroups (w, n, offsetShape);
 #endif
-    (void) w, (void) n, (void) offsetShape, (void) path;
+    (void) w, (void) n, (void) offsetShape;
     return 0;
 }
 } // namespace ModellingDSP::BrastokDSP::driveLanes

@@ -1,7 +1,6 @@
 #include "dsp/LevelMeter.h"
 #include "dsp/LevelMeterLanes.h"
 
-#include "dsp/simd/SimdPath.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -45,7 +44,7 @@ namespace
 // The largest of m and a[0 .. n - 1] by a > m ? a : m (NaN never wins), in four lanes where the path has them.
 float runningMaximum (const float* a, int n, float m) noexcept
 {
-    int i = levelMeterLanes::maximumGroups (a, n, m, vandrel::simd::activePath());
+    int i = levelMeterLanes::maximumGroups (a, n, m);
     for (; i < n; ++i)
         m = a[i] > m ? a[i] : m;
     return m;
@@ -55,7 +54,7 @@ float runningMaximum (const float* a, int n, float m) noexcept
 // the same values).
 void runDetectors (LevelMeter::Detector& first, const float* a, LevelMeter::Detector& second, const float* b, int n) noexcept
 {
-    if (levelMeterLanes::runDetectors (first, a, second, b, n, vandrel::simd::activePath()))
+    if (levelMeterLanes::runDetectors (first, a, second, b, n))
         return;
     for (int i = 0; i < n; ++i)
     {

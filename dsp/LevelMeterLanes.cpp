@@ -17,28 +17,26 @@ namespace
 #include "dsp/simd/ForEachSet.h"
 } // namespace
 
-using vandrel::simd::SimdPath;
-
-int maximumGroups (const float* a, int n, float& m, SimdPath path) noexcept
+int maximumGroups (const float* a, int n, float& m) noexcept
 {
 #if defined(__x86_64__)
-    if (vandrel::simd::supportedPath (path) >= SimdPath::sse2)
+    if (vandrel::simd::onSse2OrAbove())
         return sse2::maximumGroups (a, n, m);
 #endif
-    (void) a, (void) n, (void) m, (void) path;
+    (void) a, (void) n, (void) m;
     return 0;
 }
 
-bool runDetectors (LevelMeter::Detector& first, const float* a, LevelMeter::Detector& second, const float* b, int n, SimdPath path) noexcept
+bool runDetectors (LevelMeter::Detector& first, const float* a, LevelMeter::Detector& second, const float* b, int n) noexcept
 {
 #if defined(__x86_64__)
-    if (vandrel::simd::supportedPath (path) >= SimdPath::sse2)
+    if (vandrel::simd::onSse2OrAbove())
     {
         sse2::runDetectors (first, a, second, b, n);
         return true;
     }
 #endif
-    (void) first, (void) a, (void) second, (void) b, (void) n, (void) path;
+    (void) first, (void) a, (void) second, (void) b, (void) n;
     return false;
 }
 } // namespace ModellingDSP::BrastokDSP::levelMeterLanes

@@ -1,7 +1,6 @@
 #include "dsp/PitchAnalysis.h"
 #include "dsp/PitchAnalysisLanes.h"
 
-#include "dsp/simd/SimdPath.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -40,7 +39,7 @@ float normalised (double r, double m) noexcept { return m > 0.0 ? (float) (2.0 *
 bool lagGroupInLanes (const double* x, int n, int tau, float* nsdf) noexcept
 {
     double rs[lanes::lagGroup], ms[lanes::lagGroup];
-    const int common = lanes::lagGroupSums (x, n, tau, rs, ms, vandrel::simd::activePath());
+    const int common = lanes::lagGroupSums (x, n, tau, rs, ms);
     if (common < 0)
         return false;
     for (int k = 0; k < lanes::lagGroup; ++k)

@@ -16,13 +16,13 @@ namespace
 #include "dsp/simd/ForEachSet.h"
 } // namespace
 
-int lagGroupSums (const double* x, int n, int tau, double* r, double* m, vandrel::simd::SimdPath path) noexcept
+int lagGroupSums (const double* x, int n, int tau, double* r, double* m) noexcept
 {
 #if defined(__x86_64__)
-    if (vandrel::simd::supportedPath (path) >= vandrel::simd::SimdPath::sse2)
+    if (vandrel::simd::onSse2OrAbove())
         return sse2::lagGroupSums (x, n, tau, r, m);
 #endif
-    (void) x, (void) n, (void) tau, (void) r, (void) m, (void) path;
+    (void) x, (void) n, (void) tau, (void) r, (void) m;
     return -1;
 }
 } // namespace ModellingDSP::BrastokDSP::PitchAnalysis::lanes

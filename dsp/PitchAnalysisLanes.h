@@ -3,11 +3,6 @@
 // The pitch analysis's vector half (dsp/PitchAnalysisLanes.cpp) as its steps (dsp/PitchAnalysis.cpp) call it.
 // Private to those two sources.
 
-namespace vandrel::simd
-{
-enum class SimdPath;
-}
-
 namespace ModellingDSP::BrastokDSP::PitchAnalysis::lanes
 {
 // Lags taken side by side in the lanes.
@@ -18,5 +13,5 @@ inline constexpr int lagGroup = 8;
 // the order of i (every value the one-lag loop's to the bit), two lags to an SSE2 register so that the eight
 // chains overlap. Returns how many samples each sum took (n - tau - 7), the rest for the caller; -1 on the plain
 // path (no sums taken). Needs tau + 7 < n. [any thread] No allocation.
-int lagGroupSums (const double* x, int n, int tau, double* r, double* m, vandrel::simd::SimdPath path) noexcept;
+int lagGroupSums (const double* x, int n, int tau, double* r, double* m) noexcept;
 } // namespace ModellingDSP::BrastokDSP::PitchAnalysis::lanes

@@ -398,8 +398,7 @@ void PowerAmp::process (float* data, int numSamples) noexcept
         else
         {
             const powerAmpLanes::RationalPair pair { k1, k2, k3, k4, k5, k6, linearExtra, positiveExtra };
-            const auto path = vandrel::simd::activePath();
-            int i = powerAmpLanes::firstStages (pair, y, A, B, n, path);
+            int i = powerAmpLanes::firstStages (pair, y, A, B, n);
             for (; i < n; ++i)
             {
                 const double s = (double) k1 * y[i];
@@ -411,7 +410,7 @@ void PowerAmp::process (float* data, int numSamples) noexcept
                 B[i] = (float) (y[i] > 0.0f ? s / (1.0 + s / k2) : s / (1.0 - s / k3));
             }
             blockDcPair (dcA, A, dcB, B, n);
-            i = powerAmpLanes::outputs (pair, A, B, y, linearOutput, out, n, path);
+            i = powerAmpLanes::outputs (pair, A, B, y, linearOutput, out, n);
             for (; i < n; ++i)
             {
                 const float v = k4 * A[i];

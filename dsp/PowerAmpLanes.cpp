@@ -16,26 +16,23 @@ namespace
 #include "dsp/simd/ForEachSet.h"
 } // namespace
 
-using vandrel::simd::SimdPath;
-
-int firstStages (const RationalPair& pair, const float* y, float* A, float* B, int n, SimdPath path) noexcept
+int firstStages (const RationalPair& pair, const float* y, float* A, float* B, int n) noexcept
 {
 #if defined(__x86_64__)
-    if (vandrel::simd::supportedPath (path) >= SimdPath::sse2)
+    if (vandrel::simd::onSse2OrAbove())
         return sse2::RationalLanes (pair).firstStages (y, A, B, n);
 #endif
-    (void) pair, (void) y, (void) A, (void) B, (void) n, (void) path;
+    (void) pair, (void) y, (void) A, (void) B, (void) n;
     return 0;
 }
 
-int outputs (const RationalPair& pair, const float* A, const float* B, const float* y, float linearOutput, float* out, int n,
-             SimdPath path) noexcept
+int outputs (const RationalPair& pair, const float* A, const float* B, const float* y, float linearOutput, float* out, int n) noexcept
 {
 #if defined(__x86_64__)
-    if (vandrel::simd::supportedPath (path) >= SimdPath::sse2)
+    if (vandrel::simd::onSse2OrAbove())
         return sse2::RationalLanes (pair).outputs (A, B, y, linearOutput, out, n);
 #endif
-    (void) pair, (void) A, (void) B, (void) y, (void) linearOutput, (void) out, (void) n, (void) path;
+    (void) pair, (void) A, (void) B, (void) y, (void) linearOutput, (void) out, (void) n;
     return 0;
 }
 } // namespace ModellingDSP::BrastokDSP::powerAmpLanes

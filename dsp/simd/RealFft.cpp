@@ -2,6 +2,7 @@
 
 #include "dsp/simd/FloatVectors.h"
 #include "dsp/simd/LineAlignedFloats.h"
+#include "dsp/simd/SimdPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,6 +159,8 @@ struct RealFft::Impl
     Plan plan;
 };
 
+RealFft::RealFft (int order) : RealFft (order, simd::activePath()) {}
+
 RealFft::RealFft (int order, SimdPath path)
 {
     order = std::clamp (order, minOrder, maxOrder);
@@ -223,6 +226,13 @@ void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, c
                          float* accRe, float* accIm, int bins, int partitions) noexcept
 {
     multiplyAccumulateOn (simd::activePath(), xRe, xIm, hRe, hIm, accRe, accIm, bins, partitions);
+}
+
+void multiplyAccumulatePair (const float* xRe, const float* xIm, const float* yRe, const float* yIm, const float* hRe,
+                             const float* hIm, float* accRe, float* accIm, float* accYRe, float* accYIm, int bins,
+                             int partitions) noexcept
+{
+    multiplyAccumulatePair (xRe, xIm, yRe, yIm, hRe, hIm, accRe, accIm, accYRe, accYIm, bins, partitions, simd::activePath());
 }
 
 void multiplyAccumulatePair (const float* xRe, const float* xIm, const float* yRe, const float* yIm, const float* hRe,

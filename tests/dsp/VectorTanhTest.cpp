@@ -1,4 +1,6 @@
 #include "dsp/simd/VectorTanh.h"
+#include "dsp/simd/SimdPath.h"
+#include "dsp/simd/VectorMap.h"
 #include "dsp/OnePoleSectionStep.h"
 
 #include <gtest/gtest.h>
