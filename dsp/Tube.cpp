@@ -319,10 +319,6 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
     // The filters', the DC blocker's and the dry low-pass's recursions run four samples ahead, both tubes in
     // one loop.
     float spare[chunk];
-    const auto stage = [&] (Filter Tube::* member, float (*out)[chunk], int from = FilterStage::inputs) -> FilterStage
-    {
-        return { &(tubes[0]->*member), N == 2 ? &(tubes[N - 1]->*member) : nullptr, out[0], out[N - 1], from };
-    };
 
     for (int start = 0; start < numSamples; start += chunk)
     {
@@ -331,7 +327,7 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
         for (int c = 0; c < N; ++c)
             tubes[c]->compressInputs (data[c] + start, v[c], n, vandrel::simd::activePath());
 
-        const FilterStage grid[] = { stage (&Tube::gridFilter, g) };
+        const FilterStage grid[] = { FilterStage::of<N> (tubes, &Tube::gridFilter, g) };
         FilterLoop::run (v[0], v[N - 1], grid, n, FilterRecursion::ahead);
 
         // Both tubes share the owner's settings in practice; each still follows its own placement.
@@ -342,8 +338,8 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
             {
                 if (tubes[0]->filterPlacement == placement)
                 {
-                    const FilterStage shelfThenLowPass[] = { stage (&Tube::shelfFilter, buffer),
-                                                             stage (&Tube::lowPassFilter, buffer, 0) };
+                    const FilterStage shelfThenLowPass[] = { FilterStage::of<N> (tubes, &Tube::shelfFilter, buffer),
+                                                             FilterStage::of<N> (tubes, &Tube::lowPassFilter, buffer, 0) };
                     FilterLoop::run (buffer[0], buffer[N - 1], shelfThenLowPass, n, FilterRecursion::ahead);
                 }
                 return;
