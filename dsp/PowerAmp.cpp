@@ -155,34 +155,6 @@ void PowerAmp::setNumberedParameter (int index, float value)
     }
 }
 
-void PowerAmp::setParameter (const juce::String& name, float value)
-{
-    if (name == "def")
-        model = (int) value;
-    else if (name == "ingain")
-        inputGain = value;
-    else if (name == "outgain")
-        outputGain = value;
-    else if (name == "poop")
-        positiveExtra = value;
-    else if (name == "pee")
-        linearExtra = value;
-    else if (name == "handlePresenceAndDepth")
-        presenceDepthMode = (int) value; // the filter types stay
-    else if (name == "presenceQ")
-        presenceFilter.setParameter (FilterParam::q, value);
-    else if (name == "presenceFreq")
-        presenceFilter.setParameter (FilterParam::frequency, value);
-    else if (name == "presence")
-        presence = value; // the filter gain stays
-    else if (name == "depthQ")
-        depthFilter.setParameter (FilterParam::q, value);
-    else if (name == "depthFreq")
-        depthFilter.setParameter (FilterParam::frequency, value);
-    else if (name == "depth")
-        depth = value;
-}
-
 float PowerAmp::getNumberedParameter (int index) const
 {
     switch (static_cast<PowerAmpParam> (index))
