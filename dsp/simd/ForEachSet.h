@@ -27,57 +27,22 @@
 #define VANDREL_SIMD_AVX2_SET 4
 #define VANDREL_SIMD_AVX512_SET 8
 
+// One pass per set asked for (ForEachSetPass.h names each set's namespace, doubles and target).
 #if (VANDREL_SIMD_SETS) & VANDREL_SIMD_PLAIN_SET
-namespace plain
-{
-using namespace ::vandrel::simd::plain;
-namespace doubles = ::vandrel::simd::plainDouble;
     #define VANDREL_SIMD_SET VANDREL_SIMD_PLAIN_SET
-    #define VANDREL_SIMD_TARGET
-    #include VANDREL_SIMD_KERNELS
-    #undef VANDREL_SIMD_TARGET
-    #undef VANDREL_SIMD_SET
-} // namespace plain
+    #include "dsp/simd/ForEachSetPass.h"
 #endif
-
-#if defined(__x86_64__)
-    #if (VANDREL_SIMD_SETS) & VANDREL_SIMD_SSE2_SET
-namespace sse2
-{
-using namespace ::vandrel::simd::sse2;
-namespace doubles = ::vandrel::simd::sse2Double;
-        #define VANDREL_SIMD_SET VANDREL_SIMD_SSE2_SET
-        #define VANDREL_SIMD_TARGET
-        #include VANDREL_SIMD_KERNELS
-        #undef VANDREL_SIMD_TARGET
-        #undef VANDREL_SIMD_SET
-} // namespace sse2
-    #endif
-
-    #if (VANDREL_SIMD_SETS) & VANDREL_SIMD_AVX2_SET
-namespace avx2
-{
-using namespace ::vandrel::simd::avx2;
-namespace doubles = ::vandrel::simd::avx2Double;
-        #define VANDREL_SIMD_SET VANDREL_SIMD_AVX2_SET
-        #define VANDREL_SIMD_TARGET VANDREL_SIMD_AVX2
-        #include VANDREL_SIMD_KERNELS
-        #undef VANDREL_SIMD_TARGET
-        #undef VANDREL_SIMD_SET
-} // namespace avx2
-    #endif
-
-    #if (VANDREL_SIMD_SETS) & VANDREL_SIMD_AVX512_SET
-namespace avx512
-{
-using namespace ::vandrel::simd::avx512;
-        #define VANDREL_SIMD_SET VANDREL_SIMD_AVX512_SET
-        #define VANDREL_SIMD_TARGET VANDREL_SIMD_AVX512
-        #include VANDREL_SIMD_KERNELS
-        #undef VANDREL_SIMD_TARGET
-        #undef VANDREL_SIMD_SET
-} // namespace avx512
-    #endif
+#if defined(__x86_64__) && ((VANDREL_SIMD_SETS) & VANDREL_SIMD_SSE2_SET)
+    #define VANDREL_SIMD_SET VANDREL_SIMD_SSE2_SET
+    #include "dsp/simd/ForEachSetPass.h"
+#endif
+#if defined(__x86_64__) && ((VANDREL_SIMD_SETS) & VANDREL_SIMD_AVX2_SET)
+    #define VANDREL_SIMD_SET VANDREL_SIMD_AVX2_SET
+    #include "dsp/simd/ForEachSetPass.h"
+#endif
+#if defined(__x86_64__) && ((VANDREL_SIMD_SETS) & VANDREL_SIMD_AVX512_SET)
+    #define VANDREL_SIMD_SET VANDREL_SIMD_AVX512_SET
+    #include "dsp/simd/ForEachSetPass.h"
 #endif
 
 #undef VANDREL_SIMD_KERNELS

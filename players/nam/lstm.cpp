@@ -282,31 +282,14 @@ inline float head_output (const Stack& m, int groups, const float* h) noexcept
     return ((lanes[0] + lanes[2]) + (lanes[1] + lanes[3])) + m.headBias;
 }
 
-// Each sample runs through the cells, a cell's gates up to two groups at a time in registers. With more
-// groups than one chunk, h goes to hNext and is copied once every gate has read it.
-template <int G>
-void process (Stack& m, const float* input, float* output, int n) noexcept
+// A cell's gates two groups at a time in registers: those of the `count` groups left from g0.
+constexpr int kChunkGroups = 2;
+[[gnu::always_inline]] inline void run_chunk (Cell& cell, const float* x, int g0, int count, float* hOut) noexcept
 {
-    for (int s = 0; s < n; ++s)
-    {
-        const float* x = input + s;
-        for (auto& cell : m.cells)
-        {
-            const int groups = G > 0 ? G : cell.groups;
-            float* hOut = groups <= 2 ? cell.h.data() : cell.hNext.data();
-            for (int g0 = 0; g0 < groups; g0 += 2)
-            {
-                if (groups - g0 >= 2)
-                    run_groups<2> (cell, x, g0, hOut);
-                else
-                    run_groups<1> (cell, x, g0, hOut);
-            }
-            if (groups > 2)
-                std::copy_n (cell.hNext.data(), groups * kUnits, cell.h.data());
-            x = cell.h.data();
-        }
-        output[s] = head_output (m, G > 0 ? G : m.cells.front().groups, x);
-    }
+    if (count >= 2)
+        run_groups<2> (cell, x, g0, hOut);
+    else
+        run_groups<1> (cell, x, g0, hOut);
 }
 #else
 // AVX2.
@@ -404,30 +387,16 @@ VANDREL_SIMD_TARGET inline float head_output (const Stack& m, int groups, const 
     return ((lanes[0] + lanes[2]) + (lanes[1] + lanes[3])) + m.headBias;
 }
 
-// As the plain and SSE2 process, four groups at a time.
-template <int G>
-VANDREL_SIMD_TARGET void process (Stack& m, const float* input, float* output, int n) noexcept
+// As the plain and SSE2 chunks, four groups at a time.
+constexpr int kChunkGroups = 4;
+VANDREL_SIMD_TARGET [[gnu::always_inline]] inline void run_chunk (Cell& cell, const float* x, int g0, int count, float* hOut) noexcept
 {
-    for (int s = 0; s < n; ++s)
+    switch (std::min (4, count))
     {
-        const float* x = input + s;
-        for (auto& cell : m.cells)
-        {
-            const int groups = G > 0 ? G : cell.groups;
-            float* hOut = groups <= 4 ? cell.h.data() : cell.hNext.data();
-            for (int g0 = 0; g0 < groups; g0 += 4)
-                switch (std::min (4, groups - g0))
-                {
-                    case 4: avx2::run_groups<4> (cell, x, g0, hOut); break;
-                    case 3: avx2::run_groups<3> (cell, x, g0, hOut); break;
-                    case 2: avx2::run_groups<2> (cell, x, g0, hOut); break;
-                    default: avx2::run_groups<1> (cell, x, g0, hOut); break;
-                }
-            if (groups > 4)
-                std::copy_n (cell.hNext.data(), groups * kUnits, cell.h.data());
-            x = cell.h.data();
-        }
-        output[s] = head_output (m, G > 0 ? G : m.cells.front().groups, x);
+        case 4: run_groups<4> (cell, x, g0, hOut); break;
+        case 3: run_groups<3> (cell, x, g0, hOut); break;
+        case 2: run_groups<2> (cell, x, g0, hOut); break;
+        default: run_groups<1> (cell, x, g0, hOut); break;
     }
 }
 
@@ -474,4 +443,26 @@ VANDREL_SIMD_TARGET void process_small (Stack& m, const float* input, float* out
     storeLowFour (cell.c.data(), swapHalves (cDoubled));
 }
 #endif
+
+// Each sample runs through the cells, a cell's gates kChunkGroups groups at a time. With more groups than one
+// chunk, h goes to hNext and is copied once every gate has read it.
+template <int G>
+VANDREL_SIMD_TARGET void process (Stack& m, const float* input, float* output, int n) noexcept
+{
+    for (int s = 0; s < n; ++s)
+    {
+        const float* x = input + s;
+        for (auto& cell : m.cells)
+        {
+            const int groups = G > 0 ? G : cell.groups;
+            float* hOut = groups <= kChunkGroups ? cell.h.data() : cell.hNext.data();
+            for (int g0 = 0; g0 < groups; g0 += kChunkGroups)
+                run_chunk (cell, x, g0, groups - g0, hOut);
+            if (groups > kChunkGroups)
+                std::copy_n (cell.hNext.data(), groups * kUnits, cell.h.data());
+            x = cell.h.data();
+        }
+        output[s] = head_output (m, G > 0 ? G : m.cells.front().groups, x);
+    }
+}
 #endif
