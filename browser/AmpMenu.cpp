@@ -2,6 +2,7 @@
 
 #include "core/FolderPaths.h"
 #include "core/StateReading.h"
+#include "gui/GraphicsStore.h"
 #include "gui/ImageDecoding.h"
 #include "resources/ImageLoading.h"
 
@@ -19,13 +20,14 @@ juce::MemoryBlock treeBytes (const juce::ValueTree& tree)
     return out.getMemoryBlock();
 }
 
-// A cabinet icon: the bytes of an encoded image in a memory-block property, decoded; null otherwise.
-juce::Image cabinetIcon (const juce::var& value)
+// A cabinet icon: the bytes of an encoded image in a memory-block property, decoded under the budget;
+// null otherwise.
+juce::Image cabinetIcon (const juce::var& value, const std::shared_ptr<vandrel::PictureBudget>& budget)
 {
     const auto* block = value.getBinaryData();
     if (block == nullptr || block->getSize() < 5)
         return {};
-    return ImageDecoding::decode (block->getData(), block->getSize());
+    return ImageDecoding::decode (block->getData(), block->getSize(), budget);
 }
 } // namespace
 
@@ -259,10 +261,11 @@ void AmpMenu::startBuild (const juce::String& listName)
 
     // Made here: a weak reference is created on the message thread only.
     const SafePointer<AmpMenu> safe (this);
-    buildPool.addJob ([this, safe, listName, tree = cabCache]
+    buildPool.addJob ([this, safe, listName, tree = cabCache, budget = graphics != nullptr ? graphics->pictureBudget() : nullptr]
     {
         BuiltList list;
         list.listName = listName;
+        list.pictureBudget = budget;
         if (! fillList (listName, tree, list) || ! stillAlive())
             return;
         postToken.post ([safe, list]() mutable
@@ -333,11 +336,11 @@ bool AmpMenu::addCabItems (const juce::ValueTree& tree, BuiltList& list) const
     if (! stillAlive())
         return false;
     auto categories = cabCategories;
-    const auto cabinet = [&entries] (const juce::ValueTree& node, const juce::String& group)
+    const auto cabinet = [&entries, &list] (const juce::ValueTree& node, const juce::String& group)
     {
         const auto name = node.getProperty ("name").toString();
         const auto tags = name.toLowerCase() + node.getProperty ("confx12").toString() + "x12" + group;
-        entries.add ({ name, "CAB:" + name, tags, "#ICN", cabinetIcon (node.getProperty ("icon")) });
+        entries.add ({ name, "CAB:" + name, tags, "#ICN", cabinetIcon (node.getProperty ("icon"), list.pictureBudget) });
     };
     for (const auto& child : tree)
     {
@@ -382,7 +385,7 @@ void AmpMenu::finishBuild (BuiltList list)
     for (const auto& name : list.categories)
         selectors.add (new CategorySelector (name));
     for (auto* selector : selectors)
-        selector->onClick = [this] { applyCategoryFilter(); };
+        selector->onClick = [this] { categoryClicked(); };
 
     addItems (list.entries.begin(), list.entries.size());
     for (int i = 0; i < rows.size(); ++i)
@@ -490,6 +493,12 @@ void AmpMenu::applyCategoryFilter()
     }
     layoutItems();
     categoryContent.repaint();
+}
+
+void AmpMenu::categoryClicked()
+{
+    searchBox.setText ({}, false);
+    applyCategoryFilter();
 }
 
 void AmpMenu::applySearch()

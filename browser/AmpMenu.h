@@ -6,6 +6,7 @@
 #include "core/OnDemandPool.h"
 #include "core/StateReading.h"
 #include "core/UserFile.h"
+#include "gui/PictureBudget.h"
 #include "gui/widgets/Button.h"
 #include "gui/widgets/ShownProgressBar.h"
 
@@ -123,6 +124,7 @@ public:
         juce::String listName;
         juce::Array<AmpMenuEntry> entries;
         juce::StringArray categories; // the selectors after "Favourites"
+        std::shared_ptr<vandrel::PictureBudget> pictureBudget;  // the graphics store's: cabinet icons count in it
     };
 
     // [build thread] The cabinet list from `tree` ("menuCabCache"): the IR loader, the "3D Cabs"
@@ -141,6 +143,9 @@ public:
 
     // Shows the rows of the selected categories ("Favourites": the starred rows); none selected: all.
     void applyCategoryFilter();
+    // A category selector was clicked: the search box empties (its words no longer decide what shows, and
+    // words typed next search the whole list), then the category filter runs.
+    void categoryClicked();
     // Shows the rows that hold any word of the search box (split at blanks and commas, lower-cased);
     // a text without words runs the category filter.
     void applySearch();

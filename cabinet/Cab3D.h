@@ -146,7 +146,7 @@ public:
     struct Layout
     {
         juce::Array<juce::Rectangle<float>> speakers;
-        juce::Image picture;
+        vandrel::EncodedPicture picture;  // decoded by the panel that shows it
         juce::String packName;
     };
     Layout getLayout() const;

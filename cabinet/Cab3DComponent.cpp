@@ -4,6 +4,7 @@
 #include "core/FolderPaths.h"
 #include "core/GearNames.h"
 #include "core/SafeFileWrite.h"
+#include "gui/GraphicsStore.h"
 #include "gui/widgets/Background.h"
 #include "gui/widgets/Overlays.h"
 #include "resources/ImageLoading.h"
@@ -293,7 +294,7 @@ void Cab3DBox::paint (juce::Graphics& g)
         return;
 
     if (state.processing.cabinetValid.exchange (false))
-        picture = state.processing.getLayout().picture;
+        picture = state.processing.getLayout().picture.get (pictureBudgetOf (*this));
 
     if (picture.isValid())
         g.drawImageTransformed (picture, juce::AffineTransform::scale ((float) getWidth() / (float) picture.getWidth(),

@@ -51,14 +51,17 @@ Cab3DInternalProcessor::~Cab3DInternalProcessor()
 
 CabData Cab3DInternalProcessor::readDefaultCabinet()
 {
-    // The payload is compiled in: it is read once per process (decoding its picture is the slow part) and
-    // every cabinet gets a copy, the picture's pixels shared (they are only ever drawn).
-    static const CabData decoded = []
+    // The payload is compiled in: it is read once per process and every cabinet gets a copy. The picture's
+    // bytes are copied too, so that the panel that shows one decodes it for itself: the process-wide copy
+    // never holds decoded pixels, which would outlive the framework.
+    static const CabData read = []
     {
         const auto* payload = vandrel::resources::findEmbeddedFile (vandrel::resources::defaultCabinetFile);
         return payload != nullptr ? readCabPayload (payload->data, payload->size, false) : CabData();
     }();
-    return decoded;
+    auto cabinet = read;
+    cabinet.picture = vandrel::EncodedPicture (read.picture.bytes());
+    return cabinet;
 }
 
 juce::String Cab3DInternalProcessor::getDisplayName() const

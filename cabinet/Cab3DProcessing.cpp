@@ -48,7 +48,7 @@ void Cab3DProcessing::setCab (CabData data)
     Layout next;
     for (int i = 0; i < speakers; ++i)
         next.speakers.add (speakerRectangle (i));
-    next.picture = speakersUsable ? data.picture : juce::Image();
+    next.picture = speakersUsable ? data.picture : vandrel::EncodedPicture();
     next.packName = data.packName;
 
     {

@@ -2,7 +2,6 @@
 
 #include "cabinet/CabinetFiles.h"
 #include "dsp/FiniteSamples.h"
-#include "gui/ImageDecoding.h"
 #include "dsp/FileAccess.h"
 #include "core/StateReading.h"
 
@@ -49,9 +48,7 @@ CabData readCabPayload (const void* data, size_t size, bool packEntry)
 
     in.skip (sampleCount * 4);
 
-    const auto picture = in.readBlock (in.readCount());
-    if (! picture.isEmpty())
-        cab.picture = ImageDecoding::decode (picture.getData(), picture.getSize());
+    cab.picture = vandrel::EncodedPicture (in.readBlock (in.readCount()));
 
     if (const auto xml = vandrel::state::parseXml (settingsXml))
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/EncodedPicture.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -24,7 +26,7 @@ constexpr int maxCabSpeakers = 6;
 // One cabinet as read from a payload.
 struct CabData
 {
-    juce::Image picture;                        // null when absent or undecodable
+    vandrel::EncodedPicture picture;            // encoded, decoded when the panel first shows it
     int speakerCount = 0;                       // "confx12"; 0 when absent
     juce::AudioBuffer<float> impulse { 1, 0 };  // one channel; as many samples as the payload holds
     float sampleRate = 0.0f;                    // Hz; 0 when the field was cut short

@@ -36,6 +36,9 @@ public:
         wakeUps.notify_one();
     }
 
+    // [any thread] A client was marked without a wake-up: served by whatever serves next.
+    void markedQuietly() noexcept { anyMarked.store (true); }
+
     // [message thread]
     void attachDriver()
     {
@@ -62,7 +65,7 @@ public:
         bool served = false;
         const auto due = clients;
         for (auto* client : due)
-            if (clients.contains (client) && client->requested.exchange (false))
+            if (clients.contains (client) && client->takeMarks())
             {
                 served = true;
                 if (client->work)
@@ -129,6 +132,20 @@ void AudioWakeUp::request() noexcept
 {
     if (! requested.exchange (true))
         waker->marked();
+}
+
+void AudioWakeUp::mark() noexcept
+{
+    if (! quietlyMarked.exchange (true))
+        waker->markedQuietly();
+}
+
+bool AudioWakeUp::takeMarks() noexcept
+{
+    // Both cleared, whichever was set.
+    const bool byRequest = requested.exchange (false);
+    const bool byMark = quietlyMarked.exchange (false);
+    return byRequest || byMark;
 }
 
 AudioWakeUp::Driver::Driver() { waker->attachDriver(); }

@@ -29,6 +29,11 @@ public:
     // a follow-up or driver tick); requests made before it starts are served by that one run.
     void request() noexcept;
 
+    // [any thread, the audio thread included] As request, but wakes nothing: the work runs at the next serve
+    // of the process's marks (an open editor's tick, a follow-up tick, the wake-up of another request). For
+    // work that only an open editor shows: with none, the audio thread makes no system call for it.
+    void mark() noexcept;
+
     class Waker;
 
     // [message thread] While one lives (an open editor), its owner's timer calls serve() on each tick and
@@ -49,8 +54,10 @@ public:
     static constexpr int followUpMilliseconds = 33;
 
 private:
+    bool takeMarks() noexcept;  // [message thread] Clears both marks; true when either was set.
+
     std::function<void()> work;
-    std::atomic<bool> requested { false };
+    std::atomic<bool> requested { false }, quietlyMarked { false };  // by request, by mark
     juce::SharedResourcePointer<Waker> waker;
 
     JUCE_DECLARE_NON_COPYABLE (AudioWakeUp)

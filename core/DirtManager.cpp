@@ -62,60 +62,44 @@ private:
 };
 
 //==============================================================================
-// Brings the parameter state's tree up to date with the parameter values on the message thread: woken by
-// the first change, then every 20 ms while changes keep coming (the cadence of the state's own timer while
-// busy), and stopped once a tick finds nothing new. Idle, nothing runs.
-class DirtManager::TreeFlush : public juce::AudioProcessorValueTreeState::Listener,
-                               private juce::Timer
+// Brings the parameter state's tree up to date with the parameter values on the message thread, so that
+// whatever reads the tree (a settings row bound to a tree value, a holder's automation menu, a settings
+// text) sees every change, whichever thread made it. Idle, nothing runs: the state's own polling timer is
+// stopped.
+class DirtManager::TreeFlush : public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     explicit TreeFlush (juce::AudioProcessorValueTreeState& s) : state (s) {}
-    ~TreeFlush() override { stopTimer(); }
 
-    // [any thread] One exchange and one load; the first change of an idle spell made on the message thread
-    // wakes the message side. A change from another thread (the host's audio thread) only marks the tree
-    // stale: a wake-up there would be a system call. Whoever reads the tree brings it up to date first
-    // (copyState, as saving a slot's state does). The thread is told by comparing ids, without the lock that
+    // [any thread] A change made on the message thread asks for a flush (the first of a quiet spell wakes
+    // the message side). One made on another thread (the host's automation on the audio thread) only marks
+    // it: an open editor's next tick flushes, and with none nothing wakes, since a system call there would
+    // hold the audio thread (whoever reads the tree then brings it up to date first: copyState, as saving a
+    // slot's state does). The thread is told by comparing ids, without the lock that
     // existsAndIsCurrentThread takes (the message thread takes it often; the audio thread would wait).
     void parameterChanged (const juce::String&, float) override
     {
-        if (! stale.exchange (true) && ! ticking.load() && juce::MessageManager::existsAndIsLockedByCurrentThread())
+        trailing.store (false, std::memory_order_relaxed);
+        if (juce::MessageManager::existsAndIsLockedByCurrentThread())
             wake.request();
+        else
+            wake.mark();
     }
-
-    static constexpr int tickMilliseconds = 20;
 
 private:
-    // [message thread]
-    void begin()
+    // [message thread] The state flags a changed parameter for its tree only after its listeners (this one
+    // among them) have been told, so a flush that runs at once may miss it: each flush is followed by one
+    // more at the next serve of the marks.
+    void flush()
     {
-        ticking.store (true);
-        flushIfStale();
-        if (! isTimerRunning())
-            startTimer (tickMilliseconds);
-    }
-
-    void timerCallback() override
-    {
-        // Cleared before the flag is read: a change that saw `ticking` set is found here.
-        ticking.store (false);
-        if (flushIfStale())
-            ticking.store (true);
-        else
-            stopTimer();
-    }
-
-    bool flushIfStale()
-    {
-        if (! stale.exchange (false))
-            return false;
         state.copyState();  // writes the changed values into the tree
-        return true;
+        if (! trailing.exchange (true, std::memory_order_relaxed))
+            wake.mark();
     }
 
     juce::AudioProcessorValueTreeState& state;
-    std::atomic<bool> stale { false }, ticking { false };
-    RadeRedavuvo2::AudioWakeUp wake { [this] { begin(); } };
+    std::atomic<bool> trailing { true };  // the last flush was the trailing one
+    RadeRedavuvo2::AudioWakeUp wake { [this] { flush(); } };
 };
 
 //==============================================================================
@@ -126,6 +110,7 @@ DirtManager::DirtManager (juce::AudioProcessor& owner, const juce::String& state
     const auto count = (size_t) parameterIds.size();
     pendingFlags = std::make_unique<std::atomic<bool>[]> (count);
     restoredFlags = std::make_unique<std::atomic<bool>[]> (count);
+    deliveredValues = std::make_unique<float[]> (count);
     rawValues.reserve (count);
     recorders.reserve (count);
 
@@ -134,6 +119,7 @@ DirtManager::DirtManager (juce::AudioProcessor& owner, const juce::String& state
         pendingFlags[(size_t) i].store (false);
         restoredFlags[(size_t) i].store (false);
         rawValues.push_back (parameterState.getRawParameterValue (parameterIds[i]));
+        deliveredValues[(size_t) i] = rawValues.back() != nullptr ? rawValues.back()->load() : 0.0f;
         recorders.push_back (std::make_unique<Recorder> (*this, i));
     }
 
@@ -291,12 +277,23 @@ bool DirtManager::deliverPendingParameterChanges() noexcept
         if (auto* raw = rawValues[i])
         {
             deliveringRestoredValue = restoredFlags[i].load (std::memory_order_relaxed);
-            ownerListener->parameterChanged (parameterIds.getReference ((int) i), raw->load (std::memory_order_acquire));
+            deliveredValues[i] = raw->load (std::memory_order_acquire);
+            ownerListener->parameterChanged (parameterIds.getReference ((int) i), deliveredValues[i]);
             deliveringRestoredValue = false;
             delivered = true;
         }
     }
     return delivered;
+}
+
+float DirtManager::deliveredValue (int index) const noexcept
+{
+    if (! juce::isPositiveAndBelow (index, (int) rawValues.size()))
+        return 0.0f;
+    auto* raw = rawValues[(size_t) index];
+    if (ownerListener == nullptr)
+        return raw != nullptr ? raw->load (std::memory_order_relaxed) : 0.0f;
+    return deliveredValues[(size_t) index];
 }
 
 //==============================================================================

@@ -33,7 +33,8 @@ float skewForCentre (float min, float max, float centre) noexcept;
 // processor (onParameterChanged) stays immediate, on the calling thread.
 //
 // The parameter state's tree takes changed values on the message thread soon after a change (its own
-// polling timer is stopped): changes wake a flush that repeats every 20 ms while changes come, then stops.
+// polling timer is stopped): a change on the message thread wakes a flush; one on the audio thread (the
+// host's automation) only marks it, and an open editor's tick flushes (see TreeFlush).
 class DirtManager : public juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -51,6 +52,10 @@ public:
     // [audio thread] Calls the owner's parameterChanged(id, latest value) for every parameter changed
     // since the last call. Returns true when anything was delivered. Never allocates or blocks.
     bool deliverPendingParameterChanges() noexcept;
+    // [the thread that delivers] The value of parameterIds[index] that the owner last took from a delivery
+    // (its value when the manager was made, before any): what the owner plays with now. For a manager whose
+    // owner does not listen, the parameter's own value.
+    float deliveredValue (int index) const noexcept;
     bool hasPendingParameterChanges() const noexcept { return anyPending.load (std::memory_order_acquire); }
     // [audio thread, inside the owner's parameterChanged] True while the value being delivered was last
     // written by replaceState (a slot text, preset or host state), not by a user, the host or MIDI.
@@ -114,6 +119,7 @@ private:
     std::vector<std::unique_ptr<Recorder>> recorders;
     std::unique_ptr<std::atomic<bool>[]> pendingFlags;
     std::unique_ptr<std::atomic<bool>[]> restoredFlags;  // the pending value came from replaceState
+    std::unique_ptr<float[]> deliveredValues;            // the delivering thread's, parallel to parameterIds
     bool deliveringRestoredValue = false;                // audio thread, during one delivery
     // The thread inside replaceState, or null. A member, not a thread_local: in a plug-in loaded at run
     // time the first use of a thread_local on a new thread (an automated parameter on the host's audio

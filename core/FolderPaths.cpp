@@ -8,8 +8,9 @@ namespace
 {
 juce::File xdgFolder (const char* variable, const char* fallbackBelowHome)
 {
-    if (const auto* value = std::getenv (variable); value != nullptr && juce::File::isAbsolutePath (value))
-        return juce::File (value);
+    // The environment holds UTF-8 (a folder named "Musik/Übungen" stays that, not its bytes read one by one).
+    if (const auto* value = std::getenv (variable); value != nullptr && juce::File::isAbsolutePath (juce::String::fromUTF8 (value)))
+        return juce::File (juce::String::fromUTF8 (value));
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (fallbackBelowHome);
 }
 } // namespace

@@ -2,17 +2,57 @@
 #include "dsp/FileAccess.h"
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 namespace vandrel
 {
+namespace
+{
+// The folders between `folder` and `target`'s name, for the descriptor walk; none when `target` is not
+// below `folder`.
+std::optional<std::vector<std::string>> foldersBetween (const juce::File& folder, const juce::File& target)
+{
+    if (! target.isAChildOf (folder))
+        return std::nullopt;
+    std::vector<std::string> folders;
+    for (const auto& part : juce::StringArray::fromTokens (target.getParentDirectory().getRelativePathFrom (folder), "/", {}))
+        if (part.isNotEmpty() && part != ".")
+            folders.push_back (part.toStdString());
+    return folders;
+}
+
+bool reported (const std::string& problem)
+{
+    if (! problem.empty())
+    {
+        DBG ("vandrel: " << juce::String (problem));
+    }
+    return problem.empty();
+}
+} // namespace
+
 bool replaceFileContent (const juce::File& target, const void* data, size_t numBytes)
 {
     if (! target.getParentDirectory().createDirectory())
         return false;
-    const auto problem = files::replaceFile (target.getFullPathName().toStdString(), data, numBytes);
-    if (! problem.empty())
-        DBG ("vandrel: " << juce::String (problem));
-    return problem.empty();
+    return reported (files::replaceFile (target.getFullPathName().toStdString(), data, numBytes));
+}
+
+bool replaceFileBelow (const juce::File& folder, const juce::File& target, const void* data, size_t numBytes)
+{
+    // The folder itself is the caller's (it may be a link); only what lies below it is opened link-free.
+    const auto folders = foldersBetween (folder, target);
+    return folders.has_value() && folder.createDirectory()
+        && reported (files::replaceFileBelow (folder.getFullPathName().toStdString(), *folders, target.getFileName().toStdString(),
+                                              data, numBytes));
+}
+
+bool removeFileBelow (const juce::File& folder, const juce::File& target)
+{
+    const auto folders = foldersBetween (folder, target);
+    return folders.has_value()
+        && reported (files::removeFileBelow (folder.getFullPathName().toStdString(), *folders, target.getFileName().toStdString()));
 }
 
 bool isFreeName (const juce::File& file)

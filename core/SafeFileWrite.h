@@ -9,6 +9,18 @@ namespace vandrel
 // Creates the parent folder when missing. Returns false (and leaves the old file) when it fails.
 bool replaceFileContent (const juce::File& target, const void* data, size_t numBytes);
 
+// Replaces `target`, a file below `folder` (made when missing), through folder descriptors: each folder
+// between them is opened without following a link (a missing one is made) and the file is written
+// through the last one, so a folder swapped for a link while this runs cannot move the write outside
+// `folder`. False (nothing written) when `target` is not below `folder`, a folder on the way is a link or
+// no folder, or the write fails.
+bool replaceFileBelow (const juce::File& folder, const juce::File& target, const void* data, size_t numBytes);
+
+// Removes the regular file `target` below `folder` through the same descriptor walk (no folder is made):
+// false, and nothing removed, when a folder on the way or the name itself is a link, or no regular file
+// stands there.
+bool removeFileBelow (const juce::File& folder, const juce::File& target);
+
 // True when nothing at all is at the path: no file, no folder, no symlink (not even a dangling one,
 // which juce::File::exists does not see and a write would follow).
 bool isFreeName (const juce::File& file);

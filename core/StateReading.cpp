@@ -557,17 +557,19 @@ juce::String textFromBytes (const void* data, size_t numBytes, bool* wasValid)
         return {};
     const auto* bytes = static_cast<const char*> (data);
     const auto length = (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max());
-    if (isValidUtf8 (bytes, (size_t) length))
+    // A String ends at a zero byte: a text holding one would lose what follows it without a sign.
+    const bool holdsZero = std::memchr (bytes, 0, (size_t) length) != nullptr;
+    if (! holdsZero && isValidUtf8 (bytes, (size_t) length))
         return juce::String::fromUTF8 (bytes, length);
 
-    // A damaged text: every valid sequence stays, each byte that starts none becomes U+FFFD.
+    // A damaged text: every valid sequence but a zero byte stays, each byte that starts none becomes U+FFFD.
     if (wasValid != nullptr)
         *wasValid = false;
     const auto* s = reinterpret_cast<const uint8_t*> (data);
     juce::MemoryOutputStream cleaned ((size_t) length + 16);
     for (size_t i = 0; i < (size_t) length;)
     {
-        if (const auto sequence = utf8SequenceAt (s, i, (size_t) length); sequence > 0)
+        if (const auto sequence = s[i] != 0 ? utf8SequenceAt (s, i, (size_t) length) : 0; sequence > 0)
         {
             cleaned.write (s + i, sequence);
             i += sequence;

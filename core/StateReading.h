@@ -65,8 +65,9 @@ juce::String xmlTextFromBinary (const void* data, size_t numBytes);
 bool hasXmlBinaryMagic (const void* data, size_t numBytes);
 
 // Text from bytes that should be UTF-8. The framework keeps invalid sequences inside a String and
-// later walks past its end on them, so every byte that starts no valid sequence becomes U+FFFD; the
-// valid sequences around it stay as they are. wasValid, when given, tells whether all bytes were valid.
+// later walks past its end on them, and a String ends at a zero byte, so every zero byte and every byte
+// that starts no valid sequence becomes U+FFFD; the valid sequences around it stay as they are.
+// wasValid, when given, tells whether all bytes were valid text (no zero byte among them).
 juce::String textFromBytes (const void* data, size_t numBytes, bool* wasValid = nullptr);
 
 // True when the bytes are valid UTF-8 in full (every sequence complete, no over-long or surrogate

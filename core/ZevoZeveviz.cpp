@@ -10,9 +10,46 @@
 #include "dsp/LinearRamp.h"
 
 #include <thread>
+#include <utility>
 
 namespace RadeRedavuvo2
 {
+// The source of a slot's powerValue [message thread]: answers what the slot last showed; a write switches
+// the slot's newest unit. It outlives the slot while a widget still refers to it, and then only answers.
+class ZevoZeveviz::PowerSource : public juce::Value::ValueSource
+{
+public:
+    explicit PowerSource (ZevoZeveviz& s) : slot (&s) {}
+
+    juce::var getValue() const override { return shownOn; }
+
+    void setValue (const juce::var& value) override
+    {
+        const bool on = (bool) value;
+        if (slot != nullptr)
+            slot->switchPower (on);
+        if (on == shownOn)
+            return;
+        shownOn = on;
+        // Told later, as a plain value does: the widget that wrote it is inside its own change now.
+        sendChangeMessage (false);
+    }
+
+    // The slot's tick read `on`: listeners are told at once when it changed.
+    void show (bool on)
+    {
+        if (on == shownOn)
+            return;
+        shownOn = on;
+        sendChangeMessage (true);
+    }
+
+    ZevoZeveviz* slot;  // null once the slot is gone
+
+private:
+    bool shownOn = true;
+};
+
 ZevoZeveviz::ZevoZeveviz (std::function<void()> fadeRequest, bool isDraggable)
     : draggable (isDraggable), requestOutputFade (std::move (fadeRequest))
 {
@@ -26,8 +63,8 @@ ZevoZeveviz::ZevoZeveviz (std::function<void()> fadeRequest, bool isDraggable)
     currentUnit.store (playing, std::memory_order_release);
 
     backgroundView.setInterceptsMouseClicks (false, false);
-    powerValue.addListener (this);
-    localPowerValue.addListener (this);
+    powerSource = new PowerSource (*this);
+    powerValue.referTo (juce::Value (powerSource.get()));
     ticker->add (*this);
 }
 
@@ -37,9 +74,9 @@ ZevoZeveviz::~ZevoZeveviz()
     alive.revoke();
     ticker->remove (*this);
     handCursor.reset();
-    powerValue.removeListener (this);
-    localPowerValue.removeListener (this);
-    powerValue.referTo (localPowerValue);  // let go of the unit's parameter value first
+    powerSource->slot = nullptr;  // a switch still bound to it only reads it from here on
+    newestPower = nullptr;
+    newestPowerParameter = nullptr;
 
     stagedUnit.store (nullptr);
     currentUnit.store (nullptr);
@@ -57,6 +94,8 @@ ZevoZeveviz::UnitBindings ZevoZeveviz::bindingsFor (GearProcessor& unit)
     {
         b.hasManager = true;
         b.hasPower = manager->parameterState.getParameter ("power") != nullptr;
+        b.manager = manager;
+        b.powerIndex = b.hasPower ? manager->parameterIds.indexOf ("power") : -1;
         b.aux1 = manager->parameterState.getRawParameterValue ("aux1");
         b.aux2 = manager->parameterState.getRawParameterValue ("aux2");
     }
@@ -80,6 +119,7 @@ void ZevoZeveviz::swapInStagedUnit() noexcept
     playing = incoming;
     playingBindings = stagedBindings;
     swappedInProcessor = incoming;
+    changesDelivered = false;  // whatever was delivered this block went to the unit that left
     currentUnit.store (incoming, std::memory_order_release);
 }
 
@@ -130,6 +170,8 @@ void ZevoZeveviz::processBlock (const juce::dsp::ProcessContextReplacing<float>&
     // not touch the unit (most slots of a rig are empty, and a paced block finds little of them cached).
     if (! playingBindings.empty)
         playUnit (context);
+    else
+        publishPower();
 
     if (! ModellingDSP::BrastokDSP::allFinite (context.getOutputBlock()))
     {
@@ -141,11 +183,47 @@ void ZevoZeveviz::processBlock (const juce::dsp::ProcessContextReplacing<float>&
     if (unitParameterChangePending.load (std::memory_order_relaxed))
         ticker->wakeFromAudio();
 
+    countSamples ((int) context.getOutputBlock().getNumSamples());
+}
+
+void ZevoZeveviz::countSamples (int samples) noexcept
+{
     // Compare-and-swap, so a reset by the message side in between is not overwritten.
-    const int samples = (int) context.getOutputBlock().getNumSamples();
     for (int counted = swapCounter.load (std::memory_order_relaxed); counted < swapDelaySamples;)
         if (swapCounter.compare_exchange_weak (counted, std::min (counted + samples, swapDelaySamples), std::memory_order_relaxed))
             break;
+}
+
+bool ZevoZeveviz::startBlock (int numSamples) noexcept
+{
+    if (playing == nullptr)
+        return false;
+
+    if (swapPending.load (std::memory_order_acquire))
+        swapInStagedUnit();
+
+    // The unit takes its changes now, and plays this block with them: the answer and the unit agree.
+    if (! playingBindings.empty && ! unitFaulted.load (std::memory_order_acquire))
+    {
+        playing->deliverPendingParameterChanges();
+        changesDelivered = true;
+    }
+
+    const bool on = publishPower();
+    if (! on)
+        countSamples (numSamples);
+    return on;
+}
+
+bool ZevoZeveviz::publishPower() noexcept
+{
+    const auto& bindings = playingBindings;
+    const bool on = bindings.powerIndex >= 0 ? bindings.manager->deliveredValue (bindings.powerIndex) >= 0.5f
+                                             : ownPower.load (std::memory_order_relaxed);
+    // Read before it is written: a block that changes nothing leaves the line shared.
+    if (powerOn.load (std::memory_order_relaxed) != on)
+        powerOn.store (on, std::memory_order_relaxed);
+    return on;
 }
 
 void ZevoZeveviz::playUnit (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
@@ -157,8 +235,11 @@ void ZevoZeveviz::playUnit (const juce::dsp::ProcessContextReplacing<float>& con
     if (dryContext != nullptr)
         unit->dryContext = dryContext;
 
-    // Parameter changes made since the last block reach the unit here, on this thread.
-    unit->deliverPendingParameterChanges();
+    // Parameter changes made since the last block reach the unit here, on this thread (or reached it in
+    // startBlock, just before).
+    if (! std::exchange (changesDelivered, false))
+        unit->deliverPendingParameterChanges();
+    publishPower();
 
     const auto& bindings = playingBindings;
     const bool ampTrims = slotKind == ampSlotKind && bindings.hasManager;
@@ -333,8 +414,6 @@ void ZevoZeveviz::changeGear (juce::String name, std::optional<juce::ValueTree> 
     // a staged unit go on to its swap.)
     withholdStagedUnit();
 
-    powerValue.referTo (localPowerValue);
-
     // What the build repeats for the host rate (responses converted for it) starts now on a worker, beside
     // the builds queued before this one. Before the first prepare the rate is not known yet.
     if (prepared)
@@ -474,14 +553,6 @@ void ZevoZeveviz::runBuildStep (juce::String name, std::optional<juce::ValueTree
                     applySettings (*unit, *manager, tree, oversampling);
     }
 
-    if (manager != nullptr)
-    {
-        if (manager->parameterIds.contains ("power"))
-            powerValue.referTo (manager->parameterState.getParameterAsValue ("power"));
-        else
-            powerValue.referTo (localPowerValue);
-    }
-
     if (pendingCab.isNotEmpty())
         unit->loadCab (pendingCab.replace ("CAB:", ""));
 
@@ -502,6 +573,7 @@ void ZevoZeveviz::runBuildStep (juce::String name, std::optional<juce::ValueTree
     hasModuleSettings = unitHasModuleSettings;
     newestProcessor = staged;
     ++unitGeneration;
+    followNewestUnit();
     swapCounter.store (0, std::memory_order_relaxed);
 
     if (requestOutputFade)
@@ -671,8 +743,10 @@ bool ZevoZeveviz::hasPendingWork() const noexcept
 
 void ZevoZeveviz::parentHierarchyChanged()
 {
-    if (getParentComponent() != nullptr)
-        ticker->serve (*this);
+    if (getParentComponent() == nullptr)
+        return;
+    ticker->serve (*this);
+    showPower();  // the switch of the holder it now sits in shows the unit's power at once
 }
 
 bool ZevoZeveviz::showsInItsWindow() const
@@ -723,6 +797,7 @@ bool ZevoZeveviz::runPendingWork (bool mayBuild)
 
     retiredProcessors.clear();
     serveAudioHandOver();
+    showPower();
     return built;
 }
 
@@ -814,22 +889,34 @@ void ZevoZeveviz::modulePresetMenu (juce::PopupMenu::Options options)
         menu->showMenuAsync (options);
 }
 
-void ZevoZeveviz::valueChanged (juce::Value& value)
+void ZevoZeveviz::followNewestUnit()
 {
-    // The local value's notice comes later than the change. When it only carries what was copied from the
-    // unit's "power", the unit may have moved on since (the host, the switch): writing it back would undo that.
-    if (value.refersToSameSourceAs (localPowerValue) && ! powerValue.refersToSameSourceAs (localPowerValue)
-        && localPowerValue.getValue() != mirroredPower)
-        powerValue = localPowerValue.getValue();
-
-    if (value.refersToSameSourceAs (powerValue))
-    {
-        if (! localPowerValue.refersToSameSourceAs (powerValue))
+    newestPower = nullptr;
+    newestPowerParameter = nullptr;
+    if (auto* manager = newestProcessor != nullptr ? newestProcessor->getDirtManager() : nullptr)
+        if (manager->parameterIds.contains ("power"))
         {
-            mirroredPower = powerValue.getValue();
-            localPowerValue = mirroredPower;
+            newestPowerParameter = manager->parameterState.getParameter ("power");
+            newestPower = manager->parameterState.getRawParameterValue ("power");
         }
-        powerOn = (bool) powerValue.getValue();
-    }
+    showPower();
+}
+
+void ZevoZeveviz::showPower()
+{
+    // The unit's value as it is now, whichever thread set it (the host's automation sets it on the audio
+    // thread). The slot's own switch keeps it, for a unit without "power" that may come next.
+    const bool on = newestPower != nullptr ? newestPower->load (std::memory_order_relaxed) >= 0.5f : ownPower.load();
+    if (newestPower != nullptr && ownPower.load() != on)
+        ownPower.store (on);
+    powerSource->show (on);
+}
+
+void ZevoZeveviz::switchPower (bool on)
+{
+    ownPower.store (on);
+    // As a widget bound to the parameter sets it: the unit takes it at its next block, the host hears of it.
+    if (auto* parameter = newestPowerParameter; parameter != nullptr && (parameter->getValue() >= 0.5f) != on)
+        parameter->setValueNotifyingHost (on ? 1.0f : 0.0f);
 }
 } // namespace RadeRedavuvo2

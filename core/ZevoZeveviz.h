@@ -47,8 +47,7 @@ public:
 // leaves index 0 only through that swap, and is retired (and deleted by the next tick of the shared
 // SlotTicker) only after the message side has seen the swap complete, so the audio thread never uses
 // a deleted unit.
-class ZevoZeveviz : public juce::Component,
-                    private juce::Value::Listener
+class ZevoZeveviz : public juce::Component
 {
 public:
     // `requestOutputFade`: asks the processor's output fade to go to silence; called on the message
@@ -60,6 +59,13 @@ public:
     // [audio thread] One block in place through the current unit. Lock-free: a few atomic loads, and
     // one compare-and-swap and two stores on the block of a swap.
     void processBlock (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // [audio thread] For a slot the processor leaves out of its mix while its unit is switched off (a
+    // cabinet): takes a staged unit over when its time has come, hands the playing unit its parameter changes
+    // and answers whether the unit is switched on (powerOn, as the unit plays). A slot left out counts the
+    // block toward its swap; one played gets processBlock next, which delivers nothing more in that block, so
+    // the unit plays with the power the answer saw.
+    bool startBlock (int numSamples) noexcept;
 
     // [message side: host's prepare call] Prepares the current and a staged unit; sets the swap delay to 60 ms.
     void prepare (juce::dsp::ProcessSpec spec);
@@ -155,6 +161,8 @@ public:
 
     // Read by others.
     std::atomic<bool> swapPending { false };
+    // Whether the playing unit is switched on as it played its last block: its own "power" as it took it (the
+    // slot's own switch for a unit without one). Written on the audio thread only.
     std::atomic<bool> powerOn { true };
     std::atomic<bool> unitParameterChangePending { false };  // a unit's parameter changed off the message thread
     std::atomic<bool> guiRebuildPending { true };  // the first unit's panel too, once the slot has a parent
@@ -180,6 +188,8 @@ private:
     {
         std::atomic<float>* aux1 = nullptr;  // dB; null without a manager
         std::atomic<float>* aux2 = nullptr;
+        const BrastokGUI::DirtManager* manager = nullptr;
+        int powerIndex = -1;  // of "power" in the manager's ids; -1: none
         bool hasManager = false;
         bool hasPower = false;
         bool empty = false;  // the empty unit: it plays nothing and keeps no state
@@ -192,6 +202,7 @@ private:
     GearProcessor* swappedInProcessor = nullptr;
     std::atomic<int> swapCounter { 0 };  // reset by the message side when it stages
     std::atomic<bool> unitFaulted { false };  // set by the audio thread, cleared by the message side
+    bool changesDelivered = false;  // startBlock delivered the playing unit's changes for this block
     int swapDelaySamples = 220500;
     bool prepared = false; // [message side] processSpec holds the host's rate
 
@@ -203,8 +214,12 @@ public:
     GraphicsStore* graphicsStore = nullptr;
     PresetManagerHelper* presetManagerHelper = nullptr;  // module presets; may be null
 
-    juce::Value powerValue { juce::var (true) };
-    juce::Value localPowerValue { juce::var (true) };
+    // [message thread] The slot's power switch, whichever unit it holds: what the holder's switch binds to.
+    // Its value is the newest unit's "power" (the slot's own switch for a unit without one), as the slot
+    // last showed it: the slot reads the unit's value at every tick of its ticker while it has a parent (an
+    // open editor), at every gear change and when it is placed in a parent, and tells the value's listeners
+    // when it changed. Setting it switches the newest unit (and the slot's own switch).
+    juce::Value powerValue;
 
     // The editor's callbacks: panelCallback with -1 when a change begins and 240 after a build,
     // panelBuiltCallback after the widgets are in place, editorCommand with dropSlotPanelsCommand.
@@ -237,8 +252,24 @@ private:
     std::uint64_t namedUnit = 0;                 // message thread: the unitGeneration last named to the holder
     void tellGearName();
     std::optional<juce::MouseCursor> handCursor;  // message thread
-    void valueChanged (juce::Value& value) override;
-    juce::var mirroredPower { true };  // message thread: what valueChanged last copied into localPowerValue
+
+    // The power switch. The source of powerValue shows what showPower read; newestPower is the newest
+    // unit's "power" (null: the unit has none), resolved when the unit becomes the newest.
+    class PowerSource;
+    juce::ReferenceCountedObjectPtr<PowerSource> powerSource;
+    std::atomic<float>* newestPower = nullptr;              // message thread
+    juce::RangedAudioParameter* newestPowerParameter = nullptr;  // message thread
+    std::atomic<bool> ownPower { true };  // the switch of a unit without "power"; the audio thread reads it
+    // [message thread] newestProcessor changed: its "power" is looked up, and shown.
+    void followNewestUnit();
+    // [message thread] Reads the newest unit's power and shows it (telling the switch when it changed).
+    void showPower();
+    // [message thread] The switch was set: the newest unit's "power" and the slot's own switch take `on`.
+    void switchPower (bool on);
+    // [audio thread] Publishes in powerOn whether the playing unit is switched on, as it took its parameters.
+    bool publishPower() noexcept;
+    // [audio thread] Counts a block toward a staged unit's swap.
+    void countSamples (int numSamples) noexcept;
 
     static UnitBindings bindingsFor (GearProcessor& unit);
 

@@ -214,29 +214,34 @@ std::string resolveTarget (const std::string& path, std::string& target)
 // stay within the file-name limit).
 std::string tempPrefix (const std::string& name) { return "." + name.substr (0, 160) + ".tmp-"; }
 
-// Removes temporary files of this target that a killed writer left: the writing process is gone and
-// the file is older than a minute, or the file is older than an hour.
-void removeStaleTemporaries (const std::string& folder, const std::string& prefix)
+// Removes temporary files of this target that a killed writer left in the open folder: the writing
+// process is gone and the file is older than a minute, or the file is older than an hour.
+void removeStaleTemporaries (int folderFd, const std::string& prefix)
 {
-    DIR* dir = ::opendir (folder.c_str());
-    if (dir == nullptr)
+    const int listFd = ::openat (folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
         return;
+    DIR* dir = ::fdopendir (listFd);
+    if (dir == nullptr)
+    {
+        ::close (listFd);
+        return;
+    }
     const auto now = std::chrono::system_clock::to_time_t (std::chrono::system_clock::now());
     while (const auto* entry = ::readdir (dir))
     {
         const std::string name (entry->d_name);
         if (name.compare (0, prefix.size(), prefix) != 0)
             continue;
-        const auto path = folder + "/" + name;
         struct stat info {};
-        if (::lstat (path.c_str(), &info) != 0 || ! S_ISREG (info.st_mode))
+        if (::fstatat (folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISREG (info.st_mode))
             continue;
 
         const auto pid = (pid_t) std::strtol (name.c_str() + prefix.size(), nullptr, 10);
         const bool writerGone = pid > 0 && pid != ::getpid() && ::kill (pid, 0) != 0 && errno == ESRCH;
         const auto age = now - info.st_mtime;
         if ((writerGone && age > 60) || age > 3600)
-            ::unlink (path.c_str());
+            ::unlinkat (folderFd, name.c_str(), 0);
     }
     ::closedir (dir);
 }
@@ -350,40 +355,36 @@ std::size_t RandomAccessReader::read (std::uint64_t offset, char* into, std::siz
     return done;
 }
 
-std::string replaceFile (const std::string& path, const void* data, std::size_t numBytes)
+std::string replaceFileAt (int folderFd, const std::string& name, const void* data, std::size_t numBytes, const std::string& shownAs)
 {
-    if (path.empty())
+    if (name.empty() || name == "." || name == ".." || name.find ('/') != std::string::npos)
         return "no file name";
 
-    std::string target;
-    if (auto problem = resolveTarget (path, target); ! problem.empty())
-        return problem;
-
-    const auto folder = folderOf (target);
-    const auto prefix = tempPrefix (nameOf (target));
-    removeStaleTemporaries (folder, prefix);
+    const auto prefix = tempPrefix (name);
+    removeStaleTemporaries (folderFd, prefix);
 
     std::string temp;
     int fdNumber = -1;
     for (int attempt = 0; attempt < 16 && fdNumber < 0; ++attempt)
     {
-        temp = folder + "/" + prefix + uniqueSuffix();
-        fdNumber = ::open (temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        temp = prefix + uniqueSuffix();
+        fdNumber = ::openat (folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
         if (fdNumber < 0 && errno != EEXIST)
-            return errorText ("cannot create a file in " + folder, errno);
+            return errorText ("cannot create a file in " + folderOf (shownAs), errno);
     }
     if (fdNumber < 0)
-        return "cannot create a temporary file in " + folder;
+        return "cannot create a temporary file in " + folderOf (shownAs);
 
     ScopedFd fd (fdNumber);
-    const auto fail = [&temp] (const std::string& reason)
+    const auto fail = [folderFd, &temp] (const std::string& reason)
     {
-        ::unlink (temp.c_str());
+        ::unlinkat (folderFd, temp.c_str(), 0);
         return reason;
     };
 
+    // The old file's permissions (and owner, for root), never those of what a link names.
     struct stat old {};
-    if (::stat (target.c_str(), &old) == 0)
+    if (::fstatat (folderFd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG (old.st_mode))
     {
         ::fchmod (fd.get(), old.st_mode & 07777);
         if (::geteuid() == 0 && ::fchown (fd.get(), old.st_uid, old.st_gid) != 0)
@@ -394,20 +395,91 @@ std::string replaceFile (const std::string& path, const void* data, std::size_t 
 
     int error = 0;
     if (! writeAll (fd.get(), static_cast<const char*> (data), numBytes, error))
-        return fail (errorText ("cannot write " + target, error));
+        return fail (errorText ("cannot write " + shownAs, error));
     if (::fsync (fd.get()) != 0)
-        return fail (errorText ("cannot flush " + target, errno));
+        return fail (errorText ("cannot flush " + shownAs, errno));
     if (! fd.close())
-        return fail (errorText ("cannot write " + target, errno));
-    if (::rename (temp.c_str(), target.c_str()) != 0)
-        return fail (errorText ("cannot replace " + target, errno));
+        return fail (errorText ("cannot write " + shownAs, errno));
+    if (::renameat (folderFd, temp.c_str(), folderFd, name.c_str()) != 0)
+        return fail (errorText ("cannot replace " + shownAs, errno));
 
     // The rename itself reaches the disk with the folder.
-    if (const int dirFd = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0)
+    ::fsync (folderFd);
+    return {};
+}
+
+std::string replaceFile (const std::string& path, const void* data, std::size_t numBytes)
+{
+    if (path.empty())
+        return "no file name";
+
+    std::string target;
+    if (auto problem = resolveTarget (path, target); ! problem.empty())
+        return problem;
+
+    const auto folder = folderOf (target);
+    ScopedFd folderFd (::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.get() < 0)
+        return errorText ("cannot create a file in " + folder, errno);
+    return replaceFileAt (folderFd.get(), nameOf (target), data, numBytes, target);
+}
+
+namespace
+{
+// Opens `root`, then each of `folders` from the one before without following a link (a missing one made
+// when `make`), into `folderFd`; `shown` names the last folder reached. The reason when it cannot.
+std::string openFolderBelow (const std::string& root, const std::vector<std::string>& folders, bool make, ScopedFd& folderFd,
+                             std::string& shown)
+{
+    shown = root;
+    ScopedFd opened (::open (root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (opened.get() < 0)
+        return errorText ("cannot open " + root, errno);
+    for (const auto& part : folders)
     {
-        ::fsync (dirFd);
-        ::close (dirFd);
+        shown += "/" + part;
+        if (part.empty() || part == "." || part == ".." || part.find ('/') != std::string::npos)
+            return shown + " is no folder name";
+        if (make && ::mkdirat (opened.get(), part.c_str(), 0777) != 0 && errno != EEXIST)
+            return errorText ("cannot make " + shown, errno);
+        // A link (to a folder or not) is refused by O_NOFOLLOW: ELOOP, or ENOTDIR with O_DIRECTORY.
+        ScopedFd next (::openat (opened.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.get() < 0)
+            return errno == ELOOP || errno == ENOTDIR ? shown + " is no folder (a link or a file)" : errorText ("cannot open " + shown, errno);
+        opened.swap (next);
     }
+    folderFd.swap (opened);
+    return {};
+}
+} // namespace
+
+std::string replaceFileBelow (const std::string& root, const std::vector<std::string>& folders, const std::string& name,
+                              const void* data, std::size_t numBytes)
+{
+    ScopedFd folderFd (-1);
+    std::string shown;
+    if (auto problem = openFolderBelow (root, folders, true, folderFd, shown); ! problem.empty())
+        return problem;
+    return replaceFileAt (folderFd.get(), name, data, numBytes, shown + "/" + name);
+}
+
+std::string removeFileBelow (const std::string& root, const std::vector<std::string>& folders, const std::string& name)
+{
+    ScopedFd folderFd (-1);
+    std::string shown;
+    if (auto problem = openFolderBelow (root, folders, false, folderFd, shown); ! problem.empty())
+        return problem;
+    shown += "/" + name;
+    if (name.empty() || name == "." || name == ".." || name.find ('/') != std::string::npos)
+        return "no file name";
+    struct stat info {};
+    if (::fstatat (folderFd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errorText ("cannot inspect " + shown, errno);
+    if (! S_ISREG (info.st_mode))
+        return shown + " is not a regular file";
+    if (::unlinkat (folderFd.get(), name.c_str(), 0) != 0)
+        return errorText ("cannot remove " + shown, errno);
+    ::fsync (folderFd.get());
     return {};
 }
 

@@ -75,6 +75,22 @@ private:
 // next replace of the same file. Returns an empty string on success, else the reason.
 std::string replaceFile (const std::string& path, const void* data, std::size_t numBytes);
 
+// The same inside an open folder, by the folder's descriptor: the name is replaced whatever stands
+// there (a link there is replaced, never written through) and a folder renamed or swapped for a link
+// meanwhile cannot move the write elsewhere. `shownAs` names the file in the reason.
+std::string replaceFileAt (int folderFd, const std::string& name, const void* data, std::size_t numBytes,
+                           const std::string& shownAs);
+
+// Replaces `root`/`folders`.../`name` opening each of `folders` from the one before without following a
+// link (a missing one is made, a link or a file there refuses the write), then replaceFileAt in the last:
+// nothing is written outside `root` whatever is swapped below it while this runs.
+std::string replaceFileBelow (const std::string& root, const std::vector<std::string>& folders, const std::string& name,
+                              const void* data, std::size_t numBytes);
+
+// Removes the regular file `root`/`folders`.../`name`, reaching it as replaceFileBelow does (no folder is
+// made): a link on the way or at the name, a folder or a special file there is left and refused.
+std::string removeFileBelow (const std::string& root, const std::vector<std::string>& folders, const std::string& name);
+
 // True when both paths name the same existing file (after following links).
 bool isSameFile (const std::string& a, const std::string& b) noexcept;
 } // namespace vandrel::files

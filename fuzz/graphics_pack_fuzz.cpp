@@ -19,11 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (total > size)
         __builtin_trap();
 
-    // Decode each record as the store's lookup would (without the message-thread image cache).
+    // Decode each record as the store's lookup would, under its budget (without the message-thread image cache).
     for (int i = 0; i < store.size(); ++i)
     {
         const auto block = store.recordBytes (i);
-        ImageDecoding::decode (block.getData(), block.getSize());
+        ImageDecoding::decode (block.getData(), block.getSize(), store.pictureBudget());
     }
 
     return 0;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -12,7 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // A copy of exactly `size` bytes, so that a read past them is caught.
     const std::vector<uint8_t> bytes (data, data + size);
     const auto row = ProfilingPlayer::readSnapshotRowInfo (bytes.data(), bytes.size());
-    if (row.picture.isValid() && (row.picture.getWidth() <= 0 || row.picture.getHeight() <= 0))
+    // The picture as a row draws it, decoded under a budget smaller than the largest picture allowed.
+    const auto budget = std::make_shared<vandrel::PictureBudget> (std::size_t (64) << 20);
+    const auto& picture = row.picture.get (budget);
+    if (picture.isValid() && (picture.getWidth() <= 0 || picture.getHeight() <= 0))
         __builtin_trap();
     return 0;
 }

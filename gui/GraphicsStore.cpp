@@ -1,6 +1,8 @@
 #include "gui/GraphicsStore.h"
+#include "core/ZevoZeveviz.h"
 #include "gui/ImageDecoding.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace
@@ -14,7 +16,11 @@ juce::int64 nextStoreSerial() noexcept
 }
 } // namespace
 
-GraphicsStore::GraphicsStore() : serial (nextStoreSerial()) {}
+GraphicsStore::GraphicsStore (std::size_t budgetBytes)
+    : serial (nextStoreSerial()), budget (std::make_shared<vandrel::PictureBudget> (budgetBytes))
+{
+    budget->setReclaimer ([this] (std::size_t bytes) { reclaim (bytes); });
+}
 
 GraphicsStore::~GraphicsStore()
 {
@@ -25,6 +31,12 @@ GraphicsStore::~GraphicsStore()
     }
     if (prefetchWorker.joinable())
         prefetchWorker.join();
+    // Pictures shown elsewhere may outlive the store, and the budget with them; the cache keeps none of
+    // ours (nothing can look them up again).
+    budget->setReclaimer ({});
+    for (size_t i = 0; i < lastLookup.size(); ++i)
+        if (lastLookup[i] != 0)
+            vandrel::SharedImages::drop (cacheKey ((int) i));
 }
 
 juce::int64 GraphicsStore::cacheKey (int index) const noexcept
@@ -75,7 +87,25 @@ juce::Image GraphicsStore::decodeRecord (int index) const
 {
     const auto block = recordBytes (index);
     // Fewer than 5 bytes cannot hold any image header.
-    return block.getSize() >= 5 ? ImageDecoding::decode (block.getData(), block.getSize()) : juce::Image();
+    return block.getSize() >= 5 ? ImageDecoding::decode (block.getData(), block.getSize(), budget) : juce::Image();
+}
+
+void GraphicsStore::reclaim (std::size_t bytes) const
+{
+    std::vector<std::pair<std::uint64_t, int>> order;
+    {
+        const std::lock_guard<std::mutex> lock (lookupLock);
+        for (size_t i = 0; i < lastLookup.size(); ++i)
+            if (lastLookup[i] != 0)
+                order.emplace_back (lastLookup[i], (int) i);
+    }
+    std::sort (order.begin(), order.end());
+    for (const auto& [when, index] : order)
+    {
+        if (budget->fits (bytes))
+            return;
+        vandrel::SharedImages::dropIfUnheld (cacheKey (index));
+    }
 }
 
 void GraphicsStore::prefetch (const juce::StringArray& imageNames)
@@ -168,11 +198,23 @@ std::optional<juce::Image> GraphicsStore::takePrefetched (int index) const
     return std::exchange (entry.image, {});
 }
 
+bool GraphicsStore::isCached (const juce::String& name) const
+{
+    const int index = indexOf (name);
+    return index >= 0 && vandrel::SharedImages::find (cacheKey (index)).isValid();
+}
+
 juce::Image GraphicsStore::getImage (const juce::String& name) const
 {
     const int index = indexOf (name);
     if (index < 0)
         return {};
+
+    {
+        const std::lock_guard<std::mutex> lock (lookupLock);
+        lastLookup.resize (records.size());
+        lastLookup[(size_t) index] = ++lookups;
+    }
 
     const auto hash = cacheKey (index);
     auto image = vandrel::SharedImages::find (hash);
@@ -186,4 +228,12 @@ juce::Image GraphicsStore::getImage (const juce::String& name) const
 
     vandrel::SharedImages::add (image, hash); // keeps valid images only
     return image;
+}
+
+std::shared_ptr<vandrel::PictureBudget> pictureBudgetOf (const juce::Component& component)
+{
+    const auto* slot = dynamic_cast<const RadeRedavuvo2::ZevoZeveviz*> (&component);
+    if (slot == nullptr)
+        slot = component.findParentComponentOfClass<RadeRedavuvo2::ZevoZeveviz>();
+    return slot != nullptr && slot->graphicsStore != nullptr ? slot->graphicsStore->pictureBudget() : nullptr;
 }

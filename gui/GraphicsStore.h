@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/FileAccess.h"
+#include "gui/PictureBudget.h"
 #include "resources/SharedImages.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -21,11 +22,19 @@
 // A record's bytes are held in memory, or stay in the pack file (kept open) until the record is first
 // decoded, so that opening the first editor reads only the records it shows.
 // Filled once and read afterwards, all on the message thread; only a prefetch's worker decodes beside it.
+//
+// Decoded pictures hold memory from one budget (pictureBudget(), shared with the pictures the gear browser
+// and the panels decode themselves): a picture that would pass it is not decoded and gives a null image,
+// drawn as a missing picture, after the pictures that only the cache holds have been given back, least
+// recently looked up first.
 class GraphicsStore
 {
 public:
-    GraphicsStore();
+    explicit GraphicsStore (std::size_t budgetBytes = vandrel::PictureBudget::defaultBytes);
     ~GraphicsStore();
+
+    // The budget of every picture decoded for this store's editor. [any thread]
+    const std::shared_ptr<vandrel::PictureBudget>& pictureBudget() const noexcept { return budget; }
 
     // [message thread] The decoded image for `name`, or a null image. Only the text after the last
     // "/" is compared, exactly and case-sensitively; the first equal record wins. Undecodable or
@@ -42,6 +51,9 @@ public:
     // (cached or prefetched) or not in the store. Otherwise queues those not decoded yet on the worker, as
     // prefetch does, and gives false: ask again later.
     bool isDecoded (const juce::StringArray& imageNames);
+
+    // [message thread] True when the cache holds the decoded picture of `name` now: not given back.
+    bool isCached (const juce::String& name) const;
 
     // [message thread] Appends one record held in memory.
     void addRecord (const juce::String& name, juce::MemoryBlock bytes);
@@ -82,6 +94,9 @@ private:
 
     int indexOf (const juce::String& name) const;
     juce::Image decodeRecord (int index) const;
+    // [decoding thread] Gives back cached pictures nothing else holds, least recently looked up first,
+    // until `bytes` more fit in the budget.
+    void reclaim (std::size_t bytes) const;
     void runPrefetches(); // [prefetch worker]
     // [message thread] A prefetched or queued record's image: taken, waited for, or decoded here.
     std::optional<juce::Image> takePrefetched (int index) const;
@@ -97,6 +112,20 @@ private:
     std::unique_ptr<vandrel::files::RandomAccessReader> file;
     const juce::int64 serial;
     vandrel::SharedImages::Holder sharedImages;
+    std::shared_ptr<vandrel::PictureBudget> budget;
+    mutable std::mutex lookupLock;
+    mutable std::vector<std::uint64_t> lastLookup;  // per record, under lookupLock: 0 never, else a rising count
+    mutable std::uint64_t lookups = 0;
 
     JUCE_DECLARE_NON_COPYABLE (GraphicsStore)
 };
+
+namespace juce
+{
+class Component;
+}
+
+// [message thread] The picture budget of the graphics store that serves the gear slot holding
+// `component`: the budget the slot's panels decode their own pictures under. Null outside a slot and in
+// a slot without a store (the cabinet slots): such pictures are still decoded with checked memory.
+std::shared_ptr<vandrel::PictureBudget> pictureBudgetOf (const juce::Component& component);

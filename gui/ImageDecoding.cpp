@@ -17,7 +17,7 @@ bool sizeAllowed (juce::int64 width, juce::int64 height) noexcept
     return width > 0 && height > 0 && width <= maxSide && height <= maxSide && width * height <= maxPixels;
 }
 
-juce::Image decodePng (const void* bytes, size_t numBytes)
+juce::Image decodePng (const void* bytes, size_t numBytes, const std::shared_ptr<vandrel::PictureBudget>& budget)
 {
     png_image png;
     std::memset (&png, 0, sizeof (png));
@@ -34,7 +34,12 @@ juce::Image decodePng (const void* bytes, size_t numBytes)
     }
 
     png.format = PNG_FORMAT_BGRA; // the byte order of juce::PixelARGB on little-endian machines
-    juce::Image image (juce::Image::ARGB, (int) png.width, (int) png.height, false);
+    auto image = vandrel::allocatePicture (juce::Image::ARGB, (int) png.width, (int) png.height, budget);
+    if (! image.isValid())
+    {
+        png_image_free (&png);
+        return {};
+    }
     {
         juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
         if (! png_image_finish_read (&png, nullptr, pixels.data, pixels.lineStride, nullptr))
@@ -71,9 +76,20 @@ struct JpegError
 void jpegSilent (j_common_ptr) {}
 void jpegSilentLevel (j_common_ptr, int) {}
 
-// Decodes to packed RGB rows in `rgb`. No object with a destructor lives in this frame, so the
-// longjmp out of libjpeg's error handler skips nothing; `rgb` belongs to the caller.
-bool readJpeg (const void* bytes, size_t numBytes, std::vector<unsigned char>& rgb, int& width, int& height)
+// One decoded row of packed RGB into line y of the picture.
+void storeRow (juce::Image& picture, int y, const unsigned char* rgb)
+{
+    const juce::Image::BitmapData pixels (picture, 0, y, picture.getWidth(), 1, juce::Image::BitmapData::writeOnly);
+    auto* line = reinterpret_cast<juce::PixelRGB*> (pixels.data);
+    for (int x = 0; x < pixels.width; ++x, rgb += 3)
+        line[x].setARGB (0xff, rgb[0], rgb[1], rgb[2]);
+}
+
+// Decodes into an RGB picture allocated under `budget`, one row at a time through a row of the width.
+// No object with a destructor lives in this frame, so the longjmp out of libjpeg's error handler skips
+// nothing; `picture` and `row` belong to the caller, which drops them when this gives false.
+bool readJpeg (const void* bytes, size_t numBytes, const std::shared_ptr<vandrel::PictureBudget>& budget,
+               juce::Image& picture, std::vector<unsigned char>& row)
 {
     jpeg_decompress_struct info;
     JpegError error;
@@ -100,37 +116,36 @@ bool readJpeg (const void* bytes, size_t numBytes, std::vector<unsigned char>& r
         return false;
     }
 
-    width = (int) info.output_width;
-    height = (int) info.output_height;
-    rgb.resize ((size_t) width * (size_t) height * 3);
+    const int width = (int) info.output_width, height = (int) info.output_height;
+    picture = vandrel::allocatePicture (juce::Image::RGB, width, height, budget);
+    if (! picture.isValid())
+    {
+        jpeg_destroy_decompress (&info);
+        return false;
+    }
+    row.resize ((size_t) width * 3);
 
     jpeg_start_decompress (&info);
     while (info.output_scanline < info.output_height)
     {
-        JSAMPROW row = rgb.data() + (size_t) info.output_scanline * (size_t) width * 3;
-        jpeg_read_scanlines (&info, &row, 1);
+        const int y = (int) info.output_scanline;
+        JSAMPROW samples = row.data();
+        if (jpeg_read_scanlines (&info, &samples, 1) != 1)
+            break;
+        storeRow (picture, y, row.data());
     }
     jpeg_finish_decompress (&info);
     jpeg_destroy_decompress (&info);
     return true;
 }
 
-juce::Image decodeJpeg (const void* bytes, size_t numBytes)
+juce::Image decodeJpeg (const void* bytes, size_t numBytes, const std::shared_ptr<vandrel::PictureBudget>& budget)
 {
-    std::vector<unsigned char> rgb;
-    int width = 0, height = 0;
-    if (! readJpeg (bytes, numBytes, rgb, width, height))
+    juce::Image picture;
+    std::vector<unsigned char> row;
+    if (! readJpeg (bytes, numBytes, budget, picture, row))
         return {};
-
-    juce::Image image (juce::Image::RGB, width, height, false);
-    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < height; ++y)
-    {
-        const auto* source = rgb.data() + (size_t) y * (size_t) width * 3;
-        for (int x = 0; x < width; ++x, source += 3)
-            pixels.setPixelColour (x, y, juce::Colour (source[0], source[1], source[2]));
-    }
-    return image;
+    return picture;
 }
 
 bool startsWith (const void* bytes, size_t numBytes, const char* signature, size_t length) noexcept
@@ -139,16 +154,16 @@ bool startsWith (const void* bytes, size_t numBytes, const char* signature, size
 }
 } // namespace
 
-juce::Image decode (const void* bytes, size_t numBytes)
+juce::Image decode (const void* bytes, size_t numBytes, const std::shared_ptr<vandrel::PictureBudget>& budget)
 {
     if (bytes == nullptr || numBytes < 5)
         return {};
 
     if (startsWith (bytes, numBytes, "\x89PNG\r\n\x1a\n", 8))
-        return decodePng (bytes, numBytes);
+        return decodePng (bytes, numBytes, budget);
 
     if (startsWith (bytes, numBytes, "\xff\xd8\xff", 3))
-        return decodeJpeg (bytes, numBytes);
+        return decodeJpeg (bytes, numBytes, budget);
 
     // GIF is refused: JUCE's GIF reader trusts the sizes and codes in the file (it allocates whatever a
     // frame claims and indexes its buffers with unchecked codes), and the panel images are PNG or JPEG.

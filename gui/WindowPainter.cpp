@@ -7,13 +7,31 @@
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <atomic>
+#include <map>
 #include <utility>
+
+namespace juce
+{
+// JUCE's hooks for its OpenGL contexts (juce_linux_Windowing.cpp): the component's handleCommandMessage (0)
+// runs at each expose event of the peer's window, before the exposed area is added to what waits to be painted.
+void juce_LinuxAddRepaintListener (ComponentPeer*, Component*);
+void juce_LinuxRemoveRepaintListener (ComponentPeer*, Component*);
+} // namespace juce
 
 namespace vandrel
 {
 namespace
 {
 std::atomic<int> requests { 0 };
+
+// The display connection of JUCE's window system, or null (no X display, none opened yet).
+::Display* jucesDisplay()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (windowSystem == nullptr || ! windowSystem->isX11Available())
+        return nullptr;
+    return windowSystem->getDisplay();
+}
 } // namespace
 
 // Sits on a watched window's top-level component, where JUCE asks it about every repaint that reaches
@@ -37,7 +55,7 @@ private:
 
 // The frame timer: runs while a repaint waits or a window other than an editor's shows. Lives from the
 // first editor to JUCE's shutdown, so that a window left open after the last editor still paints.
-class WindowPainter::Pump final : private juce::Timer, public juce::DeletedAtShutdown
+class WindowPainter::Pump final : private juce::Timer, private juce::AsyncUpdater, public juce::DeletedAtShutdown
 {
 public:
     static inline Pump* instance = nullptr;
@@ -52,8 +70,36 @@ public:
     ~Pump() override
     {
         stopTimer();
+        cancelPendingUpdate();
+        for (auto* peer : listened)
+            if (juce::ComponentPeer::isValidPeer (peer))
+                juce::juce_LinuxRemoveRepaintListener (peer, &exposes);
         if (instance == this)
             instance = nullptr;
+    }
+
+    // Hears the expose events of `peer`'s window from now on.
+    void listenTo (juce::ComponentPeer& peer)
+    {
+        if (listened.addIfNotAlreadyThere (&peer))
+            juce::juce_LinuxAddRepaintListener (&peer, &exposes);
+    }
+
+    // Hands JUCE the events of its display connection that wait in the library's queue while the
+    // descriptor shows nothing (taken in by a round trip since JUCE last read). [message thread]
+    static void readQueuedEvents()
+    {
+        auto* display = jucesDisplay();
+        if (display == nullptr)
+            return;
+        auto* x = juce::X11Symbols::getInstance();
+        int queued = 0;
+        {
+            const juce::XWindowSystemUtilities::ScopedXLock lock;
+            queued = x->xEventsQueued (display, QueuedAlready);
+        }
+        if (queued > 0)
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (x->xConnectionNumber (display));
     }
 
     // A repaint was asked of a watched window: painted within a frame.
@@ -107,9 +153,46 @@ private:
 
     Pump() { quietDisplays(); }
 
-    bool rereadPending = false;
+    // Told of each expose of a window it listens to, as JUCE reads the event: the window is painted once
+    // JUCE has read every event that came with it (the message comes after the connection's callback).
+    struct ExposeListener final : juce::Component
+    {
+        explicit ExposeListener (Pump& p) : pump (p) {}
+        void handleCommandMessage (int) override { pump.triggerAsyncUpdate(); }
+        Pump& pump;
+    };
 
-    void timerCallback() override { paintAll(); }
+    bool rereadPending = false;
+    ExposeListener exposes { *this };
+    juce::Array<juce::ComponentPeer*> listened;     // compared, never used once gone
+    std::map<juce::ComponentPeer*, juce::Rectangle<int>> sizes; // each window's size at its last paint
+
+    void timerCallback() override
+    {
+        paintAll();
+        readQueuedEvents();
+    }
+
+    void handleAsyncUpdate() override
+    {
+        paintAll();
+        readQueuedEvents();
+    }
+
+    // A window whose size changed is painted whole: JUCE asks for the repaint of a resized window before
+    // its peer takes the new size, so that the request covers the old area alone, and a window manager
+    // may tell of the new area before it tells of the new size.
+    void repaintResized (juce::ComponentPeer& peer)
+    {
+        const auto area = peer.getBounds().withZeroOrigin();
+        auto& known = sizes[&peer];
+        if (known != area)
+        {
+            if (! known.isEmpty())
+                peer.repaint (area);
+            known = area;
+        }
+    }
 
     // Makes the watched windows read the displays again, as JUCE does at each ConfigureNotify, so that
     // their frame timers stop: an event that says nothing new (JUCE asks the server for the geometry)
@@ -161,10 +244,13 @@ private:
         juce::Array<juce::ComponentPeer*> peers;
         for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
             peers.add (juce::ComponentPeer::getPeer (i));
+        forgetGone();
         for (auto* peer : peers)
         {
             if (! juce::ComponentPeer::isValidPeer (peer))
                 continue;
+            listenTo (*peer);
+            repaintResized (*peer);
             auto& top = peer->getComponent();
             if (top.isVisible() && dynamic_cast<Hook*> (top.getCachedComponentImage()) == nullptr)
                 more = true;
@@ -180,7 +266,24 @@ private:
             }
             peer->performAnyPendingRepaintsNow();
         }
+        // JUCE hands a painted image to the server in a request it does not send: without a flush it would
+        // wait in the library's buffer until the next request that reads the connection (up to a tick).
+        if (auto* display = jucesDisplay())
+        {
+            const juce::XWindowSystemUtilities::ScopedXLock lock;
+            juce::X11Symbols::getInstance()->xFlush (display);
+        }
         return more;
+    }
+
+    // Windows gone since the last paint: a new one may come at the same address.
+    void forgetGone()
+    {
+        for (int i = listened.size(); --i >= 0;)
+            if (! juce::ComponentPeer::isValidPeer (listened.getUnchecked (i)))
+                listened.remove (i);
+        for (auto it = sizes.begin(); it != sizes.end();)
+            it = juce::ComponentPeer::isValidPeer (it->first) ? std::next (it) : sizes.erase (it);
     }
 };
 
@@ -217,6 +320,7 @@ private:
         hook = new Hook (*top);
         hooked = top;
         top->setCachedComponentImage (hook);  // the component owns it
+        Pump::get().listenTo (*peer);
         Pump::get().rereadSoon();
     }
 
@@ -251,8 +355,10 @@ WindowPainter::~WindowPainter()
 
 void WindowPainter::paintPending()
 {
-    if (Pump::instance != nullptr)
-        Pump::instance->paintAll();
+    if (Pump::instance == nullptr)
+        return;
+    Pump::instance->paintAll();
+    Pump::readQueuedEvents();
 }
 
 int WindowPainter::requestsSoFar() noexcept { return requests.load (std::memory_order_relaxed); }

@@ -16,8 +16,16 @@ namespace vandrel
 //  - a repaint asked of an editor's window is painted one frame (frameMilliseconds) later, or at the
 //    end of the editor's tick if that comes first (EditorTimer calls paintPending), so what a tick
 //    changes is painted in the same wake-up;
-//  - any other window of ours (a pop-up menu, a dialog, a tooltip) is painted every frame while it shows.
-// Nothing asked, nothing wakes. What the window system uncovers (an expose) is painted at the next tick.
+//  - any other window of ours (a pop-up menu, a dialog, a tooltip) is painted every frame while it shows;
+//  - what the window system uncovers, maps or adds to a grown window (an expose) is painted as soon as
+//    JUCE has read it, in every window of ours, and a window whose size changed is painted whole.
+// Nothing asked, nothing wakes.
+//
+// What is painted is sent to the display server at once (JUCE leaves its image requests in the library's
+// buffer, which only a later request would send). JUCE 7.0.5 reads its display connection only when the
+// connection's descriptor has bytes: an event that a round trip (a property query, a pointer query) took
+// into the library's queue waits there, unseen, until the next one arrives. Each paint and each tick hand
+// such events to JUCE.
 //
 // One per editor, made in its constructor, before its window exists. [message thread] Every call.
 class WindowPainter
@@ -29,7 +37,8 @@ public:
     explicit WindowPainter (juce::Component& editor);
     ~WindowPainter();
 
-    // Paints what any window of ours asked for. Does nothing while no WindowPainter was ever made.
+    // Paints what any window of ours asked for, then hands JUCE the display events left in the library's
+    // queue. Does nothing while no WindowPainter was ever made.
     static void paintPending();
 
     // Repaints asked of editors' windows so far (tests: an idle editor asks for none).

@@ -4,8 +4,9 @@
 //    (~/.config when unset, where JUCE's own application keeps them);
 //  - the bar that says the input is muted against a feedback loop is drawn in the plug-in's colours and
 //    unmutes the input with one click, a choice written to the settings file at once and kept;
-//  - while no audio device is open (none, busy, unplugged), a bar above the editor says so, with one button
-//    to the audio settings; it goes when a device opens.
+//  - while the rig cannot play the guitar, a bar above the editor says what is missing, with one button to
+//    the audio settings: no audio device at all (none, busy, unplugged), a device without an output, or one
+//    without an input (the rig plays but hears nothing); it goes once both an input and an output are open.
 // The input stays muted at first start, as JUCE has it: a microphone input next to speakers would howl.
 
 #include <juce_core/system/juce_TargetPlatform.h>
@@ -121,14 +122,26 @@ private:
     juce::PropertiesFile& settings;
 };
 
-// JUCE's window with a bar above the editor while no audio device is open. The bar lies in the window's
-// border above the content (the window grows by its height), so the editor keeps its size and place
-// within the content, and the window's constrainer counts the bar.
+// What the open audio device lacks for the rig to play the guitar, as the bar above the editor says it;
+// empty when an input and an output are open.
+juce::String missingAudioText (juce::AudioIODevice* device)
+{
+    if (device == nullptr)
+        return "No audio device is open: the rig is silent";
+    if (device->getActiveOutputChannels().isZero())
+        return "No audio output is open: the rig is silent";
+    if (device->getActiveInputChannels().isZero())
+        return "No audio input is open: the rig cannot hear the guitar";
+    return {};
+}
+
+// JUCE's window with a bar above the editor while the rig cannot play the guitar. The bar lies in the
+// window's border above the content (the window grows by its height), so the editor keeps its size and
+// place within the content, and the window's constrainer counts the bar.
 class VandrelWindow final : public juce::StandaloneFilterWindow, private juce::ChangeListener
 {
 public:
     static constexpr int barHeight = 30;
-    static inline const juce::String noDeviceText { "No audio device is open: the rig is silent" };
 
     VandrelWindow (const juce::String& title, juce::Colour background, juce::PropertySet* settings)
         : juce::StandaloneFilterWindow (title, background, settings, false)
@@ -177,18 +190,26 @@ private:
             addAndMakeVisible (settingsButton);
         }
 
-        void paint (juce::Graphics& g) override { paintBar (g, getLocalBounds(), noDeviceText); }
+        void paint (juce::Graphics& g) override { paintBar (g, getLocalBounds(), text); }
         void resized() override { settingsButton.setBounds (barButtonArea (getLocalBounds())); }
 
         BarButton settingsButton { "Audio Settings" };
+        juce::String text;
     };
 
-    // [message thread] The device manager tells of every device opened, closed or failed.
+    // [message thread] The device manager tells of every device opened, closed or failed and of every
+    // change of its channels.
     void changeListenerCallback (juce::ChangeBroadcaster*) override { updateNoDeviceBar(); }
 
     void updateNoDeviceBar()
     {
-        const bool show = getDeviceManager().getCurrentAudioDevice() == nullptr;
+        const auto text = missingAudioText (getDeviceManager().getCurrentAudioDevice());
+        if (text != noDeviceBar.text)
+        {
+            noDeviceBar.text = text;
+            noDeviceBar.repaint();
+        }
+        const bool show = text.isNotEmpty();
         if (show == noDeviceBar.isVisible())
             return;
         noDeviceBar.setVisible (show);

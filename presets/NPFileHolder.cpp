@@ -10,7 +10,7 @@ bool samePath (const juce::File& a, const juce::File& b)
 } // namespace
 
 // Capitals, as the framework's compare ignoring case folds each character.
-juce::String NPFileHolder::favouriteKey (const juce::File& file) { return file.getFullPathName().toUpperCase(); }
+std::string NPFileHolder::favouriteKey (const juce::File& file) { return file.getFullPathName().toUpperCase().toStdString(); }
 
 NPFileHolder::NPFileHolder()
 {

@@ -6,11 +6,15 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-#include <unordered_set>
+#include <set>
+#include <string>
 
 // One list of the preset browser panel: a scrolling stack of 22-pixel rows, one per file or folder,
 // with one row selected and favourite stars on rows whose file exists (one lookup a row in the
 // favourites' keys, made once per list). Message thread only.
+//
+// The keys are kept in order, not hashed: names from a user's files can be chosen to share a hash (the
+// framework's string hash is 101 h + c), which makes every lookup in a hashed set walk all of them.
 class NPFileHolder : public juce::Component
 {
 public:
@@ -36,8 +40,8 @@ public:
     // Sets or clears one favourite: added once (while the list holds fewer than maxFavourites),
     // removed as the first entry equal ignoring case. Returns whether the file is a favourite now.
     static bool setFavourite (juce::Array<juce::File>& favourites, const juce::File& file, bool on);
-    // A favourite's lookup key: its full path in capitals (paths equal ignoring case give one key).
-    static juce::String favouriteKey (const juce::File& file);
+    // A favourite's lookup key: its full path in capitals, as UTF-8 (paths equal ignoring case give one key).
+    static std::string favouriteKey (const juce::File& file);
     // Keeps the stars' lookup in step with a favourite set or cleared in `favourites` (a row's star
     // calls it through onFavouriteChanged, for every list that shares the favourites).
     void noteFavourite (const juce::File& file, bool on);
@@ -53,6 +57,8 @@ public:
     std::function<void (const juce::File&, bool)> onFavouriteChanged;
     // Paths folded into lookup keys, favourites and rows alike: a list costs rows + favourites of them.
     size_t keysFolded = 0;
+    // Compares of two keys in the lookup: about log2(favourites) per key, whatever the names.
+    size_t keyCompares = 0;
     juce::OwnedArray<FileBrowserItem> rows;
     juce::Viewport viewport;
     juce::Component content;
@@ -71,7 +77,16 @@ private:
     int nextPending = 0;
     // The favourites' keys, made once per list; `favouritesLeft` are still to fold, walked from the
     // end so that a favourite removed meanwhile never makes the walk skip one.
-    std::unordered_set<juce::String> favouriteKeys;
+    struct KeyOrder
+    {
+        size_t* compares;
+        bool operator() (const std::string& a, const std::string& b) const noexcept
+        {
+            ++*compares;
+            return a < b;
+        }
+    };
+    std::set<std::string, KeyOrder> favouriteKeys { KeyOrder { &keyCompares } };
     int favouritesLeft = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NPFileHolder)

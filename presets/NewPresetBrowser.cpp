@@ -10,7 +10,7 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_set>
+#include <set>
 #include <vector>
 
 const juce::String NewPresetBrowser::searchRowMark = "Brastok_Search";
@@ -262,7 +262,7 @@ struct NewPresetBrowser::SearchRun
     int list = 0, path = 0;
     std::vector<Match> files, folders;
     size_t filesSorted = 0, foldersSorted = 0;
-    std::unordered_set<std::string> folderKeys;
+    std::set<std::string> folderKeys;  // ordered, not hashed: the lookup's cost does not depend on how the names hash
     bool listed = false;  // matching done, rows begun
 
     void match (const juce::String& fullPath)

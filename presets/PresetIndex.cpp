@@ -59,10 +59,12 @@ void convertInPlace (const juce::File& file, const juce::MemoryBlock& original, 
 }
 
 // A regular file read forwards in pieces of `chunk` bytes; skipping moves past bytes without reading them.
+// At most maxBytes are read and maxItems values walked: a head that needs more is refused, so a crafted
+// file (millions of empty values before the name) costs no more than one of ours.
 class PieceReader
 {
 public:
-    static constexpr size_t chunk = 4096;
+    static constexpr size_t chunk = 4096, maxBytes = 64 * chunk, maxItems = 1 << 16;
 
     explicit PieceReader (const files::RandomAccessReader& f) : file (f) {}
 
@@ -118,12 +120,17 @@ public:
         return true;
     }
 
+    // One more value walked; false once the head holds more than maxItems.
+    bool item() noexcept { return ++items <= maxItems; }
+
     uint64_t left() const noexcept { return file.size() - position; }
-    size_t bytesRead = 0;
+    size_t bytesRead = 0, items = 0;
 
 private:
     bool fill()
     {
+        if (bytesRead >= maxBytes)
+            return false;
         start = position;
         filled = file.read (position, buffer, chunk);
         bytesRead += filled;
@@ -146,6 +153,8 @@ const char* skipValue (PieceReader& in, int depth)
     int64_t numBytes = 0;
     if (depth > state::maxNesting)
         return "values nested too deep";
+    if (! in.item())
+        return "more values than a preset's head holds";
     if (! in.compressedInt (numBytes) || numBytes < 0)
         return "a broken value length";
     if (numBytes == 0)
@@ -206,9 +215,10 @@ const char* readNameFromTree (PieceReader& in, juce::String& name)
     return nullptr;
 }
 
-// Whether the text of an XML-in-binary file may have the sibling product's root "Tessmark2": false only
-// once its root element shows another plain name within the file's first piece (after white space, the
-// declaration and comments); true for that root or whenever the piece does not settle it.
+// Whether the text of an XML-in-binary file may have the sibling product's root "Tessmark2" (only such a
+// file is read whole): true when the file's first piece shows that root (after white space, the
+// declaration and comments); false for any other root and whenever the piece does not settle it, so a
+// crafted head never makes the index read a large file.
 bool mayBeSiblingPreset (const files::RandomAccessReader& file)
 {
     char head[PieceReader::chunk];
@@ -218,7 +228,7 @@ bool mayBeSiblingPreset (const files::RandomAccessReader& file)
     {
         at = text.find_first_not_of (" \t\r\n", at);
         if (at == std::string_view::npos)
-            return true;
+            return false;
         const auto skipPast = [&] (std::string_view opener, std::string_view closer)
         {
             if (text.substr (at, opener.size()) != opener)
@@ -227,23 +237,26 @@ bool mayBeSiblingPreset (const files::RandomAccessReader& file)
             at = end == std::string_view::npos ? text.size() : end + closer.size();
             return true;
         };
-        if (! skipPast ("<?", "?>") && ! skipPast ("<!--", "-->"))
+        if (! skipPast ("<?", "?>") && ! skipPast ("<!--", "-->") && ! skipPast ("<!DOCTYPE", ">"))
             break;
     }
     if (at >= text.size() || text[at] != '<')
-        return true;
-    // The tag's name as the framework's parser takes it; a byte past ASCII may fold to a letter of it.
-    std::string name;
-    for (size_t i = at + 1; i < text.size(); ++i)
+        return false;
+    // The tag's name as the framework's parser takes it, compared as it compares (ignoring case, so a
+    // letter past ASCII may fold to one of "Tessmark2"): every byte past ASCII counts as part of it.
+    const std::string_view tessmark ("Tessmark2");
+    size_t end = at + 1;
+    while (end < text.size() && end - at <= 4 * tessmark.size())
     {
-        const auto c = (unsigned char) text[i];
-        if (c >= 0x80)
-            return true;
-        if (! std::isalnum (c) && c != '_' && c != '-' && c != ':' && c != '.')
-            return name.empty() || juce::String (name).equalsIgnoreCase ("Tessmark2");
-        name += (char) c;
+        const auto c = (unsigned char) text[end];
+        if (c < 0x80 && ! std::isalnum (c) && c != '_' && c != '-' && c != ':' && c != '.')
+            break;
+        ++end;
     }
-    return true;
+    if (end == at + 1 || end >= text.size() || end - at > 4 * tessmark.size())
+        return false;  // no name, one cut by the piece's end, or too long to be that root
+    const auto name = text.substr (at + 1, end - at - 1);
+    return state::textFromBytes (name.data(), name.size()).equalsIgnoreCase (juce::String (tessmark.data(), tessmark.size()));
 }
 
 // Every folder below `root` within the bounded walk's limits (hidden ones too), sorted by path ignoring case, after the
@@ -274,7 +287,7 @@ PresetNameRead readStoredPresetName (const juce::File& file)
         PieceReader in (reader);
         juce::String name;
         if (const auto* problem = readNameFromTree (in, name))
-            result.refusal = problem;
+            result.refusal = in.bytesRead >= PieceReader::maxBytes ? "a head longer than the index reads" : problem;
         else
             result.name = name;
         result.bytesRead = in.bytesRead;

@@ -32,9 +32,12 @@ constexpr float postSectionLevel = 0.38f;
 
 juce::String RadeRedavuvo2AudioProcessor::makeGlobalParameterXml()
 {
+    // "outVolume" starts at -9 dB: the rig a new instance plays (Kosdor 1959 at its defaults through two
+    // cabinet loaders) then sounds as loud as the factory presets and peaks well below full scale (at 0 dB
+    // it peaks at +1.4 dBFS on the demo phrase). Saved states and presets name the level they play at.
     return R"(<Parameters>
   <parameter id="inVolume" label="Input Volume" type="float" min="-70" max="26" default="0" interval="0.01" centre="0"/>
-  <parameter id="outVolume" label="Output Volume" type="float" min="-70" max="16" default="0" interval="0.01" centre="0"/>
+  <parameter id="outVolume" label="Output Volume" type="float" min="-70" max="16" default="-9" interval="0.01" centre="0"/>
   <parameter id="gate" label="Gate Threshold" type="float" min="-150" max="0" default="-150" interval="0.01"/>
   <parameter id="doubleTracker" label="Double Tracker" type="int" min="0" max="1" default="0"/>
   <parameter id="routing" label="Routing" type="int" min="0" max="4" default="2"/>
@@ -84,8 +87,9 @@ RadeRedavuvo2AudioProcessor::RadeRedavuvo2AudioProcessor()
     // The second cabinet plays a copy of the first one's input, after it.
     cabSlots[1]->leader = cabSlots[0];
 
-    inputGain.setGainLinear (1.0f);
-    outputGain.setGainLinear (1.0f);
+    // The gains start at the parameters' defaults: only a change is delivered to parameterChanged.
+    inputGain.setGainDecibels (parameterManager.parameterState.getRawParameterValue ("inVolume")->load());
+    outputGain.setGainDecibels (parameterManager.parameterState.getRawParameterValue ("outVolume")->load());
 
     midiManager = std::make_unique<MidiManager> (parameterManager);
     presetManager = std::make_unique<PresetManager> (parameterManager, ampSlot, preSlots, postSlots, cabSlots,
@@ -476,8 +480,9 @@ void RadeRedavuvo2AudioProcessor::processChunk (juce::AudioBuffer<float>& host, 
     if (cabPower)
     {
         audio.multiplyBy (2.0f);
-        const bool on0 = cabSlots[0]->powerOn.load();
-        const bool on1 = cabSlots[1]->powerOn.load();
+        // Each cabinet's own power as it plays this block (a switched-off one plays nothing, not its input).
+        const bool on0 = cabSlots[0]->startBlock (numSamples);
+        const bool on1 = cabSlots[1]->startBlock (numSamples);
         const bool on[] = { on0, on1 };
         // Each cabinet plays a copy of the amp's output in cabBuffer. The cabinets' sum goes straight into the
         // block once both have their input; only the first of two waits in cabSumBuffer meanwhile. Only the

@@ -90,6 +90,29 @@ void SharedImages::releaseUnused()
         sweep (*cache, juce::Time::getApproximateMillisecondCounter(), true);
 }
 
+namespace
+{
+bool dropImage (juce::int64 key, bool onlyUnheld)
+{
+    juce::Image dropped;  // freed outside the lock
+    {
+        const std::lock_guard<std::mutex> lock (cacheLock());
+        if (cache == nullptr)
+            return false;
+        const auto found = cache->images.find (key);
+        if (found == cache->images.end() || (onlyUnheld && found->second.image.getReferenceCount() > 1))
+            return false;
+        dropped = std::move (found->second.image);
+        cache->images.erase (found);
+    }
+    return true;
+}
+} // namespace
+
+bool SharedImages::dropIfUnheld (juce::int64 key) { return dropImage (key, true); }
+
+void SharedImages::drop (juce::int64 key) { dropImage (key, false); }
+
 int SharedImages::size()
 {
     const std::lock_guard<std::mutex> lock (cacheLock());

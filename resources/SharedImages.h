@@ -21,6 +21,10 @@ public:
     static void add (const juce::Image& image, juce::int64 key);
     // Drops every image that nothing else holds.
     static void releaseUnused();
+    // Drops the image under `key` when nothing else holds it; true when it was dropped.
+    static bool dropIfUnheld (juce::int64 key);
+    // Drops the image under `key` whoever else holds it (its holders keep their copies).
+    static void drop (juce::int64 key);
     // Images kept now (tests).
     static int size();
 

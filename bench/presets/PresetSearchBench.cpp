@@ -95,14 +95,25 @@ double threadSeconds()
     return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
 }
 
+// Favourite i named by fifteen blocks that share one hash of the framework's strings ("A\u00a7" and "BB":
+// 101 h + c gives the same for both), so that every such path has the same hash.
+juce::String collidingName (int i)
+{
+    juce::String name;
+    for (int b = 0; b < 15; ++b)
+        name << ((i >> b) & 1 ? juce::String (juce::CharPointer_UTF8 ("A\xc2\xa7")) : juce::String ("BB"));
+    return name;
+}
+
 struct FavouritesRig
 {
     juce::ScopedJuceInitialiser_GUI juce;
     juce::TemporaryFile root;
     std::unique_ptr<PresetPanelState> state;
     std::unique_ptr<NewPresetBrowser> panel;
+    double indexSeconds = 0.0;  // the panel taking the index (the least of three)
 
-    explicit FavouritesRig (int favourites)
+    explicit FavouritesRig (int favourites, bool colliding = false)
     {
         // The panel's folders in a fresh place of their own.
         setenv ("XDG_CONFIG_HOME", root.getFile().getChildFile ("config").getFullPathName().toRawUTF8(), 1);
@@ -120,12 +131,20 @@ struct FavouritesRig
         lists->presetFolders.add (paths);
         state = std::make_unique<PresetPanelState>();
         for (int i = 0; i < favourites; ++i)
-            state->favourites.add (i % 7 == 0 && i / 7 < 3000 ? juce::File (paths[i / 7])
-                                                               : user.getChildFile ("Folder " + juce::String (i % 97) + "/Fav "
-                                                                                    + juce::String (i) + ".zqpreset"));
+            state->favourites.add (colliding ? user.getChildFile (collidingName (i) + ".zqpreset")
+                                   : i % 7 == 0 && i / 7 < 3000 ? juce::File (paths[i / 7])
+                                                                : user.getChildFile ("Folder " + juce::String (i % 97) + "/Fav "
+                                                                                     + juce::String (i) + ".zqpreset"));
         panel = std::make_unique<NewPresetBrowser> (*state);
         panel->setSize (600, 400);
-        panel->setPresetIndex (lists);
+        // The least of three, as the panel takes the index again after each scan.
+        indexSeconds = 1e9;
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto start = threadSeconds();
+            panel->setPresetIndex (lists);
+            indexSeconds = std::min (indexSeconds, threadSeconds() - start);
+        }
     }
 
     ~FavouritesRig()
@@ -212,3 +231,30 @@ void favourites (benchmark::State& state)
 } // namespace
 
 BENCHMARK (favourites)->Arg (5000)->Arg (20000)->Iterations (2)->Unit (benchmark::kMillisecond);
+
+// 20,000 favourites whose paths share one string hash against 20,000 ordinary ones, over the same 3,000
+// user presets: the panel taking the index ("index_ms") and the "User" click ("user_ms"), each as a ratio to
+// the ordinary names in the same run ("*_vs_ordinary"; a hashed set of the keys made these minutes).
+namespace
+{
+void collidingFavourites (benchmark::State& state)
+{
+    double ordinaryUser = 1e9, ordinaryIndex = 0.0;
+    {
+        FavouritesRig ordinary (20000);
+        ordinaryIndex = ordinary.indexSeconds;
+        for (int i = 0; i < 2; ++i)
+            ordinaryUser = std::min (ordinaryUser, ordinary.clickUser());
+    }
+    FavouritesRig rig (20000, true);
+    double user = 1e9;
+    for (auto _ : state)
+        user = std::min (user, rig.clickUser());
+    state.counters["index_ms"] = rig.indexSeconds * 1000.0;
+    state.counters["user_ms"] = user * 1000.0;
+    state.counters["index_vs_ordinary"] = rig.indexSeconds / std::max (ordinaryIndex, 1e-9);
+    state.counters["user_vs_ordinary"] = user / std::max (ordinaryUser, 1e-9);
+}
+} // namespace
+
+BENCHMARK (collidingFavourites)->Iterations (2)->Unit (benchmark::kMillisecond);

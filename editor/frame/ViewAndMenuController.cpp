@@ -151,6 +151,7 @@ void HolderCreator::createHolders (int kind, ViewAndMenuController::Slots* secti
         if (callback)
             holder->messageCallback = callback;
         holder->powerButton.dimWhenOff = true;
+        // The slot's own switch, which follows whichever unit the slot holds: bound once.
         if (auto* slot = (*slots)[i])
             holder->powerButton.getToggleStateValue().referTo (slot->powerValue);
         if (parent != nullptr)

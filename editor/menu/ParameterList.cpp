@@ -33,15 +33,26 @@ ParameterListComponentChoiceDual::ParameterListComponentChoiceDual (ModuleSettin
     second.setButtonText (item.choices[1]);
     first.setRadioGroupId (1);
     second.setRadioGroupId (1);
+    showValue();
+    first.onClick = [this] { item.value = 0; };
+    second.onClick = [this] { item.value = 1; };
+    addAndMakeVisible (first);
+    addAndMakeVisible (second);
+    item.value.addListener (this);
+}
+
+ParameterListComponentChoiceDual::~ParameterListComponentChoiceDual()
+{
+    item.value.removeListener (this);
+}
+
+void ParameterListComponentChoiceDual::showValue()
+{
     const int value = (int) item.value.getValue();
     if (value == 0)
         first.setToggleState (true, juce::dontSendNotification);
     else if (value == 1)
         second.setToggleState (true, juce::dontSendNotification);
-    first.onClick = [this] { item.value = 0; };
-    second.onClick = [this] { item.value = 1; };
-    addAndMakeVisible (first);
-    addAndMakeVisible (second);
 }
 
 void ParameterListComponentChoiceDual::resized()

@@ -32,14 +32,22 @@ public:
     juce::Slider slider;
 };
 
-class ParameterListComponentChoiceDual : public ParameterListComponentItem
+// Two choices for the values 0 and 1. They show the value as it changes, whoever changed it (the host
+// through the unit's tree, a module preset), and a click sets it.
+class ParameterListComponentChoiceDual : public ParameterListComponentItem,
+                                         private juce::Value::Listener
 {
 public:
     explicit ParameterListComponentChoiceDual (ModuleSettings settings);
+    ~ParameterListComponentChoiceDual() override;
     void paint (juce::Graphics& g) override { paintName (g); }
     void resized() override;
 
     juce::ToggleButton first, second;
+
+private:
+    void valueChanged (juce::Value&) override { showValue(); }
+    void showValue();
 };
 
 // A heading ("Label", on a faint rounded plate) or a line of text ("Text", plain), centred in the

@@ -68,6 +68,13 @@ struct AmpView
     }
 };
 
+// The pre and post views of the editor at 100 % (content pixels, 922 x 530): each gear slot is slotHeight
+// high. The panel-image generator sizes the pedals', rack effects' and mixing units' labels for it.
+struct GearView
+{
+    static constexpr int slotHeight = 338;
+};
+
 // To nearest, halves to even, held in the int range (NaN gives 0).
 int roundHalfEven (double value) noexcept;
 

@@ -39,7 +39,7 @@ void ProfilePlayer::process (const juce::dsp::ProcessContextReplacing<float>& co
     context.getOutputBlock().multiplyBy (compensation);
 }
 
-void ProfilePlayer::loadFromMemory (const void* data, size_t size, DescriptionHolder& description, juce::Image& picture,
+void ProfilePlayer::loadFromMemory (const void* data, size_t size, DescriptionHolder& description, vandrel::EncodedPicture& picture,
                                     const InitialControls& onControls, bool normaliseOutput, bool* flags)
 {
     loaded = false;

@@ -36,11 +36,11 @@ public:
     void setOversampling (int factorIndex) noexcept { oversampler.setRequestedFactorIndex (factorIndex); }
 
     // Reads a snapshot image (the memory reader: every setting, Info and picture) and loads it. The
-    // description is replaced when Info is an Info tree, the picture always (a null image when it does not
-    // decode); `flags`, when given, receives capEnabled, tonestackEnabled and hasPoweramp when the settings
+    // description is replaced when Info is an Info tree, the picture always (its encoded bytes, none when
+    // there are none); `flags`, when given, receives capEnabled, tonestackEnabled and hasPoweramp when the settings
     // are a SnapshotSettings tree; onControls, when set, gets the capture's positions. Data that fails the
     // reader's checks leaves the chain not loaded and changes nothing else.
-    void loadFromMemory (const void* data, size_t size, DescriptionHolder& description, juce::Image& picture,
+    void loadFromMemory (const void* data, size_t size, DescriptionHolder& description, vandrel::EncodedPicture& picture,
                          const InitialControls& onControls, bool normaliseOutput, bool* flags);
 
     // Loads what a reader found: compensation, both responses, every setting, the cores' setting-dependent

@@ -17,7 +17,7 @@ struct ProfilePlayerSwitcher::WaitingLoad
     bool atKnobPositions = false;
     bool* features = nullptr;
     DescriptionHolder* description = nullptr;
-    juce::MemoryBlock* pictureBytes = nullptr;
+    vandrel::EncodedPicture* picture = nullptr;
 };
 
 // [message thread] Polls for the end of the running hand-over while a load waits for it.
@@ -127,7 +127,7 @@ bool ProfilePlayerSwitcher::loadFromFile (bool* features, const juce::File& file
 }
 
 bool ProfilePlayerSwitcher::loadFromMemory (const void* data, size_t size, DescriptionHolder& description,
-                                            juce::MemoryBlock& pictureBytes, InitialControls initialControls,
+                                            vandrel::EncodedPicture& picture, InitialControls initialControls,
                                             bool normaliseOutput, bool* features)
 {
     prepareIfNeeded();
@@ -137,8 +137,8 @@ bool ProfilePlayerSwitcher::loadFromMemory (const void* data, size_t size, Descr
     load.normaliseOutput = normaliseOutput;
     load.features = features;
     load.description = &description;
-    load.pictureBytes = &pictureBytes;
-    return loadOrWait (readSnapshot (data, size, SnapshotSource::memory, nullptr, false), std::move (load));
+    load.picture = &picture;
+    return loadOrWait (readSnapshot (data, size, SnapshotSource::memory), std::move (load));
 }
 
 bool ProfilePlayerSwitcher::loadOrWait (std::optional<SnapshotContent> content, WaitingLoad&& load)
@@ -188,8 +188,8 @@ void ProfilePlayerSwitcher::loadIntoIdleChain (WaitingLoad& load)
 {
     if (load.description != nullptr && load.content.header.description.has_value())
         *load.description = *load.content.header.description;
-    if (load.pictureBytes != nullptr)
-        *load.pictureBytes = std::move (load.content.pictureBytes);
+    if (load.picture != nullptr)
+        *load.picture = std::move (load.content.picture);
 
     players[1]->load (load.content, load.initialControls, load.normaliseOutput, load.features);
 

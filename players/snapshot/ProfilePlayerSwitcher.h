@@ -54,7 +54,7 @@ public:
     // [message thread] The same for a snapshot image with the memory reader. The description, the picture's
     // encoded bytes (decoded by whoever shows them) and the features are written, and initialControls called,
     // when the snapshot is loaded into its chain.
-    bool loadFromMemory (const void* data, size_t size, DescriptionHolder& description, juce::MemoryBlock& pictureBytes,
+    bool loadFromMemory (const void* data, size_t size, DescriptionHolder& description, vandrel::EncodedPicture& picture,
                          InitialControls initialControls, bool normaliseOutput, bool* features);
 
     // [message thread] A knob of the panel: index 0..4 for gain, bass, mid, treble, master, value 0..10.

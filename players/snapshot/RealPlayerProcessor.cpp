@@ -1,7 +1,6 @@
 #include "players/snapshot/RealPlayerProcessor.h"
 
 #include "players/snapshot/SnapshotFolders.h"
-#include "gui/ImageDecoding.h"
 #include "resources/DefaultImpulse.h"
 
 namespace ProfilingPlayerGUI
@@ -13,10 +12,10 @@ RealPlayerProcessor::RealPlayerProcessor (bool rigCabinets, juce::MemoryBlock* d
         for (size_t i = 0; i < values->size(); ++i)
             (*values)[i] = i < 5 ? 5.0f : 0.0f;
 
-    loadSnapshotAndResetControls = [this] (juce::String path, juce::Image picture, ProfilingPlayer::DescriptionHolder description) {
+    loadSnapshotAndResetControls = [this] (juce::String path, vandrel::EncodedPicture picture, ProfilingPlayer::DescriptionHolder description) {
         loadSnapshotFile (path, picture, description, true);
     };
-    loadSnapshotKeepingControls = [this] (juce::String path, juce::Image picture, ProfilingPlayer::DescriptionHolder description) {
+    loadSnapshotKeepingControls = [this] (juce::String path, vandrel::EncodedPicture picture, ProfilingPlayer::DescriptionHolder description) {
         loadSnapshotFile (path, picture, description, false);
     };
 
@@ -71,15 +70,14 @@ void RealPlayerProcessor::loadAmpFromMemory (juce::MemoryBlock& snapshot)
         [this] (float gain, float bass, float mid, float treble, float master) {
             applyControlValues (false, gain, bass, mid, treble, master, restoredLevel);
             snapshotDescription = loadedDescription;
-            snapshotImage = {};
-            undecodedPicture = std::move (loadedPicture);
+            snapshotPicture = std::move (loadedPicture);
             newSnapshotPending = true;
             takeHeadFlag (loadedDescription.kind);
         },
         true, snapshotFeatures);
 }
 
-bool RealPlayerProcessor::loadSnapshotFile (const juce::String& path, const juce::Image& picture,
+bool RealPlayerProcessor::loadSnapshotFile (const juce::String& path, const vandrel::EncodedPicture& picture,
                                             const ProfilingPlayer::DescriptionHolder& description, bool resetControls,
                                             bool atKnobPositions)
 {
@@ -96,22 +94,16 @@ bool RealPlayerProcessor::loadSnapshotFile (const juce::String& path, const juce
         return false;
 
     snapshotDescription = description;
-    snapshotImage = picture;
-    undecodedPicture.reset();
+    snapshotPicture = picture;
     newSnapshotPending = true;
     takeHeadFlag (description.kind);
     currentSnapshotPath = path;
     return true;
 }
 
-const juce::Image& RealPlayerProcessor::getSnapshotImage()
+const juce::Image& RealPlayerProcessor::getSnapshotImage (const std::shared_ptr<vandrel::PictureBudget>& budget)
 {
-    if (! undecodedPicture.isEmpty())
-    {
-        snapshotImage = ImageDecoding::decode (undecodedPicture.getData(), undecodedPicture.getSize());
-        undecodedPicture.reset();
-    }
-    return snapshotImage;
+    return snapshotPicture.get (budget);
 }
 
 void RealPlayerProcessor::applyControlValues (bool fromState, float gain, float bass, float mid, float treble,

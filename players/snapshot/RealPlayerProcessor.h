@@ -22,7 +22,7 @@ namespace ProfilingPlayerGUI
 class RealPlayerProcessor
 {
 public:
-    using LoadFunction = std::function<void (juce::String, juce::Image, ProfilingPlayer::DescriptionHolder)>;
+    using LoadFunction = std::function<void (juce::String, vandrel::EncodedPicture, ProfilingPlayer::DescriptionHolder)>;
 
     // Creates the snapshots and cabinet-response folders when missing (failures ignored), loads the default
     // cabinet response and, when given, the default snapshot, whose hand-over then waits for the first blocks.
@@ -52,7 +52,7 @@ public:
     // resetControls the capture's knob values, the level value restoredLevel and the knob indicators reach
     // the panel once the snapshot is loaded; without, the panel's values stay. With atKnobPositions the
     // chain starts at the switcher's knob positions instead of the capture's (a restored state).
-    bool loadSnapshotFile (const juce::String& path, const juce::Image& picture,
+    bool loadSnapshotFile (const juce::String& path, const vandrel::EncodedPicture& picture,
                            const ProfilingPlayer::DescriptionHolder& description, bool resetControls,
                            bool atKnobPositions = false);
 
@@ -73,9 +73,9 @@ public:
     float restoredLevel = 6.0f; // dB: the level value a resetting load hands to the panel
 
     ProfilingPlayer::DescriptionHolder snapshotDescription; // shown by the panel
-    // [message thread] The picture the panel shows. A memory load's picture is decoded here, on the first
-    // call after the load: a player that no panel shows never decodes it.
-    const juce::Image& getSnapshotImage();
+    // [message thread] The picture the panel shows, decoded under `budget` at the first call after the load:
+    // a player that no panel shows never decodes it.
+    const juce::Image& getSnapshotImage (const std::shared_ptr<vandrel::PictureBudget>& budget = nullptr);
     bool newSnapshotPending = false; // the panel's timer takes the new description and clears it
     ProfilingPlayer::DescriptionHolder loadedDescription;   // a memory load's Info
 
@@ -98,8 +98,7 @@ public:
 private:
     void takeHeadFlag (const juce::String& kind);
 
-    juce::Image snapshotImage;
-    juce::MemoryBlock loadedPicture, undecodedPicture; // encoded: a memory load's picture, and the one shown next
+    vandrel::EncodedPicture loadedPicture, snapshotPicture; // a memory load's picture, and the one shown
 
     RadeRedavuvo2::AliveToken alive;
 

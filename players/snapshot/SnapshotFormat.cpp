@@ -4,7 +4,6 @@
 #include "core/StateReading.h"
 #include "dsp/FiniteSamples.h"
 #include "dsp/IRConvolver.h"
-#include "gui/ImageDecoding.h"
 
 #include <cmath>
 #include <cstring>
@@ -203,8 +202,7 @@ bool readSnapshotHeader (const void* data, size_t size, SnapshotSource source, S
     return readHeader (in, source, header);
 }
 
-std::optional<SnapshotContent> readSnapshot (const void* data, size_t size, SnapshotSource source, juce::String* refusal,
-                                             bool decodePicture)
+std::optional<SnapshotContent> readSnapshot (const void* data, size_t size, SnapshotSource source, juce::String* refusal)
 {
     if (data == nullptr)
         return std::nullopt;
@@ -250,10 +248,7 @@ std::optional<SnapshotContent> readSnapshot (const void* data, size_t size, Snap
     if (source == SnapshotSource::memory && content.header.pictureSize > 0)
     {
         const auto* picture = static_cast<const char*> (data) + content.header.pictureOffset;
-        if (decodePicture)
-            content.picture = ImageDecoding::decode (picture, content.header.pictureSize);
-        else
-            content.pictureBytes.replaceAll (picture, content.header.pictureSize);
+        content.picture = vandrel::EncodedPicture (juce::MemoryBlock (picture, content.header.pictureSize));
     }
 
     return content;
@@ -275,7 +270,7 @@ SnapshotRowInfo readSnapshotRowInfo (const void* data, size_t size)
     if (const auto pictureSize = in.readInt(); pictureSize.has_value() && *pictureSize != 0)
     {
         const auto bytes = *pictureSize < 0 ? in.remaining() : std::min ((size_t) *pictureSize, in.remaining());
-        row.picture = ImageDecoding::decode (static_cast<const char*> (data) + in.position(), bytes);
+        row.picture = vandrel::EncodedPicture (juce::MemoryBlock (static_cast<const char*> (data) + in.position(), bytes));
     }
 
     if (const auto xml = parseText (*info); xml != nullptr && xml->hasTagName ("Info"))
@@ -283,7 +278,7 @@ SnapshotRowInfo readSnapshotRowInfo (const void* data, size_t size)
     return row;
 }
 
-bool readSnapshotFileInfo (const juce::File& file, size_t maxBytes, DescriptionHolder& description, juce::Image& picture)
+bool readSnapshotFileInfo (const juce::File& file, size_t maxBytes, DescriptionHolder& description, vandrel::EncodedPicture& picture)
 {
     juce::MemoryBlock bytes;
     if (vandrel::readFileHeadBytes (file, maxBytes, bytes) != vandrel::ReadStatus::ok)

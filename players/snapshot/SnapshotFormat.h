@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/AmpCore.h"
+#include "gui/EncodedPicture.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
@@ -61,9 +62,8 @@ bool readSnapshotHeader (const void* data, size_t size, SnapshotSource source, S
 struct SnapshotContent
 {
     SnapshotHeader header;
-    juce::Image picture;  // memory reader: decoded (a null image when it does not decode); file reader: null
-    // Memory reader asked not to decode: the picture's encoded bytes instead (empty when there are none).
-    juce::MemoryBlock pictureBytes;
+    // Memory reader: the picture's encoded bytes, decoded when first shown; file reader: none.
+    vandrel::EncodedPicture picture;
     int sampleRate = 0;   // Hz, of both responses
     juce::AudioBuffer<float> input, output; // one channel each, equally long (0 samples when M < 2); in playing order
 };
@@ -78,24 +78,25 @@ constexpr float maxCompensation = 16.0f;
 // header's reasons: a negative float count, more than IRConvolver::maxFileSamples samples per response, pairs
 // running past the end of the data, a response rate outside IRConvolver::minFileRate..maxFileRate, a response
 // sample that is not finite or lies beyond +/-1000. An odd last float and trailing bytes are ignored.
-// Without decodePicture the memory reader keeps the picture's bytes for whoever shows it (decoding takes
-// milliseconds, and a unit restored without an editor never shows it).
+// The picture is not decoded here (decoding takes milliseconds to seconds, and a unit restored without an
+// editor never shows it): whoever shows it decodes it.
 std::optional<SnapshotContent> readSnapshot (const void* data, size_t size, SnapshotSource source,
-                                             juce::String* refusal = nullptr, bool decodePicture = true);
+                                             juce::String* refusal = nullptr);
 
 // What a browser row shows of a snapshot: the Info texts (empty unless Info is an XML text whose root is Info)
-// and the picture (null when there is none or it does not decode). Reads past the magic and the settings text
+// and the picture's encoded bytes (decoded when the row is first drawn; null when there are none or they do
+// not decode). Reads past the magic and the settings text
 // without checking them; a text without its zero byte runs to the end of the data; a picture size that is cut
 // gives no picture, a negative one takes the rest of the data, a larger one the bytes there are. Nothing after
 // the picture is read.
 struct SnapshotRowInfo
 {
     DescriptionHolder description;
-    juce::Image picture;
+    vandrel::EncodedPicture picture;
 };
 SnapshotRowInfo readSnapshotRowInfo (const void* data, size_t size);
 
 // readSnapshotRowInfo on at most the first maxBytes of a regular file, read through the bounded reader. False
 // when the file cannot be read: then nothing changes.
-bool readSnapshotFileInfo (const juce::File& file, size_t maxBytes, DescriptionHolder& description, juce::Image& picture);
+bool readSnapshotFileInfo (const juce::File& file, size_t maxBytes, DescriptionHolder& description, vandrel::EncodedPicture& picture);
 } // namespace ProfilingPlayer

@@ -1,5 +1,6 @@
 #include "players/snapshot/SnapshotPanel.h"
 
+#include "gui/GraphicsStore.h"
 #include "players/snapshot/SnapshotFolders.h"
 #include "players/snapshot/SnapshotPack.h"
 #include "resources/EmbeddedFiles.h"
@@ -22,9 +23,9 @@ RealPlayerEditor::RealPlayerEditor (RealPlayerProcessor& player)
       description (&player.snapshotDescription),
       controls (player.switcher)
 {
+    // The picture is decoded once the panel is placed (parentHierarchyChanged), under its slot's budget.
     processor.newSnapshotPending = true;
     infoView.description = *description;
-    infoView.image = processor.getSnapshotImage();
 
     startTimer (50);
 
@@ -109,6 +110,12 @@ void RealPlayerEditor::resized()
     filterButton.setBounds (searchBox.getRight() - side, searchBox.getY(), side, side);
 }
 
+void RealPlayerEditor::parentHierarchyChanged()
+{
+    if (getParentComponent() != nullptr)
+        infoView.image = processor.getSnapshotImage (pictureBudgetOf (*this));
+}
+
 void RealPlayerEditor::timerCallback()
 {
     if (processor.controlsChanged > 0 && controls.isReady)
@@ -131,7 +138,7 @@ void RealPlayerEditor::timerCallback()
     if (processor.newSnapshotPending)
     {
         infoView.description = *description;
-        infoView.image = processor.getSnapshotImage();
+        infoView.image = processor.getSnapshotImage (pictureBudgetOf (*this));
         infoView.describeSnapshot();
         repaint();
         processor.newSnapshotPending = false;

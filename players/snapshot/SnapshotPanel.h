@@ -20,6 +20,8 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void timerCallback() override;
+    // In a slot, the loaded snapshot's picture is decoded under its graphics store's budget.
+    void parentHierarchyChanged() override;
 
     // A drop interests the panel when its first path holds ".snapshotpack" in any letter case.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;

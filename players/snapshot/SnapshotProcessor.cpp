@@ -108,7 +108,7 @@ void SnapshotProcessor::prefetch (const juce::ValueTree&, double sampleRate)
     const auto* file = vandrel::resources::findEmbeddedFile (vandrel::resources::defaultSnapshotFile);
     if (file == nullptr)
         return;
-    const auto content = ProfilingPlayer::readSnapshot (file->data, file->size, ProfilingPlayer::SnapshotSource::memory, nullptr, false);
+    const auto content = ProfilingPlayer::readSnapshot (file->data, file->size, ProfilingPlayer::SnapshotSource::memory);
     if (! content.has_value())
         return;
     // The chain's stages have no length limit.
@@ -186,7 +186,7 @@ void SnapshotProcessor::loadExtraState (const juce::ValueTree& tree)
 
     // What a browser row shows of the file, then the file itself, keeping the restored knobs.
     ProfilingPlayer::DescriptionHolder description;
-    juce::Image picture;
+    vandrel::EncodedPicture picture;  // decoded when a panel first shows it
     ProfilingPlayer::readSnapshotFileInfo (*file, ProfilingPlayer::ProfilePlayerSwitcher::maxFileBytes, description, picture);
     player.loadSnapshotFile (file->getFullPathName(), picture, description, false, true);
     player.applyControlValues (true, knobs[0], knobs[1], knobs[2], knobs[3], knobs[4], level);

@@ -1,5 +1,6 @@
 #include "players/snapshot/SnapshotRows.h"
 
+#include "gui/GraphicsStore.h"
 #include "players/snapshot/SnapshotFormat.h"
 
 namespace ProfilingPlayerGUI
@@ -12,7 +13,7 @@ const juce::Colour orange (0xffdc8931);
 ProfileComponent::ProfileComponent (const juce::File& file, LoadHandlers handlers)
     : packName (packNameOf (file)), loadHandlers (handlers), filePath (file.getFullPathName())
 {
-    ProfilingPlayer::readSnapshotFileInfo (file, ProfilingPlayer::ProfilePlayerSwitcher::maxFileBytes, description, image);
+    ProfilingPlayer::readSnapshotFileInfo (file, ProfilingPlayer::ProfilePlayerSwitcher::maxFileBytes, description, picture);
 }
 
 ProfileComponent::~ProfileComponent() = default;
@@ -26,7 +27,7 @@ void ProfileComponent::load (int mode)
 {
     auto* function = mode == 0 ? loadHandlers.resetControls : mode == 1 ? loadHandlers.keepControls : nullptr;
     if (function != nullptr && *function)
-        (*function) (filePath, image, description);
+        (*function) (filePath, picture, description);
 }
 
 void ProfileComponent::mouseEnter (const juce::MouseEvent&)
@@ -86,7 +87,7 @@ void ProfileComponent::paint (juce::Graphics& g)
     const float bandHeight = (float) juce::jmax ((h8 - 8) / 2.0f - 4.0f, 0.0f) + 4.0f;
     g.fillRoundedRectangle (bandLeft, 6.0f, juce::jmax (bandRight - bandLeft, 0.0f), bandHeight, 4.0f);
 
-    if (image.isValid() && image.getWidth() >= 1 && image.getHeight() >= 1)
+    if (const auto& image = picture.get (pictureBudgetOf (*this)); image.isValid() && image.getWidth() >= 1 && image.getHeight() >= 1)
         g.drawImage (image, imageArea.toFloat(), juce::RectanglePlacement::stretchToFit);
 
     g.setColour (juce::Colours::white);

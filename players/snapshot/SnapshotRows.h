@@ -16,8 +16,9 @@ struct LoadHandlers
 };
 
 // A row of the snapshot list, 53 pixels high: the picture and the name, category, amp, cab and type of one
-// snapshot file, read once from the file's head (ProfilingPlayer::readSnapshotRowInfo). A double-click loads
-// the file, resetting the knobs to the capture's.
+// snapshot file, read once from the file's head (ProfilingPlayer::readSnapshotRowInfo); the picture is
+// decoded when the row is first drawn, under its slot's picture budget. A double-click loads the file,
+// resetting the knobs to the capture's.
 class ProfileComponent : public juce::Component
 {
 public:
@@ -41,7 +42,7 @@ public:
 
     juce::String packName;
     bool isHovered = false;
-    juce::Image image;
+    vandrel::EncodedPicture picture;
     ProfilingPlayer::DescriptionHolder description;
     juce::Rectangle<int> imageArea, nameArea, categoryArea, ampArea, cabArea, typeArea;
     LoadHandlers loadHandlers;

@@ -194,10 +194,12 @@ void AmpControlWidget::paint (juce::Graphics& g)
     g.setFont (14.0f);
     for (int i = 0; i < 6; ++i)
     {
+        // Every knob is named under it; the level knob's value in dB stands above it.
         const auto& area = labelAreas[i];
-        const auto caption = i == 5 && knobs[5] != nullptr ? levelText (knobs[5]->getValue()) : labels[i];
         g.setColour (juce::Colours::white);
-        g.drawText (caption, area, juce::Justification::centred, true);
+        g.drawText (labels[i], area, juce::Justification::centred, true);
+        if (i == 5 && knobs[5] != nullptr)
+            g.drawText (levelText (knobs[5]->getValue()), columns[i].withY (0).withHeight (20), juce::Justification::centred, true);
 
         if (i < knobFlags.size() && knobFlags[i] != 0)
         {

@@ -73,8 +73,9 @@ public:
     int arcMode = 0;
 };
 
-// The strip of six player knobs: gain, bass, mid, treble, master (0..10) and the output level (-12..+12 dB).
-// The first five write the switcher's knob fields (value / 10), the level its levelDb and levelGain.
+// The strip of six player knobs: gain, bass, mid, treble, master (0..10) and the output level (-12..+12 dB),
+// each named under it, the level's value in dB above it. The first five write the switcher's knob fields
+// (value / 10), the level its levelDb and levelGain.
 class AmpControlWidget : public juce::Component
 {
 public:

@@ -39,7 +39,7 @@ TessmarkExtraProcessor::TessmarkExtraProcessor (const GearModel& unitModel, cons
 {
     // The output response plays as stored; the description and picture are not shown anywhere.
     ProfilingPlayer::DescriptionHolder description;
-    juce::Image picture;
+    vandrel::EncodedPicture picture;
     player.loadFromMemory (snapshot, snapshotSize, description, picture, {}, false, nullptr);
 }
 

@@ -9,12 +9,16 @@
 #include "resources/EmbeddedFiles.h"
 #include "resources/ImageLoading.h"
 #include "tests/browser/BrowserFixture.h"
+#include "tests/support/CostMeter.h"
+#include "tests/support/GiantPictures.h"
 #include "tests/support/GuiTest.h"
+#include "tests/support/ResourceLimits.h"
 #include "tests/support/ThreadWakes.h"
 #include "tools/vandrel-panel-images/PanelImages.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <thread>
 
 using namespace vandrel::test;
@@ -127,6 +131,7 @@ juce::ValueTree cabinetFixture()
     tree.appendChild (pack, nullptr);
     return tree;
 }
+
 } // namespace
 
 // Where the panel opens: {cabinet list, anchor x, anchor y, width → panel, arrow tip}.
@@ -589,13 +594,24 @@ TEST_F (AmpMenuTest, InARealWindow)
     EXPECT_TRUE (pumpUntil ([&] { return visibleRows() == delays; })) << visibleRows().joinIntoString ("|");
     snapshot (window, "pre-slot-search");
 
-    // The category clicked last decides, whatever the search box holds.
+    // A category click shows the category and empties the search box; words typed again search the
+    // whole list.
     ASSERT_EQ (menu->selectors[8]->name, "Overdrive");
     window.click (*menu->selectors[8], { 40, 12 });
-    EXPECT_EQ (visibleRows(), juce::StringArray ({ "Namdar", "Vrurni", "Flogar Distortion", "SPELZOR Boost", "SPELZOR OD", "SPELZOR DIST",
-                                                   "Sletvan", "Sletvan X", "Screamer", "Zefen", "Kutvard", "Gusvo", "Bovro", "Folros",
-                                                   "Vrorpol", "Vitvor", "Domtash" }));
-    EXPECT_EQ (menu->searchBox.getText(), "delay");
+    const juce::StringArray overdrives { "Namdar", "Vrurni", "Flogar Distortion", "SPELZOR Boost", "SPELZOR OD", "SPELZOR DIST",
+                                         "Sletvan", "Sletvan X", "Screamer", "Zefen", "Kutvard", "Gusvo", "Bovro", "Folros",
+                                         "Vrorpol", "Vitvor", "Domtash" };
+    EXPECT_EQ (visibleRows(), overdrives);
+    EXPECT_EQ (menu->searchBox.getText(), "");
+    snapshot (window, "pre-slot-category");
+    window.click (menu->searchBox, { 20, 9 });
+    for (const auto c : juce::String ("delay"))
+        window.getPeer()->handleKeyPress (juce::KeyPress ((int) c, {}, c));
+    EXPECT_TRUE (pumpUntil ([&] { return visibleRows() == delays; })) << visibleRows().joinIntoString ("|");
+    window.click (*menu->selectors[8], { 40, 12 }); // the category off: every row, the box empty again
+    EXPECT_EQ (menu->searchBox.getText(), "");
+    window.click (*menu->selectors[8], { 40, 12 });
+    EXPECT_EQ (visibleRows(), overdrives);
 
     window.click (*row ("Screamer"), { 80, 16 });
     EXPECT_EQ (chosen, juce::StringArray ({ "Screamer" }));
@@ -608,4 +624,57 @@ TEST_F (AmpMenuTest, InARealWindow)
     EXPECT_EQ (menu->searchBox.getText(), ""); // a new list starts unfiltered
     EXPECT_EQ (visibleRows().size(), 6);
     snapshot (window, "cabinet-list");
+}
+
+// A graphics pack whose every gear icon is a picture at the decoder's cap (PNG and JPEG records by turns):
+// the amp list decodes icons while they fit in the store's picture budget and shows the rest as missing
+// pictures, and the heap's own count stays within that budget. In a process whose large allocations fail
+// (a 4 GB address limit; under the sanitizers, the allocator refusing any block above 64 MB) no icon's
+// memory is written unchecked: the list is built and drawn without a crash.
+TEST_F (AmpMenuTest, GiantPicturesStayWithinThePictureBudget)
+{
+    open ("ampArray");
+    juce::StringArray iconFiles;
+    for (auto* row : menu->rows)
+        if (row->iconName.isNotEmpty())
+            iconFiles.addIfNotAlreadyThere (MenuCatalogue::iconFileOf (row->iconName));
+    ASSERT_GT (iconFiles.size(), 30);
+
+    GraphicsStore store;
+    {
+        const auto png = giantPng(), jpeg = giantJpeg();
+        for (int i = 0; i < iconFiles.size(); ++i)
+            store.addRecord (iconFiles[i], i % 2 == 0 ? jpeg : png);
+    }
+    menu->graphics = &store;
+    const auto& budget = *store.pictureBudget();
+
+    std::size_t heapPeak = 0;
+    {
+        CostMeter meter;
+        menu->menuBuilt = false;
+        menu->openForSlot ("ampArray", anchorX, 0, {});
+        ASSERT_TRUE (pumpUntil ([this] { return menu->menuBuilt && ! menu->buildRunning; }, 60000));
+        heapPeak = meter.peakBytes();
+    }
+    int shown = 0, missing = 0;
+    for (auto* row : menu->rows)
+        if (iconFiles.contains (MenuCatalogue::iconFileOf (row->iconName)))
+            ++(row->icon.isValid() ? shown : missing);
+    std::cout << "giant icons: " << shown << " shown, " << missing << " missing; pictures hold " << (budget.peakBytes() >> 20)
+              << " MB at most of " << (budget.maxBytes() >> 20) << " MB, the heap grew by " << (heapPeak >> 20) << " MB" << std::endl;
+
+    EXPECT_LE (budget.peakBytes(), budget.maxBytes());
+    EXPECT_GT (missing, 0);
+    if (CostMeter::countsMemory())
+        EXPECT_LT (heapPeak, budget.maxBytes() + (std::size_t (64) << 20)) << "the budget's count is the heap's";
+    // Drawn as the user sees it: shown icons and missing ones alike.
+    const auto drawn = menu->createComponentSnapshot (menu->getLocalBounds());
+    EXPECT_EQ (drawn.getWidth(), menu->getWidth());
+
+    if (isAddressLimitedChild())
+        return;
+    EXPECT_GT (shown, 0) << "icons that fit are shown";
+    EXPECT_EQ (rerunCurrentTestWithAddressLimit (std::size_t (4) << 30, std::size_t (64) << 20), 0)
+        << "the list under a 4 GB address limit";
 }

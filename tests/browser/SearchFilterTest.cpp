@@ -99,12 +99,15 @@ TEST_F (SearchFilterTest, CategoriesAndSearchWords)
     menu.searchBox.setText ({}, true);
     EXPECT_TRUE (pumpUntil ([this] { return visibleRows() == juce::StringArray ({ "None", "Driver" }); }));
 
-    // The category filter ignores the search text, which stays in the box.
-    menu.searchBox.setText ("fuzz", false);
+    // A category click empties the search box: its words no longer decide what shows. Words typed next
+    // search the whole list, whatever the selection.
+    menu.searchBox.setText ("fuzz", true);
     select ({ "Delay", "Overdrive" });
-    menu.applyCategoryFilter();
-    EXPECT_EQ (menu.searchBox.getText(), "fuzz");
+    menu.categoryClicked();
+    EXPECT_EQ (menu.searchBox.getText(), "");
     EXPECT_EQ (visibleRows(), juce::StringArray ({ "None", "Delays", "Grilen", "Driver" }));
+    menu.searchBox.setText ("chorus", true);
+    EXPECT_TRUE (pumpUntil ([this] { return visibleRows() == juce::StringArray ({ "None", "Starred" }); }));
 }
 
 // The layout stacks the visible rows; a hidden row takes the place of the next visible one.

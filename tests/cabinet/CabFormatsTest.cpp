@@ -3,6 +3,7 @@
 #include "tests/support/AllocGuard.h"
 #include "tests/support/CabFixtures.h"
 #include "tests/support/CostMeter.h"
+#include "tests/support/GiantPictures.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ juce::MemoryBlock encipheredPack (const std::vector<std::pair<juce::String, juce
 
 bool isEmpty (const CabData& cab)
 {
-    return cab.picture.isNull() && cab.speakerCount == 0 && cab.impulse.getNumSamples() == 0 && cab.sampleRate == 0.0f
+    return cab.picture.get().isNull() && cab.speakerCount == 0 && cab.impulse.getNumSamples() == 0 && cab.sampleRate == 0.0f
         && cab.packName.isEmpty();
 }
 } // namespace
@@ -90,9 +91,30 @@ TEST (CabPayload, ReadsEveryField)
         ASSERT_EQ (cab.impulse.getNumSamples(), 5);
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ (cab.impulse.getSample (0, i), 0.25f * (float) (i + 1));
-        EXPECT_EQ (cab.picture.getWidth(), 3);
-        EXPECT_EQ (cab.picture.getHeight(), 2);
+        EXPECT_EQ (cab.picture.get().getWidth(), 3);
+        EXPECT_EQ (cab.picture.get().getHeight(), 2);
         EXPECT_EQ (cab.packName, packEntry ? "Pack One" : "");
+    }
+}
+
+// A cabinet whose picture is at the decoder's cap (32768 x 1024, 128 MB decoded; JPEG and PNG): reading it,
+// as a restored cabinet loader does, decodes nothing; the picture is decoded when the panel first shows
+// it, under the panel's budget (past a 64 MB one it is a missing picture and takes nothing from it).
+TEST (CabPayload, APictureIsDecodedWhenShownNotWhenRead)
+{
+    for (const auto& picture : { vandrel::test::giantJpeg(), vandrel::test::giantPng() })
+    {
+        const auto bytes = payload (settingsText, 5, 48000, picture);
+        CabData cab;
+        vandrel::test::expectHeapWithin ("a cabinet with a giant picture", 2 * bytes.getSize() + (std::size_t (4) << 20),
+                                         [&] { cab = readCabPayload (bytes.getData(), bytes.getSize(), false); });
+        EXPECT_EQ (cab.impulse.getNumSamples(), 5);
+        EXPECT_FALSE (cab.picture.isDecoded());
+        EXPECT_EQ (cab.picture.bytes().getSize(), picture.getSize());
+
+        const auto budget = std::make_shared<vandrel::PictureBudget> (std::size_t (64) << 20);
+        EXPECT_TRUE (cab.picture.get (budget).isNull());
+        EXPECT_EQ (budget->peakBytes(), 0u);
     }
 }
 
@@ -198,7 +220,7 @@ TEST (CabPayload, DamagedPayloadsReadOnlyWhatIsThere)
             EXPECT_EQ (cab.impulse.getSample (0, 0), c.first) << c.name;
         }
         EXPECT_EQ (cab.speakerCount, c.speakers) << c.name;
-        EXPECT_TRUE (cab.picture.isNull()) << c.name;
+        EXPECT_TRUE (cab.picture.get().isNull()) << c.name;
     }
 
     EXPECT_TRUE (isEmpty (readCabPayload (nullptr, 0, false)));

@@ -71,8 +71,8 @@ TEST (CabinetResources, DefaultCabinetPayload)
     EXPECT_EQ (cab.impulse.getNumSamples(), vandrel::defaultimpulse::cabinetResponseSamples);
     EXPECT_LE (cab.impulse.getNumSamples(), 8820) << "at most 200 ms";
     EXPECT_NEAR (cab.impulse.getMagnitude (0, 0, cab.impulse.getNumSamples()), 0.9f, 1e-6f);
-    EXPECT_EQ (cab.picture.getWidth(), 1153);
-    EXPECT_EQ (cab.picture.getHeight(), 1052);
+    EXPECT_EQ (cab.picture.get().getWidth(), 1153);
+    EXPECT_EQ (cab.picture.get().getHeight(), 1052);
     EXPECT_EQ (cab.packName, "");
 
     // The settings and the icon that the cabinet cache reads.

@@ -80,3 +80,39 @@ TEST (AudioWakeUp, BlocksOfRequestsWakeOnceAndNotAtAllWhileDriven)
         pump (10);
     EXPECT_EQ (runs.load(), beforeClose + 1);
 }
+
+// A mark wakes nothing, even with no editor open: the work waits for the next serve of the marks (an
+// editor's tick here), and a request made after a mark still wakes the message side, which serves both at
+// once.
+TEST (AudioWakeUp, MarksWakeNothingAndWaitForTheNextServe)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    std::atomic<int> runs { 0 };
+    AudioWakeUp wake ([&] { ++runs; });
+
+    std::size_t calls = 0;
+    std::thread audio ([&] {
+        for (int i = 0; i < 50; ++i)
+        {
+            const vandrel::test::AllocGuard guard;
+            wake.mark();
+            calls += guard.systemCalls() + guard.allocations();
+        }
+    });
+    audio.join();
+    EXPECT_EQ (calls, 0u);
+    pump (200);
+    EXPECT_EQ (runs.load(), 0) << "a mark woke the message side";
+    {
+        AudioWakeUp::Driver driver;
+        driver.serve();
+        EXPECT_EQ (runs.load(), 1);
+    }
+
+    wake.mark();
+    wake.request();
+    for (int i = 0; i < 200 && runs.load() < 2; ++i)
+        pump (10);
+    pump (4 * AudioWakeUp::followUpMilliseconds);
+    EXPECT_EQ (runs.load(), 2);
+}

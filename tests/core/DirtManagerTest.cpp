@@ -1,4 +1,5 @@
 #include "core/DirtManager.h"
+#include "core/AudioWakeUp.h"
 #include "core/GearProcessor.h"
 #include "tests/support/AllocGuard.h"
 
@@ -216,6 +217,40 @@ TEST_F (AutomationTest, AutomationValueDoesNotAllocateOrTouchTheTree)
     EXPECT_NO_ALLOCATION (owner.manager.deliverPendingParameterChanges());
     EXPECT_NEAR (owner.seenValue ("gain"), -70.0f + 94.0f * 0.75f, 1e-4);
     EXPECT_EQ (owner.manager.parameterState.state.toXmlString(), treeBefore);  // the message thread's timer copies it later
+}
+
+// The tree, and a value bound to it (a settings row), follows every change. One made on another thread (the
+// host's audio thread) makes no system call there and reaches the tree at an open editor's next tick (here a
+// driver's serve): without an editor nothing wakes for it, and a save brings the tree up to date itself. One
+// made on the message thread reaches the tree by itself.
+TEST_F (AutomationTest, TheTreeFollowsChangesFromEveryThread)
+{
+    Owner owner (twoParams);
+    owner.manager.setAutomationNumber ({ "gain", 2 });
+    const auto pump = [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); };
+    auto gainRow = owner.manager.parameterState.getParameterAsValue ("gain");
+    const auto bassInTree = [&] { return (float) owner.manager.parameterState.state.getChildWithProperty ("id", "bass")["value"]; };
+    const float moved = -70.0f + 94.0f * 0.75f;
+
+    std::size_t systemCalls = 1;
+    std::thread ([&] {
+        const vandrel::test::AllocGuard guard;
+        owner.manager.setAutomationValue (2, 0.75f);
+        systemCalls = guard.systemCalls();
+    }).join();
+    EXPECT_EQ (systemCalls, 0u);
+    pump (100);
+    EXPECT_NE ((float) gainRow.getValue(), moved) << "nothing serves a mark without an editor";
+    {
+        RadeRedavuvo2::AudioWakeUp::Driver editor;
+        editor.serve();
+        EXPECT_NEAR ((float) gainRow.getValue(), moved, 1e-3f);
+    }
+
+    owner.parameter ("bass").setValueNotifyingHost (0.2f);
+    for (int i = 0; i < 100 && bassInTree() != 2.0f; ++i)
+        pump (10);
+    EXPECT_EQ (bassInTree(), 2.0f);
 }
 
 TEST (AutomationNumbers, IdsResolveToTheirNumberWithoutAllocating)

@@ -50,6 +50,18 @@ TEST (FolderPaths, RelativeXdgValuesFallBackToTheHomeDefaults)
                juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config"));
 }
 
+// A folder whose name is not ASCII is read as the UTF-8 the environment holds: the data folder is made
+// inside it, not in a sibling named by its bytes.
+TEST (FolderPaths, XdgValuesAreReadAsUtf8)
+{
+    vandrel::test::ScopedXdgFolders xdg;
+    const auto home = xdg.dataHome().getChildFile (juce::String::fromUTF8 ("M\xc3\xbasica"));
+    setenv ("XDG_DATA_HOME", home.getFullPathName().toRawUTF8(), 1);
+    EXPECT_EQ (getDataFolder(), home.getFullPathName() + "/Brastok/VandrelData");
+    EXPECT_TRUE (home.getChildFile ("Brastok/VandrelData").isDirectory());
+    EXPECT_EQ (xdg.dataHome().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
 TEST (SafeFileWrite, ReplacesWholeContentAndWritesCrLf)
 {
     vandrel::test::ScopedXdgFolders xdg;

@@ -173,6 +173,7 @@ TEST (StateReading, XmlTextsAreBoundedAndCheckedBeforeParsing)
         { "Cab Mix;\xe2\x82;7;", "Cab Mix;\xef\xbf\xbd\xef\xbf\xbd;7;", false },
         { "Cr\xc3\xa8me;\xff;\xc3\xa9", "Cr\xc3\xa8me;\xef\xbf\xbd;\xc3\xa9", false },
         { "\xc0\xaf\xed\xa0\x80x", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdx", false },
+        { std::string (";7;\0/p;5;\0", 10), ";7;\xef\xbf\xbd/p;5;\xef\xbf\xbd", false },  // a zero byte would end the String
     };
     for (const auto& t : texts)
     {

@@ -445,21 +445,57 @@ TEST_F (SlotTest, ChangesFromOtherThreadsRunOnTheMessageThread)
     EXPECT_TRUE (a->builtOnMessageThread);
 }
 
+// A slot's power is its unit's "power" as the unit took it. powerOn follows on the thread that plays the
+// blocks (one of its own here), in the block that hands the unit the change; startBlock answers it before a
+// block, and the unit then plays that block with the same value (a change made in between waits for the next
+// block). The slot's switch (powerValue) shows a change the host made at the slot's next tick, switches the
+// newest unit, and follows every unit the slot holds: a unit without "power" has the slot's own switch, which
+// kept the last unit's state.
 TEST_F (SlotTest, PowerFollowsTheUnit)
 {
     auto slot = makeSlot();
     slot->prepare ({ 44100.0, 512, 2 });
     auto& a = switchTo (*slot, "UnitA");
     EXPECT_TRUE (slot->powerOn);
-    a.set ("power", 0.0f);
-    pump (200);
-    EXPECT_FALSE (slot->powerOn);
-    EXPECT_FALSE ((bool) slot->localPowerValue.getValue());
+    EXPECT_TRUE ((bool) slot->powerValue.getValue());
 
-    switchTo (*slot, "Bare");  // no "power": the slot's own value again
-    slot->localPowerValue = true;
-    pump (20);
+    const auto onAudioThread = [] (auto fn) { std::thread (fn).join(); };
+    bool answer = true;
+    onAudioThread ([&] {
+        a.set ("power", 0.0f);
+        a.set ("level", 3.0f);
+        answer = slot->startBlock (512);
+        a.set ("level", 4.0f);  // after the answer: for the next block
+        runBlocks (*slot, 1, 512);
+    });
+    EXPECT_FALSE (answer);
+    EXPECT_FALSE (slot->powerOn);
+    EXPECT_EQ (a.deliveredLevel, 3.0f);
+    onAudioThread ([&] { runBlocks (*slot, 1, 512); });
+    EXPECT_EQ (a.deliveredLevel, 4.0f);
+
+    slot->runPendingWork (false);
+    EXPECT_FALSE ((bool) slot->powerValue.getValue());
+
+    slot->powerValue = true;  // the switch, clicked
+    EXPECT_EQ (a.value ("power"), 1.0f);
+    onAudioThread ([&] { answer = slot->startBlock (512); });
+    EXPECT_TRUE (answer);
     EXPECT_TRUE (slot->powerOn);
+
+    slot->powerValue = false;
+    switchTo (*slot, "Bare");
+    EXPECT_FALSE ((bool) slot->powerValue.getValue());
+    EXPECT_FALSE (slot->powerOn);
+    slot->powerValue = true;
+    onAudioThread ([&] { runBlocks (*slot, 1, 512); });
+    EXPECT_TRUE (slot->powerOn);
+
+    auto& b = switchTo (*slot, "UnitB");  // a unit with "power" again: its own value, shown at once
+    b.set ("power", 0.0f);
+    EXPECT_TRUE ((bool) slot->powerValue.getValue());
+    slot->runPendingWork (false);
+    EXPECT_FALSE ((bool) slot->powerValue.getValue());
 }
 
 TEST_F (SlotTest, SettingsThatDoNotNamePowerLeaveTheUnitOnAndPlaying)

@@ -1,5 +1,5 @@
 #include "dsp/FileAccess.h"
-#include "tests/support/FileSizeLimit.h"
+#include "tests/support/ResourceLimits.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +129,65 @@ TEST (FileAccess, ReplaceKeepsModeWritesThroughLinksAndLeavesNoTemporaryFile)
     EXPECT_NE (vandrel::files::replaceFile (folder.path ("no/such/folder/file"), "c", 1), "");
 
     EXPECT_TRUE (folder.othersThan ({ "target", "link", "devlink", "tonew", "created" }).empty());
+}
+
+// A write below a root through the folders' descriptors: missing folders are made; a folder on the way that
+// is a link (to a folder outside, or dangling) or a file refuses the write and nothing appears outside; a
+// link at the file's own name is replaced by the file, never written through. A removal likewise.
+TEST (FileAccess, ReplaceAndRemoveBelowARootFollowNoLinkOnTheWay)
+{
+    Folder folder;
+    const auto root = folder.path ("root"), outside = folder.path ("outside");
+    ASSERT_EQ (::mkdir (root.c_str(), 0700), 0);
+    ASSERT_EQ (::mkdir (outside.c_str(), 0700), 0);
+    ASSERT_EQ (::symlink (outside.c_str(), (root + "/linked").c_str()), 0);
+    ASSERT_EQ (::symlink ((outside + "/gone").c_str(), (root + "/dangling").c_str()), 0);
+    folder.write ("root/file", "x");
+    folder.write ("outside/theirs", "theirs");
+    ASSERT_EQ (::mkdir ((root + "/a").c_str(), 0700), 0);
+    ASSERT_EQ (::symlink ((outside + "/theirs").c_str(), (root + "/a/named").c_str()), 0);
+
+    const struct
+    {
+        std::vector<std::string> folders;
+        const char* name;
+        bool written;
+    } cases[] = {
+        { { "new", "deeper" }, "p.zqpreset", true },
+        { { "linked" }, "p.zqpreset", false },
+        { { "linked", "deeper" }, "p.zqpreset", false },
+        { { "dangling" }, "p.zqpreset", false },
+        { { "file" }, "p.zqpreset", false },
+        { { ".." }, "p.zqpreset", false },
+        { { "a" }, "named", true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto problem = vandrel::files::replaceFileBelow (root, c.folders, c.name, "new", 3);
+        EXPECT_EQ (problem.empty(), c.written) << c.name << ": " << problem;
+    }
+    EXPECT_EQ (folder.content (root + "/new/deeper/p.zqpreset"), "new");
+    struct stat info {};
+    ASSERT_EQ (::lstat ((root + "/a/named").c_str(), &info), 0);
+    EXPECT_TRUE (S_ISREG (info.st_mode)) << "the link at the name was replaced";
+    EXPECT_EQ (folder.content (outside + "/theirs"), "theirs");
+    std::vector<std::string> outsideNames;
+    for (const auto& f : juce::File (outside).findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+        outsideNames.push_back (f.getFileName().toStdString());
+    EXPECT_EQ (outsideNames, std::vector<std::string> { "theirs" });
+    EXPECT_FALSE (juce::File (outside + "/gone").exists());
+
+    // A removal walks the same way: the file goes; through a linked folder, or at a link, nothing does.
+    folder.write ("outside/p.zqpreset", "theirs");
+    EXPECT_NE (vandrel::files::removeFileBelow (root, { "linked" }, "p.zqpreset"), "");
+    EXPECT_EQ (folder.content (outside + "/p.zqpreset"), "theirs");
+    ASSERT_EQ (::symlink ((outside + "/theirs").c_str(), (root + "/a/link").c_str()), 0);
+    EXPECT_NE (vandrel::files::removeFileBelow (root, { "a" }, "link"), "");
+    ASSERT_EQ (::lstat ((root + "/a/link").c_str(), &info), 0);
+    EXPECT_TRUE (S_ISLNK (info.st_mode));
+    EXPECT_EQ (vandrel::files::removeFileBelow (root, { "new", "deeper" }, "p.zqpreset"), "");
+    EXPECT_FALSE (juce::File (root + "/new/deeper/p.zqpreset").exists());
+    EXPECT_EQ (folder.content (outside + "/theirs"), "theirs");
 }
 
 TEST (FileAccess, TemporaryFilesOfAKilledWriterGoOnTheNextReplace)

@@ -4,6 +4,7 @@
 #include "editor/slots/AmpHelperMenu.h"
 #include "gui/GraphicsStore.h"
 #include "gui/layout/PanelBuilder.h"
+#include "gui/widgets/ComboBoxButtons.h"
 #include "gui/widgets/HotSpot.h"
 #include "gui/widgets/Knob.h"
 #include "gui/widgets/Meters.h"
@@ -12,11 +13,13 @@
 #include "tests/support/AllocGuard.h"
 #include "tests/support/RegisteredPack.h"
 #include "tools/vandrel-panel-images/PanelImages.h"
+#include "tools/vandrel-panel-images/PanelLabels.h"
 
 #include <thread>
 
 using vandrel::test::EditorRig;
 using RadeRedavuvo2::ZevoZeveviz;
+using vandrel::test::buildsPanelFor;
 
 namespace
 {
@@ -96,21 +99,6 @@ void fillStoreFromTheRegistry (GraphicsStore& store)
     names.removeDuplicates (false);
     for (const auto& name : names)
         store.addRecord (name, png.getMemoryBlock());
-}
-
-// Waits for the slot's new unit, then builds its panel as the ticks do once its pictures are decoded (the
-// slot's view shows).
-::testing::AssertionResult buildsPanelFor (ZevoZeveviz& slot, const juce::String& id)
-{
-    auto* before = slot.newestProcessor;
-    slot.setGear (id, nullptr, false);
-    if (! vandrel::test::pumpUntil ([&] { return slot.newestProcessor != before; }, 5000))
-        return ::testing::AssertionFailure() << id << ": no new unit";
-    for (int tick = 0; tick < 5000 && ! slot.runPendingWork(); ++tick)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    if (slot.guiRebuildPending || ! slot.panelBuilt)
-        return ::testing::AssertionFailure() << id << ": no panel";
-    return ::testing::AssertionSuccess();
 }
 
 // Every catalogue id in the slot of its kind builds its panel: each picture its layout names is in the
@@ -275,9 +263,11 @@ TEST (CatalogueSlots, TheAmpViewShowsEveryAmpsWholeNamePlate)
             if (dynamic_cast<AmpHelperMenu*> (c) != nullptr || ! c->isVisible() || c->getBounds() == slot.getLocalBounds())
                 continue; // the strip, and a custom panel over the whole slot
             EXPECT_TRUE (clear.contains (c->getBounds())) << id << ": " << c->getComponentID() << " at " << c->getBounds().toString();
-            const bool switchOrKnob = dynamic_cast<BrastokGUI::Widgets::Knob*> (c) != nullptr
-                                      || dynamic_cast<BrastokGUI::Widgets::Toggle*> (c) != nullptr;
-            labelled += switchOrKnob && c->getComponentID().isNotEmpty() ? 1 : 0;
+            const bool control = dynamic_cast<BrastokGUI::Widgets::Knob*> (c) != nullptr
+                                 || dynamic_cast<BrastokGUI::Widgets::Toggle*> (c) != nullptr
+                                 || dynamic_cast<BrastokGUI::Widgets::HotSpot*> (c) != nullptr
+                                 || dynamic_cast<BrastokGUI::Widgets::ComboBoxButtons*> (c) != nullptr;
+            labelled += control && c->getComponentID().isNotEmpty() ? 1 : 0;
             if (c->getComponentID() == "power")
                 power = dynamic_cast<BrastokGUI::Widgets::Toggle*> (c);
         }
@@ -288,16 +278,17 @@ TEST (CatalogueSlots, TheAmpViewShowsEveryAmpsWholeNamePlate)
             return (r.toFloat() * (slot.panelScale * 0.5f)).translated ((float) slot.backgroundRectangle.getX(), (float) slot.backgroundRectangle.getY())
                 .getSmallestIntegerContainer();
         };
-        // Every knob and switch has its label, also a small switch wedged between others (Zevros' boost on
-        // the channel plate, Klukra's crunch against the master knob), all in one size, the power switch's
-        // among them.
-        EXPECT_EQ ((int) plan->labels.size(), labelled) << id << ": every knob and switch has its label";
+        // Every knob, switch and selector has its label, also a small switch wedged between others (Zevros'
+        // boost on the channel plate, Klukra's crunch against the master knob, upright where only a narrow
+        // gap is left), all in one size, the power switch's among them; their ink lies in the clear rows.
+        EXPECT_EQ ((int) plan->labels.size(), labelled) << id << ": every knob, switch and selector has its label";
         juce::StringArray labels;
+        const auto size = [] (const ImagePlan::Label& label) { return label.upright ? label.area.getWidth() : label.area.getHeight(); };
         for (const auto& label : plan->labels)
         {
             EXPECT_TRUE (label.text.trim().isNotEmpty()) << id;
-            EXPECT_TRUE (clear.contains (inSlot (label.area))) << id << ": label " << label.text;
-            EXPECT_EQ (label.area.getHeight(), plan->labels.front().area.getHeight()) << id << ": label " << label.text << " in another size";
+            EXPECT_TRUE (clear.contains (inSlot (vandrel::panelimages::labels::inkOf (label)))) << id << ": label " << label.text;
+            EXPECT_EQ (size (label), size (plan->labels.front())) << id << ": label " << label.text << " in another size";
             labels.add (label.text);
         }
         ASSERT_NE (power, nullptr) << id << " has no power switch";

@@ -97,6 +97,21 @@ struct EditorRig
     }
 };
 
+// Waits for the slot's new unit, then builds its panel as the ticks do once its pictures are decoded (the
+// slot's view shows).
+inline ::testing::AssertionResult buildsPanelFor (RadeRedavuvo2::ZevoZeveviz& slot, const juce::String& id)
+{
+    auto* before = slot.newestProcessor;
+    slot.setGear (id, nullptr, false);
+    if (! pumpUntil ([&] { return slot.newestProcessor != before; }, 5000))
+        return ::testing::AssertionFailure() << id << ": no new unit";
+    for (int tick = 0; tick < 5000 && ! slot.runPendingWork(); ++tick)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    if (slot.guiRebuildPending || ! slot.panelBuilt)
+        return ::testing::AssertionFailure() << id << ": no panel";
+    return ::testing::AssertionSuccess();
+}
+
 // The gear menu as the editor drives it: every call recorded.
 struct FakeGearMenu : GearMenuPort
 {

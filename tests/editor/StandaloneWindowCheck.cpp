@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -31,6 +32,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/support/UncoveredRepaint.h"
 
 namespace
 {
@@ -345,12 +348,44 @@ TEST (Standalone, FirstStartMutesTheInputUntilOneClickOnTheThemedBarUnmutesItFor
     ASSERT_TRUE (finished) << output;
     EXPECT_EQ (again.app.getExitCode(), 0u) << output;
 }
+
+// A window moved over the editor and away, twenty times, the editor left alone between: what it uncovered
+// shows the editor again within 50 ms in the median and within 500 ms every time (the editor paints an
+// expose as soon as it reads it, not at its next tick, and reads what a round trip left in its queue).
+TEST (Standalone, WhatAWindowUncoversRepaintsAtOnce)
+{
+    vandrel::test::ScopedXdgFolders folders;
+    StandaloneRun run;
+    ASSERT_NE (run.display, nullptr);
+    ASSERT_TRUE (run.start (922, 530)) << run.output();
+    // The pointer off the window; the rig's panels built and the editor idle.
+    const int screenWidth = DisplayWidth (run.display, DefaultScreen (run.display));
+    const int screenHeight = DisplayHeight (run.display, DefaultScreen (run.display));
+    XWarpPointer (run.display, 0, DefaultRootWindow (run.display), 0, 0, 0, 0, screenWidth - 1, screenHeight - 1);
+    XSync (run.display, False);
+    std::this_thread::sleep_for (std::chrono::milliseconds (4000));
+    ASSERT_TRUE (run.waitForSize ([] { return true; })) << run.output();
+
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates (run.display, run.window, DefaultRootWindow (run.display), 0, 0, &x, &y, &child);
+    // The middle of the editor (its 530 rows at the window's foot).
+    const int editorTop = y + run.attributes.height - 530;
+    const auto cycles = vandrel::test::measureUncoverRepaints (x + run.attributes.width / 2 - 150, editorTop + 165, 300, 200, 20, 300, 3000);
+    vandrel::test::expectRepaintedAtOnce (cycles, "standalone");
+
+    bool finished = false;
+    const auto output = run.close (finished);
+    ASSERT_TRUE (finished) << output;
+    EXPECT_EQ (run.app.getExitCode(), 0u) << output;
+    EXPECT_FALSE (output.contains ("Sanitizer")) << output;
+}
 } // namespace
 
-// With no audio device that opens, the window shows the rig under a bar that says so; its one button opens
-// the audio settings, and once a device opens there the bar goes. The device: ALSA's JACK plug-in, its
-// server (a dummy one, paced in real time as a sound card) not running at first, as an interface that is
-// unplugged or busy; it starts while the window is open.
+// While the rig cannot play the guitar, the window shows it under a bar that says what is missing (no
+// device, no input); its one button opens the audio settings, and once an output and an input are open
+// there the bar goes. The device: ALSA's JACK plug-in, its server (a dummy one, paced in real time as a sound
+// card) not running at first, as an interface that is unplugged or busy; it starts while the window is open.
 namespace
 {
 // The window of class "Vandrel" titled `name`, searched through the whole tree; 0 if none is mapped.
@@ -537,7 +572,48 @@ juce::Rectangle<int> expectThemedBar (const std::vector<juce::uint32>& rgb, int 
     return button;
 }
 
-TEST (Standalone, WithNoAudioDeviceTheRigShowsUnderABarWhoseButtonOpensTheSettingsWhereADeviceOpens)
+// The box of the bar's text (its light pixels) in the bar whose foot line is row `line`.
+juce::Rectangle<int> barText (const std::vector<juce::uint32>& rgb, int width, int line)
+{
+    return boxOf (rgb, width, line - 29, line, 0xe6e6e6);
+}
+
+// The window's place on the screen and its size.
+juce::Rectangle<int> onScreen (Display* display, Window window)
+{
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes (display, window, &attributes) == 0)
+        return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+    return { x, y, attributes.width, attributes.height };
+}
+
+// A window of ours in one colour that no window of the program paints, at `area` of the screen.
+struct ColourWindow
+{
+    ColourWindow (Display* d, juce::Rectangle<int> area, unsigned long colour) : display (d)
+    {
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = True;
+        attributes.background_pixel = colour;
+        window = XCreateWindow (display, DefaultRootWindow (display), area.getX(), area.getY(), (unsigned) area.getWidth(),
+                                (unsigned) area.getHeight(), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised (display, window);
+        XSync (display, False);
+    }
+    ~ColourWindow()
+    {
+        XDestroyWindow (display, window);
+        XSync (display, False);
+    }
+    Display* display;
+    Window window = 0;
+};
+
+TEST (Standalone, TheBarSaysWhatTheRigLacksUntilAnOutputAndAnInputAreOpen)
 {
     vandrel::test::ScopedXdgFolders folders;
     DummyJackServer jack (folders.configHome().getChildFile ("jackd.log"));
@@ -602,8 +678,9 @@ TEST (Standalone, WithNoAudioDeviceTheRigShowsUnderABarWhoseButtonOpensTheSettin
     EXPECT_EQ (lines[0], lines[1] - 30);
     const auto settingsButton = expectThemedBar (shown, width, lines[0], "no-device bar");
     expectThemedBar (shown, width, lines[1], "muted-input bar");
+    const int noDeviceText = barText (shown, width, lines[0]).getWidth();
 
-    // The button opens the audio settings; the device is there now, and choosing it opens it.
+    // The button opens the audio settings; the device is there now.
     ASSERT_TRUE (jack.start()) << jack.name << ": " << jack.log.loadFileAsString() << "\n" << jack.lastListing;
     run.click (settingsButton.getCentreX(), settingsButton.getCentreY());
     Window dialog = 0;  // the settings scan the devices first: several seconds on a busy machine
@@ -616,42 +693,138 @@ TEST (Standalone, WithNoAudioDeviceTheRigShowsUnderABarWhoseButtonOpensTheSettin
     }
     ASSERT_NE (dialog, 0u) << run.output();
     std::this_thread::sleep_for (std::chrono::milliseconds (1000));
-
-    // The output device's list, in the settings' first row below the feedback switch; its first item. A
-    // click on the list's item is sometimes not taken (a framework menu watches the button's real state,
-    // which clicks sent to a window do not change): the item is clicked again, as a user would.
     const Window mainWindow = run.window;
+    const auto dialogArea = onScreen (run.display, dialog);
+    ASSERT_FALSE (dialogArea.isEmpty());
+
+    // Under the settings, where they grow, a window in a colour the program never paints (the test display
+    // keeps nothing of a covered window: a part the program does not paint shows what lies under it).
+    std::optional<ColourWindow> under;
+    under.emplace (run.display, dialogArea.withHeight (dialogArea.getHeight() + 300), vandrel::test::coverColour);
+    XRaiseWindow (run.display, dialog);
+    XSync (run.display, False);
+
+    // Chooses item `first` (else the last: "<< none >>") of the device list whose row is at `rowY` in the
+    // settings, until `done` holds (at most 6 tries: a click on a framework menu's item is sometimes not
+    // taken, as the menu watches the button's real state, which clicks sent to a window do not change).
+    const auto choose = [&] (int rowY, bool first, const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < 6 && ! done(); ++attempt)
+        {
+            Window menu = otherProgramWindow (run.display, { mainWindow, dialog, under.has_value() ? under->window : 0 });
+            if (menu == 0)
+            {
+                run.window = dialog;
+                run.click (240, rowY);
+                for (int i = 0; i < 50 && menu == 0; ++i)
+                {
+                    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+                    menu = otherProgramWindow (run.display, { mainWindow, dialog, under.has_value() ? under->window : 0 });
+                }
+                std::this_thread::sleep_for (std::chrono::milliseconds (300));
+            }
+            if (menu == 0)
+                continue;
+            XWindowAttributes menuAttributes {};
+            XGetWindowAttributes (run.display, menu, &menuAttributes);
+            run.window = menu;
+            run.click (menuAttributes.width / 2, first ? 10 : menuAttributes.height - 10);
+            for (int i = 0; i < 60 && ! done(); ++i)
+                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        }
+        run.window = mainWindow;
+        return done();
+    };
+    const auto dialogHeight = [&] { return onScreen (run.display, dialog).getHeight(); };
+    const int smallHeight = dialogHeight();
+    const auto barTextWidth = [&] {
+        XWindowAttributes now {};
+        if (XGetWindowAttributes (run.display, mainWindow, &now) == 0)
+            return -1;
+        run.attributes = now;
+        const auto rgb = run.pixels();
+        const auto bars = orangeLines (rgb, now.width, 0, now.height - 530);
+        return bars.size() == 2 ? barText (rgb, now.width, bars[0]).getWidth() : 0;
+    };
+
+    // Twenty times: the output picked, the settings grow and are painted whole at once, and the bar says the
+    // input is missing; then no output again.
+    std::vector<double> paintedAfter;
+    int grown = 0;
+    for (int pick = 0; pick < 20; ++pick)
+    {
+        SCOPED_TRACE ("pick " + std::to_string (pick + 1));
+        if (! choose (63, true, [&] { return dialogHeight() > smallHeight + 40; }))
+        {
+            ADD_FAILURE() << "the settings did not grow: " << dialogHeight() << " rows, " << smallHeight << " before";
+            break;
+        }
+        ++grown;
+        const auto seen = std::chrono::steady_clock::now();
+        double took = 0.0;
+        for (;;)
+        {
+            const auto area = onScreen (run.display, dialog);
+            const int left = vandrel::test::pixelsOfColour (run.display, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                                            vandrel::test::coverColour);
+            took = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - seen).count();
+            if (left == 0 || took > 3000.0)
+                break;
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        paintedAfter.push_back (took);
+        EXPECT_LE (took, 500.0) << "the grown settings were not painted whole";
+
+        // The bar now says the input is missing: a longer text than without a device.
+        int text = 0;
+        for (int i = 0; i < 40 && (text = barTextWidth()) <= noDeviceText + 40; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        EXPECT_GT (text, noDeviceText + 40) << "the bar's text, " << noDeviceText << " px wide without a device";
+        if (pick == 0)
+        {
+            const auto area = onScreen (run.display, dialog);
+            run.window = dialog;
+            run.attributes.width = area.getWidth();
+            run.attributes.height = area.getHeight();
+            savePixels (run.pixels(), area.getWidth(), area.getHeight(), "settings-after-output");
+            run.window = mainWindow;
+            ASSERT_TRUE (run.waitForSize ([] { return true; }));
+        }
+        if (pick == 19)
+            break;  // the output stays for the input's turn
+        if (! choose (63, false, [&] { return dialogHeight() <= smallHeight; }))
+        {
+            ADD_FAILURE() << "the settings did not shrink: " << dialogHeight() << " rows, " << smallHeight << " before";
+            break;
+        }
+        for (int i = 0; i < 40 && barTextWidth() != noDeviceText; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        EXPECT_EQ (barTextWidth(), noDeviceText) << "no device: the bar says so again";
+    }
+    EXPECT_EQ (grown, 20);
+    if (! paintedAfter.empty())
+    {
+        std::sort (paintedAfter.begin(), paintedAfter.end());
+        std::printf ("grown settings painted whole after %.1f ms (median), %.1f ms (worst) over %d picks\n",
+                     paintedAfter[paintedAfter.size() / 2], paintedAfter.back(), (int) paintedAfter.size());
+    }
+
+    // The window with an output and no input, nothing over it (the settings below it for the while).
+    under.reset();
+    XLowerWindow (run.display, dialog);
+    XSync (run.display, False);
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    ASSERT_TRUE (run.waitForSize ([] { return true; }));
+    savePixels (run.pixels(), run.attributes.width, run.attributes.height, "output-without-input");
+    XRaiseWindow (run.display, dialog);
+    XSync (run.display, False);
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+
+    // The input picked too (the list below the output's): the bar goes and the window loses its height.
     const auto barGone = [&] {
         XWindowAttributes now {};
         return XGetWindowAttributes (run.display, mainWindow, &now) != 0 && now.height == height - 30;
     };
-    bool menuSeen = false;
-    for (int attempt = 0; attempt < 6 && ! barGone(); ++attempt)
-    {
-        Window menu = otherProgramWindow (run.display, { mainWindow, dialog });
-        if (menu == 0)
-        {
-            run.window = dialog;
-            run.click (240, 63);
-            for (int i = 0; i < 50 && menu == 0; ++i)
-            {
-                std::this_thread::sleep_for (std::chrono::milliseconds (100));
-                menu = otherProgramWindow (run.display, { mainWindow, dialog });
-            }
-            std::this_thread::sleep_for (std::chrono::milliseconds (500));
-        }
-        if (menu == 0)
-            continue;
-        menuSeen = true;
-        XWindowAttributes menuAttributes {};
-        XGetWindowAttributes (run.display, menu, &menuAttributes);
-        run.window = menu;
-        run.click (menuAttributes.width / 2, 10);
-        for (int i = 0; i < 30 && ! barGone(); ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
-    }
-    run.window = mainWindow;
-    EXPECT_TRUE (menuSeen) << "the output device's list did not open";
+    EXPECT_TRUE (choose (93, true, barGone)) << "the input's list";
     EXPECT_TRUE (run.waitForSize ([&] { return run.attributes.height == height - 30; }))
         << "window " << run.attributes.width << "x" << run.attributes.height << ", was " << width << "x" << height;
 
@@ -669,21 +842,9 @@ TEST (Standalone, WithNoAudioDeviceTheRigShowsUnderABarWhoseButtonOpensTheSettin
     for (int i = 0; i < 600 && ! settingsClosed; ++i)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        if (i % 10 == 9)
-            run.nudge();  // the close request, sent alone, may wait unseen in the program's queue (see nudge)
         settingsClosed = vandrelWindowNamed (run.display, DefaultRootWindow (run.display), "Audio/MIDI Settings") == 0;
     }
     ASSERT_TRUE (settingsClosed) << "the audio settings did not close\n" << run.output();
-    // What the settings covered is exposed, as a window manager's server tells it (the test server keeps
-    // nothing of a covered window).
-    XEvent expose {};
-    expose.xexpose.type = Expose;
-    expose.xexpose.window = mainWindow;
-    expose.xexpose.width = width;
-    expose.xexpose.height = height;
-    XSendEvent (run.display, mainWindow, False, ExposureMask, &expose);
-    XFlush (run.display);
-
     // The rig looked as it does with a device: the editor's 530 rows, 30 higher now, hardly differ from
     // before (silence: no meter moves). A loaded machine may repaint what the settings covered late.
     ASSERT_EQ (run.attributes.width, width);
@@ -692,8 +853,6 @@ TEST (Standalone, WithNoAudioDeviceTheRigShowsUnderABarWhoseButtonOpensTheSettin
     for (int i = 0; i < 50 && moved >= width * 530 / 100; ++i)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (200));
-        if (i % 5 == 4)
-            run.nudge();  // so is the expose
         ASSERT_TRUE (run.waitForSize ([] { return true; })) << run.output();
         ASSERT_EQ (run.attributes.height, height - 30);
         playing = run.pixels();

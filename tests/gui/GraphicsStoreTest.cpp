@@ -141,3 +141,51 @@ TEST_F (GraphicsStoreTest, IsDecodedQueuesThePicturesAndTurnsTrueOnceTheWorkerDe
     EXPECT_TRUE (store.isDecoded ({ "a.png", "b.png", "missing.png" })) << "cached pictures stay decoded";
     EXPECT_TRUE (store.isDecoded ({}));
 }
+
+// Decoded pictures hold memory from the store's budget (three 64 x 64 pictures here): a picture that would
+// pass it first gives back pictures that only the cache holds, the least recently looked up first; a
+// picture that still does not fit (the others are shown, or it is larger than the budget) is a null image,
+// drawn as a missing one, and decodes once room is made.
+TEST_F (GraphicsStoreTest, DecodedPicturesStayWithinTheBudgetTheLeastRecentlyShownGivenBackFirst)
+{
+    const auto picture = vandrel::pictureBytes (juce::Image::ARGB, 64, 64);
+    GraphicsStore small (3 * picture);
+    const auto& budget = *small.pictureBudget();
+    for (const auto* name : { "a.png", "b.png", "c.png", "d.png" })
+        small.addRecord (name, makePng (64, 64, juce::Colours::red));
+    small.addRecord ("large.png", makePng (64, 256, juce::Colours::red));
+
+    for (const auto* name : { "a.png", "b.png", "c.png", "a.png" })
+        ASSERT_TRUE (small.getImage (name).isValid()) << name;
+    EXPECT_EQ (budget.usedBytes(), 3 * picture);
+
+    // "b" was looked up least recently.
+    ASSERT_TRUE (small.getImage ("d.png").isValid());
+    EXPECT_FALSE (small.isCached ("b.png"));
+    for (const auto* name : { "a.png", "c.png", "d.png" })
+        EXPECT_TRUE (small.isCached (name)) << name;
+    EXPECT_EQ (budget.usedBytes(), 3 * picture);
+
+    // Shown pictures are never given back: with all three held, a fourth is missing until one goes.
+    {
+        const auto a = small.getImage ("a.png"), c = small.getImage ("c.png"), d = small.getImage ("d.png");
+        EXPECT_TRUE (small.getImage ("b.png").isNull());
+        EXPECT_TRUE (a.isValid() && c.isValid() && d.isValid());
+        EXPECT_TRUE (small.getImage ("large.png").isNull()) << "larger than the whole budget";
+    }
+    EXPECT_TRUE (small.getImage ("b.png").isValid());
+    EXPECT_EQ (small.getImage ("b.png").getPixelAt (5, 5), juce::Colours::red);
+    EXPECT_LE (budget.peakBytes(), budget.maxBytes());
+
+    // A picture outlives the store that decoded it, and gives its bytes back when it goes.
+    auto kept = std::make_unique<GraphicsStore> (picture);
+    kept->addRecord ("a.png", makePng (64, 64, juce::Colours::blue));
+    const auto keptBudget = kept->pictureBudget();
+    {
+        const auto image = kept->getImage ("a.png");
+        kept.reset();
+        EXPECT_EQ (image.getPixelAt (1, 1), juce::Colours::blue);
+        EXPECT_EQ (keptBudget->usedBytes(), picture);
+    }
+    EXPECT_EQ (keptBudget->usedBytes(), 0u);
+}

@@ -8,6 +8,7 @@
 #include "gui/widgets/Toggle.h"
 #include "gui/widgets/VectorKnob.h"
 #include "tests/support/GuiTest.h"
+#include "tools/vandrel-panel-images/PanelLabels.h"
 #include "tests/support/RegisteredPack.h"
 #include "tools/vandrel-panel-images/PanelImages.h"
 
@@ -25,9 +26,10 @@ struct PanelImagesTest : ::testing::Test
     juce::ScopedJuceInitialiser_GUI gui;
 };
 
-// Every kind of use, each way a strip is laid out, and the uses a widget cannot draw.
+// Every kind of use, each way a strip is laid out, and the uses a widget cannot draw. The small panels show
+// in a slot four times their height, where labels of 14 picture pixels read.
 const std::vector<Layout> fixture {
-    { "FirstProcessor", R"(<?xml version="1.0" encoding="UTF-8"?>
+    { .gear = "FirstProcessor", .text = R"(<?xml version="1.0" encoding="UTF-8"?>
 <Components>
   <background id="Panel" x="0" y="0" w="200" h="100" image="@Graphics/First/FirstBG.png"/>
   <knob id="gain" x="10" y="10" w="30" h="30" image="@Graphics/First/Knob.png"/>
@@ -43,10 +45,12 @@ const std::vector<Layout> fixture {
   <hotspot id="mode" x="100" y="60" w="60" h="20" image="Modes.png" hotspots="0,0,40,40;60,0,40,40;"/>
   <vectorknob id="mix" x="60" y="60" w="20" h="20" image="Vector.png"/>
   <textlabel id="title" image="NotAWidget.png"/>
-</Components>)" },
-    { "SecondProcessor", R"(<Components><background image="Shared.png" w="50" h="50"/>
-      <knob id="a" x="5" y="5" w="20" h="20" image="Knob.png"/><toggle id="b" x="30" y="5" w="10" h="10" image="Knob.png"/></Components>)" },
-    { "Third", R"(<Components><background image="Shared.png" w="50" h="50"/><knob id="c" x="5" y="5" w="20" h="20" frames="30" image="Knob.png"/></Components>)" },
+</Components>)", .slotHeight = 400 },
+    { .gear = "SecondProcessor", .text = R"(<Components><background image="Shared.png" w="50" h="50"/>
+      <knob id="a" x="5" y="5" w="20" h="20" image="Knob.png"/><toggle id="b" x="30" y="5" w="10" h="10" image="Knob.png"/></Components>)",
+      .slotHeight = 200 },
+    { .gear = "Third", .text = R"(<Components><background image="Shared.png" w="50" h="50"/><knob id="c" x="5" y="5" w="20" h="20" frames="30" image="Knob.png"/></Components>)",
+      .slotHeight = 200 },
 };
 
 std::string lines (const juce::StringArray& texts)
@@ -69,17 +73,19 @@ const ImagePlan* findPlan (const Result& result, const juce::String& name)
     return nullptr;
 }
 
-// A background's title and labels lie on it, and where no widget of any layout that shows it is.
+// A background's title and labels lie on it, and where no widget of any layout that shows it draws.
 void expectNothingOverWidgets (const ImagePlan& plan)
 {
     EXPECT_TRUE (plan.title.text.isNotEmpty() && ! plan.title.area.isEmpty()) << plan.name << " has a title";
-    auto texts = plan.labels;
-    texts.push_back (plan.title);
-    for (const auto& text : texts)
+    // Labels by the ink of their capitals, the title by its area.
+    std::vector<std::pair<juce::String, juce::Rectangle<int>>> texts { { plan.title.text, plan.title.area } };
+    for (const auto& label : plan.labels)
+        texts.push_back ({ label.text, vandrel::panelimages::labels::inkOf (label) });
+    for (const auto& [text, area] : texts)
     {
-        EXPECT_TRUE (juce::Rectangle<int> (plan.frameWidth, plan.frameHeight).contains (text.area)) << plan.name << ": " << text.text;
+        EXPECT_TRUE (juce::Rectangle<int> (plan.frameWidth, plan.frameHeight).contains (area)) << plan.name << ": " << text;
         for (const auto& widget : plan.widgets)
-            EXPECT_FALSE (text.area.intersects (widget)) << plan.name << ": \"" << text.text << "\" lies over a widget";
+            EXPECT_FALSE (area.intersects (widget)) << plan.name << ": \"" << text << "\" lies over a widget";
     }
 }
 
@@ -108,6 +114,8 @@ TEST_F (PanelImagesTest, DrawsEveryNamedImageAsItsWidgetReadsIt)
     EXPECT_EQ (lines (result.problems), lines ({
         R"(Knob.png: SecondProcessor's toggle "b" of 2 frames conflicts with FirstProcessor's knob "gain" of 60 frames (the first use wins))",
         R"(Knob.png: Third's knob "c" of 30 frames conflicts with FirstProcessor's knob "gain" of 60 frames (the first use wins))",
+        // Two layouts with other widgets on one background: neither's labels would fit the other.
+        R"(Shared.png: its layouts (SecondProcessor, Third) differ in labels, scales or bezels: it shows none)",
         R"(FirstProcessor: knob "wide" cannot draw Wide.png: grid under ten frames)",
         R"(FirstProcessor: knob "edge" cannot draw Edge.png: no frame at the maximum)",
         R"(FirstProcessor: vu "led" cannot draw Led.png: no frame at the maximum)", // level 1 asks for frame 11 of 0..10
@@ -139,13 +147,13 @@ TEST_F (PanelImagesTest, DrawsEveryNamedImageAsItsWidgetReadsIt)
         saveSnapshot (image, s.name);
     }
 
-    // Labels by the knobs and switches only on a background that one layout uses.
+    // Labels in capitals by every knob, switch, toggle and selector, only on a background whose layouts agree.
     const auto* first = findPlan (result, "FirstBG.png");
     ASSERT_NE (first, nullptr);
     juce::StringArray labels;
     for (const auto& label : first->labels)
         labels.add (label.text);
-    EXPECT_EQ (labels, juce::StringArray ({ "gain", "tone", "level", "wide", "edge", "channel", "voice", "mix" }));
+    EXPECT_EQ (labels, juce::StringArray ({ "GAIN", "TONE", "LEVEL", "WIDE", "EDGE", "CHANNEL", "VOICE", "POWER", "MODE", "MIX" }));
     EXPECT_TRUE (findPlan (result, "Shared.png")->labels.empty());
     EXPECT_EQ (findPlan (result, "Shared.png")->gears, juce::StringArray ({ "SecondProcessor", "Third" }));
 
@@ -314,11 +322,12 @@ TEST_F (PanelImagesTest, LabelsShowDisplayNamesInTheCaseOfTheLookAndTitlesMoveOf
 
     struct Case { const char* background; const char* title; const char* labels; };
     const Case cases[] = {
-        // An amp labels its toggles too, but only in the rows the amp view shows: these two lie under its header.
+        // Every look labels its toggles too, in capitals; an amp only in the rows the amp view shows: its two
+        // toggles lie under its header.
         { "Amp.png", "Amp", "CHANNEL PRESENCE TONE" },
-        { "Pedal.png", "PEDAL", "CHANNEL PRESENCE TONE" },
-        { "Rack.png", "Rack", "Channel Presence tone" },
-        { "Player.png", "Player", "Channel Presence tone" },
+        { "Pedal.png", "PEDAL", "POWER BRIGHT CHANNEL PRESENCE TONE" },
+        { "Rack.png", "Rack", "POWER BRIGHT CHANNEL PRESENCE TONE" },
+        { "Player.png", "Player", "POWER BRIGHT CHANNEL PRESENCE TONE" },
     };
     for (const auto& c : cases)
     {

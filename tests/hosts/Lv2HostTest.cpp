@@ -30,6 +30,7 @@
 
 // Last: the X library's macros (None, Bool, Status) would break the headers above.
 #include "tests/support/ForeignWindowLoad.h"
+#include "tests/support/UncoveredRepaint.h"
 #include <X11/Xlib.h>
 
 #include <atomic>
@@ -38,6 +39,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -531,6 +533,33 @@ struct EditorWindow
 };
 } // namespace
 
+// The editor in the host's window, left alone: a window moved over it and away, twenty times. What it
+// uncovered shows the editor again within 50 ms in the median and within 500 ms every time, while the host
+// calls the UI's idle every few milliseconds.
+TEST_F (Lv2Host, WhatAWindowUncoversRepaintsAtOnce)
+{
+    Instance plugin (host);
+    ASSERT_NE (plugin.instance, nullptr);
+    lilv_instance_activate (plugin.instance);
+    vandrel::test::UncoverCycles cycles;
+    {
+        EditorWindow editor (plugin);
+        ASSERT_TRUE (editor.isOpen()) << "no editor";
+        editor.idle (4000); // the panels, then the idle pace
+        std::atomic<bool> measured { false };
+        std::thread measure ([&] {
+            // The host's window at the screen's origin, 922 x 530.
+            cycles = vandrel::test::measureUncoverRepaints (461 - 150, 265 - 100, 300, 200, 20, 300, 3000);
+            measured = true;
+        });
+        while (! measured)
+            editor.idle (10);
+        measure.join();
+    }
+    lilv_instance_deactivate (plugin.instance);
+    vandrel::test::expectRepaintedAtOnce (cycles, "LV2");
+}
+
 // The last instance of the plug-in and its editor go after the editor showed a full rig's panels, which
 // shuts JUCE down inside the plug-in: with nothing of ours left running (the panel images' cache used to
 // keep a timer of JUCE's running until then, and JUCE asserted as it deleted it from the host's thread),
@@ -572,6 +601,106 @@ namespace
 {
 struct Lv2HostAutomation : Lv2Host, ::testing::WithParamInterface<vandrel::test::HostCase>
 {
+    // An active instance that restored `state` (the plug-in's own state bytes) and, when the case says, its
+    // editor; both go when the test ends, the editor first.
+    Instance& start (const juce::MemoryBlock& state)
+    {
+        auto& plugin = instance.emplace (host);
+        if (plugin.instance == nullptr)
+            return plugin;
+        lilv_instance_activate (plugin.instance);
+        auto stored = saveThroughInterface (plugin);
+        const auto text = state.toBase64Encoding();
+        stored.value.assign (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+        if (GetParam().editorOpen)
+            editor.emplace (plugin);
+        restoreThroughInterface (plugin, stored);
+        return plugin;
+    }
+
+    // The instance was made, and its editor where the case asks for one.
+    bool started() const
+    {
+        return instance.has_value() && instance->instance != nullptr && editor.has_value() == GetParam().editorOpen
+               && (! editor.has_value() || editor->isOpen());
+    }
+
+    // Runs the editor's messages for `milliseconds`, or waits that long without one.
+    void idle (int milliseconds)
+    {
+        if (editor.has_value())
+            editor->idle (milliseconds);
+        else
+            std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
+    }
+
+    // Until the rig's gear is built (two saves 100 ms apart agree), then the slots' panels and what the units
+    // load after they are built (a cabinet's response, which its first blocks then ask to be worked out).
+    void settle (Instance& plugin)
+    {
+        auto last = saveThroughInterface (plugin);
+        for (int i = 0; i < 300; ++i)
+        {
+            idle (100);
+            const auto now = saveThroughInterface (plugin);
+            if (now == last)
+                break;
+            last = now;
+        }
+        idle (1500);
+    }
+
+    // The host's events of one block, in the instance's input sequence: the transport's position (at 120
+    // bpm, running or stopped as the case says), then any patch:Set. Every URID is mapped when this is made,
+    // before the audio thread starts.
+    struct BlockEvents
+    {
+        BlockEvents (Host& host, bool transportRunning)
+            : running (transportRunning), patchSet (host.urids (LV2_PATCH__Set)), patchProperty (host.urids (LV2_PATCH__property)),
+              patchValue (host.urids (LV2_PATCH__value)), position (host.urids (LV2_TIME__Position)), speed (host.urids (LV2_TIME__speed)),
+              frame (host.urids (LV2_TIME__frame)), tempo (host.urids (LV2_TIME__beatsPerMinute))
+        {
+            lv2_atom_forge_init (&forge, &host.urids.feature);
+        }
+
+        void begin (Instance& plugin, int block)
+        {
+            lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (plugin.atomIn.data()), plugin.atomIn.size() * 8);
+            lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+            lv2_atom_forge_frame_time (&forge, 0);
+            LV2_Atom_Forge_Frame object;
+            lv2_atom_forge_object (&forge, &object, 0, position);
+            lv2_atom_forge_key (&forge, speed);
+            lv2_atom_forge_float (&forge, running ? 1.0f : 0.0f);
+            lv2_atom_forge_key (&forge, frame);
+            lv2_atom_forge_long (&forge, running ? (int64_t) block * blockLength : 0);
+            lv2_atom_forge_key (&forge, tempo);
+            lv2_atom_forge_float (&forge, 120.0f);
+            lv2_atom_forge_pop (&forge, &object);
+        }
+
+        void set (LV2_URID property, float value)
+        {
+            LV2_Atom_Forge_Frame object;
+            lv2_atom_forge_frame_time (&forge, 0);
+            lv2_atom_forge_object (&forge, &object, 0, patchSet);
+            lv2_atom_forge_key (&forge, patchProperty);
+            lv2_atom_forge_urid (&forge, property);
+            lv2_atom_forge_key (&forge, patchValue);
+            lv2_atom_forge_float (&forge, value);
+            lv2_atom_forge_pop (&forge, &object);
+        }
+
+        void end() { lv2_atom_forge_pop (&forge, &sequence); }
+
+        const bool running;
+        const LV2_URID patchSet, patchProperty, patchValue, position, speed, frame, tempo;
+        LV2_Atom_Forge forge;
+        LV2_Atom_Forge_Frame sequence;
+    };
+
+    std::optional<Instance> instance;
+    std::optional<EditorWindow> editor;  // after the instance: goes first
 };
 } // namespace
 
@@ -586,12 +715,8 @@ TEST_P (Lv2HostAutomation, TheAudioThreadOnlyPlays)
         GTEST_SKIP() << "needs the sanitizer allocator";
     const auto hostCase = GetParam();
     SCOPED_TRACE (vandrel::test::hostCaseName (hostCase));
-    Instance plugin (host);
-    ASSERT_NE (plugin.instance, nullptr);
-    lilv_instance_activate (plugin.instance);
-    auto rig = saveThroughInterface (plugin);
-    const auto text = vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam", false, true).toBase64Encoding();
-    rig.value.assign (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    auto& plugin = start (vandrel::test::fullRigState (VANDREL_SHARED_DATA_DIR "/nam/lstm.nam", false, true));
+    ASSERT_TRUE (started()) << "no instance, or no editor";
 
     // Each automated property with its plain range; every URID is mapped before the audio thread starts.
     struct Automated { LV2_URID property; float low, high; };
@@ -600,76 +725,66 @@ TEST_P (Lv2HostAutomation, TheAudioThreadOnlyPlays)
         { host.urids (VANDREL_LV2_URI ":gate"), -150.0f, -60.0f },     { host.urids (VANDREL_LV2_URI ":cabmix"), -100.0f, 100.0f },
         { host.urids (VANDREL_LV2_URI ":Automation1"), 0.0f, 1.0f },   { host.urids (VANDREL_LV2_URI ":Automation2"), 0.0f, 1.0f },
     };
-    LV2_Atom_Forge forge;
-    lv2_atom_forge_init (&forge, &host.urids.feature);
-    const LV2_URID patchSet = host.urids (LV2_PATCH__Set), patchProperty = host.urids (LV2_PATCH__property),
-                   patchValue = host.urids (LV2_PATCH__value), position = host.urids (LV2_TIME__Position),
-                   speed = host.urids (LV2_TIME__speed), frame = host.urids (LV2_TIME__frame),
-                   tempo = host.urids (LV2_TIME__beatsPerMinute);
-
-    std::optional<EditorWindow> editor;
-    if (hostCase.editorOpen)
-    {
-        editor.emplace (plugin);
-        ASSERT_TRUE (editor->isOpen()) << "no editor";
-    }
-    // Runs the editor's messages for `milliseconds`, or waits that long without one.
-    const auto idle = [&] (int milliseconds) {
-        if (editor.has_value())
-            editor->idle (milliseconds);
-        else
-            std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
-    };
-    restoreThroughInterface (plugin, rig);
+    BlockEvents events (host, hostCase.transportRunning);
 
     std::atomic<int> badBlocks { 0 };
     const auto costs = vandrel::test::playAutomated (blockLength / sampleRate, 5000, nullptr,
         [&] (int block, int step) {
-            lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (plugin.atomIn.data()), plugin.atomIn.size() * 8);
-            LV2_Atom_Forge_Frame sequence, object;
-            lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-            lv2_atom_forge_frame_time (&forge, 0);
-            lv2_atom_forge_object (&forge, &object, 0, position);
-            lv2_atom_forge_key (&forge, speed);
-            lv2_atom_forge_float (&forge, hostCase.transportRunning ? 1.0f : 0.0f);
-            lv2_atom_forge_key (&forge, frame);
-            lv2_atom_forge_long (&forge, hostCase.transportRunning ? (int64_t) block * blockLength : 0);
-            lv2_atom_forge_key (&forge, tempo);
-            lv2_atom_forge_float (&forge, 120.0f);
-            lv2_atom_forge_pop (&forge, &object);
+            events.begin (plugin, block);
             for (size_t i = 0; step >= 0 && i < std::size (automated); ++i)
             {
                 const auto& a = automated[i];
-                lv2_atom_forge_frame_time (&forge, 0);
-                lv2_atom_forge_object (&forge, &object, 0, patchSet);
-                lv2_atom_forge_key (&forge, patchProperty);
-                lv2_atom_forge_urid (&forge, a.property);
-                lv2_atom_forge_key (&forge, patchValue);
-                lv2_atom_forge_float (&forge, a.low + (a.high - a.low) * vandrel::test::automationValue ((int) i, step));
-                lv2_atom_forge_pop (&forge, &object);
+                events.set (a.property, a.low + (a.high - a.low) * vandrel::test::automationValue ((int) i, step));
             }
-            lv2_atom_forge_pop (&forge, &sequence);
+            events.end();
             badBlocks += plugin.runPrepared (block) ? 0 : 1;
         },
-        [&] {
-            // Until the rig's gear is built (two saves 100 ms apart agree), then the slots' panels.
-            auto last = saveThroughInterface (plugin);
-            for (int i = 0; i < 300; ++i)
-            {
-                idle (100);
-                const auto now = saveThroughInterface (plugin);
-                if (now == last)
-                    break;
-                last = now;
-            }
-            idle (1500);
-        },
-        [&] { idle (10); });
+        [&] { settle (plugin); }, [&] { idle (10); });
     lilv_instance_deactivate (plugin.instance);
 
     EXPECT_EQ (badBlocks.load(), 0);
     vandrel::test::AllowedAudioCosts allowed;  // nothing
     vandrel::test::expectAudioWorkWithin (costs, 5000, allowed);
+}
+
+// The host switches a rig's second cabinet off and on again through "Automation3" (a patch:Set in the block
+// of each move), which the cabinet's "power" is bound to, with its transport stopped or running and the
+// plug-in's editor open or closed. From 200 ms after each move the output plays as the rig with that cabinet
+// out of the mix (the first cabinet alone and whole, not a cabinet passing the amp's signal on), then as
+// before; and the audio thread only plays, as in TheAudioThreadOnlyPlays.
+TEST_P (Lv2HostAutomation, ACabinetsPowerFollowsTheHost)
+{
+    const auto hostCase = GetParam();
+    SCOPED_TRACE (vandrel::test::hostCaseName (hostCase));
+    constexpr int automationNumber = 3;
+    auto& plugin = start (vandrel::test::cabinetPowerRigState (automationNumber));
+    ASSERT_TRUE (started()) << "no instance, or no editor";
+    const auto automation = host.urids ((VANDREL_LV2_URI ":Automation" + std::to_string (automationNumber)).c_str());
+    BlockEvents events (host, hostCase.transportRunning);
+
+    vandrel::test::PowerPhases phases (blockLength / sampleRate);
+    std::atomic<int> badBlocks { 0 };
+    int playedPhase = -1;
+    const auto costs = vandrel::test::playAutomated (blockLength / sampleRate, phases.blocks(), nullptr,
+        [&] (int block, int step) {
+            const int phase = phases.phaseOf (block, step);
+            events.begin (plugin, block);
+            if (phase >= 0 && phase != playedPhase)
+                events.set (automation, vandrel::test::PowerPhases::values[phase]);
+            events.end();
+            playedPhase = phase;
+            badBlocks += plugin.runPrepared (block) ? 0 : 1;
+            phases.add (block, plugin.audioOut[0].data(), blockLength);
+        },
+        [&] { settle (plugin); }, [&] { idle (10); });
+    lilv_instance_deactivate (plugin.instance);
+
+    EXPECT_EQ (badBlocks.load(), 0);
+    std::cout << "output with cabinet 1 on, off, on: " << phases.levelDb (0) << ", " << phases.levelDb (1) << ", " << phases.levelDb (2) << " dB\n";
+    EXPECT_NEAR (phases.levelDb (1) - phases.levelDb (0), vandrel::test::cabinetOutOfTheMixDb(), 0.5f) << "cabinet 1 switched off";
+    EXPECT_NEAR (phases.levelDb (2), phases.levelDb (0), 0.5f) << "cabinet 1 switched on again";
+    if (vandrel::test::AllocGuard::available())
+        vandrel::test::expectAudioWorkWithin (costs, phases.blocks(), {});
 }
 
 // With no editor open, another program's windows come and go on the display while the host plays at the

@@ -24,6 +24,7 @@
 
 // Last: the X library's macros (None, Bool, Status) would break the headers above.
 #include "tests/support/ForeignWindowLoad.h"
+#include "tests/support/UncoveredRepaint.h"
 #include <X11/Xlib.h>
 
 namespace
@@ -121,6 +122,20 @@ struct Vst3Host : ::testing::Test
     {
         juce::MessageManager::getInstance()->callFunctionOnMessageThread (
             [] (void* f) -> void* { (*static_cast<Fn*> (f))(); return nullptr; }, &fn);
+    }
+
+    // [host thread] The plug-in's editor in a window of the host's on the screen; null if it has none.
+    static std::unique_ptr<juce::AudioProcessorEditor> showEditor (juce::AudioPluginInstance& plugin)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        onMessageThread ([&] {
+            editor.reset (plugin.createEditorIfNeeded());
+            if (editor == nullptr)
+                return;
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+        });
+        return editor;
     }
 
     // One block of a quiet tone with `midi`; false when the output is not finite.
@@ -395,15 +410,8 @@ TEST_F (Vst3Host, TheLastInstanceUnloadsWithoutAnAssertion)
             return;
         plugin->prepareToPlay (sampleRate, blockLength);
         plugin->setStateInformation (state.getData(), (int) state.getSize());
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
-        onMessageThread ([&] {
-            editor.reset (plugin->createEditorIfNeeded());
-            if (editor == nullptr)
-                return;
-            editor->addToDesktop (0);
-            editor->setVisible (true);
-            editorShown = editor->isShowing();
-        });
+        auto editor = showEditor (*plugin);
+        onMessageThread ([&] { editorShown = editor != nullptr && editor->isShowing(); });
         settledState (*plugin);
         std::this_thread::sleep_for (std::chrono::milliseconds (1500));  // the slots' panels and their pictures
         hostBeforeClose = host.take();
@@ -428,6 +436,38 @@ TEST_F (Vst3Host, TheLastInstanceUnloadsWithoutAnAssertion)
         std::cerr << "host, from the editor's close: " << line << '\n';
         EXPECT_TRUE (line.contains ("juce_VST3PluginFormat.cpp") || line.contains ("juce_linux_Messaging.cpp:165")) << line;
     }
+}
+
+// The editor in the host's window, left alone: a window moved over it and away, twenty times. What it
+// uncovered shows the editor again within 50 ms in the median and within 500 ms every time, while the
+// host's message loop runs the plug-in's events and timers.
+TEST_F (Vst3Host, WhatAWindowUncoversRepaintsAtOnce)
+{
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    vandrel::test::UncoverCycles cycles;
+    bool editorShown = false;
+    onHostThread ("VST3 editor uncovered", 170, [&] {
+        auto plugin = create();
+        if (plugin == nullptr)
+            return;
+        plugin->prepareToPlay (sampleRate, blockLength);
+        auto editor = showEditor (*plugin);
+        juce::Rectangle<int> area;
+        onMessageThread ([&] {
+            editorShown = editor != nullptr && editor->isShowing();
+            if (editorShown)
+                area = editor->getScreenBounds();
+        });
+        settledState (*plugin);
+        std::this_thread::sleep_for (std::chrono::milliseconds (3000)); // the panels, then the idle pace
+        if (editorShown)
+            cycles = vandrel::test::measureUncoverRepaints (area.getCentreX() - 150, area.getCentreY() - 100, 300, 200, 20, 300, 3000);
+        onMessageThread ([&] { editor.reset(); });
+        plugin->releaseResources();
+        onMessageThread ([&] { plugin.reset(); });
+    });
+    ASSERT_TRUE (editorShown);
+    vandrel::test::expectRepaintedAtOnce (cycles, "VST3");
 }
 
 namespace
@@ -513,16 +553,8 @@ TEST_P (Vst3HostAutomation, TheAudioThreadOnlyPlays)
     onHostThread ("VST3 automation", 170, [&] {
         plugin->prepareToPlay (sampleRate, blockLength);
         plugin->setStateInformation (state.getData(), (int) state.getSize());
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
-        if (hostCase.editorOpen)
-            onMessageThread ([&] {
-                editor.reset (plugin->createEditorIfNeeded());
-                if (editor == nullptr)
-                    return;
-                editor->addToDesktop (0);
-                editor->setVisible (true);
-                editorShown = editor->isShowing();
-            });
+        auto editor = hostCase.editorOpen ? showEditor (*plugin) : nullptr;
+        onMessageThread ([&] { editorShown = editor != nullptr && editor->isShowing(); });
 
         juce::AudioBuffer<float> buffer (2, blockLength);
         juce::MidiBuffer midi;
@@ -558,6 +590,82 @@ TEST_P (Vst3HostAutomation, TheAudioThreadOnlyPlays)
     vandrel::test::AllowedAudioCosts allowed;
     allowed.lockWaits = hostCase.transportRunning ? 0 : 50;
     vandrel::test::expectAudioWorkWithin (costs, 5000, allowed);
+}
+
+// The host switches a rig's second cabinet off and on again through "Automation 3", which the cabinet's
+// "power" is bound to, with its transport running (its automation, on its audio thread) or stopped (its own
+// controls, on its message thread) and the plug-in's editor open or closed. From 200 ms after each move the
+// output plays as the rig with that cabinet out of the mix (the first cabinet alone and whole, not a cabinet
+// passing the amp's signal on), then as before; and the audio thread only plays, as in TheAudioThreadOnlyPlays.
+TEST_P (Vst3HostAutomation, ACabinetsPowerFollowsTheHost)
+{
+    const auto hostCase = GetParam();
+    SCOPED_TRACE (vandrel::test::hostCaseName (hostCase));
+    constexpr int automationNumber = 3;
+    const auto state = hostStateFor (vandrel::test::cabinetPowerRigState (automationNumber));
+    auto plugin = create();
+    ASSERT_NE (plugin, nullptr);
+    juce::AudioProcessorParameter* automation = nullptr;
+    for (auto* parameter : plugin->getParameters())
+        if (parameter->getName (100) == "Automation " + juce::String (automationNumber))
+            automation = parameter;
+    ASSERT_NE (automation, nullptr);
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    Transport transport (hostCase.transportRunning);
+    plugin->setPlayHead (&transport);
+
+    vandrel::test::PowerPhases phases (blockLength / sampleRate);
+    vandrel::test::AudioThreadCosts costs;
+    std::atomic<int> badBlocks { 0 };
+    bool editorShown = false;
+    onHostThread ("VST3 cabinet power", 170, [&] {
+        plugin->prepareToPlay (sampleRate, blockLength);
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        auto editor = hostCase.editorOpen ? showEditor (*plugin) : nullptr;
+        onMessageThread ([&] { editorShown = editor != nullptr && editor->isShowing(); });
+
+        juce::AudioBuffer<float> buffer (2, blockLength);
+        juce::MidiBuffer midi;
+        int playedPhase = -1, movedPhase = -1;
+        costs = vandrel::test::playAutomated (blockLength / sampleRate, phases.blocks(), pluginBinary,
+            [&] (int block, int step) {
+                const int phase = phases.phaseOf (block, step);
+                if (phase >= 0 && phase != playedPhase && hostCase.transportRunning)
+                    automation->setValue (vandrel::test::PowerPhases::values[phase]);
+                playedPhase = phase;
+                badBlocks += play (*plugin, buffer, midi, block) ? 0 : 1;
+                phases.add (block, buffer.getReadPointer (0), blockLength);
+            },
+            [&] {
+                settledState (*plugin);
+                // The slots' panels, and what the units load after they are built (a cabinet's response).
+                std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+            },
+            [&] {
+                if (const int phase = phases.current.load(); ! hostCase.transportRunning && phase >= 0 && phase != movedPhase)
+                {
+                    movedPhase = phase;
+                    onMessageThread ([&] { automation->setValue (vandrel::test::PowerPhases::values[phase]); });
+                }
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            });
+
+        onMessageThread ([&] { editor.reset(); });
+        plugin->releaseResources();
+        onMessageThread ([&] { plugin.reset(); });
+    });
+
+    EXPECT_EQ (editorShown, hostCase.editorOpen);
+    EXPECT_EQ (badBlocks.load(), 0);
+    std::cout << "output with cabinet 1 on, off, on: " << phases.levelDb (0) << ", " << phases.levelDb (1) << ", " << phases.levelDb (2) << " dB\n";
+    EXPECT_NEAR (phases.levelDb (1) - phases.levelDb (0), vandrel::test::cabinetOutOfTheMixDb(), 0.5f) << "cabinet 1 switched off";
+    EXPECT_NEAR (phases.levelDb (2), phases.levelDb (0), 0.5f) << "cabinet 1 switched on again";
+    if (vandrel::test::AllocGuard::available())
+    {
+        vandrel::test::AllowedAudioCosts allowed;  // as in TheAudioThreadOnlyPlays
+        allowed.lockWaits = hostCase.transportRunning ? 0 : 50;
+        vandrel::test::expectAudioWorkWithin (costs, phases.blocks(), allowed);
+    }
 }
 
 // With no editor open, another program's windows come and go on the display while the host plays at the

@@ -17,7 +17,7 @@ const juce::dsp::ProcessSpec spec48 { 48000.0, 64, 2 };
 struct Load
 {
     DescriptionHolder description;
-    juce::Image picture;
+    vandrel::EncodedPicture picture;
     std::vector<float> controls;
     bool flags[3] { false, true, false };
 
@@ -102,13 +102,13 @@ TEST (ProfilePlayer, ALoadSetsAndReportsTheCapturePositions)
         EXPECT_EQ (p.amp.left.gainPosition * 10.0f, load.controls[0]) << c.name;
         EXPECT_EQ (p.amp.right.masterPosition * 10.0f, load.controls[4]) << c.name;
         EXPECT_EQ (load.description.name, "Test") << c.name;
-        EXPECT_EQ (load.picture.getWidth(), 4) << c.name;
+        EXPECT_EQ (load.picture.get().getWidth(), 4) << c.name;
     }
 
     // No callback and no flags array.
     ProfilePlayer p;
     DescriptionHolder description;
-    juce::Image picture;
+    vandrel::EncodedPicture picture;
     const auto bytes = Fixture {}.write();
     p.loadFromMemory (bytes.data(), bytes.size(), description, picture, {}, false, nullptr);
     EXPECT_TRUE (p.loaded.load());

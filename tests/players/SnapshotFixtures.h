@@ -49,6 +49,7 @@ struct Fixture
     std::vector<float> input = response (64, 1), output = response (64, 2);
     int rate = 44100;
     bool withPicture = true;
+    std::vector<unsigned char> pictureBytes {};  // empty: the 4 x 4 PNG
     std::size_t totalBytes = 0;
     std::string magic = "ZQSnapshotv2";
 
@@ -59,7 +60,7 @@ struct Fixture
         s.info = snapshotwriter::elementText ("Info", info);
         s.settings = snapshotwriter::elementText ("SnapshotSettings", settings);
         if (withPicture)
-            s.picture = picture();
+            s.picture = pictureBytes.empty() ? picture() : pictureBytes;
         s.sampleRate = rate;
         s.input = input;
         s.output = output;

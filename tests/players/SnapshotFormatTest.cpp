@@ -205,8 +205,8 @@ TEST (SnapshotFormat, TheFileReaderSkipsPresenceAndDepthInfoAndPicture)
     EXPECT_EQ (memory->header.description->kind, "Amp Head");
     EXPECT_EQ (memory->header.description->extra, "a < b");
     EXPECT_EQ (memory->header.description->author, "");
-    EXPECT_EQ (memory->picture.getWidth(), 4);
-    EXPECT_EQ (memory->picture.getPixelAt (1, 2), juce::Colours::orange);
+    EXPECT_EQ (memory->picture.get().getWidth(), 4);
+    EXPECT_EQ (memory->picture.get().getPixelAt (1, 2), juce::Colours::orange);
 
     const auto file = read (bytes, SnapshotSource::file);
     ASSERT_TRUE (file.has_value());
@@ -215,7 +215,7 @@ TEST (SnapshotFormat, TheFileReaderSkipsPresenceAndDepthInfoAndPicture)
     EXPECT_EQ (std::tuple (s.presFreq, s.depthFreq, s.presMax, s.depthMax), std::tuple (12000.0f, 200.0f, 6.0f, 6.0f));
     EXPECT_EQ (s.compensation, 0.25f);
     EXPECT_FALSE (file->header.description.has_value());
-    EXPECT_TRUE (file->picture.isNull());
+    EXPECT_TRUE (file->picture.isEmpty());
 }
 
 TEST (SnapshotFormat, TextsThatAreNotTheExpectedTreesKeepDefaultsAndGiveNoDescription)
@@ -243,7 +243,7 @@ TEST (SnapshotFormat, TextsThatAreNotTheExpectedTreesKeepDefaultsAndGiveNoDescri
         EXPECT_EQ (content->header.description.has_value(), c.description) << c.name;
         EXPECT_EQ (content->header.hasSettings, c.settingsTree) << c.name;
         EXPECT_EQ (content->header.settings.maxGain, c.settingsTree ? 9.0f : 2.0f) << c.name;
-        EXPECT_TRUE (content->picture.isNull()) << c.name;
+        EXPECT_TRUE (content->picture.get().isNull()) << c.name;
     }
 }
 
@@ -260,7 +260,7 @@ TEST (SnapshotFormat, AnUndecodablePictureGivesANullImage)
 
     const auto content = read (bytes);
     ASSERT_TRUE (content.has_value());
-    EXPECT_TRUE (content->picture.isNull());
+    EXPECT_TRUE (content->picture.get().isNull());
     EXPECT_EQ (content->header.pictureSize, 7u);
 }
 

@@ -199,7 +199,7 @@ TEST (SnapshotPack, TheEmbeddedPack)
         descriptions.insert ((d.name + d.amp + d.channel + d.cab + d.mic + d.kind + d.cat + d.extra).toStdString());
         EXPECT_EQ (content->input.getNumSamples(), 1024);
         EXPECT_EQ (content->sampleRate, 44100);
-        EXPECT_TRUE (content->picture.isValid());
+        EXPECT_TRUE (content->picture.get().isValid());
         offset += (size_t) size;
     }
     EXPECT_EQ (offset, file->size);

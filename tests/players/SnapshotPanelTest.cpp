@@ -292,7 +292,7 @@ TEST (SnapshotPanel, TheDefaultSnapshotsPictureShowsAsTheReaderDecodesIt)
     {
         const auto content = ProfilingPlayer::readSnapshot (c.bytes.getData(), c.bytes.getSize(), ProfilingPlayer::SnapshotSource::memory);
         ASSERT_TRUE (content.has_value()) << c.name;
-        const auto& expected = content->picture;
+        const auto& expected = content->picture.get();
 
         ProfilingPlayerGUI::RealPlayerProcessor player (true, &c.bytes);
         player.prepare ({ 48000.0, 64, 2 });

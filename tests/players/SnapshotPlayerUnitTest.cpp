@@ -6,7 +6,9 @@
 #include "resources/EmbeddedFiles.h"
 #include "resources/SnapshotFiles.h"
 #include "tests/players/SnapshotFixtures.h"
+#include "tests/support/CostMeter.h"
 #include "tests/support/GearUnitRig.h"
+#include "tests/support/GiantPictures.h"
 #include "tests/support/TestFolders.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -369,6 +371,43 @@ TEST (SnapshotPlayerUnit, StateSavesTheSnapshotKnobsLevelAndChoiceAndANewUnitPla
     finishHandOver (restored);
     EXPECT_EQ (switcher.playing().amp.left.gainPosition, 0.7f);
     EXPECT_EQ (switcher.playing().compensation, 0.25f);
+}
+
+// A restored snapshot whose picture is at the decoder's cap (32768 x 1024, 128 MB decoded), in five units as
+// a rig may hold them: the restores decode nothing (the heap grows by the encoded bytes only), and the
+// picture is decoded when a panel first shows it, under the panel's budget: past a 64 MB budget it is a
+// missing picture and takes nothing from it.
+TEST (SnapshotPlayerUnit, ARestoredSnapshotsPictureIsDecodedWhenShownNotWhenRestored)
+{
+    Rig rig;
+    Fixture giant = demoSnapshot();
+    const auto jpeg = vandrel::test::giantJpeg();
+    giant.pictureBytes.assign (static_cast<const unsigned char*> (jpeg.getData()),
+                               static_cast<const unsigned char*> (jpeg.getData()) + jpeg.getSize());
+    rig.snapshot ("Demo/Giant.ZQSnapshot", giant);
+
+    std::vector<std::unique_ptr<SnapshotProcessor>> units;
+    for (int i = 0; i < 5; ++i)
+    {
+        units.push_back (std::make_unique<SnapshotProcessor>());
+        units.back()->prepare (spec48);
+    }
+    vandrel::test::expectHeapWithin ("five restores of a snapshot with a giant picture", std::size_t (32) << 20, [&] {
+        for (auto& unit : units)
+            unit->loadExtraState (stateWith (dataText ("Demo/Giant.ZQSnapshot")));
+    });
+    for (auto& unit : units)
+        EXPECT_TRUE (unit->getPlayer().currentSnapshotPath.endsWith ("Giant.ZQSnapshot"));
+
+    const auto budget = std::make_shared<vandrel::PictureBudget> (std::size_t (64) << 20);
+    EXPECT_TRUE (units[0]->getPlayer().getSnapshotImage (budget).isNull());
+    EXPECT_EQ (budget->peakBytes(), 0u);
+
+    // A picture that fits is shown.
+    rig.snapshot ("Demo/Small.ZQSnapshot", demoSnapshot());
+    units[1]->loadExtraState (stateWith (dataText ("Demo/Small.ZQSnapshot")));
+    EXPECT_EQ (units[1]->getPlayer().getSnapshotImage (budget).getPixelAt (1, 2), juce::Colours::orange);
+    EXPECT_GT (budget->usedBytes(), 0u);
 }
 
 TEST (SnapshotPlayerUnit, StatesThatNameNoSnapshotInsideTheSnapshotsFolderRestoreNothing)

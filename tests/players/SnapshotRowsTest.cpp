@@ -18,10 +18,10 @@ const std::vector<Attribute> fullInfo { { "name", "N" }, { "author", "A" }, { "a
 struct Calls
 {
     juce::StringArray log;
-    ProfilingPlayerGUI::RealPlayerProcessor::LoadFunction reset = [this] (juce::String path, juce::Image, DescriptionHolder d) {
+    ProfilingPlayerGUI::RealPlayerProcessor::LoadFunction reset = [this] (juce::String path, vandrel::EncodedPicture, DescriptionHolder d) {
         log.add ("reset " + juce::File (path).getFileName() + " " + d.name);
     };
-    ProfilingPlayerGUI::RealPlayerProcessor::LoadFunction keep = [this] (juce::String path, juce::Image, DescriptionHolder d) {
+    ProfilingPlayerGUI::RealPlayerProcessor::LoadFunction keep = [this] (juce::String path, vandrel::EncodedPicture, DescriptionHolder d) {
         log.add ("keep " + juce::File (path).getFileName() + " " + d.name);
     };
     ProfilingPlayerGUI::LoadHandlers handlers() { return { &reset, &keep }; }
@@ -86,7 +86,7 @@ TEST (SnapshotRows, HeaderRead)
         ProfileComponent row (rig.snapshot (c.relative, c.bytes), {});
         EXPECT_EQ (row.description.name, c.name);
         EXPECT_EQ (row.packName, c.pack);
-        EXPECT_EQ (row.image.isValid(), c.picture);
+        EXPECT_EQ (row.picture.get().isValid(), c.picture);
         if (c.name.isNotEmpty())
             EXPECT_EQ (row.description.extra + row.description.cab + row.description.mic, "ECab1M");
     }

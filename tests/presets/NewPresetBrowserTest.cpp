@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace
 {
 juce::StringArray shownNames (const NPFileHolder& holder)
@@ -310,6 +312,62 @@ TEST (NewPresetBrowserFavourites, StarsCostRowsPlusFavourites)
     EXPECT_TRUE (panel.fileList.rows[1]->isFavourite);
     EXPECT_FALSE (panel.fileList.rows[2]->isFavourite);
     EXPECT_TRUE (panel.fileList.rows[3]->isFavourite);
+}
+
+// Favourites whose paths share one hash of the framework's strings (h = 101 h + c: "A\u00a7" and "BB"
+// give the same value, so every path made of such blocks does) over user presets named alike: the "User"
+// list compares no more keys than over as many ordinary names (a hashed set would compare each colliding
+// key with all the others), and stars exactly the favourites.
+TEST (NewPresetBrowserFavourites, NamesThatShareAHashCostWhatOthersDo)
+{
+    constexpr int presets = 300, favourites = 2000, blocks = 12;  // 4,096 names, more than presets + favourites
+    const auto crafted = [] (int i)
+    {
+        juce::String name;
+        for (int b = 0; b < blocks; ++b)
+            name << ((i >> b) & 1 ? juce::String (juce::CharPointer_UTF8 ("A\xc2\xa7")) : juce::String ("BB"));
+        return name;
+    };
+    const auto ordinary = [] (int i) { return "Preset " + juce::String (i).paddedLeft ('0', 15); };
+
+    const auto userListCompares = [&] (const std::function<juce::String (int)>& nameOf, bool checkHashes)
+    {
+        PanelRig rig;
+        auto lists = std::make_shared<vandrel::PresetIndexLists>();
+        juce::StringArray paths;
+        for (int i = 0; i < presets; ++i)
+            paths.add (touch (rig.user.getChildFile (nameOf (i) + ".zqpreset")).getFullPathName());
+        lists->presetFolders.add (paths);
+        // Every third preset, then names that are not presets.
+        for (int i = 0; i < favourites; ++i)
+            rig.panelState.favourites.add (rig.user.getChildFile (nameOf (i < presets / 3 ? 3 * i : presets + i) + ".zqpreset"));
+        if (checkHashes)
+        {
+            const auto first = rig.panelState.favourites[0].getFullPathName().toUpperCase().hash();
+            for (const auto& f : rig.panelState.favourites)
+                EXPECT_EQ (f.getFullPathName().toUpperCase().hash(), first) << "the names share one hash";
+        }
+
+        NewPresetBrowser panel { rig.panelState };
+        panel.setSize (600, 400);
+        panel.setPresetIndex (lists);
+        const auto before = panel.fileList.keyCompares + panel.folderTree.keyCompares;
+        panel.userButton.onClick();
+        EXPECT_EQ (panel.fileList.rows.size(), presets);
+        for (int i = 0; i < panel.fileList.rows.size(); ++i)
+        {
+            const auto* row = panel.fileList.rows[i];
+            EXPECT_EQ (row->isFavourite, paths.indexOf (row->file.getFullPathName()) % 3 == 0) << row->file.getFullPathName();
+        }
+        return panel.fileList.keyCompares + panel.folderTree.keyCompares - before;
+    };
+
+    const auto usual = userListCompares (ordinary, false);
+    const auto colliding = userListCompares (crafted, true);
+    std::cout << "key compares of the \"User\" list: " << usual << " over ordinary names, " << colliding << " over names of one hash" << std::endl;
+    // Both lists fold the favourites; a key costs at most the depth of a balanced tree, 2 log2 (2,048) + 2.
+    EXPECT_LE (usual, (size_t) (favourites + presets) * 2 * 24);
+    EXPECT_LE (colliding, 2 * usual) << "ordinary names: " << usual;
 }
 
 TEST (NewPresetBrowserLoad, KeepFlagsPinAndHover)

@@ -6,11 +6,13 @@
 #include "presets/PresetIndex.h"
 #include "presets/PresetManager.h"
 #include "processor/RadeRedavuvo2AudioProcessor.h"
+#include "tests/support/CostMeter.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -193,4 +195,82 @@ TEST (PresetIndexRead, TruncatedAndHostileHeadsAreRefused)
         EXPECT_EQ (read.bytesRead, 0u);
         EXPECT_EQ (rig.indexedName (f), f.getFileNameWithoutExtension());
     }
+}
+
+// Forty crafted presets of 60 MB, their bulk a hole of zero bytes: twenty whose root holds an array of 63
+// million empty values before "presetName", twenty in the sibling's XML-in-binary form whose first 4 kB
+// (a comment that never ends, or white space) do not settle the root. The index lists each by its file
+// name from a few pieces of its head: what the scan reads (the kernel's count of this process's reads) and
+// its CPU time stay small. A sibling preset with a declaration, a comment and a document type before its
+// root is still converted.
+TEST (PresetIndexRead, CraftedPresetsAreListedByNameFromTheirHeadAlone)
+{
+    IndexReadRig rig;
+    constexpr juce::int64 emptyValues = 63000000;
+    const auto craft = [&] (const juce::String& name, const juce::MemoryBlock& head, juce::int64 hole, const juce::MemoryBlock& tail) {
+        const auto file = write (rig.user.getChildFile (name + ".zqpreset"), head.getData(), head.getSize());
+        EXPECT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) (file.getSize() + hole)), 0) << name;
+        juce::FileOutputStream out (file);  // at the end
+        EXPECT_TRUE (out.openedOk() && out.write (tail.getData(), tail.getSize())) << name;
+    };
+    juce::StringArray expected;
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto array = treeBytes (2, [] (auto& out) {
+            out.writeString ("list");
+            out.writeCompressedInt (1);
+            out.writeByte (7);
+            out.writeCompressedInt ((int) emptyValues);
+        });
+        juce::MemoryOutputStream tail;
+        property (tail, "presetName", "Hidden");
+        tail.writeCompressedInt (0);
+        craft ("Array " + juce::String (i), { array.getData(), array.getSize() - 1 }, emptyValues, tail.getMemoryBlock());
+
+        juce::MemoryOutputStream xml;
+        xml.writeInt (0x21324356);
+        xml.writeInt (0x7fffffff);
+        xml << (i % 2 == 0 ? "<!-- " : juce::String::repeatedString (" ", 5000));
+        craft ("Xml " + juce::String (i), xml.getMemoryBlock(), emptyValues, juce::MemoryBlock ("--><Tessmark2/>", 15));
+        expected.add ("Array " + juce::String (i));
+        expected.add ("Xml " + juce::String (i));
+    }
+    const auto sibling = rig.user.getChildFile ("Sib.zqpreset");
+    {
+        const juce::String text ("<?xml version=\"1.0\"?>\n<!-- made elsewhere -->\n<!DOCTYPE Tessmark2>\n<Tessmark2 input=\"2\"/>");
+        juce::MemoryOutputStream xml;
+        xml.writeInt (0x21324356);
+        xml.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+        xml.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+        write (sibling, xml.getData(), xml.getDataSize());
+    }
+    ASSERT_GT (rig.user.getChildFile ("Array 0.zqpreset").getSize(), 60000000);
+
+    const auto bytesRead = []
+    {
+        juce::StringArray lines;
+        juce::File ("/proc/self/io").readLines (lines);
+        for (const auto& line : lines)
+            if (line.startsWith ("rchar:"))
+                return (std::size_t) line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+        return (std::size_t) 0;
+    };
+    vandrel::PresetIndexScanner scanner;
+    const std::atomic<bool> running { true };
+    std::shared_ptr<const vandrel::PresetIndexLists> lists;
+    const auto before = bytesRead();
+    vandrel::test::expectWithin ("forty crafted presets", 1.0, std::size_t (64) << 20, [&] {
+        lists = scanner.scan (juce::File (getDataFolder() + "/Presets"), rig.user, *rig.processor.presetManager, running);
+    });
+    const auto read = bytesRead() - before;
+    std::cout << "the scan read " << read << " bytes" << std::endl;
+    ASSERT_NE (lists, nullptr);
+    EXPECT_LT (read, std::size_t (8) << 20) << "a few pieces of each head";
+
+    expected.add ("Sib");
+    expected.sort (true);
+    auto names = lists->presetPathNames;
+    names.sort (true);
+    EXPECT_EQ (names, expected);
+    EXPECT_TRUE (juce::File (sibling.getFullPathName() + ".bak").existsAsFile()) << "the sibling preset was converted";
 }

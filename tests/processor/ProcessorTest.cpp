@@ -10,6 +10,7 @@
 #include "tests/support/GearUnitRig.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/IdleWakes.h"
+#include "tests/support/PacedPlayer.h"
 #include "tests/support/Bounded.h"
 #include "tests/support/TestFolders.h"
 
@@ -53,12 +54,22 @@ std::function<void (int)> playerOf (RadeRedavuvo2AudioProcessor& processor)
     };
 }
 
+// The output stage at unity instead of the level a new instance starts at, so that a test reads the other
+// stages' gains (the gain reaches it within the first 0.2 s of play).
+void setUnityOutput (RadeRedavuvo2AudioProcessor& processor)
+{
+    auto* p = processor.parameterManager.parameterState.getParameter ("outVolume");
+    p->setValueNotifyingHost (p->convertTo0to1 (0.0f));
+}
+
 struct Rig
 {
     juce::ScopedJuceInitialiser_GUI juce;
     vandrel::test::ScopedXdgFolders folders;
     std::unique_ptr<RadeRedavuvo2AudioProcessor> processor = std::make_unique<RadeRedavuvo2AudioProcessor>();
     juce::MidiBuffer midi;
+
+    Rig() { setUnityOutput (*processor); }
 
     // The amp and cabinet slots empty ("none") instead of the default gear, for tests of the global stages.
     void emptyRig()
@@ -352,7 +363,7 @@ TEST (Processor, EmptyRigLevels)
     EXPECT_NEAR (rig.gainOfConstant(), 4.0f, 4.0e-6f); // cabinet section doubles in and out
 
     for (auto* slot : rig.processor->cabSlots)
-        slot->localPowerValue = false;
+        slot->powerValue = false;
     rig.pump (5);
     EXPECT_NEAR (rig.gainOfConstant(), 2.0f, 2.0e-6f); // no cabinet on: doubled once
 
@@ -596,7 +607,7 @@ TEST (Processor, CabinetMix)
     }
 
     // Only slot 1 on: its output is not scaled by the mix.
-    rig.processor->cabSlots[0]->localPowerValue = false;
+    rig.processor->cabSlots[0]->powerValue = false;
     rig.pump (5);
     for (const float cabmix : { -100.0f, 37.0f })
     {
@@ -607,14 +618,28 @@ TEST (Processor, CabinetMix)
 
 namespace
 {
-// A cabinet probe that scales by 3 and has a "power" the host automates as number 7.
-struct PoweredScale3 : ScaleUnit<3>
+// A cabinet probe that scales by 3 while its "power" is on and, switched off, passes its input as it is (as a
+// cabinet bypasses itself); its "power" follows the host's automation number 7.
+struct PoweredScale3 : GearProcessor
 {
     PoweredScale3() : manager (*this, "PoweredScale3", R"(<Parameters><parameter id="power" type="int" min="0" max="1" default="1"/></Parameters>)")
     {
+        attachParameterListeners (manager);
         manager.setAutomationNumber ({ "power", 7 });
     }
+    const juce::String getName() const override { return "PoweredScale3"; }
     BrastokGUI::DirtManager* getDirtManager() override { return &manager; }
+    void parameterChanged (const juce::String& id, float value) override
+    {
+        if (id == "power")
+            on = value >= 0.5f;
+    }
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override
+    {
+        if (on)
+            context.getOutputBlock().multiplyBy (3.0f);
+    }
+    bool on = true;
     BrastokGUI::DirtManager manager;
 };
 const GearRegistration poweredTable[] = { { "PoweredScale3", [] (const GearRequest&) -> std::unique_ptr<GearProcessor> { return std::make_unique<PoweredScale3>(); } },
@@ -622,8 +647,10 @@ const GearRegistration poweredTable[] = { { "PoweredScale3", [] (const GearReque
 const GearFactory poweredFactory { poweredTable, {}, {} };
 } // namespace
 
-// The host switches a cabinet off and on again through automation from its own thread: the cabinet mix
-// follows within a few blocks, as the slot's power switch does.
+// The host switches a cabinet off and on again through automation, from its audio thread and from its own
+// message thread, while blocks play on a thread of their own at the pace of real time: the slot's powerOn and
+// the mix follow within a few blocks, and the switched-off cabinet leaves the mix (its input, which the unit
+// passes while off, never reaches the output: the other cabinet plays alone).
 TEST (Processor, CabinetPowerFollowsHostAutomation)
 {
     Rig rig;
@@ -634,19 +661,32 @@ TEST (Processor, CabinetPowerFollowsHostAutomation)
     p.cabSlots[0]->setGear ("PoweredScale3", nullptr, false);
     p.cabSlots[1]->setGear ("Scale5", nullptr, false);
     rig.prepare();
-    rig.settle (0.5);
     rig.setParameter ("cabmix", 0.0f);
-    ASSERT_NEAR (rig.gainOfConstant(), 16.0f, 16.0e-6f);
+    vandrel::test::PacedPlayer player (p, 512);
+    ASSERT_TRUE (vandrel::test::pumpUntil ([&] {
+        for (auto* slot : p.cabSlots)
+            if (slot->getCurrentProcessor() == nullptr || slot->getCurrentProcessor()->getName() == "None" || slot->swapPending.load())
+                return false;
+        return true;
+    }, 20000));
+    player.waitForBlock (player.blocksPlayed() + player.blocksOf (0.1));
+    // In x2, the cabinets x3 and x5 mixed half and half, out x2: x16; the second alone, unmixed: x20.
+    const float bothOn = player.levelOverNext (0.1);
+    const float secondAlone = bothOn + juce::Decibels::gainToDecibels (20.0f / 16.0f);
 
-    auto* automation7 = p.parameterManager.parameterState.getParameter ("Automation7");
-    for (const float value : { 0.0f, 1.0f })
-    {
-        std::thread ([&] { automation7->setValueNotifyingHost (value); }).join();
-        rig.settle (0.2);
-        EXPECT_EQ (p.cabSlots[0]->powerOn.load(), value == 1.0f);
-        EXPECT_TRUE (p.cabSlots[0]->powerValue.getValue() == juce::var (value == 1.0f ? 1 : 0)) << p.cabSlots[0]->powerValue.toString();
-        EXPECT_NEAR (rig.gainOfConstant(), value == 1.0f ? 16.0f : 20.0f, 20.0e-6f) << "automation " << value;
-    }
+    auto& automation7 = *p.parameterManager.parameterState.getParameter ("Automation7");
+    for (const bool onAudioThread : { true, false })
+        for (const float value : { 0.0f, 1.0f })
+        {
+            SCOPED_TRACE ((onAudioThread ? "audio thread, " : "message thread, ") + juce::String (value));
+            if (onAudioThread)
+                player.moveOnAudioThread (automation7, value);
+            else
+                automation7.setValueNotifyingHost (value);
+            player.waitForBlock (player.blocksPlayed() + player.blocksOf (0.05));
+            EXPECT_EQ (p.cabSlots[0]->powerOn.load(), value == 1.0f);
+            EXPECT_NEAR (player.levelOverNext (0.1), value == 1.0f ? bothOn : secondAlone, 0.05f);
+        }
 }
 
 TEST (Processor, PostSectionAloneIsUnity)
@@ -1108,6 +1148,7 @@ TEST (Processor, DamagedInputSamplesLeaveTheRigPlaying)
         Rig rig;
         std::unique_ptr<RadeRedavuvo2AudioProcessor> runs[] = { std::move (rig.processor),
                                                                  std::make_unique<RadeRedavuvo2AudioProcessor>() };
+        setUnityOutput (*runs[1]);
         for (auto& p : runs)
         {
             // Played as an offline bounce: the pitch pedal then analyses in line, so both runs hear the

@@ -3,7 +3,7 @@
 #include "core/FolderPaths.h"
 #include "presets/MidiManager.h"
 #include "presets/NewPresetBrowser.h"
-#include "tests/support/FileSizeLimit.h"
+#include "tests/support/ResourceLimits.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,8 @@
 
 // The per-user files as a host sees them across a start and a close of the plug-in: settings.ini and
 // presets.ini in the per-user folder, midi.ini and scenes.ini in the MIDI folder.
+using namespace std::string_literals;
+
 namespace
 {
 juce::File perUserFile (const char* name)
@@ -82,6 +84,10 @@ TEST (UserFiles, DamagedFilesSurviveAStartAndACloseByteForByte)
         { "midi.ini", "Input Volume;7;\xff" },
         { "scenes.ini", "/p/a.zqpreset;1;relative.zqpreset;2;" },
         { "scenes.ini", "/p/a.zqpreset;1;/p/b.txt;2;" },
+        // A zero byte would end the text read: what follows it must not be lost at the close.
+        { "presets.ini", "<favtree gate=\"1\">\0<favdata filename=\"/p/a.zqpreset\"/></favtree>"s },
+        { "midi.ini", "Input Volume;7;\0Output Volume;9;"s },
+        { "scenes.ini", ";7;\0/p/a.zqpreset;5;"s },
     };
     for (const auto& c : cases)
     {
@@ -123,10 +129,15 @@ TEST (UserFiles, ChangedDataSetsTheDamagedFileAsideAndKeepsWhatWasTyped)
     const std::string damagedFavourites =
         "<favtree gate=\"1\"><favdata filename=\"Cr\xc3\xa8me.zqpreset\"/><favdata filename=\"\xff.zqpreset\"/></favtree>";
     const auto damagedSettings = "\xff" + settingsTree ({ { "smooth", 1 } });
+    const auto damagedMap = "Input Volume;7;\0Output Volume;9;"s, damagedScenes = ";7;\0/p/a.zqpreset;5;"s;
     put (perUserFile ("presets.ini"), damagedFavourites);
     put (perUserFile ("settings.ini"), damagedSettings);
+    put (perUserFile ("midi.ini"), damagedMap);
+    put (perUserFile ("scenes.ini"), damagedScenes);
     {
         RadeRedavuvo2AudioProcessor processor;
+        processor.midiManager->setMidiCC ("Cab Mix", 21);
+        processor.midiManager->switches.getReference (0).program = 5;
         // The valid part of the damaged text reads as it was written.
         ASSERT_EQ (processor.presetPanel.favourites.size(), 2);
         EXPECT_EQ (processor.presetPanel.favourites[0].getFullPathName(), juce::String::fromUTF8 ("Cr\xc3\xa8me.zqpreset"));
@@ -136,6 +147,8 @@ TEST (UserFiles, ChangedDataSetsTheDamagedFileAsideAndKeepsWhatWasTyped)
 
     EXPECT_EQ (bytesOf (juce::File (getAppDataFolder() + "presets.ini.damaged")), damagedFavourites);
     EXPECT_EQ (bytesOf (juce::File (getAppDataFolder() + "settings.ini.damaged")), damagedSettings);
+    EXPECT_EQ (bytesOf (juce::File (getMidiSettingsFolder() + "midi.ini.damaged")), damagedMap);
+    EXPECT_EQ (bytesOf (juce::File (getMidiSettingsFolder() + "scenes.ini.damaged")), damagedScenes);
 
     // The next start reads every name as it was typed; only the invalid byte became U+FFFD.
     RadeRedavuvo2AudioProcessor again;

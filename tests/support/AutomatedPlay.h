@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -78,6 +79,60 @@ inline float automationValue (int index, int step)
 {
     return 0.5f + 0.2f * std::sin (0.05f * (float) step + 1.3f * (float) index);
 }
+
+// A host that switches a unit off and on again through an automation parameter while it plays: the
+// parameter's value in each phase of the measured blocks (on, off, on; 0.6 s each), and the output's level in
+// each phase from 200 ms after its move on. For playAutomated's `play`.
+class PowerPhases
+{
+public:
+    static constexpr int count = 3;
+    static constexpr float values[count] = { 1.0f, 0.0f, 1.0f };
+    static constexpr double seconds = 0.6, settling = 0.2;
+
+    explicit PowerPhases (double secondsPerBlock) : blockSeconds (secondsPerBlock) {}
+
+    // The measured blocks of the three phases.
+    int blocks() const { return (int) std::ceil (count * seconds / blockSeconds); }
+
+    // [audio thread] The phase that block `block` plays in, given playAutomated's `step` for it (-1 before the
+    // measured blocks); also published in `current`.
+    int phaseOf (int block, int step)
+    {
+        if (first < 0 && step >= 0)
+            first = block;
+        const int phase = first < 0 ? -1 : std::min (count - 1, (int) ((block - first) * blockSeconds / seconds));
+        current.store (phase);
+        return phase;
+    }
+
+    // [audio thread] Block `block`'s output (one channel) counts toward its phase's level once the phase's
+    // move has had `settling` to take effect.
+    void add (int block, const float* samples, int numSamples)
+    {
+        const int phase = first < 0 ? -1 : std::min (count - 1, (int) ((block - first) * blockSeconds / seconds));
+        if (phase < 0 || (block - first) * blockSeconds - phase * seconds < settling)
+            return;
+        for (int i = 0; i < numSamples; ++i)
+            sums[phase] += (double) samples[i] * samples[i];
+        counted[phase] += numSamples;
+    }
+
+    // After the blocks: the RMS level of a phase in dB.
+    float levelDb (int phase) const
+    {
+        const double rms = counted[phase] > 0 ? std::sqrt (sums[phase] / (double) counted[phase]) : 0.0;
+        return rms > 1.0e-10 ? (float) (20.0 * std::log10 (rms)) : -200.0f;
+    }
+
+    std::atomic<int> current { -1 };
+
+private:
+    const double blockSeconds;
+    int first = -1;  // the first measured block
+    double sums[count] {};
+    long long counted[count] {};
+};
 
 // An audio thread that plays blocks of `blockSeconds` at the pace of real time, as a host's does (or
 // as fast as it can, when it falls behind), and the host's automation: `play (block, step)` plays one

@@ -1,3 +1,4 @@
+#include "tools/factory-presets/EarlierBanks.h"
 #include "tools/factory-presets/FactoryPresets.h"
 #include "tools/vandrel-render/DiPhrase.h"
 #include "tools/vandrel-render/RenderSession.h"
@@ -15,9 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace vandrel::factory;
@@ -196,6 +201,61 @@ TEST (FactoryPresets, WritesNothingThroughALinkOrOverAFolderOrSpecialFile)
                                                  + juce::String (before) + " already there");
 }
 
+// A preset folder swapped for a link to outside the data folder and back, again and again (an exchange of
+// names in one step, as an attacker would), while the installer runs: in 200 installs into a data folder
+// emptied between them, nothing is ever written outside. A preset whose folder is a link when it is looked
+// at or opened is refused; the others are written inside.
+TEST (FactoryPresets, AFolderSwappedForALinkDuringTheInstallTakesNoWriteOutside)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    vandrel::test::ScopedXdgFolders folders;
+    namespace fs = std::filesystem;
+    const juce::File data (getDataFolder());
+    const auto outside = folders.dataHome().getChildFile ("outside");
+    ASSERT_TRUE (outside.createDirectory());
+    const auto swapped = presetFile (data, factoryPresets().front()).getParentDirectory();
+    ASSERT_TRUE (swapped.createDirectory());
+    const auto link = swapped.getSiblingFile ("swap");
+    std::error_code error;
+    fs::create_symlink (outside.getFullPathName().toStdString(), link.getFullPathName().toStdString(), error);
+    ASSERT_FALSE (error) << error.message();
+
+    std::atomic<bool> installing { true };
+    std::atomic<int> swaps { 0 };
+    std::thread swapper ([&] {
+        const auto a = link.getFullPathName(), b = swapped.getFullPathName();
+        while (installing.load())
+        {
+            if (::renameat2 (AT_FDCWD, a.toRawUTF8(), AT_FDCWD, b.toRawUTF8(), RENAME_EXCHANGE) != 0)
+                continue;
+            std::this_thread::yield();
+            ::renameat2 (AT_FDCWD, a.toRawUTF8(), AT_FDCWD, b.toRawUTF8(), RENAME_EXCHANGE);
+            ++swaps;
+        }
+    });
+
+    int written = 0, refused = 0, runsWithSwaps = 0;
+    for (int run = 0; run < 200; ++run)
+    {
+        // Every file goes (none behind a link is looked at); the folders stay for the swapper.
+        for (auto it = fs::recursive_directory_iterator (data.getFullPathName().toStdString(), error); it != fs::recursive_directory_iterator(); it.increment (error))
+            if (it->is_regular_file (error) && ! it->is_symlink (error))
+                fs::remove (it->path(), error);
+        const int swapsBefore = swaps.load();
+        juce::StringArray writtenNow, kept;
+        refused += writeFactoryFiles (data, writtenNow, kept).size();
+        written += writtenNow.size();
+        runsWithSwaps += swaps.load() > swapsBefore ? 1 : 0;
+        ASSERT_TRUE (fs::is_empty (outside.getFullPathName().toStdString())) << "run " << run << " wrote outside the data folder";
+    }
+    installing = false;
+    swapper.join();
+    std::cout << "200 installs: " << written << " files written, " << refused << " refused, " << swaps.load() << " swaps in "
+              << runsWithSwaps << " runs" << std::endl;
+    EXPECT_GT (runsWithSwaps, 100) << "the folder was swapped during most runs";
+    EXPECT_GT (written, 0);
+}
+
 // The bank: 12 to 20 presets in folders, each name once; a second run writes nothing and keeps a file a
 // user changed; the header's arrows step through the presets in the index's order and back.
 TEST (FactoryPresets, InstallOnceKeepAUsersFileAndStepWithTheHeaderArrows)
@@ -213,6 +273,11 @@ TEST (FactoryPresets, InstallOnceKeepAUsersFileAndStepWithTheHeaderArrows)
     }
     EXPECT_EQ (names.size(), (int) presets.size());
     EXPECT_GE (folderNames.size(), 4);
+    juce::StringArray cleanAmps;
+    for (const auto& preset : presets)
+        if (juce::String (preset.folder) == "Clean")
+            cleanAmps.addIfNotAlreadyThere (preset.amp.unit);
+    EXPECT_GE (cleanAmps.size(), 2) << "the Clean folder plays " << cleanAmps.joinIntoString (", ");
 
     const juce::File data (getDataFolder());
     juce::StringArray written, kept;
@@ -270,5 +335,65 @@ TEST (FactoryPresets, InstallOnceKeepAUsersFileAndStepWithTheHeaderArrows)
         EXPECT_EQ (header.presetButton.text, lists->presetPathNames[n - back]) << back;
     }
     vandrel::test::pumpFor (100);
+}
+
+// The record of the banks installed so far holds every file this bank writes, so that a later bank
+// replaces them where the user never changed them; when the bank has changed, the test prints the rows to
+// add to the record.
+TEST (FactoryPresets, TheRecordOfInstalledBanksHoldsThisBank)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    vandrel::test::ScopedXdgFolders folders;
+    const juce::File data (getDataFolder());
+    juce::StringArray written, kept;
+    ASSERT_EQ (writeFactoryFiles (data, written, kept), juce::StringArray());
+    ASSERT_EQ (written.size(), (int) factoryPresets().size() + 1);
+    juce::StringArray missing;
+    for (const auto& path : written)
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (juce::File (path).loadFileAsData (bytes));
+        const auto relative = juce::File (path).getRelativePathFrom (data);
+        if (! isFactoryFile (relative, bytes, data))
+            missing.add (recordRow (relative, bytes));
+    }
+    EXPECT_TRUE (missing.isEmpty()) << "add these rows to the record in tools/factory-presets/EarlierBanks.cpp:\n"
+                                    << missing.joinIntoString ("\n");
+}
+
+// The banks earlier versions installed (tests/tools/factory-banks, each file byte for byte as installed into
+// the data folder /proc/self/cwd/data/Brastok/VandrelData): every file is recognised at its place, and not
+// with one byte more or under another name. The first bank's "Neural Drive" names the model by its absolute
+// path: a copy installed into a folder whose name XML escapes is recognised with that folder only.
+TEST (FactoryPresets, EarlierBanksFilesAreRecognisedUnchangedInTheirPlaceAndDataFolder)
+{
+    const juce::File banks (VANDREL_SOURCE_DIR "/tests/tools/factory-banks");
+    const juce::File installedTo ("/proc/self/cwd/data/Brastok/VandrelData");
+    for (const auto* bank : { "first", "voiced" })
+    {
+        const auto files = banks.getChildFile (bank).findChildFiles (juce::File::findFiles, true);
+        EXPECT_EQ (files.size(), (int) 17) << bank;
+        for (const auto& file : files)
+        {
+            const auto relative = file.getRelativePathFrom (banks.getChildFile (bank));
+            SCOPED_TRACE (juce::String (bank) + ": " + relative);
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (file.loadFileAsData (bytes));
+            EXPECT_TRUE (isFactoryFile (relative, bytes, installedTo));
+            EXPECT_FALSE (isFactoryFile ("Presets/Other/" + file.getFileName(), bytes, installedTo));
+            auto edited = bytes;
+            edited.append ("x", 1);
+            EXPECT_FALSE (isFactoryFile (relative, edited, installedTo));
+        }
+    }
+
+    const juce::String neuralDrive = "Presets/Models/Neural Drive.zqpreset";
+    const juce::File elsewhere ("/tmp/vandrel bank's \"old\" & <data>/Brastok/VandrelData");
+    juce::MemoryBlock installedThere, installedHere;
+    ASSERT_TRUE (banks.getChildFile ("first-neural-drive-elsewhere.zqpreset").loadFileAsData (installedThere));
+    ASSERT_TRUE (banks.getChildFile ("first").getChildFile (neuralDrive).loadFileAsData (installedHere));
+    EXPECT_TRUE (isFactoryFile (neuralDrive, installedThere, elsewhere));
+    EXPECT_FALSE (isFactoryFile (neuralDrive, installedThere, installedTo));
+    EXPECT_FALSE (isFactoryFile (neuralDrive, installedHere, elsewhere));
 }
 } // namespace

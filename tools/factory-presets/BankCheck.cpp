@@ -1,8 +1,8 @@
-// vandrel-factory-bank [--short] [--only NAME] | --parameters UNIT...
-// Plays every factory preset over the DI phrase and the held sines in a temporary data folder and prints
-// each one's figures (loudness, peaks, THD, compression, bass share, nearest preset of its folder) as a
-// table. --short plays the lengths the bank's test plays. --parameters lists units' parameters (id,
-// range, default) for voicing.
+// vandrel-factory-bank [--only NAME] | --parameters UNIT...
+// Plays every factory preset and the rig a new instance plays over the whole DI phrase (then 6 s of
+// silence) and the held sines in a temporary data folder and prints each one's figures (loudness, peaks,
+// THD, compression, bass share, tail, nearest preset of its folder) as a table. --only plays the presets
+// whose names NAME holds. --parameters lists units' parameters (id, range, default) for voicing.
 
 #include "core/DirtManager.h"
 #include "core/FolderPaths.h"
@@ -36,6 +36,16 @@ void listParameters (const juce::String& unitName)
 }
 
 juce::String cell (float value) { return juce::String (value, 1); }
+
+// A row of the table; `nearest` is "-" or the distance and name of the nearest preset of its folder.
+void printRow (const juce::String& folder, const juce::String& name, const PresetFigures& f, float median, const juce::String& nearest)
+{
+    std::cout << "| " << folder << " | " << name << " | " << cell (f.loudnessDb) << " | " << cell (f.loudnessDb - median) << " | "
+              << cell (f.diPeakDb) << " | " << cell (*std::max_element (f.sinePeakDb.begin(), f.sinePeakDb.end())) << " | "
+              << cell (f.thdDb()) << " | " << cell (f.sineThdDb[sine440At20]) << " | " << cell (f.sineThdDb[sine440At10]) << " | "
+              << cell (f.compressionDb) << " | " << cell (f.bassShareDb) << " | " << cell (f.tailSeconds) << " | " << nearest << " |"
+              << std::endl;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -44,11 +54,10 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add (argv[i]);
     const bool listing = args[0] == "--parameters" && args.size() > 1;
-    const bool known = listing || args.isEmpty() || args == juce::StringArray ("--short")
-                       || (args.size() >= 2 && args[args.size() - 2] == "--only" && (args.size() == 2 || (args.size() == 3 && args[0] == "--short")));
+    const bool known = listing || args.isEmpty() || (args.size() == 2 && args[0] == "--only");
     if (! known)
     {
-        std::cerr << "usage: vandrel-factory-bank [--short] [--only NAME] | --parameters UNIT..." << std::endl;
+        std::cerr << "usage: vandrel-factory-bank [--only NAME] | --parameters UNIT..." << std::endl;
         return 2;
     }
 
@@ -69,17 +78,15 @@ int main (int argc, char** argv)
         }
         else
         {
-            ProbeLengths lengths;
-            if (args.contains ("--short"))
-                lengths = { 1.9, 3.0, 0.95 };  // the bank's test's
-            const auto only = args.indexOf ("--only") >= 0 ? args[args.indexOf ("--only") + 1] : juce::String();
+            const auto only = args[0] == "--only" ? args[1] : juce::String();
+            const ProbePlan plan { Probes::all, 6.0 };
 
             const juce::File data (getDataFolder());
             juce::StringArray written, kept;
             for (const auto& problem : writeFactoryFiles (data, written, kept))
                 std::cerr << problem << std::endl, status = 1;
 
-            const auto di = measureDi (lengths);
+            const auto di = measureDi();
             std::vector<const FactoryPreset*> presets;
             std::vector<PresetFigures> figures;
             for (const auto& preset : factoryPresets())
@@ -87,11 +94,12 @@ int main (int argc, char** argv)
                 if (only.isNotEmpty() && ! only.contains (preset.name))
                     continue;
                 juce::String problem;
-                figures.push_back (measurePreset (preset, lengths, Probes::all, problem));
+                figures.push_back (measurePreset (preset, plan, problem));
                 presets.push_back (&preset);
                 if (problem.isNotEmpty())
                     std::cerr << problem << std::endl, status = 1;
             }
+            const auto defaultRig = measureRig (std::nullopt, "default rig", plan);
 
             std::vector<float> loudness;
             for (const auto& f : figures)
@@ -101,23 +109,21 @@ int main (int argc, char** argv)
 
             std::cout << "DI: " << cell (di.loudnessDb) << " dBFS RMS, peak " << cell (di.diPeakDb) << ", below 150 Hz "
                       << cell (di.bassShareDb) << " dB; bank median " << cell (median) << " dBFS" << std::endl;
-            std::cout << "| folder | preset | loudness dBFS | vs median dB | DI peak | worst sine peak | THD 110 Hz -20 dB | compression dB | below 150 Hz dB | nearest in folder |" << std::endl;
-            std::cout << "|---|---|---|---|---|---|---|---|---|---|" << std::endl;
+            std::cout << "| folder | preset | loudness dBFS | vs median dB | phrase peak | worst sine peak | THD 110 Hz -20 dB | "
+                         "THD 440 Hz -20 dB | THD 440 Hz -10 dB | compression dB | below 150 Hz dB | tail s | nearest in folder |" << std::endl;
+            std::cout << "|---|---|---|---|---|---|---|---|---|---|---|---|---|" << std::endl;
             for (size_t i = 0; i < figures.size(); ++i)
             {
-                const auto& f = figures[i];
                 float nearest = 1e9f;
                 juce::String nearestName = "-";
                 for (size_t j = 0; j < figures.size(); ++j)
                     if (j != i && juce::String (presets[j]->folder) == presets[i]->folder)
-                        if (const auto d = spectrumDistance (f.bandsDb, figures[j].bandsDb); d < nearest)
+                        if (const auto d = spectrumDistance (figures[i].bandsDb, figures[j].bandsDb); d < nearest)
                             nearest = d, nearestName = presets[j]->name;
-                std::cout << "| " << presets[i]->folder << " | " << presets[i]->name << " | " << cell (f.loudnessDb) << " | "
-                          << cell (f.loudnessDb - median) << " | " << cell (f.diPeakDb) << " | "
-                          << cell (*std::max_element (f.sinePeakDb.begin(), f.sinePeakDb.end())) << " | " << cell (f.thdDb) << " | "
-                          << cell (f.compressionDb) << " | " << cell (f.bassShareDb) << " | "
-                          << (nearestName == "-" ? juce::String ("-") : cell (nearest) + " (" + nearestName + ")") << " |" << std::endl;
+                printRow (presets[i]->folder, presets[i]->name, figures[i], median,
+                          nearestName == "-" ? juce::String ("-") : cell (nearest) + " (" + nearestName + ")");
             }
+            printRow ("-", "default rig", defaultRig, median, "-");
         }
     }
     root.deleteRecursively();

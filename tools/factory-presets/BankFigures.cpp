@@ -91,14 +91,13 @@ void spectrumFigures (const juce::AudioBuffer<float>& audio, int length, PresetF
     }
 }
 
-juce::AudioBuffer<float> diInput (const ProbeLengths& lengths)
+juce::AudioBuffer<float> diInput (int extraSamples)
 {
     const auto phrase = vandrel::render::diPhrase (rate);
-    const int start = std::clamp ((int) (lengths.diStart * rate), 0, (int) phrase.size());
-    const int length = std::min ((int) phrase.size() - start, (int) (lengths.diSeconds * rate));
-    juce::AudioBuffer<float> audio (2, length);
+    juce::AudioBuffer<float> audio (2, (int) phrase.size() + extraSamples);
+    audio.clear();
     for (int ch = 0; ch < 2; ++ch)
-        audio.copyFrom (ch, 0, phrase.data() + start, length);
+        audio.copyFrom (ch, 0, phrase.data(), (int) phrase.size());
     return audio;
 }
 
@@ -144,9 +143,9 @@ float spectrumDistance (const std::array<float, spectrumBands>& a, const std::ar
     return (float) std::sqrt (sum / spectrumBands);
 }
 
-PresetFigures measureDi (const ProbeLengths& lengths)
+PresetFigures measureDi()
 {
-    const auto audio = diInput (lengths);
+    const auto audio = diInput (0);
     PresetFigures figures;
     figures.loudnessDb = toDb (meanSquare (audio, 0, audio.getNumSamples()));
     figures.diPeakDb = peakDb (audio, audio.getNumSamples());
@@ -157,59 +156,73 @@ PresetFigures measureDi (const ProbeLengths& lengths)
 namespace
 {
 // Each held sine after a quarter second of silence; the figures over its last 32768 samples.
-void measureSines (RadeRedavuvo2AudioProcessor& p, const ProbeLengths& lengths, PresetFigures& figures)
+void measureSines (RadeRedavuvo2AudioProcessor& p, PresetFigures& figures)
 {
     const int gap = (int) (0.25 * rate);
     juce::AudioBuffer<float> silence (2, gap);
     const int measured = 1 << measureOrder;
-    const int sineLength = std::max (measured + gap, (int) (lengths.sineSeconds * rate));
-    juce::AudioBuffer<float> sine (2, sineLength);
-    std::array<float, sineProbes.size()> thd {};
     for (size_t i = 0; i < sineProbes.size(); ++i)
     {
         silence.clear();
         vandrel::render::playSettled (p, silence, gap, blockSize);
+        const int sineLength = std::max (measured + gap, (int) (sineProbes[i].seconds * rate));
+        juce::AudioBuffer<float> sine (2, sineLength);
         fillSine (sine, sineLength, sineProbes[i]);
         vandrel::render::playSettled (p, sine, sineLength, blockSize);
         figures.sinePeakDb[i] = peakDb (sine, sineLength);
         figures.sineRmsDb[i] = toDb (meanSquare (sine, sineLength - measured, measured));
-        thd[i] = harmonicDistortionDb (sine, sineLength - measured, measured, sineProbes[i].hz, rate);
+        figures.sineThdDb[i] = harmonicDistortionDb (sine, sineLength - measured, measured, sineProbes[i].hz, rate);
     }
-    figures.thdDb = thd[1];
     figures.compressionDb = std::max (figures.sineRmsDb[2] - figures.sineRmsDb[0], figures.sineRmsDb[5] - figures.sineRmsDb[3]);
+}
+
+// Seconds from `from` to the end of the last sample above `threshold` (linear); 0 when none is.
+float lastAbove (const juce::AudioBuffer<float>& audio, int from, float threshold)
+{
+    for (int i = audio.getNumSamples(); --i >= from;)
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            if (std::abs (audio.getSample (ch, i)) > threshold)
+                return (float) ((i + 1 - from) / rate);
+    return 0.0f;
 }
 } // namespace
 
-PresetFigures measurePreset (const FactoryPreset& preset, const ProbeLengths& lengths, Probes probes, juce::String& problem)
+PresetFigures measureRig (const std::optional<juce::MemoryBlock>& state, const juce::String& name, const ProbePlan& plan)
 {
     PresetFigures figures;
-    const auto bytes = presetState (preset, problem);
-    if (problem.isNotEmpty())
-        return figures;
-
     RadeRedavuvo2AudioProcessor p;
     p.setPlayConfigDetails (2, 2, rate, blockSize);
     p.setNonRealtime (true);
     p.prepareToPlay (rate, blockSize);
-    p.presetManager->loadState (bytes.getData(), (int) bytes.getSize(), preset.name, 0x10100);
+    if (state.has_value())
+        p.presetManager->loadState (state->getData(), (int) state->getSize(), name, 0x10100);
 
     // Half a second of silence first: every unit built and loaded, the cabinets faded in.
     juce::AudioBuffer<float> silence (2, (int) (0.5 * rate));
     silence.clear();
     vandrel::render::playSettled (p, silence, silence.getNumSamples(), blockSize);
 
-    if (((int) probes & (int) Probes::diPhrase) != 0)
+    if (((int) plan.probes & (int) Probes::diPhrase) != 0)
     {
-        auto di = diInput (lengths);
-        const int diLength = di.getNumSamples();
-        vandrel::render::playSettled (p, di, diLength, blockSize);
-        figures.loudnessDb = toDb (meanSquare (di, 0, diLength));
-        figures.diPeakDb = peakDb (di, diLength);
-        spectrumFigures (di, diLength, figures);
+        auto audio = diInput ((int) (plan.tailSeconds * rate));
+        const int phraseLength = (int) (vandrel::render::diPhraseSeconds * rate);
+        vandrel::render::playSettled (p, audio, audio.getNumSamples(), blockSize);
+        figures.loudnessDb = toDb (meanSquare (audio, 0, phraseLength));
+        figures.diPeakDb = peakDb (audio, audio.getNumSamples());
+        figures.tailSeconds = lastAbove (audio, phraseLength, juce::Decibels::decibelsToGain (figures.diPeakDb - 60.0f));
+        spectrumFigures (audio, phraseLength, figures);
     }
-    if (((int) probes & (int) Probes::sines) != 0)
-        measureSines (p, lengths, figures);
+    if (((int) plan.probes & (int) Probes::sines) != 0)
+        measureSines (p, figures);
     p.releaseResources();
     return figures;
+}
+
+PresetFigures measurePreset (const FactoryPreset& preset, const ProbePlan& plan, juce::String& problem)
+{
+    const auto bytes = presetState (preset, problem);
+    if (problem.isNotEmpty())
+        return {};
+    return measureRig (bytes, preset.name, plan);
 }
 } // namespace vandrel::factory

@@ -1,13 +1,21 @@
 #include "tools/factory-presets/FactoryPresets.h"
 
+#include "tools/factory-presets/EarlierBanks.h"
+
 #include "core/DirtManager.h"
 #include "core/FileReading.h"
+#include "core/FolderPaths.h"
 #include "core/SafeFileWrite.h"
+#include "core/StateReading.h"
 #include "gear/GearCatalogue.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 namespace vandrel::factory
 {
@@ -15,22 +23,26 @@ namespace
 {
 // Each rig's amp comes from the gear browser's category for its folder (browserCategories); the knobs are
 // set for the preset's name, both cabinet slots play the loader's cabinet through their own microphones,
-// and the output levels bring the DI phrase to within a few dB of the bank's median, below -1 dBFS on any
-// held note (vandrel-factory-bank prints the figures).
+// and the output levels bring the whole DI phrase to within a few dB of the bank's median, below -1 dBFS
+// there and on any held note (vandrel-factory-bank prints the figures). The cleans play two amps' clean
+// channels with little gain, microphones off the cone's centre for body and a compressor that holds a hard
+// pick's level without breaking up; an Ambient preset rings on for seconds after the last note.
 const FactoryPreset presets[] = {
     { .folder = "Clean", .name = "Glass Clean",
       .pre = { { { "ChorusTrolnor", { { "level", 5.0f }, { "eq", 6.5f }, { "rate", 3.0f }, { "depth", 4.0f } } } } },
-      .amp = { "StimlexClean", { { "gain", 3.0f }, { "bass", 8.0f }, { "mid", 4.5f }, { "treble", 7.5f }, { "master", 5.0f } } },
-      .post = { { { "ZQVerb", { { "decay", 35.0f }, { "size", 50.0f }, { "blend", 25.0f }, { "tone", 65.0f } } } } },
-      .cabinets = { { { .settings = { { "mic", 7.0f }, { "x", 0.2f }, { "y", 0.2f } } },
-                      { .settings = { { "mic", 3.0f }, { "x", 0.3f }, { "y", 0.3f } } } } },
-      .rig = { { "outVolume", -5.0f } } },
+      .amp = { "Zevros", { { "chan", 0.0f }, { "gainClean", 0.5f }, { "bass", 4.0f }, { "mid", 3.0f }, { "treble", 6.0f } } },
+      .post = { { { "Compressor", { { "threshold", -35.0f }, { "ratio", 6.0f }, { "attack", 3.0f }, { "release", 250.0f }, { "knee", 6.0f } } },
+                  { "ZQVerb", { { "decay", 35.0f }, { "size", 50.0f }, { "blend", 25.0f }, { "tone", 65.0f } } } } },
+      .cabinets = { { { .settings = { { "mic", 3.0f }, { "x", 0.45f }, { "y", 0.45f } } },
+                      { .settings = { { "mic", 2.0f }, { "x", 0.45f }, { "y", 0.45f } } } } },
+      .rig = { { "outVolume", 12.0f } } },
     { .folder = "Clean", .name = "Spring Surf",
-      .amp = { "StimlexClean", { { "gain", 3.5f }, { "bass", 4.0f }, { "mid", 3.0f }, { "treble", 8.0f }, { "reverb", 5.0f }, { "master", 5.0f } } },
-      .post = { { { "Plunli", { { "dwell", 7.0f }, { "mix", 6.0f }, { "drip", 6.0f } } } } },
-      .cabinets = { { { .settings = { { "mic", 0.0f }, { "x", 0.1f }, { "y", 0.1f }, { "highpass", 90.0f } } },
-                      { .settings = { { "mic", 4.0f }, { "x", 0.2f }, { "y", 0.2f }, { "highpass", 90.0f } } } } },
-      .rig = { { "outVolume", -2.0f } } },
+      .amp = { "StimlexClean", { { "gain", 1.0f }, { "bass", 10.0f }, { "mid", 4.0f }, { "treble", 7.0f }, { "reverb", 5.0f }, { "master", 7.0f } } },
+      .post = { { { "Compressor", { { "threshold", -30.0f }, { "ratio", 4.0f }, { "attack", 1.0f }, { "release", 250.0f }, { "knee", 6.0f } } },
+                  { "Plunli", { { "dwell", 7.0f }, { "mix", 6.0f }, { "drip", 6.0f } } } } },
+      .cabinets = { { { .settings = { { "mic", 10.0f }, { "x", 0.45f }, { "y", 0.45f } } },
+                      { .settings = { { "mic", 3.0f }, { "x", 0.4f }, { "y", 0.4f } } } } },
+      .rig = { { "outVolume", 8.0f } } },
     { .folder = "Crunch", .name = "Plexi Crunch",
       .pre = { { { "Screamer", { { "drive", 2.0f }, { "tone", 5.0f }, { "level", 7.0f } } } } },
       .amp = { "Kosdor1959", { { "gain", 6.0f }, { "bass", 5.0f }, { "mid", 7.0f }, { "treble", 7.0f }, { "presence", 6.5f }, { "master", 6.0f } } },
@@ -102,11 +114,11 @@ const FactoryPreset presets[] = {
       .amp = { "StimlexClean", { { "gain", 2.5f }, { "bass", 6.0f }, { "mid", 5.0f }, { "treble", 6.0f } } },
       .post = { { { "Grilen", { { "delay", 450.0f }, { "feedback", 45.0f }, { "mix", 30.0f } } },
                   { "Grisfis", { { "shimmer", 6.0f }, { "decay", 8.0f }, { "mix", 5.0f } } },
-                  { "ZQVerb", { { "decay", 70.0f }, { "size", 80.0f }, { "blend", 45.0f } } } } },
+                  { "ZQVerb", { { "decay", 85.0f }, { "size", 80.0f }, { "blend", 45.0f } } } } },
       .cabinets = { { { .settings = { { "mic", 7.0f }, { "x", 0.3f }, { "y", 0.3f } } },
                       { .settings = { { "mic", 8.0f }, { "x", 0.35f }, { "y", 0.35f }, { "room", 30.0f } } } } },
-      .rig = { { "outVolume", 3.0f } } },
-    { .folder = "Ambient", .name = "Harmony Lead",
+      .rig = { { "outVolume", 1.5f } } },
+    { .folder = "Lead", .name = "Harmony Lead",
       .pre = { { { "Skiswen", { { "shift", 4.0f }, { "tone", 4.0f } } } } },
       .amp = { "Drokzel", { { "gain", 6.0f }, { "bass", 4.5f }, { "mid", 6.5f }, { "treble", 5.5f }, { "master", 2.5f } } },
       .post = { { { "Delay", { { "delay", 400.0f }, { "feedback", 30.0f }, { "mix", 25.0f } } }, { "ZQVerb", { { "decay", 55.0f }, { "blend", 30.0f } } } } },
@@ -232,28 +244,96 @@ juce::String refusalFor (const juce::File& file, const juce::File& dataFolder)
     return {};
 }
 
-// Writes `bytes` to `file` when nothing is at its name; leaves an identical file and keeps one that
-// differs. Refuses, naming what stands there, a name taken by a link (dangling or not), a folder or a
-// special file, and a file behind a link or outside `dataFolder`.
+// What an install finds at a factory file's name: this bank's file, `thisBanks` (left), a file a bank
+// installed there that the user never changed (replaced or removed) or a file the user changed or made
+// (kept). `thisBanks` is null at a name this bank no longer writes.
+enum class Found
+{
+    thisBanks,
+    unchangedFactoryFile,
+    usersFile
+};
+
+Found whatIsAt (const juce::File& file, const juce::File& dataFolder, const juce::MemoryBlock* thisBanks)
+{
+    juce::MemoryBlock existing;
+    if (readFileBytes (file, maxFactoryFileBytes, existing) != ReadStatus::ok)
+        return Found::usersFile;
+    if (thisBanks != nullptr && existing == *thisBanks)
+        return Found::thisBanks;
+    return isFactoryFile (file.getRelativePathFrom (dataFolder), existing, dataFolder) ? Found::unchangedFactoryFile : Found::usersFile;
+}
+
+// Writes `bytes` to `file` when nothing is at its name or an unchanged factory file of an earlier bank is
+// (then named in `updated`); leaves an identical file and keeps a user's (named in `kept`). Refuses, naming
+// what stands there, a name taken by a link (dangling or not), a folder or a special file, and a file
+// behind a link or outside `dataFolder`.
 void place (const juce::File& file, const juce::File& dataFolder, const juce::MemoryBlock& bytes, juce::StringArray& written,
-            juce::StringArray& kept, juce::StringArray& problems)
+            juce::StringArray& kept, InstallUpdates& updates, juce::StringArray& problems)
 {
     if (const auto refusal = refusalFor (file, dataFolder); refusal.isNotEmpty())
     {
         problems.add ("not written: " + file.getFullPathName() + ": " + refusal);
         return;
     }
-    if (! isFreeName (file))
+    const auto found = isFreeName (file) ? std::optional<Found>() : whatIsAt (file, dataFolder, &bytes);
+    if (found == Found::thisBanks || found == Found::usersFile)
     {
-        juce::MemoryBlock existing;
-        if (readFileBytes (file, bytes.getSize(), existing) != ReadStatus::ok || existing != bytes)
+        if (found == Found::usersFile)
             kept.add (file.getFullPathName());
         return;
     }
-    if (! replaceFileContent (file, bytes.getData(), bytes.getSize()))
+    // Through the folders' descriptors, none a link: a folder swapped since the checks above cannot
+    // move the write outside the data folder.
+    if (! replaceFileBelow (dataFolder, file, bytes.getData(), bytes.getSize()))
         problems.add ("cannot write " + file.getFullPathName());
     else
-        written.add (file.getFullPathName());
+        (found.has_value() ? updates.updated : written).add (file.getFullPathName());
+}
+
+// Removes an earlier bank's file at a name this bank no longer writes (a preset moved to another folder)
+// when the user never changed it (named in `removed`); keeps a user's file there (named in `kept`) and
+// leaves anything but a regular file reached without a link.
+// Whether the user's scene list ("scenes.ini": "path;program;" entries) or favourites ("presets.ini": a tree
+// of "favdata" elements with a "filename") name `file`. Both keep absolute paths, so a file they name stays
+// where it is. Only reads; a list that is missing or cannot be read names nothing.
+bool namedByScenesOrFavourites (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    const auto configHome = vandrel::xdgConfigHome();
+    const auto textOf = [] (const juce::File& list) {
+        juce::MemoryBlock bytes;
+        if (readFileBytes (list, vandrel::state::maxStateBytes, bytes) != ReadStatus::ok)
+            return juce::String();
+        return vandrel::state::textFromBytes (bytes.getData(), bytes.getSize());
+    };
+
+    const auto scenesText = textOf (configHome.getChildFile ("Vandrel/scenes.ini"));  // the reader points into it
+    vandrel::state::FieldReader scenes (scenesText);
+    for (juce::String scenePath, program; scenes.next (scenePath) && scenes.next (program);)
+        if (scenePath == path)
+            return true;
+
+    if (const auto favourites = vandrel::state::parseXml (textOf (configHome.getChildFile ("Brastok/Vandrel/presets.ini"))))
+        for (const auto* entry : favourites->getChildWithTagNameIterator ("favdata"))
+            if (entry->getStringAttribute ("filename") == path)
+                return true;
+    return false;
+}
+
+void retire (const juce::File& file, const juce::File& dataFolder, juce::StringArray& kept, InstallUpdates& updates,
+             juce::StringArray& problems)
+{
+    if (refusalFor (file, dataFolder).isNotEmpty() || isFreeName (file))
+        return;
+    if (whatIsAt (file, dataFolder, nullptr) == Found::usersFile)
+        kept.add (file.getFullPathName());
+    else if (namedByScenesOrFavourites (file))
+        updates.named.add (file.getFullPathName());
+    else if (! removeFileBelow (dataFolder, file))  // through the folders' descriptors, as place writes
+        problems.add ("cannot remove " + file.getFullPathName());
+    else
+        updates.removed.add (file.getFullPathName());
 }
 } // namespace
 
@@ -263,6 +343,8 @@ juce::StringArray browserCategories (const juce::String& folder)
 {
     if (folder == "High Gain")
         return { "High-Gain" };
+    if (folder == "Lead")
+        return { "Crunch", "High-Gain" };
     if (folder == "Models")
         return { "Captures", "Tessmark 2", "Tessmark2 +" };
     if (folder == "Ambient")
@@ -292,7 +374,7 @@ juce::String neuralModelText()
            "\"sample_rate\": 48000, \"metadata\": { \"name\": \"Tanh Drive\", \"modeled_by\": \"Brastok\" } }\n";
 }
 
-juce::MemoryBlock presetState (const FactoryPreset& preset, juce::String& problem)
+static juce::MemoryBlock makePresetState (const FactoryPreset& preset, juce::String& problem)
 {
     juce::ValueTree state ("RadeRedavuvo2");
     state.setProperty ("version", 129, nullptr);
@@ -318,32 +400,72 @@ juce::MemoryBlock presetState (const FactoryPreset& preset, juce::String& proble
     return bytesOf (state);
 }
 
+juce::MemoryBlock presetState (const FactoryPreset& preset, juce::String& problem)
+{
+    // The bank and the catalogue are compiled in, so a preset's state (or its problem) is the same every
+    // time: made once per process, since making it builds a unit for every slot to check its settings.
+    static std::mutex lock;
+    static std::map<const FactoryPreset*, std::pair<juce::MemoryBlock, juce::String>> made;
+    const std::lock_guard<std::mutex> hold (lock);
+    auto found = made.find (&preset);
+    if (found == made.end())
+    {
+        juce::String madeProblem;
+        auto bytes = makePresetState (preset, madeProblem);
+        found = made.emplace (&preset, std::pair { std::move (bytes), madeProblem }).first;
+    }
+    problem = found->second.second;
+    return found->second.first;
+}
+
 juce::StringArray writeFactoryFiles (const juce::File& dataFolder, juce::StringArray& written, juce::StringArray& kept)
 {
-    juce::StringArray problems;
+    InstallUpdates updates;
+    return writeFactoryFiles (dataFolder, written, kept, updates);
+}
+
+juce::StringArray writeFactoryFiles (const juce::File& dataFolder, juce::StringArray& written, juce::StringArray& kept,
+                                     InstallUpdates& updates)
+{
+    juce::StringArray problems, paths;
     for (const auto& preset : presets)
     {
         juce::String problem;
         const auto bytes = presetState (preset, problem);
+        paths.add (presetFile (dataFolder, preset).getRelativePathFrom (dataFolder));
         if (problem.isNotEmpty())
             problems.add (problem);
         else
-            place (presetFile (dataFolder, preset), dataFolder, bytes, written, kept, problems);
+            place (presetFile (dataFolder, preset), dataFolder, bytes, written, kept, updates, problems);
     }
     const auto model = neuralModelText().toStdString();
-    place (neuralModelFile (dataFolder), dataFolder, juce::MemoryBlock (model.data(), model.size()), written, kept, problems);
+    paths.add (neuralModelFile (dataFolder).getRelativePathFrom (dataFolder));
+    place (neuralModelFile (dataFolder), dataFolder, juce::MemoryBlock (model.data(), model.size()), written, kept, updates, problems);
+    for (const auto& path : recordedFactoryPaths())
+        if (! paths.contains (path))
+            retire (dataFolder.getChildFile (path), dataFolder, kept, updates, problems);
     return problems;
 }
 
 juce::String installSummary (const juce::StringArray& written, const juce::StringArray& problems)
+{
+    return installSummary (written, problems, {});
+}
+
+juce::String installSummary (const juce::StringArray& written, const juce::StringArray& problems, const InstallUpdates& updates)
 {
     int presetsWritten = 0;
     for (const auto& path : written)
         presetsWritten += path.endsWithIgnoreCase (".zqpreset") ? 1 : 0;
     const int others = written.size() - presetsWritten;
     const int total = (int) factoryPresets().size() + 1;
+    juce::String changes;
+    if (! updates.updated.isEmpty())
+        changes << ", " << updates.updated.size() << " updated";
+    if (! updates.removed.isEmpty())
+        changes << ", " << updates.removed.size() << " moved away";
     return "factory presets: " + juce::String (presetsWritten) + (presetsWritten == 1 ? " preset" : " presets") + " written, "
-           + juce::String (others) + (others == 1 ? " other file" : " other files") + "; "
-           + juce::String (juce::jmax (0, total - written.size() - problems.size())) + " already there";
+           + juce::String (others) + (others == 1 ? " other file" : " other files") + changes + "; "
+           + juce::String (juce::jmax (0, total - written.size() - updates.updated.size() - problems.size())) + " already there";
 }
 } // namespace vandrel::factory

@@ -1,4 +1,5 @@
 #include "tools/vandrel-panel-images/PanelImages.h"
+#include "tools/vandrel-panel-images/PanelLabels.h"
 
 #include "browser/MenuCatalogue.h"
 #include "core/GearLayouts.h"
@@ -16,6 +17,7 @@
 #include "gui/ImageDecoding.h"
 #include "gui/layout/PanelBuilder.h"
 #include "gui/layout/PanelPlacement.h"
+#include "gui/widgets/ComboBoxButtons.h"
 #include "gui/widgets/FilmStrip.h"
 #include "gui/widgets/HotSpot.h"
 #include "gui/widgets/Meters.h"
@@ -30,6 +32,7 @@
 #include <future>
 #include <map>
 #include <numeric>
+#include <set>
 
 namespace vandrel::panelimages
 {
@@ -37,6 +40,10 @@ namespace
 {
 using namespace BrastokGUI::Widgets;
 using juce::MathConstants;
+using labels::boldFont;
+using labels::drawText;
+using labels::textWidth;
+using labels::touchesAny;
 
 //==============================================================================
 // Names, hashes and colours.
@@ -86,11 +93,6 @@ Palette paletteFor (const juce::String& name)
     const float accentHue = (float) ((hash >> 24) % 3600) / 3600.0f;
     return { juce::Colour::fromHSV (hue, 0.30f, 0.32f, 1.0f), juce::Colour::fromHSV (hue, 0.18f, 0.90f, 1.0f),
              juce::Colour::fromHSV (hue, 0.40f, 0.13f, 1.0f), juce::Colour::fromHSV (accentHue, 0.70f, 0.95f, 1.0f) };
-}
-
-juce::Font boldFont (float height)
-{
-    return juce::Font (juce::Font::getDefaultSansSerifFontName(), height, juce::Font::bold);
 }
 
 // A point at `radius` from `centre` in the direction `angle` (radians clockwise from 12 o'clock).
@@ -325,10 +327,7 @@ void drawBackground (juce::Graphics& g, const ImagePlan& plan, const Palette& c)
     }
 
     for (const auto& label : plan.labels)
-    {
-        g.setFont (boldFont ((float) label.area.getHeight() * 0.78f));
-        g.drawText (label.text, label.area.toFloat(), juce::Justification::centred, false);
-    }
+        drawText (g, label, c.light, false);
 }
 
 // A browser icon: a plate in the name's colours with the first letters of its name.
@@ -354,11 +353,6 @@ void drawIcon (juce::Graphics& g, const ImagePlan& plan, const Palette& c)
 //==============================================================================
 // The looks of the amps, pedals and racks.
 
-juce::Colour contrastOn (juce::Colour colour)
-{
-    return colour.getPerceivedBrightness() > 0.55f ? juce::Colour (0xFF1C1A18) : juce::Colour (0xFFF2EEE4);
-}
-
 // The amps' faceplate: one colour per family folder (cream, silver, gold, black), so a family reads as one.
 juce::Colour faceplateOf (const juce::String& family)
 {
@@ -382,25 +376,6 @@ void drawScrew (juce::Graphics& g, juce::Point<float> centre, float r, float tur
     g.drawEllipse (centre.x - r, centre.y - r, 2.0f * r, 2.0f * r, juce::jmax (1.0f, r * 0.15f));
     g.drawLine ({ polar (centre, r * 0.75f, turn), polar (centre, r * 0.75f, turn + MathConstants<float>::pi) },
                 juce::jmax (1.0f, r * 0.3f));
-}
-
-// A label or title: engraved on a rack face (a dark cut under light paint), printed elsewhere.
-void drawText (juce::Graphics& g, const ImagePlan::Label& label, juce::Colour colour, bool engraved, bool bold = true)
-{
-    if (label.text.isEmpty() || label.area.isEmpty())
-        return;
-    const auto font = bold ? boldFont ((float) label.area.getHeight() * 0.78f)
-                           : juce::Font ((float) label.area.getHeight() * 0.78f);
-    g.setFont (font);
-    // A label squeezed into a narrow gap keeps its height and narrows its letters (placeLabels).
-    constexpr float narrowest = 0.55f;
-    if (engraved)
-    {
-        g.setColour (juce::Colours::black.withAlpha (0.7f));
-        g.drawFittedText (label.text, label.area.translated (1, 1), juce::Justification::centred, 1, narrowest);
-    }
-    g.setColour (colour);
-    g.drawFittedText (label.text, label.area, juce::Justification::centred, 1, narrowest);
 }
 
 // Eleven marks around a knob, 0 to 10, the long ones at 0, 5 and 10: painted on the faceplate.
@@ -720,7 +695,7 @@ void drawLookBackground (juce::Graphics& g, const ImagePlan& plan, const Palette
     {
         const auto plate = faceplateOf (plan.family);
         drawAmpCabinet (g, plan, plate, c);
-        ink = contrastOn (plate);
+        ink = labels::inkOn (plate);
         for (const auto& knob : plan.knobs)
             drawScale (g, knob, ink);
         if (! plan.title.area.isEmpty())
@@ -729,7 +704,8 @@ void drawLookBackground (juce::Graphics& g, const ImagePlan& plan, const Palette
     else if (plan.look == Look::pedal)
     {
         g.fillAll (juce::Colour (0xFF0E0E0F));
-        const auto colour = enclosureOf (plan.gears.size() == 1 ? plan.gears[0] : plan.name);
+        // A colour on which its ink reads at more than the least contrast (the border's shades around it).
+        const auto colour = labels::groundForInk (enclosureOf (plan.gears.size() == 1 ? plan.gears[0] : plan.name), minimumContrast + 0.5);
         const auto box = all.reduced (shorter * 0.02f);
         const float corner = shorter * 0.06f;
         g.setColour (colour);
@@ -742,7 +718,7 @@ void drawLookBackground (juce::Graphics& g, const ImagePlan& plan, const Palette
         for (auto corner_ : { box.getTopLeft(), box.getTopRight(), box.getBottomLeft(), box.getBottomRight() })
             drawScrew (g, { corner_.x + (corner_.x < w * 0.5f ? inset : -inset), corner_.y + (corner_.y < h * 0.5f ? inset : -inset) },
                        screw, 0.6f);
-        ink = contrastOn (colour);
+        ink = labels::inkOn (colour);
         drawText (g, plan.title, ink, false);
     }
     else // rack face, or a mixing strip when taller than wide
@@ -786,7 +762,7 @@ void drawLookBackground (juce::Graphics& g, const ImagePlan& plan, const Palette
     }
 
     for (const auto& label : plan.labels)
-        drawText (g, label, ink, engraved, plan.look != Look::rack);
+        drawText (g, label, ink, engraved);
 }
 
 void drawFrame (juce::Graphics& g, const ImagePlan& plan, int k, const Palette& c)
@@ -939,111 +915,6 @@ juce::String sizeProblem (ImagePlan& plan, juce::Rectangle<int> layoutRectangle)
     return {};
 }
 
-// "lowCut" -> "Low Cut", "CRGain" -> "CR Gain", "hp_freq" -> "Hp Freq", "gain2" -> "Gain 2".
-juce::String wordsOf (const juce::String& id)
-{
-    using C = juce::CharacterFunctions;
-    juce::String words;
-    bool startOfWord = true;
-    for (int i = 0; i < id.length(); ++i)
-    {
-        const auto c = id[i];
-        if (c == '_' || c == '-' || c == ' ')
-        {
-            startOfWord = true;
-            continue;
-        }
-        if (C::isUpperCase (c) && i > 0 && (! C::isUpperCase (id[i - 1]) || C::isLowerCase (id[i + 1])))
-            startOfWord = true;
-        if (i > 0 && C::isDigit (c) != C::isDigit (id[i - 1]))
-            startOfWord = true;
-        if (startOfWord && words.isNotEmpty())
-            words << ' ';
-        words << juce::String::charToString (startOfWord ? C::toUpperCase (c) : c);
-        startOfWord = false;
-    }
-    return words;
-}
-
-// The words of the controls' names that ids and help texts run together ("ultratreble", "midboost").
-constexpr const char* controlWords[] = {
-    "ultra", "crunch", "clean", "lead", "rhythm", "treble", "middle", "mid", "bass", "low", "high", "hi",
-    "volume", "gain", "boost", "fat", "tight", "deep", "bright", "brite", "channel", "master", "presence",
-    "depth", "resonance", "gate", "drive", "tone", "level", "mode", "power", "pre", "post", "green", "red",
-    "voice", "bold", "watts", "cut", "input", "output", "no", "normal", "focus", "shape", "contour", "attack",
-    "shift", "edge", "band",
-};
-
-// Ids whose words would mislead, in the words of what they do: Vildar's channel toggle (on: the second
-// channel plays) and its channels' voice switches.
-constexpr std::pair<const char*, const char*> wordsForIds[] = {
-    { "nochannel", "Channel" },
-    { "channelc", "Voice" },
-};
-
-// A word that is the controls' words run together, split into the fewest of them, each capitalised
-// ("Ultratreble" -> "Ultra Treble"); other words as they are.
-juce::String splitRunTogether (const juce::String& word)
-{
-    const auto lower = word.toLowerCase();
-    const int n = lower.length();
-    if (n < 5 || ! lower.containsOnly ("abcdefghijklmnopqrstuvwxyz"))
-        return word;
-    // pieces[i]: the fewest words that make the first i letters (-1: none), and where the last one starts.
-    std::vector<int> pieces ((size_t) n + 1, -1), start ((size_t) n + 1, 0);
-    pieces[0] = 0;
-    for (int i = 1; i <= n; ++i)
-        for (const char* w : controlWords)
-        {
-            const int len = (int) std::strlen (w);
-            if (len <= i && pieces[(size_t) (i - len)] >= 0 && lower.substring (i - len, i) == w
-                && (pieces[(size_t) i] < 0 || pieces[(size_t) (i - len)] + 1 < pieces[(size_t) i]))
-            {
-                pieces[(size_t) i] = pieces[(size_t) (i - len)] + 1;
-                start[(size_t) i] = i - len;
-            }
-        }
-    if (pieces[(size_t) n] < 2)
-        return word;
-    juce::StringArray parts;
-    for (int end = n; end > 0; end = start[(size_t) end])
-    {
-        auto part = word.substring (start[(size_t) end], end);
-        parts.insert (0, part.substring (0, 1).toUpperCase() + part.substring (1));
-    }
-    return parts.joinIntoString (" ");
-}
-
-// A label in words with spaces: ids and run-together names split, one space between words.
-juce::String labelWords (const juce::String& text)
-{
-    auto spaced = text.containsChar (' ') ? text : wordsOf (text);
-    auto words = juce::StringArray::fromTokens (spaced, " ", "");
-    words.removeEmptyStrings();
-    for (auto& w : words)
-    {
-        const auto found = std::find_if (std::begin (wordsForIds), std::end (wordsForIds),
-                                         [&w] (const auto& ids) { return w.equalsIgnoreCase (ids.first); });
-        w = found != std::end (wordsForIds) ? juce::String (found->second) : splitRunTogether (w);
-    }
-    return words.joinIntoString (" ");
-}
-
-// The text that a panel shows for widget `id`: what the layout's help text says it does, else the
-// parameter's display name, else the id; on an amp in words with spaces; upper case on amps and pedals.
-juce::String labelText (const Layout& layout, const juce::String& id, const juce::String& help)
-{
-    juce::String text = id;
-    for (const auto& parameter : layout.parameters)
-        if (parameter.id == id && parameter.name.trim().isNotEmpty())
-            text = parameter.name.trim();
-    if (help.trim().isNotEmpty())
-        text = help.trim();
-    if (layout.look == Look::amp)
-        text = labelWords (text);
-    return layout.look == Look::amp || layout.look == Look::pedal ? text.toUpperCase() : text;
-}
-
 // The title of a background: the name its unit shows in the footer and the browser when one layout uses
 // it, else the picture's own name.
 juce::String titleText (const ImagePlan& plan)
@@ -1056,16 +927,6 @@ juce::String titleText (const ImagePlan& plan)
     if (plan.gears.size() == 1 && title.contains ("Processor") && title.length() > 9)
         title = title.replace ("Processor", "");
     return plan.look == Look::pedal ? title.toUpperCase() : title;
-}
-
-bool touchesAny (juce::Rectangle<int> area, const std::vector<juce::Rectangle<int>>& taken)
-{
-    return std::any_of (taken.begin(), taken.end(), [area] (auto r) { return r.intersects (area); });
-}
-
-int textWidth (const juce::String& text, int height)
-{
-    return (int) std::ceil (boldFont ((float) height * 0.78f).getStringWidthFloat (text)) + height / 2;
 }
 
 // The title where no widget is: on an amp centred on its grille cloth; else (or when the grille has no
@@ -1107,84 +968,13 @@ ImagePlan::Label placeTitle (const ImagePlan& plan, const std::vector<juce::Rect
     return {};
 }
 
-// The labels of a panel's knobs and switches, all of one height: below the widget, else above, right or
-// left, where nothing else is; else (a small switch wedged between others, on another switch's plate,
-// against a knob's box, and only for a widget in the rows shown) below or above it, slid along by up to
-// half the text and moved off by up to two text heights; else squeezed (down to 0.6 of its width) into a
-// gap beside it. The height is the largest at which every label finds a place (the one that places most
-// when none does); a label that finds none is left out.
-std::vector<ImagePlan::Label> placeLabels (const std::vector<ImagePlan::Label>& wanted, juce::Rectangle<int> bounds,
-                                           const std::vector<juce::Rectangle<int>>& widgets)
-{
-    // Placed smallest widget first (a small switch between knobs has the fewest places for its label),
-    // listed in the order wanted.
-    std::vector<size_t> order (wanted.size());
-    std::iota (order.begin(), order.end(), size_t { 0 });
-    const auto size = [&wanted] (size_t i) { return (juce::int64) wanted[i].area.getWidth() * wanted[i].area.getHeight(); };
-    std::stable_sort (order.begin(), order.end(), [&size] (size_t a, size_t b) { return size (a) < size (b); });
-    const auto placeAll = [&] (int th)
-    {
-        std::vector<std::pair<size_t, ImagePlan::Label>> placed;
-        auto taken = widgets;
-        size_t index = 0;
-        const auto free = [&] (juce::Rectangle<int> area) { return bounds.contains (area) && ! touchesAny (area, taken); };
-        const auto tryPlace = [&] (const juce::String& text, juce::Rectangle<int> area)
-        {
-            if (! free (area))
-                return false;
-            placed.push_back ({ index, { text, area } });
-            taken.push_back (area);
-            return true;
-        };
-        for (const auto i : order)
-        {
-            index = i;
-            const auto& label = wanted[i];
-            const auto r = label.area;
-            const int tw = textWidth (label.text, th);
-            bool done = tryPlace (label.text, { r.getCentreX() - tw / 2, r.getBottom() + 1, tw, th })
-                        || tryPlace (label.text, { r.getCentreX() - tw / 2, r.getY() - 1 - th, tw, th })
-                        || tryPlace (label.text, { r.getRight() + 2, r.getCentreY() - th / 2, tw, th })
-                        || tryPlace (label.text, { r.getX() - 2 - tw, r.getCentreY() - th / 2, tw, th });
-            for (int away = 0; away <= 2 * th && ! done && bounds.contains (r.getCentre()); away += th / 2)
-                for (int slide : { 0, tw / 4, -tw / 4, tw / 2, -tw / 2 })
-                    for (int y : { r.getBottom() + 1 + away, r.getY() - 1 - th - away })
-                        done = done || tryPlace (label.text, { r.getCentreX() - tw / 2 + slide, y, tw, th });
-            for (int squeezed = tw - 2; squeezed * 10 >= tw * 6 && ! done; squeezed -= 2)
-                done = tryPlace (label.text, { r.getRight() + 2, r.getCentreY() - th / 2, squeezed, th })
-                       || tryPlace (label.text, { r.getX() - 2 - squeezed, r.getCentreY() - th / 2, squeezed, th });
-        }
-        std::sort (placed.begin(), placed.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<ImagePlan::Label> labels;
-        for (auto& [i, label] : placed)
-            labels.push_back (std::move (label));
-        return labels;
-    };
-
-    int largest = 14;
-    for (const auto& label : wanted)
-        largest = juce::jmax (largest, juce::jlimit (14, 30, label.area.getHeight() / 4));
-    std::vector<ImagePlan::Label> best;
-    for (int th = largest; th >= 11; th = th * 4 / 5)
-    {
-        auto placed = placeAll (th);
-        if (placed.size() == wanted.size())
-            return placed;
-        if (placed.size() > best.size())
-            best = std::move (placed);
-    }
-    return best;
-}
-
 // An amp's face in the rows the editor shows of it: the control panel across the face around every
 // widget (with room for a label above and below), the grille cloth in the larger part left above or
 // below it.
 void planAmpFace (ImagePlan& plan)
 {
     const auto picture = juce::Rectangle<int> (plan.frameWidth, plan.frameHeight);
-    juce::Rectangle<int> used;
-    for (auto r : plan.widgets)
-        used = used.isEmpty() ? r : used.getUnion (r);
+    const auto used = plan.extent;
     // The editor moves a panel whose widgets reach under its bands (SlotPanel): the rows it shows move
     // the other way on the picture.
     using AmpView = BrastokGUI::AmpView;
@@ -1207,30 +997,6 @@ void planAmpFace (ImagePlan& plan)
     plan.grille = above.getHeight() >= below.getHeight() ? above : below;
     if (plan.grille.getHeight() < pad)
         plan.grille = {};
-}
-
-// The knobs and switches of a panel with the text they are labelled by, at image scale (area: the widget).
-std::vector<ImagePlan::Label> wantedLabels (const BuiltPanel& panel, const Layout& layout)
-{
-    // What a widget does, where the layout says so (its help text), by id.
-    std::map<juce::String, juce::String> help;
-    if (const auto root = juce::parseXML (layout.text))
-        for (auto* element : root->getChildIterator())
-            if (element->hasAttribute ("help"))
-                help[element->getStringAttribute ("id")] = element->getStringAttribute ("help");
-    std::vector<ImagePlan::Label> labels;
-    for (int i = 0; i < panel.components.size(); ++i)
-    {
-        // Knobs and switches; on an amp its toggles too (power, channel and the small switches).
-        auto* widget = panel.components[i];
-        const bool labelled = dynamic_cast<const Knob*> (widget) != nullptr
-                              || (layout.look == Look::amp && dynamic_cast<const Toggle*> (widget) != nullptr);
-        if (! labelled || widget->getComponentID().isEmpty())
-            continue;
-        const auto id = widget->getComponentID();
-        labels.push_back ({ labelText (layout, id, help.count (id) > 0 ? help[id] : juce::String()), panel.rectangles[i] * 2 });
-    }
-    return labels;
 }
 
 // The part of a toggle's rectangle that no other widget of the panel covers (frame pixels): the band below
@@ -1257,6 +1023,100 @@ juce::Rectangle<int> freeFace (const BuiltPanel& panel, int index)
     return face.getHeight() >= 8 ? (face - r.getPosition()) * 2 : juce::Rectangle<int>();
 }
 
+// What a knob of the look draws of its frame: the share of half its shorter side that its disc (on an amp
+// the scale around it) covers; 1 for a widget that draws its whole frame.
+float discShare (const juce::Component& widget, Look look)
+{
+    const auto* knob = dynamic_cast<const Knob*> (&widget);
+    if (knob == nullptr || knob->fat || knob->getSliderStyle() == juce::Slider::LinearHorizontal)
+        return 1.0f;
+    if (auto* toggleSwitch = dynamic_cast<const Switch3*> (&widget))
+        return toggleSwitch->positionCount > 3 && look != Look::plain ? (look == Look::amp ? 0.78f : 0.9f) : 1.0f;
+    switch (look)
+    {
+        case Look::amp:   return 0.98f; // the scale marks reach 0.97
+        case Look::pedal: return 0.9f;
+        case Look::rack:  return 0.86f;
+        case Look::plain: return 0.98f;
+    }
+    return 1.0f;
+}
+
+// The part of widget `index` that shows (image pixels, in the layout's place): a knob the square around its
+// disc, a stacked toggle the part it draws, hot spots their areas, the others their whole rectangles.
+juce::Rectangle<int> shownArea (const BuiltPanel& panel, int index, Look look)
+{
+    auto area = panel.rectangles[index] * 2;
+    if (dynamic_cast<const Toggle*> (panel.components[index]) != nullptr)
+        if (const auto face = freeFace (panel, index); ! face.isEmpty())
+            area = face + area.getPosition(); // a toggle stacked under others shows only this part
+    if (auto* hotSpot = dynamic_cast<const HotSpot*> (panel.components[index]); hotSpot != nullptr && ! hotSpot->areas.isEmpty())
+    {
+        juce::Rectangle<int> drawn; // its areas, halved from the layout's picture scale
+        for (auto a : hotSpot->areas)
+            drawn = drawn.isEmpty() ? a * 2 : drawn.getUnion (a * 2);
+        area = (drawn + area.getPosition()).getIntersection (area);
+    }
+    if (const float share = discShare (*panel.components[index], look); share < 1.0f)
+    {
+        const float side = (float) juce::jmin (area.getWidth(), area.getHeight()) * share;
+        area = area.toFloat().withSizeKeepingCentre (side, side).getSmallestIntegerContainer();
+    }
+    return area;
+}
+
+// What a player takes widget `index` for (image pixels, in the layout's place), as a label's nearness to it
+// is judged: a rotary knob the square centred in its rectangle, hot spots their areas, the others their
+// whole rectangles.
+juce::Rectangle<int> boxArea (const BuiltPanel& panel, int index)
+{
+    auto area = panel.rectangles[index] * 2;
+    auto* widget = panel.components[index];
+    if (auto* knob = dynamic_cast<const Knob*> (widget); knob != nullptr && knob->isRotary() && ! knob->fat)
+        return area.withSizeKeepingCentre (juce::jmin (area.getWidth(), area.getHeight()), juce::jmin (area.getWidth(), area.getHeight()));
+    if (auto* hotSpot = dynamic_cast<const HotSpot*> (widget); hotSpot != nullptr && ! hotSpot->areas.isEmpty())
+    {
+        juce::Rectangle<int> areas;
+        for (auto a : hotSpot->areas)
+            areas = areas.isEmpty() ? a * 2 : areas.getUnion (a * 2);
+        return (areas + area.getPosition()).getIntersection (area);
+    }
+    return area;
+}
+
+// The controls of a panel (knobs, switches, toggles, selectors) with the text they are labelled by, at
+// image scale (area: the part of the widget that shows, shownArea).
+std::vector<ImagePlan::Label> wantedLabels (const BuiltPanel& panel, const Layout& layout, std::vector<juce::Rectangle<int>>* boxes = nullptr)
+{
+    // What a widget does, where the layout says so (its help text), by id.
+    std::map<juce::String, juce::String> help;
+    if (const auto root = juce::parseXML (layout.text))
+        for (auto* element : root->getChildIterator())
+            if (element->hasAttribute ("help"))
+                help[element->getStringAttribute ("id")] = element->getStringAttribute ("help");
+    std::vector<ImagePlan::Label> labels;
+    std::vector<std::pair<juce::String, juce::Rectangle<int>>> labelled;
+    for (int i = 0; i < panel.components.size(); ++i)
+    {
+        auto* widget = panel.components[i];
+        const bool control = dynamic_cast<const Knob*> (widget) != nullptr || dynamic_cast<const Toggle*> (widget) != nullptr
+                             || dynamic_cast<const HotSpot*> (widget) != nullptr
+                             || dynamic_cast<const ComboBoxButtons*> (widget) != nullptr;
+        if (! control || widget->getComponentID().isEmpty())
+            continue;
+        const auto id = widget->getComponentID();
+        const auto area = shownArea (panel, i, layout.look);
+        // Two widgets of one parameter stacked on each other (a switch and its hot spots) take one label.
+        if (std::any_of (labelled.begin(), labelled.end(), [&] (const auto& other) { return other.first == id && other.second.intersects (area); }))
+            continue;
+        labelled.push_back ({ id, area });
+        labels.push_back ({ labels::labelText (layout, id, help.count (id) > 0 ? help[id] : juce::String()), area });
+        if (boxes != nullptr)
+            boxes->push_back (boxArea (panel, i));
+    }
+    return labels;
+}
+
 std::vector<Use> usesOf (BuiltPanel& panel, const Layout& layout)
 {
     const auto& gear = layout.gear;
@@ -1269,6 +1129,8 @@ std::vector<Use> usesOf (BuiltPanel& panel, const Layout& layout)
         use.plan.name = name;
         use.description = "background";
         use.problem = sizeProblem (use.plan, panel.backgroundRectangle);
+        const int slotHeight = layout.slotHeight > 0 ? layout.slotHeight : panel.backgroundRectangle.getHeight();
+        use.plan.shownScale = (float) slotHeight / (float) juce::jmax (1, 2 * panel.backgroundRectangle.getHeight());
         uses.push_back (std::move (use));
     }
 
@@ -1298,22 +1160,18 @@ std::vector<Use> usesOf (BuiltPanel& panel, const Layout& layout)
     return uses;
 }
 
-// The widget rectangles of a panel on its background's picture (image pixels), a stacked toggle by the
-// part it draws; those off the picture are left out.
-std::vector<juce::Rectangle<int>> widgetAreas (const BuiltPanel& panel)
+// The parts of a panel's widgets that show on its background's picture and what a player takes them for
+// (image pixels), added to `plan`; those off the picture are left out.
+void addWidgetAreas (const BuiltPanel& panel, Look look, ImagePlan& plan)
 {
-    std::vector<juce::Rectangle<int>> areas;
+    const auto origin = panel.backgroundRectangle.getPosition() * 2;
     const auto picture = juce::Rectangle<int> (panel.backgroundRectangle.getWidth(), panel.backgroundRectangle.getHeight()) * 2;
     for (int i = 0; i < panel.rectangles.size(); ++i)
-    {
-        auto area = (panel.rectangles[i] - panel.backgroundRectangle.getPosition()) * 2;
-        if (dynamic_cast<const Toggle*> (panel.components[i]) != nullptr)
-            if (const auto face = freeFace (panel, i); ! face.isEmpty())
-                area = face + area.getPosition(); // a toggle stacked under others shows only this part
-        if (area.intersects (picture))
-            areas.push_back (area);
-    }
-    return areas;
+        if (const auto area = shownArea (panel, i, look) - origin; area.intersects (picture))
+        {
+            plan.widgets.push_back (area);
+            plan.boxes.push_back (boxArea (panel, i) - origin);
+        }
 }
 
 // What a background shows of its first layout's widgets: the labels wanted, the knobs' scales and the
@@ -1321,9 +1179,12 @@ std::vector<juce::Rectangle<int>> widgetAreas (const BuiltPanel& panel)
 void describeFace (const BuiltPanel& panel, const Layout& layout, ImagePlan& plan)
 {
     const auto origin = panel.backgroundRectangle.getPosition();
-    plan.labels = wantedLabels (panel, layout);
+    plan.labelBoxes.clear();
+    plan.labels = wantedLabels (panel, layout, &plan.labelBoxes);
     for (auto& label : plan.labels)
         label.area = label.area - origin * 2;
+    for (auto& box : plan.labelBoxes)
+        box = box - origin * 2;
     for (int i = 0; i < panel.components.size(); ++i)
     {
         const auto area = (panel.rectangles[i] - origin) * 2;
@@ -1334,6 +1195,14 @@ void describeFace (const BuiltPanel& panel, const Layout& layout, ImagePlan& pla
         if (dynamic_cast<const VUMeter*> (panel.components[i]) != nullptr)
             plan.meters.push_back (area);
     }
+}
+
+// Whether two layouts of one background want the same labels, scales and bezels on it.
+bool sameFace (const ImagePlan& a, const ImagePlan& b)
+{
+    const auto sameLabels = std::equal (a.labels.begin(), a.labels.end(), b.labels.begin(), b.labels.end(),
+                                        [] (const auto& x, const auto& y) { return x.text == y.text && x.area == y.area && x.upright == y.upright; });
+    return sameLabels && a.knobs == b.knobs && a.meters == b.meters;
 }
 
 // The frames a widget shows at its minimum and maximum; empty rectangles where it shows none.
@@ -1512,9 +1381,24 @@ std::vector<Layout::Parameter> parametersOf (GearProcessor* unit)
         const bool related = id.isNotEmpty() && name.isNotEmpty()
                              && (name.startsWith (id.substring (0, 3)) || id.startsWith (name.substring (0, 3)));
         if (! related || std::count_if (parameters.begin(), parameters.end(), [&parameter] (const auto& p) { return p.name == parameter.name; }) > 1)
-            parameter.name = wordsOf (parameter.id);
+            parameter.name = labels::wordsOf (parameter.id);
     }
     return parameters;
+}
+} // namespace
+
+namespace
+{
+const juce::StringArray& ampRowIds()
+{
+    static const juce::StringArray ids = []
+    {
+        juce::StringArray found;
+        for (const auto& row : MenuCatalogue::ampRows())
+            found.add (row.id);
+        return found;
+    }();
+    return ids;
 }
 } // namespace
 
@@ -1528,7 +1412,10 @@ std::vector<Layout> registeredLayouts()
         const auto unit = unitOf (row.gear);
         // The name only of a unit whose panel this is (not the empty unit's "None").
         const bool own = unit != nullptr && text.isNotEmpty() && unit->getGuiXml() == text;
-        layouts.push_back ({ row.gear, text, look, family, parametersOf (unit.get()), own ? unit->getCurrentItemName().trim() : juce::String() });
+        // Amps and the players of the amp list show in the amp slot, the rest in the pre and post slots.
+        const bool inAmpSlot = look == Look::amp || ampRowIds().contains (row.gear);
+        layouts.push_back ({ row.gear, text, look, family, parametersOf (unit.get()), own ? unit->getCurrentItemName().trim() : juce::String(),
+                             inAmpSlot ? BrastokGUI::AmpView::ampSlotHeight : BrastokGUI::GearView::slotHeight });
     }
     return layouts;
 }
@@ -1569,6 +1456,22 @@ juce::Image draw (const ImagePlan& plan)
     return image;
 }
 
+juce::Image withoutLabels (const ImagePlan& plan, const juce::Image& picture)
+{
+    auto bare = picture.createCopy();
+    if (plan.kind != Kind::background || plan.labels.empty())
+        return bare;
+    auto unlabelled = plan;
+    unlabelled.labels.clear();
+    juce::RectangleList<int> where;
+    for (const auto& label : plan.labels)
+        where.add (label.area.expanded (4));
+    juce::Graphics g (bare);
+    g.reduceClipRegion (where);
+    drawFrame (g, unlabelled, 0, paletteFor (plan.name));
+    return bare;
+}
+
 juce::StringArray registeredIcons()
 {
     return MenuCatalogue::iconFiles();
@@ -1595,6 +1498,7 @@ Result planImages (const std::vector<Layout>& layouts, const juce::StringArray& 
     Result result;
     std::map<juce::String, size_t> planOf; // store name -> index in result.images
     std::map<juce::String, juce::String> firstUse;
+    std::set<juce::String> facesDiffer; // backgrounds whose layouts label, scale or bezel other places
 
     for (const auto& layout : layouts)
     {
@@ -1611,9 +1515,12 @@ Result planImages (const std::vector<Layout>& layouts, const juce::StringArray& 
             const auto found = planOf.find (use.plan.name);
             if (use.plan.kind == Kind::background)
             {
-                auto& widgets = found == planOf.end() ? use.plan.widgets : result.images[found->second].widgets;
-                for (auto r : widgetAreas (panel))
-                    widgets.push_back (r);
+                auto& shown = found == planOf.end() ? use.plan : result.images[found->second];
+                addWidgetAreas (panel, layout.look, shown);
+                const auto picture = juce::Rectangle<int> (panel.backgroundRectangle.getWidth(), panel.backgroundRectangle.getHeight()) * 2;
+                for (auto r : panel.rectangles)
+                    if (const auto area = (r - panel.backgroundRectangle.getPosition()) * 2; area.intersects (picture))
+                        shown.extent = shown.extent.isEmpty() ? area : shown.extent.getUnion (area);
             }
             if (found == planOf.end())
             {
@@ -1628,6 +1535,13 @@ Result planImages (const std::vector<Layout>& layouts, const juce::StringArray& 
 
             auto& plan = result.images[found->second];
             plan.gears.addIfNotAlreadyThere (layout.gear);
+            if (use.plan.kind == Kind::background)
+            {
+                ImagePlan face;
+                describeFace (panel, layout, face);
+                if (! sameFace (face, plan))
+                    facesDiffer.insert (plan.name);
+            }
             // A knob strip that another use reads as the ten-column grid (a fat knob) is drawn as that grid
             // when it comes out wider than tall: the strip's readers then read it as the grid too.
             const bool gridServesBoth = plan.kind == Kind::knob && use.plan.kind == Kind::knob && plan.frames == use.plan.frames
@@ -1664,28 +1578,48 @@ Result planImages (const std::vector<Layout>& layouts, const juce::StringArray& 
         result.images.push_back (std::move (plan));
     }
 
-    // Labels, scales and bezels only on a background that one layout alone uses; then the title and the
-    // labels where no widget is.
+    // Labels, scales and bezels only on a background whose layouts agree on them; then the labels, in a
+    // size a player reads in the slot, and the title where no widget is.
     for (auto& plan : result.images)
     {
         if (plan.kind != Kind::background)
             continue;
-        if (plan.gears.size() > 1)
+        if (facesDiffer.count (plan.name) > 0)
         {
+            result.problems.add (plan.name + ": its layouts (" + plan.gears.joinIntoString (", ") + ") differ in labels, scales or bezels: it shows none");
             plan.labels.clear();
             plan.knobs.clear();
             plan.meters.clear();
         }
         if (plan.look == Look::amp)
             planAmpFace (plan);
-        plan.title = placeTitle (plan, plan.widgets);
-        auto taken = plan.widgets;
-        if (! plan.title.area.isEmpty())
-            taken.push_back (plan.title.area);
         auto bounds = juce::Rectangle<int> (plan.frameWidth, plan.frameHeight).reduced (4);
         if (! plan.controlPanel.isEmpty()) // on the control panel, in the rows the amp view shows
             bounds = plan.controlPanel.getIntersection (plan.shown).reduced (4, 2);
-        plan.labels = placeLabels (plan.labels, bounds, taken);
+        // The widgets a player sees: in the rows the amp view shows, on the picture.
+        const auto seen = plan.shown.isEmpty() ? juce::Rectangle<int> (plan.frameWidth, plan.frameHeight) : plan.shown;
+        std::vector<ImagePlan::Label> wanted;
+        std::vector<juce::Rectangle<int>> wantedBoxes;
+        for (size_t i = 0; i < plan.labels.size(); ++i)
+            if (seen.contains (plan.labels[i].area.getCentre()))
+            {
+                wanted.push_back (plan.labels[i]);
+                wantedBoxes.push_back (plan.labelBoxes[i]);
+            }
+        plan.labels = labels::placeLabels (wanted, wantedBoxes, bounds, plan.widgets, plan.boxes, labels::smallestLabelHeight (plan.shownScale));
+        plan.labelBoxes.clear();
+        for (size_t i = 0, placed = 0; i < wanted.size(); ++i)
+        {
+            // Placed labels keep the order wanted; a shortened one ends as its whole text does.
+            if (placed < plan.labels.size() && wanted[i].text.endsWith (plan.labels[placed].text))
+                ++placed;
+            else
+                result.problems.add (plan.name + ": no place for the label \"" + wanted[i].text + "\"");
+        }
+        auto taken = plan.widgets;
+        for (const auto& label : plan.labels)
+            taken.push_back (labels::inkOf (label));
+        plan.title = placeTitle (plan, taken);
     }
 
     std::sort (result.images.begin(), result.images.end(), [] (const ImagePlan& a, const ImagePlan& b) { return a.name < b.name; });

@@ -15,7 +15,16 @@
 namespace vandrel::panelimages
 {
 // Raise when a drawing or the layout of a picture changes: installed packs are then drawn again.
-constexpr int generatorVersion = 6;
+constexpr int generatorVersion = 7;
+
+// What a player reads on a panel at the editor's 100 % scale: the least height of a label's capitals
+// (screen pixels) and the least contrast of its ink against the face behind it.
+constexpr float minimumCapPixels = 7.0f;
+constexpr double minimumContrast = 4.5;
+
+// The contrast of two colours as the web's readability rules measure it: (L1 + 0.05) / (L2 + 0.05) of
+// their relative luminances, lighter over darker; 1 to 21.
+double contrastRatio (juce::Colour a, juce::Colour b);
 
 // How a unit's panel looks: the drawing family of its layout. Player panels keep the plain look.
 enum class Look
@@ -42,6 +51,8 @@ struct Layout
     juce::String family;   // the family folder the layout comes from (faceplate colour of the amps)
     std::vector<Parameter> parameters; // the unit's parameters; a widget without one is labelled by its id
     juce::String name;     // the name the unit shows in the footer and the browser; empty: `gear`
+    int slotHeight = 0;    // the height of the slot that shows the panel in the editor at 100 %; 0: the
+                           // background's own height
 };
 
 // A new unit whose panel is the registered layout of `gear` (the empty unit when none is).
@@ -76,6 +87,8 @@ struct ImagePlan
     {
         juce::String text;
         juce::Rectangle<int> area; // image pixels
+        bool upright = false;      // turned a quarter to the left, read upwards (a label in a narrow gap);
+                                   // its area is then as wide as a label is high
     };
 
     juce::String name;         // the store name: the text after the last "/"
@@ -91,17 +104,24 @@ struct ImagePlan
     juce::Array<juce::Rectangle<int>> areas; // hot spot: areas at image scale, as the layout writes them
     juce::StringArray gears;   // every layout that uses the name
     juce::String unitName;     // background: the shown name of its first layout's unit
+    float shownScale = 0.5f;   // background: screen pixels per picture pixel in its first layout's slot at 100 %
     Look look = Look::plain;   // of the first use
     juce::String family;       // of the first use
     juce::String id;           // widget id of the first use
     juce::Rectangle<int> face; // toggle: the part of the frame that no other widget covers
-    // Background: every widget rectangle of every layout that uses it (image pixels), the knob and meter
-    // rectangles of its one layout, its labels (the display names of its one layout's knobs and switches)
-    // and its title, placed where no widget is.
+    // Background: what every widget of every layout that uses it draws (image pixels: a knob the square
+    // around its disc, a stacked toggle its free part, the others their rectangles), the knob and meter
+    // rectangles of its layouts, its labels (what its layouts' knobs, switches and selectors do) and its
+    // title, placed where no widget is; a background whose layouts differ in these shows none of them.
     std::vector<juce::Rectangle<int>> widgets;
+    std::vector<juce::Rectangle<int>> boxes; // background: what a player takes each of those widgets for (a
+                                             // rotary knob the square centred in its rectangle, hot spots
+                                             // their areas, the others their rectangles)
+    juce::Rectangle<int> extent; // background: the union of those widgets' whole rectangles
     std::vector<juce::Rectangle<int>> knobs;
     std::vector<juce::Rectangle<int>> meters;
     std::vector<Label> labels;
+    std::vector<juce::Rectangle<int>> labelBoxes; // while planning: the box (as `boxes`) of each label's widget
     Label title;
     // Amp background: the rows the editor's amp view shows, the control panel around the widgets and
     // the grille cloth that carries the name plate (image pixels; empty on other looks).
@@ -155,6 +175,9 @@ LayoutImages imagesOf (const Layout& layout);
 
 // The picture of one plan.
 juce::Image draw (const ImagePlan& plan);
+// The picture `picture` of a background's plan with its labels taken away: drawn again without them where
+// they lie (tests read the labels as what differs).
+juce::Image withoutLabels (const ImagePlan& plan, const juce::Image& picture);
 
 // A key over the layout texts, the icon names and generatorVersion, 16 hex digits: equal keys, equal packs.
 juce::String cacheKey (const std::vector<Layout>& layouts, const juce::StringArray& icons = {});
