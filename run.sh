@@ -8,7 +8,8 @@ scripts/deps.sh
 
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANDREL_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target Vandrel_All vandrel-render vandrel-di-synth vandrel-demo-state vandrel-panel-images vandrel-factory-presets -j "$JOBS"
+# shellcheck disable=SC2046 # one target a word
+cmake --build "$build" --target $(grep -v '^#' scripts/release-targets) -j "$JOBS"
 
 artefacts="$build/plugin/Vandrel_artefacts/Release"
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"

@@ -6,6 +6,7 @@
 #include "dsp/BiquadStep.h"
 #include "dsp/Saturation.h"
 #include "dsp/SingleSampleProcess.h"
+#include "dsp/TriodeShaper.h"
 #include "dsp/simd/VectorTanh.h"
 
 #include <cmath>
@@ -15,12 +16,6 @@ namespace ModellingDSP::BrastokDSP
 {
 namespace
 {
-// tanh(k x) / tanh(k) with tanhK = tanh(k), and x itself at k = 0 (its limit) instead of 0 / 0.
-float normalisedTanh (float x, float k, float tanhK) noexcept
-{
-    return k == 0.0f ? x : tanhFloat (k * x) / tanhK;
-}
-
 constexpr int chunkLength = 64;
 
 // Above this excess over the bias the grid compression is flat to the last bit of a double (its exponential
@@ -59,24 +54,7 @@ inline float triodeGrid (float vf, OnePoleSection& grid, const TriodeConstants& 
 
 inline float triodeClip (float vf, const TriodeConstants& t) noexcept
 {
-    if (vf > t.bias)
-    {
-        if (vf > t.ceiling)
-            return t.ceiling;
-
-        const double d = t.ceiling > 1.0f ? (double) t.ceiling - t.bias : 1.0;
-        const double u = ((double) vf - t.bias) / d;
-        return (float) (t.bias + ((double) t.ceiling - t.bias) * 1.5 * u * (1.0 - u * u / 3.0));
-    }
-
-    if (vf > 0.0f)
-        return vf;
-
-    if (vf < t.floor)
-        return t.floor;
-
-    const float d = t.floor < -1.0f ? std::abs (t.floor) : 1.0f;
-    return std::abs (t.floor) * normalisedTanh (vf / d, t.k, t.tanhOfDrive);
+    return TriodeShaper { t.bias, t.ceiling, t.floor, t.k, t.tanhOfDrive } (vf);
 }
 
 inline float triodeClipped (float x, OnePoleSection& grid, const TriodeConstants& t) noexcept

@@ -2,6 +2,10 @@
 
 // The sample steps of the biquad sections (dsp/BiquadSections.h), inline for the sources that run them in
 // their sample loops. Only those sources include this header.
+//
+// Each step is written once over the sample type T: double for a section, or a vector of doubles of the
+// vector layer (dsp/simd/FloatVectors.h, whose arithmetic operators act lane by lane) for the filters' pairs
+// of sections packed in lanes (dsp/FilterLanes.cpp), so that every lane gives the section's own result.
 
 #include "dsp/BiquadSections.h"
 
@@ -20,6 +24,29 @@ inline T directFormStep (Section& s, T x) noexcept
     return y;
 }
 
+// One step of a transposed direct-form II biquad section held in `s` (state s1, s2).
+template <typename T, typename Section>
+inline T transposedStep (Section& s, T x) noexcept
+{
+    const T y = s.b0 * x + s.s1;
+    s.s1 = s.b1 * x - s.a1 * y + s.s2;
+    s.s2 = s.b2 * x - s.a2 * y;
+    return y;
+}
+
+// One step of the state-variable section held in `s` (state ic1eq, ic2eq): its mix of the input, band and low
+// outputs.
+template <typename T, typename Section>
+inline T stateVariableStep (Section& s, T x) noexcept
+{
+    const T h = x - s.ic2eq;
+    const T band = s.a1 * s.ic1eq + s.a2 * h;
+    const T low = s.ic2eq + s.a2 * s.ic1eq + s.a3 * h;
+    s.ic1eq = 2.0 * band - s.ic1eq;
+    s.ic2eq = 2.0 * low - s.ic2eq;
+    return s.m0 * x + s.m1 * band + s.m2 * low;
+}
+
 inline auto BiquadSection::process (double x) noexcept
 {
     return directFormStep (*this, x);
@@ -32,19 +59,11 @@ inline auto BiquadSection::processSample (float sample) noexcept
 
 inline auto TransposedBiquad::processSample (double x) noexcept
 {
-    const double y = b0 * x + s1;
-    s1 = b1 * x - a1 * y + s2;
-    s2 = b2 * x - a2 * y;
-    return y;
+    return transposedStep (*this, x);
 }
 
 inline auto StateVariableSection::processSample (double x) noexcept
 {
-    const double h = x - ic2eq;
-    const double band = a1 * ic1eq + a2 * h;
-    const double low = ic2eq + a2 * ic1eq + a3 * h;
-    ic1eq = 2.0 * band - ic1eq;
-    ic2eq = 2.0 * low - ic2eq;
-    return m0 * x + m1 * band + m2 * low;
+    return stateVariableStep (*this, x);
 }
 } // namespace ModellingDSP::BrastokDSP

@@ -29,7 +29,6 @@ public:
     void prepare (float sampleRate) override;
     float processSample (float x) override;
     void setNumberedParameter (int index, float value) override;
-    using NamedParameters::setParameter;
     // Current value of a parameter (a ramp's present value).
     float getNumberedParameter (int index) const override;
 

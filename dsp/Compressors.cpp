@@ -1,10 +1,9 @@
 #include "dsp/Compressors.h"
+#include "dsp/CompressorsLanes.h"
 
 #include "dsp/EnvelopeFollowerStep.h"
 #include "dsp/LinearRampStep.h"
 #include "dsp/OnePoleSectionStep.h"
-#include "dsp/simd/FloatVectors.h"
-#include "dsp/simd/SimdPath.h"
 
 #include "dsp/AmpFilterSetup.h"
 #include "dsp/BlockRamps.h"
@@ -13,6 +12,7 @@
 #include "dsp/simd/VectorTanh.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace ModellingDSP::BrastokDSP
 {
@@ -470,40 +470,16 @@ void DynamicsShaper::finishPiece (const ChannelState& s, float* samples, const S
     for (int c = 0; c < 3; ++c)
         tanhFloatBlock (curves + c * piece, curves + c * piece, length);
 
-    int i = 0;
-#if defined(__x86_64__)
-    // Four samples at a time, each lane shapeOutput's arithmetic in its order (the float quotients, then the
-    // blend and the division by the gain in double, two lanes a register): the same floats. A group with a
-    // gain near 0 takes shapeOutput.
-    namespace f4 = vandrel::simd::sse2;
-    namespace d2 = vandrel::simd::sse2Double;
+    // Four samples at a time in lanes where the path has them (the same floats); a group with a gain near 0
+    // takes shapeOutput.
     static_assert (sizeof (Step) == 4 * sizeof (float));
-    const f4::Vec n = f4::splat (s.gainTanh);
-    const int groups = vandrel::simd::onSse2OrAbove() ? length : 0;
-    for (; i + 4 <= groups; i += 4)
-    {
-        const auto* stepFloats = reinterpret_cast<const float*> (steps + i);
-        f4::Vec g = f4::load (stepFloats), y = f4::load (stepFloats + 4), beta = f4::load (stepFloats + 8),
-                blend = f4::load (stepFloats + 12);
-        f4::transpose4 (g, y, beta, blend);
-        if (f4::anyLane (f4::less (f4::abs (g), f4::splat (1.0e-6f))))
-        {
-            for (int j = i; j < i + 4; ++j)
+    std::uint32_t skipped = 0;
+    int i = compressorLanes::outputGroups (reinterpret_cast<const float*> (steps), curves, piece, s.gainTanh, samples, length,
+                                           skipped);
+    for (int group = 0; skipped != 0; ++group, skipped >>= 1)
+        if ((skipped & 1) != 0)
+            for (int j = 4 * group; j < 4 * group + 4; ++j)
                 samples[j] = shapeOutput (s, samples[j], steps[j], curves[j], curves[piece + j], curves[2 * piece + j]);
-            continue;
-        }
-
-        const f4::Vec biased = f4::div (f4::sub (f4::load (curves + i), f4::load (curves + piece + i)), n);
-        const f4::Vec plain = f4::div (f4::load (curves + 2 * piece + i), n);
-        const auto half = [] (d2::Vec b, d2::Vec bi, d2::Vec p, d2::Vec gain)
-        {
-            const d2::Vec sum = d2::add (d2::mul (b, bi), d2::mul (d2::sub (d2::splat (1.0), b), p));
-            return d2::toFloat (d2::div (sum, gain));
-        };
-        f4::store (samples + i, f4::lowHalves (half (f4::toDoubleLow (blend), f4::toDoubleLow (biased), f4::toDoubleLow (plain), f4::toDoubleLow (g)),
-                                               half (f4::toDoubleHigh (blend), f4::toDoubleHigh (biased), f4::toDoubleHigh (plain), f4::toDoubleHigh (g))));
-    }
-#endif
     for (; i < length; ++i)
         samples[i] = shapeOutput (s, samples[i], steps[i], curves[i], curves[piece + i], curves[2 * piece + i]);
 }

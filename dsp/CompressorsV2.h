@@ -32,7 +32,6 @@ public:
     void prepare (float sampleRate) override;
     float processSample (float x) override;
     void setNumberedParameter (int index, float value) override;
-    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     // The running state an owner may preload: the last gain (linear), the last feedback sample (last gain x

@@ -1,12 +1,12 @@
 #include "dsp/Drive.h"
+#include "dsp/DriveLanes.h"
 
 #include "dsp/OnePoleSectionStep.h"
 #include "dsp/PairRuns.h"
 #include "dsp/SimpleBlockSteps.h"
 #include "dsp/FilterLoop.h"
 #include "dsp/FilterStep.h"
-#include "dsp/SaturationLanes.h"
-#include "dsp/simd/FloatVectors.h"
+#include "dsp/Saturation.h"
 #include "dsp/simd/SimdPath.h"
 #include "dsp/simd/VectorAtan.h"
 
@@ -14,72 +14,6 @@
 
 namespace ModellingDSP::BrastokDSP
 {
-// The drive stage's passes four samples at a time in SSE2 lanes, each lane the scalar arithmetic in its
-// order (the same floats); each returns how many samples it did (none on the plain path), the caller runs
-// the rest one by one.
-namespace
-{
-namespace lanes
-{
-#if defined(__x86_64__)
-    namespace f = vandrel::simd::sse2;
-    namespace d = vandrel::simd::sse2Double;
-#endif
-
-    // u[i] = x[i] > 0 ? x[i] gridCompressionFactorInline (x[i] - knee) : x[i]; at or below the knee (x > knee
-    // exactly where x - knee > 0 in double) the factor is a constant.
-    int compressedGroups (const float* x, float* u, int n, float knee) noexcept
-    {
-        int i = 0;
-#if defined(__x86_64__)
-        if (! vandrel::simd::onSse2OrAbove())
-            return 0;
-        const d::Vec kneeD = d::splat ((double) knee);
-        for (; i + 4 <= n; i += 4)
-        {
-            const f::Vec xs = f::load (x + i);
-            const f::Mask positive = f::greater (xs, f::zero());
-            if (! f::anyLane (positive))
-            {
-                f::store (u + i, xs);
-                continue;
-            }
-            const bool anyAboveKnee = f::anyLane (f::greater (xs, f::splat (knee)));
-            const auto compress = [kneeD, anyAboveKnee] (d::Vec xd)
-            {
-                return d::mul (xd, anyAboveKnee ? gridCompressionFactor2 (d::sub (xd, kneeD)) : d::splat (0.5451584 + 0.4473253));
-            };
-            const f::Vec compressed = f::lowHalves (d::toFloat (compress (f::toDoubleLow (xs))), d::toFloat (compress (f::toDoubleHigh (xs))));
-            f::store (u + i, f::select (positive, compressed, xs));
-        }
-#else
-        (void) x, (void) u, (void) n, (void) knee;
-#endif
-        return i;
-    }
-
-    // w[i] = c - 0.3333333 c c c - offsetShape, c = std::clamp (w[i], -1, 1) taken as max (-1, x) then min (1, .):
-    // the same choices, NaN included.
-    int cubicGroups (float* w, int n, float offsetShape) noexcept
-    {
-        int i = 0;
-#if defined(__x86_64__)
-        if (! vandrel::simd::onSse2OrAbove())
-            return 0;
-        for (; i + 4 <= n; i += 4)
-        {
-            const f::Vec c = f::min (f::splat (1.0f), f::max (f::splat (-1.0f), f::load (w + i)));
-            const f::Vec cube = f::mul (f::mul (f::mul (f::splat (0.3333333f), c), c), c);
-            f::store (w + i, f::sub (f::sub (c, cube), f::splat (offsetShape)));
-        }
-#else
-        (void) w, (void) n, (void) offsetShape;
-#endif
-        return i;
-    }
-} // namespace lanes
-} // namespace
-
 //==============================================================================
 LowHigh::LowHigh()
 {
@@ -336,7 +270,7 @@ void ScreamerDistortion::runChunks (ScreamerDistortion* const* blocks, float* co
             }
 
             // Four samples at a time in lanes, then one by one.
-            int i = lanes::compressedGroups (x, u[c], n, knee);
+            int i = driveLanes::compressedGroups (x, u[c], n, knee);
             for (; i < n; ++i)
                 u[c][i] = x[i] > 0.0f ? (float) ((double) x[i] * gridCompressionFactorInline ((double) x[i] - knee)) : x[i];
         }
@@ -370,7 +304,7 @@ void ScreamerDistortion::runChunks (ScreamerDistortion* const* blocks, float* co
                         return c - 0.3333333f * c * c * c;
                     };
                     const float offsetShape = cubic (w0);
-                    int i = lanes::cubicGroups (w, n, offsetShape);
+                    int i = driveLanes::cubicGroups (w, n, offsetShape);
                     for (; i < n; ++i)
                         w[i] = cubic (w[i]) - offsetShape;
                     break;

@@ -2,7 +2,6 @@
 #include "dsp/FilterLoop.h"
 #include "dsp/FilterStep.h"
 
-#include "dsp/FilterLanes.h"
 #include "dsp/LinearRampStep.h"
 #include "dsp/PairRuns.h"
 #include "dsp/simd/RecursionsAhead.h"
@@ -477,7 +476,7 @@ template <>
 }
 
 //==============================================================================
-// The block loop: pairs packed in SSE2 lanes (dsp/FilterLanes.h, to the bit), four samples ahead
+// The block loop: pairs packed in SSE2 lanes (dsp/FilterLanes.cpp, to the bit), four samples ahead
 // (dsp/simd/RecursionsAhead.h, within rounding), or sample by sample.
 #if defined(__SSE2__)
 namespace
@@ -540,28 +539,6 @@ template <int count>
  #endif
 #endif
 
-template <typename F>
-void FilterLoop::withSections (Filter& a, Filter& b, int realisation, F&& f) noexcept
-{
-    switch (realisation)
-    {
-        case 0: f (a.directForm, b.directForm); break;
-        case 1: f (a.svf, b.svf); break;
-        default: f (a.iir, b.iir); break;
-    }
-}
-
-template <typename Section>
-Section& FilterLoop::sectionOf (Filter& f) noexcept
-{
-    if constexpr (std::is_same_v<Section, BiquadSection>)
-        return f.directForm;
-    else if constexpr (std::is_same_v<Section, StateVariableSection>)
-        return f.svf;
-    else
-        return f.iir;
-}
-
 template <typename Section>
 void FilterLoop::runSection (Section& section, const float* in, float* out, int i, int n) noexcept
 {
@@ -569,23 +546,6 @@ void FilterLoop::runSection (Section& section, const float* in, float* out, int 
     for (; i < n; ++i)
         out[i] = (float) s.processSample (in[i]);
     section = s;
-}
-
-template <typename Section>
-void FilterLoop::runSections (Section& a, Section& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
-{
-#if defined(__SSE2__)
-    if (vandrel::simd::onSse2OrAbove())
-        return lanes::runPacked (a, b, inA, outA, inB, outB, n);
-#endif
-    auto s = a, t = b;
-    for (int i = 0; i < n; ++i)
-    {
-        outA[i] = (float) s.processSample (inA[i]);
-        outB[i] = (float) t.processSample (inB[i]);
-    }
-    a = s;
-    b = t;
 }
 
 void FilterLoop::runOne (Filter& f, const float* in, float* out, int n) noexcept
@@ -600,19 +560,6 @@ void FilterLoop::runOne (Filter& f, const float* in, float* out, int n) noexcept
         case 1: runSection (f.svf, in, out, i, n); break;
         default: runSection (f.iir, in, out, i, n); break;
     }
-}
-
-void FilterLoop::runPair (Filter& a, Filter& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
-{
-    const int realisation = a.getRealisation();
-    if (a.gainRamp.isRamping() || b.gainRamp.isRamping() || realisation != b.getRealisation())
-    {
-        runOne (a, inA, outA, n);
-        runOne (b, inB, outB, n);
-        return;
-    }
-
-    withSections (a, b, realisation, [&] (auto& first, auto& second) { runSections (first, second, inA, outA, inB, outB, n); });
 }
 
 inline void FilterLoop::runPairAhead (Filter& a, Filter& b, const float* inA, float* outA, const float* inB, float* outB, int n) noexcept
@@ -681,118 +628,6 @@ inline void FilterLoop::runStage (Filter& a, Filter* b, const float* inA, float*
         ahead ? runOneAhead (a, inA, outA, n) : runOne (a, inA, outA, n);
     else
         ahead ? runPairAhead (a, *b, inA, outA, inB, outB, n) : runPair (a, *b, inA, outA, inB, outB, n);
-}
-
-// Several pair stages in one pass where their shape has a packed loop: a series (up to maxSeries of the
-// framework's form, or two of any realisation), two pairs on the inputs, or three pairs on the inputs then
-// two on the third's outputs (all of one realisation). Each gives what the stages give one after the other,
-// to the bit; false when the stages have none of these shapes, or one ramps or a pair mixes realisations.
-bool FilterLoop::runPacked (const float* inLeft, const float* inRight, std::span<const FilterStage> stages, int n) noexcept
-{
-#if defined(__SSE2__)
-    const int count = (int) stages.size();
-    // Up to maxSeries stages in series, or three pairs then two.
-    if (count < 2 || count > std::max (maxSeries, 5) || inRight == nullptr || ! vandrel::simd::onSse2OrAbove())
-        return false;
-
-    const int realisation = stages[0].left->getRealisation();
-    bool oneRealisation = true;
-    bool series = true;
-    for (int k = 0; k < count; ++k)
-    {
-        const FilterStage& s = stages[(size_t) k];
-        if (s.right == nullptr || s.outRight == nullptr || s.left->gainRamp.isRamping() || s.right->gainRamp.isRamping())
-            return false;
-        const int own = s.left->getRealisation();
-        if (own != s.right->getRealisation())
-            return false;
-        // Three or more stages in series have a packed loop only in the framework's form: the first stage that
-        // is not one ends the search (a filter bank's mixed series, every block).
-        if (count > 2 && count <= maxSeries && (own != 2 || s.from != k - 1))
-            return false;
-        oneRealisation = oneRealisation && own == realisation;
-        series = series && s.from == k - 1 && s.outLeft == stages[0].outLeft && s.outRight == stages[0].outRight;
-    }
-    const auto at = [&] (int k) -> const FilterStage& { return stages[(size_t) k]; };
-    // A pass reads every input before it writes: no stage may overwrite what another stage of it reads.
-    const auto keeps = [] (const FilterStage& s, const float* l, const float* r)
-    {
-        return s.outLeft != l && s.outLeft != r && s.outRight != l && s.outRight != r;
-    };
-
-    if (series && (count == 2 || (oneRealisation && realisation == 2 && count <= maxSeries)))
-    {
-        if (count == 2 && ! (oneRealisation && realisation == 2))
-        {
-            withSections (*at (0).left, *at (0).right, at (0).left->getRealisation(), [&] (auto& a, auto& b) {
-                withSections (*at (1).left, *at (1).right, at (1).left->getRealisation(), [&] (auto& c, auto& d) {
-                    lanes::runSeriesPacked (a, b, c, d, inLeft, inRight, at (0).outLeft, at (0).outRight, n);
-                });
-            });
-            return true;
-        }
-        TransposedBiquad* sectionsA[maxSeries];
-        TransposedBiquad* sectionsB[maxSeries];
-        for (int k = 0; k < count; ++k)
-        {
-            sectionsA[k] = &at (k).left->iir;
-            sectionsB[k] = &at (k).right->iir;
-        }
-        if (count == 2)
-            lanes::runSeries<2> (sectionsA, sectionsB, inLeft, inRight, at (0).outLeft, at (0).outRight, n);
-        else if (count == 3)
-            lanes::runSeries<3> (sectionsA, sectionsB, inLeft, inRight, at (0).outLeft, at (0).outRight, n);
-        else
-            lanes::runSeries<4> (sectionsA, sectionsB, inLeft, inRight, at (0).outLeft, at (0).outRight, n);
-        return true;
-    }
-
-    if (count == 2 && at (0).from == FilterStage::inputs && at (1).from == FilterStage::inputs && keeps (at (0), inLeft, inRight))
-    {
-        withSections (*at (0).left, *at (0).right, at (0).left->getRealisation(), [&] (auto& a, auto& b) {
-            withSections (*at (1).left, *at (1).right, at (1).left->getRealisation(), [&] (auto& c, auto& d) {
-                lanes::runTwoPacked (a, b, c, d, inLeft, inRight, at (0).outLeft, at (0).outRight, at (1).outLeft,
-                                     at (1).outRight, n);
-            });
-        });
-        return true;
-    }
-
-    constexpr int threeThenTwoFrom[] = { FilterStage::inputs, FilterStage::inputs, FilterStage::inputs, 2, 2 };
-    bool threeThenTwo = count == 5 && oneRealisation && keeps (at (0), inLeft, inRight) && keeps (at (1), inLeft, inRight)
-                     && keeps (at (3), at (2).outLeft, at (2).outRight);
-    for (int k = 0; k < 5 && threeThenTwo; ++k)
-        threeThenTwo = at (k).from == threeThenTwoFrom[k];
-    if (threeThenTwo)
-    {
-        const auto runFive = [&] (auto* realisationTag)
-        {
-            using Section = std::remove_pointer_t<decltype (realisationTag)>;
-            Section* sectionsA[5];
-            Section* sectionsB[5];
-            float* outLeft[5];
-            float* outRight[5];
-            for (int k = 0; k < 5; ++k)
-            {
-                sectionsA[k] = &sectionOf<Section> (*at (k).left);
-                sectionsB[k] = &sectionOf<Section> (*at (k).right);
-                outLeft[k] = at (k).outLeft;
-                outRight[k] = at (k).outRight;
-            }
-            lanes::runThreeThenTwo<Section> (sectionsA, sectionsB, inLeft, inRight, outLeft, outRight, n);
-        };
-        switch (realisation)
-        {
-            case 0: runFive (static_cast<BiquadSection*> (nullptr)); break;
-            case 1: runFive (static_cast<StateVariableSection*> (nullptr)); break;
-            default: runFive (static_cast<TransposedBiquad*> (nullptr)); break;
-        }
-        return true;
-    }
-#else
-    juce::ignoreUnused (inLeft, inRight, stages, n);
-#endif
-    return false;
 }
 
 void FilterLoop::run (const float* inLeft, const float* inRight, std::span<const FilterStage> stages, int n,

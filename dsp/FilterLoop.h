@@ -18,6 +18,15 @@ struct FilterStage
 {
     static constexpr int inputs = -1;
 
+    // The stage of the filter `member` of N owners (one, or a stereo pair): the first owner's filter on the left
+    // into out[0], the last's on the right into out[N - 1].
+    template <int N, typename Owner, int length>
+    static FilterStage of (Owner* const* owners, Filter Owner::* member, float (*out)[length], int from = inputs) noexcept
+    {
+        static_assert (N == 1 || N == 2);
+        return { &(owners[0]->*member), N == 2 ? &(owners[N - 1]->*member) : nullptr, out[0], out[N - 1], from };
+    }
+
     Filter* left = nullptr;
     Filter* right = nullptr;
     float* outLeft = nullptr;

@@ -24,7 +24,6 @@ public:
     void prepare (float sampleRate) override;
     inline float processSample (float x) override;
     void setNumberedParameter (int index, float value) override;
-    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     const MatchedBiquad& getRecord() const noexcept { return record; }
@@ -53,7 +52,6 @@ public:
     void prepare (float sampleRate) override { filter.prepare (sampleRate); }
     inline float processSample (float x) override;
     void setNumberedParameter (int index, float value) override;
-    using NamedParameters::setParameter;
     // 0 frequency, 1 gain, 2 the fixed-Q flag (1 or 0).
     float getNumberedParameter (int index) const override;
 

@@ -62,7 +62,6 @@ public:
     void prepare (float sampleRate) override;
     float processSample (float x) override { return detect (x) * x; }
     void setNumberedParameter (int index, float value) override;
-    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     // The gain for a side-chain sample; owners keying the gate from another signal apply it themselves.
@@ -100,7 +99,6 @@ public:
     }
     inline float processSample (float x) override;
     void setNumberedParameter (int index, float value) override;
-    using NamedParameters::setParameter;
     // 0 attack, 1 release, 3 hold (ms); 2 the linear threshold.
     float getNumberedParameter (int index) const override;
 
@@ -129,7 +127,6 @@ public:
     void prepare (float sampleRate) override;
     float processSample (float x) override;
     void setNumberedParameter (int index, float value) override;
-    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override { return index == static_cast<int> (OneKnobGateParam::threshold) ? thresholdDb : 0.0f; }
 
     float getGateGain() const noexcept { return gateGain; }

@@ -1,8 +1,5 @@
 #include "dsp/HalfBandOversampler.h"
 
-#include "dsp/simd/FloatVectors.h"
-#include "dsp/simd/SimdPath.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -65,8 +62,6 @@ void HalfBandOversampler::PairChain<N>::keepSecondChannel (const PairChain& earl
             y1[k][l] = earlier.y1[k][l];
         }
 }
-
-#include "dsp/HalfBandOversamplerLanes.inc"
 
 double HalfBandOversampler::designCoefficient (int index, int order, double k, double q)
 {

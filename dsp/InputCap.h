@@ -27,7 +27,6 @@ public:
     // filter, the mix); the result is the sample step's to the bit.
     void process (float* data, int n) noexcept;
     void setNumberedParameter (int index, float value) override;
-    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     const LinearRamp& getGainRamp() const noexcept { return gain; }

@@ -1,7 +1,6 @@
 #include "dsp/LevelMeter.h"
+#include "dsp/LevelMeterLanes.h"
 
-#include "dsp/simd/FloatVectors.h"
-#include "dsp/simd/SimdPath.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -42,50 +41,21 @@ void LevelMeter::process (const juce::dsp::ProcessContextReplacing<float>& conte
 
 namespace
 {
-// The largest of m and a[0 .. n - 1] by a > m ? a : m (NaN never wins), in four lanes where SSE2 is there.
+// The largest of m and a[0 .. n - 1] by a > m ? a : m (NaN never wins), in four lanes where the path has them.
 float runningMaximum (const float* a, int n, float m) noexcept
 {
-    int i = 0;
-#if defined(__x86_64__)
-    namespace f4 = vandrel::simd::sse2;
-    const int groups = vandrel::simd::onSse2OrAbove() ? n : 0;
-    f4::Vec lanes = f4::splat (m);
-    for (; i + 4 <= groups; i += 4)
-        lanes = f4::max (f4::load (a + i), lanes); // per lane: a > m ? a : m
-    alignas (16) float lane[4];
-    f4::storeAligned (lane, lanes);
-    for (float v : lane)
-        m = v > m ? v : m;
-#endif
+    int i = levelMeterLanes::maximumGroups (a, n, m);
     for (; i < n; ++i)
         m = a[i] > m ? a[i] : m;
     return m;
 }
 
-// Detector::process over a[i] on first and b[i] on second, sample by sample. With SSE2 the two run in the
-// lanes of one register, the coefficient picked by a mask instead of a branch (a noisy level crosses the
-// envelope at random): each lane's arithmetic is the detector's own, so the values are the same.
+// Detector::process over a[i] on first and b[i] on second, sample by sample (in lanes where the path has them,
+// the same values).
 void runDetectors (LevelMeter::Detector& first, const float* a, LevelMeter::Detector& second, const float* b, int n) noexcept
 {
-#if defined(__x86_64__)
-    if (vandrel::simd::onSse2OrAbove())
-    {
-        namespace f4 = vandrel::simd::sse2;
-        namespace d2 = vandrel::simd::sse2Double;
-        const d2::Vec attack = d2::lanes (first.attackCoefficient, second.attackCoefficient);
-        const d2::Vec release = d2::lanes (first.releaseCoefficient, second.releaseCoefficient);
-        d2::Vec v = d2::lanes (first.value, second.value);
-        for (int i = 0; i < n; ++i)
-        {
-            const d2::Vec x = f4::toDoubleLow (f4::interleaveLow (f4::loadScalar (a + i), f4::loadScalar (b + i)));
-            const d2::Vec k = d2::select (d2::greater (x, v), attack, release);
-            v = d2::add (x, d2::mul (d2::sub (v, x), k));
-        }
-        first.value = d2::firstLane (v);
-        second.value = d2::firstLane (d2::interleaveHigh (v, v));
+    if (levelMeterLanes::runDetectors (first, a, second, b, n))
         return;
-    }
-#endif
     for (int i = 0; i < n; ++i)
     {
         first.process (a[i]);

@@ -517,15 +517,36 @@ void PartitionedConvolution::run (Run head, int numSamples) noexcept
     }
 }
 
+template <typename Piece, typename Filled>
+void PartitionedConvolution::runPartitions (const Stage& s, Run& r, int numSamples, Piece&& piece, Filled&& filled) noexcept
+{
+    const Stage::Channel& first = *r.channels[0];
+    while (numSamples > 0)
+    {
+        const int m = std::min (numSamples, s.block - first.filled);
+        piece (m);
+        for (int i = 0; i < r.count; ++i)
+        {
+            r.channels[i]->filled += m;
+            r.in[i] += m;
+            r.out[i] += m;
+        }
+        numSamples -= m;
+        r.done += m;
+
+        if (first.filled == s.block)
+            filled();
+    }
+}
+
 void PartitionedConvolution::processHead (Run r, int numSamples) noexcept
 {
     auto& s = stages[0];
     const int b = s.block;
     Stage::Channel& first = *r.channels[0];
 
-    while (numSamples > 0)
+    runPartitions (s, r, numSamples, [&] (int m)
     {
-        const int m = std::min (numSamples, b - first.filled);
         // A call that fills the partition adds to the older frames' sum in place (sumPartitions forms the
         // next one from zero); one that leaves it unfinished keeps the sum for the calls after it.
         const bool fills = first.filled + m == b;
@@ -559,60 +580,44 @@ void PartitionedConvolution::processHead (Run r, int numSamples) noexcept
             auto& c = *r.channels[i];
             s.fft->inverse (acc (c, false), acc (c, true), s.time.data());
             std::copy (s.time.begin() + b + c.filled, s.time.begin() + b + c.filled + m, r.out[i]);
-            c.filled += m;
-            r.in[i] += m;
-            r.out[i] += m;
         }
-        numSamples -= m;
-        r.done += m;
-
-        if (first.filled == b)
-        {
-            for (int i = 0; i < r.count; ++i)
-                s.advance (*r.channels[i]);
-            s.sumPartitions (r, 1, takeSums (r, 0).data());
-        }
-    }
+    }, [&]
+    {
+        for (int i = 0; i < r.count; ++i)
+            s.advance (*r.channels[i]);
+        s.sumPartitions (r, 1, takeSums (r, 0).data());
+    });
 }
 
 void PartitionedConvolution::processLater (int k, Run r, int numSamples) noexcept
 {
     auto& s = stages[(size_t) k];
     const int b = s.block;
-    Stage::Channel& first = *r.channels[0];
 
-    while (numSamples > 0)
+    runPartitions (s, r, numSamples, [&] (int m)
     {
-        const int m = std::min (numSamples, b - first.filled);
         for (int i = 0; i < r.count; ++i)
         {
             auto& c = *r.channels[i];
             std::copy (r.in[i], r.in[i] + m, c.frame.begin() + b + c.filled);
             for (int j = 0; j < m; ++j)
                 r.out[i][j] += c.output[(size_t) (c.filled + j)];
-            c.filled += m;
-            r.in[i] += m;
-            r.out[i] += m;
         }
-        numSamples -= m;
-        r.done += m;
-
-        if (first.filled == b)
+    }, [&]
+    {
+        // The finished partition's part of this stage plays over the next one.
+        for (int i = 0; i < r.count; ++i)
         {
-            // The finished partition's part of this stage plays over the next one.
-            for (int i = 0; i < r.count; ++i)
-            {
-                s.transformFrame (*r.channels[i]);
-                s.advance (*r.channels[i]);
-            }
-            s.sumPartitions (r, 0, takeSums (r, k).data());
-            for (int i = 0; i < r.count; ++i)
-            {
-                auto& c = *r.channels[i];
-                s.fft->inverse (c.sumRe.data(), c.sumIm.data(), s.time.data());
-                std::copy (s.time.begin() + b, s.time.end(), c.output.begin());
-            }
+            s.transformFrame (*r.channels[i]);
+            s.advance (*r.channels[i]);
         }
-    }
+        s.sumPartitions (r, 0, takeSums (r, k).data());
+        for (int i = 0; i < r.count; ++i)
+        {
+            auto& c = *r.channels[i];
+            s.fft->inverse (c.sumRe.data(), c.sumIm.data(), s.time.data());
+            std::copy (s.time.begin() + b, s.time.end(), c.output.begin());
+        }
+    });
 }
 } // namespace vandrel

@@ -198,6 +198,11 @@ private:
     void run (Run head, int numSamples) noexcept;
     void processHead (Run r, int numSamples) noexcept;
     void processLater (int k, Run r, int numSamples) noexcept;
+    // A stage's partition loop over one call, in pieces up to the end of the partition being filled: piece (m)
+    // plays m samples of each channel of r (from its `filled`, r.in and r.out on), which then move on by m, and
+    // filled() runs where a piece fills the partition.
+    template <typename Piece, typename Filled>
+    static void runPartitions (const Stage& s, Run& r, int numSamples, Piece&& piece, Filled&& filled) noexcept;
 
     std::array<Stage, 1 + maxLaterStages> stages; // the head first
     int numStages = 1;

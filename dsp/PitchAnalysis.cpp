@@ -1,7 +1,6 @@
 #include "dsp/PitchAnalysis.h"
+#include "dsp/PitchAnalysisLanes.h"
 
-#include "dsp/simd/FloatVectors.h"
-#include "dsp/simd/SimdPath.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -35,45 +34,21 @@ void lagSums (const double* x, int n, int tau, int from, double& r, double& m) n
 // A lag whose energy is 0 gets 0, which never counts as positive.
 float normalised (double r, double m) noexcept { return m > 0.0 ? (float) (2.0 * r / m) : 0.0f; }
 
-#if defined(__x86_64__)
-constexpr int lagGroup = 8;
-
-// Lags tau .. tau + 7 side by side, two to an SSE2 register: each lag's sums run over i in the order of lagSums,
-// so every value is the one-lag loop's to the bit; the eight chains overlap instead of each waiting on its
-// own additions. Needs tau + 7 < n.
-void lagGroupSums (const double* x, int n, int tau, float* nsdf) noexcept
+// Lags tau .. tau + 7 in lanes where the path has them (lanes::lagGroupSums), each lag's sums finished in the
+// order of i: every value the one-lag loop's to the bit. False, having done nothing, on the plain path.
+bool lagGroupInLanes (const double* x, int n, int tau, float* nsdf) noexcept
 {
-    namespace d2 = vandrel::simd::sse2Double;
-    d2::Vec r[lagGroup / 2], m[lagGroup / 2];
-    for (int k = 0; k < lagGroup / 2; ++k)
-        r[k] = m[k] = d2::zero();
-
-    const int common = n - tau - (lagGroup - 1); // every lag of the group still has sample i
-    for (int i = 0; i < common; ++i)
+    double rs[lanes::lagGroup], ms[lanes::lagGroup];
+    const int common = lanes::lagGroupSums (x, n, tau, rs, ms);
+    if (common < 0)
+        return false;
+    for (int k = 0; k < lanes::lagGroup; ++k)
     {
-        const d2::Vec a = d2::splat (x[i]);
-        const d2::Vec aa = d2::mul (a, a);
-        for (int k = 0; k < lagGroup / 2; ++k)
-        {
-            const d2::Vec b = d2::load (x + i + tau + 2 * k);
-            r[k] = d2::add (r[k], d2::mul (a, b));
-            m[k] = d2::add (m[k], d2::add (aa, d2::mul (b, b)));
-        }
-    }
-
-    alignas (16) double rs[lagGroup], ms[lagGroup];
-    for (int k = 0; k < lagGroup / 2; ++k)
-    {
-        d2::storeAligned (rs + 2 * k, r[k]);
-        d2::storeAligned (ms + 2 * k, m[k]);
-    }
-    for (int k = 0; k < lagGroup; ++k)
-    {
-        lagSums (x, n, tau + k, std::max (common, 0), rs[k], ms[k]);
+        lagSums (x, n, tau + k, common, rs[k], ms[k]);
         nsdf[tau + k] = normalised (rs[k], ms[k]);
     }
+    return true;
 }
-#endif
 } // namespace
 
 float estimatePitch (const float* window, Record& rec, const std::atomic<bool>& keepGoing)
@@ -86,23 +61,23 @@ float estimatePitch (const float* window, Record& rec, const std::atomic<bool>& 
     double* const x = rec.samples.data();
     std::copy (window, window + n, x);
 
-    // Normalised square difference, lags in groups where the processor has room for them side by side.
-#if defined(__x86_64__)
-    const bool inLanes = vandrel::simd::onSse2OrAbove();
-#endif
+    // Normalised square difference, lags in groups where the path has room for them side by side.
+    bool inLanes = true;
     for (int tau = 0; tau < n;)
     {
         if ((tau & 255) == 0 && ! keepGoing.load (std::memory_order_relaxed))
             return -1.0f;
 
-#if defined(__x86_64__)
-        if (inLanes && tau + lagGroup <= n && (tau & 255) + lagGroup <= 256) // groups never step over a check
+        // Groups never step over a check.
+        if (inLanes && tau + lanes::lagGroup <= n && (tau & 255) + lanes::lagGroup <= 256)
         {
-            lagGroupSums (x, n, tau, nsdf.data());
-            tau += lagGroup;
-            continue;
+            inLanes = lagGroupInLanes (x, n, tau, nsdf.data());
+            if (inLanes)
+            {
+                tau += lanes::lagGroup;
+                continue;
+            }
         }
-#endif
         double r = 0.0, m = 0.0;
         lagSums (x, n, tau, 0, r, m);
         nsdf[(size_t) tau] = normalised (r, m);

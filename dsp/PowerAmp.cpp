@@ -1,4 +1,5 @@
 #include "dsp/PowerAmp.h"
+#include "dsp/PowerAmpLanes.h"
 
 #include "dsp/OnePoleSectionStep.h"
 #include "dsp/PairRuns.h"
@@ -8,7 +9,6 @@
 #include "dsp/FilterLoop.h"
 #include "dsp/FilterStep.h"
 #include "dsp/Saturation.h"
-#include "dsp/simd/FloatVectors.h"
 #include "dsp/simd/SimdPath.h"
 #include "dsp/simd/VectorTanh.h"
 
@@ -26,80 +26,6 @@ namespace
         return g == 0.0 ? u : std::atan (g * u) / std::atan (g);
     }
 } // namespace
-
-#if defined(__x86_64__)
-namespace
-{
-    namespace f = vandrel::simd::sse2;
-    namespace d = vandrel::simd::sse2Double;
-
-    // The rational pair's two stages on SSE2 lanes, lane by lane the sample loop's arithmetic. Each lane picks
-    // its divisor first, so there is no branch on the sign and no division spent on the other side.
-    struct RationalLanes
-    {
-        RationalLanes (float k1, float k2, float k3, float k4, float k5, float k6, float linearExtra, float positiveExtra) noexcept
-            : k1d (d::splat ((double) k1)), k2d (d::splat ((double) k2)), k3d (d::splat ((double) k3)),
-              linearExtraD (d::splat ((double) linearExtra)), positiveExtraD (d::splat ((double) positiveExtra)),
-              k4f (f::splat (k4)), k5f (f::splat (k5)), k6f (f::splat (k6))
-        {
-        }
-
-        // s / (1 + s / k) where positive, else s / (1 - s / j).
-        static d::Vec softHalf (d::Vec s, d::Mask positive, d::Vec k, d::Vec j) noexcept
-        {
-            const d::Vec one = d::splat (1.0), q = d::div (s, d::select (positive, k, j));
-            return d::div (s, d::select (positive, d::add (one, q), d::sub (one, q)));
-        }
-
-        // The first stage (before the DC blockers) on two samples of y into A and B.
-        void firstStage (const float* y, float* A, float* B) const noexcept
-        {
-            const d::Vec yd = f::toDoubleLow (f::loadTwo (y));
-            const d::Mask positive = d::greater (yd, d::zero());
-            const d::Vec s = d::mul (k1d, yd);
-
-            d::Vec p = d::add (softHalf (s, positive, k3d, k2d), d::mul (linearExtraD, yd));
-            p = d::select (positive, d::add (p, d::abs (d::mul (positiveExtraD, yd))), p);
-            f::storeTwo (A, d::toFloat (p));
-            f::storeTwo (B, d::toFloat (softHalf (s, positive, k2d, k3d)));
-        }
-
-        // The second stage of one half on four samples: v / (1 + v / k6) where x > 0, else v / (1 - v / k5),
-        // with v = k4 x.
-        f::Vec secondStage (f::Vec x) const noexcept
-        {
-            const f::Vec one = f::splat (1.0f);
-            const f::Mask positive = f::greater (x, f::zero());
-            const f::Vec v = f::mul (k4f, x);
-            const f::Vec q = f::div (v, f::select (positive, k6f, k5f));
-            return f::div (v, f::select (positive, f::add (one, q), f::sub (one, q)));
-        }
-
-        // firstStage over the pairs of n samples; returns how many it did.
-        int firstStages (const float* y, float* A, float* B, int n) const noexcept
-        {
-            int i = 0;
-            for (; i + 2 <= n; i += 2)
-                firstStage (y + i, A + i, B + i);
-            return i;
-        }
-
-        // out = secondStage (A) + secondStage (B) + linearOutput y over the groups of four of n samples;
-        // returns how many it did.
-        int outputs (const float* A, const float* B, const float* y, float linearOutput, float* out, int n) const noexcept
-        {
-            int i = 0;
-            for (; i + 4 <= n; i += 4)
-                f::store (out + i, f::add (f::add (secondStage (f::load (A + i)), secondStage (f::load (B + i))),
-                                           f::mul (f::splat (linearOutput), f::load (y + i))));
-            return i;
-        }
-
-        d::Vec k1d, k2d, k3d, linearExtraD, positiveExtraD;
-        f::Vec k4f, k5f, k6f;
-    };
-} // namespace
-#endif
 
 //==============================================================================
 PowerAmp::PowerAmp()
@@ -227,34 +153,6 @@ void PowerAmp::setNumberedParameter (int index, float value)
         case PowerAmpParam::bypass: bypass = value == 1.0f; break;
         default: break;
     }
-}
-
-void PowerAmp::setParameter (const juce::String& name, float value)
-{
-    if (name == "def")
-        model = (int) value;
-    else if (name == "ingain")
-        inputGain = value;
-    else if (name == "outgain")
-        outputGain = value;
-    else if (name == "poop")
-        positiveExtra = value;
-    else if (name == "pee")
-        linearExtra = value;
-    else if (name == "handlePresenceAndDepth")
-        presenceDepthMode = (int) value; // the filter types stay
-    else if (name == "presenceQ")
-        presenceFilter.setParameter (FilterParam::q, value);
-    else if (name == "presenceFreq")
-        presenceFilter.setParameter (FilterParam::frequency, value);
-    else if (name == "presence")
-        presence = value; // the filter gain stays
-    else if (name == "depthQ")
-        depthFilter.setParameter (FilterParam::q, value);
-    else if (name == "depthFreq")
-        depthFilter.setParameter (FilterParam::frequency, value);
-    else if (name == "depth")
-        depth = value;
 }
 
 float PowerAmp::getNumberedParameter (int index) const
@@ -471,13 +369,8 @@ void PowerAmp::process (float* data, int numSamples) noexcept
         }
         else
         {
-            int i = 0;
-#if defined(__x86_64__)
-            const bool inLanes = vandrel::simd::onSse2OrAbove();
-            const RationalLanes lanes (k1, k2, k3, k4, k5, k6, linearExtra, positiveExtra);
-            if (inLanes)
-                i = lanes.firstStages (y, A, B, n);
-#endif
+            const powerAmpLanes::RationalPair pair { k1, k2, k3, k4, k5, k6, linearExtra, positiveExtra };
+            int i = powerAmpLanes::firstStages (pair, y, A, B, n);
             for (; i < n; ++i)
             {
                 const double s = (double) k1 * y[i];
@@ -489,11 +382,7 @@ void PowerAmp::process (float* data, int numSamples) noexcept
                 B[i] = (float) (y[i] > 0.0f ? s / (1.0 + s / k2) : s / (1.0 - s / k3));
             }
             blockDcPair (dcA, A, dcB, B, n);
-            i = 0;
-#if defined(__x86_64__)
-            if (inLanes)
-                i = lanes.outputs (A, B, y, linearOutput, out, n);
-#endif
+            i = powerAmpLanes::outputs (pair, A, B, y, linearOutput, out, n);
             for (; i < n; ++i)
             {
                 const float v = k4 * A[i];

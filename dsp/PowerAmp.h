@@ -32,8 +32,6 @@ public:
     // blockers run in pairs, so that their recurrences overlap.
     void process (float* data, int n) noexcept;
     void setNumberedParameter (int index, float value) override;
-    void setParameter (const juce::String& name, float value) override;
-    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     // f: scales the presence/depth differences as the master rises above 0.5 (1 at or below, 0.1 at 1).
@@ -95,7 +93,6 @@ public:
     void prepare (float sampleRate) override;
     float processSample (float x) override;
     void setNumberedParameter (int index, float value) override;
-    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     float getMaster() const noexcept { return master; }

@@ -22,7 +22,6 @@ public:
     void prepare (float sampleRate) override;
     float processSample (float x) override;
     void setNumberedParameter (int index, float value) override;
-    using NamedParameters::setParameter;
     // 0 frequency, 1 gain, 2 the fixed-Q flag (1 or 0).
     float getNumberedParameter (int index) const override;
 

@@ -1,11 +1,10 @@
 #include "dsp/ReverbTank.h"
+#include "dsp/ReverbTankLanes.h"
 
 #include "dsp/LinearRampStep.h"
 #include "dsp/ResidentZeros.h"
 #include "dsp/SimpleBlockSteps.h"
 #include "dsp/Filter.h"
-#include "dsp/simd/FloatVectors.h"
-#include "dsp/simd/SimdPath.h"
 
 #include <cmath>
 #include <cstring>
@@ -395,27 +394,7 @@ void ReverbTank::processLeftInputPair (ReverbTank& a, const float* inA, float* l
 
     a.applyDiffusionGains();
     b.applyDiffusionGains();
-
-    const float zeros[monoChunk] {};
-    float dryA[monoChunk], sumLeftA[monoChunk], sumRightA[monoChunk];
-    float dryB[monoChunk], sumLeftB[monoChunk], sumRightB[monoChunk];
-    for (int start = 0; start < n; start += monoChunk)
-    {
-        const int m = std::min (monoChunk, n - start);
-        std::copy (inA + start, inA + start + m, dryA);
-        std::copy (inB + start, inB + start + m, dryB);
-
-        a.prefetchMono (m);
-        b.prefetchMono (m);
-        for (int i = 0; i < m; ++i)
-        {
-            a.networkMono (dryA[i], 0.0f, false, sumLeftA[i], sumRightA[i]);
-            b.networkMono (dryB[i], 0.0f, false, sumLeftB[i], sumRightB[i]);
-        }
-
-        a.finishChunk (false, dryA, zeros, sumLeftA, sumRightA, leftA + start, rightA + start, m);
-        b.finishChunk (false, dryB, zeros, sumLeftB, sumRightB, leftB + start, rightB + start, m);
-    }
+    runPairInChunks<true> (a, inA, leftA, rightA, b, inB, leftB, rightB, n);
 }
 
 void ReverbTank::processMonoPair (ReverbTank& a, const float* inA, float* outA, ReverbTank& b, const float* inB, float* outB,
@@ -434,41 +413,40 @@ void ReverbTank::processMonoPair (ReverbTank& a, const float* inA, float* outA, 
     // Both gains depend on the decay alone, which holds through the block.
     a.applyDiffusionGains();
     b.applyDiffusionGains();
+    runPairInChunks<false> (a, inA, outA, nullptr, b, inB, outB, nullptr, n);
+}
 
-    float dryA[monoChunk], leftA[monoChunk], rightA[monoChunk];
-    float dryB[monoChunk], leftB[monoChunk], rightB[monoChunk];
-
+template <bool leftInputOnly>
+void ReverbTank::runPairInChunks (ReverbTank& a, const float* inA, float* outA, float* outRightA, ReverbTank& b, const float* inB,
+                                  float* outB, float* outRightB, int n) noexcept
+{
+    ReverbTank* const tanks[] = { &a, &b };
+    const float* const in[] = { inA, inB };
+    float* const out[] = { outA, outB };
+    float* const outRight[] = { outRightA, outRightB };
+    const float zeros[monoChunk] {};
+    float dry[2][monoChunk], leftSums[2][monoChunk], rightSums[2][monoChunk];
     for (int start = 0; start < n; start += monoChunk)
     {
         const int m = std::min (monoChunk, n - start);
-        std::copy (inA + start, inA + start + m, dryA);
-        std::copy (inB + start, inB + start + m, dryB);
+        for (int t = 0; t < 2; ++t)
+            std::copy (in[t] + start, in[t] + start + m, dry[t]);
 
         a.prefetchMono (m);
         b.prefetchMono (m);
-        const bool twinA = a.twinInputFilters(), twinB = b.twinInputFilters();
+        // A mono input feeds both input filters: while they are twins the second gives the first's values.
+        const bool twin[] = { ! leftInputOnly && a.twinInputFilters(), ! leftInputOnly && b.twinInputFilters() };
         for (int i = 0; i < m; ++i)
-        {
-            a.networkMono (dryA[i], dryA[i], twinA, leftA[i], rightA[i]);
-            b.networkMono (dryB[i], dryB[i], twinB, leftB[i], rightB[i]);
-        }
+            for (int t = 0; t < 2; ++t)
+                tanks[t]->networkMono (dry[t][i], leftInputOnly ? 0.0f : dry[t][i], twin[t], leftSums[t][i], rightSums[t][i]);
 
-        a.finishMono (twinA, dryA, leftA, rightA, outA + start, m);
-        b.finishMono (twinB, dryB, leftB, rightB, outB + start, m);
+        for (int t = 0; t < 2; ++t)
+            if constexpr (leftInputOnly)
+                tanks[t]->finishChunk (false, dry[t], zeros, leftSums[t], rightSums[t], out[t] + start, outRight[t] + start, m);
+            else
+                tanks[t]->finishMono (twin[t], dry[t], leftSums[t], rightSums[t], out[t] + start, m);
     }
 }
-
-namespace
-{
-    // Every line of a tank, in one fixed order.
-    template <typename Tank>
-    auto linesOf (Tank& t) noexcept
-    {
-        return std::array { &t.early1, &t.early2, &t.predelayLine, &t.diffuser1, &t.diffuser2, &t.diffuser3, &t.diffuser4,
-                            &t.leftAllpass1, &t.leftDelay1, &t.leftAllpass2, &t.leftDelay2, &t.rightAllpass1, &t.rightDelay1,
-                            &t.rightAllpass2, &t.rightDelay2 };
-    }
-} // namespace
 
 bool ReverbTank::runsInStepWith (const ReverbTank& other) const noexcept
 {
@@ -478,6 +456,4 @@ bool ReverbTank::runsInStepWith (const ReverbTank& other) const noexcept
             return false;
     return true;
 }
-
-#include "dsp/ReverbTankLanes.inc"
 } // namespace ModellingDSP::BrastokDSP

@@ -249,6 +249,11 @@ private:
     // finishMono for stereo inputs: both outputs, outRight's from the right dry input.
     void finishChunk (bool twin, const float* dryLeft, const float* dryRight, float* leftSum, float* rightSum, float* outLeft,
                       float* outRight, int m) noexcept;
+    // The chunk loop of two tanks: processMonoPair's (outRight null), or processLeftInputPair's (leftInputOnly,
+    // the right inputs 0). Both networks run interleaved sample by sample, the output filters over the chunk.
+    template <bool leftInputOnly>
+    static void runPairInChunks (ReverbTank& a, const float* inA, float* outA, float* outRightA, ReverbTank& b, const float* inB,
+                                 float* outB, float* outRightB, int n) noexcept;
 
     void applySize (float size) noexcept;
     void setLine (Line& line, float lengthSamples, std::initializer_list<float> tapSamples) noexcept;

@@ -48,7 +48,6 @@ public:
     float processSample (float x) override;
     // [audio thread] Indices 0 to 7 and 9 only set glide targets; 8 resizes and clears the line.
     void setNumberedParameter (int index, float value) override;
-    using NamedParameters::setParameter;
     // Targets of 0 to 7 and 9; the maximum delay time for 8.
     float getNumberedParameter (int index) const override;
 

@@ -150,7 +150,6 @@ public:
     void prepare (float sampleRate) override;
     inline float processSample (float x) override;
     void setNumberedParameter (int index, float value) override;
-    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     float getCutoff() const noexcept { return section.cutoff; }
@@ -216,7 +215,6 @@ public:
     // processPairAhead on this blocker alone. [audio thread]
     void processAhead (float* data, int n) noexcept;
     void setNumberedParameter (int index, float value) override;
-    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     double getR() const noexcept { return R; }
@@ -244,7 +242,6 @@ public:
     void prepare (float) override;
     inline float processSample (float x) override;
     void setNumberedParameter (int index, float value) override;
-    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override { return index == static_cast<int> (PostBiasParam::gain) ? gain : 0.0f; }
 
 private:
@@ -267,7 +264,6 @@ public:
     void prepare (float sampleRate) override;
     float processSample (float x) override;
     void setNumberedParameter (int index, float value) override;
-    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     // processSample over n samples in place. [audio thread]

@@ -25,7 +25,6 @@ public:
     void prepare (float sampleRate) override;
     float processSample (float x) override;
     void setNumberedParameter (int index, float value) override;
-    using NamedParameters::setParameter;
     // 0 driveIn, 1 upGain, 2 downGain, 3 cleanGain.
     float getNumberedParameter (int index) const override;
 

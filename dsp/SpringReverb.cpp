@@ -169,6 +169,8 @@ void SpringReverbChannel::shape (float* z, int n) const noexcept
 {
     // The fast tanh (tanhFloatBlock) is within 1.5 float steps of the library's; the shaped share is at most 0.4 of a
     // wet path that the mix scales down: far below what can be heard or the renders' -100 dB.
+    if (n <= 0)
+        return;
     float t[maxChunk];
     for (int i = 0; i < n; ++i)
         t[i] = p[6] * z[i];

@@ -222,11 +222,6 @@ void ToneStack::runChunks (ToneStack* const* t, float* const* data, int numSampl
     const bool runAhead = N == 1;
 #endif
     const auto recursion = runAhead ? FilterRecursion::ahead : FilterRecursion::exact;
-    // A section of every stack into its buffers, reading the input or an earlier stage's buffers.
-    const auto stage = [&] (Filter ToneStack::* member, float (*out)[chunk], int from = FilterStage::inputs) -> FilterStage
-    {
-        return { &(t[0]->*member), N == 2 ? &(t[N - 1]->*member) : nullptr, out[0], out[N - 1], from };
-    };
 
     // Three bands: the low and treble sections, then the mix.
     if (t[0]->threeBand)
@@ -238,7 +233,8 @@ void ToneStack::runChunks (ToneStack* const* t, float* const* data, int numSampl
             float* x[N];
             for (int c = 0; c < N; ++c)
                 x[c] = data[c] + start;
-            const FilterStage sections[] = { stage (&ToneStack::lowSection, lo), stage (&ToneStack::trebleSection, hi) };
+            const FilterStage sections[] = { FilterStage::of<N> (t, &ToneStack::lowSection, lo),
+                                             FilterStage::of<N> (t, &ToneStack::trebleSection, hi) };
             FilterLoop::run (x[0], x[N - 1], sections, n, recursion);
             for (int c = 0; c < N; ++c)
             {
@@ -264,9 +260,11 @@ void ToneStack::runChunks (ToneStack* const* t, float* const* data, int numSampl
             x[c] = data[c] + start;
 
         // Treble, mid and low sections on the input, low-mid and bass on the low section's output.
-        const FilterStage sections[] = { stage (&ToneStack::trebleSection, s0), stage (&ToneStack::midSection, s2),
-                                         stage (&ToneStack::lowSection, l), stage (&ToneStack::lowMidSection, s3, 2),
-                                         stage (&ToneStack::bassSection, s1, 2) };
+        const FilterStage sections[] = { FilterStage::of<N> (t, &ToneStack::trebleSection, s0),
+                                         FilterStage::of<N> (t, &ToneStack::midSection, s2),
+                                         FilterStage::of<N> (t, &ToneStack::lowSection, l),
+                                         FilterStage::of<N> (t, &ToneStack::lowMidSection, s3, 2),
+                                         FilterStage::of<N> (t, &ToneStack::bassSection, s1, 2) };
         FilterLoop::run (x[0], x[N - 1], sections, n, recursion);
 
         for (int c = 0; c < N; ++c)

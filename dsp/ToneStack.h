@@ -25,7 +25,6 @@ public:
     void prepare (float sampleRate) override;
     float processSample (float x) override;
     void setNumberedParameter (int index, float value) override;
-    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     // processSample on two stacks (a stereo pair) over their channels, in place. [audio thread]

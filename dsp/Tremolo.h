@@ -22,7 +22,6 @@ public:
     void prepare (float sampleRate) override;
     float processSample (float x) override;
     void setNumberedParameter (int index, float value) override;
-    using NamedParameters::setParameter;
     // The target of 0 wave, 1 rate (Hz), 2 depth.
     float getNumberedParameter (int index) const override;
 

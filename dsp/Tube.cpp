@@ -1,19 +1,13 @@
-// The lane code of the AVX2 paths (dsp/TubeLanes.inc) passes vectors of four
-// doubles only between always-inlined functions or into AVX2 functions that flatten them in (no call is left),
-// so GCC's note on the AVX argument ABI does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #include "dsp/Tube.h"
+#include "dsp/TubeLanes.h"
 #include "dsp/OnePoleSectionStep.h"
 #include "dsp/PairRuns.h"
 #include "dsp/SimpleBlockSteps.h"
 #include "dsp/FilterLoop.h"
 #include "dsp/FilterStep.h"
-#include "dsp/SaturationLanes.h"
+#include "dsp/Saturation.h"
 #include "dsp/simd/RecursionsAhead.h"
-#include "dsp/simd/FloatVectors.h"
 #include "dsp/simd/SimdPath.h"
-#include "dsp/simd/VectorTanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,50 +17,14 @@ namespace ModellingDSP::BrastokDSP
 {
 namespace
 {
-// tanh(k x) / tanh(k) and atan(k x) / atan(k) with the denominator computed when the drive is set; at k = 0
-// (0 / 0) the plain signal, their limit.
-float normalisedTanh (float x, float k, float tanhK) noexcept { return k == 0.0f ? x : tanhFloat (k * x) / tanhK; }
+// atan (k x) / atan (k) with the denominator computed when the drive is set; at k = 0 (0 / 0) the plain
+// signal, its limit.
 float normalisedAtan (float x, float k, float atanK) noexcept { return k == 0.0f ? x : std::atan (k * x) / atanK; }
 
-// The piecewise shaper (mode 0) with the tube's settings copied out, so a sample loop keeps them in registers:
-// linear up to the bias, a cubic up to the ceiling, tanh down to the floor.
-struct PiecewiseShaper
-{
-    float bias, ceiling, floor, drive, tanhOfDrive;
-
-    float operator() (float u) const noexcept
-    {
-        if (u > bias)
-        {
-            if (u > ceiling)
-                return ceiling;
-
-            const double d = ceiling > 1.0f ? (double) ceiling - bias : 1.0;
-            const double w = ((double) u - bias) / d;
-            return (float) (bias + ((double) ceiling - bias) * 1.5 * w * (1.0 - w * w / 3.0));
-        }
-
-        if (u > 0.0f)
-            return u;
-
-        if (u < floor)
-            return floor;
-
-        const float d = floor < -1.0f ? std::abs (floor) : 1.0f;
-        return std::abs (floor) * normalisedTanh (u / d, drive, tanhOfDrive);
-    }
-};
-
-// The arctangent of the knee shaper, in float: |x| reduced to at most tan (pi / 8) (through -1 / |x| past
-// tan (3 pi / 8), (|x| - 1) / (|x| + 1) past tan (pi / 8)), then an odd polynomial; within two float steps of
-// the true value. atanKnee4 runs the same arithmetic lane by lane.
-constexpr float atanPiBy2 = 1.57079632679489661923f, atanPiBy4 = 0.78539816339744830962f;
-constexpr float atanBig = 2.414213562373095f, atanMid = 0.4142135623730950f;
-constexpr float atanC0 = 8.05374449538e-2f, atanC1 = -1.38776856032e-1f, atanC2 = 1.99777106478e-1f,
-                atanC3 = -3.33329491539e-1f;
-
+// The knee shaper's arctangent (dsp/TubeLanes.h).
 inline float atanKnee (float x) noexcept
 {
+    using namespace tubeLanes;
     const float a = std::abs (x);
     const bool big = a > atanBig, mid = ! big && a > atanMid;
     const float numerator = big ? -1.0f : (mid ? a - 1.0f : a);
@@ -77,8 +35,6 @@ inline float atanKnee (float x) noexcept
     const float y = base + (((((atanC0 * z + atanC1) * z + atanC2) * z + atanC3) * z) * r + r);
     return std::copysign (y, x);
 }
-
-#include "dsp/TubeLanes.inc"
 } // namespace
 
 float KneeShaper::curve (float z) const noexcept
@@ -100,6 +56,17 @@ float KneeShaper::process (float u, float k) noexcept
     return (r * (1.0f - mix) + mix * z) / k;
 }
 
+namespace
+{
+// s.curve (k u[i]) into c[i], in lanes where the path has them.
+void kneeCurves (const KneeShaper& s, const float* u, float* c, int m, float k) noexcept
+{
+    int i = tubeLanes::kneeCurves (s, u, c, m, k, vandrel::simd::activePath());
+    for (; i < m; ++i)
+        c[i] = s.curve (k * u[i]);
+}
+} // namespace
+
 void KneeShaper::curves (const float* u, const float* o, float* pairs, int m, float k) const noexcept
 {
     float cu[chunk], co[chunk];
@@ -115,10 +82,7 @@ void KneeShaper::curves (const float* u, const float* o, float* pairs, int m, fl
 void KneeShaper::differences (const float* pairs, const float* u, const float* o, float* out, int m, float k) const noexcept
 {
     const float dry = 1.0f - mix;
-    int i = 0;
-#if defined(__x86_64__)
-    i = differenceGroups (pairs, u, o, out, m, k, dry, mix);
-#endif
+    int i = tubeLanes::kneeDifferences (pairs, u, o, out, m, k, dry, mix, vandrel::simd::activePath());
     for (; i < m; ++i)
         out[i] = (pairs[2 * i] * dry + mix * (k * u[i])) / k - (pairs[2 * i + 1] * dry + mix * (k * o[i])) / k;
 }
@@ -272,7 +236,7 @@ float Tube::shapeCurve (float u) noexcept
         default: break;
     }
 
-    return PiecewiseShaper { bias, ceiling, floor, drive, tanhOfDrive } (u);
+    return TriodeShaper { bias, ceiling, floor, drive, tanhOfDrive } (u);
 }
 
 float Tube::processSample (float x)
@@ -321,19 +285,8 @@ void Tube::processPair (Tube& first, float* a, Tube& second, float* b, int numSa
 
 void Tube::compressInputs (const float* x, float* v, int n, vandrel::simd::SimdPath path) const noexcept
 {
-    using vandrel::simd::SimdPath;
-    path = vandrel::simd::supportedPath (path);
     const float inputGain = inputGainA * inputGainB;
-    int i = 0;
-#if defined(__x86_64__)
-    if (path == SimdPath::avx2)
-        i = compressedInputsAvx2 (x, v, n, inputGain, bias);
-    else
-#endif
-#if defined(__x86_64__)
-    if (path == SimdPath::sse2)
-        i = compressedInputGroups<ExactLanes> (x, v, n, inputGain, bias);
-#endif
+    int i = tubeLanes::compressedInputs (x, v, n, inputGain, bias, path);
     for (; i < n; ++i)
     {
         float s = inputGain * x[i];
@@ -345,21 +298,10 @@ void Tube::compressInputs (const float* x, float* v, int n, vandrel::simd::SimdP
 
 void Tube::piecewiseDifferences (const float* v, float* g, int n, vandrel::simd::SimdPath path) const noexcept
 {
-    using vandrel::simd::SimdPath;
-    path = vandrel::simd::supportedPath (path);
     // The straight part (0 < u <= bias) passes inline.
-    const PiecewiseShaper curve { bias, ceiling, floor, drive, tanhOfDrive };
+    const TriodeShaper curve { bias, ceiling, floor, drive, tanhOfDrive };
     const auto shape = [&curve] (float u) { return u > 0.0f && u <= curve.bias ? u : curve (u); };
-    int i = 0;
-#if defined(__x86_64__)
-    if (path == SimdPath::avx2)
-        i = piecewiseDifferencesAvx2 (curve, v, g, n, biasOffset, shiftDepth);
-    else
-#endif
-#if defined(__x86_64__)
-    if (path == SimdPath::sse2)
-        i = piecewiseDifferenceGroups<ExactLanes> (curve, v, g, n, biasOffset, shiftDepth);
-#endif
+    int i = tubeLanes::piecewiseDifferences (curve, v, g, n, biasOffset, shiftDepth, path);
     for (; i < n; ++i)
     {
         const float offset = biasOffset + std::abs (std::min (g[i], 0.0f) * shiftDepth);
@@ -377,10 +319,6 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
     // The filters', the DC blocker's and the dry low-pass's recursions run four samples ahead, both tubes in
     // one loop.
     float spare[chunk];
-    const auto stage = [&] (Filter Tube::* member, float (*out)[chunk], int from = FilterStage::inputs) -> FilterStage
-    {
-        return { &(tubes[0]->*member), N == 2 ? &(tubes[N - 1]->*member) : nullptr, out[0], out[N - 1], from };
-    };
 
     for (int start = 0; start < numSamples; start += chunk)
     {
@@ -389,7 +327,7 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
         for (int c = 0; c < N; ++c)
             tubes[c]->compressInputs (data[c] + start, v[c], n, vandrel::simd::activePath());
 
-        const FilterStage grid[] = { stage (&Tube::gridFilter, g) };
+        const FilterStage grid[] = { FilterStage::of<N> (tubes, &Tube::gridFilter, g) };
         FilterLoop::run (v[0], v[N - 1], grid, n, FilterRecursion::ahead);
 
         // Both tubes share the owner's settings in practice; each still follows its own placement.
@@ -400,8 +338,8 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
             {
                 if (tubes[0]->filterPlacement == placement)
                 {
-                    const FilterStage shelfThenLowPass[] = { stage (&Tube::shelfFilter, buffer),
-                                                             stage (&Tube::lowPassFilter, buffer, 0) };
+                    const FilterStage shelfThenLowPass[] = { FilterStage::of<N> (tubes, &Tube::shelfFilter, buffer),
+                                                             FilterStage::of<N> (tubes, &Tube::lowPassFilter, buffer, 0) };
                     FilterLoop::run (buffer[0], buffer[N - 1], shelfThenLowPass, n, FilterRecursion::ahead);
                 }
                 return;
@@ -547,11 +485,7 @@ void Tube::runChunks (Tube* const* tubes, float* const* data, int numSamples) no
             const bool highPass = dryHighPass[c];
             const float positiveGain = tubes[c]->positiveGain, gain = tubes[c]->dryGain;
             float* x = data[c] + start;
-            int i = 0;
-#if defined(__x86_64__)
-            if (vandrel::simd::onSse2OrAbove())
-                i = outputGroups (g[c], dry[c], low[c], x, n, highPass, positiveGain, gain);
-#endif
+            int i = tubeLanes::outputs (g[c], dry[c], low[c], x, n, highPass, positiveGain, gain, vandrel::simd::activePath());
             for (; i < n; ++i)
             {
                 const float y = g[c][i] > 0.0f ? g[c][i] * positiveGain : g[c][i];

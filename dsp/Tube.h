@@ -82,7 +82,6 @@ public:
     // 12 filter placement (0 none, 1 before the shaper, 2 after the DC blocker), 13 shelf Hz,
     // 14 low-pass Hz, 15 bias offset, 16 positive gain, 17 shaper mode (0 piecewise, 1 tanh, 2 atan, 3 knees).
     void setNumberedParameter (int index, float value) override;
-    using NamedParameters::setParameter;
     float getNumberedParameter (int index) const override;
 
     // The shaper of the selected mode (mode 3 advances its DC blocker). Inline for the piecewise shaper's

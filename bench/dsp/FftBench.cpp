@@ -4,6 +4,7 @@
 // real-time factors, so a loaded machine slows all alike.
 #include "dsp/PartitionedConvolution.h"
 #include "dsp/simd/RealFft.h"
+#include "dsp/simd/SimdPath.h"
 
 #include <juce_dsp/juce_dsp.h>
 

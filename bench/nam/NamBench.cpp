@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include "baseline/dsp.h"
+#include "dsp/simd/SimdPath.h"
 #include "nam/architectures.h"
 #include "nam/dsp.h"
 #include "nam/wav.h"
@@ -108,9 +109,9 @@ nam::dspData in_memory (const char* architecture, nlohmann::json config)
 }
 
 // A model on the given kernels (which this processor must run).
-void model_speedup_on (benchmark::State& state, const char* name, nam::kernels::Isa isa)
+void model_speedup_on (benchmark::State& state, const char* name, vandrel::simd::SimdPath isa)
 {
-    if (! nam::kernels::supported (isa))
+    if (! vandrel::simd::machineRuns (isa))
     {
         state.SkipWithError ("this processor lacks the instruction set");
         return;
@@ -122,9 +123,9 @@ void model_speedup_on (benchmark::State& state, const char* name, nam::kernels::
 }
 
 // On the SSE2 kernels, as on processors without AVX2 and FMA.
-void model_speedup_portable (benchmark::State& state, const char* name) { model_speedup_on (state, name, nam::kernels::Isa::Sse2); }
+void model_speedup_portable (benchmark::State& state, const char* name) { model_speedup_on (state, name, vandrel::simd::SimdPath::sse2); }
 // On AVX2 with FMA, as on processors without AVX-512.
-void model_speedup_avx2 (benchmark::State& state, const char* name) { model_speedup_on (state, name, nam::kernels::Isa::Avx2Fma); }
+void model_speedup_avx2 (benchmark::State& state, const char* name) { model_speedup_on (state, name, vandrel::simd::SimdPath::avx2); }
 
 void convnet_speedup (benchmark::State& state, bool portable)
 {
@@ -153,7 +154,7 @@ void convnet_speedup (benchmark::State& state, bool portable)
     baseData.architecture = data.architecture;
     baseData.config = data.config;
     baseData.weights = data.weights;
-    auto now = portable ? nam::make_convnet_with (data, nam::kernels::Isa::Sse2, kBlock) : nam::get_dsp (data, kBlock);
+    auto now = portable ? nam::make_convnet_with (data, vandrel::simd::SimdPath::sse2, kBlock) : nam::get_dsp (data, kBlock);
     auto before = nam_baseline::get_dsp (baseData);
     before->prepare (kBlock);
     run_pair (state, *before, *now);
@@ -183,9 +184,9 @@ struct SerialLinear
     void finalize_ (int) {}
 };
 
-void linear_speedup_on (benchmark::State& state, nam::kernels::Isa isa)
+void linear_speedup_on (benchmark::State& state, vandrel::simd::SimdPath isa)
 {
-    if (! nam::kernels::supported (isa))
+    if (! vandrel::simd::machineRuns (isa))
     {
         state.SkipWithError ("this processor lacks the instruction set");
         return;
@@ -207,8 +208,8 @@ void linear_speedup_on (benchmark::State& state, nam::kernels::Isa isa)
     run_pair (state, before, *now);
 }
 
-void linear_speedup (benchmark::State& state) { linear_speedup_on (state, nam::kernels::best_isa()); }
-void linear_speedup_avx2 (benchmark::State& state) { linear_speedup_on (state, nam::kernels::Isa::Avx2Fma); }
+void linear_speedup (benchmark::State& state) { linear_speedup_on (state, vandrel::simd::productPath()); }
+void linear_speedup_avx2 (benchmark::State& state) { linear_speedup_on (state, vandrel::simd::SimdPath::avx2); }
 
 void load_speedup (benchmark::State& state, const char* name)
 {

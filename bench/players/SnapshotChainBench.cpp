@@ -45,7 +45,7 @@ void SnapshotChain (benchmark::State& state)
 
     ProfilingPlayer::ProfilePlayer chain;
     ProfilingPlayer::DescriptionHolder description;
-    juce::Image picture;
+    vandrel::EncodedPicture picture;
     chain.loadFromMemory (bytes.data(), bytes.size(), description, picture, {}, true, nullptr);
     chain.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
     chain.setOversampling (factorIndex);

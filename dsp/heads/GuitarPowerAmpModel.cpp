@@ -36,8 +36,10 @@ float gridCompress (float s, float excess) noexcept
     return (float) ((double) s * gridCompressionFactor ((double) excess));
 }
 
-// 1.5 tanh (k z) / tanh (k); z x 1.5 in the limit k -> 0.
-float normalisedTanh (float z, float k) noexcept
+// 1.5 tanh (k z) / tanh (k); z x 1.5 in the limit k -> 0. Not the triode's normalisedTanh (dsp/TriodeShaper.h):
+// the modelled heads keep the library's tanh, its quotient is taken in double with tanh (k) worked out on each
+// call, and its scale is 1.5, so the two differ in the last bits and a head's render would move.
+float headNormalisedTanh (float z, float k) noexcept
 {
     if (k == 0.0f)
         return (float) (1.5 * (double) z);
@@ -93,8 +95,8 @@ float TanhPushPull::process (float s) noexcept
     const float b = s < 0.0f ? gridCompress (-s, -1.5f - s) : -s;
     const auto envA = (float) envelopeA.processSample (a);
     const auto envB = (float) envelopeB.processSample (b);
-    const float outA = normalisedTanh (a - 1.5f + 0.5f * std::min (envA, 0.0f), drive);
-    const float outB = normalisedTanh (b - 1.5f + 0.5f * std::min (envB, 0.0f), drive);
+    const float outA = headNormalisedTanh (a - 1.5f + 0.5f * std::min (envA, 0.0f), drive);
+    const float outB = headNormalisedTanh (b - 1.5f + 0.5f * std::min (envB, 0.0f), drive);
     return outputBlocker.process (outA - outB);
 }
 

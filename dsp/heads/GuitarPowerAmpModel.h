@@ -78,7 +78,6 @@ public:
     // (5 to 8 redesign both bands), 9 master position, 10 positive level, 11 depth knob, 12 presence knob
     // (0..1 each), 13 compensation ceiling. Other indices do nothing.
     void setNumberedParameter (int index, float value) override;
-    using NamedParameters::setParameter;
 
     // Master position 0..1: sets masterGain, masterCompensation, masterOverKnee and presenceDamping.
     void applyMaster (float position) noexcept;

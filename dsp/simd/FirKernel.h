@@ -21,31 +21,9 @@ namespace detail
 {
     // The kernels once per instruction set, over that set's primitives: plain and SSE2 multiply, then add;
     // AVX2 fuses (one rounding per tap).
-    namespace plain
-    {
-        using namespace simd::plain;
-#define VANDREL_FIR_TARGET
-#include "dsp/simd/FirKernels.inc"
-#undef VANDREL_FIR_TARGET
-    } // namespace plain
-
-#if defined(__x86_64__)
-    namespace sse2
-    {
-        using namespace simd::sse2;
-    #define VANDREL_FIR_TARGET
-    #include "dsp/simd/FirKernels.inc"
-    #undef VANDREL_FIR_TARGET
-    } // namespace sse2
-
-    namespace avx2
-    {
-        using namespace simd::avx2;
-    #define VANDREL_FIR_TARGET VANDREL_SIMD_AVX2
-    #include "dsp/simd/FirKernels.inc"
-    #undef VANDREL_FIR_TARGET
-    } // namespace avx2
-#endif
+#define VANDREL_SIMD_KERNELS "dsp/simd/FirKernels.inc"
+#define VANDREL_SIMD_SETS (VANDREL_SIMD_PLAIN_SET | VANDREL_SIMD_SSE2_SET | VANDREL_SIMD_AVX2_SET)
+#include "dsp/simd/ForEachSet.h"
 } // namespace detail
 
 // [audio thread] No allocation. path: a path this processor runs (simd::activePath() or supportedPath()).

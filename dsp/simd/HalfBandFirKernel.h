@@ -21,28 +21,9 @@ namespace detail
 {
     // The branch once per instruction set (FirKernel.h's sets: plain and SSE2 round each product and sum,
     // AVX2 fuses).
-    namespace plain
-    {
-#define VANDREL_FIR_TARGET
-#include "dsp/simd/HalfBandFirKernels.inc"
-#undef VANDREL_FIR_TARGET
-    } // namespace plain
-
-#if defined(__x86_64__)
-    namespace sse2
-    {
-    #define VANDREL_FIR_TARGET
-    #include "dsp/simd/HalfBandFirKernels.inc"
-    #undef VANDREL_FIR_TARGET
-    } // namespace sse2
-
-    namespace avx2
-    {
-    #define VANDREL_FIR_TARGET VANDREL_SIMD_AVX2
-    #include "dsp/simd/HalfBandFirKernels.inc"
-    #undef VANDREL_FIR_TARGET
-    } // namespace avx2
-#endif
+#define VANDREL_SIMD_KERNELS "dsp/simd/HalfBandFirKernels.inc"
+#define VANDREL_SIMD_SETS (VANDREL_SIMD_PLAIN_SET | VANDREL_SIMD_SSE2_SET | VANDREL_SIMD_AVX2_SET)
+#include "dsp/simd/ForEachSet.h"
 } // namespace detail
 
 // [audio thread] No allocation. path: a path this processor runs (simd::activePath() or supportedPath()); y may

@@ -2,6 +2,7 @@
 
 #include "dsp/simd/FloatVectors.h"
 #include "dsp/simd/LineAlignedFloats.h"
+#include "dsp/simd/SimdPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,41 +37,34 @@ struct Plan
 };
 
 // ---------------------------------------------------------------------------------------------------------
-// The kernels once per instruction set, over that set's primitives (FloatVectors.h). `narrower` names the
-// next narrower set's namespace; splitInVectors whether the split pass runs at this width.
+// The kernels once per instruction set, over that set's primitives (FloatVectors.h, ForEachSet.h). Each set
+// names first the next narrower set's namespace (`narrower`) and whether the split pass runs at its width
+// (splitInVectors).
 namespace plain
 {
-    using namespace simd::plain;
     namespace narrower = plain;
     constexpr bool splitInVectors = true;
-#define VANDREL_FFT_TARGET
-#include "dsp/simd/RealFftKernels.inc"
-#undef VANDREL_FFT_TARGET
 } // namespace plain
 
 #if defined(__x86_64__)
 namespace sse2
 {
-    using namespace simd::sse2;
     namespace narrower = plain;
     constexpr bool splitInVectors = true;
-    #define VANDREL_FFT_TARGET
-    #include "dsp/simd/RealFftKernels.inc"
-    #undef VANDREL_FFT_TARGET
 } // namespace sse2
 
 namespace avx2
 {
-    using namespace simd::avx2;
     namespace narrower = sse2;
     // The split pass's loads start one bin past the passes' stores: at 256 bits every one straddles two
     // of them and waits for both to retire (measured: the split runs faster on SSE2).
     constexpr bool splitInVectors = false;
-    #define VANDREL_FFT_TARGET VANDREL_SIMD_AVX2
-    #include "dsp/simd/RealFftKernels.inc"
-    #undef VANDREL_FFT_TARGET
 } // namespace avx2
 #endif
+
+#define VANDREL_SIMD_KERNELS "dsp/simd/RealFftKernels.inc"
+#define VANDREL_SIMD_SETS (VANDREL_SIMD_PLAIN_SET | VANDREL_SIMD_SSE2_SET | VANDREL_SIMD_AVX2_SET)
+#include "dsp/simd/ForEachSet.h"
 
 void appendTwiddles (std::vector<float>& table, int n)
 {
@@ -165,6 +159,8 @@ struct RealFft::Impl
     Plan plan;
 };
 
+RealFft::RealFft (int order) : RealFft (order, simd::activePath()) {}
+
 RealFft::RealFft (int order, SimdPath path)
 {
     order = std::clamp (order, minOrder, maxOrder);
@@ -230,6 +226,13 @@ void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, c
                          float* accRe, float* accIm, int bins, int partitions) noexcept
 {
     multiplyAccumulateOn (simd::activePath(), xRe, xIm, hRe, hIm, accRe, accIm, bins, partitions);
+}
+
+void multiplyAccumulatePair (const float* xRe, const float* xIm, const float* yRe, const float* yIm, const float* hRe,
+                             const float* hIm, float* accRe, float* accIm, float* accYRe, float* accYIm, int bins,
+                             int partitions) noexcept
+{
+    multiplyAccumulatePair (xRe, xIm, yRe, yIm, hRe, hIm, accRe, accIm, accYRe, accYIm, bins, partitions, simd::activePath());
 }
 
 void multiplyAccumulatePair (const float* xRe, const float* xIm, const float* yRe, const float* yIm, const float* hRe,

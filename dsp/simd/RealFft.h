@@ -11,10 +11,14 @@
 // tables built in the constructor) and one split pass. Arrays may be unaligned; 32-byte aligned ones load
 // fastest on AVX2.
 
-#include "dsp/simd/SimdPath.h"
-
 #include <memory>
 #include <vector>
+
+namespace vandrel::simd
+{
+// SimdPath.h, which only the sources that choose a path include.
+enum class SimdPath;
+} // namespace vandrel::simd
 
 namespace vandrel::fft
 {
@@ -28,8 +32,9 @@ public:
     static constexpr int minOrder = 4;  // 16 points
     static constexpr int maxOrder = 17; // 131072 points
 
-    // order is limited to minOrder .. maxOrder. path: the default is the active one; tests pick the others.
-    explicit RealFft (int order, SimdPath path = simd::activePath());
+    // order is limited to minOrder .. maxOrder. On the active path; tests pick the others (path).
+    explicit RealFft (int order);
+    RealFft (int order, SimdPath path);
     ~RealFft();
     RealFft (RealFft&&) noexcept;
     RealFft& operator= (RealFft&&) noexcept;
@@ -65,8 +70,11 @@ void multiplyAccumulate (const float* xRe, const float* xIm, const float* hRe, c
                          float* accRe, float* accIm, int bins, int partitions, SimdPath path) noexcept;
 // Two spectra x and y against one response h: acc += sum_p x_p h_p and accY += sum_p y_p h_p, each of h's
 // values read once for both; every bin of each sum takes the steps multiplyAccumulate gives it. None of
-// the sums may alias an input or the other sum.
+// the sums may alias an input or the other sum. On the active path, or the one given.
 void multiplyAccumulatePair (const float* xRe, const float* xIm, const float* yRe, const float* yIm, const float* hRe,
                              const float* hIm, float* accRe, float* accIm, float* accYRe, float* accYIm, int bins,
-                             int partitions, SimdPath path = simd::activePath()) noexcept;
+                             int partitions) noexcept;
+void multiplyAccumulatePair (const float* xRe, const float* xIm, const float* yRe, const float* yIm, const float* hRe,
+                             const float* hIm, float* accRe, float* accIm, float* accYRe, float* accYIm, int bins,
+                             int partitions, SimdPath path) noexcept;
 } // namespace vandrel::fft

@@ -40,6 +40,10 @@ bool onAvx512() noexcept
     return on;
 }
 
+SimdPath productPath() noexcept { return onAvx512() ? SimdPath::avx512 : activePath(); }
+
+bool machineRuns (SimdPath path) noexcept { return path == SimdPath::avx512 ? machineHasAvx512() : path <= machinePath(); }
+
 // Threads that race here decide the same path.
 SimdPath detail::decideAndKeepActivePath() noexcept
 {

@@ -44,29 +44,29 @@ namespace detail
 {
     inline vandrel::simd::sse2::Vec atan4 (vandrel::simd::sse2::Vec x) noexcept
     {
-        namespace f4 = vandrel::simd::sse2;
-        const f4::Vec signMask = f4::splat (-0.0f);
-        const f4::Vec sign = f4::bitAnd (x, signMask);
-        const f4::Vec ax = f4::abs (x);
-        const f4::Vec one = f4::splat (1.0f);
+        using namespace vandrel::simd::sse2;
+        const Vec signMask = splat (-0.0f);
+        const Vec sign = bitAnd (x, signMask);
+        const Vec ax = abs (x);
+        const Vec one = splat (1.0f);
 
-        const f4::Mask above = f4::greater (ax, f4::splat (2.414213562373095f));
-        const f4::Mask middle = f4::andNot (above, f4::greater (ax, f4::splat (0.4142135623730950f)));
+        const Mask above = greater (ax, splat (2.414213562373095f));
+        const Mask middle = andNot (above, greater (ax, splat (0.4142135623730950f)));
 
         // above: pi/2 + atan (-1 / x); middle: pi/4 + atan ((x - 1) / (x + 1)).
-        const f4::Vec numerator = f4::select (above, f4::splat (-1.0f), f4::select (middle, f4::sub (ax, one), ax));
-        const f4::Vec denominator = f4::select (above, ax, f4::select (middle, f4::add (ax, one), one));
-        const f4::Vec r = f4::div (numerator, denominator);
-        const f4::Vec base = f4::select (above, f4::splat (1.5707963267948966f), f4::bitAnd (middle, f4::splat (0.7853981633974483f)));
+        const Vec numerator = select (above, splat (-1.0f), select (middle, sub (ax, one), ax));
+        const Vec denominator = select (above, ax, select (middle, add (ax, one), one));
+        const Vec r = div (numerator, denominator);
+        const Vec base = select (above, splat (1.5707963267948966f), bitAnd (middle, splat (0.7853981633974483f)));
 
         // Each product and sum rounded apart, as atan1.
-        const f4::Vec z = f4::mul (r, r);
-        f4::Vec p = f4::splat (8.05374449538e-2f);
-        p = f4::sub (f4::mul (p, z), f4::splat (1.38776856032e-1f));
-        p = f4::add (f4::mul (p, z), f4::splat (1.99777106478e-1f));
-        p = f4::sub (f4::mul (p, z), f4::splat (3.33329491539e-1f));
-        const f4::Vec result = f4::add (base, f4::add (f4::mul (f4::mul (p, z), r), r));
-        return f4::bitOr (result, sign);
+        const Vec z = mul (r, r);
+        Vec p = splat (8.05374449538e-2f);
+        p = sub (mul (p, z), splat (1.38776856032e-1f));
+        p = add (mul (p, z), splat (1.99777106478e-1f));
+        p = sub (mul (p, z), splat (3.33329491539e-1f));
+        const Vec result = add (base, add (mul (mul (p, z), r), r));
+        return bitOr (result, sign);
     }
 } // namespace detail
 #endif

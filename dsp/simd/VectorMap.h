@@ -11,16 +11,16 @@ namespace ModellingDSP::BrastokDSP::detail
 template <typename F>
 inline void mapFours (const float* in, float* out, int n, F&& f) noexcept
 {
-    namespace v = vandrel::simd::sse2;
+    using vandrel::simd::sse2::load, vandrel::simd::sse2::store;
     int i = 0;
     for (; i + 4 <= n; i += 4)
-        v::store (out + i, f (v::load (in + i)));
+        store (out + i, f (load (in + i)));
     if (i < n)
     {
         float tail[4] = {};
         for (int k = 0; i + k < n; ++k)
             tail[k] = in[i + k];
-        v::store (tail, f (v::load (tail)));
+        store (tail, f (load (tail)));
         for (int k = 0; i + k < n; ++k)
             out[i + k] = tail[k];
     }

@@ -8,13 +8,17 @@
 // (players/nam), which its models were trained with.
 
 #include "dsp/simd/FloatVectors.h"
-#include "dsp/simd/SimdPath.h"
-#include "dsp/simd/VectorMap.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+
+namespace vandrel::simd
+{
+// SimdPath.h, which only the sources that choose a path include.
+enum class SimdPath;
+} // namespace vandrel::simd
 
 namespace vandrel::simd::tanhFamily
 {
@@ -27,30 +31,13 @@ enum class TanhBranches
 };
 
 // The kernels once per instruction set (TanhLanes.inc): plain on floats, sse2 on four, avx2 on eight.
-namespace plain
-{
-    using namespace simd::plain;
-#define VANDREL_TANH_TARGET
-#include "dsp/simd/TanhLanes.inc"
-#undef VANDREL_TANH_TARGET
-} // namespace plain
+#define VANDREL_SIMD_KERNELS "dsp/simd/TanhLanes.inc"
+#define VANDREL_SIMD_SETS (VANDREL_SIMD_PLAIN_SET | VANDREL_SIMD_SSE2_SET | VANDREL_SIMD_AVX2_SET)
+#include "dsp/simd/ForEachSet.h"
 
 #if defined(__x86_64__)
-namespace sse2
-{
-    using namespace simd::sse2;
-    #define VANDREL_TANH_TARGET
-    #include "dsp/simd/TanhLanes.inc"
-    #undef VANDREL_TANH_TARGET
-} // namespace sse2
-
 namespace avx2
 {
-    using namespace simd::avx2;
-    #define VANDREL_TANH_TARGET VANDREL_SIMD_AVX2
-    #include "dsp/simd/TanhLanes.inc"
-    #undef VANDREL_TANH_TARGET
-
     // tanhFloatBlock's groups of eight; returns how many samples it did.
     VANDREL_SIMD_AVX2 inline int tanhEights (const float* in, float* out, int n) noexcept { return tanhVectors (in, out, n); }
 } // namespace avx2
@@ -69,25 +56,9 @@ inline float tanhFloat (float x) noexcept
     return std::copysign (a < 0.625f ? family::nearZero (a) : family::ofMagnitude (std::min (a, 10.0f)), x);
 }
 
-// out[i] = tanhFloat (in[i]) for i < n, to the bit on every path (eight samples a step on AVX2, four on SSE2);
-// in and out may be the same array. [audio thread] No allocation.
-// path: the active one by default; any path gives the same floats.
-inline void tanhFloatBlock (const float* in, float* out, int n, vandrel::simd::SimdPath path = vandrel::simd::activePath()) noexcept
-{
-    using vandrel::simd::SimdPath;
-    namespace family = vandrel::simd::tanhFamily;
-    path = vandrel::simd::supportedPath (path);
-#if defined(__x86_64__)
-    if (path != SimdPath::plain)
-    {
-        int i = 0;
-        if (path == SimdPath::avx2)
-            i = family::avx2::tanhEights (in, out, n);
-        detail::mapFours (in + i, out + i, n - i, [] (vandrel::simd::sse2::Vec x) { return family::sse2::tanhChoosingBranch (x); });
-        return;
-    }
-#endif
-    for (int i = 0; i < n; ++i)
-        out[i] = tanhFloat (in[i]);
-}
+// out[i] = tanhFloat (in[i]) for i < n on the active path, to the bit on every path (eight samples a step on
+// AVX2, four on SSE2); in and out may be the same array. [audio thread] No allocation.
+void tanhFloatBlock (const float* in, float* out, int n) noexcept;
+// The same on the path given (lowered to one the processor runs): any path gives the same floats.
+void tanhFloatBlock (const float* in, float* out, int n, vandrel::simd::SimdPath path) noexcept;
 } // namespace ModellingDSP::BrastokDSP

@@ -108,11 +108,11 @@ inline void apply_activation (Activation a, float* data, long count) noexcept
 // sum, adds the result into sum (or, with assign, copies it there): the tanh in one pass on the
 // instruction set's kernels (the same floats as apply_activation on plain and SSE2), the others through
 // Eigen.
-inline void activate_into (kernels::Isa isa, Activation a, float* z, float* sum, long count, bool assign = false) noexcept
+inline void activate_into (kernels::SimdPath path, Activation a, float* z, float* sum, long count, bool assign = false) noexcept
 {
     if (a == Activation::Tanh)
     {
-        kernels::tanh_into (isa, z, sum, assign, count);
+        kernels::tanh_into (path, z, sum, assign, count);
         return;
     }
     apply_activation (a, z, count);
@@ -127,27 +127,27 @@ inline void activate_into (kernels::Isa isa, Activation a, float* z, float* sum,
 // outStride apart), the result is also added into sum (or, with assign, copied there); then, with
 // residual, that product of out. A tanh runs inside the product's tiles where the instruction set
 // allows (with the residual too, for a few rows): the same floats as the separate passes.
-inline void multiply_activate (kernels::Isa isa, Activation a, const kernels::PackedTaps& w, const float* const* x, long xStride,
+inline void multiply_activate (kernels::SimdPath path, Activation a, const kernels::PackedTaps& w, const float* const* x, long xStride,
                                const kernels::Start& start, float* out, long outStride, int frames, float* sum = nullptr,
                                bool assign = false, const kernels::Residual* residual = nullptr) noexcept
 {
-    if (a == Activation::Tanh && kernels::fused (isa))
+    if (a == Activation::Tanh && kernels::fused (path))
     {
         const bool residualInTiles = residual != nullptr && w.rows() <= kernels::kRowTile;
-        kernels::multiply_tanh (isa, w, x, xStride, start, out, outStride, frames, sum, assign, residualInTiles ? residual : nullptr);
+        kernels::multiply_tanh (path, w, x, xStride, start, out, outStride, frames, sum, assign, residualInTiles ? residual : nullptr);
         if (residualInTiles)
             return;
     }
     else
     {
-        kernels::multiply (isa, w, x, xStride, start, out, outStride, frames);
+        kernels::multiply (path, w, x, xStride, start, out, outStride, frames);
         for (int r = 0; r < w.rows(); ++r)
-            activate_into (isa, a, out + r * outStride, sum != nullptr ? sum + r * outStride : nullptr, frames, assign);
+            activate_into (path, a, out + r * outStride, sum != nullptr ? sum + r * outStride : nullptr, frames, assign);
     }
     if (residual != nullptr)
     {
         const float* in = out;
-        kernels::multiply (isa, *residual->w, &in, outStride, residual->start, residual->out, residual->outStride, frames);
+        kernels::multiply (path, *residual->w, &in, outStride, residual->start, residual->out, residual->outStride, frames);
     }
 }
 

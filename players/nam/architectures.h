@@ -106,14 +106,14 @@ namespace nam
 std::unique_ptr<DSP> make_wavenet_plain (const dspData& data, int max_block_size = kDefaultMaxBlockSize);
 // The fast build on the given instruction set (which the processor must support), prepared for
 // max_block_size and settled. make_wavenet picks the fastest one.
-std::unique_ptr<DSP> make_wavenet_with (const dspData& data, kernels::Isa isa, int max_block_size = kDefaultMaxBlockSize);
+std::unique_ptr<DSP> make_wavenet_with (const dspData& data, kernels::SimdPath path, int max_block_size = kDefaultMaxBlockSize);
 // A Linear model on the given instruction set (which the processor must support), prepared for
 // max_block_size and settled. make_linear picks the fastest one.
-std::unique_ptr<DSP> make_linear_with (const dspData& data, kernels::Isa isa, int max_block_size = kDefaultMaxBlockSize);
+std::unique_ptr<DSP> make_linear_with (const dspData& data, kernels::SimdPath path, int max_block_size = kDefaultMaxBlockSize);
 // A ConvNet on the given instruction set (which the processor must support), prepared for
 // max_block_size and pre-warmed. make_convnet picks the fastest one.
-std::unique_ptr<DSP> make_convnet_with (const dspData& data, kernels::Isa isa, int max_block_size = kDefaultMaxBlockSize);
+std::unique_ptr<DSP> make_convnet_with (const dspData& data, kernels::SimdPath path, int max_block_size = kDefaultMaxBlockSize);
 // An LSTM on the given instruction set (which the processor must support), prepared for
 // max_block_size and settled. make_lstm picks the fastest one.
-std::unique_ptr<DSP> make_lstm_with (const dspData& data, kernels::Isa isa, int max_block_size = kDefaultMaxBlockSize);
+std::unique_ptr<DSP> make_lstm_with (const dspData& data, kernels::SimdPath path, int max_block_size = kDefaultMaxBlockSize);
 } // namespace nam

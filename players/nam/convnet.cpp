@@ -59,8 +59,8 @@ namespace
     class ConvNet final : public DSP
     {
     public:
-        ConvNet (const ConvNetConfig& cfg, const dspData& data, kernels::Isa kernelIsa)
-            : DSP (data.expected_sample_rate), isa (kernelIsa), channels (cfg.channels), activation (cfg.activation)
+        ConvNet (const ConvNetConfig& cfg, const dspData& data, kernels::SimdPath kernelPath)
+            : DSP (data.expected_sample_rate), path (kernelPath), channels (cfg.channels), activation (cfg.activation)
         {
             WeightReader w (data.weights);
             const int ch = cfg.channels;
@@ -179,15 +179,15 @@ namespace
                 const bool last = i + 1 == blocks.size();
                 float* y = last ? output.data() : blocks[i + 1].buffer.data() + blocks[i + 1].start;
                 const long yStride = last ? stride : blocks[i + 1].length;
-                multiply_activate (isa, activation, b.taps, taps.data(), b.length, { b.shift.data() }, y, yStride, frames);
+                multiply_activate (path, activation, b.taps, taps.data(), b.length, { b.shift.data() }, y, yStride, frames);
                 b.start += n;
             }
             const float* o = output.data();
-            kernels::multiply (isa, head, &o, stride, { &headBias }, headOut.data(), stride, frames);
+            kernels::multiply (path, head, &o, stride, { &headBias }, headOut.data(), stride, frames);
             std::copy_n (headOut.data(), n, out);
         }
 
-        const kernels::Isa isa;
+        const kernels::SimdPath path;
         const int channels;
         const Activation activation;
         std::vector<Block> blocks;
@@ -213,12 +213,12 @@ std::size_t convnet_weight_count (const nlohmann::json& c)
 
 std::unique_ptr<DSP> make_convnet (const dspData& data)
 {
-    return std::make_unique<ConvNet> (read_config (data.config), data, kernels::best_isa());
+    return std::make_unique<ConvNet> (read_config (data.config), data, kernels::best_path());
 }
 
-std::unique_ptr<DSP> make_convnet_with (const dspData& data, kernels::Isa isa, int max_block_size)
+std::unique_ptr<DSP> make_convnet_with (const dspData& data, kernels::SimdPath path, int max_block_size)
 {
-    return prepared (std::make_unique<ConvNet> (read_config (data.config), data, isa), max_block_size);
+    return prepared (std::make_unique<ConvNet> (read_config (data.config), data, path), max_block_size);
 }
 
 } // namespace nam

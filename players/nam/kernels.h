@@ -15,8 +15,17 @@
 
 #include <Eigen/Core>
 
+namespace vandrel::simd
+{
+// dsp/simd/SimdPath.h (the vector layer's instruction sets: plain, sse2, avx2, avx512), which only the
+// sources that choose a set include.
+enum class SimdPath;
+} // namespace vandrel::simd
+
 namespace nam::kernels
 {
+using vandrel::simd::SimdPath;
+
 // Copies of each packed weight (PackedTaps): one load of four lanes.
 inline constexpr int kLanes = 4;
 // Frames per tile, rows per tile.
@@ -82,27 +91,19 @@ struct Residual
     long outStride = 0;
 };
 
-// Instruction sets the kernels can run on: the vector layer's paths (dsp/simd), chosen once when a model is
-// built.
-enum class Isa
-{
-    Plain, // one float at a time
-    Sse2, // 4 lanes
-    Avx2Fma, // 8 lanes and fused multiply-add
-    Avx512, // 16 lanes where the products run along frames, the Avx2Fma code elsewhere: the same arithmetic
-};
+// The kernels run on one of the vector layer's paths, chosen once when a model is built (by default
+// vandrel::simd::productPath()): plain one float at a time, sse2 four lanes, avx2 eight lanes with fused
+// multiply-adds, avx512 sixteen lanes where the products run along frames and the avx2 code elsewhere (the
+// same arithmetic).
 
-// Whether the instruction set multiplies and adds in one rounding.
-constexpr bool fused (Isa isa) noexcept { return isa >= Isa::Avx2Fma; }
-
-// The instruction set the vector layer runs (vandrel::simd::activePath(), onAvx512()).
-Isa best_isa() noexcept;
-// Whether this processor runs it.
-bool supported (Isa isa) noexcept;
+// The path a model runs unless told otherwise: vandrel::simd::productPath().
+SimdPath best_path() noexcept;
+// Whether the path multiplies and adds in one rounding (avx2, avx512).
+bool fused (SimdPath path) noexcept;
 
 // out(r, t) = start(r, t) + sum_k sum_j w_k(r, j) x_k(j, t) for t in [0, frames), frames a multiple
 // of kFrameTile; x_k's rows are x[k] + j * xStride.
-void multiply (Isa isa, const PackedTaps& w, const float* const* x, long xStride, const Start& start, float* out, long outStride,
+void multiply (SimdPath path, const PackedTaps& w, const float* const* x, long xStride, const Start& start, float* out, long outStride,
                int frames) noexcept;
 
 // As multiply on a fused instruction set, with the rational tanh applied to each output before it
@@ -110,12 +111,12 @@ void multiply (Isa isa, const PackedTaps& w, const float* const* x, long xStride
 // there), and with residual (w.rows() at most kRowTile; residual->start with bias and added rows
 // only), that product of the outputs: the same floats as multiply, the activation pass and the
 // second multiply.
-void multiply_tanh (Isa isa, const PackedTaps& w, const float* const* x, long xStride, const Start& start, float* out, long outStride,
+void multiply_tanh (SimdPath path, const PackedTaps& w, const float* const* x, long xStride, const Start& start, float* out, long outStride,
                     int frames, float* sum, bool assign, const Residual* residual = nullptr) noexcept;
 
 // The rational tanh of the activations on count floats (a multiple of kFrameTile) in one pass; with sum,
 // the result is also added into sum (or, with assign, written there).
-void tanh_into (Isa isa, float* z, float* sum, bool assign, long count) noexcept;
+void tanh_into (SimdPath path, float* z, float* sum, bool assign, long count) noexcept;
 
 // The transposed FIR (the Linear model): each input sample adds its products to the pending sums of
 // the outputs it reaches, so that each sum still takes bias, then its taps oldest first, as a serial
@@ -125,13 +126,10 @@ void tanh_into (Isa isa, float* z, float* sum, bool assign, long count) noexcept
 // of a table: row m holds in lane l the tap of offset m + l * kFirVectors (newest first, zero outside
 // the taps), for m in [1 - tile, taps + kFirVectors - 2].
 inline constexpr int kFirVectors = 8;
-constexpr int fir_lanes (Isa isa) noexcept
-{
-    return isa == Isa::Avx512 ? 16 : isa == Isa::Avx2Fma ? 8 : isa == Isa::Sse2 ? 4 : 1;
-}
+int fir_lanes (SimdPath path) noexcept;
 
 // [audio thread] Adds the input samples at times [s0, s1) (x[s - t0]) to the tile of outputs from p0
-// (rows: the table's row 0, fir_lanes (isa) floats a row, aligned to them).
-void fir_tile (Isa isa, const float* rows, const float* x, long t0, long p0, long s0, long s1, float* slot) noexcept;
+// (rows: the table's row 0, fir_lanes (path) floats a row, aligned to them).
+void fir_tile (SimdPath path, const float* rows, const float* x, long t0, long p0, long s0, long s1, float* slot) noexcept;
 
 } // namespace nam::kernels

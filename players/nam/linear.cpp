@@ -27,8 +27,8 @@ namespace
     class Linear final : public DSP
     {
     public:
-        Linear (const LinearConfig& cfg, const dspData& data, kernels::Isa kernelIsa)
-            : DSP (data.expected_sample_rate), isa (kernelIsa), numTaps (cfg.receptive_field), lanes (kernels::fir_lanes (isa)),
+        Linear (const LinearConfig& cfg, const dspData& data, kernels::SimdPath kernelPath)
+            : DSP (data.expected_sample_rate), path (kernelPath), numTaps (cfg.receptive_field), lanes (kernels::fir_lanes (path)),
               tile (lanes * kernels::kFirVectors)
         {
             WeightReader w (data.weights);
@@ -91,7 +91,7 @@ namespace
             {
                 const long p0 = q * tile, s0 = std::max (now, p0 - numTaps + 1), s1 = std::min (now + n, p0 + tile);
                 if (s0 < s1)
-                    kernels::fir_tile (isa, rows, input, now, p0, s0, s1, slot (q));
+                    kernels::fir_tile (path, rows, input, now, p0, s0, s1, slot (q));
             }
             for (int i = 0; i < n; ++i)
             {
@@ -101,7 +101,7 @@ namespace
             now += n;
         }
 
-        const kernels::Isa isa;
+        const kernels::SimdPath path;
         const int numTaps, lanes, tile;
         std::vector<float> table; // the taps as the tiles read them (kernels.h)
         float* rows = nullptr;    // the table's row 0
@@ -121,12 +121,12 @@ std::size_t linear_weight_count (const nlohmann::json& c)
 
 std::unique_ptr<DSP> make_linear (const dspData& data)
 {
-    return std::make_unique<Linear> (read_config (data.config), data, kernels::best_isa());
+    return std::make_unique<Linear> (read_config (data.config), data, kernels::best_path());
 }
 
-std::unique_ptr<DSP> make_linear_with (const dspData& data, kernels::Isa isa, int max_block_size)
+std::unique_ptr<DSP> make_linear_with (const dspData& data, kernels::SimdPath path, int max_block_size)
 {
-    return prepared (std::make_unique<Linear> (read_config (data.config), data, isa), max_block_size);
+    return prepared (std::make_unique<Linear> (read_config (data.config), data, path), max_block_size);
 }
 
 } // namespace nam

@@ -23,6 +23,8 @@
 #include "nam/architectures.h"
 #include "nam/kernels.h"
 
+#include "dsp/simd/SimdPath.h"
+
 namespace nam
 {
 namespace
@@ -201,8 +203,8 @@ namespace
 
     public:
         // last: the model's last array, whose output() nothing reads (only its head).
-        PlanarArray (const LayerArrayConfig& cfg, const ArrayWeights& w, kernels::Isa kernelIsa, bool last)
-            : isa (kernelIsa), lastArray (last), ch (cfg.channels), kernel (cfg.kernel_size), headRows (cfg.head_size), activation (cfg.activation),
+        PlanarArray (const LayerArrayConfig& cfg, const ArrayWeights& w, kernels::SimdPath kernelPath, bool last)
+            : path (kernelPath), lastArray (last), ch (cfg.channels), kernel (cfg.kernel_size), headRows (cfg.head_size), activation (cfg.activation),
               gated (cfg.gated), rechannel (std::vector<Matrix> { w.rechannel }), head (std::vector<Matrix> { w.headW }),
               headB (w.headB)
         {
@@ -273,7 +275,7 @@ namespace
                     rewind (l);
 
             auto& first = layers.front();
-            kernels::multiply (isa, rechannel, &input.data, input.stride, {}, first.buffer.data() + first.start, first.length, frames);
+            kernels::multiply (path, rechannel, &input.data, input.stride, {}, first.buffer.data() + first.start, first.length, frames);
             // With no head input, the first ungated layer writes the sum rather than adding to zeros.
             auto sum = rows_of (headSum.data(), ch, frames, stride);
             const bool fresh = headIn.data == nullptr;
@@ -302,24 +304,24 @@ namespace
                 const bool needResidual = ! (lastLayer && lastArray);
                 const kernels::Start convStart { l.convBias.data(), l.mixin.data(), cond };
                 if (! gated)
-                    multiply_activate (isa, activation, l.conv, taps.data(), l.length, convStart, z.data(), stride, frames, headSum.data(),
+                    multiply_activate (path, activation, l.conv, taps.data(), l.length, convStart, z.data(), stride, frames, headSum.data(),
                                        fresh && i == 0, needResidual ? &residual : nullptr);
                 else
                 {
-                    kernels::multiply (isa, l.conv, taps.data(), l.length, convStart, z.data(), stride, frames);
+                    kernels::multiply (path, l.conv, taps.data(), l.length, convStart, z.data(), stride, frames);
                     activate (z.data(), nullptr, ch, frames, activation);
                     activate (z.data() + ch * stride, nullptr, ch, frames, Activation::Sigmoid);
                     rows_of (z.data(), ch, frames, stride).array() *= rows_of (z.data() + ch * stride, ch, frames, stride).array();
                     sum += rows_of (z.data(), ch, frames, stride);
                     const float* zp = z.data();
                     if (needResidual)
-                        kernels::multiply (isa, l.w1x1, &zp, stride, residual.start, residual.out, residual.outStride, frames);
+                        kernels::multiply (path, l.w1x1, &zp, stride, residual.start, residual.out, residual.outStride, frames);
                 }
                 l.start += n;
             }
 
             const float* hp = headSum.data();
-            kernels::multiply (isa, head, &hp, stride, { headB.data() }, headOut.data(), stride, frames);
+            kernels::multiply (path, head, &hp, stride, { headB.data() }, headOut.data(), stride, frames);
         }
 
         Rows output() const noexcept { return { out.data(), stride }; }
@@ -331,10 +333,10 @@ namespace
         void activate (float* block, float* sum, int rows, int frames, Activation a, bool assign = false) const noexcept
         {
             if (frames == stride)
-                activate_into (isa, a, block, sum, static_cast<long> (rows) * stride, assign);
+                activate_into (path, a, block, sum, static_cast<long> (rows) * stride, assign);
             else
                 for (int r = 0; r < rows; ++r)
-                    activate_into (isa, a, block + r * stride, sum != nullptr ? sum + r * stride : nullptr, frames, assign);
+                    activate_into (path, a, block + r * stride, sum != nullptr ? sum + r * stride : nullptr, frames, assign);
         }
 
         // Moves a layer's history to the front of its buffer.
@@ -344,7 +346,7 @@ namespace
             l.start = l.history;
         }
 
-        const kernels::Isa isa;
+        const kernels::SimdPath path;
         const bool lastArray;
         const int ch, kernel, headRows;
         const Activation activation;
@@ -495,7 +497,7 @@ namespace
         static constexpr bool kPlain = std::is_same_v<Array, PlainArray>;
 
     public:
-        WaveNet (const WaveNetConfig& cfg, const dspData& data, kernels::Isa isa) : DSP (data.expected_sample_rate)
+        WaveNet (const WaveNetConfig& cfg, const dspData& data, kernels::SimdPath path) : DSP (data.expected_sample_rate)
         {
             WeightReader w (data.weights);
             prewarm = 1;
@@ -505,7 +507,7 @@ namespace
                 if constexpr (kPlain)
                     arrays.push_back (std::make_unique<PlainArray> (a, weights));
                 else
-                    arrays.push_back (std::make_unique<PlanarArray> (a, weights, isa, &a == &cfg.arrays.back()));
+                    arrays.push_back (std::make_unique<PlanarArray> (a, weights, path, &a == &cfg.arrays.back()));
                 prewarm += a.receptive_field();
             }
             headScale = w.next();
@@ -592,17 +594,17 @@ std::size_t wavenet_weight_count (const nlohmann::json& c)
 
 std::unique_ptr<DSP> make_wavenet (const dspData& data)
 {
-    return std::make_unique<WaveNet<PlanarArray>> (read_config (data.config), data, kernels::best_isa());
+    return std::make_unique<WaveNet<PlanarArray>> (read_config (data.config), data, kernels::best_path());
 }
 
-std::unique_ptr<DSP> make_wavenet_with (const dspData& data, kernels::Isa isa, int max_block_size)
+std::unique_ptr<DSP> make_wavenet_with (const dspData& data, kernels::SimdPath path, int max_block_size)
 {
-    return prepared (std::make_unique<WaveNet<PlanarArray>> (read_config (data.config), data, isa), max_block_size);
+    return prepared (std::make_unique<WaveNet<PlanarArray>> (read_config (data.config), data, path), max_block_size);
 }
 
 std::unique_ptr<DSP> make_wavenet_plain (const dspData& data, int max_block_size)
 {
-    return prepared (std::make_unique<WaveNet<PlainArray>> (read_config (data.config), data, kernels::Isa::Plain), max_block_size);
+    return prepared (std::make_unique<WaveNet<PlainArray>> (read_config (data.config), data, kernels::SimdPath::plain), max_block_size);
 }
 
 } // namespace nam

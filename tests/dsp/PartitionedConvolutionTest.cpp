@@ -3,6 +3,7 @@
 
 #include "dsp/PartitionedConvolution.h"
 #include "dsp/simd/RealFft.h"
+#include "dsp/simd/SimdPath.h"
 #include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>

@@ -92,18 +92,16 @@ TEST (PowerAmp, ExtraFilterUseAndType)
     }
 }
 
-TEST (PowerAmp, PresenceByNameKeepsFilterGain)
+TEST (PowerAmp, PresenceSetsItsFilterAndTheModelIsWhole)
 {
     PowerAmp amp;
-    amp.setParameter ("presence", 3.0f);
-    EXPECT_EQ (amp.getParameter (PowerAmpParam::presence), 3.0f);
-    EXPECT_EQ (amp.getPresenceFilter().getParameter (FilterParam::gain), 0.0f);
     amp.setParameter (PowerAmpParam::presence, 4.0f);
+    EXPECT_EQ (amp.getParameter (PowerAmpParam::presence), 4.0f);
     EXPECT_EQ (amp.getPresenceFilter().getParameter (FilterParam::gain), 4.0f);
 
-    amp.setParameter ("presenceFreq", 2500.0f);
+    amp.setParameter (PowerAmpParam::presenceFrequency, 2500.0f);
     EXPECT_EQ (amp.getParameter (PowerAmpParam::presenceFrequency), 2500.0f);
-    amp.setParameter ("def", 1.9f);
+    amp.setParameter (PowerAmpParam::model, 1.9f);
     EXPECT_EQ (amp.getParameter (PowerAmpParam::model), 1.0f);
 }
 

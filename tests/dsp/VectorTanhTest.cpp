@@ -1,4 +1,6 @@
 #include "dsp/simd/VectorTanh.h"
+#include "dsp/simd/SimdPath.h"
+#include "dsp/simd/VectorMap.h"
 #include "dsp/OnePoleSectionStep.h"
 
 #include <gtest/gtest.h>
@@ -112,14 +114,14 @@ namespace
 #if defined(__x86_64__)
 // The eight-lane form inlined where the compiler may fuse a multiply and an add (AVX2 with FMA), as in the tube's
 // AVX2 passes; returns how many samples it did.
-[[gnu::target ("avx2,fma")]] int tanhEightsWithFma (const float* in, float* out, int n)
+VANDREL_SIMD_AVX2 int tanhEightsWithFma (const float* in, float* out, int n)
 {
     return vandrel::simd::tanhFamily::avx2::tanhVectors (in, out, n);
 }
 
 // The four-lane form there too (the tube's AVX2 pass below its floor): it leaves out a branch that none of the
 // four lanes takes.
-[[gnu::target ("avx2,fma")]] void tanhFoursWithFma (const float* in, float* out, int n)
+VANDREL_SIMD_AVX2 void tanhFoursWithFma (const float* in, float* out, int n)
 {
     ModellingDSP::BrastokDSP::detail::mapFours (in, out, n, [] (vandrel::simd::sse2::Vec x) { return vandrel::simd::tanhFamily::sse2::tanhChoosingBranch (x); });
 }

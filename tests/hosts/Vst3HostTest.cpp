@@ -509,6 +509,16 @@ struct HostControls : juce::Timer
 
 struct Vst3HostAutomation : Vst3Host, ::testing::WithParamInterface<vandrel::test::HostCase>
 {
+    // [host thread] The plug-in prepared and given `state`, with its editor on the screen when the case has
+    // it open (`shown` says whether it shows).
+    std::unique_ptr<juce::AudioProcessorEditor> startCase (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state, bool& shown)
+    {
+        plugin.prepareToPlay (sampleRate, blockLength);
+        plugin.setStateInformation (state.getData(), (int) state.getSize());
+        auto editor = GetParam().editorOpen ? showEditor (plugin) : nullptr;
+        onMessageThread ([&] { shown = editor != nullptr && editor->isShowing(); });
+        return editor;
+    }
 };
 } // namespace
 
@@ -551,10 +561,7 @@ TEST_P (Vst3HostAutomation, TheAudioThreadOnlyPlays)
     std::atomic<int> badBlocks { 0 };
     bool editorShown = false;
     onHostThread ("VST3 automation", 170, [&] {
-        plugin->prepareToPlay (sampleRate, blockLength);
-        plugin->setStateInformation (state.getData(), (int) state.getSize());
-        auto editor = hostCase.editorOpen ? showEditor (*plugin) : nullptr;
-        onMessageThread ([&] { editorShown = editor != nullptr && editor->isShowing(); });
+        auto editor = startCase (*plugin, state, editorShown);
 
         juce::AudioBuffer<float> buffer (2, blockLength);
         juce::MidiBuffer midi;
@@ -619,10 +626,7 @@ TEST_P (Vst3HostAutomation, ACabinetsPowerFollowsTheHost)
     std::atomic<int> badBlocks { 0 };
     bool editorShown = false;
     onHostThread ("VST3 cabinet power", 170, [&] {
-        plugin->prepareToPlay (sampleRate, blockLength);
-        plugin->setStateInformation (state.getData(), (int) state.getSize());
-        auto editor = hostCase.editorOpen ? showEditor (*plugin) : nullptr;
-        onMessageThread ([&] { editorShown = editor != nullptr && editor->isShowing(); });
+        auto editor = startCase (*plugin, state, editorShown);
 
         juce::AudioBuffer<float> buffer (2, blockLength);
         juce::MidiBuffer midi;

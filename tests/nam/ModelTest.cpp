@@ -176,11 +176,12 @@ TEST (NamModel, HandMadeLinear)
 }
 
 // Every instruction set this processor has, plain first, whatever path VANDREL_SIMD asks for.
-std::vector<nam::kernels::Isa> supported_isas()
+std::vector<vandrel::simd::SimdPath> supported_isas()
 {
-    std::vector<nam::kernels::Isa> isas;
-    for (const auto isa : { nam::kernels::Isa::Plain, nam::kernels::Isa::Sse2, nam::kernels::Isa::Avx2Fma, nam::kernels::Isa::Avx512 })
-        if (nam::kernels::supported (isa))
+    using vandrel::simd::SimdPath;
+    std::vector<SimdPath> isas;
+    for (const auto isa : { SimdPath::plain, SimdPath::sse2, SimdPath::avx2, SimdPath::avx512 })
+        if (vandrel::simd::machineRuns (isa))
             isas.push_back (isa);
     return isas;
 }
@@ -190,24 +191,20 @@ std::vector<nam::kernels::Isa> supported_isas()
 // gives the same floats), never the other kind.
 TEST (NamModel, PlaysOnTheVectorLayersPath)
 {
-    using nam::kernels::Isa;
     using vandrel::simd::SimdPath;
     const SimdPath path = vandrel::simd::activePath();
-    const Isa expected = vandrel::simd::onAvx512()   ? Isa::Avx512
-                         : path == SimdPath::avx2 ? Isa::Avx2Fma
-                         : path == SimdPath::sse2 ? Isa::Sse2
-                                                  : Isa::Plain;
-    const Isa otherKind = nam::kernels::fused (expected) ? Isa::Plain : Isa::Avx2Fma;
+    const SimdPath expected = vandrel::simd::onAvx512() ? SimdPath::avx512 : path;
+    const SimdPath otherKind = nam::kernels::fused (expected) ? SimdPath::plain : SimdPath::avx2;
     const auto in = noise (1000, 19);
     for (const char* name : { "wavenet_a1_standard", "lstm" })
     {
         SCOPED_TRACE (name);
         nam::dspData data;
         auto model = nam::get_dsp (kData / (std::string (name) + ".nam"), data, 64);
-        auto make = [&] (Isa isa) { return std::string (name) == "lstm" ? nam::make_lstm_with (data, isa, 64) : nam::make_wavenet_with (data, isa, 64); };
+        auto make = [&] (SimdPath isa) { return std::string (name) == "lstm" ? nam::make_lstm_with (data, isa, 64) : nam::make_wavenet_with (data, isa, 64); };
         const auto got = run_blocks (*model, in, { 64 });
         EXPECT_EQ (got, run_blocks (*make (expected), in, { 64 }));
-        if (nam::kernels::supported (otherKind))
+        if (vandrel::simd::machineRuns (otherKind))
         {
             EXPECT_NE (got, run_blocks (*make (otherKind), in, { 64 }));
         }

@@ -389,5 +389,60 @@ void drawText (juce::Graphics& g, const ImagePlan::Label& label, juce::Colour co
     g.setColour (colour);
     g.drawFittedText (label.text, label.area, juce::Justification::centred, 1, narrowest);
 }
+namespace
+{
+// The title of a background: the name its unit shows in the footer and the browser when one layout uses
+// it, else the picture's own name.
+juce::String titleText (const ImagePlan& plan)
+{
+    if (plan.gears.size() == 1 && plan.unitName.isNotEmpty())
+        return plan.look == Look::pedal ? plan.unitName.toUpperCase() : plan.unitName;
+    auto title = plan.gears.size() == 1 ? plan.gears[0] : plan.name.upToLastOccurrenceOf (".", false, false);
+    if (plan.gears.size() > 1 && title.endsWith ("BG") && title.length() > 2)
+        title = title.dropLastCharacters (2);
+    if (plan.gears.size() == 1 && title.contains ("Processor") && title.length() > 9)
+        title = title.replace ("Processor", "");
+    return plan.look == Look::pedal ? title.toUpperCase() : title;
+}
+} // namespace
+
+// The title where no widget is: on an amp centred on its grille cloth; else (or when the grille has no
+// room) the highest free band of the rows shown, centred, else at the left or right; smaller when nothing
+// is free; none when no size fits.
+ImagePlan::Label placeTitle (const ImagePlan& plan, const std::vector<juce::Rectangle<int>>& taken)
+{
+    const auto text = titleText (plan);
+    const int w = plan.frameWidth, h = plan.frameHeight;
+    const int margin = juce::jmax (6, juce::jmin (w, h) / 22);
+    const bool amp = plan.look == Look::amp;
+    const auto shown = plan.shown.isEmpty() ? juce::Rectangle<int> (w, h) : plan.shown;
+    const auto sizeOf = [&] (float height)
+    {
+        const int th = juce::roundToInt (height * (amp ? 1.45f : 1.2f));
+        return std::pair { textWidth (text, th) + (amp ? th : 0), th };
+    };
+    const float largest = juce::jlimit (16.0f, 80.0f, (float) h * 0.085f);
+
+    if (amp && ! plan.grille.isEmpty())
+        for (float height = largest; height >= 10.0f; height *= 0.85f)
+        {
+            const auto [tw, th] = sizeOf (height);
+            const auto area = juce::Rectangle<int> (tw, th).withCentre (plan.grille.getCentre());
+            if (plan.grille.reduced (margin / 2).contains (area) && ! touchesAny (area.expanded (2), taken))
+                return { text, area };
+        }
+
+    for (float height = largest; height >= 10.0f; height *= 0.85f)
+    {
+        const auto [tw, th] = sizeOf (height);
+        if (tw > w - 2 * margin)
+            continue; // too long for the panel at this size
+        for (int y = juce::jmax (margin, shown.getY() + margin / 2); y + th <= juce::jmin (h - margin, shown.getBottom() - margin / 2); y += 2)
+            for (int x : { (w - tw) / 2, margin, w - margin - tw })
+                if (juce::Rectangle<int> area (x, y, tw, th); ! touchesAny (area.expanded (2), taken))
+                    return { text, area };
+    }
+    return {};
+}
 } // namespace labels
 } // namespace vandrel::panelimages

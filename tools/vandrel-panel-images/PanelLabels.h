@@ -53,6 +53,11 @@ juce::Colour inkOn (juce::Colour ground);
 // `ground` made darker or lighter, as little as it takes for inkOn to reach a contrast of `ratio` on it.
 juce::Colour groundForInk (juce::Colour ground, double ratio);
 
+// The title where no widget is: on an amp centred on its grille cloth; else (or when the grille has no
+// room) the highest free band of the rows shown, centred, else at the left or right; smaller when nothing
+// is free; none when no size fits.
+ImagePlan::Label placeTitle (const ImagePlan& plan, const std::vector<juce::Rectangle<int>>& taken);
+
 // A label or title: engraved on a rack face (a dark cut under light paint), printed elsewhere. A label
 // squeezed into a narrow gap keeps its height and narrows its letters.
 void drawText (juce::Graphics& g, const ImagePlan::Label& label, juce::Colour colour, bool engraved, bool bold = true);

@@ -32,7 +32,6 @@ public:
     void prepare (float sampleRate) override;
     float processSample (float x) override;
     void setNumberedParameter (int index, float value) override;
-    using NamedParameters::setParameter;
 
     bool isBoostOn() const noexcept { return boostOn; }
     bool isBrightOn() const noexcept { return brightOn; }
