@@ -540,7 +540,7 @@ template <int count>
 #endif
 
 template <typename Section>
-void FilterLoop::runSection (Section& section, const float* in, float* out, int i, int n) noexcept
+[[gnu::always_inline]] inline void FilterLoop::runSection (Section& section, const float* in, float* out, int i, int n) noexcept
 {
     auto s = section;
     for (; i < n; ++i)
