@@ -539,6 +539,8 @@ template <int count>
  #endif
 #endif
 
+// Inlined into runOne: compiled apart, GCC packs the state-variable section's two states into one register
+// and the loop runs about a tenth slower.
 template <typename Section>
 [[gnu::always_inline]] inline void FilterLoop::runSection (Section& section, const float* in, float* out, int i, int n) noexcept
 {
