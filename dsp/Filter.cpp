@@ -539,8 +539,10 @@ template <int count>
  #endif
 #endif
 
+// Inlined into runOne: compiled apart, GCC packs the state-variable section's two states into one register
+// and the loop runs about a tenth slower.
 template <typename Section>
-void FilterLoop::runSection (Section& section, const float* in, float* out, int i, int n) noexcept
+[[gnu::always_inline]] inline void FilterLoop::runSection (Section& section, const float* in, float* out, int i, int n) noexcept
 {
     auto s = section;
     for (; i < n; ++i)
